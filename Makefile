@@ -45,6 +45,7 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 	Runtime_Platform_iOS_GameCenter_Tests
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
+TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

@@ -1,4 +1,5 @@
 #include "Classes/GlesHelper.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <cstdio>
 
@@ -188,6 +189,7 @@ void ResetShellRenderingFlagsGLES()
 
 void CreateSystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     // 1.
     DestroySystemSurfaceGLES(surface);
     GfxDeviceGLES* device = Device();
@@ -216,6 +218,7 @@ void CreateSystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 
 void DestroySystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
         return;
@@ -234,6 +237,7 @@ void DestroySystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 
 void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     // 1.
     DestroyRenderingSurfaceGLES(surface);
     GfxDeviceGLES* device = Device();
@@ -277,6 +281,7 @@ void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 
 void DestroyRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
         return;
@@ -297,6 +302,7 @@ void DestroyRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 
 void CreateDepthBufferGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     // 1.
     DestroyDepthBufferGLES(surface);
     if (surface->disableDepthAndStencil)
@@ -329,6 +335,7 @@ void CreateDepthBufferGLES(TavixDisplaySurfaceGLES* surface)
 
 void DestroyDepthBufferGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr || surface->depthRenderbuffer == 0)
         return;
@@ -397,6 +404,7 @@ void CreateRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
 
 void DestroyRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     // Without a device nothing can release the records any more: only the handles are dropped.
     if (Device() == nullptr)
     {
@@ -435,6 +443,7 @@ SurfaceLimitsGLES GetSurfaceLimitsGLES(int apiCode)
 
 bool ClampSurfaceToDeviceGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (Device() == nullptr)
         return false;
     ContextScopeGLES scope(surface);
@@ -466,6 +475,7 @@ bool ClampSurfaceToDeviceGLES(TavixDisplaySurfaceGLES* surface)
 
 bool IsSurfaceCompleteGLES(TavixDisplaySurfaceGLES* surface, std::string& what)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
         return false;
@@ -509,6 +519,7 @@ void EndFrameRenderingGLES(TavixDisplaySurfaceGLES*)
 
 void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(void* user), void* user)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
         return;
@@ -588,6 +599,7 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
 
 void PresentGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = Device();
     if (device == nullptr || surface->context == 0 || surface->systemColorRenderbuffer == 0)
         return;

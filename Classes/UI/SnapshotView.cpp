@@ -1,4 +1,5 @@
 #include "Classes/UI/SnapshotView.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <utility>
 
@@ -24,6 +25,7 @@ void SnapshotView::SetPixels(int width, int height, std::vector<uint8_t> pixels)
 
 std::unique_ptr<SnapshotView> CreateSnapshotView(const TavixRenderingView& rootView)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (ShellGetDeviceProfile().systemMajorVersion < kFirstSystemWithSnapshots)
         return nullptr;
     auto snapshot = std::make_unique<SnapshotView>(rootView.GetBoundsWidth(), rootView.GetBoundsHeight());

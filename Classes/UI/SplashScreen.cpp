@@ -1,4 +1,5 @@
 #include "Classes/UI/SplashScreen.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -344,6 +345,7 @@ void HideSplashScreen()
 
 bool DrawSplashScreenGLES(TavixDisplaySurfaceGLES* surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     const SplashScreen* splash = SplashScreen::Instance();
     if (splash == nullptr || splash->GetImage().pixels.empty() || surface == nullptr || surface->systemFramebuffer == 0 || !IsGfxDevicePresent())
         return false;

@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include <atomic>
+
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -8,6 +10,8 @@
 #include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Threads/ProcessorCount.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
@@ -20,7 +24,8 @@ namespace
 {
 GfxDevice* g_CurrentGfxDevice = nullptr;
 GfxDevice* g_RealGfxDevice = nullptr;
-ThreadId g_RealGfxDeviceOwner{};
+// Written by the render thread when it takes the back-end, read by any thread that asks.
+std::atomic<ThreadId> g_RealGfxDeviceOwner{};
 GfxThreadingOption g_GfxThreadingOption = kGfxThreadingNotForced;
 GfxThreadingMode g_GfxThreadingMode = kGfxThreadingModeDirect;
 GfxDeviceFactory g_Factories[kGfxBackEndCount] = {};
@@ -72,17 +77,41 @@ GfxDevice& GetRealGfxDeviceNoCheck()
 void SetRealGfxDevice(GfxDevice* device)
 {
     g_RealGfxDevice = device;
-    g_RealGfxDeviceOwner = GetCurrentThreadID();
+    g_RealGfxDeviceOwner.store(GetCurrentThreadID(), std::memory_order_release);
 }
 
 void SetRealGfxDeviceOwnerThread()
 {
-    g_RealGfxDeviceOwner = GetCurrentThreadID();
+    g_RealGfxDeviceOwner.store(GetCurrentThreadID(), std::memory_order_release);
 }
 
 bool GetRealGfxDeviceOwnerCheck()
 {
-    return g_RealGfxDevice == nullptr || pthread_equal(g_RealGfxDeviceOwner, GetCurrentThreadID()) != 0;
+    return g_RealGfxDevice == nullptr || pthread_equal(g_RealGfxDeviceOwner.load(std::memory_order_acquire), GetCurrentThreadID()) != 0;
+}
+
+ScopedGfxBackEndAccess::ScopedGfxBackEndAccess()
+{
+    Begin(g_CurrentGfxDevice);
+}
+
+ScopedGfxBackEndAccess::ScopedGfxBackEndAccess(GfxDevice& client)
+{
+    Begin(&client);
+}
+
+void ScopedGfxBackEndAccess::Begin(GfxDevice* client)
+{
+    if (client == nullptr || g_RealGfxDevice == nullptr || client == g_RealGfxDevice || GetRealGfxDeviceOwnerCheck())
+        return;
+    m_Client = client;
+    m_Client->AcquireContextOnCurrentThread();
+}
+
+ScopedGfxBackEndAccess::~ScopedGfxBackEndAccess()
+{
+    if (m_Client != nullptr)
+        m_Client->ReleaseContextFromCurrentThread();
 }
 
 void SetGfxThreadingMode(GfxThreadingMode mode)
@@ -145,11 +174,33 @@ GfxDevice* CreateClientOrRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flag
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_GfxThreadingMode = static_cast<GfxThreadingMode>(2 - threaded);
 
-    // The threaded client and its render thread are not part of the engine yet: creation fails and
-    // leaves the threading mode as it was before.
-    ErrorString("GfxDevice: the threaded device client is not available");
-    g_GfxThreadingMode = kGfxThreadingModeDirect;
-    return nullptr;
+    GfxDeviceClient::SetStagePreparer(&PrepareStageParameters);
+    GfxDeviceClient* client = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, threaded != 0, flags, kGfxMainStreamSize);
+    if ((flags & kGfxCreateClientOnly) != 0)
+        return client;
+    if (!client->StartBackEnd(renderer))
+    {
+        TAVIX_DELETE(client, MemoryLabel::GfxDevice);
+        g_GfxThreadingMode = kGfxThreadingModeDirect;
+        return nullptr;
+    }
+    // The back-end's attach hook runs with the context on this thread.
+    client->AcquireContextOnCurrentThread();
+    if (GfxDevice* backEnd = client->GetBackEnd(); backEnd != nullptr && backEnd->IsThreadable())
+        static_cast<GfxThreadableDevice*>(backEnd)->OnAttachedToClient(0);
+    client->ReleaseContextFromCurrentThread();
+    return client;
+}
+
+GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded, uint32_t mainStreamSize)
+{
+    GfxDeviceClient::SetStagePreparer(&PrepareStageParameters);
+    const uint32_t flags = threaded ? kGfxCreateThreaded : 0u;
+    GfxDeviceClient* client = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, threaded, flags, mainStreamSize);
+    client->GetWorker()->StartupWith(backEnd, threaded);
+    client->AttachBackEnd(backEnd);
+    g_GfxThreadingMode = threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded;
+    return client;
 }
 
 GfxDevice* InitializeGfxDevice(uint32_t flags)
@@ -221,6 +272,7 @@ void DestroyGfxDevice()
     UninstallGfxDeviceTextureBridge();
     TAVIX_DELETE(g_CurrentGfxDevice, MemoryLabel::GfxDevice);
     g_CurrentGfxDevice = nullptr;
+    g_GfxThreadingMode = kGfxThreadingModeDirect;
     ReleaseGraphicsCapsState();
     DestroyTextureIdMap();
     DestroyRenderSurfaceOwnerMap();

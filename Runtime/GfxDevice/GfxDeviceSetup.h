@@ -62,7 +62,14 @@ void SetGfxThreadingOption(GfxThreadingOption option);
 // installs it with its caps, texture id map, surface owner map, back-buffer target and frame hook.
 // Null when no device could be built; nothing changes then.
 GfxDevice* InitializeGfxDevice(uint32_t flags);
+// The client behind which renderers of the client mask run (only Metal: OpenGL ES is always direct),
+// its worker started and the back-end attached; kGfxCreateDirect builds the back-end alone.
 GfxDevice* CreateClientOrRealGfxDevice(GfxDeviceRenderer renderer, uint32_t flags);
+// Tests only, never reached from the player's options: a client (threaded or not) over a back-end
+// the caller made and made current on this thread. The client's worker owns the back-end from now on;
+// install the client with SetGfxDevice and destroy it with DestroyGfxDevice.
+class GfxDeviceClient;
+GfxDeviceClient* CreateClientOverGfxDevice(GfxDevice* backEnd, bool threaded, uint32_t mainStreamSize = 8u * 1024u * 1024u);
 GfxDevice* CreateRealGfxDevice(GfxDeviceRenderer renderer, bool passedFlag);
 
 // Destroys the current device (and the back-end behind a client), then the state made for it.
@@ -75,6 +82,24 @@ void SetRealGfxDevice(GfxDevice* device);
 void SetRealGfxDeviceOwnerThread();
 // True when there is no back-end behind a client, or the calling thread owns it.
 bool GetRealGfxDeviceOwnerCheck();
+
+// For code that works on the back-end (its GL objects) rather than through the device's operations:
+// behind a client, from a thread that does not own the back-end, the client hands the context to the
+// calling thread for the scope (AcquireContextOnCurrentThread / ReleaseContextFromCurrentThread). In
+// direct mode, and on the thread that owns the back-end, it does nothing.
+class ScopedGfxBackEndAccess
+{
+public:
+    ScopedGfxBackEndAccess();
+    explicit ScopedGfxBackEndAccess(GfxDevice& client);
+    ~ScopedGfxBackEndAccess();
+    ScopedGfxBackEndAccess(const ScopedGfxBackEndAccess&) = delete;
+    ScopedGfxBackEndAccess& operator=(const ScopedGfxBackEndAccess&) = delete;
+
+private:
+    void Begin(GfxDevice* client);
+    GfxDevice* m_Client = nullptr;
+};
 
 void SetGfxThreadingMode(GfxThreadingMode mode);
 GfxThreadingMode GetGfxThreadingMode();

@@ -73,6 +73,8 @@ public:
     void EndMeasuring(double now);
     bool IsMeasuring() const { return m_Measuring != 0; }
     float GetRenderTime() const { return m_RenderTime; }
+    // Takes out time that was spent waiting rather than rendering (the threaded device's stream waits).
+    void SubtractRenderTime(double seconds) { m_RenderTime -= static_cast<float>(seconds); }
 
 private:
     Counters m_Counters;

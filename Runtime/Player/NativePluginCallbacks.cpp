@@ -1,4 +1,5 @@
 #include "Runtime/Player/NativePluginCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -60,6 +61,7 @@ void NotifyPluginsOfDeviceEvent(void* device, int rendererCode, int eventType)
 
 void IssuePluginEventToAll(int eventID)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (!IsGfxDevicePresent() || g_Plugins == nullptr)
         return;
     GfxDevice& device = GetRealGfxDevice();

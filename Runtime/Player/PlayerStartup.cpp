@@ -29,6 +29,7 @@
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -44,6 +45,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
@@ -278,9 +280,14 @@ void PlayerStartGraphics(bool forceDirect)
         ExitAfterStartupFailure("gfx device intialization failed");
     if (g_ShellNotifyGfxInited != nullptr)
         g_ShellNotifyGfxInited();
+    // Made now, so that its texture id comes from the device.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         ExitAfterStartupFailure("gfx intialization failed");
     ShellStartMotionUpdates(PlayerGetAccelerometerFrequency(), GetPlayerMotionInput());
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 bool PlayerInitEngineGraphics()
@@ -393,6 +400,10 @@ bool NotifyPlayerQuit(bool force)
     SendMessageToAllActiveGameObjects(EngineMessages::OnApplicationQuit, nullptr);
     if (!force && (input == nullptr || (!input->GetQuitRequested() && !input->GetUnloadRequested())))
         return false;
+    // The networking managers close their connections once the quit stands.
+    for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+        if (GameManager* manager = GetManagerBySlot(slot))
+            manager->OnApplicationQuitHook();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetCursorInsideWindow(false);

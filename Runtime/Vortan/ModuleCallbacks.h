@@ -50,3 +50,4 @@ void RegisterModule_Physics(ModuleCallbacks& callbacks); // Runtime/Physics/Phys
 void RegisterModule_Cloth(ModuleCallbacks& callbacks);   // Runtime/Physics/ClothModule.cpp
 void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Particles/ParticlesModule.cpp
 void RegisterModule_Animation(ModuleCallbacks& callbacks);      // Runtime/Animation/AnimationModule.cpp
+void RegisterModule_WebRequest(ModuleCallbacks& callbacks);     // Runtime/Services/WebRequest/WebRequestModule.cpp

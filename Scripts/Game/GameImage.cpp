@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/Achievements.h"
 #include "Scripts/Game/AnimationClipTiming.h"
 #include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/Decorations.h"
@@ -22,6 +23,7 @@
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MenuControls.h"
+#include "Scripts/Game/MenuToggleButton.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
 #include "Scripts/Game/NoiseMeshDeformer.h"
@@ -56,6 +58,8 @@ void Game::LinkGame()
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
         LoadingScreen::StaticClass(),
+        AchievementReporter::StaticClass(),
+        MenuToggleButton::StaticClass(),
         CheckpointRestorer::StaticClass(),
         MessageHub::StaticClass(),
         SlideAwayOnce::StaticClass(),

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 
 // A device for tests of what the device base class does: every operation a concrete device must
@@ -194,3 +198,131 @@ private:
 };
 
 using RecordingGfxDevice = RecordingGfxDeviceT<GfxDevice>;
+
+// A back-end as the threaded client drives it: the recording device on the threadable base, with the
+// values of the calls a replay test checks written into the call list ("SetViewport 1 2 3 4"). The
+// worker thread records; read the list only after the client has waited for the worker (Finish).
+class RecordingThreadableGfxDevice : public RecordingGfxDeviceT<GfxThreadableDevice>
+{
+public:
+    struct Draw
+    {
+        GfxBuffer* indexBuffer;
+        std::vector<GfxBuffer*> vertexBuffers;
+        VertexDeclaration* declaration;
+        uint32_t channels;
+        int rangeCount;
+    };
+    ~RecordingThreadableGfxDevice() override
+    {
+        if (this->m_BackBufferColor != nullptr)
+            this->ReleaseBackBuffer();
+    }
+
+    std::vector<Draw> draws;
+    int declarationLookups = 0;
+    int contextAcquires = 0;
+    int contextReleases = 0;
+    std::vector<std::vector<uint8_t>> shaderBlocks;
+
+    void RecordValues(const char* name, std::initializer_list<long long> values)
+    {
+        std::string text = name;
+        for (long long v : values)
+            text += " " + std::to_string(v);
+        this->calls.push_back(text);
+    }
+
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float, int stencil) override
+    {
+        RecordValues("Clear", {static_cast<long long>(flags), static_cast<long long>(color.r * 255.0f), stencil});
+    }
+    void SetViewport(const RectInt& rect) override { RecordValues("SetViewport", {rect.x, rect.y, rect.width, rect.height}); }
+    void SetScissorRect(const RectInt& rect) override { RecordValues("SetScissorRect", {rect.x, rect.y, rect.width, rect.height}); }
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout&) override
+    {
+        ++declarationLookups;
+        return &m_Declaration;
+    }
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange*,
+                     int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override
+    {
+        Draw draw{indexBuffer, {}, declaration, channels.channelMask, rangeCount};
+        for (int i = 0; i < streamCount; ++i)
+            draw.vertexBuffers.push_back(streams[i].buffer);
+        draws.push_back(draw);
+        this->Record("DrawBuffers");
+    }
+    void UploadTexture2D(TextureID texture, int, const uint8_t* data, size_t size, int width, int height, int, int, uint32_t,
+                         int, int) override
+    {
+        RecordValues("UploadTexture2D", {static_cast<long long>(texture), static_cast<long long>(size), width, height});
+        uploadedTexture.assign(data, data + size);
+    }
+    void PresentFrameImpl() override { this->Record("PresentFrameImpl"); }
+    void AcquireContextOnCurrentThread() override { ++contextAcquires; }
+    void ReleaseContextFromCurrentThread() override { ++contextReleases; }
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const*,
+                                  const uint8_t* const* parameterBuffers) override
+    {
+        this->Record("SetShadersOnRenderThread");
+        shaderBlocks.clear();
+        for (int stage = 0; stage < 6; ++stage)
+        {
+            const uint8_t* block = parameterBuffers[stage];
+            shaderBlocks.emplace_back(programs[stage] != nullptr && block != nullptr ? std::vector<uint8_t>(block, block + 16)
+                                                                                      : std::vector<uint8_t>());
+        }
+    }
+
+    std::vector<uint8_t> uploadedTexture;
+
+    // Compute, copies and procedural draws: values recorded, a compute program of the device's own.
+    void CopyTextureElement(TextureID source, int sourceElement, int, int, TextureID destination, int, int, int) override
+    {
+        RecordValues("CopyTextureElement", {static_cast<long long>(source), sourceElement, static_cast<long long>(destination)});
+    }
+    SparseTextureInfo CreateSparseTexture(TextureID texture, int width, int, int, int, int) override
+    {
+        RecordValues("CreateSparseTexture", {static_cast<long long>(texture), width});
+        return SparseTextureInfo{32, 16};
+    }
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override
+    {
+        RecordValues("CreateComputeProgram", {static_cast<long long>(size), code[size - 1]});
+        return &computeProgram;
+    }
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override
+    {
+        RecordValues("DispatchComputeProgram", {program == &computeProgram ? 1 : 0, x, y, z});
+    }
+    void DestroyComputeProgram(ComputeProgram*& program) override
+    {
+        RecordValues("DestroyComputeProgram", {program == &computeProgram ? 1 : 0});
+        program = nullptr;
+    }
+    void SetComputeBufferData(ComputeBufferID buffer, const void* data, size_t size) override
+    {
+        RecordValues("SetComputeBufferData", {static_cast<long long>(buffer), static_cast<long long>(size)});
+        computeData.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
+    void GetComputeBufferData(ComputeBufferID, void* destination, size_t size) override
+    {
+        std::memcpy(destination, computeData.data(), std::min(size, computeData.size()));
+    }
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount, int firstIndex) override
+    {
+        RecordValues("DrawIndexedNullGeometry", {static_cast<long long>(topology), indexCount, instanceCount, firstIndex});
+        lastIndexBuffer = indexBuffer;
+    }
+
+    ComputeProgram computeProgram{77};
+    std::vector<uint8_t> computeData;
+    GfxBuffer* lastIndexBuffer = nullptr;
+
+private:
+    class Declaration : public VertexDeclaration
+    {
+    };
+    Declaration m_Declaration;
+};

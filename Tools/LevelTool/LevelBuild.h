@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
 
@@ -21,11 +22,20 @@ struct Solved
 
 // Reads every "level-*.json" of the folder in name order and solves each; the levels must be 0, 1,
 // 2 ... without a gap. False with the messages of every level that fails: a source error, a goal
-// face the camera cannot see, a level that is not solvable, a stated par unlike the fewest moves.
+// face the camera cannot see, a level that is not solvable, a stated par unlike the fewest moves, two levels
+// with one canonical start state.
 bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
+
+// Each solved level's figures and canonical start state, in the order given.
+std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels);
 
 // The checks on one read level, beside the reader's: false with its message.
 bool CheckSolved(const Solved& solved, std::string& error);
+
+// Why a level that failed its checks fails, when a tap off the screen is the cause: the same search
+// with taps on every face the camera looks at, wherever it shows, solves it (at its par), and its
+// solution taps a face a turn has carried off the screen. False when that is not the cause.
+bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error);
 
 // Writes into `out` the scene sources of the start scene (0), the menu scene (1) and every level
 // (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in

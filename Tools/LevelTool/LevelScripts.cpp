@@ -41,6 +41,19 @@ constexpr Script kScripts[] = {
     {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kFinaleGoal, "FinaleGoal", Game::kNamespace, Game::kImage},
+    {kCameraSetup, "CameraSetup", Game::kNamespace, Game::kImage},
+    {kDelayedSceneLoad, "DelayedSceneLoad", Game::kNamespace, Game::kImage},
+    {kTapToContinue, "TapToContinue", Game::kNamespace, Game::kImage},
+    {kTimedMenuReturn, "TimedMenuReturn", Game::kNamespace, Game::kImage},
+    {kIntroRevealSequence, "IntroRevealSequence", Game::kNamespace, Game::kImage},
+    {kLinkedMeshHolder, "LinkedMeshHolder", Game::kNamespace, Game::kImage},
+    {kEndingGoal, "LevelGoal", Game::kTapToMoveNamespace, Game::kImage},
+    {kPrefFlagSetter, "PrefFlagSetter", Game::kNamespace, Game::kImage},
+    {kMarkDoneOnArrival, "MarkDoneOnArrival", Game::kNamespace, Game::kImage},
+    {kPressureSwitch, "PressureSwitch", Game::kNamespace, Game::kImage},
+    {kSlideSwapTrigger, "SlideSwapTrigger", Game::kNamespace, Game::kImage},
+    {kDockOrReloadTrigger, "DockOrReloadTrigger", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

@@ -34,6 +34,22 @@ enum Id
     kInputModule,
     kPhysicsRaycaster,
     kEventTrigger,
+    // The finale and the special scenes after the levels.
+    kFinaleGoal,
+    kCameraSetup,
+    kDelayedSceneLoad,
+    kTapToContinue,
+    kTimedMenuReturn,
+    kIntroRevealSequence,
+    kLinkedMeshHolder,
+    kEndingGoal,
+    // A chapter's last goal stores the chapter's completion key.
+    kPrefFlagSetter,
+    kMarkDoneOnArrival,
+    // The mechanics of the later chapters.
+    kPressureSwitch,
+    kSlideSwapTrigger,
+    kDockOrReloadTrigger,
     kEndOfTable,
 };
 

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Tools/LevelTool/LevelRulesPressureSwitch.h"
+#include "Tools/LevelTool/LevelRulesReload.h"
+#include "Tools/LevelTool/LevelRulesSlideSwap.h"
 #include "Tools/LevelTool/LevelStateTable.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -34,6 +37,11 @@ struct Layout
     std::vector<size_t> obstacleSlot;
     size_t goalSlot = 0;
     int switchSlot = -1;
+    int pressureSlot = -1;
+    int slideSwapSlot = -1;
+    std::vector<LevelRulesSlideSwap::SlotMove> outgoing, incoming;
+    std::vector<bool> losing;  // per slot: a reload tile
+    std::vector<bool> waiting; // per slot: an incoming tile, out of reach until the swap
     size_t keyBytes = 0;
 
     explicit Layout(const Level& level)
@@ -55,6 +63,23 @@ struct Layout
         }
         for (const LevelSource::Obstacle& o : level.obstacles)
             obstacleSlot.push_back(carry(o.tile));
+        for (size_t i = 0; i < level.tiles.size(); ++i)
+        {
+            const LevelSource::Tile& t = level.tiles[i];
+            if (t.kind == TileKind::PressureSwitch)
+                pressureSlot = static_cast<int>(carry(t.at));
+            if (t.kind == TileKind::SlideSwap)
+                slideSwapSlot = static_cast<int>(carry(t.at));
+            if (LevelRulesReload::IsLosing(t))
+                carry(t.at);
+        }
+        if (level.slideSwap)
+        {
+            for (const LevelSource::SlideMove& m : level.slideSwap->outgoing)
+                outgoing.push_back({carry(m.tile), m.offset});
+            for (const LevelSource::SlideMove& m : level.slideSwap->incoming)
+                incoming.push_back({carry(m.tile), m.offset});
+        }
         sourceTile = carriers;
         carrying = carriers.size();
         auto groupOf = [&](const LevelSource::Tile& t) { return (Level::IsWalkable(t) ? 2 : 0) + (level.IsPickable(t) ? 1 : 0); };
@@ -72,9 +97,12 @@ struct Layout
         {
             walkable.push_back(Level::IsWalkable(level.tiles[tile]));
             pickable.push_back(level.IsPickable(level.tiles[tile]));
+            losing.push_back(LevelRulesReload::IsLosing(level.tiles[tile]));
+            waiting.push_back(level.IsIncoming(level.tiles[tile].at));
         }
-        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
-        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1;
+        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the
+        // raise switch; the slide swap.
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + 1;
     }
 };
 
@@ -86,6 +114,7 @@ struct State
     Cell character;
     Direction characterUp = Direction::PlusY;
     bool pressed = false;
+    bool swapped = false;
 
     int TileAt(const Cell& cell) const
     {
@@ -131,6 +160,7 @@ void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
     PutCell(out, state.character);
     *out++ = static_cast<uint8_t>(state.characterUp);
     *out++ = state.pressed ? 1 : 0;
+    *out++ = state.swapped ? 1 : 0;
 }
 
 State Decode(const Layout& layout, const uint8_t* in)
@@ -145,7 +175,8 @@ State Decode(const Layout& layout, const uint8_t* in)
     state.goalFace = static_cast<Direction>(*in++);
     state.character = TakeCell(in);
     state.characterUp = static_cast<Direction>(*in++);
-    state.pressed = *in != 0;
+    state.pressed = *in++ != 0;
+    state.swapped = *in != 0;
     return state;
 }
 
@@ -157,11 +188,12 @@ struct Edge
     bool pressesSwitch = false;
 };
 
+template <class Table>
 class Search
 {
 public:
-    Search(const Level& level, size_t limit)
-        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit)
+    Search(const Level& level, size_t limit, TapReach reach)
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach)
     {
     }
 
@@ -267,8 +299,8 @@ private:
     {
         if (mayMove && !AddTaps(s, edges, reason))
             return false;
-        if (m_Level.turns)
-            AddTurns(s, edges);
+        if (m_Level.turns && !AddTurns(s, edges, reason))
+            return false;
         return true;
     }
 
@@ -279,18 +311,31 @@ private:
         for (size_t j = 0; j < s.tiles.size(); ++j)
         {
             const Cell d = s.tiles[j] - s.character;
-            if (!m_Layout.walkable[j] || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
+            if (!m_Layout.walkable[j] || LevelRulesSlideSwap::IsGone(s.tiles[j]) || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
                 continue;
             bool blocked = false;
             for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
                 blocked = blocked || (m_Layout.obstacleSlot[o] == j && s.obstacleFaces[o] == s.characterUp);
-            if (blocked || !LevelView::FaceVisible(m_Camera, s.tiles, j, s.characterUp))
+            if (blocked || !Visible(s, j, s.characterUp))
+                continue;
+            if (m_Layout.waiting[j] && !s.swapped)
+            {
+                // The player cannot see it, but the tap's ray would find it.
+                reason = "the tile waiting for the slide swap at " + CellText(s.tiles[j]) + " can be tapped";
+                return false;
+            }
+            // The step onto a reload tile restarts the level: nothing goes on from there.
+            if (m_Layout.losing[j])
+                continue;
+            // A turn can carry a face the camera looks at off the screen, where no tap lands.
+            const LevelView::Vec3 centre = LevelView::FaceCentre(s.tiles[j], s.characterUp);
+            if (m_Reach == TapReach::OnScreen && !LevelView::OnScreen(m_Camera, centre))
                 continue;
             Edge edge;
             edge.step.kind = Step::Kind::Tap;
             edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
-            const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
+            const auto pixel = m_Camera.ScreenPoint(centre);
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
             edge.next = s;
@@ -302,7 +347,51 @@ private:
                     return false;
                 edge.pressesSwitch = true;
             }
+            if (!s.swapped && int(j) == m_Layout.slideSwapSlot)
+            {
+                edge.next.swapped = true;
+                if (auto refusal = LevelRulesSlideSwap::Swap(m_Layout.outgoing, m_Layout.incoming, edge.next.tiles))
+                {
+                    reason = *refusal;
+                    return false;
+                }
+            }
+            if (!Settles(edge.next, reason))
+                return false;
             edges.push_back(std::move(edge));
+        }
+        return true;
+    }
+
+    // The cubes a tap's ray may meet: the tiles that are there and the door while it is up.
+    bool Visible(const State& s, size_t tile, Direction face) const
+    {
+        std::vector<Cell> cubes;
+        size_t self = 0;
+        for (size_t k = 0; k < s.tiles.size(); ++k)
+        {
+            if (LevelRulesSlideSwap::IsGone(s.tiles[k]))
+                continue;
+            if (k == tile)
+                self = cubes.size();
+            cubes.push_back(s.tiles[k]);
+        }
+        LevelRulesPressureSwitch::AddDoors(m_Level, DoorsUp(s), cubes);
+        return LevelView::FaceVisible(m_Camera, cubes, self, face);
+    }
+
+    bool DoorsUp(const State& s) const
+    {
+        return m_Layout.pressureSlot < 0 || LevelRulesPressureSwitch::DoorsUp(s.character, s.tiles[size_t(m_Layout.pressureSlot)]);
+    }
+
+    // A state the player's scene settles into with one answer; the reason when it does not.
+    bool Settles(const State& s, std::string& reason) const
+    {
+        if (auto clash = LevelRulesPressureSwitch::Clash(m_Level, s.tiles, DoorsUp(s)))
+        {
+            reason = *clash;
+            return false;
         }
         return true;
     }
@@ -318,6 +407,11 @@ private:
         {
             int passed = 0;
             Cell target = tile;
+            if (LevelRulesSlideSwap::IsGone(tile))
+            {
+                moved.push_back(tile);
+                continue;
+            }
             for (int f = 0; f < kDirectionCount; ++f)
             {
                 const Direction face = static_cast<Direction>(f);
@@ -356,12 +450,12 @@ private:
 
     // Any slice through a tile with a handle can be turned by a drag on it, a quarter turn either way,
     // wherever earlier turns have taken the tile.
-    void AddTurns(const State& s, std::vector<Edge>& edges) const
+    bool AddTurns(const State& s, std::vector<Edge>& edges, std::string& reason) const
     {
         std::vector<LevelSource::Slice> slices;
         for (size_t j = 0; j < s.tiles.size(); ++j)
         {
-            if (!m_Layout.pickable[j])
+            if (!m_Layout.pickable[j] || LevelRulesSlideSwap::IsGone(s.tiles[j]))
                 continue;
             for (int a = 0; a < kAxisCount; ++a)
             {
@@ -398,9 +492,12 @@ private:
                 edge.step.axis = slice.axis;
                 edge.step.at = slice.at;
                 edge.step.sign = sign;
+                if (!Settles(edge.next, reason))
+                    return false;
                 edges.push_back(std::move(edge));
             }
         }
+        return true;
     }
 
     void Reconstruct(Result& result, uint32_t last) const
@@ -428,19 +525,28 @@ private:
             result.mechanicsUsed.push_back("obstacle");
         if (m_Level.moveLimitStages)
             result.mechanicsUsed.push_back("move limit");
-        if (m_Level.raiseSwitch && UsesSwitch(result))
+        const std::vector<int> tapped = TappedSlots(result);
+        auto steppedOn = [&](int slot) { return slot >= 0 && std::find(tapped.begin(), tapped.end(), slot) != tapped.end(); };
+        if (m_Level.raiseSwitch && steppedOn(m_Layout.switchSlot))
             result.mechanicsUsed.push_back("raise switch");
+        if (m_Level.pressureSwitch && steppedOn(m_Layout.pressureSlot))
+            result.mechanicsUsed.push_back("pressure switch");
+        if (m_Level.slideSwap && steppedOn(m_Layout.slideSwapSlot))
+            result.mechanicsUsed.push_back("slide swap");
+        if (m_Level.reload)
+            result.mechanicsUsed.push_back("reload");
         return result;
     }
 
-    bool UsesSwitch(const Result& result) const
+    // The slot of every tile the solution taps: tiles move with turns, so follow it from the start.
+    std::vector<int> TappedSlots(const Result& result) const
     {
-        // The switch's tile moves with turns: follow the solution from the start.
+        std::vector<int> tapped;
         State s = Start();
         for (const Step& step : result.solution)
         {
-            if (step.kind == Step::Kind::Tap && s.TileAt(step.tile) == m_Layout.switchSlot)
-                return true;
+            if (step.kind == Step::Kind::Tap)
+                tapped.push_back(s.TileAt(step.tile));
             std::vector<Edge> edges;
             std::string ignored;
             Expand(s, true, edges, ignored);
@@ -453,23 +559,25 @@ private:
                 }
             }
         }
-        return false;
+        return tapped;
     }
 
     const Level& m_Level;
     Layout m_Layout;
     LevelView::Camera m_Camera;
-    LevelStateTable m_Table;
+    Table m_Table;
     size_t m_Limit;
+    TapReach m_Reach;
     std::vector<uint32_t> m_Parents;
     std::vector<Step> m_Steps;
 };
 } // namespace
 
-Result Solve(const Level& level, size_t stateLimit)
+Result Solve(const Level& level, size_t stateLimit, TapReach reach, VisitedSet visited)
 {
-    Search search(level, stateLimit);
-    return search.Run();
+    if (visited == VisitedSet::SortedVector)
+        return Search<LevelSortedStateTable>(level, stateLimit, reach).Run();
+    return Search<LevelStateTable>(level, stateLimit, reach).Run();
 }
 
 const char* StatusName(Status status)

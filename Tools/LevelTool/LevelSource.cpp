@@ -1,5 +1,6 @@
 #include "Tools/LevelTool/LevelSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -196,11 +197,16 @@ private:
                 return Refusal{key + ".at", "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
             if (const auto kind = t.FindMember("kind"); kind != t.MemberEnd())
             {
-                const std::map<std::string, TileKind> kKinds = {
-                    {"plain", TileKind::Plain}, {"goal", TileKind::Goal}, {"raise switch", TileKind::RaiseSwitch}, {"fixed", TileKind::Fixed}};
+                const std::map<std::string, TileKind> kKinds = {{"plain", TileKind::Plain},
+                                                                {"goal", TileKind::Goal},
+                                                                {"raise switch", TileKind::RaiseSwitch},
+                                                                {"fixed", TileKind::Fixed},
+                                                                {"pressure switch", TileKind::PressureSwitch},
+                                                                {"slide swap", TileKind::SlideSwap},
+                                                                {"reload", TileKind::Reload}};
                 const auto found = kind->value.IsString() ? kKinds.find(kind->value.GetString()) : kKinds.end();
                 if (found == kKinds.end())
-                    return Refusal{key + ".kind", "not one of plain, goal, raise switch, fixed"};
+                    return Refusal{key + ".kind", "not one of plain, goal, raise switch, fixed, pressure switch, slide swap, reload"};
                 tile.kind = found->second;
             }
             if (const auto height = t.FindMember("height"); height != t.MemberEnd() && !WholeNumber(height->value, tile.height))
@@ -295,20 +301,33 @@ private:
                 m_Level.obstacleMechanic = true;
             else if (text == "scenery")
                 m_Level.scenery = true;
-            else if (text == "move limit")
+            else if (text == "reload")
+                m_Level.reload = true;
+            else if (const auto reader = MechanicReader(text))
             {
-                if (auto refusal = ReadMoveLimit(m, key))
-                    return refusal;
-            }
-            else if (text == "raise switch")
-            {
-                if (auto refusal = ReadRaiseSwitch(m, key))
+                if (auto refusal = (this->*reader)(m, key))
                     return refusal;
             }
             else
                 return Refusal{key, "\"" + text + "\" is a mechanic the solver does not model"};
         }
         return std::nullopt;
+    }
+
+    // The mechanics that come with settings of their own, each read by its own step.
+    using MechanicStep = std::optional<Refusal> (Reader::*)(const Value&, const std::string&);
+    static MechanicStep MechanicReader(const std::string& name)
+    {
+        const std::pair<const char*, MechanicStep> kMechanics[] = {{"move limit", &Reader::ReadMoveLimit},
+                                                                   {"raise switch", &Reader::ReadRaiseSwitch},
+                                                                   {"pressure switch", &Reader::ReadPressureSwitch},
+                                                                   {"slide swap", &Reader::ReadSlideSwap}};
+        for (const auto& [known, step] : kMechanics)
+        {
+            if (name == known)
+                return step;
+        }
+        return nullptr;
     }
 
     std::optional<Refusal> ReadMoveLimit(const Value& m, const std::string& key)
@@ -352,6 +371,73 @@ private:
         return std::nullopt;
     }
 
+    // {"name": "pressure switch", "doors": [[x, y, z], ...]}: the cells the door blocks fill while it is up.
+    std::optional<Refusal> ReadPressureSwitch(const Value& m, const std::string& key)
+    {
+        if (!m.IsObject())
+            return Refusal{key, "\"pressure switch\" needs its doors"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "doors"}))
+            return refusal;
+        const auto doors = m.FindMember("doors");
+        if (doors == m.MemberEnd() || !doors->value.IsArray() || doors->value.Empty())
+            return Refusal{key + ".doors", "not a list of cells"};
+        PressureSwitch pressure;
+        for (rapidjson::SizeType i = 0; i < doors->value.Size(); ++i)
+        {
+            const std::string doorKey = key + ".doors[" + std::to_string(i) + "]";
+            Cell door;
+            if (!ReadCell(doors->value[i], door))
+                return Refusal{doorKey, "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
+            if (m_Level.TileAt(door) >= 0)
+                return Refusal{doorKey, "a tile lies in the door at " + CellText(door)};
+            pressure.doors.push_back(door);
+        }
+        m_Level.pressureSwitch = pressure;
+        return std::nullopt;
+    }
+
+    // {"name": "slide swap", "outgoing": [{"tile": [..], "offset": [..]}], "incoming": [...]}
+    std::optional<Refusal> ReadSlideSwap(const Value& m, const std::string& key)
+    {
+        if (!m.IsObject())
+            return Refusal{key, "\"slide swap\" needs its outgoing and incoming tiles"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "outgoing", "incoming"}))
+            return refusal;
+        SlideSwap swap;
+        for (auto [list, target] : {std::pair{"outgoing", &swap.outgoing}, std::pair{"incoming", &swap.incoming}})
+        {
+            const auto moves = m.FindMember(list);
+            const std::string listKey = key + "." + list;
+            if (moves == m.MemberEnd() || !moves->value.IsArray())
+                return Refusal{listKey, "not a list of tiles with offsets"};
+            for (rapidjson::SizeType i = 0; i < moves->value.Size(); ++i)
+            {
+                const std::string moveKey = listKey + "[" + std::to_string(i) + "]";
+                const Value& v = moves->value[i];
+                if (!v.IsObject())
+                    return Refusal{moveKey, "not an object"};
+                if (auto refusal = OnlyKeys(v, moveKey, {"tile", "offset"}))
+                    return refusal;
+                SlideMove move;
+                const auto tile = v.FindMember("tile");
+                if (tile == v.MemberEnd() || !ReadCell(tile->value, move.tile) || m_Level.TileAt(move.tile) < 0)
+                    return Refusal{moveKey + ".tile", "not the cell of a tile"};
+                const auto offset = v.FindMember("offset");
+                if (offset == v.MemberEnd() || !ReadCell(offset->value, move.offset) || move.offset == Cell{})
+                    return Refusal{moveKey + ".offset", "not a whole-number displacement other than none"};
+                if (m_Level.IsOutgoing(move.tile) || m_Level.IsIncoming(move.tile))
+                    return Refusal{moveKey + ".tile", "the tile at " + CellText(move.tile) + " slides twice"};
+                target->push_back(move);
+                m_Level.slideSwap = swap;
+            }
+        }
+        if (swap.outgoing.empty() && swap.incoming.empty())
+            return Refusal{key, "neither outgoing nor incoming tiles"};
+        m_Level.slideSwap = swap;
+        m_SlideSwapKey = key;
+        return std::nullopt;
+    }
+
     std::optional<Refusal> ReadCamera(const Value& v)
     {
         constexpr float kSmallestSize = 0.5f;
@@ -389,7 +475,8 @@ private:
         Palette& p = m_Level.palette;
         const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
                                                             {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
-                                                            {"raise switch", &p.raiseSwitch}};
+                                                            {"raise switch", &p.raiseSwitch}, {"pressure switch", &p.pressureSwitch},
+                                                            {"door", &p.door},             {"slide swap", &p.slideSwap}, {"reload", &p.reload}};
         for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
         {
             Colour* target = nullptr;
@@ -457,6 +544,20 @@ private:
         }
         if (l.raiseSwitch.has_value() != (switches == 1))
             return Refusal{"mechanics", switches == 0 ? "\"raise switch\" is listed but no tile is one" : "a raise switch tile but \"raise switch\" is not listed"};
+        if (auto refusal = CheckKindAgreement(TileKind::PressureSwitch, l.pressureSwitch.has_value(), "pressure switch"))
+            return refusal;
+        if (auto refusal = CheckKindAgreement(TileKind::SlideSwap, l.slideSwap.has_value(), "slide swap"))
+            return refusal;
+        int reloads = 0;
+        for (const Tile& t : l.tiles)
+            reloads += t.kind == TileKind::Reload ? 1 : 0;
+        if (l.reload != (reloads > 0))
+            return Refusal{"mechanics", reloads == 0 ? "\"reload\" is listed but no tile is one" : "a reload tile but \"reload\" is not listed"};
+        if (auto refusal = CheckSlideSwap())
+            return refusal;
+        const TileKind start = l.tiles[l.TileAt(l.characterTile)].kind;
+        if (start == TileKind::PressureSwitch || start == TileKind::SlideSwap || start == TileKind::Reload)
+            return Refusal{"character.tile", "on a tile whose trigger the character would start inside"};
         const Tile& character = l.tiles[l.TileAt(l.characterTile)];
         if (!Level::IsWalkable(character))
             return Refusal{"character.tile", "on a fixed tile"};
@@ -465,7 +566,44 @@ private:
         return std::nullopt;
     }
 
+    // One tile of the kind exactly when its mechanic is listed.
+    std::optional<Refusal> CheckKindAgreement(TileKind kind, bool listed, const std::string& name) const
+    {
+        int count = 0;
+        for (size_t i = 0; i < m_Level.tiles.size(); ++i)
+        {
+            if (m_Level.tiles[i].kind == kind && ++count > 1)
+                return Refusal{"tiles[" + std::to_string(i) + "].kind", "a second " + name};
+        }
+        if (listed != (count == 1))
+            return Refusal{"mechanics", count == 0 ? "\"" + name + "\" is listed but no tile is one" : "a " + name + " tile but \"" + name + "\" is not listed"};
+        return std::nullopt;
+    }
+
+    // What the swap destroys must not hold the character, the goal or a trigger; what comes in
+    // waits where it is.
+    std::optional<Refusal> CheckSlideSwap() const
+    {
+        if (!m_Level.slideSwap)
+            return std::nullopt;
+        for (size_t i = 0; i < m_Level.slideSwap->outgoing.size(); ++i)
+        {
+            const Cell at = m_Level.slideSwap->outgoing[i].tile;
+            const TileKind kind = m_Level.tiles[m_Level.TileAt(at)].kind;
+            if (at == m_Level.characterTile || at == m_Level.goalTile || (kind != TileKind::Plain && kind != TileKind::Fixed))
+                return Refusal{m_SlideSwapKey + ".outgoing[" + std::to_string(i) + "].tile", "the swap would destroy the character, the goal or a trigger at " + CellText(at)};
+        }
+        for (size_t i = 0; i < m_Level.slideSwap->incoming.size(); ++i)
+        {
+            const Cell at = m_Level.slideSwap->incoming[i].tile;
+            if (at == m_Level.characterTile || at == m_Level.goalTile || m_Level.tiles[m_Level.TileAt(at)].kind != TileKind::Plain)
+                return Refusal{m_SlideSwapKey + ".incoming[" + std::to_string(i) + "].tile", "not a plain tile waiting out of reach at " + CellText(at)};
+        }
+        return std::nullopt;
+    }
+
     Level& m_Level;
+    std::string m_SlideSwapKey;
 };
 } // namespace
 
@@ -481,7 +619,8 @@ int Level::TileAt(const Cell& cell) const
 
 bool Level::IsPickable(const Tile& tile) const
 {
-    if (!IsWalkable(tile) || slices.empty())
+    // A tile waiting for the swap lies out of sight: nothing to pick there.
+    if (!IsWalkable(tile) || slices.empty() || IsIncoming(tile.at))
         return false;
     for (int a = 0; a < kAxisCount; ++a)
     {
@@ -493,6 +632,20 @@ bool Level::IsPickable(const Tile& tile) const
             return false;
     }
     return true;
+}
+
+bool Level::IsIncoming(const Cell& tile) const
+{
+    if (!slideSwap)
+        return false;
+    return std::any_of(slideSwap->incoming.begin(), slideSwap->incoming.end(), [&](const SlideMove& m) { return m.tile == tile; });
+}
+
+bool Level::IsOutgoing(const Cell& tile) const
+{
+    if (!slideSwap)
+        return false;
+    return std::any_of(slideSwap->outgoing.begin(), slideSwap->outgoing.end(), [&](const SlideMove& m) { return m.tile == tile; });
 }
 
 bool Read(const std::string& text, const std::string& file, Level& level, Error& error)

@@ -187,7 +187,7 @@ void ProducerConsumerBuffer::WrapToStart(SideState& side, uint32_t& start, uint3
 
 // --- Writer ---------------------------------------------------------------------------------
 
-void* ProducerConsumerBuffer::ReserveWrite(uint32_t size, uint32_t alignment)
+void* ProducerConsumerBuffer::ReserveWriteSlow(uint32_t size, uint32_t alignment)
 {
     uint32_t start = ItemStart(m_Writer.offset, alignment);
     uint32_t end = start + size;
@@ -308,7 +308,7 @@ bool ProducerConsumerBuffer::WriteStreamingData(const void* data, uint32_t size,
 
 // --- Reader ---------------------------------------------------------------------------------
 
-const void* ProducerConsumerBuffer::ReserveRead(uint32_t size, uint32_t alignment)
+const void* ProducerConsumerBuffer::ReserveReadSlow(uint32_t size, uint32_t alignment)
 {
     uint32_t start = ItemStart(m_Reader.offset, alignment);
     uint32_t end = start + size;
@@ -332,6 +332,9 @@ bool ProducerConsumerBuffer::MakeReadRoom(uint32_t& start, uint32_t& end)
                            end, m_Reader.limit));
         return false;
     }
+    // The writer can only reuse what the reader gave back: a reader that waits with reads it has not
+    // published would wait for a writer that waits for it.
+    PublishReads();
     WrapToStart(m_Reader, start, end);
     WaitForRingData(end);
     return true;

@@ -54,7 +54,19 @@ public:
 
     // Writer side. ReserveWrite answers where to write size bytes (start rounded up to the
     // alignment when above 4), waiting for room in a ring; null (logged) when it never fits.
-    void* ReserveWrite(uint32_t size, uint32_t alignment);
+    // The common case (the item fits below the limit) is inline: the threaded device reserves a few
+    // items per command.
+    void* ReserveWrite(uint32_t size, uint32_t alignment)
+    {
+        const uint32_t start = InlineItemStart(m_Writer.offset, alignment);
+        const uint32_t end = start + size;
+        if (end <= m_Writer.limit && end >= start)
+        {
+            m_Writer.offset = end;
+            return m_Data + start;
+        }
+        return ReserveWriteSlow(size, alignment);
+    }
     // Makes [start, end) writable when end passes the writer limit: grows, or moves the item to
     // offset 0 and waits for the reader. The caller then sets the writer offset to end
     // (ReserveWrite does both).
@@ -67,7 +79,17 @@ public:
     void WakeReader();
 
     // Reader side, mirroring the writer.
-    const void* ReserveRead(uint32_t size, uint32_t alignment);
+    const void* ReserveRead(uint32_t size, uint32_t alignment)
+    {
+        const uint32_t start = InlineItemStart(m_Reader.offset, alignment);
+        const uint32_t end = start + size;
+        if (end <= m_Reader.limit && end >= start)
+        {
+            m_Reader.offset = end;
+            return m_Data + start;
+        }
+        return ReserveReadSlow(size, alignment);
+    }
     bool MakeReadRoom(uint32_t& start, uint32_t& end);
     void SetReaderOffset(uint32_t offset) { m_Reader.offset = offset; }
     void PublishReads();
@@ -116,6 +138,12 @@ private:
         uint32_t base;
     };
 
+    static uint32_t InlineItemStart(uint32_t offset, uint32_t alignment)
+    {
+        return alignment > 4 ? (offset + alignment - 1) / alignment * alignment : offset;
+    }
+    void* ReserveWriteSlow(uint32_t size, uint32_t alignment);
+    const void* ReserveReadSlow(uint32_t size, uint32_t alignment);
     void SetDefaultState();
     bool IsValidItem(uint32_t start, uint32_t end) const;
     void WrapToStart(SideState& side, uint32_t& start, uint32_t& end) const;

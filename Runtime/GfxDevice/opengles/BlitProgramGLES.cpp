@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/BlitProgramGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 
 #include "Runtime/Foundation/Text/Format.h"
@@ -62,6 +63,7 @@ void BlitProgramGLES::RectToUV(int width, int height, int x, int y, int w, int h
 
 bool BlitProgramGLES::Create(GfxDeviceGLES& device, int output, bool convertToSRGB)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (m_Attempted)
         return m_Program != 0;
     m_Attempted = true;
@@ -111,6 +113,7 @@ bool BlitProgramGLES::Create(GfxDeviceGLES& device, int output, bool convertToSR
 
 void BlitProgramGLES::Release(GfxDeviceGLES& device)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GLESApiLayer& api = device.GetApi();
     if (m_Program != 0)
         api.DeleteProgram(m_Program);
@@ -123,6 +126,7 @@ void BlitProgramGLES::Release(GfxDeviceGLES& device)
 
 void BlitProgramGLES::Draw(GfxDeviceGLES& device, TextureID texture)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     const float identity[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     Draw(device, texture, identity);
 }
@@ -159,6 +163,7 @@ void BlitProgramGLES::DrawRect(GfxDeviceGLES& device, int textureWidth, int text
                                int sourceY, int sourceWidth, int sourceHeight, int destX, int destY, int destWidth,
                                int destHeight)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     float uv[4];
     RectToUV(textureWidth, textureHeight, sourceX, sourceY, sourceWidth, sourceHeight, uv);
     const RectInt viewport = device.GetViewport();

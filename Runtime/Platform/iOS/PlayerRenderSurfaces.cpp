@@ -1,4 +1,5 @@
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -108,6 +110,7 @@ RenderSurfaceHandle PlayerCreateRenderSurfaceGLES(RenderSurfaceHandle surface, b
 
 RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool color, const RenderSurfaceDesc& desc)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr)
         return nullptr;
@@ -128,6 +131,7 @@ RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool c
 
 void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr || surface == nullptr)
         return;
@@ -139,6 +143,7 @@ void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface)
 
 void PlayerDisplayDisconnected(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     if (CurrentDeviceGLES() != nullptr)
         GetGfxDevice().Finish();
     dynamic_array<Object*> cameras(MemoryLabel::TempAlloc);
@@ -155,6 +160,7 @@ void PlayerDisplayDisconnected(RenderSurfaceHandle color, RenderSurfaceHandle de
 
 void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr)
         return;
@@ -166,24 +172,25 @@ void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle dept
 
 void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int, const GLESTexture& nativeTexture, int width, int height)
 {
-    blitTexture.width = width;
-    blitTexture.height = height;
-    blitTexture.texelSize = Vector2f(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    ScopedGfxBackEndAccess backEndAccess;
+    blitTexture.SetSize(width, height);
+    const TextureID textureID = blitTexture.GetTextureID();
     TextureIdMap* map = GetTextureIdMap();
-    if (map == nullptr || blitTexture.textureID == kTextureIDNone)
+    if (map == nullptr || textureID == kTextureIDNone)
         return;
-    if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture.textureID))
+    if (GLESTexture* record = map->LookupAs<GLESTexture>(textureID))
     {
         *record = nativeTexture;
         return;
     }
     GLESTexture* record = TAVIX_NEW(GLESTexture, MemoryLabel::GfxDevice, nativeTexture);
-    if (!map->Insert(blitTexture.textureID, record))
+    if (!map->Insert(textureID, record))
         TAVIX_DELETE(record, MemoryLabel::GfxDevice);
 }
 
 void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth)
 {
+    ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     ScreenManager* screen = GetScreenManagerPtr();
     if (device == nullptr || screen == nullptr || source == nullptr || targetColor == nullptr)
@@ -192,7 +199,9 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     RenderSurfaceBase* realSource = device->GetRealRenderSurface(source);
     RenderSurfaceBase* realColor = device->GetRealRenderSurface(targetColor);
     RenderSurfaceBase* realDepth = targetDepth != nullptr ? device->GetRealRenderSurface(targetDepth) : nullptr;
-    LowerResBlitTexture& blitTexture = screen->GetLowerResBlitTexture();
+    LowerResBlitTexture* blitTexture = screen->GetLowerResBlitTexture();
+    if (blitTexture == nullptr)
+        return;
 
     // 3.-4. The blit texture's id stands for the source's GL texture.
     const GLESTexture* sourceTexture = FindTextureGLES(realSource->textureID);
@@ -203,7 +212,7 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     native.formatRow = sourceTexture->formatRow;
     native.width = realSource->width;
     native.height = realSource->height;
-    PlayerSetBlitSourceTexture(blitTexture, GetSelectedRenderingAPI(), native, realSource->width, realSource->height);
+    PlayerSetBlitSourceTexture(*blitTexture, GetSelectedRenderingAPI(), native, realSource->width, realSource->height);
 
     // 5. The engine's own target comes back afterwards: the next frame draws where it drew.
     const RenderSurfaceHandle previousColor = device->GetActiveRenderColorSurface(0);
@@ -222,14 +231,14 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     if (BlitProgramGLES* blitter = GetGLESBlitter(toSRGB))
     {
         const float wholeTarget[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        blitter->Draw(*device, blitTexture.textureID, wholeTarget);
+        blitter->Draw(*device, blitTexture->GetTextureID(), wholeTarget);
     }
     // The id stood for the source during the copy only: its record goes (never the source's texture).
     if (TextureIdMap* map = GetTextureIdMap())
     {
-        if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture.textureID))
+        if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture->GetTextureID()))
         {
-            map->Erase(blitTexture.textureID);
+            map->Erase(blitTexture->GetTextureID());
             TAVIX_DELETE(record, MemoryLabel::GfxDevice);
         }
     }

@@ -185,16 +185,35 @@ TEST_F(GfxDeviceSetupTest, RenderersAndFailures)
 TEST_F(GfxDeviceSetupTest, MetalGoesThroughTheClientUnlessForcedDirect)
 {
     SetSelectedRenderingAPI(kRenderingAPIMetal);
+    for (GfxThreadingOption option : {kGfxThreadingForceThreaded, kGfxThreadingForceClient})
     {
-        // The client is not part of the engine yet: creation fails honestly and resets the mode.
-        LogCapture log;
+        // The client in front, its worker owning the back-end (on its own thread when threaded).
+        SetGfxThreadingOption(option);
         ConsoleCapture console;
-        EXPECT_EQ(InitializeGfxDevice(0), nullptr);
-        EXPECT_NE(console.Text().find("GfxDevice: creating device client; threaded="), std::string::npos);
-        EXPECT_EQ(log.CountContaining("threaded device client is not available"), 1u);
+        GfxDevice* client = InitializeGfxDevice(0);
+        ASSERT_NE(client, nullptr);
+        const bool threaded = option == kGfxThreadingForceThreaded;
+        EXPECT_NE(console.Text().find(threaded ? "creating device client; threaded=1" : "creating device client; threaded=0"),
+                  std::string::npos);
+        EXPECT_EQ(GetGfxThreadingMode(), threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded);
+        EXPECT_EQ(&GetGfxDevice(), client);
+        EXPECT_NE(&GetRealGfxDevice(), client);
+        EXPECT_EQ(GetRealGfxDevice().GetRenderer(), kGfxRendererMetal);
+        EXPECT_EQ(client->GetRenderer(), kGfxRendererMetal) << "the client takes the back-end's renderer";
+        EXPECT_EQ(g_FactoryCalls, (std::vector<GfxDeviceRenderer>{kGfxRendererMetal}));
+        DestroyGfxDevice();
+        EXPECT_EQ(FactoryDevice::s_Live, 0) << "the worker destroyed the back-end";
         EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
-        EXPECT_TRUE(g_FactoryCalls.empty());
+        g_FactoryCalls.clear();
     }
+    SetGfxThreadingOption(kGfxThreadingNotForced);
+
+    // A back-end that cannot be made: no client is left behind.
+    g_FactoryFails = true;
+    EXPECT_EQ(InitializeGfxDevice(0), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_FALSE(IsGfxDevicePresent());
+    g_FactoryFails = false;
 
     UseArguments({"-force-gfx-direct"});
     ChooseGfxThreadingMode();

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 
+#include <rapidjson/document.h>
+
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelScripts.h"
 
 namespace
 {
@@ -73,13 +77,54 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
 
     Write("level-00.json", kRow);
-    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    // Its goal pad on another face: a puzzle of its own, so only the gap stops it.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-02.json: level: 2 where level 1 belongs (the levels are numbered from 0 without a gap)"});
 
     Write("level-02.json", "{\"level\": 1, ");
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("level-02.json: (top): not JSON:", 0), 0u) << errors[0];
+}
+
+// A level and its mirror image (x -> -x) are one puzzle: the second is refused, naming the first.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseStartStateIsAnotherLevelsMirrorImage)
+{
+    const auto bend = [](int level, int side, const std::string& extraTile) {
+        const std::string x = std::to_string(side);
+        return "{\"level\": " + std::to_string(level) + ", \"tiles\": [" + extraTile + "{\"at\": [" + x + ", 0, -1]}, {\"at\": [" + x +
+               ", 0, 0]}, {\"at\": [0, 0, 0]}, {\"at\": [0, 0, 1]}], \"character\": {\"tile\": [" + x +
+               ", 0, -1], \"up\": \"+y\", \"facing\": \"+z\"}, \"goal\": {\"tile\": [0, 0, 1], \"face\": \"+y\"}, "
+               "\"camera\": {\"position\": [3, 8, -6], \"size\": 5}, \"par\": 3}";
+    };
+    Write("level-00.json", bend(0, 1, ""));
+    // Seen from the +x side the mirror image still solves in three moves; only the duplicate check stops it.
+    Write("level-01.json", bend(1, -1, ""));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-01.json: the start state of level-00.json again (the same under the board's turns and mirror "
+                                                 "images)"});
+    // With one more tile beside its start it is a puzzle of its own.
+    Write("level-01.json", bend(1, -1, "{\"at\": [-2, 0, -1]}, "));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+}
+
+// Level 1's column swings down into the gap and the walk crosses it: with a camera this close, the
+// swung tile (2, 0, 0), which no tap could reach before the turn, shows off the screen, and the
+// build refuses the level for the tap its solution needs there, not as merely unsolvable.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseSolutionNeedsATapOffTheScreenAfterATurn)
+{
+    std::string level = ReadText(fs::path(TAVIX_LEVELS_DIR) / "level-01.json");
+    Write("level-00.json", Replaced(Replaced(level, "\"level\": 1", "\"level\": 0"), "\"size\": 5", "\"size\": 1.5"));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("level-00.json: its solution needs a tap on a face off the screen: tap (2, 0, 0) +y at pixel ", 0), 0u) << errors[0];
+
+    // The chapter's own camera shows every tap of the solution.
+    Write("level-00.json", Replaced(level, "\"level\": 1", "\"level\": 0"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> none;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, none));
 }
 
 // The build writes the start and menu scenes, every level at build index 2 + level, their assets
@@ -98,7 +143,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 
     for (const char* stem : {"level0", "level1", "level2", "level3", "sharedassets2.assets", "globalgamemanagers", "globalgamemanagers.assets"})
         EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
-    EXPECT_FALSE(fs::exists(out / "level4.json"));
+    EXPECT_FALSE(fs::exists(out / "level47.json"));
     EXPECT_GT(fs::file_size(out / LevelBuild::kPictureFolder / "level-01.png"), 0u);
     size_t sources = 0;
     for (const auto& entry : fs::directory_iterator(m_Root / "Levels"))
@@ -114,8 +159,37 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     EXPECT_LT(menu, first);
     EXPECT_LT(first, next);
     EXPECT_NE(next, std::string::npos);
+    // The specials keep their indices behind stand-ins for the levels not written yet (2 to 39).
+    EXPECT_LT(managers.find("Assets/Scenes/Level39.tavix"), managers.find("Assets/Scenes/Special42.tavix"));
+    EXPECT_LT(managers.find("Assets/Scenes/Special42.tavix"), managers.find("Assets/Scenes/Special46.tavix"));
+    EXPECT_EQ(managers.find("Special47"), std::string::npos);
+    EXPECT_NE(ReadText(out / "level4.json").find("\"m_Name\": \"Return\""), std::string::npos);
     for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+    // The triggers on the ignore-raycast layer meet the character, never the tiles, fixed tiles or
+    // handles they sit in; every other pair of layers still meets.
+    rapidjson::Document parsed;
+    parsed.Parse(managers.c_str());
+    ASSERT_FALSE(parsed.HasParseError());
+    const rapidjson::Value* matrix = nullptr;
+    for (const auto& object : parsed["objects"].GetArray())
+    {
+        if (object["class"] == "PhysicsManager")
+            matrix = &object["fields"]["m_LayerCollisionMatrix"];
+    }
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->Size(), 32u);
+    EXPECT_EQ((*matrix)[2].GetUint(), ~((1u << 8) | (1u << 9) | (1u << 10)));
+    for (unsigned layer : {8u, 9u, 10u})
+        EXPECT_EQ((*matrix)[layer].GetUint(), ~(1u << 2)) << layer;
+    EXPECT_EQ((*matrix)[0].GetUint(), UINT32_MAX);
+
+    // The build's last level ends through the finale into the end card; the one before it plainly.
+    const std::string finale = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kFinaleGoal) + ",";
+    EXPECT_NE(ReadText(out / "level3.json").find(finale), std::string::npos);
+    EXPECT_NE(ReadText(out / "level3.json").find("\"exitScene43\": true"), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find(finale), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find("\"exitScene"), std::string::npos);
 
     // The par table of every level holds the solver's answers at the levels' indices.
     const std::string scene = ReadText(out / "level3.json");
@@ -126,7 +200,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     // generated folder and one blank entry past the last, a title per level.
     const std::string menuScene = ReadText(out / "level1.json");
     for (const char* entry : {"\"parMoves\": [2, 3, 0,", "\"lastLevelIndex\": 1,", "\"image\": \"Pictures/level-00.png\"",
-                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\"]", "\"m_Name\": \"Loading Screen\""})
+                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\", \"\"]", "\"m_Name\": \"Loading Screen\""})
         EXPECT_NE(menuScene.find(entry), std::string::npos) << entry;
     const size_t images = menuScene.find("\"levelImages\": [");
     ASSERT_NE(images, std::string::npos);
@@ -149,4 +223,42 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+
+    // The sorted vector the benchmark measures the hashed set by finds the same answers.
+    for (const LevelBuild::Solved& s : levels)
+    {
+        const LevelSolver::Result sorted =
+            LevelSolver::Solve(s.level, LevelSolver::kDefaultStateLimit, LevelSolver::TapReach::OnScreen, LevelSolver::VisitedSet::SortedVector);
+        EXPECT_EQ(sorted.moves, s.result.moves) << s.level.file;
+        EXPECT_EQ(sorted.turns, s.result.turns) << s.level.file;
+        EXPECT_EQ(sorted.states, s.result.states) << s.level.file;
+        EXPECT_EQ(sorted.solution.size(), s.result.solution.size()) << s.level.file;
+    }
+}
+
+// Chapters 2 and 3: each brings in its mechanic alone in its first level and keeps it in every later
+// one, combined with the earlier ones; the steps of the solution (moves and turns) never fall.
+TEST(LevelBuildLaterChapters, EachChapterOpensWithItsMechanicAloneAndNeverGetsEasier)
+{
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    constexpr size_t kChapterLength = 8;
+    const std::pair<size_t, const char*> chapters[] = {{8, "pressure switch"}, {16, "slide swap"}};
+    for (const auto& [first, mechanic] : chapters)
+    {
+        ASSERT_GE(levels.size(), first + kChapterLength);
+        EXPECT_EQ(levels[first].result.mechanicsUsed, std::vector<std::string>{mechanic}) << levels[first].level.file;
+        for (size_t i = first; i < first + kChapterLength; ++i)
+        {
+            const auto& used = levels[i].result.mechanicsUsed;
+            EXPECT_NE(std::find(used.begin(), used.end(), mechanic), used.end()) << levels[i].level.file;
+            if (i > first)
+            {
+                EXPECT_GE(levels[i].result.moves + levels[i].result.turns, levels[i - 1].result.moves + levels[i - 1].result.turns)
+                    << levels[i].level.file;
+            }
+        }
+        EXPECT_GT(levels[first + kChapterLength - 1].result.mechanicsUsed.size(), 2u) << "the chapter ends with everything together";
+    }
 }

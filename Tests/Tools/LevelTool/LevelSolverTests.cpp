@@ -3,35 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelSolver.h"
 
+using LevelFixture::kColumn;
+using LevelFixture::kOriginSlices;
+using LevelFixture::Level;
+using LevelFixture::Steps;
 using LevelSolver::Status;
 
-namespace
-{
-// Hand-worked fixtures, seen from the chapter's camera at (3, 8, -6): tops (+y), +x and -z sides
-// face it. The column (0, 0, 0), (0, 1, 0), (0, 2, 0) stands in the three slices through the origin,
-// the only ones listed, so only its tiles carry handles and only those slices turn.
-const char* kColumn = R"({"at": [0, 0, 0]}, {"at": [0, 1, 0]}, {"at": [0, 2, 0]})";
-const char* kOriginSlices = R"("slices": [{"axis": "x", "at": 0}, {"axis": "y", "at": 0}, {"axis": "z", "at": 0}])";
-
-LevelSource::Level Level(const std::string& body)
-{
-    const std::string text = "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": 5}, "par": 1})";
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::Read(text, "fixture.json", level, error)) << error.Message();
-    return level;
-}
-
-std::vector<std::string> Steps(const LevelSolver::Result& result)
-{
-    std::vector<std::string> steps;
-    for (const LevelSolver::Step& step : result.solution)
-        steps.push_back(LevelSolver::StepText(step));
-    return steps;
-}
-} // namespace
 
 // Every tap is a move and every turn is free: the stars count the step messages only.
 TEST(LevelSolver, AStraightWalkTakesOneMovePerTileAndNoTurn)
@@ -154,4 +134,16 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
         "mechanics": [{"name": "raise switch", "offsets": {"+x": 1, "+z": 1}}])"));
     EXPECT_EQ(both.status, Status::Refused);
     EXPECT_EQ(both.reason, "the raise switch moves the tile at (2, -1, 2) by two faces at once");
+}
+
+// The camera's half height of 1 shows about half a unit either side of the centre line: the walk's
+// later tiles lie off the screen, where the player cannot touch them.
+TEST(LevelSolver, AFaceOffTheScreenCannotBeTapped)
+{
+    const std::string row = R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0]}, {"at": [2, 0, 0]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [2, 0, 0], "face": "+y"})";
+    EXPECT_EQ(LevelSolver::Solve(Level(row)).status, Status::Solvable);
+    LevelSource::Level narrow = Level(row);
+    narrow.cameraSize = 1;
+    EXPECT_EQ(LevelSolver::Solve(narrow).status, Status::Unsolvable);
 }

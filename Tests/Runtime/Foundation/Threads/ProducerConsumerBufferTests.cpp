@@ -371,3 +371,32 @@ TEST_P(ProducerConsumerBufferThreads, WriterAndReaderMoveAMegabyteThroughASmallR
 INSTANTIATE_TEST_SUITE_P(SpinCounts, ProducerConsumerBufferThreads,
                          ::testing::Values(0, Buffer::kDefaultSpinCount));
 }
+
+// A reader that publishes its reads only now and then (as a command loop does) must still give the
+// writer its room back when it runs out of data, or both sides wait for each other.
+TEST(ProducerConsumerBuffer, AReaderThatWaitsGivesBackWhatItReadFirst)
+{
+    ProducerConsumerBuffer ring;
+    ASSERT_TRUE(ring.Create(ProducerConsumerBuffer::kModeRing, 64));
+    constexpr uint32_t kItems = 1000;
+    std::atomic<uint32_t> sum{0};
+    std::thread reader([&] {
+        uint32_t total = 0;
+        for (uint32_t i = 0; i < kItems; ++i)
+        {
+            const void* item = ring.ReserveRead(4, 4);
+            uint32_t value = 0;
+            std::memcpy(&value, item, 4);
+            total += value;
+        }
+        ring.PublishReads();
+        sum.store(total);
+    });
+    for (uint32_t i = 0; i < kItems; ++i)
+    {
+        std::memcpy(ring.ReserveWrite(4, 4), &i, 4);
+        ring.PublishWrites();
+    }
+    reader.join();
+    EXPECT_EQ(sum.load(), kItems * (kItems - 1) / 2);
+}

@@ -1,0 +1,193 @@
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Bench/Common/BenchGLESDevice.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/ShadeFormProgram.h"
+#include "Runtime/Materials/ShaderPlatformBlob.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTargetGlue.h"
+#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+
+// One frame of 1,000 draws, each a set pass with a new colour, a world matrix and DrawBuffers, on the
+// GLES device directly and through the threaded client over it (compare main-thread CPU time and
+// wall time, the frame ending when the render thread has finished it). And the stream itself: 100,000
+// state commands written and read back against a memcpy of the same bytes.
+namespace
+{
+constexpr int kDraws = 1000;
+constexpr float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
+constexpr uint16_t kTriangleIndices[3] = {0, 1, 2};
+
+class ThreadedBenchScope
+{
+    BenchGLESDevice m_Gles; // destroys the current device, the client when there is one
+
+public:
+    explicit ThreadedBenchScope(bool threaded) : m_Gles(64), material(MemoryLabel::Shader), global(MemoryLabel::Shader)
+    {
+        GfxDevice* gles = m_Gles.device;
+        if (gles == nullptr)
+            return;
+        if (threaded)
+            SetGfxDevice(CreateClientOverGfxDevice(gles, true));
+        device = &GetGfxDevice();
+        dynamic_array<uint8_t> code(MemoryLabel::Shader);
+        code.assign(reinterpret_cast<const uint8_t*>(kSolidColorProgram),
+                    reinterpret_cast<const uint8_t*>(kSolidColorProgram) + std::strlen(kSolidColorProgram));
+        program = new ShadeForm::SubProgram("Bench/Threaded", kShaderGpuProgramGLES3, code, nullptr, ShaderKeywordSet());
+        program->CreateGpuProgram();
+        vertices = device->CreateVertexBuffer();
+        device->UpdateBuffer(vertices, 0, 0, sizeof(kTriangle), kTriangle, 0);
+        indices = device->CreateIndexBuffer();
+        device->UpdateBuffer(indices, 0, 0, sizeof(kTriangleIndices), kTriangleIndices, 0);
+        VertexChannelLayout layout;
+        std::memset(&layout, 0, sizeof(layout));
+        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+        declaration = device->GetVertexDeclaration(layout);
+        channels.channelMask = 1;
+        colorName = ShaderPropertyID("_Color");
+        device->SetViewMatrix(Matrix4x4f::identity);
+        device->SetProjectionMatrix(Matrix4x4f::identity);
+        device->SetViewport(RectInt{0, 0, 64, 64});
+    }
+    ~ThreadedBenchScope()
+    {
+        if (device != nullptr)
+        {
+            delete program;
+            device->DeleteBuffer(vertices);
+            device->DeleteBuffer(indices);
+        }
+    }
+
+    // As pass application does it for either kind of device.
+    void SetPass()
+    {
+        ShadeForm::SubProgram* stages[6] = {nullptr, program};
+        if (device->IsThreadable())
+        {
+            values.clear();
+            GpuProgram* programs[6] = {};
+            const GpuProgramParamLayout* layouts[6] = {};
+            const uint8_t* blocks[6] = {};
+            PrepareStageParameters(values, programs, layouts, blocks, stages, material, global);
+            static_cast<GfxThreadableDevice*>(device)->SetShadersOnRenderThread(programs, layouts, blocks);
+        }
+        else
+        {
+            device->SetShadersMainThread(stages, &material, &global);
+        }
+    }
+
+    void Frame()
+    {
+        device->BeginFrame();
+        device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        const VertexStreamSource stream{vertices, 12};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+        Matrix4x4f world = Matrix4x4f::identity;
+        for (int i = 0; i < kDraws; ++i)
+        {
+            material.SetVector(colorName, Vector4f(static_cast<float>(i % 256) / 255.0f, 0.5f, 0.25f, 1.0f), 0);
+            SetPass();
+            world[12] = static_cast<float>(i % 16) * 0.01f;
+            device->SetWorldMatrix(world);
+            device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+        }
+        device->EndFrame();
+        device->Finish();
+    }
+
+    GfxDevice* device = nullptr;
+    ShadeForm::SubProgram* program = nullptr;
+    GfxBuffer* vertices = nullptr;
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    ChannelAssigns channels;
+    FastPropertyName colorName;
+    ShaderPropertySheet material;
+    ShaderPropertySheet global;
+    dynamic_array<uint8_t> values{MemoryLabel::TempAlloc};
+};
+
+void RunFrames(benchmark::State& state, bool threaded)
+{
+    ThreadedBenchScope scope(threaded);
+    if (scope.device == nullptr || scope.program->GetGpuProgram() == nullptr)
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    for (auto _ : state)
+        scope.Frame();
+    state.SetItemsProcessed(state.iterations() * kDraws);
+}
+
+void BM_ThreadedClientFrame1000Draws(benchmark::State& state)
+{
+    RunFrames(state, true);
+}
+BENCHMARK(BM_ThreadedClientFrame1000Draws)->Unit(benchmark::kMillisecond);
+
+void BM_DirectGLESFrame1000Draws(benchmark::State& state)
+{
+    RunFrames(state, false);
+}
+BENCHMARK(BM_DirectGLESFrame1000Draws)->Unit(benchmark::kMillisecond);
+
+constexpr int kStateCommands = 100000;
+
+void BM_CommandStreamStateCommands(benchmark::State& state)
+{
+    ProducerConsumerBuffer stream;
+    stream.Create(ProducerConsumerBuffer::kModeGrowable, 0);
+    GfxCommandWriter writer(stream);
+    GfxCommandReader reader(stream);
+    int64_t checksum = 0;
+    for (auto _ : state)
+    {
+        stream.ResetPositions();
+        for (int i = 0; i < kStateCommands; ++i)
+        {
+            writer.Id(kGfxCmdSetViewport);
+            CmdRect c{RectInt{i, 0, 64, 64}};
+            c.Transfer(writer);
+        }
+        writer.Publish();
+        for (int i = 0; i < kStateCommands; ++i)
+        {
+            checksum += reader.Id();
+            CmdRect c;
+            c.Transfer(reader);
+            checksum += c.rect.x;
+        }
+        benchmark::DoNotOptimize(checksum);
+    }
+    state.SetBytesProcessed(state.iterations() * kStateCommands * 20);
+}
+BENCHMARK(BM_CommandStreamStateCommands)->Unit(benchmark::kMicrosecond);
+
+void BM_MemcpyOfStateCommandBytes(benchmark::State& state)
+{
+    std::vector<uint8_t> source(static_cast<size_t>(kStateCommands) * 20, 1);
+    std::vector<uint8_t> target(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * kStateCommands * 20);
+}
+BENCHMARK(BM_MemcpyOfStateCommandBytes)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,168 @@
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+
+#include <cstring>
+
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
+
+GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ProducerConsumerBuffer* mainStream)
+    : m_Scratch(MemoryLabel::DynamicArray)
+    , m_PresentSemaphore()
+    , m_FenceSemaphore()
+    , m_ReplySemaphore()
+    , m_CurrentStream(mainStream)
+    , m_MainStream(mainStream)
+    , m_MaxListDepth(maxListDepth)
+    , m_ProgramRequests(CreateLockFreeQueue())
+    , m_Reader(*mainStream)
+    , m_StageScratch(MemoryLabel::DynamicArray)
+{
+}
+
+GfxDeviceWorker::~GfxDeviceWorker()
+{
+    if (m_Thread != nullptr)
+    {
+        m_Thread->Join(true);
+        TAVIX_DELETE(m_Thread, MemoryLabel::GfxThread);
+        m_Thread = nullptr;
+        if (m_RealDevice != nullptr)
+            m_RealDevice->AcquireContextOnCurrentThread();
+    }
+    if (m_RealDevice != nullptr)
+    {
+        SetRealGfxDeviceOwnerThread();
+        DestroyRealGfxDevice();
+        m_RealDevice = nullptr;
+    }
+    DestroyLockFreeQueue(m_ProgramRequests);
+}
+
+GfxDevice* GfxDeviceWorker::Startup(GfxDeviceRenderer renderer, bool threaded, bool passedFlag)
+{
+    GfxDevice* device = CreateRealGfxDevice(renderer, passedFlag);
+    if (device == nullptr)
+        return nullptr;
+    return StartupWith(device, threaded);
+}
+
+GfxDevice* GfxDeviceWorker::StartupWith(GfxDevice* backEnd, bool threaded)
+{
+    m_RealDevice = backEnd;
+    SetRealGfxDevice(backEnd);
+    if (!threaded)
+        return backEnd;
+    m_Thread = TAVIX_NEW(Thread, MemoryLabel::GfxThread);
+    m_Thread->SetName(kThreadName);
+    m_Thread->SetTempAllocatorSize(kTempAllocatorSize);
+    // The worker thread takes the context as its first act.
+    backEnd->ReleaseContextFromCurrentThread();
+    m_Thread->Run(&ThreadEntry, this, 0, GetThreadAffinity());
+    m_Thread->SetPriority(GetThreadPriority());
+    // Until the thread holds the context, this thread would still pass as the back-end's owner and
+    // could call it directly without a context.
+    m_ReplySemaphore.Wait();
+    return backEnd;
+}
+
+void* GfxDeviceWorker::ThreadEntry(void* self)
+{
+    GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(self);
+    worker.m_RealDevice->AcquireContextOnCurrentThread();
+    SetRealGfxDeviceOwnerThread();
+    if (worker.m_RealDevice->IsThreadable())
+        static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
+    worker.m_ReplySemaphore.Signal();
+    worker.Run();
+    // The thread ends: the context goes back to whoever destroys the back-end.
+    worker.m_RealDevice->ReleaseContextFromCurrentThread();
+    return nullptr;
+}
+
+void GfxDeviceWorker::Run()
+{
+    const bool ring = m_CurrentStream->GetMode() == ProducerConsumerBuffer::kModeRing;
+    int sincePublish = 0;
+    while (!m_Quit)
+    {
+        RunCommand();
+        if (ring && ++sincePublish >= kCommandsPerReadPublish)
+        {
+            m_CurrentStream->PublishReads();
+            sincePublish = 0;
+        }
+    }
+    // Leave the reader's position published, so a later writer on the same stream sees it free.
+    m_CurrentStream->PublishReads();
+}
+
+void GfxDeviceWorker::RunCommand()
+{
+    m_Reader.SetStream(*m_CurrentStream);
+    const uint32_t id = m_Reader.Id();
+    if (IsReservedGfxCommand(id))
+        ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), *m_CurrentStream);
+    else
+        Replay(id);
+    m_LastCommand = static_cast<int32_t>(id);
+}
+
+void GfxDeviceWorker::ReportUnhandledCommand(int32_t lastCommand, int32_t command, ProducerConsumerBuffer&)
+{
+    ErrorString(Format("Gfx command not handled: %d (Last command: %d)", command, lastCommand));
+}
+
+const void* GfxDeviceWorker::ReadBulkData(uint64_t size, bool byAddress)
+{
+    ProducerConsumerBuffer& stream = *m_CurrentStream;
+    if (byAddress)
+    {
+        const void* address = nullptr;
+        m_Reader.Ptr(address);
+        stream.PublishReads();
+        return address;
+    }
+    if (size > stream.GetChunkSize() && m_ListDepth == 0)
+    {
+        m_Scratch.resize_uninitialized(static_cast<size_t>(size));
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        return m_Scratch.data();
+    }
+    stream.PublishReads();
+    const void* data = nullptr;
+    m_Reader.Bytes(data, static_cast<uint32_t>(size));
+    return data;
+}
+
+void GfxDeviceWorker::ReleaseBulkData()
+{
+    m_Scratch.clear_dealloc();
+}
+
+void GfxDeviceWorker::GetLastFrameStats(GfxDeviceStats& out)
+{
+    Mutex::AutoLock lock(m_StatsMutex);
+    out.CopyCountersFrom(m_StatsSnapshot);
+}
+
+void GfxDeviceWorker::PushProgramRequest(GpuProgramRequest* request)
+{
+    LockFreeQueueNode* node = TAVIX_NEW(LockFreeQueueNode, MemoryLabel::Thread);
+    node->payload[0] = request;
+    m_ProgramRequests->Enqueue(node);
+}
+
+void GfxDeviceWorker::ServeProgramRequests()
+{
+    while (LockFreeQueueNode* node = m_ProgramRequests->Dequeue())
+    {
+        GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->payload[0]);
+        TAVIX_DELETE(node, MemoryLabel::Thread);
+        *request->result = m_RealDevice->CreateGpuProgram(request->kind, request->source, *request->output);
+        request->done.Signal();
+    }
+}

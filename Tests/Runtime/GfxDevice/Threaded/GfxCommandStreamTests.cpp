@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <vector>
+
+#include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+
+namespace
+{
+// A growable stream: filled first, then read from its start.
+struct GrowableStream
+{
+    GrowableStream() { buffer.Create(ProducerConsumerBuffer::kModeGrowable, 0); }
+    ProducerConsumerBuffer buffer;
+    GfxCommandWriter writer{buffer};
+    uint32_t Offset() const { return buffer.GetWriterOffset(); }
+    template <class T>
+    T At(uint32_t offset) const
+    {
+        T value;
+        std::memcpy(&value, buffer.GetData() + offset, sizeof(T));
+        return value;
+    }
+};
+
+const std::set<uint32_t> kNeverWritten = {10002, 10022, 10023, 10024, 10025, 10028, 10029, 10039, 10044, 10084, 10106, 10114,
+                                          10121, 10122, 10123, 10124, 10125, 10126, 10132, 10133, 10134, 10135, 10136, 10137,
+                                          10138, 10139, 10140, 10166, 10171, 10172};
+} // namespace
+
+TEST(GfxCommandIds, OneRowPerIdInOrderWithTheNeverWrittenOnesMarked)
+{
+    std::set<std::string> names;
+    for (uint32_t i = 0; i < kGfxCommandCount; ++i)
+    {
+        const GfxCommandInfo& info = kGfxCommandTable[i];
+        EXPECT_EQ(info.id, kGfxCommandFirst + i);
+        EXPECT_TRUE(names.insert(info.name).second) << info.name;
+        EXPECT_EQ(!info.written, kNeverWritten.count(info.id) == 1) << info.id;
+        // The worker performs 10084 and the two stream switches although nothing writes them.
+        const bool performedAnyway = info.id == 10084 || info.id == 10171 || info.id == 10172;
+        EXPECT_EQ(IsReservedGfxCommand(info.id), !info.written && !performedAnyway) << info.id;
+    }
+    EXPECT_TRUE(IsReservedGfxCommand(10000));
+    EXPECT_TRUE(IsReservedGfxCommand(10181));
+    EXPECT_TRUE(IsReservedGfxCommand(0));
+    EXPECT_EQ(GetGfxCommandInfo(10181), nullptr);
+}
+
+TEST(GfxCommandIds, PublishAndWaitAsTheTablesSay)
+{
+    for (uint32_t id : {10004u, 10009u, 10033u, 10061u, 10083u, 10085u, 10087u, 10109u, 10115u, 10173u, 10178u})
+        EXPECT_EQ(GetGfxCommandInfo(id)->then, kGfxCommandThenPUBLISH) << id;
+    for (uint32_t id : {10076u, 10086u, 10095u, 10096u, 10098u, 10108u, 10130u, 10131u, 10144u, 10152u})
+        EXPECT_EQ(GetGfxCommandInfo(id)->then, kGfxCommandThenWAIT) << id;
+    for (uint32_t id : {10001u, 10018u, 10027u, 10036u, 10069u, 10081u, 10112u, 10127u})
+        EXPECT_EQ(GetGfxCommandInfo(id)->then, kGfxCommandThenNONE) << id;
+}
+
+// Each item kind written after a 4-byte prefix (position 4, not a multiple of 8) and after an 8-byte
+// one: where the next item starts.
+TEST(GfxCommandStreamItems, KindsStartAndEndWhereTheFormatSays)
+{
+    struct Case
+    {
+        const char* kind;
+        std::function<void(GfxCommandWriter&)> write;
+        uint32_t endAfter4, endAfter8;
+    };
+    const uint64_t value64 = 0x1122334455667788ull;
+    const void* bytes = "abcdefg";
+    const Case cases[] = {
+        {"u32", [](GfxCommandWriter& w) { w.U32(7u); }, 8, 12},
+        {"u8", [](GfxCommandWriter& w) { w.U8(uint8_t{7}); }, 8, 12},
+        {"ptr", [&](GfxCommandWriter& w) { w.Ptr(bytes); }, 16, 16},
+        {"u64", [&](GfxCommandWriter& w) { w.U64(value64); }, 16, 16},
+        {"u64/4", [&](GfxCommandWriter& w) { w.U64Packed(value64); }, 12, 16},
+        {"rec 28", [](GfxCommandWriter& w) { w.Record(CmdClear::Record{}); }, 32, 36},
+        {"rec8 16", [](GfxCommandWriter& w) { w.Record8(CmdResolveDepth::Record{}); }, 24, 24},
+        {"bytes(7)", [&](GfxCommandWriter& w) { w.Bytes(bytes, 7); }, 12, 16},
+        {"bytes(0)", [&](GfxCommandWriter& w) { w.Bytes(bytes, 0); }, 4, 8},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t prefix : {4u, 8u})
+        {
+            GrowableStream s;
+            s.writer.Reserve(prefix, 4);
+            c.write(s.writer);
+            EXPECT_EQ(s.Offset(), prefix == 4 ? c.endAfter4 : c.endAfter8) << c.kind << " after " << prefix;
+        }
+    }
+}
+
+// The whole command (id included) from position 0 and from position 4: the item sizes of the tables.
+TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
+{
+    const TextureBinding bindings[2] = {};
+    const VertexStreamSource streams[1] = {};
+    const DrawBuffersRange ranges[1] = {};
+    struct Case
+    {
+        const char* command;
+        std::function<void(GfxCommandWriter&)> payload;
+        uint32_t sizeAt0, sizeAt4;
+    };
+    const Case cases[] = {
+        {"10001 none", [](GfxCommandWriter&) {}, 4, 4},
+        {"10004 rec 28", [](GfxCommandWriter& w) { CmdClear c; c.Transfer(w); }, 32, 32},
+        // A ptr right after an id at a multiple of 8 skips 4 bytes; after an id at 4 it does not.
+        {"10009 ptr", [](GfxCommandWriter& w) { CmdState<ClientBlendState> c; c.Transfer(w); }, 16, 12},
+        {"10015 ptr u32", [](GfxCommandWriter& w) { CmdSetStencilState c; c.Transfer(w); }, 20, 16},
+        {"10027 rec 16", [](GfxCommandWriter& w) { CmdRect c; c.Transfer(w); }, 20, 20},
+        {"10032 count 0", [](GfxCommandWriter& w) { CmdSetTextures c; c.Transfer(w); }, 12, 12},
+        {"10032 count 2",
+         [&](GfxCommandWriter& w) {
+             CmdSetTextures c;
+             c.stageAndCount = 1ull | (2ull << 32);
+             c.bindings = bindings;
+             c.Transfer(w);
+         },
+         36, 36},
+        {"10033 rec 36", [](GfxCommandWriter& w) { CmdSetTextureParams c; c.Transfer(w); }, 40, 40},
+        {"10036 rec8 96", [](GfxCommandWriter& w) { CmdSetShaders c; c.Transfer(w); }, 104, 100},
+        {"10038 no data", [](GfxCommandWriter& w) { CmdUpdateConstantBuffer c; c.Transfer(w); }, 32, 28},
+        {"10061 rec8 112", [](GfxCommandWriter& w) { CmdSetRenderTargets c; c.Transfer(w); }, 120, 116},
+        {"10069 rec 40", [](GfxCommandWriter& w) { CmdUploadTexture2D c; c.Transfer(w); }, 44, 44},
+        {"10078 u64/4", [](GfxCommandWriter& w) { CmdCopyTexture c; c.Transfer(w); }, 12, 12},
+        {"10083 no value", [](GfxCommandWriter& w) { CmdPresentFrame c; c.Transfer(w); }, 12, 12},
+        {"10083 value",
+         [](GfxCommandWriter& w) {
+             CmdPresentFrame c;
+             c.SetFields(CmdPresentFrame::Header{1, 1, {0, 0}, 1});
+             c.Transfer(w);
+         },
+         16, 16},
+        {"10098 u64 ptr ptr", [](GfxCommandWriter& w) { CmdResetRenderContext c; c.Transfer(w); }, 32, 28},
+        {"10112 rec8 32", [](GfxCommandWriter& w) { CmdUpdateBuffer c; c.Transfer(w); }, 40, 36},
+        {"10115 S=1 R=1",
+         [&](GfxCommandWriter& w) {
+             CmdDrawBuffers c;
+             c.record.streamCount = 1;
+             c.record.rangeCount = 1;
+             c.streams = streams;
+             c.ranges = ranges;
+             c.Transfer(w);
+         },
+         88, 84},
+        {"10127 ptr u8", [](GfxCommandWriter& w) { CmdAllocSurface c; c.Transfer(w); }, 20, 16},
+        {"10142 u64 u32", [](GfxCommandWriter& w) { CmdPluginEvent c; c.Transfer(w); }, 20, 16},
+        // An empty name: L = 1, one 4-byte item.
+        {"10174 empty name",
+         [](GfxCommandWriter& w) {
+             CmdTextureName c;
+             c.textureAndLength = 9ull | (1ull << 32);
+             c.name = "";
+             c.Transfer(w);
+         },
+         16, 16},
+        {"10180", [](GfxCommandWriter& w) { CmdWaitForAsyncUpload c; c.Transfer(w); }, 28, 32},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start : {0u, 4u})
+        {
+            GrowableStream s;
+            s.writer.Reserve(start, 4);
+            s.writer.U32(10001u);
+            c.payload(s.writer);
+            EXPECT_EQ(s.Offset() - start, start == 0 ? c.sizeAt0 : c.sizeAt4) << c.command << " at " << start;
+        }
+    }
+}
+
+TEST(GfxCommandStreamItems, StreamedFormOfTenThousandBytes)
+{
+    std::vector<uint8_t> data(10000);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7);
+    GrowableStream s;
+    ASSERT_TRUE(s.buffer.WriteStreamingData(data.data(), 10000, 4, kGfxStreamPieceSize));
+    EXPECT_EQ(s.Offset(), GfxStreamedFormSize(10000));
+    EXPECT_EQ(s.Offset(), 4u + 4096 + 4 + 4096 + 4 + 1808 + 4);
+    EXPECT_EQ(s.At<uint32_t>(0), 10000u);
+    EXPECT_EQ(s.At<uint32_t>(4 + 4096), 1234u);
+    EXPECT_EQ(s.At<uint32_t>(4 + 4096 + 4 + 4096), 1234u);
+    EXPECT_EQ(s.At<uint32_t>(4 + 4096 + 4 + 4096 + 4 + 1808), 1234u);
+    EXPECT_EQ(std::memcmp(s.buffer.GetData() + 4 + 4096 + 4 + 4096 + 4, data.data() + 8192, 1808), 0);
+}
+
+// A ring whose end leaves too little room: the item moves to offset 0 on both sides, and the
+// 8-aligned one after it skips a word on both sides too.
+TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderToo)
+{
+    ProducerConsumerBuffer ring;
+    ASSERT_TRUE(ring.Create(ProducerConsumerBuffer::kModeRing, 64));
+    GfxCommandWriter writer(ring);
+    GfxCommandReader reader(ring);
+    const CmdRect first{RectInt{1, 2, 3, 4}};
+    const CmdRect second{RectInt{5, 6, 7, 8}};
+
+    // 44 bytes in: id + rec 16 + id + rec 16 = 40, then an id at 40.
+    for (const CmdRect& c : {first, first})
+    {
+        writer.Id(kGfxCmdSetViewport);
+        CmdRect copy = c;
+        copy.Transfer(writer);
+    }
+    writer.Publish();
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(reader.Id(), kGfxCmdSetViewport);
+        CmdRect read;
+        read.Transfer(reader);
+        EXPECT_EQ(read.rect, first.rect);
+    }
+    reader.Publish();
+
+    writer.Id(kGfxCmdSetViewport); // at 40
+    CmdRect copy = second;
+    copy.Transfer(writer); // 44-60 fits
+    writer.Id(kGfxCmdSetScissorRect); // 60-64
+    copy.Transfer(writer); // no room before 64: moves to 0
+    EXPECT_EQ(ring.GetWriterOffset(), 16u);
+    CmdPtr<void> pointer{&ring};
+    writer.Id(kGfxCmdGenerateMips); // 16-20
+    pointer.Transfer(writer);       // 24-32, 4 bytes skipped
+    EXPECT_EQ(ring.GetWriterOffset(), 32u);
+    writer.Publish();
+
+    EXPECT_EQ(reader.Id(), kGfxCmdSetViewport);
+    CmdRect read;
+    read.Transfer(reader);
+    EXPECT_EQ(read.rect, second.rect);
+    EXPECT_EQ(reader.Id(), kGfxCmdSetScissorRect);
+    read.Transfer(reader);
+    EXPECT_EQ(read.rect, second.rect);
+    EXPECT_EQ(ring.GetReaderOffset(), 16u);
+    EXPECT_EQ(reader.Id(), kGfxCmdGenerateMips);
+    CmdPtr<void> readPointer;
+    readPointer.Transfer(reader);
+    EXPECT_EQ(readPointer.pointer, &ring);
+    EXPECT_EQ(ring.GetReaderOffset(), 32u);
+}

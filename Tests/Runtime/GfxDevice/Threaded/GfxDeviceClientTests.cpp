@@ -1,0 +1,582 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Common/RecordingGfxDevice.h"
+
+namespace
+{
+// The recording back-end behind a client: threaded (with the render thread) or not. The back-end
+// belongs to the client's worker, which destroys it with the client.
+class ClientOverRecording : public ::testing::Test
+{
+protected:
+    void Start(bool threaded, uint32_t streamSize = kGfxMainStreamSize)
+    {
+        m_BackEnd = TAVIX_NEW(RecordingThreadableGfxDevice, MemoryLabel::GfxDevice);
+        m_BackEnd->CreateBackBuffer(64, 64);
+        m_Client = CreateClientOverGfxDevice(m_BackEnd, threaded, streamSize);
+    }
+    void TearDown() override
+    {
+        if (m_Client != nullptr)
+            TAVIX_DELETE(m_Client, MemoryLabel::GfxDevice);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    // Everything written so far has run on the back-end when this returns.
+    void Sync() { m_Client->Finish(); }
+    size_t Count(const std::string& call) const { return m_BackEnd->CountCalls(call); }
+
+    RecordingThreadableGfxDevice* m_BackEnd = nullptr;
+    GfxDeviceClient* m_Client = nullptr;
+};
+
+VertexChannelLayout PositionLayout()
+{
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    return layout;
+}
+
+// A client with a ring and no worker: what it writes stays in the stream for the test to read.
+struct StreamOnlyClient
+{
+    explicit StreamOnlyClient(uint32_t size = kGfxMainStreamSize)
+        : client(TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, true, kGfxCreateThreaded | kGfxCreateClientOnly, size))
+        , reader(client->GetMainStream())
+    {
+    }
+    ~StreamOnlyClient() { TAVIX_DELETE(client, MemoryLabel::GfxDevice); }
+    uint32_t Offset() const { return client->GetMainStream().GetWriterOffset(); }
+    GfxDeviceClient* client;
+    GfxCommandReader reader;
+};
+} // namespace
+
+TEST_F(ClientOverRecording, AFrameReachesTheBackEndWithRealObjectsInPlaceOfProxies)
+{
+    Start(true);
+    m_Client->SetViewport(RectInt{1, 2, 30, 40});
+    m_Client->Clear(kGfxClearAll, ColorRGBAf(1, 0, 0, 1), 1.0f, 3);
+    // Buffers and the declaration are used long before the worker has made the real ones.
+    GfxBuffer* vertices = m_Client->CreateVertexBuffer();
+    GfxBuffer* indices = m_Client->CreateIndexBuffer();
+    const float positions[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const uint16_t triangle[3] = {0, 1, 2};
+    m_Client->UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
+    m_Client->UpdateBuffer(indices, 0, 0, sizeof(triangle), triangle, 0);
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    EXPECT_EQ(m_Client->GetVertexDeclaration(PositionLayout()), declaration);
+    const VertexStreamSource stream{vertices, 12};
+    const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    m_Client->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+    m_Client->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+    EXPECT_EQ(m_Client->GetViewport(), (RectInt{1, 2, 30, 40})) << "answered on the client";
+    Sync();
+
+    EXPECT_EQ(Count("SetViewport 1 2 30 40"), 1u);
+    EXPECT_EQ(Count("Clear 7 255 3"), 1u);
+    ASSERT_EQ(m_BackEnd->draws.size(), 2u);
+    for (const RecordingThreadableGfxDevice::Draw& draw : m_BackEnd->draws)
+    {
+        EXPECT_EQ(draw.indexBuffer, RealBufferOf(indices));
+        ASSERT_EQ(draw.vertexBuffers.size(), 1u);
+        EXPECT_EQ(draw.vertexBuffers[0], RealBufferOf(vertices));
+        EXPECT_NE(draw.vertexBuffers[0], vertices) << "the proxy never reaches the back-end";
+        EXPECT_EQ(draw.channels, 1u);
+        EXPECT_NE(draw.declaration, declaration);
+    }
+    EXPECT_EQ(m_BackEnd->declarationLookups, 1) << "a proxy used by two draws is resolved once";
+    const auto* realVertices = static_cast<RecordingGfxBuffer*>(RealBufferOf(vertices));
+    ASSERT_EQ(realVertices->contents.size(), sizeof(positions));
+    EXPECT_EQ(std::memcmp(realVertices->contents.data(), positions, sizeof(positions)), 0);
+
+    m_Client->DeleteBuffer(vertices);
+    m_Client->DeleteBuffer(indices);
+    Sync();
+    EXPECT_EQ(Count("DeleteBuffer"), 2u);
+}
+
+TEST_F(ClientOverRecording, OneRecordAndOneCreateCommandPerStateDescription)
+{
+    Start(true);
+    GfxBlendState blend;
+    const DeviceBlendState* first = m_Client->CreateBlendState(blend);
+    EXPECT_EQ(m_Client->CreateBlendState(blend), first);
+    blend.flags = GfxBlendState::kSeparateMRTBlend;
+    EXPECT_NE(m_Client->CreateBlendState(blend), first);
+    m_Client->SetBlendState(first);
+    GfxStencilState stencil;
+    m_Client->SetStencilState(m_Client->CreateStencilState(stencil), 5);
+    Sync();
+    EXPECT_EQ(Count("CreateBlendState"), 2u);
+    EXPECT_EQ(Count("SetBlendState"), 1u);
+    EXPECT_EQ(Count("SetStencilState"), 1u);
+    EXPECT_EQ(m_Client->GetRenderStateCount(), 3u);
+}
+
+TEST_F(ClientOverRecording, CpuFencesSkipZeroAndWaitOnlyForFencesHandedOut)
+{
+    Start(true);
+    m_Client->SetLastCPUFence(0xFFFFFFFEu);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 0xFFFFFFFFu);
+    EXPECT_EQ(m_Client->GetNextCPUFence(), 1u);
+    EXPECT_EQ(m_Client->InsertCPUFence(), 1u) << "0 is never a fence";
+
+    LogCapture log;
+    m_Client->WaitOnCPUFence(2);
+    EXPECT_EQ(log.CountContaining("CPU fence is invalid or very old!"), 1u) << "a newer fence logs instead of waiting";
+    // The worker counts from 0: its fences are 1 and 2, so a wait for the client's first fence
+    // (which the worker also calls 1) returns once it passed the second command.
+    m_Client->WaitOnCPUFence(1);
+    EXPECT_GE(m_Client->GetWorker()->GetCompletedFence(), 1u);
+}
+
+// A present whose back-end takes its time: the next frame starts only after it.
+class SlowPresentDevice : public RecordingThreadableGfxDevice
+{
+public:
+    void PresentFrameImpl() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        presented.fetch_add(1);
+    }
+    std::atomic<int> presented{0};
+};
+
+TEST_F(ClientOverRecording, TheMainThreadStaysAtMostOneFrameAhead)
+{
+    SlowPresentDevice* backEnd = TAVIX_NEW(SlowPresentDevice, MemoryLabel::GfxDevice);
+    backEnd->CreateBackBuffer(64, 64);
+    m_BackEnd = backEnd;
+    m_Client = CreateClientOverGfxDevice(backEnd, true);
+    m_Client->BeginFrame();
+    EXPECT_EQ(backEnd->presented.load(), 0) << "the first frame does not wait";
+    m_Client->EndFrame();
+    m_Client->PresentFrame(nullptr);
+    EXPECT_TRUE(m_Client->IsPresentPending());
+    m_Client->BeginFrame();
+    EXPECT_EQ(backEnd->presented.load(), 1) << "frame 2 begins after frame 1 was presented";
+    EXPECT_FALSE(m_Client->IsPresentPending());
+    m_Client->EndFrame();
+    Sync();
+}
+
+TEST(GfxDeviceClientStream, PresentsWithoutAFrameStartBetweenThemSignalOnce)
+{
+    StreamOnlyClient s;
+    const int display = 3;
+    s.client->PresentFrame(nullptr);
+    s.client->PresentFrame(&display);
+    for (uint32_t expected : {1u, 2u})
+    {
+        ASSERT_EQ(s.reader.Id(), kGfxCmdPresentFrame);
+        CmdPresentFrame c;
+        c.Transfer(s.reader);
+        const CmdPresentFrame::Header h = c.Fields();
+        EXPECT_EQ(h.presentNumber, expected);
+        EXPECT_EQ(h.signalPresent, expected == 1 ? 1 : 0);
+        EXPECT_EQ(h.hasValue, expected == 2 ? 1 : 0);
+        if (expected == 2)
+        {
+            EXPECT_EQ(c.value, 3u);
+        }
+    }
+}
+
+TEST(GfxDeviceClientStream, CommandsThatRepeatTheStoredValueWriteNothing)
+{
+    StreamOnlyClient s;
+    const uint32_t start = s.Offset();
+    s.client->EndFrame();
+    s.client->SetProjectionFlipY(false);
+    s.client->SetSinglePassStereo(0);
+    EXPECT_EQ(s.Offset(), start);
+    s.client->SetProjectionFlipY(true);
+    EXPECT_GT(s.Offset(), start);
+}
+
+TEST(GfxDeviceClientStream, BulkDataTakesTheFormItsSizeAsks)
+{
+    // A 4 KiB ring streams blocks above 2 KiB.
+    std::vector<uint8_t> data(4096, 0x5A);
+    struct Case
+    {
+        uint64_t size;
+        uint32_t flags;
+        uint32_t bytes;
+    };
+    const Case cases[] = {
+        {2048, 0, 2048},                                            // exactly half: inline
+        {2049, 0, static_cast<uint32_t>(GfxStreamedFormSize(2049))}, // one byte more: streamed
+        {3000, 1, 8},                                               // by address: one pointer
+        {10, 0, 12},                                                // inline, rounded to 4
+    };
+    for (const Case& c : cases)
+    {
+        StreamOnlyClient s(4096);
+        // Only the writer runs here: the reader's position stays at 0, so write from 0.
+        s.client->WriteBulkData(data.data(), c.size, c.flags);
+        EXPECT_EQ(s.Offset(), c.bytes) << c.size;
+        if (c.flags == 1)
+        {
+            const void* address = nullptr;
+            s.reader.Ptr(address);
+            EXPECT_EQ(address, data.data());
+        }
+    }
+}
+
+TEST(GfxDeviceClientStream, AnInlineItemLargerThanTheRingIsRefusedBeforeAnythingIsWritten)
+{
+    StreamOnlyClient s(4096);
+    std::vector<TextureBinding> bindings(400); // 4,800 bytes in one item
+    LogCapture log;
+    const uint32_t start = s.Offset();
+    s.client->SetTextures(1, static_cast<int>(bindings.size()), bindings.data());
+    EXPECT_EQ(s.Offset(), start) << "not even the id";
+    EXPECT_EQ(log.CountContaining("more than the command stream holds"), 1u);
+    s.client->SetTextures(1, 2, bindings.data());
+    EXPECT_EQ(s.Offset(), start + 4 + 8 + 24);
+}
+
+TEST(GfxDeviceClientStream, AClientWithoutABackEndShutsDownWithoutWaiting)
+{
+    // Destroying it must not wait for a reply nobody sends (the test would hang).
+    GfxDeviceClient* client = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, true, kGfxCreateThreaded, 4096u);
+    EXPECT_NE(client->GetWorker(), nullptr);
+    EXPECT_EQ(client->GetBackEnd(), nullptr);
+    TAVIX_DELETE(client, MemoryLabel::GfxDevice);
+}
+
+TEST_F(ClientOverRecording, NestedContextHandOversTalkToTheWorkerOnlyForTheOutermostPair)
+{
+    Start(true);
+    Sync();
+    const int acquires = m_BackEnd->contextAcquires;
+    const int releases = m_BackEnd->contextReleases;
+    m_Client->AcquireContextOnCurrentThread();
+    m_Client->AcquireContextOnCurrentThread();
+    EXPECT_FALSE(m_Client->IsSerializing());
+    // The calling thread holds the context: this goes to the back-end at once.
+    m_Client->SetViewport(RectInt{5, 5, 5, 5});
+    EXPECT_EQ(Count("SetViewport 5 5 5 5"), 1u);
+    m_Client->ReleaseContextFromCurrentThread();
+    EXPECT_FALSE(m_Client->IsSerializing());
+    m_Client->ReleaseContextFromCurrentThread();
+    EXPECT_TRUE(m_Client->IsSerializing());
+    Sync();
+    // Worker releases, client acquires; client releases, worker acquires.
+    EXPECT_EQ(m_BackEnd->contextAcquires - acquires, 2);
+    EXPECT_EQ(m_BackEnd->contextReleases - releases, 2);
+    EXPECT_EQ(m_Client->GetContextNesting(), 0);
+}
+
+TEST_F(ClientOverRecording, BufferWritesStageOnTheClientAndCheckTheirRangeOnTheWorker)
+{
+    Start(true);
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    const std::vector<uint8_t> initial(64, 1);
+    m_Client->UpdateBuffer(buffer, 0, 0, initial.size(), initial.data(), 0);
+    ThreadedBuffer* proxy = static_cast<ThreadedBuffer*>(buffer);
+
+    uint8_t* staging = static_cast<uint8_t*>(m_Client->BeginBufferWrite(buffer, 0, 0));
+    ASSERT_NE(staging, nullptr);
+    EXPECT_EQ(proxy->stagingSize, 64u) << "offset and size 0 stage the whole buffer";
+    const uint32_t before = m_Client->GetMainStream().GetWriterOffset();
+    m_Client->EndBufferWrite(buffer, 0);
+    EXPECT_EQ(m_Client->GetMainStream().GetWriterOffset(), before) << "nothing written for 0 bytes";
+    EXPECT_EQ(proxy->staging, nullptr);
+
+    LogCapture log;
+    // One byte past the end, then exactly to the end.
+    for (uint64_t offset : {33u, 32u})
+    {
+        const std::vector<uint8_t> bytes(32, static_cast<uint8_t>(offset));
+        CmdEndBufferWrite c;
+        c.record = CmdEndBufferWrite::Record{proxy, offset, 32};
+        m_Client->Write(kGfxCmdEndBufferWrite, c);
+        m_Client->WriteBulkData(bytes.data(), bytes.size(), 0);
+    }
+    Sync();
+    EXPECT_EQ(log.CountContaining("Illegal offset/size in BeginBufferWrite()"), 1u);
+    m_Client->DeleteBuffer(buffer);
+    Sync();
+}
+
+TEST_F(ClientOverRecording, ReservedIdsAreReportedAndPartTwoCommandsKeepTheStreamInStep)
+{
+    Start(true);
+    LogCapture log;
+    m_Client->SetViewport(RectInt{0, 0, 1, 1});
+    m_Client->Write(static_cast<GfxCommandId>(10002));
+    Sync();
+    EXPECT_EQ(log.CountContaining("Gfx command not handled: 10002 (Last command: 10027)"), 1u);
+
+    // Each command of the second part is read whole: the viewport after it arrives intact.
+    std::vector<uint8_t> vertices(5000, 1);
+    int marker = 100;
+    const auto next = [&] { m_Client->SetViewport(RectInt{marker++, 0, 1, 1}); };
+    m_Client->Write(kGfxCmdEndAllGeometryJobs);
+    next();
+    CmdU32 fence{7};
+    m_Client->Write(kGfxCmdEndGeometryJob, fence);
+    next();
+    CmdScheduleGeometryJobs jobs;
+    std::vector<CmdScheduleGeometryJobs::Instruction> instructions(3);
+    jobs.count = 3;
+    jobs.instructions = instructions.data();
+    m_Client->Write(kGfxCmdScheduleGeometryJobs, jobs);
+    next();
+    CmdScheduleDynamicVBOJobs vboJobs;
+    m_Client->Write(kGfxCmdScheduleDynamicVBOGeometryJobs, vboJobs);
+    next();
+    CmdDynamicVBOChunkDraw chunk;
+    chunk.record.stride = 20;
+    chunk.record.vertexCount = 250;
+    chunk.record.indexCount = 3;
+    m_Client->Write(kGfxCmdDynamicVBOChunkDraw, chunk);
+    m_Client->GetMainStream().WriteStreamingData(vertices.data(), 5000, 4, kGfxStreamPieceSize);
+    m_Client->GetMainStream().WriteStreamingData(vertices.data(), 6, 4, kGfxStreamPieceSize);
+    next();
+    CmdDynamicVBORangeDraw rangeDraw;
+    std::vector<CmdDynamicVBORangeDraw::Range> ranges(2);
+    rangeDraw.record.rangeCount = 2;
+    rangeDraw.ranges = ranges.data();
+    m_Client->Write(kGfxCmdDynamicVBORangeDraw, rangeDraw);
+    next();
+    CmdPtr<void> list;
+    m_Client->Write(kGfxCmdCallDisplayList, list);
+    next();
+    m_Client->Write(kGfxCmdEndDisplayList);
+    next();
+    CmdUploadAsyncResources upload;
+    m_Client->Write(kGfxCmdUploadAsyncResources, upload);
+    next();
+    CmdWaitForAsyncUpload wait;
+    m_Client->Write(kGfxCmdWaitForAsyncUpload, wait);
+    next();
+    Sync();
+    for (int x = 100; x < marker; ++x)
+        EXPECT_EQ(Count("SetViewport " + std::to_string(x) + " 0 1 1"), 1u) << x;
+    EXPECT_EQ(log.CountContaining("not handled"), 1u);
+}
+
+// A back-end that is slower than the writer: the writer laps a small ring many times and waits.
+class SlowViewportDevice : public RecordingThreadableGfxDevice
+{
+public:
+    void SetViewport(const RectInt& rect) override
+    {
+        if (rect.x % 100 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        seen.push_back(rect.x);
+    }
+    std::vector<int> seen;
+};
+
+TEST_F(ClientOverRecording, AFullRingBlocksTheWriterAndDropsNothing)
+{
+    SlowViewportDevice* backEnd = TAVIX_NEW(SlowViewportDevice, MemoryLabel::GfxDevice);
+    backEnd->CreateBackBuffer(64, 64);
+    m_BackEnd = backEnd;
+    m_Client = CreateClientOverGfxDevice(backEnd, true, 1024);
+    constexpr int kCommands = 3000; // 60,000 bytes through a 1 KiB ring
+    for (int i = 0; i < kCommands; ++i)
+    {
+        m_Client->SetViewport(RectInt{i, 0, 1, 1});
+        if (i % 7 == 0)
+            m_Client->Flush();
+    }
+    Sync();
+    ASSERT_EQ(backEnd->seen.size(), static_cast<size_t>(kCommands));
+    for (int i = 0; i < kCommands; ++i)
+        ASSERT_EQ(backEnd->seen[static_cast<size_t>(i)], i);
+}
+
+TEST_F(ClientOverRecording, LargeUploadsPassInlineOrStreamedAndArriveIntact)
+{
+    Start(true);
+    for (size_t size : {size_t(2) << 20, size_t(5) << 20, size_t(9) << 20})
+    {
+        std::vector<uint8_t> pixels(size);
+        for (size_t i = 0; i < size; ++i)
+            pixels[i] = static_cast<uint8_t>((i * 131) >> 3);
+        m_Client->UploadTexture2D(7, 2, pixels.data(), size, 1024, static_cast<int>(size / 4096), 4, 1, 0, 0, 0);
+        Sync();
+        EXPECT_EQ(Count("UploadTexture2D 7 " + std::to_string(size) + " 1024 " + std::to_string(size / 4096)), 1u);
+        EXPECT_TRUE(m_BackEnd->uploadedTexture == pixels) << size;
+    }
+}
+
+TEST_F(ClientOverRecording, SurfacesTranslateAndFallBackToTheBackBuffer)
+{
+    Start(true);
+    RenderSurfaceHandle color = m_Client->AllocRenderSurface(true);
+    EXPECT_EQ(color->width, 0);
+    GfxRenderTargetSetup setup{};
+    setup.color[0] = color;
+    setup.colorCount = 1;
+    setup.cubemapFace = -1;
+    m_Client->SetRenderTargets(setup);
+    Sync();
+    ASSERT_NE(RealSurfaceOf(color), nullptr);
+    RealSurfaceOf(color)->width = 32;
+    EXPECT_EQ(m_Client->GetCurrentTargetWidth(), 32) << "a record of width 0 answers its real surface's";
+    // The worker bound the real surface, and the back buffer's depth for the missing depth entry.
+    EXPECT_EQ(m_BackEnd->activeTargets.color[0], RealSurfaceOf(color));
+    EXPECT_EQ(m_BackEnd->activeTargets.depth, m_BackEnd->GetBackBufferDepthSurface());
+    m_Client->DeallocRenderSurface(color);
+    Sync();
+}
+
+TEST_F(ClientOverRecording, ClientsShareOneDeclarationCache)
+{
+    Start(false);
+    ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Get();
+    ASSERT_NE(cache, nullptr);
+    const int references = cache->GetReferenceCount();
+    GfxDeviceClient* second = TAVIX_NEW(GfxDeviceClient, MemoryLabel::GfxDevice, false, kGfxCreateClientOnly, 0u);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::Get(), cache);
+    EXPECT_EQ(cache->GetReferenceCount(), references + 1);
+    TAVIX_DELETE(second, MemoryLabel::GfxDevice);
+    EXPECT_EQ(ThreadedVertexDeclarationCache::Get(), cache) << "the first client still holds it";
+    EXPECT_EQ(cache->GetReferenceCount(), references);
+}
+
+TEST_F(ClientOverRecording, WithoutAThreadEveryOperationReachesTheBackEndAtOnce)
+{
+    Start(false);
+    EXPECT_FALSE(m_Client->IsSerializing());
+    m_Client->SetViewport(RectInt{4, 3, 2, 1});
+    EXPECT_EQ(Count("SetViewport 4 3 2 1"), 1u);
+    GfxBuffer* buffer = m_Client->CreateVertexBuffer();
+    EXPECT_NE(RealBufferOf(buffer), nullptr) << "the proxy is filled at once";
+    EXPECT_EQ(m_Client->InsertCPUFence(), 0u);
+    m_Client->DeleteBuffer(buffer);
+    EXPECT_EQ(Count("DeleteBuffer"), 1u);
+}
+
+TEST_F(ClientOverRecording, BackEndAccessHandsTheContextOverOnlyBehindAThreadedClient)
+{
+    Start(true);
+    SetGfxDevice(m_Client);
+    {
+        ScopedGfxBackEndAccess access;
+        EXPECT_EQ(m_Client->GetContextNesting(), 1);
+        EXPECT_TRUE(GetRealGfxDeviceOwnerCheck()) << "this thread may call the back-end now";
+        {
+            ScopedGfxBackEndAccess nested;
+            EXPECT_EQ(m_Client->GetContextNesting(), 1) << "the owner needs no second hand-over";
+        }
+    }
+    EXPECT_EQ(m_Client->GetContextNesting(), 0);
+    EXPECT_FALSE(GetRealGfxDeviceOwnerCheck()) << "the render thread owns it again";
+    SetGfxDevice(nullptr);
+
+    // Direct: the current device is the back-end, nothing to hand over.
+    SetGfxDevice(m_BackEnd);
+    SetRealGfxDevice(nullptr);
+    {
+        ScopedGfxBackEndAccess access;
+        EXPECT_EQ(m_Client->GetContextNesting(), 0);
+    }
+    SetRealGfxDevice(m_BackEnd);
+    SetRealGfxDeviceOwnerThread();
+    SetGfxDevice(nullptr);
+}
+
+TEST_F(ClientOverRecording, ProgramsMadeOnAnotherThreadAreServedThroughTheClientThreadsNextPublish)
+{
+    Start(true);
+    // From the client's thread: written and waited for at once.
+    CreateGpuProgramOutput output;
+    m_Client->CreateGpuProgram(4, core::string("first"), output);
+    EXPECT_EQ(Count("CreateGpuProgram"), 1u);
+
+    // From a loader thread: it never writes into the stream; the client thread's next published
+    // command carries the request.
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        CreateGpuProgramOutput loaderOutput;
+        m_Client->CreateGpuProgram(4, core::string("second"), loaderOutput);
+        done.store(true);
+    });
+    while (!done.load())
+    {
+        m_Client->Flush();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    loader.join();
+    Sync();
+    EXPECT_EQ(Count("CreateGpuProgram"), 2u);
+}
+
+TEST_F(ClientOverRecording, ComputeCopiesAndProceduralDrawsReachTheBackEndWithCellsTranslated)
+{
+    Start(true);
+    std::vector<uint8_t> code(9000);
+    code.back() = 42;
+    ComputeProgram* program = m_Client->CreateComputeProgram(code.data(), code.size());
+    ASSERT_NE(program, nullptr);
+    m_Client->DispatchComputeProgram(program, 4, 2, 1);
+    // Compute data always streams, whatever its size.
+    std::vector<uint8_t> values(6000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint8_t>(i);
+    m_Client->SetComputeBufferData(5, values.data(), values.size());
+    std::vector<uint8_t> readBack(values.size());
+    m_Client->GetComputeBufferData(5, readBack.data(), readBack.size());
+    EXPECT_TRUE(readBack == values) << "the read-back waited for the worker";
+    const SparseTextureInfo tiles = m_Client->CreateSparseTexture(11, 256, 256, 4, 1, 0);
+    EXPECT_EQ(tiles.tileWidth, 32);
+    EXPECT_EQ(tiles.tileHeight, 16);
+    m_Client->CopyTextureElement(3, 1, 0, 0, 4, 2, 0, 0);
+    GfxBuffer* indices = m_Client->CreateIndexBuffer();
+    m_Client->DrawIndexedNullGeometry(kPrimitiveTriangles, indices, 6, 2, 3);
+    m_Client->DestroyComputeProgram(program);
+    EXPECT_EQ(program, nullptr);
+    Sync();
+    EXPECT_EQ(Count("CreateComputeProgram 9000 42"), 1u);
+    EXPECT_EQ(Count("DispatchComputeProgram 1 4 2 1"), 1u) << "the cell became the back-end's program";
+    EXPECT_EQ(Count("SetComputeBufferData 5 6000"), 1u);
+    EXPECT_EQ(Count("CreateSparseTexture 11 256"), 1u);
+    EXPECT_EQ(Count("CopyTextureElement 3 1 4"), 1u);
+    EXPECT_EQ(Count("DrawIndexedNullGeometry " + std::to_string(kPrimitiveTriangles) + " 6 2 3"), 1u);
+    EXPECT_EQ(m_BackEnd->lastIndexBuffer, RealBufferOf(indices));
+    EXPECT_EQ(Count("DestroyComputeProgram 1"), 1u);
+    m_Client->DeleteBuffer(indices);
+    Sync();
+}
+
+TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullStream)
+{
+    SlowViewportDevice* backEnd = TAVIX_NEW(SlowViewportDevice, MemoryLabel::GfxDevice);
+    backEnd->CreateBackBuffer(64, 64);
+    m_BackEnd = backEnd;
+    m_Client = CreateClientOverGfxDevice(backEnd, true, 1024);
+    const auto begin = std::chrono::steady_clock::now();
+    m_Client->BeginFrameStats();
+    for (int i = 0; i < 3000; ++i) // 30 slow commands of 1 ms each behind a 1 KiB ring
+        m_Client->SetViewport(RectInt{i, 0, 1, 1});
+    m_Client->EndFrameStats();
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const double waited = m_Client->GetMainStream().GetWriterWaitTime();
+    EXPECT_GT(waited, 0.0) << "the writer slept on the full ring";
+    EXPECT_LT(m_Client->GetFrameStats().GetRenderTime(), elapsed - waited + 0.002);
+    Sync();
+}

@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Materials/ShadeFormProgram.h"
+#include "Runtime/Materials/ShaderPlatformBlob.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Textures/RenderTargetGlue.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
+#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+
+namespace
+{
+constexpr const char* kTexturedProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec2 in_TEXCOORD0;
+uniform mat4 glstate_matrix_mvp;
+out vec2 uv;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0; uv = in_TEXCOORD0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform sampler2D _MainTex;
+in vec2 uv;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, uv); }
+#endif
+)";
+
+// A quad over [x0, x1] x [y0, y1] in clip space, clockwise, with texture coordinates 0-1.
+struct QuadVertices
+{
+    float v[20];
+    static QuadVertices Span(float x0, float y0, float x1, float y1)
+    {
+        return QuadVertices{{x0, y0, 0, 0, 0, x0, y1, 0, 0, 1, x1, y1, 0, 1, 1, x1, y0, 0, 1, 0}};
+    }
+};
+const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+// What one way of drawing the scene needs, made through the device under test.
+class SceneDrawer
+{
+public:
+    explicit SceneDrawer(GfxDevice& device) : m_Device(device), m_Global(MemoryLabel::Shader) {}
+    ~SceneDrawer()
+    {
+        for (GfxBuffer* buffer : m_Buffers)
+            m_Device.DeleteBuffer(buffer);
+        for (ShadeForm::SubProgram* program : m_Programs)
+            delete program;
+    }
+
+    ShadeForm::SubProgram* Program(const char* source)
+    {
+        dynamic_array<uint8_t> code(MemoryLabel::Shader);
+        code.assign(reinterpret_cast<const uint8_t*>(source), reinterpret_cast<const uint8_t*>(source) + std::strlen(source));
+        ShadeForm::SubProgram* program = new ShadeForm::SubProgram("Test/Threaded", kShaderGpuProgramGLES3, code, nullptr, ShaderKeywordSet());
+        program->CreateGpuProgram();
+        m_Programs.push_back(program);
+        return program;
+    }
+
+    GfxBuffer* Quad(float x0, float y0, float x1, float y1)
+    {
+        const QuadVertices quad = QuadVertices::Span(x0, y0, x1, y1);
+        GfxBuffer* buffer = m_Device.CreateVertexBuffer();
+        m_Device.UpdateBuffer(buffer, 0, 0, sizeof(quad.v), quad.v, 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+
+    // As pass application does: a threadable device gets the prepared blocks, any other device (the
+    // client) the sub-programs.
+    void Bind(ShadeForm::SubProgram* program, const ShaderPropertySheet& material)
+    {
+        ShadeForm::SubProgram* stages[6] = {nullptr, program};
+        if (m_Device.IsThreadable())
+        {
+            dynamic_array<uint8_t> values(MemoryLabel::TempAlloc);
+            GpuProgram* programs[6] = {};
+            const GpuProgramParamLayout* layouts[6] = {};
+            const uint8_t* blocks[6] = {};
+            PrepareStageParameters(values, programs, layouts, blocks, stages, material, m_Global);
+            static_cast<GfxThreadableDevice&>(m_Device).SetShadersOnRenderThread(programs, layouts, blocks);
+        }
+        else
+        {
+            m_Device.SetShadersMainThread(stages, &material, &m_Global);
+        }
+    }
+
+    void Draw(ShadeForm::SubProgram* program, GfxBuffer* vertices)
+    {
+        if (m_Indices == nullptr)
+        {
+            m_Indices = m_Device.CreateIndexBuffer();
+            m_Device.UpdateBuffer(m_Indices, 0, 0, sizeof(kQuadIndices), kQuadIndices, 0);
+            m_Buffers.push_back(m_Indices);
+            VertexChannelLayout layout;
+            std::memset(&layout, 0, sizeof(layout));
+            layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+            layout.channels[3] = ChannelInfo{0, 12, 0, 2};
+            m_Declaration = m_Device.GetVertexDeclaration(layout);
+        }
+        const VertexStreamSource stream{vertices, 20};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        m_Device.DrawBuffers(m_Indices, &stream, 1, &range, 1, m_Declaration, channels);
+    }
+
+    GfxDevice& m_Device;
+    ShaderPropertySheet m_Global;
+    std::vector<GfxBuffer*> m_Buffers;
+    std::vector<ShadeForm::SubProgram*> m_Programs;
+    GfxBuffer* m_Indices = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+
+std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
+{
+    std::vector<uint8_t> texels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = static_cast<uint8_t>((i / 4 * 37 + i % 4 * 91 + seed) & 0xFF) | ((i % 4) == 3 ? 0xFF : 0);
+    return texels;
+}
+
+// Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
+// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled, and
+// a scissored draw; read back through the device.
+std::vector<Pixel> DrawScene(GfxDevice& device)
+{
+    SceneDrawer scene(device);
+    device.BeginFrame();
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.SetViewMatrix(Matrix4x4f::identity);
+    device.SetProjectionMatrix(Matrix4x4f::identity);
+    RenderSurfaceHandle backColor = device.GetBackBufferColorSurface();
+    SetRenderTargetsFromSurfaces(device, 1, &backColor, device.GetBackBufferDepthSurface(), 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, 64, 64});
+
+    GfxDepthState noDepth;
+    noDepth.depthWrite = 0;
+    noDepth.depthFunc = kFuncAlways;
+    device.SetDepthState(device.CreateDepthState(noDepth));
+    GfxRasterState noCull;
+    noCull.cullMode = kCullOff;
+    device.SetRasterState(device.CreateRasterState(noCull));
+
+    ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
+    ShadeForm::SubProgram* textured = scene.Program(kTexturedProgram);
+
+    // Two textures, sampled point-wise.
+    const TextureID inlineTexture = device.CreateTextureID();
+    const TextureID streamedTexture = device.CreateTextureID();
+    const std::vector<uint8_t> small = Pattern(1024, 512, 3);  // 2 MiB
+    const std::vector<uint8_t> large = Pattern(1280, 1024, 9); // 5 MiB
+    device.UploadTexture2D(inlineTexture, 2, small.data(), small.size(), 1024, 512, kTexFormatRGBA32, 1, 0, 0, 0);
+    device.UploadTexture2D(streamedTexture, 2, large.data(), large.size(), 1280, 1024, kTexFormatRGBA32, 1, 0, 0, 0);
+    for (TextureID id : {inlineTexture, streamedTexture})
+        device.SetTextureParams(id, 2, 0, 1, 1, false, 0, 0.0f, 1);
+
+    // The render texture: cleared green, a red quad in its lower half.
+    const TextureID targetTexture = device.CreateTextureID();
+    RenderSurfaceHandle targetColor = device.CreateRenderColorSurface(targetTexture, 32, 32, 1, 1, 2, 0, 0);
+    RenderSurfaceHandle targetDepth = device.CreateRenderDepthSurface(kTextureIDNone, 32, 32, 1, 2, 2, 0);
+    SetRenderTargetsFromSurfaces(device, 1, &targetColor, targetDepth, 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, 32, 32});
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
+    ShaderPropertySheet red(MemoryLabel::Shader);
+    red.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0, 0, 1), 0);
+    scene.Bind(solid, red);
+    scene.Draw(solid, scene.Quad(-1, -1, 1, 0));
+
+    // The back buffer.
+    SetRenderTargetsFromSurfaces(device, 1, &backColor, device.GetBackBufferDepthSurface(), 0, -1, 0, 0);
+    device.SetViewport(RectInt{0, 0, 64, 64});
+    device.Clear(kGfxClearAll, ColorRGBAf(0.1f, 0.2f, 0.3f, 1), 1.0f, 0);
+
+    ShaderPropertySheet orange(MemoryLabel::Shader);
+    orange.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0.5f, 0, 1), 0);
+    scene.Bind(solid, orange);
+    scene.Draw(solid, scene.Quad(-1, 0.5f, -0.5f, 1));
+    ShaderPropertySheet violet(MemoryLabel::Shader);
+    violet.SetVector(ShaderPropertyID("_Color"), Vector4f(0.5f, 0, 1, 1), 0);
+    scene.Bind(solid, violet);
+    scene.Draw(solid, scene.Quad(0.5f, 0.5f, 1, 1));
+
+    for (auto [texture, x0] : {std::pair{inlineTexture, -1.0f}, std::pair{streamedTexture, -0.5f}, std::pair{targetTexture, 0.0f}})
+    {
+        ShaderPropertySheet sheet(MemoryLabel::Shader);
+        sheet.SetTextureID(ShaderPropertyID("_MainTex"), texture, 2, 0);
+        scene.Bind(textured, sheet);
+        scene.Draw(textured, scene.Quad(x0, -1, x0 + 0.5f, 0.5f));
+    }
+
+    // Scissored: only the lower-left 16 x 16 of a full-screen quad.
+    device.SetScissorRect(RectInt{0, 0, 16, 16});
+    ShaderPropertySheet white(MemoryLabel::Shader);
+    white.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 1, 1, 1), 0);
+    scene.Bind(solid, white);
+    scene.Draw(solid, scene.Quad(-1, -1, 1, 1));
+    device.DisableScissor();
+
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    device.EndFrame();
+
+    device.DestroyRenderSurface(targetColor);
+    device.DestroyRenderSurface(targetDepth);
+    device.DeleteTexture(inlineTexture);
+    device.DeleteTexture(streamedTexture);
+    device.Finish();
+    return pixels;
+}
+} // namespace
+
+class ThreadedFrameGLES : public GfxDeviceGLESTest
+{
+protected:
+    // The scene through a client over the GLES device, with or without the render thread.
+    std::vector<Pixel> DrawThroughClient(bool threaded)
+    {
+        GfxDeviceGLES* gles = Start();
+        EXPECT_NE(gles, nullptr);
+        GfxDeviceClient* client = CreateClientOverGfxDevice(gles, threaded);
+        SetGfxDevice(client);
+        std::vector<Pixel> pixels = DrawScene(*client);
+        EXPECT_EQ(client->GetWorker()->HasThread(), threaded);
+        return pixels;
+    }
+};
+
+TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
+{
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<Pixel> direct = DrawScene(Device());
+    // The scene really drew: the clear, the meshes, both textures, the render texture and the scissor.
+    EXPECT_TRUE(Near(direct[63 * 64 + 32], Pixel{26, 51, 77, 255})) << "clear colour at the top middle";
+    EXPECT_TRUE(Near(direct[60 * 64 + 4], Pixel{255, 128, 0, 255})) << "first mesh";
+    EXPECT_TRUE(Near(direct[60 * 64 + 60], Pixel{128, 0, 255, 255})) << "second mesh";
+    EXPECT_TRUE(Near(direct[40 * 64 + 36], Pixel{0, 255, 0, 255})) << "render texture's cleared half";
+    EXPECT_TRUE(Near(direct[16 * 64 + 36], Pixel{255, 0, 0, 255})) << "render texture's drawn half";
+    EXPECT_TRUE(Near(direct[4 * 64 + 4], Pixel{255, 255, 255, 255})) << "scissored draw";
+    EXPECT_FALSE(Near(direct[4 * 64 + 20], Pixel{255, 255, 255, 255})) << "nothing white outside the scissor";
+    DestroyGfxDevice();
+
+    const std::vector<Pixel> client = DrawThroughClient(false);
+    DestroyGfxDevice();
+    const std::vector<Pixel> threaded = DrawThroughClient(true);
+
+    ASSERT_EQ(direct.size(), client.size());
+    EXPECT_EQ(std::memcmp(direct.data(), client.data(), direct.size() * sizeof(Pixel)), 0) << "client without a thread";
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0) << "threaded client";
+}
+
+TEST_F(ThreadedFrameGLES, ForcingTheThreadedDeviceKeepsOpenGLESDirect)
+{
+    SetGfxThreadingOption(kGfxThreadingForceThreaded);
+    GfxDevice* device = Start();
+    SetGfxThreadingOption(kGfxThreadingNotForced);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
+    EXPECT_TRUE(device->IsThreadable()) << "the GLES device itself, no client in front";
+    EXPECT_EQ(&GetRealGfxDevice(), device);
+}
