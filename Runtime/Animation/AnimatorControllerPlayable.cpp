@@ -7,6 +7,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
+#include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -169,6 +170,7 @@ bool AnimatorControllerPlayable::CreateBehaviours(Object* owner)
     m_BehaviourRefs.reserve(sources.size());
     m_BehaviourOwner = owner;
     m_SenderContext.controllerPlayable = this;
+    m_SenderContext.animator = owner != nullptr && owner->Is<Animator>() ? static_cast<Animator*>(owner) : nullptr;
     for (const PPtr<VortanBehaviour>& source : sources)
     {
         VortanBehaviour* behaviour = FindBoundVortanBehaviour(source.GetInstanceID());
@@ -681,6 +683,58 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         if (int(l) < layerMixer->GetLayerCount())
             layerMixer->GetLayer(int(l))->additive = layer != nullptr && layer->m_LayerBlendingMode == kAdditiveBlending ? 1 : 0;
     }
+}
+
+// --- Behaviour messages -----------------------------------------------------------------------------
+
+namespace
+{
+// Each bit of bits, lowest first, as one message; stops once the sender lost its controller.
+bool SendMessageBits(const BehaviourSenderRecord& record, const AnimatorStateInfoRecord& info, int32_t layer, uint32_t bits)
+{
+    bool delivered = false;
+    for (uint32_t bit = kMessageStateEnter; bit <= kMessageStateIK; bit <<= 1)
+    {
+        if ((bits & bit) == 0)
+            continue;
+        if (!IsSenderValid(&record))
+            break;
+        delivered = SendStateMessage(&record, info, layer, int32_t(bit)) || delivered;
+    }
+    return delivered;
+}
+} // namespace
+
+bool AnimatorControllerPlayable::SendBehaviourMessages(uint32_t mask)
+{
+    if (!IsValid() || m_Behaviours.empty() || m_Memory.workspace == nullptr)
+        return false;
+    const ControllerConstant& constant = *m_Memory.constant;
+    bool delivered = false;
+    for (int32_t m = 0; m < m_Memory.workspace->stateMachineCount; ++m)
+    {
+        for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
+        {
+            // A message may have taken the controller away: nothing of the old records is read again.
+            if (!IsValid() || m_Memory.workspace == nullptr || m >= m_Memory.workspace->stateMachineCount)
+                return delivered;
+            const LayerConstant* layer = Layer(constant, l);
+            if (layer == nullptr || layer->m_StateMachineIndex != uint32_t(m))
+                continue;
+            const StateMachineStepOutput* output = m_Memory.workspace->stateMachineOutputs[m];
+            if (output == nullptr)
+                continue;
+            const uint32_t current = output->currentMessages == kNoStateMessages ? 0 : output->currentMessages & mask;
+            const uint32_t next = output->nextMessages == kNoStateMessages ? 0 : output->nextMessages & mask;
+            AnimatorStateInfoRecord info;
+            const int leaving = (current & kMessageStateExit) != 0 && !IsLayerInTransition(int(l)) ? kExitStateInfo : kCurrentStateInfo;
+            if (current != 0 && GetStateInfo(int(l), leaving, info))
+                delivered = SendMessageBits(m_SenderContext, info, int32_t(l), current) || delivered;
+            if (next != 0 && IsValid() && GetStateInfo(int(l), IsLayerInTransition(int(l)) ? kNextStateInfo : kCurrentStateInfo, info))
+                delivered = SendMessageBits(m_SenderContext, info, int32_t(l), next) || delivered;
+        }
+    }
+    return delivered;
 }
 
 // --- Memory -----------------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ public:
     void RebuildIfControllerChanged();
     void Prepare(const DirectorFrameData& frameData, bool force);
     void UpdateStateMachines(float deltaTime);
+    // The messages of mask the last step left pending, to the behaviours of the states they concern:
+    // the state being left or current first, then the state being entered. Whether any was delivered.
+    bool SendBehaviourMessages(uint32_t mask);
 
     // The memory as one block (the hold byte untouched); a restored copy holds its state until the
     // hold byte is cleared.

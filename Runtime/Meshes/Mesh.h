@@ -103,6 +103,9 @@ public:
     // The CRC-32 of the skin's root bone path (0 for none); animators place an exposed skinned mesh by it.
     uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
     void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
+    // The CRC-32 of each bone's path: how an animator without a transform hierarchy finds its bones.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const dynamic_array<uint32_t>& hashes) { m_BoneNameHashes = hashes; }
 
     // --- Shared data -------------------------------------------------------------------------
     // No reference taken: valid until the next write.

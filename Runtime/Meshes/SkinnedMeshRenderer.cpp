@@ -19,6 +19,7 @@
 #include "Runtime/Meshes/RendererAnimationBindings.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinningDeform.h"
+#include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -516,6 +517,53 @@ bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f& boneSpace, AABB&
     return true;
 }
 
+namespace
+{
+constexpr int kAnimatorClassID = 95;
+
+// The animator above the renderer, seen only through the animation module's interface.
+Animator* FindAnimatorAbove(const GameObject* gameObject)
+{
+    Tavix::Component* found = gameObject != nullptr ? FindComponentInParents(*gameObject, kAnimatorClassID) : nullptr;
+    // The animator derives from the component alone: the addresses agree.
+    return reinterpret_cast<Animator*>(found);
+}
+} // namespace
+
+bool SkinnedMeshRenderer::CanSkinFromAnimator(const Mesh& mesh, int boneCount) const
+{
+    IAnimation* animation = GetIAnimation();
+    Animator* animator = FindAnimatorAbove(GetGameObjectPtr());
+    if (animation == nullptr || GetAnimatorSkinJobFunction() == nullptr || animator == nullptr ||
+        mesh.GetBoneNameHashes().size() < size_t(boneCount))
+        return false;
+    // No bones asked for: true exactly for an animator whose skeleton stands in for its transforms.
+    return animation->MapBonesToSkeleton(animator, nullptr, 0, nullptr);
+}
+
+bool SkinnedMeshRenderer::CalculateAnimatorSkinMatrices(const Mesh& mesh, Matrix4x4f* out, int boneCount) const
+{
+    IAnimation* animation = GetIAnimation();
+    AnimatorSkinJobFunction skin = GetAnimatorSkinJobFunction();
+    Animator* animator = FindAnimatorAbove(GetGameObjectPtr());
+    if (animation == nullptr || skin == nullptr || animator == nullptr || mesh.GetBoneNameHashes().size() < size_t(boneCount))
+        return false;
+    dynamic_array<int16_t> nodes(MemoryLabel::TempAlloc);
+    nodes.resize_uninitialized(size_t(boneCount));
+    if (!animation->MapBonesToSkeleton(animator, mesh.GetBoneNameHashes().data(), size_t(boneCount), nodes.data()))
+        return false;
+    // Called at once: the record is freed by the job function.
+    auto* job = new (TAVIX_MALLOC(MemoryLabel::TempJobAlloc, sizeof(AnimatorSkinJob))) AnimatorSkinJob();
+    job->animator = animator;
+    job->boneNodes = nodes.data();
+    job->boneCount = boneCount;
+    job->bindPoseOwner = mesh.AcquireSharedMeshData();
+    job->bindPoses = mesh.GetBindPoses().data();
+    job->outMatrices = out;
+    skin(job);
+    return true;
+}
+
 // The dispatcher would take an animator binding's skinning-matrix job; with m_Bones the matrices are
 // computed at once.
 SkinMeshInfo* SkinnedMeshRenderer::Prepare(uint32_t flags, JobBatchDispatcher*)
@@ -541,6 +589,7 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareRecord(uint32_t flags, bool forSamplin
     int bones = int(mesh->GetBindPoses().size());
     const int active = GetActiveBlendShapeCount();
     bool gpu = false;
+    bool fromAnimator = false;
     if (bones > 0)
     {
         if (!mesh->GetBoneWeightsArray().empty() && !mesh->VerifyBoneIndices())
@@ -548,8 +597,8 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareRecord(uint32_t flags, bool forSamplin
             ErrorStringObject("Bone influences do not match bones.", GetInstanceID());
             return nullptr;
         }
-        // The animator binding is not tried: no animation module registers a skinning-matrix job.
-        const bool possible = !mesh->GetBoneWeightsArray().empty() && !m_Bones.empty();
+        fromAnimator = m_Bones.empty() && !mesh->GetBoneWeightsArray().empty() && CanSkinFromAnimator(*mesh, bones);
+        const bool possible = !mesh->GetBoneWeightsArray().empty() && (!m_Bones.empty() || fromAnimator);
         if (possible)
             gpu = !forSampling && (flags & kPrepareAllowGPUSkinning) != 0 && active == 0 && IsGPUSkinning();
         else
@@ -579,7 +628,9 @@ SkinMeshInfo* SkinnedMeshRenderer::PrepareRecord(uint32_t flags, bool forSamplin
         const Matrix4x4f space = rootWorldToLocal != nullptr ? *rootWorldToLocal
                                  : root != nullptr           ? root->GetWorldToLocalMatrixWithoutScale()
                                                              : Matrix4x4f::identity;
-        if (info->boneWeights == nullptr || !CalculateSkinMatrices(space, info->matrices, bones))
+        const bool matrices = fromAnimator ? CalculateAnimatorSkinMatrices(*mesh, info->matrices, bones)
+                                           : CalculateSkinMatrices(space, info->matrices, bones);
+        if (info->boneWeights == nullptr || !matrices)
         {
             SkinMeshInfo::Free(info);
             return nullptr;

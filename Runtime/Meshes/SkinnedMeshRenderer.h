@@ -112,6 +112,10 @@ public:
     // Each bone's world matrix premultiplied by rootWorldToLocal and times its bind pose; false when
     // m_Bones is shorter than the mesh's bones, empty, or no bone resolves.
     bool CalculateSkinMatrices(const Matrix4x4f& rootWorldToLocal, Matrix4x4f* out, int boneCount) const;
+    // Without m_Bones: the matrices from the pose of the animator above, when the animation module
+    // maps the mesh's bone hashes onto its skeleton (an animator without a transform hierarchy).
+    bool CanSkinFromAnimator(const Mesh& mesh, int boneCount) const;
+    bool CalculateAnimatorSkinMatrices(const Mesh& mesh, Matrix4x4f* out, int boneCount) const;
     // No cloth, a pose buffer, GPU skinning enabled and the device able to do it.
     bool IsGPUSkinning() const;
     // The skin buffers (null until the first skin).

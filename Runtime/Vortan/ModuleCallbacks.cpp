@@ -118,7 +118,6 @@ namespace
 {
 #define TAVIX_PLAIN_MODULE(Name) \
     [[maybe_unused]] void RegisterModule_##Name(ModuleCallbacks& callbacks) { RegisterPlainModule(callbacks); }
-TAVIX_PLAIN_MODULE(Animation)
 TAVIX_PLAIN_MODULE(CloudWebServices)
 TAVIX_PLAIN_MODULE(UI)
 TAVIX_PLAIN_MODULE(Analytics)

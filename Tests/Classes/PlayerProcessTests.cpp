@@ -234,7 +234,7 @@ TEST_F(PlayerProcessTest, LooseFilesWithoutTheArchiveStartToo)
     ASSERT_TRUE(fs::exists(fs::path(data) / "globalgamemanagers"));
     const ProcessRun run = RunPlayer(data, {"--frames", "3"});
     EXPECT_EQ(run.status, 0) << run.log;
-    EXPECT_NE(run.log.find("-> first scene loaded: 5 root objects"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("-> first scene loaded: 6 root objects"), std::string::npos) << run.log;
 }
 
 TEST_F(PlayerProcessTest, EachStartUpFailurePrintsItsLinesAndExitsWithOne)

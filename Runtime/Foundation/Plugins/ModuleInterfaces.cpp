@@ -19,6 +19,7 @@ namespace
 {
 // Null at process start (constant-initialised).
 IAnimation* g_IAnimation = nullptr;
+AnimatorSkinJobFunction g_AnimatorSkinJob = nullptr;
 IAnimationStateNetworkProvider* g_IAnimationStateNetworkProvider = nullptr;
 IAudio* g_IAudio = nullptr;
 ICloth* g_ICloth = nullptr;
@@ -32,6 +33,8 @@ TextRendering::ITextRendering* g_ITextRendering = nullptr;
 }
 
 IAnimation* GetIAnimation() { return g_IAnimation; }
+AnimatorSkinJobFunction GetAnimatorSkinJobFunction() { return g_AnimatorSkinJob; }
+void SetAnimatorSkinJobFunction(AnimatorSkinJobFunction function) { g_AnimatorSkinJob = function; }
 void SetIAnimation(IAnimation* module) { g_IAnimation = module; }
 IAnimationStateNetworkProvider* GetIAnimationStateNetworkProvider() { return g_IAnimationStateNetworkProvider; }
 void SetIAnimationStateNetworkProvider(IAnimationStateNetworkProvider* module) { g_IAnimationStateNetworkProvider = module; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
@@ -13,11 +14,43 @@
 // afterwards without a lock. The objects are owned by their modules.
 
 // The interfaces: their operations belong to the modules that implement them.
+class Animator;
+class IAnimationBinding;
+class Matrix4x4f;
+class ThreadSharedObject;
+struct JobTicket;
+
+// The animation module: bone mapping for skinned meshes on an animator without a transform
+// hierarchy, custom animated-property bindings, and the animator's pose fence. Main thread.
 class IAnimation
 {
 public:
+    // Skeleton node per bone hash (written up to and with the first -1); false for an animator that
+    // keeps its hierarchy (its bones are transforms) and, with an error, when a bone is missing.
+    virtual bool MapBonesToSkeleton(Animator* animator, const uint32_t* boneHashes, size_t count, int16_t* outIndices) = 0;
+    virtual void RegisterBinding(int32_t classID, int32_t bindingType, IAnimationBinding* binding) = 0;
+    // The animator's pose job fence: a skin job that reads the pose stores its own fence there.
+    virtual JobTicket* GetAnimatorMember(Animator* animator) = 0;
     virtual ~IAnimation() = 0;
 };
+
+// One skinned mesh's bone matrices straight from an animator's pose (label TempJobAlloc, filled by
+// the renderer, freed by the job function).
+struct AnimatorSkinJob
+{
+    Animator* animator = nullptr;
+    int16_t* boneNodes = nullptr;   // skeleton node per bone, from MapBonesToSkeleton
+    int32_t rootNode = 0;           // the renderer's root bone node
+    int32_t boneCount = 0;
+    ThreadSharedObject* bindPoseOwner = nullptr; // the mesh's shared data with the bind poses, or null
+    const Matrix4x4f* bindPoses = nullptr;
+    uint8_t worldSpace = 0;         // 1: global matrices; 0: relative to the root node
+    Matrix4x4f* outMatrices = nullptr;
+};
+using AnimatorSkinJobFunction = void (*)(void* job);
+// Published by the animation module's start, null before and after.
+AnimatorSkinJobFunction GetAnimatorSkinJobFunction();
+void SetAnimatorSkinJobFunction(AnimatorSkinJobFunction function);
 
 class Object;
 // The legacy animation module's view of a component's states for the network layer. A record is 12 bytes

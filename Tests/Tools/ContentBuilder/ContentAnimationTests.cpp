@@ -10,6 +10,8 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
@@ -21,6 +23,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
@@ -420,4 +423,101 @@ TEST_F(ContentAnimation, TheLevelsAvatarLoadsItsSkeletonPosesAndPaths)
             DestroyAndFreeObject(loaded);
     }
     DestroyAndFreeObject(avatar);
+}
+
+namespace
+{
+constexpr int64_t kMoverAnimator = 62;
+constexpr int64_t kMoverObjects[] = {60, 61, 62, 63, 64, 68, 69};
+constexpr double kFrameStep = 1.0 / 60.0;
+constexpr float kSlideBlend = 0.25f; // the Idle to Slide transition, in seconds of the 1 s Idle
+constexpr int kAnimatorTestWorkers = 2;
+
+// The slide: x from -1 to 1 in half a second and back.
+float SlideX(float time)
+{
+    const float t = std::fmod(time, 1.0f);
+    return t < 0.5f ? -1.0f + 4.0f * t : 3.0f - 4.0f * t;
+}
+} // namespace
+
+// The level's animator plays its controller onto the cube below it, stepped in-process at 1/60 s: Idle
+// holds the cube at -1; the bool blends Slide in over a quarter second and Slide follows its curve;
+// cleared, Slide runs on to its exit time and Idle takes the cube back.
+TEST_F(ContentAnimation, TheLevelsAnimatorSlidesItsCubeOnTheBool)
+{
+    const bool ownJobs = !JobSystemExists();
+    if (ownJobs)
+        CreateJobSystem(kAnimatorTestWorkers);
+    auto* animator = LevelObject<Animator>(kMoverAnimator);
+    ASSERT_NE(animator, nullptr);
+    GameObject* mover = animator->GetGameObjectPtr();
+    ASSERT_NE(mover, nullptr);
+    // As a scene load leaves them: the mover's objects belong to the scene, no longer to the file.
+    for (int64_t localID : kMoverObjects)
+    {
+        Object* object = LevelObject<Object>(localID);
+        ASSERT_NE(object, nullptr) << localID;
+        GetPathNamePersistentManager()->MakeObjectUnpersistent(object->GetInstanceID(), PersistentManager::kForgetObject);
+    }
+    mover->Activate();
+    Transform* cube = mover->FindTransform()->FindDescendantByPath("MoverCube", false);
+    ASSERT_NE(cube, nullptr);
+    ASSERT_TRUE(animator->EnsureReady());
+    ASSERT_NE(animator->GetOwnControllerPlayable(), nullptr);
+    const int moving = Animator::StringToHash("Moving");
+
+    DirectorGraph graph;
+    dynamic_array<DirectorGraphEntry> entries(MemoryLabel::TempAlloc);
+    entries.push_back(DirectorGraphEntry{&graph, animator, 0, animator->GetOwnControllerPlayable(), 0});
+    const auto frame = [&] {
+        graph.frameData.lastTime = graph.frameData.time;
+        graph.frameData.time += kFrameStep;
+        Animator::UpdateAnimators(entries, true, true, true);
+    };
+    // "Moving" starts true: the start began the blend to Slide, which runs out to Slide's exit time.
+    EXPECT_EQ(animator->SetBool(moving, false), kParameterDone);
+    for (int f = 0; f < 120; ++f)
+    {
+        frame();
+        if (cube->GetLocalPosition().x == -1.0f)
+            break;
+    }
+    for (int f = 0; f < 10; ++f)
+    {
+        frame();
+        ASSERT_EQ(cube->GetLocalPosition().x, -1.0f) << "Idle holds the cube, frame " << f;
+    }
+    EXPECT_EQ(animator->SetBool(moving, true), kParameterDone);
+    for (int j = 1; j <= 40; ++j)
+    {
+        frame();
+        const float weight = std::min(1.0f, float(j - 1) * float(kFrameStep) / kSlideBlend);
+        // The frame after the bool starts the blend: Slide has played the steps since then.
+        const float expected = (1.0f - weight) * -1.0f + weight * SlideX(float((j - 1) * kFrameStep));
+        ASSERT_NEAR(cube->GetLocalPosition().x, expected, 2e-4f) << "frame " << j;
+    }
+    bool value = false;
+    EXPECT_EQ(animator->GetBool(moving, value), kParameterDone);
+    EXPECT_TRUE(value);
+    EXPECT_EQ(animator->SetBool(moving, false), kParameterDone);
+    int j = 40;
+    while (cube->GetLocalPosition().x != -1.0f && j < 200)
+    {
+        frame();
+        ++j;
+    }
+    EXPECT_GT(float((j - 1) * kFrameStep), 1.5f) << "Slide ran on to its exit time in its second cycle";
+    EXPECT_LE(float((j - 1) * kFrameStep), 1.5f + 2.0f * float(kFrameStep) + 1e-4f);
+
+    DestroyObjectChecked(mover, true);
+    // Whatever the activation loaded from the files (the controller, its clips, the cube's mesh and
+    // material with what they use) goes with the files: the next test's ids start again.
+    dynamic_array<Object*> loaded(MemoryLabel::TempAlloc);
+    Object::FindObjectsOfType(TypeOf<Object>(), loaded, false);
+    for (Object* object : loaded)
+        if (object->GetInstanceID() > 0 && object->IsPersistent())
+            DestroyAndFreeObject(object);
+    if (ownJobs)
+        DestroyJobSystem();
 }

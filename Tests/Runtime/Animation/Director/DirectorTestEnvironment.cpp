@@ -1,4 +1,10 @@
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestScripts.h"
@@ -18,6 +24,13 @@ public:
         DirectorTests::LinkScripts();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
+        // The messages the animator and its assets send and handle, and the scripts' message methods.
+        MessageDispatchTable& table = GetMessageDispatchTable();
+        table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+        Animator::RegisterMessageHandlers(table);
+        AnimatorController::RegisterMessageHandlers(table);
+        Renderer::RegisterMessageHandlers(table);
+        table.BuildHandledBits();
         if (!JobSystemExists())
         {
             CreateJobSystem(kDirectorTestWorkers);

@@ -45,6 +45,15 @@ public:
 };
 
 template <>
+class FakeModule<IAnimation> final : public IAnimation
+{
+public:
+    bool MapBonesToSkeleton(Animator*, const uint32_t*, size_t, int16_t*) override { return false; }
+    void RegisterBinding(int32_t, int32_t, IAnimationBinding*) override {}
+    JobTicket* GetAnimatorMember(Animator*) override { return nullptr; }
+};
+
+template <>
 class FakeModule<IAnimationStateNetworkProvider> final : public IAnimationStateNetworkProvider
 {
 public:
