@@ -2,6 +2,9 @@
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationState.h"
+#include "Runtime/Animation/Animator.h"
+#include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/RuntimeAnimatorController.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
@@ -85,6 +88,45 @@ int32_t StringToHashImpl(ScriptingString* name)
     const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(utf8.c_str()), utf8.size()));
     return static_cast<int32_t>(crc);
 }
+
+// --- Animator: parameters by name; a failed access is reported, never raised ---
+
+template <class Access>
+void AccessParameter(ScriptingObject* self, ScriptingString* name, Access&& access)
+{
+    Animator& animator = Receiver<Animator>(self);
+    const core::string utf8 = name != nullptr ? ScriptingStringToUtf8(name) : core::string();
+    const int status = access(animator, Animator::StringToHash(name != nullptr ? utf8.c_str() : nullptr));
+    if (status != kParameterDone)
+        Animator::ReportParameterError(status, utf8.c_str());
+}
+
+void SetBoolStringImpl(ScriptingObject* self, ScriptingString* name, bool value)
+{
+    AccessParameter(self, name, [value](Animator& animator, int id) { return animator.SetBool(id, value); });
+}
+
+bool GetBoolStringImpl(ScriptingObject* self, ScriptingString* name)
+{
+    bool value = false;
+    AccessParameter(self, name, [&value](Animator& animator, int id) { return animator.GetBool(id, value); });
+    return value;
+}
+
+void SetTriggerStringImpl(ScriptingObject* self, ScriptingString* name)
+{
+    AccessParameter(self, name, [](Animator& animator, int id) { return animator.SetTrigger(id); });
+}
+
+void ResetTriggerStringImpl(ScriptingObject* self, ScriptingString* name)
+{
+    AccessParameter(self, name, [](Animator& animator, int id) { return animator.ResetTrigger(id); });
+}
+
+ScriptingObject* GetRuntimeAnimatorControllerImpl(ScriptingObject* self)
+{
+    return BindingReceivers::WrapperOf(Receiver<Animator>(self).GetRuntimeAnimatorController());
+}
 } // namespace
 
 void RegisterAnimationBindings()
@@ -99,4 +141,9 @@ void RegisterAnimationBindings()
     RegisterInternalCall<AnimationState_set_speed>(&SetSpeedImpl);
     RegisterInternalCall<AnimationState_get_length>(&GetLengthImpl);
     RegisterInternalCall<Animator_StringToHash>(&StringToHashImpl);
+    RegisterInternalCall<Animator_SetBoolString>(&SetBoolStringImpl);
+    RegisterInternalCall<Animator_GetBoolString>(&GetBoolStringImpl);
+    RegisterInternalCall<Animator_SetTrigger>(&SetTriggerStringImpl);
+    RegisterInternalCall<Animator_ResetTrigger>(&ResetTriggerStringImpl);
+    RegisterInternalCall<Animator_get_runtimeAnimatorController>(&GetRuntimeAnimatorControllerImpl);
 }
