@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -24,6 +25,8 @@ VORTAN_CLASS_BEGIN(Game::MenuToggleButton, kImage, kNamespace, "MenuToggleButton
     VORTAN_FIELD(isOpen, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(RegisterTurnMessage, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD(ToggleMenu, kVortanMethodAttrPublic);
+    // The button's own collider under a released pointer.
+    VORTAN_METHOD_NAMED(ToggleMenu, SendMouseEvents::kClickMessage, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Open, kVortanMethodAttrPublic);
     VORTAN_METHOD(Close, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(Close, Texts::kTurnStartedMessage, kVortanMethodAttrPublic);
