@@ -50,6 +50,7 @@
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
 #include "Scripts/Game/TriggerRelays.h"
+#include "Scripts/Game/MessageForwarders.h"
 
 void Game::LinkGame()
 {
@@ -105,6 +106,7 @@ void Game::LinkGame()
         ChapterMenu::StaticClass(),
         StartupLoader::StaticClass(),
         TitleMenu::StaticClass(),
+        ContactMessageSender::StaticClass(),
     };
     (void)s_Units;
 }

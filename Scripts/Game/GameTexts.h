@@ -259,4 +259,6 @@ constexpr const char* kLineBreakMarker = "|";
 constexpr const char* kLineBreakReplacement = "\n";
 // The managed name of TitleMenu's HideFlyingObject, sent by the fly-away tween on arrival.
 constexpr const char* kFlyAwayMessage = "HideFlyingObject";
+// The managed name of PrefFlagSetter::MarkDone, which the level's checkpoint sends by name.
+constexpr const char* kMarkDoneMessage = "MarkDone";
 } // namespace Game::Texts

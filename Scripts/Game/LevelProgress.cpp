@@ -39,7 +39,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::PrefFlagSetter, kImage, kNamespace, "PrefFlagSetter", kVortanTypeAttrPublic)
     VORTAN_FIELD(prefKey, kVortanFieldAttrPublic);
-    VORTAN_METHOD(MarkDone, kVortanMethodAttrPublic);
+    VORTAN_METHOD_NAMED(MarkDone, Texts::kMarkDoneMessage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::RotationCountMarker, kImage, kNamespace, "RotationCountMarker", kVortanTypeAttrPublic)

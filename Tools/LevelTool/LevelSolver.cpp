@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelStateTable.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -34,6 +35,7 @@ struct Layout
     std::vector<size_t> obstacleSlot;
     size_t goalSlot = 0;
     int switchSlot = -1;
+    LevelRules::Slots rules;
     size_t keyBytes = 0;
 
     explicit Layout(const Level& level)
@@ -55,6 +57,7 @@ struct Layout
         }
         for (const LevelSource::Obstacle& o : level.obstacles)
             obstacleSlot.push_back(carry(o.tile));
+        rules = LevelRules::CarrySlots(level, carry);
         sourceTile = carriers;
         carrying = carriers.size();
         auto groupOf = [&](const LevelSource::Tile& t) { return (Level::IsWalkable(t) ? 2 : 0) + (level.IsPickable(t) ? 1 : 0); };
@@ -74,7 +77,7 @@ struct Layout
             pickable.push_back(level.IsPickable(level.tiles[tile]));
         }
         // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
-        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1;
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + LevelRules::kKeyBytes;
     }
 };
 
@@ -86,6 +89,7 @@ struct State
     Cell character;
     Direction characterUp = Direction::PlusY;
     bool pressed = false;
+    LevelRules::State rules;
 
     int TileAt(const Cell& cell) const
     {
@@ -131,6 +135,7 @@ void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
     PutCell(out, state.character);
     *out++ = static_cast<uint8_t>(state.characterUp);
     *out++ = state.pressed ? 1 : 0;
+    LevelRules::Put(state.rules, out);
 }
 
 State Decode(const Layout& layout, const uint8_t* in)
@@ -145,7 +150,8 @@ State Decode(const Layout& layout, const uint8_t* in)
     state.goalFace = static_cast<Direction>(*in++);
     state.character = TakeCell(in);
     state.characterUp = static_cast<Direction>(*in++);
-    state.pressed = *in != 0;
+    state.pressed = *in++ != 0;
+    state.rules = LevelRules::Take(in);
     return state;
 }
 
@@ -155,13 +161,15 @@ struct Edge
     Step step;
     bool reachesGoal = false;
     bool pressesSwitch = false;
+    unsigned events = 0; // LevelRules::Event
 };
 
 class Search
 {
 public:
     Search(const Level& level, size_t limit)
-        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit)
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit),
+          m_MoveLimit(level.moveLimitStages ? *level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX)
     {
     }
 
@@ -176,7 +184,6 @@ public:
         m_Steps.emplace_back();
         // The layer of states first reached with `moves` moves, by number of turns.
         std::vector<std::vector<uint32_t>> layer(1, std::vector<uint32_t>{0});
-        const int moveLimit = m_Level.moveLimitStages ? *m_Level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX;
         for (int moves = 0;; ++moves)
         {
             struct Pending
@@ -193,7 +200,9 @@ public:
                 {
                     const uint32_t index = layer[turns][i];
                     std::vector<Edge> edges;
-                    if (!Expand(Decode(m_Layout, m_Table.Key(index)), moves < moveLimit, edges, result.reason))
+                    // With a checkpoint a tap past the limit is one more move: it reloads the level.
+                    const bool mayMove = moves < m_MoveLimit || m_Level.checkpoint.has_value();
+                    if (!Expand(Decode(m_Layout, m_Table.Key(index)), mayMove, edges, result.reason))
                         return Finish(result, Status::Refused);
                     result.edges += edges.size();
                     for (Edge& edge : edges)
@@ -260,6 +269,8 @@ private:
         s.goalFace = m_Level.goalFace;
         s.character = m_Level.characterTile;
         s.characterUp = m_Level.characterUp;
+        LevelRules::PlaceAtStart(m_Level, m_Layout.rules, s.tiles);
+        s.rules = LevelRules::Start(m_Level);
         return s;
     }
 
@@ -284,6 +295,7 @@ private:
             bool blocked = false;
             for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
                 blocked = blocked || (m_Layout.obstacleSlot[o] == j && s.obstacleFaces[o] == s.characterUp);
+            blocked = blocked || LevelRules::MarkerBlocks(m_Level, s.rules, s.tiles[j], s.characterUp);
             if (blocked || !LevelView::FaceVisible(m_Camera, s.tiles, j, s.characterUp))
                 continue;
             Edge edge;
@@ -293,8 +305,21 @@ private:
             const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
+            if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
+            {
+                const bool saved = s.rules.saved || int(j) == m_Layout.rules.checkpoint;
+                edge.next = Start();
+                LevelRules::Reload(m_Level, saved, edge.next.rules, edge.next.character);
+                edge.events = LevelRules::kReloaded | (saved != s.rules.saved ? LevelRules::kCheckpointSaved : 0u);
+                edges.push_back(std::move(edge));
+                continue;
+            }
             edge.next = s;
             edge.next.character = s.tiles[j];
+            int markerSlot = -1;
+            if (!LevelRules::Tap(m_Level, m_Layout.rules, s.tiles, j, edge.next.tiles, edge.next.character, edge.next.characterUp, edge.next.rules,
+                                 markerSlot, edge.events, reason))
+                return false;
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
@@ -302,6 +327,9 @@ private:
                     return false;
                 edge.pressesSwitch = true;
             }
+            // The marker rides its tile.
+            if (markerSlot >= 0)
+                edge.next.rules.marker = edge.next.tiles[size_t(markerSlot)];
             edges.push_back(std::move(edge));
         }
         return true;
@@ -394,6 +422,7 @@ private:
                     edge.next.character = Turned(s.character, slice.axis, sign);
                     edge.next.characterUp = Turned(s.characterUp, slice.axis, sign);
                 }
+                LevelRules::Turn(m_Level, m_Layout.rules, s.tiles, slice.axis, slice.at, sign, edge.next.rules);
                 edge.step.kind = Step::Kind::Turn;
                 edge.step.axis = slice.axis;
                 edge.step.at = slice.at;
@@ -428,19 +457,30 @@ private:
             result.mechanicsUsed.push_back("obstacle");
         if (m_Level.moveLimitStages)
             result.mechanicsUsed.push_back("move limit");
-        if (m_Level.raiseSwitch && UsesSwitch(result))
+        const unsigned events = Replay(result);
+        if (m_Level.raiseSwitch && (events & kSwitchPressed) != 0)
             result.mechanicsUsed.push_back("raise switch");
+        if ((events & LevelRules::kKeyFlown) != 0)
+            result.mechanicsUsed.push_back("key rotator");
+        if (m_Level.pivotMarker && MarkerMatters(result))
+            result.mechanicsUsed.push_back("pivot rotator");
+        if ((events & LevelRules::kDocked) != 0)
+            result.mechanicsUsed.push_back("docking trigger");
+        if ((events & LevelRules::kReloaded) != 0 && (events & LevelRules::kCheckpointSaved) != 0)
+            result.mechanicsUsed.push_back("checkpoint");
         return result;
     }
 
-    bool UsesSwitch(const Result& result) const
+    // Beside the rules' events: the raise switch pressed.
+    static constexpr unsigned kSwitchPressed = 1u << 16;
+
+    // What the solution sets off, followed from the start: the tiles move with turns.
+    unsigned Replay(const Result& result) const
     {
-        // The switch's tile moves with turns: follow the solution from the start.
+        unsigned events = 0;
         State s = Start();
         for (const Step& step : result.solution)
         {
-            if (step.kind == Step::Kind::Tap && s.TileAt(step.tile) == m_Layout.switchSlot)
-                return true;
             std::vector<Edge> edges;
             std::string ignored;
             Expand(s, true, edges, ignored);
@@ -448,12 +488,22 @@ private:
             {
                 if (e.step.kind == step.kind && e.step.tile == step.tile && e.step.axis == step.axis && e.step.at == step.at && e.step.sign == step.sign)
                 {
+                    events |= e.events | (e.pressesSwitch ? kSwitchPressed : 0u);
                     s = e.next;
                     break;
                 }
             }
         }
-        return false;
+        return events;
+    }
+
+    // The marker is a mechanic of the solution when the level without it plays otherwise.
+    bool MarkerMatters(const Result& result) const
+    {
+        Level without = m_Level;
+        without.pivotMarker.reset();
+        const Result free = Solve(without, m_Limit);
+        return free.status != Status::Solvable || free.moves != result.moves || free.turns != result.turns;
     }
 
     const Level& m_Level;
@@ -461,6 +511,7 @@ private:
     LevelView::Camera m_Camera;
     LevelStateTable m_Table;
     size_t m_Limit;
+    int m_MoveLimit;
     std::vector<uint32_t> m_Parents;
     std::vector<Step> m_Steps;
 };

@@ -1,0 +1,22 @@
+#include "Tools/LevelTool/LevelRules.h"
+
+using namespace LevelGrid;
+
+// The docking trigger: the character that arrives on the dock's tile stops there and goes to the
+// anchor's parent, the anchor's tile, at its centre, turned as the anchor is. The anchor turns with
+// its tile, so the up axis the character gets is the anchor's as it stands then. A dock reached
+// during a drag turn does nothing; the solver's turns and taps never overlap.
+namespace LevelRules
+{
+void Dock(const Slots& slots, const std::vector<Cell>& tiles, const State& state, Cell& character, Direction& characterUp)
+{
+    character = tiles[size_t(slots.anchor)];
+    characterUp = state.anchorUp;
+}
+
+void TurnAnchor(const Slots& slots, const std::vector<Cell>& tilesBefore, Axis axis, int at, int sign, State& state)
+{
+    if (slots.anchor >= 0 && Coordinate(tilesBefore[size_t(slots.anchor)], axis) == at)
+        state.anchorUp = Turned(state.anchorUp, axis, sign);
+}
+} // namespace LevelRules
