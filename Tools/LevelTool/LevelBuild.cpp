@@ -211,22 +211,28 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         levels.push_back(std::move(solved));
     }
     std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
-    for (size_t i = 0; i < levels.size(); ++i)
+    for (size_t i = 1; i < levels.size(); ++i)
     {
-        if (levels[i].level.index != int(i))
-        {
-            errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " where level " + std::to_string(i) +
-                             " belongs (the levels are numbered from 0 without a gap)");
-            break;
-        }
+        if (levels[i].level.index == levels[i - 1].level.index)
+            errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " is also " + levels[i - 1].level.file + "'s");
     }
     if (levels.empty() && errors.empty())
         errors.push_back(folder + ": no level sources");
     return errors.empty();
 }
 
-bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error)
+size_t ScenesBeforeGap(const std::vector<Solved>& levels)
 {
+    size_t count = 0;
+    while (count < levels.size() && levels[count].level.index == int(count))
+        ++count;
+    return count;
+}
+
+bool WriteScenes(const std::vector<Solved>& solved, const std::string& contentData, const std::string& out, std::string& error)
+{
+    // Build index 2 + n holds level n: the scenes stop at the first missing level.
+    const std::vector<Solved> levels(solved.begin(), solved.begin() + long(ScenesBeforeGap(solved)));
     std::error_code code;
     fs::create_directories(out, code);
     LevelScene::ParTable pars{};

@@ -19,9 +19,10 @@ struct Solved
     LevelSolver::Result result;
 };
 
-// Reads every "level-*.json" of the folder in name order and solves each; the levels must be 0, 1,
-// 2 ... without a gap. False with the messages of every level that fails: a source error, a goal
-// face the camera cannot see, a level that is not solvable, a stated par unlike the fewest moves.
+// Reads every "level-*.json" of the folder in name order and solves each, sorted by index. False
+// with the messages of every level that fails: a source error, a goal face the camera cannot see, a
+// level that is not solvable, a stated par unlike the fewest moves, a second source of one index.
+// A gap is no failure: the levels past it are solved and checked while they wait for it.
 bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
 
 // The checks on one read level, beside the reader's: false with its message.
@@ -31,5 +32,9 @@ bool CheckSolved(const Solved& solved, std::string& error);
 // (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in
 // build-index order, taken from the content's own managers in `contentData`. Never writes into
 // the content folder.
+// How many levels from 0 on come without a gap: those whose scenes the build writes.
+size_t ScenesBeforeGap(const std::vector<Solved>& levels);
+
+// The scenes of the levels before the first gap only (see ScenesBeforeGap).
 bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error);
 } // namespace LevelBuild

@@ -1,5 +1,10 @@
 #include "Tools/LevelTool/LevelRules.h"
 
+#include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
+
 using namespace LevelGrid;
 
 // The docking trigger: the character that arrives on the dock's tile stops there and goes to the
@@ -20,3 +25,19 @@ void TurnAnchor(const Slots& slots, const std::vector<Cell>& tilesBefore, Axis a
         state.anchorUp = Turned(state.anchorUp, axis, sign);
 }
 } // namespace LevelRules
+
+void LevelScene::PlaceDock(const Placing& placing)
+{
+    using namespace LevelScripts;
+    const LevelSource::Dock& d = *placing.level.dock;
+    ScenePlacement anchorAt;
+    anchorAt.rotation = LevelView::RotationFromAxes(d.up, d.facing);
+    const auto anchor = placing.scene.Add("Dock Anchor", placing.TileNode(d.anchor).transform, anchorAt, kIgnoreRaycastLayer);
+    ScenePlacement padAt;
+    padAt.position = {0, 0.51, 0};
+    padAt.scale = {0.5, 0.02, 0.5};
+    placing.renderCube(placing.scene.Add("Anchor Pad", anchor.transform, padAt, kIgnoreRaycastLayer), placing.level.palette.dock);
+    const auto dock = placing.Trigger(d.dock, "Dock", kTileTriggerSize);
+    placing.Skin(dock, placing.level.palette.dock);
+    placing.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform) + ", \"idle\": true");
+}

@@ -1,5 +1,10 @@
 #include "Tools/LevelTool/LevelRules.h"
 
+#include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
+
 // The key rotator: the key starts at twenty times its home and, sent the fly message, flies to the
 // home it remembered at start, whatever turns did to it while away (the board it lines up with never
 // turns as a whole). While away it is a cube like any other: far turns carry it, it may cover a face.
@@ -31,3 +36,16 @@ bool FlyKey(const LevelSource::Level& level, const Slots& slots, std::vector<Cel
     return true;
 }
 } // namespace LevelRules
+
+void LevelScene::PlaceKeyRotator(const Placing& placing)
+{
+    using namespace LevelScripts;
+    const LevelSource::KeyRotator& k = *placing.level.keyRotator;
+    const SceneWriter::Node& key = placing.TileNode(k.key);
+    placing.scene.AddBehaviour(key, kKeyRotator, "\"inward\": false");
+    placing.Skin(key, placing.level.palette.key);
+    const auto keySwitch = placing.Trigger(k.keySwitch, "Key Switch", kTileTriggerSize);
+    placing.Skin(keySwitch, placing.level.palette.key);
+    placing.scene.AddBehaviour(keySwitch, kContactMessageSender,
+                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kKeyFlyMessage) + ", \"target\": " + SceneWriter::Ref(key.object));
+}

@@ -2,6 +2,11 @@
 
 #include <cstdlib>
 
+#include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
+
 using namespace LevelGrid;
 
 // The pivot rotator's marker hangs at its tile's centre and blocks the tap on the face along its up
@@ -89,3 +94,23 @@ void TurnMarker(const LevelSource::Level& level, Axis axis, int at, int sign, St
     state.markerUp = Turned(state.markerUp, axis, sign);
 }
 } // namespace LevelRules
+
+void LevelScene::PlacePivotRotator(const Placing& placing)
+{
+    using namespace LevelScripts;
+    const LevelSource::PivotMarker& m = *placing.level.pivotMarker;
+    // The marker stands at its tile's centre, its up along the face it blocks; its plate lies on that face.
+    ScenePlacement at;
+    at.rotation = LevelView::RotationFromAxes(m.up, AxisOf(m.up) == Axis::Z ? Direction::PlusY : Direction::PlusZ);
+    const auto marker = placing.scene.Add("Pivot Marker", placing.TileNode(m.tile).transform, at, kIgnoreRaycastLayer, kObstacleTagId);
+    placing.scene.AddBehaviour(marker, kPivotRotator, "\"checkX\": true, \"checkY\": true");
+    constexpr double kPlateLift = 0.12;
+    ScenePlacement plateAt;
+    plateAt.position = {0, 0.5 + kPlateLift, 0};
+    plateAt.scale = {0.6, 0.24, 0.6};
+    placing.renderCube(placing.scene.Add("Marker Plate", marker.transform, plateAt, kIgnoreRaycastLayer), placing.level.palette.obstacle);
+    // Off the board: the marker's structure is the board's children.
+    const auto steps = placing.scene.Add("Marker Steps", 0);
+    placing.scene.AddBehaviour(steps, kStepMessageForwarder,
+                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kPivotStepMessage) + ", \"target\": " + SceneWriter::Ref(marker.object));
+}

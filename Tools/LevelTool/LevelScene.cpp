@@ -1,6 +1,7 @@
 #include "Tools/LevelTool/LevelScene.h"
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelScenePlacing.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
@@ -59,6 +60,22 @@ struct Assets
     }
 
     std::string Ref(int id) const { return SceneWriter::Ref(id, file.c_str()); }
+
+    // A material of a placed mechanic's colour, made once per colour.
+    int ColourMaterial(const LevelSource::Colour& c)
+    {
+        for (const auto& [colour, id] : m_Colours)
+        {
+            if (colour.r == c.r && colour.g == c.g && colour.b == c.b)
+                return id;
+        }
+        const int id = Material("Mechanism", c);
+        m_Colours.push_back({c, id});
+        return id;
+    }
+
+private:
+    std::vector<std::pair<LevelSource::Colour, int>> m_Colours;
 };
 
 class LevelWriter
@@ -76,7 +93,8 @@ public:
         Lights();
         const auto stepSound = m_Scene.Add("Step Sound", 0);
         m_Scene.AddComponent(stepSound, "AudioSource");
-        m_Board = m_Scene.Add("Board", 0);
+        // The key lines up with the world object's yaw: the board, which never turns as a whole.
+        m_Board = m_Scene.Add("Board", 0, {}, 0, m_Level.keyRotator ? kWorldTagId : 0);
         if (m_Level.turns)
             DragRotator();
         for (size_t i = 0; i < m_Level.tiles.size(); ++i)
@@ -91,6 +109,7 @@ public:
             StageCounter(*m_Level.moveLimitStages);
         if (m_Level.scenery)
             Scenery();
+        PlaceMechanisms();
         Canvas();
         return {m_Scene.Text(), m_Assets.writer.Text()};
     }
@@ -174,17 +193,18 @@ private:
         return tile;
     }
 
-    // What sits on a face, `lift` units out of it, standing along the face's normal.
-    Placement OnFace(Direction face, double lift, Vec3 scale) const
+    void PlaceMechanisms()
     {
-        const Cell n = VectorOf(face);
-        Placement at;
-        const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
-        at.position = {n.x * out, n.y * out, n.z * out};
-        const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
-        at.rotation = LevelView::RotationFromAxes(face, forward);
-        at.scale = scale;
-        return at;
+        const Placing placing{m_Level, m_Scene, m_Tiles, m_Player,
+                              [this](const SceneWriter::Node& node, const LevelSource::Colour& c) { Render(node, m_Assets.cube, m_Assets.ColourMaterial(c)); }};
+        if (m_Level.keyRotator)
+            PlaceKeyRotator(placing);
+        if (m_Level.pivotMarker)
+            PlacePivotRotator(placing);
+        if (m_Level.dock)
+            PlaceDock(placing);
+        if (m_Level.checkpoint)
+            PlaceCheckpoint(placing);
     }
 
     void Obstacle(const LevelSource::Obstacle& o)
@@ -201,6 +221,7 @@ private:
         Placement at;
         at.rotation = LevelView::RotationFromAxes(m_Level.characterUp, m_Level.characterFacing);
         const auto player = m_Scene.Add("Player", tile.transform, at, kIgnoreRaycastLayer, kCharacterTagId);
+        m_Player = player;
         m_Scene.AddComponent(player, "SphereCollider", "\"m_Radius\": " + SceneWriter::Number(kCharacterRadius));
         m_Scene.AddComponent(player, "Rigidbody", "\"m_UseGravity\": false, \"m_IsKinematic\": true, \"m_Mass\": 1");
         m_Scene.AddComponent(player, "AudioSource");
@@ -337,9 +358,40 @@ private:
     LevelView::Camera m_Camera;
     SceneWriter m_Scene;
     SceneWriter::Node m_Board;
+    SceneWriter::Node m_Player;
     std::vector<SceneWriter::Node> m_Tiles;
 };
 } // namespace
+
+Placement OnFace(Direction face, double lift, Vec3 scale)
+{
+    const Cell n = VectorOf(face);
+    Placement at;
+    const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
+    at.position = {n.x * out, n.y * out, n.z * out};
+    const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
+    at.rotation = LevelView::RotationFromAxes(face, forward);
+    at.scale = scale;
+    return at;
+}
+
+SceneWriter::Node Placing::Trigger(const Cell& cell, const char* name, double size) const
+{
+    const auto node = scene.Add(name, TileNode(cell).transform, {}, kIgnoreRaycastLayer);
+    const std::string side = SceneWriter::Number(size);
+    scene.AddComponent(node, "BoxCollider", "\"m_Size\": {\"x\": " + side + ", \"y\": " + side + ", \"z\": " + side + "}, \"m_IsTrigger\": true");
+    return node;
+}
+
+SceneWriter::Node Placing::Skin(const SceneWriter::Node& parent, const LevelSource::Colour& colour) const
+{
+    constexpr double kSkinScale = 0.98; // over the block's 0.96
+    Placement at;
+    at.scale = {kSkinScale, kSkinScale, kSkinScale};
+    const auto skin = scene.Add("Skin", parent.transform, at, kIgnoreRaycastLayer);
+    renderCube(skin, colour);
+    return skin;
+}
 
 std::string SceneStem(int buildIndex)
 {

@@ -41,6 +41,13 @@ constexpr Script kScripts[] = {
     {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kUiImage},
     {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kKeyRotator, "KeyRotator", Game::kNamespace, Game::kImage},
+    {kPivotRotator, "PivotRotator", Game::kNamespace, Game::kImage},
+    {kReparentSequence, "ReparentSequence", Game::kNamespace, Game::kImage},
+    {kCheckpointRestorer, "CheckpointRestorer", Game::kNamespace, Game::kImage},
+    {kPrefFlagSetter, "PrefFlagSetter", Game::kNamespace, Game::kImage},
+    {kContactMessageSender, "ContactMessageSender", Game::kNamespace, Game::kImage},
+    {kStepMessageForwarder, "StepMessageForwarder", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

@@ -60,7 +60,7 @@ protected:
 } // namespace
 
 // The build stops on each of these with the file and the numbers or the reason.
-TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
+TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndATwiceTakenIndex)
 {
     Write("level-00.json", Replaced(kRow, R"("par": 2)", R"("par": 3)"));
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: par: stated 3, the fewest moves are 2"});
@@ -74,7 +74,9 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
 
     Write("level-00.json", kRow);
     Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
-    EXPECT_EQ(Errors(), std::vector<std::string>{"level-02.json: level: 2 where level 1 belongs (the levels are numbered from 0 without a gap)"});
+    Write("level-03.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-03.json: level: 2 is also level-02.json's"});
+    fs::remove(m_Root / "Levels" / "level-03.json");
 
     Write("level-02.json", "{\"level\": 1, ");
     const auto errors = Errors();
@@ -149,4 +151,26 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+}
+
+// A gap is no failure: the levels past it are solved and checked, and the scenes stop before it, so
+// build index 2 + n still holds level n.
+TEST_F(LevelBuildFolder, ALevelPastAGapIsSolvedButGetsNoSceneUntilTheGapCloses)
+{
+    Write("level-00.json", kRow);
+    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1].result.status, LevelSolver::Status::Solvable);
+    EXPECT_EQ(LevelBuild::ScenesBeforeGap(levels), 1u);
+    const fs::path out = m_Root / "Generated";
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
+    EXPECT_TRUE(fs::exists(out / "level2.json"));
+    EXPECT_FALSE(fs::exists(out / "level4.json"));
+    const std::string managers = ReadText(out / "globalgamemanagers.json");
+    EXPECT_NE(managers.find("Assets/Scenes/Level00.tavix"), std::string::npos);
+    EXPECT_EQ(managers.find("Assets/Scenes/Level02.tavix"), std::string::npos);
 }
