@@ -305,6 +305,9 @@ private:
             const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
+            // A face outside the screen cannot be touched.
+            if (pixel[0] < 0 || pixel[0] >= LevelView::kScreenWidth || pixel[1] < 0 || pixel[1] >= LevelView::kScreenHeight)
+                continue;
             if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
             {
                 const bool saved = s.rules.saved || int(j) == m_Layout.rules.checkpoint;

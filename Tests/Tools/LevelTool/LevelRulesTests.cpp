@@ -120,15 +120,15 @@ TEST(LevelRules, PivotRotator)
 // axis: along +y it walks on, along +x it taps the +x sides from there.
 TEST(LevelRules, DockingTrigger)
 {
-    const std::string gap = R"("tiles": [{"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [3, 0, 0]}, {"at": [3, 0, 1]}],
+    const std::string gap = R"("tiles": [{"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [2, 0, 0]}, {"at": [2, 0, 1]}],
         "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"}, )";
-    const std::string upright = gap + R"("goal": {"tile": [3, 0, 1], "face": "+y"},
-        "mechanics": [{"name": "docking trigger", "dock": [0, 0, 0], "anchor": [3, 0, 0], "up": "+y", "facing": "+z"}])";
-    const std::string sideways = gap + R"("goal": {"tile": [3, 0, 1], "face": "+x"},
-        "mechanics": [{"name": "docking trigger", "dock": [0, 0, 0], "anchor": [3, 0, 0], "up": "+x", "facing": "+z"}])";
+    const std::string upright = gap + R"("goal": {"tile": [2, 0, 1], "face": "+y"},
+        "mechanics": [{"name": "docking trigger", "dock": [0, 0, 0], "anchor": [2, 0, 0], "up": "+y", "facing": "+z"}])";
+    const std::string sideways = gap + R"("goal": {"tile": [2, 0, 1], "face": "+x"},
+        "mechanics": [{"name": "docking trigger", "dock": [0, 0, 0], "anchor": [2, 0, 0], "up": "+x", "facing": "+z"}])";
     const Case cases[] = {
-        {"docked across the gap", upright.c_str(), Status::Solvable, 2, {"tap (0, 0, 0) +y", "tap (3, 0, 1) +y"}, "docking trigger"},
-        {"docked on the anchor's up axis", sideways.c_str(), Status::Solvable, 2, {"tap (0, 0, 0) +y", "tap (3, 0, 1) +x"}, "docking trigger"},
+        {"docked across the gap", upright.c_str(), Status::Solvable, 2, {"tap (0, 0, 0) +y", "tap (2, 0, 1) +y"}, "docking trigger"},
+        {"docked on the anchor's up axis", sideways.c_str(), Status::Solvable, 2, {"tap (0, 0, 0) +y", "tap (2, 0, 1) +x"}, "docking trigger"},
     };
     for (const Case& c : cases)
         Check(c);

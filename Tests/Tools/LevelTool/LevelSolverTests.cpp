@@ -155,3 +155,12 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
     EXPECT_EQ(both.status, Status::Refused);
     EXPECT_EQ(both.reason, "the raise switch moves the tile at (2, -1, 2) by two faces at once");
 }
+
+// The screen shows about 2.8 units each side of the centre at this size: a goal whose face lies
+// past the edge cannot be touched, so the row that ends there is unsolvable.
+TEST(LevelSolver, AFaceOutsideTheScreenCannotBeTapped)
+{
+    const auto level = Level(R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0]}, {"at": [2, 0, 0]}, {"at": [3, 0, 0]}, {"at": [4, 0, 0]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [4, 0, 0], "face": "+y"})");
+    EXPECT_EQ(LevelSolver::Solve(level).status, Status::Unsolvable);
+}
