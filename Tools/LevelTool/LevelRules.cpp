@@ -110,7 +110,9 @@ bool Tap(const Level& level, const Slots& slots, const std::vector<Cell>& tilesB
         Dock(slots, tiles, state, character, characterUp);
         events |= kDocked;
     }
-    ++state.lifeMoves;
+    // Counted only where a reload can start a new life: elsewhere the move count is the search's layer.
+    if (level.checkpoint)
+        ++state.lifeMoves;
     return true;
 }
 
