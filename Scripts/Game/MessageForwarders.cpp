@@ -11,6 +11,7 @@ using namespace TavixEngine;
 VORTAN_CLASS_BEGIN(Game::ContactMessageSender, kImage, kNamespace, "ContactMessageSender", kVortanTypeAttrPublic)
     VORTAN_FIELD(message, kVortanFieldAttrPublic);
     VORTAN_FIELD(target, kVortanFieldAttrPublic);
+    VORTAN_FIELD(armed, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(OnContact, Texts::kTriggerEnterMessage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -28,8 +29,10 @@ void Game::SendByName(GameObject* target, System::String* message)
 
 void ContactMessageSender::OnContact(Collider* other)
 {
-    if (IsCharacterContact(other))
-        SendByName(target, message);
+    if (!armed || !IsCharacterContact(other))
+        return;
+    armed = false;
+    SendByName(target, message);
 }
 
 void StepMessageForwarder::RegisterStepObserver()

@@ -10,6 +10,8 @@
 // engine's missing-receiver error rather than pass unseen.
 namespace Game
 {
+// Sends once: the key's arrival refreshes the character's contacts, which would report the switch
+// under it again and fly the key, holding the taps, without end.
 class ContactMessageSender : public TavixEngine::VortanBehaviour
 {
     VORTAN_CLASS(ContactMessageSender, TavixEngine::VortanBehaviour)
@@ -19,6 +21,7 @@ public:
 
     System::String* message = nullptr;
     TavixEngine::GameObject* target = nullptr;
+    bool armed = true;
 };
 
 class StepMessageForwarder : public TavixEngine::VortanBehaviour

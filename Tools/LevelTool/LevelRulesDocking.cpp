@@ -39,5 +39,5 @@ void LevelScene::PlaceDock(const Placing& placing)
     placing.renderCube(placing.scene.Add("Anchor Pad", anchor.transform, padAt, kIgnoreRaycastLayer), placing.level.palette.dock);
     const auto dock = placing.Trigger(d.dock, "Dock", kTileTriggerSize);
     placing.Skin(dock, placing.level.palette.dock);
-    placing.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform) + ", \"idle\": true");
+    placing.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform));
 }

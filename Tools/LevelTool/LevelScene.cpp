@@ -288,6 +288,8 @@ private:
             at.position[size_t(i)] = m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
         at.rotation = m_Camera.Rotation();
         const auto counter = m_Scene.Add("Move Limit", 0, at, kIgnoreRaycastLayer);
+        // The fail sequence plays the counter's own sound before it reloads: without one it stops there.
+        m_Scene.AddComponent(counter, "AudioSource");
         m_Scene.AddBehaviour(counter, kStageCounter);
         for (int stage = 0; stage < stages; ++stage)
         {
