@@ -5,25 +5,6 @@ using LevelSource::Level;
 
 namespace LevelRules
 {
-namespace
-{
-void PutCell(uint8_t*& out, const Cell& c)
-{
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.x));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.y));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.z));
-}
-
-Cell TakeCell(const uint8_t*& in)
-{
-    Cell c;
-    c.x = static_cast<int8_t>(*in++);
-    c.y = static_cast<int8_t>(*in++);
-    c.z = static_cast<int8_t>(*in++);
-    return c;
-}
-} // namespace
-
 void Put(const State& state, uint8_t*& out)
 {
     *out++ = state.keyHome ? 1 : 0;

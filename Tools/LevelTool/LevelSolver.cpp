@@ -98,22 +98,6 @@ struct State
     }
 };
 
-void PutCell(uint8_t*& out, const Cell& c)
-{
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.x));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.y));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.z));
-}
-
-Cell TakeCell(const uint8_t*& in)
-{
-    Cell c;
-    c.x = static_cast<int8_t>(*in++);
-    c.y = static_cast<int8_t>(*in++);
-    c.z = static_cast<int8_t>(*in++);
-    return c;
-}
-
 // The canonical key: the interchangeable plain tiles sorted within their group. A plain cube looks
 // the same every way up, so only its cell counts; what a carrier holds keeps its face, which turns
 // with the carrier (two states that differ only there are different puzzles).
@@ -547,5 +531,13 @@ std::string StepText(const Step& step)
     if (step.kind == Step::Kind::Tap)
         return "tap " + CellText(step.tile) + " " + kDirectionNames[static_cast<int>(step.face)];
     return std::string("turn ") + kAxisNames[static_cast<int>(step.axis)] + "=" + std::to_string(step.at) + (step.sign > 0 ? " +" : " -");
+}
+
+std::vector<std::string> StepTexts(const Result& result)
+{
+    std::vector<std::string> steps;
+    for (const Step& step : result.solution)
+        steps.push_back(StepText(step));
+    return steps;
 }
 } // namespace LevelSolver

@@ -30,14 +30,6 @@ LevelSource::Level Read(const std::string& body, LevelSource::Error& error, bool
     return level;
 }
 
-std::vector<std::string> Steps(const LevelSolver::Result& result)
-{
-    std::vector<std::string> steps;
-    for (const LevelSolver::Step& step : result.solution)
-        steps.push_back(LevelSolver::StepText(step));
-    return steps;
-}
-
 void Check(const Case& c)
 {
     SCOPED_TRACE(c.name);
@@ -50,7 +42,7 @@ void Check(const Case& c)
     EXPECT_EQ(r.moves, c.moves);
     if (!c.steps.empty())
     {
-        EXPECT_EQ(Steps(r), c.steps);
+        EXPECT_EQ(LevelSolver::StepTexts(r), c.steps);
     }
     if (c.used != nullptr)
     {

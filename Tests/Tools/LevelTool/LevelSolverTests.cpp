@@ -24,13 +24,6 @@ LevelSource::Level Level(const std::string& body)
     return level;
 }
 
-std::vector<std::string> Steps(const LevelSolver::Result& result)
-{
-    std::vector<std::string> steps;
-    for (const LevelSolver::Step& step : result.solution)
-        steps.push_back(LevelSolver::StepText(step));
-    return steps;
-}
 } // namespace
 
 // Every tap is a move and every turn is free: the stars count the step messages only.
@@ -42,7 +35,7 @@ TEST(LevelSolver, AStraightWalkTakesOneMovePerTileAndNoTurn)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 3);
     EXPECT_EQ(r.turns, 0);
-    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (0, 0, 0) +y", "tap (0, 0, 1) +y", "tap (0, 0, 2) +y"}));
+    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (0, 0, 0) +y", "tap (0, 0, 1) +y", "tap (0, 0, 2) +y"}));
     // The tap's pixel is the face's centre on the 640 x 1136 screen, y from the top: the camera looks
     // at the origin, so the top face of (0, 0, 0) lies on the centre line, above the centre.
     EXPECT_EQ(r.solution[0].screenX, 320);
@@ -60,7 +53,7 @@ TEST(LevelSolver, ALevelThatNeedsOneTurnCountsItApartFromTheMoves)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 3);
     EXPECT_EQ(r.turns, 1);
-    EXPECT_EQ(Steps(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y", "tap (2, 0, 2) +y"}));
+    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y", "tap (2, 0, 2) +y"}));
     EXPECT_EQ(r.mechanicsUsed, std::vector<std::string>{"turn"});
 }
 
@@ -75,7 +68,7 @@ TEST(LevelSolver, RidingATurnChangesTheUpAxisTheTapsNeed)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 2);
     EXPECT_EQ(r.turns, 1);
-    EXPECT_EQ(Steps(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, -1) +x", "tap (2, 0, -2) +x"}));
+    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, -1) +x", "tap (2, 0, -2) +x"}));
 }
 
 TEST(LevelSolver, AnObstacleForcesTheDetourAroundIt)
@@ -86,7 +79,7 @@ TEST(LevelSolver, AnObstacleForcesTheDetourAroundIt)
     const auto r = LevelSolver::Solve(level);
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 4);
-    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (1, 0, -1) +y", "tap (1, 0, 0) +y", "tap (1, 0, 1) +y", "tap (0, 0, 1) +y"}));
+    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (1, 0, -1) +y", "tap (1, 0, 0) +y", "tap (1, 0, 1) +y", "tap (0, 0, 1) +y"}));
 }
 
 // The origin tile never moves and is alone in its z slice, but a turn of that slice swings its
@@ -103,7 +96,7 @@ TEST(LevelSolver, TurningACarrierChangesItsObstacleEvenWhereTheTileStays)
     EXPECT_EQ(r.moves, 2);
     EXPECT_EQ(r.turns, 1);
     ASSERT_EQ(r.solution.size(), 3u);
-    EXPECT_EQ(Steps(r)[0].rfind("turn z=0", 0), 0u) << Steps(r)[0];
+    EXPECT_EQ(LevelSolver::StepTexts(r)[0].rfind("turn z=0", 0), 0u) << LevelSolver::StepTexts(r)[0];
 }
 
 TEST(LevelSolver, AGoalOnAnIslandIsUnsolvableAfterTheWholeSpace)
@@ -146,7 +139,7 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
         "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [2, -1, 1], "face": "+y"}, )";
     const auto r = LevelSolver::Solve(Level(body + R"("mechanics": [{"name": "raise switch", "offsets": {"+x": 1}}])"));
     ASSERT_EQ(r.status, Status::Solvable);
-    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (1, 0, 0) +y", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y"}));
+    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (1, 0, 0) +y", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y"}));
     EXPECT_EQ(r.mechanicsUsed, std::vector<std::string>{"raise switch"});
     // Two raise tweens on one tile race each other in the player: refused, not guessed.
     const auto both = LevelSolver::Solve(Level(R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0], "kind": "raise switch"}, {"at": [2, -1, 2]}],
