@@ -33,10 +33,7 @@ void LevelScene::PlaceDock(const Placing& placing)
     ScenePlacement anchorAt;
     anchorAt.rotation = LevelView::RotationFromAxes(d.up, d.facing);
     const auto anchor = placing.scene.Add("Dock Anchor", placing.TileNode(d.anchor).transform, anchorAt, kIgnoreRaycastLayer);
-    ScenePlacement padAt;
-    padAt.position = {0, 0.51, 0};
-    padAt.scale = {0.5, 0.02, 0.5};
-    placing.renderCube(placing.scene.Add("Anchor Pad", anchor.transform, padAt, kIgnoreRaycastLayer), placing.level.palette.dock);
+    placing.Plate(anchor, "Anchor Pad", 0.01, {0.5, 0.02, 0.5}, placing.level.palette.dock);
     const auto dock = placing.Trigger(d.dock, "Dock", kTileTriggerSize);
     placing.Skin(dock, placing.level.palette.dock);
     placing.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform));

@@ -104,11 +104,7 @@ void LevelScene::PlacePivotRotator(const Placing& placing)
     at.rotation = LevelView::RotationFromAxes(m.up, AxisOf(m.up) == Axis::Z ? Direction::PlusY : Direction::PlusZ);
     const auto marker = placing.scene.Add("Pivot Marker", placing.TileNode(m.tile).transform, at, kIgnoreRaycastLayer, kObstacleTagId);
     placing.scene.AddBehaviour(marker, kPivotRotator, "\"checkX\": true, \"checkY\": true");
-    constexpr double kPlateLift = 0.12;
-    ScenePlacement plateAt;
-    plateAt.position = {0, 0.5 + kPlateLift, 0};
-    plateAt.scale = {0.6, 0.24, 0.6};
-    placing.renderCube(placing.scene.Add("Marker Plate", marker.transform, plateAt, kIgnoreRaycastLayer), placing.level.palette.obstacle);
+    placing.Plate(marker, "Marker Plate", 0.12, {0.6, 0.24, 0.6}, placing.level.palette.obstacle);
     // Off the board: the marker's structure is the board's children.
     const auto steps = placing.scene.Add("Marker Steps", 0);
     placing.scene.AddBehaviour(steps, kStepMessageForwarder,

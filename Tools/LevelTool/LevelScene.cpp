@@ -395,6 +395,14 @@ SceneWriter::Node Placing::Skin(const SceneWriter::Node& parent, const LevelSour
     return skin;
 }
 
+void Placing::Plate(const SceneWriter::Node& parent, const char* name, double lift, Vec3 scale, const LevelSource::Colour& colour) const
+{
+    Placement at;
+    at.position = {0, 0.5 + lift, 0};
+    at.scale = scale;
+    renderCube(scene.Add(name, parent.transform, at, kIgnoreRaycastLayer), colour);
+}
+
 std::string SceneStem(int buildIndex)
 {
     return "level" + std::to_string(buildIndex);

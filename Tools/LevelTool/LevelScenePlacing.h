@@ -28,6 +28,9 @@ struct Placing
     SceneWriter::Node Trigger(const LevelGrid::Cell& cell, const char* name, double size) const;
     // The tile drawn over in a colour of its own, a little larger than its block.
     SceneWriter::Node Skin(const SceneWriter::Node& parent, const LevelSource::Colour& colour) const;
+    // A flat block drawn on the parent's local top face, `lift` out of it: where the parent stands at
+    // a tile's centre with its up along a face, on that face.
+    void Plate(const SceneWriter::Node& parent, const char* name, double lift, SceneWriter::Vec3 scale, const LevelSource::Colour& colour) const;
 };
 
 // What sits on a face, `lift` units out of it, standing along the face's normal.
