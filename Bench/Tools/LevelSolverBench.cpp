@@ -1,8 +1,11 @@
 // The level solver over chapter 1 and over a fixture of about a million states, beside a floor: the
 // same breadth-first search over plain integer states (no level rules, keys of the fixture's size,
-// the same visited set). Counters: states per second and the visited set's bytes.
+// the same visited set). Counters: states per second and the visited set's bytes. And the whole
+// build's solve, every level of Content/Levels, with the hashed visited set against the same search
+// keeping a plain sorted vector; its counters name the hardest level's states and time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -28,15 +31,21 @@ void Report(benchmark::State& state, size_t states, size_t bytes)
     state.counters["table bytes"] = double(bytes);
 }
 
+// The build's levels solved once; false (the benchmark skipped with the first error) when the build fails.
+bool BuildLevels(benchmark::State& state, std::vector<LevelBuild::Solved>& levels)
+{
+    std::vector<std::string> errors;
+    if (LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors))
+        return true;
+    state.SkipWithError(errors.front().c_str());
+    return false;
+}
+
 void SolveChapterOne(benchmark::State& state)
 {
     std::vector<LevelBuild::Solved> levels;
-    std::vector<std::string> errors;
-    if (!LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors))
-    {
-        state.SkipWithError(errors.front().c_str());
+    if (!BuildLevels(state, levels))
         return;
-    }
     size_t states = 0, bytes = 0;
     for (auto _ : state)
     {
@@ -51,6 +60,52 @@ void SolveChapterOne(benchmark::State& state)
     Report(state, states, bytes);
 }
 BENCHMARK(SolveChapterOne)->Unit(benchmark::kMillisecond);
+
+// Solves every level of the build with the visited set given; reports the hardest level (the most
+// states searched) and the milliseconds of its solve.
+void SolveWholeBuild(benchmark::State& state, LevelSolver::VisitedSet visited)
+{
+    std::vector<LevelBuild::Solved> levels;
+    if (!BuildLevels(state, levels))
+        return;
+    size_t states = 0, hardestStates = 0;
+    int hardest = -1;
+    double hardestSeconds = 0;
+    for (auto _ : state)
+    {
+        for (const LevelBuild::Solved& s : levels)
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            const LevelSolver::Result r = LevelSolver::Solve(s.level, LevelSolver::kDefaultStateLimit, LevelSolver::TapReach::OnScreen, visited);
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+            states += r.states;
+            if (r.states >= hardestStates)
+            {
+                hardestStates = r.states;
+                hardest = s.level.index;
+                hardestSeconds = seconds;
+            }
+            benchmark::DoNotOptimize(r.moves);
+        }
+    }
+    state.counters["levels"] = double(levels.size());
+    state.counters["states"] = double(states) / double(state.iterations());
+    state.counters["hardest level"] = hardest;
+    state.counters["hardest states"] = double(hardestStates);
+    state.counters["hardest ms"] = hardestSeconds * 1000;
+}
+
+void BM_SolveWholeBuildHashed(benchmark::State& state)
+{
+    SolveWholeBuild(state, LevelSolver::VisitedSet::Hashed);
+}
+BENCHMARK(BM_SolveWholeBuildHashed)->Unit(benchmark::kMillisecond);
+
+void BM_SolveWholeBuildSortedVector(benchmark::State& state)
+{
+    SolveWholeBuild(state, LevelSolver::VisitedSet::SortedVector);
+}
+BENCHMARK(BM_SolveWholeBuildSortedVector)->Unit(benchmark::kMillisecond);
 
 LevelSource::Level Fixture()
 {

@@ -3,6 +3,20 @@
 // four vertex lights per vertex. The main light's shadow comes from its cascaded map (SHADOWS_DEPTH,
 // the cascade picked by split sphere or by view distance) or from a screen-space mask (SHADOWS_SCREEN).
 
+// The engine hands the harmonics over as linear values; this game plays with gamma-space colours, so
+// they are converted with the standard curve before they meet the light colours.
+mediump vec3 LinearToGammaSpace(mediump vec3 c)
+{
+    highp vec3 low = c * 12.92;
+    highp vec3 high = 1.055 * pow(max(c, vec3(0.0031308)), vec3(1.0 / 2.4)) - 0.055;
+    highp vec3 above = pow(max(c, vec3(1.0)), vec3(1.0 / 2.2));
+    return mix(mix(low, high, step(vec3(0.0031308), c)), above, step(vec3(1.0), c));
+}
+
+// A renderer lit through a probe proxy volume reads its harmonics per fragment from the volume's
+// texture instead of the probe blend handed to every vertex.
+uniform highp vec4 tavix_ProbeVolumeParams;
+
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in mediump vec3 in_NORMAL0;
@@ -33,16 +47,6 @@ out highp vec4 screenPosition;
 #endif
 #include "FogVertex.glsl"
 
-// The engine hands the harmonics over as linear values; this game plays with gamma-space colours, so
-// they are converted with the standard curve before they meet the light colours.
-mediump vec3 LinearToGammaSpace(mediump vec3 c)
-{
-    highp vec3 low = c * 12.92;
-    highp vec3 high = 1.055 * pow(max(c, vec3(0.0031308)), vec3(1.0 / 2.4)) - 0.055;
-    highp vec3 above = pow(max(c, vec3(1.0)), vec3(1.0 / 2.2));
-    return mix(mix(low, high, step(vec3(0.0031308), c)), above, step(vec3(1.0), c));
-}
-
 mediump vec3 AmbientHarmonics(mediump vec3 n)
 {
     mediump vec4 n1 = vec4(n, 1.0);
@@ -57,7 +61,7 @@ void main()
     gl_Position = glstate_matrix_mvp * in_POSITION0;
     worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
-    vertexLight = AmbientHarmonics(worldNormal);
+    vertexLight = tavix_ProbeVolumeParams.x == 1.0 ? vec3(0.0) : AmbientHarmonics(worldNormal);
     WriteFogDepth(vec4(worldPosition, 1.0));
 #ifdef SHADOWS_SCREEN
     screenPosition = vec4((gl_Position.xy + gl_Position.w) * 0.5, 0.0, gl_Position.w);
@@ -86,6 +90,26 @@ in highp vec3 worldPosition;
 in mediump vec3 vertexLight;
 out lowp vec4 fragmentColor;
 #include "FogFragment.glsl"
+
+uniform highp vec4 tavix_ProbeVolumeMin;
+uniform highp vec4 tavix_ProbeVolumeSizeInv;
+uniform highp mat4 tavix_ProbeVolumeWorldToObject;
+uniform highp sampler3D tavix_ProbeVolumeSH;
+// Each row of the volume's texture holds the red, green and blue first-order harmonics in its first
+// three quarters, one texel per sample.
+mediump vec3 ProbeVolumeHarmonics(highp vec3 p, mediump vec3 n)
+{
+    if (tavix_ProbeVolumeParams.y == 1.0)
+        p = (tavix_ProbeVolumeWorldToObject * vec4(p, 1.0)).xyz;
+    highp vec3 uvw = (p - tavix_ProbeVolumeMin.xyz) * tavix_ProbeVolumeSizeInv.xyz;
+    highp float halfTexel = 0.5 * tavix_ProbeVolumeParams.z;
+    uvw.x = clamp(uvw.x * 0.25, halfTexel, 0.25 - halfTexel);
+    mediump vec4 n1 = vec4(n, 1.0);
+    mediump float r = dot(texture(tavix_ProbeVolumeSH, uvw), n1);
+    mediump float g = dot(texture(tavix_ProbeVolumeSH, uvw + vec3(0.25, 0.0, 0.0)), n1);
+    mediump float b = dot(texture(tavix_ProbeVolumeSH, uvw + vec3(0.5, 0.0, 0.0)), n1);
+    return LinearToGammaSpace(max(vec3(0.0), vec3(r, g, b)));
+}
 
 #if defined(SHADOWS_DEPTH)
 uniform highp sampler2DShadow _ShadowMapTexture;
@@ -146,6 +170,8 @@ mediump float ShadowAttenuation(highp vec3 p)
 void main()
 {
     mediump vec3 light = vertexLight;
+    if (tavix_ProbeVolumeParams.x == 1.0)
+        light += ProbeVolumeHarmonics(worldPosition, normalize(worldNormal));
 #ifdef DIRECTIONAL
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
     light += _LightColor0.rgb * max(0.0, dot(normalize(worldNormal), toLight)) * ShadowAttenuation(worldPosition);

@@ -179,7 +179,14 @@ float ShellScreenDPI()
 {
     if (g_ScreenDPI == kDensityUnknown)
         g_ScreenDPI = ScreenDPIForGeneration(ShellDeviceGeneration());
-    return g_ScreenDPI;
+    if (g_ScreenDPI > 0.0f)
+        return g_ScreenDPI;
+    // A model of no known phone: the main display answers, asked each time (displays come and go);
+    // headless nothing does.
+    float diagonal = 0.0f;
+    if (VideoIsUp() && SDL_GetDisplayDPI(0, &diagonal, nullptr, nullptr) == 0 && diagonal > 0.0f)
+        return diagonal;
+    return 0.0f;
 }
 
 bool ShellDeviceSupportsStylus()

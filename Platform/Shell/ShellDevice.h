@@ -14,7 +14,9 @@ void ShellSetDeviceModel(const char* model);
 // The model's generation number (see DeviceGenerationForModel); a model that matches nothing gives 0,
 // which is asked again on the next call.
 int ShellDeviceGeneration();
-// The screen density of the generation in dots per inch; 0 for an unknown generation.
+// The screen density in dots per inch: the model's generation's, else (a model of no known phone)
+// the main display's diagonal density from SDL while video is up; 0 when neither answers
+// (headless).
 float ShellScreenDPI();
 // Generations 27 and 30 take a stylus.
 bool ShellDeviceSupportsStylus();

@@ -111,8 +111,11 @@ TAVIX_IMPLEMENT_JSON_TRANSFER(Animation)
 void Animation::CleanupBeforeDestroy()
 {
     RemoveFromManager();
-    // The event manager is the main thread's: the destructor may run on the deletion thread.
+    // The event manager, the clips' user lists and the script handles are the main thread's: the
+    // destructor may run on the deletion thread.
     DetachCullingRenderers();
+    ReleaseBoundCurves();
+    DeleteAllStates();
     Super::CleanupBeforeDestroy();
 }
 

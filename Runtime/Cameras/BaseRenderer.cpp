@@ -146,13 +146,15 @@ void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCu
     node.renderer = const_cast<BaseRenderer*>(this);
 
     // Light probes. The probe bounds follow the anchor; the anchor indices stay -1 (no anchor SH
-    // component exists) and so does the proxy index until a volume claims the renderer.
+    // component exists). A renderer asking for a proxy volume without one blends probes.
     Transform* anchor = FindProbeAnchor(m_ProbeAnchor);
     node.probeBounds = data.m_WorldAABB;
     if (anchor != nullptr)
         node.probeBounds.m_Center = anchor->GetPosition();
     node.lightProbeInterpolation = LightProbeInterpolation{};
     uint8_t usage = node.lightProbeUsage & kLightProbeUsageMask;
+    if (usage == kLightProbeUsageProxyVolume)
+        node.lightProbeProxyVolumeIndex = static_cast<int16_t>(GetLightProbeProxyIndex());
     if (node.lightProbeProxyVolumeIndex == -1 && usage == kLightProbeUsageProxyVolume)
     {
         usage = kLightProbeUsageBlendProbes;

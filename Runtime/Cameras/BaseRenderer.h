@@ -115,6 +115,9 @@ public:
     // The instance id of the component this renderer is (0 for transient renderers); renderer
     // components answer without a cast.
     virtual int32_t GetRendererInstanceID() const;
+    // The index of the probe proxy volume lighting this renderer in the frame's render data, or -1
+    // (transient renderers have no game object to carry one).
+    virtual int32_t GetLightProbeProxyIndex() const { return -1; }
 
     // Fills nodes[entry.nodeIndex] from this renderer (main thread): the data block, a reference on
     // the custom property sheet, the light-probe set-up, and the materials from the entry's paged

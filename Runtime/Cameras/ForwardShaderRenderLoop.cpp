@@ -253,6 +253,7 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
     // No reflection-probe component exists yet: every node takes the cleared defaults the writer
     // starts from, so nothing is written per node.
     ReflectionProbeWriter reflectionWriter(batcher);
+    LightProbeProxyWriter proxyWriter(batcher, arg.context->scene->proxyVolumes);
     CallbackNodeCursor callbacks{scratch.firstCallbackNode, scratch.callbackNodeEnd, scratch.queueLowerAgain};
     const bool drawCallbacks = !arg.skipCallbackNodes;
 
@@ -313,6 +314,7 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         }
         shWriter.Set(lightMode == kShaderLightModeForwardBase ? block.sh : arg.ambientSH);
         lightmapWriter.Set(node);
+        proxyWriter.Set(node);
         if (lightMode != kShaderLightModeForwardAdd)
         {
             DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags, &arg.lightmaps);

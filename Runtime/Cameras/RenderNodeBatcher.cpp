@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Cameras/NodeLightingWriters.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -22,11 +23,21 @@ constexpr float kFadeSteps = 16.0f;
 constexpr int kLastFadeStep = 15;
 constexpr uint16_t kNoLightmap = 0xFFFE; // 0xFFFE and 0xFFFF both mean none
 constexpr int kTextureDimensionCube = 4;
+constexpr int kTextureDimension3D = 3;
+// A proxy box no larger than this reads the whole texture at one scale.
+constexpr float kLeastProxyExtentSquared = 1e-10f;
 
 int BuiltinVectorIndex(const char* name)
 {
     int index = -1;
     FindBuiltinVector(name, &index);
+    return index;
+}
+
+int BuiltinMatrixIndex(const char* name)
+{
+    int index = -1;
+    FindBuiltinMatrix(name, &index);
     return index;
 }
 
@@ -48,6 +59,11 @@ struct BuiltinIndices
                            BuiltinVectorIndex("tavix_SpecCube1_BoxMax"), BuiltinVectorIndex("tavix_SpecCube1_ProbePosition")}};
     int specCubeTexture[2] = {BuiltinTextureIndex("tavix_SpecCube0"), BuiltinTextureIndex("tavix_SpecCube1")};
     int shFirst = BuiltinVectorIndex("tavix_SHAr"); // the seven SH vectors are consecutive
+    int probeVolumeMin = BuiltinVectorIndex("tavix_ProbeVolumeMin");
+    int probeVolumeSizeInv = BuiltinVectorIndex("tavix_ProbeVolumeSizeInv");
+    int probeVolumeParams = BuiltinVectorIndex("tavix_ProbeVolumeParams");
+    int probeVolumeWorldToObject = BuiltinMatrixIndex("tavix_ProbeVolumeWorldToObject");
+    int probeVolumeSH = BuiltinTextureIndex("tavix_ProbeVolumeSH");
 };
 
 const BuiltinIndices& Builtins()
@@ -381,6 +397,43 @@ void ApplySHToBatcher(RenderNodeBatcher& batcher, const SphericalHarmonicsL2& sh
         return;
     for (int i = 0; i < kPackedSHVectorCount; ++i)
         batcher.WriteBuiltinVector(first + i, vectors[i]);
+}
+
+LightProbeProxyWriter::LightProbeProxyWriter(RenderNodeBatcher& batcher, const dynamic_array<ProbeProxyVolumeRenderData>& volumes)
+    : m_Batcher(&batcher), m_Volumes(&volumes)
+{
+    Apply(batcher, ProbeProxyVolumeRenderData::Default(), false);
+}
+
+void LightProbeProxyWriter::Set(const RendererSnapshot& node)
+{
+    if (m_Volumes->empty())
+        return;
+    int32_t index = node.lightProbeProxyVolumeIndex;
+    if (index < 0 || static_cast<size_t>(index) >= m_Volumes->size())
+        index = -1;
+    if (index == m_LastIndex)
+        return;
+    m_Batcher->Flush();
+    Apply(*m_Batcher, index != -1 ? (*m_Volumes)[static_cast<size_t>(index)] : ProbeProxyVolumeRenderData::Default(), index != -1);
+    m_LastIndex = index;
+}
+
+void LightProbeProxyWriter::Apply(DevicePropertyWriter& writer, const ProbeProxyVolumeRenderData& volume, bool use)
+{
+    const BuiltinIndices& builtins = Builtins();
+    const Vector3f& centre = volume.samplingBounds.m_Center;
+    const Vector3f& extent = volume.samplingBounds.m_Extent;
+    const Vector3f low = centre - extent;
+    Vector4f sizeInv(1.0f, 1.0f, 1.0f, 0.0f);
+    if (use && SqrMagnitude(extent) > kLeastProxyExtentSquared)
+        sizeInv = Vector4f(0.5f / extent.x, 0.5f / extent.y, 0.5f / extent.z, 0.0f);
+    writer.WriteBuiltinVector(builtins.probeVolumeMin, Vector4f(low.x, low.y, low.z, 0.0f));
+    writer.WriteBuiltinVector(builtins.probeVolumeSizeInv, sizeInv);
+    writer.WriteBuiltinMatrix(builtins.probeVolumeWorldToObject, volume.worldToVolume);
+    writer.WriteBuiltinVector(builtins.probeVolumeParams,
+                              Vector4f(use ? 1.0f : 0.0f, volume.useLocalSpace != 0 ? 1.0f : 0.0f, volume.texelSizeX, 0.0f));
+    writer.WriteBuiltinTexture(builtins.probeVolumeSH, volume.textureID, kTextureDimension3D);
 }
 
 void ReflectionProbeBlend::ComputeVectors(const ReflectionProbeBlend& blend, Vector4f out[8])

@@ -157,6 +157,27 @@ private:
 // Flushes the pending run, then writes the seven packed SH vectors through the batcher.
 void ApplySHToBatcher(RenderNodeBatcher& batcher, const SphericalHarmonicsL2& sh);
 
+struct ProbeProxyVolumeRenderData;
+
+// The probe proxy volume a node reads ("tavix_ProbeVolumeMin", "..SizeInv", "..Params",
+// "..WorldToObject" and the "tavix_ProbeVolumeSH" texture), written when the node's volume index
+// differs from the last one; index -1 writes the defaults (no volume in use).
+class LightProbeProxyWriter
+{
+public:
+    // Writes the defaults (into the device's built-ins and the batcher's sheet).
+    LightProbeProxyWriter(RenderNodeBatcher& batcher, const dynamic_array<ProbeProxyVolumeRenderData>& volumes);
+    void Set(const RendererSnapshot& node);
+
+    // Flushes the batcher's run and writes one volume's values (the defaults with use false).
+    static void Apply(DevicePropertyWriter& writer, const ProbeProxyVolumeRenderData& volume, bool use);
+
+private:
+    RenderNodeBatcher* m_Batcher;
+    const dynamic_array<ProbeProxyVolumeRenderData>* m_Volumes;
+    int32_t m_LastIndex = -1;
+};
+
 // The two reflection probes lighting a node and their blend. No probe component exists on this
 // platform yet, so the loops fill it with the scene's defaults (no cubemap); the writer and its
 // values are complete.

@@ -5,13 +5,15 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 SharedRendererScene::SharedRendererScene(MemoryLabel label)
-    : ThreadSharedObject(label), visibleRenderers(label), commandBufferRenderers(label), lightEntries(label), lightOffsets(label)
+    : ThreadSharedObject(label), visibleRenderers(label), commandBufferRenderers(label), lightEntries(label), lightOffsets(label),
+      proxyVolumes(label)
 {
 }
 
 SharedRendererScene::~SharedRendererScene()
 {
     WaitForLightJobs();
+    proxyVolumes.clear_dealloc();
     lightOffsets.clear_dealloc();
     lightEntries.clear_dealloc();
     visibleLights.Clear();
@@ -61,5 +63,7 @@ SharedRendererScene* GetOrCreateSharedRendererScene(CameraCullOutput& output)
     scene->visibleLights.anyDirectionalCastsShadows = lights.anyDirectionalCastsShadows;
 
     scene->StartLightAssignment(output.parameters.renderingPath);
+    if (const ProbeProxyVolumeManager* volumes = GetProbeProxyVolumeManager(); volumes != nullptr && volumes->IsEnabled())
+        scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
     return scene;
 }

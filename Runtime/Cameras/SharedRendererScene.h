@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 
 struct CameraCullOutput;
@@ -32,6 +33,9 @@ public:
     // lightOffsets[i] & kForwardLightsOffsetMask, sorted by weight; one more element holds the total.
     dynamic_array<ForwardLightEntry> lightEntries;
     dynamic_array<uint32_t> lightOffsets;
+    // The probe proxy volumes' render data, indexed by a snapshot's proxy index; empty while the
+    // manager gives no volumes.
+    dynamic_array<ProbeProxyVolumeRenderData> proxyVolumes;
 
 private:
     friend SharedRendererScene* GetOrCreateSharedRendererScene(CameraCullOutput& output);

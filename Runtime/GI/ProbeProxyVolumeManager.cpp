@@ -13,6 +13,7 @@
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/BuiltinTextures.h"
@@ -469,4 +470,28 @@ void DestroyProbeProxyVolumeManager()
 ProbeProxyVolumeManager* GetProbeProxyVolumeManager()
 {
     return g_Manager;
+}
+
+namespace
+{
+int32_t VolumeIndexOn(const ProbeProxyVolumeManager& manager, const GameObject* gameObject)
+{
+    const ProbeProxyVolume* volume = gameObject != nullptr ? gameObject->GetComponent<ProbeProxyVolume>() : nullptr;
+    if (volume == nullptr || !volume->IsAddedToManager())
+        return -1;
+    const int32_t index = volume->managerIndex;
+    return index >= 0 && static_cast<size_t>(index) < manager.GetRenderData().size() ? index : -1;
+}
+} // namespace
+
+int32_t GetLightProbeProxyIndex(const ProbeProxyVolumeManager* manager, const Renderer& renderer)
+{
+    if (manager == nullptr || !manager->IsEnabled() || manager->GetRenderData().empty() ||
+        renderer.GetLightProbeUsage() != kLightProbeUsageProxyVolume)
+        return -1;
+    const int32_t own = VolumeIndexOn(*manager, renderer.GetGameObjectPtr());
+    if (own != -1)
+        return own;
+    const int32_t overrideID = renderer.GetLightProbeVolumeOverride().GetInstanceID();
+    return VolumeIndexOn(*manager, overrideID != 0 ? DynamicObjectCast<GameObject>(FindRegisteredObject(overrideID)) : nullptr);
 }

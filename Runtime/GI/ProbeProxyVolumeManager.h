@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class ProbeProxyVolume;
+class Renderer;
 struct LightProbeContext;
 
 // What a renderer sampling a proxy volume binds: one record per volume, in the manager's order.
@@ -54,6 +55,11 @@ void DestroyProbeProxyVolumeManager();
 ProbeProxyVolumeManager* GetProbeProxyVolumeManager();
 
 bool IsProbeProxyVolumeSupported();
+
+// The index in the manager's render data of the volume lighting the renderer: the volume on its own
+// game object, else the one on its override object; -1 when the manager gives no volumes, the
+// renderer does not ask for one, or neither object has one in the manager. Never loads.
+int32_t GetLightProbeProxyIndex(const ProbeProxyVolumeManager* manager, const Renderer& renderer);
 
 // The automatic resolution of one axis: size x density (density within [0.01, 1]) rounded to the
 // nearer power of two, ties up; below 2 is 1. A size that is not finite, or huge, is clamped first.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
@@ -370,6 +371,16 @@ void Renderer::BecameInvisible()
         gameObject->DispatchMessage(EngineMessages::OnBecameInvisible);
     if (EventManager* events = GetEventManagerPtr())
         events->FireEvent(this, kRendererEventLeftScene);
+}
+
+void Renderer::SetLightProbeVolumeOverride(GameObject* object)
+{
+    m_LightProbeVolumeOverride = PPtr<GameObject>(object);
+}
+
+int32_t Renderer::GetLightProbeProxyIndex() const
+{
+    return ::GetLightProbeProxyIndex(GetProbeProxyVolumeManager(), *this);
 }
 
 int Renderer::GetLayer() const

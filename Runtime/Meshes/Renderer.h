@@ -82,6 +82,7 @@ public:
     // UpdateLocalAABB; then the world bounds from the local ones. Clears neither dirty byte.
     void UpdateTransformInfo() override;
     int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
+    int32_t GetLightProbeProxyIndex() const override;
     // Subclasses compute their local bounds here.
     virtual void UpdateLocalAABB() {}
     int GetMaterialCount() const override;
@@ -152,6 +153,9 @@ public:
         m_RendererData.m_Flags = static_cast<uint16_t>((m_RendererData.m_Flags & ~kRendererMotionVectorMask) | ((mode & 3) << 10));
     }
     int GetLightProbeUsage() const { return m_RendererData.m_LightProbeUsage & kLightProbeUsageMask; }
+    // The object whose probe proxy volume lights this renderer when its own object has none.
+    PPtr<GameObject> GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
+    void SetLightProbeVolumeOverride(GameObject* object);
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
     void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = static_cast<uint8_t>(usage & 3); }
     uint16_t GetLightmapIndex() const { return m_RendererData.m_LightmapIndex; }

@@ -3,74 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Foundation/Utilities/Version.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Vortan/ScriptingGCHandle.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"
 
-namespace
+DownloadHandler::~DownloadHandler()
 {
-char FoldASCII(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-} // namespace
-
-bool WWWHeaderNameLess::operator()(const core::string& a, const core::string& b) const
-{
-    const size_t count = std::min(a.size(), b.size());
-    for (size_t i = 0; i < count; ++i)
-    {
-        const unsigned char x = static_cast<unsigned char>(FoldASCII(a[i]));
-        const unsigned char y = static_cast<unsigned char>(FoldASCII(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
-}
-
-void StatusHelper::ParseHeaders(const core::string& text)
-{
-    size_t position = 0;
-    while (position < text.size() && (text[position] == ' ' || text[position] == '\t' || text[position] == '\r' || text[position] == '\n'))
-        ++position;
-    while (position < text.size())
-    {
-        size_t end = text.find_first_of("\r\n", position);
-        if (end == core::string::npos)
-            end = text.size();
-        const core::string line = text.substr(position, end - position);
-        position = end + 1;
-        const size_t colon = line.find(':');
-        if (line.empty() || colon == core::string::npos)
-            continue;
-        const core::string name = line.substr(0, colon);
-        size_t valueStart = colon + 1;
-        while (valueStart < line.size() && (line[valueStart] == ' ' || line[valueStart] == '\t'))
-            ++valueStart;
-        const core::string value = line.substr(valueStart);
-        auto found = m_Headers.find(name);
-        if (found == m_Headers.end())
-        {
-            m_Headers.emplace(name, value);
-        }
-        else
-        {
-            found->second += ",";
-            found->second += value;
-        }
-    }
-}
-
-core::string StatusHelper::FormatHeaders() const
-{
-    core::string text;
-    for (const auto& header : m_Headers)
-    {
-        text += header.first;
-        text += ": ";
-        text += header.second;
-        text += "\r\n";
-    }
-    return text;
+    ScriptingGCHandleFree(m_ScriptHandle);
 }
 
 void DownloadHandler::Release()
@@ -108,6 +52,7 @@ uint32_t DownloadHandlerBuffer::ReceiveData(const uint8_t* bytes, uint32_t lengt
         return 0;
     m_Data.resize_uninitialized(newSize);
     std::memcpy(m_Data.data() + oldSize, bytes, length);
+    AddReceivedBytes(length);
     return length;
 }
 
@@ -136,15 +81,9 @@ float DownloadHandlerBuffer::GetProgress() const
     return std::min(1.0f, static_cast<float>(m_Data.size()) / static_cast<float>(m_Data.capacity()));
 }
 
-uint32_t UploadHandler::TransmitData(void* destination, uint32_t elementSize, uint32_t count)
+UploadHandler::~UploadHandler()
 {
-    if (m_Data == nullptr)
-        return kNoData;
-    const uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
-    const uint32_t copied = static_cast<uint32_t>(std::min<uint64_t>(wanted, GetRemainingSize()));
-    std::memcpy(destination, m_Data + m_Position, copied);
-    m_Position += copied;
-    return copied;
+    ScriptingGCHandleFree(m_ScriptHandle);
 }
 
 void UploadHandler::Release()
@@ -153,20 +92,44 @@ void UploadHandler::Release()
         TAVIX_DELETE(this, MemoryLabel::WebRequest);
 }
 
-UploadHandlerRaw::UploadHandlerRaw(const uint8_t* bytes, uint32_t length)
+UploadHandlerRaw::UploadHandlerRaw(const uint8_t* bytes, uint64_t length)
 {
     if (bytes == nullptr || length == 0)
         return;
-    uint8_t* copy = static_cast<uint8_t*>(MemAlloc(length, 16, MemoryLabel::WebRequest, kAllocateOptionNone, "", __LINE__));
-    std::memcpy(copy, bytes, length);
-    m_Data = copy;
-    m_Size = length;
+    m_Data = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(length), 16, MemoryLabel::WebRequest, kAllocateOptionNone, "", __LINE__));
+    std::memcpy(m_Data, bytes, static_cast<size_t>(length));
+    m_Length = length;
 }
 
 UploadHandlerRaw::~UploadHandlerRaw()
 {
     if (m_Data != nullptr)
-        MemFree(const_cast<uint8_t*>(m_Data), MemoryLabel::WebRequest);
+        MemFree(m_Data, MemoryLabel::WebRequest);
+    m_Data = nullptr;
+    m_Length = 0;
+    m_Position = 0;
+}
+
+uint32_t UploadHandlerRaw::TransmitData(void* destination, uint32_t elementSize, uint32_t count)
+{
+    if (m_Data == nullptr || m_Length == 0)
+        return kNoData;
+    if (m_Position >= m_Length)
+        return 0;
+    const uint64_t wanted = static_cast<uint64_t>(elementSize) * count;
+    const uint32_t copied = static_cast<uint32_t>(std::min<uint64_t>({wanted, m_Length - m_Position, kNoData - 1}));
+    std::memcpy(destination, m_Data + m_Position, copied);
+    m_Position += copied;
+    return copied;
+}
+
+HttpHeaderMap WWW::HeadersForRequest(const char* url, const HttpHeaderMap& headers)
+{
+    HttpHeaderMap copied(headers);
+    // Exactly "http" in the first four characters: also "https", never "HTTP" or a shorter URL.
+    if (url != nullptr && std::strncmp(url, "http", 4) == 0)
+        copied["X-Tavix-Version"] = kTavixVersionString;
+    return copied;
 }
 
 WWW::WWW(bool useCache, const Hash128& versionHash, uint32_t crc) : m_UseCache(useCache), m_VersionHash(versionHash), m_Crc(crc) {}
@@ -195,6 +158,12 @@ void WWW::Release()
 const char* WWW::GetError()
 {
     Mutex::AutoLock lock(m_ErrorMutex);
+    if (m_Error.empty())
+    {
+        AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
+        if (stream != nullptr && stream->IsFailed())
+            m_Error = stream->GetError() + " URL: " + GetUrl();
+    }
     return m_Error.empty() ? nullptr : m_Error.c_str();
 }
 
@@ -292,7 +261,7 @@ uint64_t WWW::GetStreamSize() const
 bool WWW::IsCached() const
 {
     AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire);
-    return stream != nullptr && stream->IsCached();
+    return stream != nullptr ? stream->IsCached() : m_UseCache;
 }
 
 void WWW::SetPriority(int priority)
@@ -300,4 +269,73 @@ void WWW::SetPriority(int priority)
     m_Priority = priority;
     if (AssetBundleStream* stream = m_Stream.load(std::memory_order_acquire))
         stream->SetPriority(priority);
+}
+
+namespace
+{
+// What one WWW::CallWhenDone keeps while its delayed call waits.
+struct DoneCall
+{
+    WWW* request;
+    WWW::DoneCallback callback;
+    WWW::DoneCleanup cleanup;
+    void* userData;
+};
+
+// The second clock, first run no earlier than the next frame.
+constexpr int kDoneCallMode = FramePass | NotBeforeNextFrame;
+// A negative interval repeats at every update.
+constexpr float kDoneCallEveryUpdate = -1.0f;
+
+int IsThisDoneCall(void* callUserData, void* record)
+{
+    return callUserData == record ? 1 : 0;
+}
+
+bool PollDoneCall(Object* object, void* userData)
+{
+    DoneCall* call = static_cast<DoneCall*>(userData);
+    if (call->request != nullptr && !call->request->IsDone())
+        return false;
+    call->callback(object, call->userData);
+    if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
+        calls->CancelCalls(object != nullptr ? object->GetInstanceID() : 0, &PollDoneCall, &IsThisDoneCall, call);
+    return false;
+}
+
+void DiscardDoneCall(void* userData)
+{
+    DoneCall* call = static_cast<DoneCall*>(userData);
+    if (call->request != nullptr)
+        call->request->Release();
+    if (call->cleanup != nullptr)
+        call->cleanup(call->userData);
+    TAVIX_DELETE(call, MemoryLabel::WebRequest);
+}
+} // namespace
+
+void WWW::CallWhenDone(WWW* request, DoneCallback callback, Object* object, void* userData, DoneCleanup cleanup)
+{
+    DelayedCallManager* calls = GetDelayedCallManagerPtr();
+    if (calls == nullptr || callback == nullptr)
+    {
+        ErrorString("WWW::CallWhenDone needs the delayed-call manager and a callback");
+        if (cleanup != nullptr)
+            cleanup(userData);
+        return;
+    }
+    if (request != nullptr)
+        request->Retain();
+    DoneCall* call = TAVIX_NEW(DoneCall, MemoryLabel::WebRequest, DoneCall{request, callback, cleanup, userData});
+    calls->ScheduleCall(&PollDoneCall, object != nullptr ? object->GetInstanceID() : 0, call, &DiscardDoneCall, kDoneCallMode, 0.0f,
+                        kDoneCallEveryUpdate);
+}
+
+double EstimateRemainingTime(int32_t received, int32_t expected, double startTime)
+{
+    constexpr double kMinimumElapsed = 0.1;
+    const double remaining = std::max<int32_t>(0, expected - received);
+    const double elapsed = std::max(kMinimumElapsed, GetTimeSinceStartup() - startTime);
+    const double rate = received / elapsed;
+    return remaining / rate; // infinite before the first byte
 }

@@ -124,6 +124,9 @@ void RegisterClass_ContactModifier2D();
 void RegisterClass_PhysicsJoint2D();
 // Cube-map arrays have no ClassID of their own in the class list: 363 is unused by every other class.
 void RegisterClass_CubemapArray();
+// The lower-resolution blit texture has no ClassID of its own in the class list: 361 is unused by every
+// other class and below the registry's table size (365).
+void RegisterClass_LowerResBlitTexture();
 
 void RegisterAllNativeClasses()
 {
@@ -228,4 +231,5 @@ void RegisterAllNativeClasses()
     RegisterClass_PhysicsBody2D();
     RegisterClass_ContactModifier2D();
     RegisterClass_PhysicsJoint2D();
+    RegisterClass_LowerResBlitTexture();
 }

@@ -61,6 +61,8 @@ constexpr CatalogueRow kCatalogue[] = {
     {10411, "WarningSign.psd", "Texture2D"},
     {10403, "TavixSplash-cube.png", "Texture2D"},
     {10404, "TavixSplash-cube.png", "Sprite"},
+    // Not in the fixed table of the resources file's rows: 10405 is free beside the splash image.
+    {10405, "TavixWaterMark-dev.png", "Texture2D"},
     {11000, "GameSkin/GameSkin.guiskin", "VortanBehaviour"},
     {11001, "GameSkin/box.png", "Texture2D"},
     {11002, "GameSkin/button active.png", "Texture2D"},

@@ -25,6 +25,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -96,7 +97,10 @@ void PlayerProcessInput()
 {
     if (GetPlayerPauseState() != kPlayerRunning)
         return;
-    // No splash screen on this platform: input starts with the first frame.
+    // The first frame's input set-up waits for the engine's splash sequence; touches made while it
+    // shows are dropped with the set-up's reset.
+    if (!IsSplashScreenDone())
+        return;
     if (!g_InputStarted)
     {
         StartInputProcessing();

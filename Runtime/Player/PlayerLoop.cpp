@@ -14,6 +14,7 @@
 #include "Runtime/Platform/iOS/NativeMessageQueue.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
+#include "Runtime/Player/DevelopmentWatermark.h"
 #include "Runtime/Player/Input/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Objects/PlayerFrameState.h"
@@ -434,21 +435,24 @@ void PlayerRenderDisplay(int display)
     if (!IsGfxDevicePresent())
         return;
     GfxDevice& device = GetGfxDevice();
-    // The display's cameras, its overlay canvases, then the immediate-mode GUI's repaint written
-    // without sRGB conversion.
+    // The display's cameras, its overlay canvases, then the immediate-mode GUI's repaint and the
+    // watermarks written without sRGB conversion.
     if (ScreenManager* screen = GetScreenManagerPtr())
         screen->SetActiveDisplay(display);
     if (CameraRegistry* cameras = GetCameraRegistry())
         cameras->RenderDisplayCameras(display);
     SetRenderStepDisplay(display);
     CallSlot(kHookOverlayCanvases);
-    if (GetPlayerLoopCallbacks().entries[kHookGuiRepaint] != nullptr)
-    {
-        const bool srgbWrite = device.GetSRGBWrite();
-        device.SetSRGBWrite(false);
-        CallSlot(kHookGuiRepaint);
-        device.SetSRGBWrite(srgbWrite);
-    }
+    DrawPlayerOverlays(device);
+}
+
+void DrawPlayerOverlays(GfxDevice& device)
+{
+    const bool srgbWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    CallSlot(kHookGuiRepaint);
+    DrawWatermarks();
+    device.SetSRGBWrite(srgbWrite);
 }
 
 void PlayerRender(bool presentNow)

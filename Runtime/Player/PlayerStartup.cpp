@@ -44,6 +44,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
@@ -278,9 +279,14 @@ void PlayerStartGraphics(bool forceDirect)
         ExitAfterStartupFailure("gfx device intialization failed");
     if (g_ShellNotifyGfxInited != nullptr)
         g_ShellNotifyGfxInited();
+    // Made now, so that its texture id comes from the device.
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->GetLowerResBlitTexture();
     if (!PlayerInitEngineGraphics())
         ExitAfterStartupFailure("gfx intialization failed");
     ShellStartMotionUpdates(PlayerGetAccelerometerFrequency(), GetPlayerMotionInput());
+    if (IsSplashScreenEnabled())
+        BeginSplashScreen();
 }
 
 bool PlayerInitEngineGraphics()

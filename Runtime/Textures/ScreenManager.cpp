@@ -2,14 +2,16 @@
 
 #include "Platform/Shell/ShellRotation.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
-}
+// Hidden everywhere, never saved, never unloaded with unused assets.
+constexpr unsigned kLowerResBlitTextureHideFlags = 61;
+} // namespace
 
 void ScreenManager::RequestResolution(int width, int height, int fullscreen, int refreshRate)
 {
@@ -37,10 +39,14 @@ bool ScreenManager::ApplyRequestedResolution()
     return true;
 }
 
-LowerResBlitTexture& ScreenManager::GetLowerResBlitTexture()
+LowerResBlitTexture* ScreenManager::GetLowerResBlitTexture()
 {
-    if (m_LowerResBlitTexture.textureID == 0 && IsGfxDevicePresent())
-        m_LowerResBlitTexture.textureID = GetGfxDevice().CreateTextureID();
+    if (m_LowerResBlitTexture == nullptr)
+    {
+        m_LowerResBlitTexture = CreateLowerResBlitTexture();
+        if (m_LowerResBlitTexture != nullptr)
+            m_LowerResBlitTexture->SetHideFlags(kLowerResBlitTextureHideFlags);
+    }
     return m_LowerResBlitTexture;
 }
 

@@ -49,3 +49,4 @@ void RegisterStaticModules(ModuleCallbacks& callbacks);
 void RegisterModule_Physics(ModuleCallbacks& callbacks); // Runtime/Physics/PhysicsModule.cpp
 void RegisterModule_Cloth(ModuleCallbacks& callbacks);   // Runtime/Physics/ClothModule.cpp
 void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Particles/ParticlesModule.cpp
+void RegisterModule_WebRequest(ModuleCallbacks& callbacks);     // Runtime/Services/WebRequest/WebRequestModule.cpp

@@ -1,5 +1,6 @@
 #include "Scripts/Game/GameImage.h"
 
+#include "Scripts/Game/Achievements.h"
 #include "Scripts/Game/AnimationClipTiming.h"
 #include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/Decorations.h"
@@ -57,6 +58,7 @@ void Game::LinkGame()
     // One reference per registering unit of the image, so that the linker keeps every class.
     static const VortanClass* volatile s_Units[] = {
         LoadingScreen::StaticClass(),
+        AchievementReporter::StaticClass(),
         CheckpointRestorer::StaticClass(),
         MessageHub::StaticClass(),
         SlideAwayOnce::StaticClass(),

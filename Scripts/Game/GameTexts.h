@@ -259,6 +259,21 @@ constexpr const char* kLineBreakMarker = "|";
 constexpr const char* kLineBreakReplacement = "\n";
 // The managed name of TitleMenu's HideFlyingObject, sent by the fly-away tween on arrival.
 constexpr const char* kFlyAwayMessage = "HideFlyingObject";
-// The managed name of PrefFlagSetter::MarkDone, which the level's checkpoint sends by name.
-constexpr const char* kMarkDoneMessage = "MarkDone";
+
+// --- Chapter completion: one key per chapter, also the chapter's completion achievement ---
+constexpr const char* kChapterCompleteKeys[] = {"ChapterComplete1", "ChapterComplete2", "ChapterComplete3", "ChapterComplete4", "ChapterComplete5"};
+// The managed name of PrefFlagSetter's MarkDone, which the arrival at a chapter's last goal reaches.
+constexpr const char* kMarkDoneMethod = "MarkDone";
+
+// --- Achievements and the game service ---
+// The few-moves achievements of chapters 1 to 4, and chapter 5's extra one.
+constexpr const char* kFewMovesAchievements[] = {"FewMoves1", "FewMoves2", "FewMoves3", "FewMoves4"};
+constexpr const char* kChapterFiveExtraAchievement = "ChapterFiveExtra";
+constexpr const char* kReportSucceededText = "Achievement reported";
+constexpr const char* kReportFailedText = "Achievement report failed";
+constexpr const char* kSignedInText = "Signed in to the game service";
+constexpr const char* kSignInFailedText = "Signing in to the game service failed";
+constexpr const char* kDescriptionCountPrefix = "Achievement descriptions loaded: ";
+constexpr const char* kDescriptionCountSuffix = " in all";
+constexpr const char* kNoDescriptionsText = "No achievement descriptions";
 } // namespace Game::Texts

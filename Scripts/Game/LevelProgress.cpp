@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
+#include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
@@ -39,7 +40,11 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::PrefFlagSetter, kImage, kNamespace, "PrefFlagSetter", kVortanTypeAttrPublic)
     VORTAN_FIELD(prefKey, kVortanFieldAttrPublic);
-    VORTAN_METHOD_NAMED(MarkDone, Texts::kMarkDoneMessage, kVortanMethodAttrPublic);
+    VORTAN_METHOD_NAMED(MarkDone, Texts::kMarkDoneMethod, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Game::MarkDoneOnArrival, kImage, kNamespace, "MarkDoneOnArrival", kVortanTypeAttrPublic)
+    VORTAN_METHOD_NAMED(OnArrival, Texts::kTriggerEnterMessage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::RotationCountMarker, kImage, kNamespace, "RotationCountMarker", kVortanTypeAttrPublic)
@@ -102,6 +107,14 @@ void CheckpointRestorer::PlaceAtCheckpoint()
 void PrefFlagSetter::MarkDone()
 {
     PlayerPrefs::SetIntOrThrow(prefKey, 1);
+}
+
+// --- MarkDoneOnArrival ---
+
+void MarkDoneOnArrival::OnArrival(Collider* other)
+{
+    if (HasTag(VortanNotNull(other)->get_gameObject(), Texts::kCharacterTag))
+        get_gameObject()->SendMessage(Text(Texts::kMarkDoneMethod), nullptr, SendMessageOptions::RequireReceiver);
 }
 
 // --- RotationCountMarker ---

@@ -47,6 +47,16 @@ public:
     System::String* prefKey = nullptr;
 };
 
+// Reaches the done flags of its own object by name when the character arrives in its trigger: on a
+// chapter's last goal it stores that chapter's completion key through the flag setter beside it.
+class MarkDoneOnArrival : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(MarkDoneOnArrival, TavixEngine::VortanBehaviour)
+
+public:
+    void OnArrival(TavixEngine::Collider* other);
+};
+
 // Counts its piece once, at the count message, when the piece was turned away from its rest angle.
 class RotationCountMarker : public TavixEngine::VortanBehaviour
 {

@@ -210,3 +210,35 @@ TEST_F(FrontScenesPlayer, MoreThanFortyTapsOnTheTitleUnlockEveryLevel)
     Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay + Quit(kMenuReadyFrame + kTaps * kFramesPerTap + 20), 0);
     EXPECT_NE(Stored().find(R"("UnlockedLevel":40)"), std::string::npos) << Stored();
 }
+
+// The chapter buttons open by the stored progress: with level 8 unlocked the chapter 2 button is
+// drawn in its normal tint, the chapter 3 button still in the dimmed tint of a button that cannot
+// be pressed; with nothing stored both are dimmed alike.
+TEST_F(FrontScenesPlayer, TheChapterButtonsOpenByTheStoredProgress)
+{
+    // The buttons' centres on the screen, y from the top.
+    constexpr int kChapterTwoX = 80;
+    constexpr int kChapterThreeX = 240;
+    constexpr int kButtonY = 1008;
+    constexpr int kShotFrame = 80;
+    struct Case
+    {
+        const char* preferences;
+        bool chapterTwoOpen;
+    };
+    for (const Case& c : {Case{R"({"CurrentLevel": 7, "UnlockedLevel": 8})", true}, Case{R"({"CurrentLevel": 1, "UnlockedLevel": 1})", false}})
+    {
+        const ScenePlayHarness::Play play = Play(c.preferences, R"({"events": [)" + Quit(kShotFrame + 1), kShotFrame);
+        ASSERT_GT(play.frame.width, 0) << c.preferences;
+        const uint8_t* two = play.frame.Pixel(kChapterTwoX, kButtonY);
+        const uint8_t* three = play.frame.Pixel(kChapterThreeX, kButtonY);
+        if (c.chapterTwoOpen)
+        {
+            EXPECT_GT(two[2], three[2] + 20) << c.preferences << ": " << int(two[2]) << " against " << int(three[2]);
+        }
+        else
+        {
+            EXPECT_NEAR(two[2], three[2], 2) << c.preferences;
+        }
+    }
+}

@@ -13,18 +13,58 @@
 #include "Runtime/Player/PrimitiveGameObjects.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
+#include "Tools/ContentBuilder/ContentImages.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
 constexpr const char* kBuiltinFontShaderName = "Font.shader";
+constexpr int kBuiltinImageWrapMode = 1; // clamp
 
 void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
 {
     for (ContentBuiltinObject& entry : built)
         DestroyAndFreeObject(entry.object);
     built.clear();
+}
+
+// A PNG beside the list as a texture of the engine's own (clamped: it is drawn whole, never tiled).
+Texture2D* BuildBuiltinImage(const std::string& path, const char* name, std::string& error)
+{
+    Texture2D* texture = NewObject<Texture2D>();
+    texture->SetWrapMode(kBuiltinImageWrapMode);
+    if (!LoadContentImage(path, *texture, error))
+    {
+        DestroyAndFreeObject(texture);
+        return nullptr;
+    }
+    texture->SetName(name);
+    return texture;
+}
+
+Texture2D* FindBuiltTexture(const std::vector<ContentBuiltinObject>& built, int64_t localID)
+{
+    for (const ContentBuiltinObject& entry : built)
+    {
+        if (entry.localIdentifier == localID)
+            return DynamicObjectCast<Texture2D>(entry.object);
+    }
+    return nullptr;
+}
+
+// The whole texture as a sprite, pivot at its centre.
+Sprite* BuildWholeTextureSprite(Texture2D& texture, const char* name)
+{
+    Sprite* sprite = NewObject<Sprite>();
+    sprite->SetName(name);
+    sprite->SetRect(Rectf(0.0f, 0.0f, static_cast<float>(texture.GetDataWidth()), static_cast<float>(texture.GetDataHeight())));
+    sprite->SetPivot(Vector2f(0.5f, 0.5f));
+    sprite->GetRenderData().texture = PPtr<Texture2D>(&texture);
+    CompleteContentSprite(*sprite);
+    return sprite;
 }
 
 // The meshes of the script API's primitives, under the names the primitive code asks the resources for.
@@ -97,6 +137,28 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
             built.push_back(ContentBuiltinObject{localID, shader});
             if (shaders != nullptr)
                 shaders->push_back(ContentShaderEntry{shader->GetName(), BuiltinResourceManager::kResourcePath, localID});
+        }
+        else if (entry.HasMember("image") && entry["image"].IsString())
+        {
+            Texture2D* texture = BuildBuiltinImage((std::filesystem::path(folder) / entry["image"].GetString()).string(),
+                                                   entry["name"].GetString(), error);
+            if (texture == nullptr)
+            {
+                DestroyBuilt(built);
+                return false;
+            }
+            built.push_back(ContentBuiltinObject{localID, texture});
+        }
+        else if (entry.HasMember("sprite") && entry["sprite"].IsInt64())
+        {
+            Texture2D* texture = FindBuiltTexture(built, entry["sprite"].GetInt64());
+            if (texture == nullptr)
+            {
+                error = listPath.string() + ": sprite '" + entry["name"].GetString() + "' names no image listed before it";
+                DestroyBuilt(built);
+                return false;
+            }
+            built.push_back(ContentBuiltinObject{localID, BuildWholeTextureSprite(*texture, entry["name"].GetString())});
         }
         else
         {

@@ -64,6 +64,7 @@ struct SourceObject
     const JsonValue* image = nullptr; // a Texture2D's PNG source, relative to its file's root
     const JsonValue* mixer = nullptr; // an AudioMixer's groups, effects and snapshots
     const JsonValue* primitive = nullptr; // a Mesh's built-in shape ("Sphere", "Cube", "Quad", "Plane")
+    const JsonValue* vertexColour = nullptr; // one colour for every vertex of the built-in shape
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
     const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     const JsonValue* probes = nullptr; // a LightProbes' positions and coefficients, baked here
@@ -307,6 +308,17 @@ private:
                         return false;
                     }
                     source.primitive = &entry["primitive"];
+                }
+                if (entry.HasMember("vertexColour"))
+                {
+                    const JsonValue& c = entry["vertexColour"];
+                    const auto channel = [&](const char* name) { return c.IsObject() && c.HasMember(name) && c[name].IsNumber(); };
+                    if (source.primitive == nullptr || !channel("r") || !channel("g") || !channel("b") || !channel("a"))
+                    {
+                        error = where + ": \"vertexColour\" gives a built-in shape's vertices one colour (r, g, b and a numbers)";
+                        return false;
+                    }
+                    source.vertexColour = &c;
                 }
                 if (entry.HasMember("mixer"))
                 {
@@ -567,6 +579,13 @@ private:
         {
             why = std::string("no built-in shape \"") + source.primitive->GetString() + "\" (Sphere, Cube, Quad or Plane)";
             return false;
+        }
+        if (source.vertexColour != nullptr)
+        {
+            const JsonValue& c = *source.vertexColour;
+            Mesh& mesh = *static_cast<Mesh*>(source.object);
+            const std::vector<ColorRGBAf> colours(mesh.GetVertexCount(), ColorRGBAf(c["r"].GetFloat(), c["g"].GetFloat(), c["b"].GetFloat(), c["a"].GetFloat()));
+            mesh.SetColors(colours.data(), uint32_t(colours.size()));
         }
         if (clip != nullptr && source.fields != nullptr)
         {

@@ -16,6 +16,7 @@
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelView.h"
 
 // The generated sources are written indented, through the shell's stack allocator (its empty stacks are
@@ -55,15 +56,6 @@ bool ReadText(const fs::path& path, std::string& text)
     all << in.rdbuf();
     text = all.str();
     return bool(in);
-}
-
-std::string ScenePath(int buildIndex)
-{
-    static const char* const kFront[] = {"Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix"};
-    if (buildIndex < LevelScene::kFirstLevelScene)
-        return kFront[buildIndex];
-    const int level = buildIndex - LevelScene::kFirstLevelScene;
-    return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";
 }
 
 rapidjson::Value* FieldsOf(ShellJsonDocument& managers, const char* className)
@@ -113,7 +105,7 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
     }
     rapidjson::Value scenes(rapidjson::kArrayType);
     for (int i = 0; i < sceneCount; ++i)
-        scenes.PushBack(rapidjson::Value(ScenePath(i).c_str(), a), a);
+        scenes.PushBack(rapidjson::Value(LevelSpecialScenes::ScenePath(i).c_str(), a), a);
     SetMember(*build, "scenes", std::move(scenes), a);
 
     if (!scripts->HasMember("m_AssemblyNames") || !(*scripts)["m_AssemblyNames"].IsArray())
@@ -143,6 +135,34 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
     return true;
 }
 } // namespace
+
+std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels)
+{
+    std::vector<LevelDifficulty::Rated> rated;
+    for (const Solved& s : levels)
+        rated.push_back({&s.level, LevelDifficulty::Of(s.result), LevelDifficulty::CanonicalStart(s.level)});
+    return rated;
+}
+
+bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error)
+{
+    if (solved.result.status != Status::Solvable && solved.result.status != Status::Unsolvable)
+        return false;
+    const LevelSolver::Result inView = LevelSolver::Solve(solved.level, stateLimit, LevelSolver::TapReach::AnywhereInView);
+    if (inView.status != Status::Solvable || (solved.result.status == Status::Solvable && inView.moves != solved.level.par))
+        return false;
+    for (const LevelSolver::Step& step : inView.solution)
+    {
+        if (step.kind == LevelSolver::Step::Kind::Tap &&
+            (step.screenX < 0 || step.screenX >= LevelView::kScreenWidth || step.screenY < 0 || step.screenY >= LevelView::kScreenHeight))
+        {
+            error = solved.level.file + ": its solution needs a tap on a face off the screen: " + LevelSolver::StepText(step) + " at pixel " +
+                    std::to_string(step.screenX) + ", " + std::to_string(step.screenY);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool CheckSolved(const Solved& solved, std::string& error)
 {
@@ -207,7 +227,10 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         solved.result = LevelSolver::Solve(l, stateLimit);
         std::string error;
         if (!CheckSolved(solved, error))
+        {
+            OffScreenTap(solved, stateLimit, error);
             errors.push_back(error);
+        }
         levels.push_back(std::move(solved));
     }
     std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
@@ -216,6 +239,8 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         if (levels[i].level.index == levels[i - 1].level.index)
             errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " is also " + levels[i - 1].level.file + "'s");
     }
+    for (const std::string& duplicate : LevelDifficulty::Duplicates(Rate(levels)))
+        errors.push_back(duplicate);
     if (levels.empty() && errors.empty())
         errors.push_back(folder + ": no level sources");
     return errors.empty();
@@ -229,16 +254,18 @@ size_t ScenesBeforeGap(const std::vector<Solved>& levels)
     return count;
 }
 
-bool WriteScenes(const std::vector<Solved>& solved, const std::string& contentData, const std::string& out, std::string& error)
+bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error)
 {
-    // Build index 2 + n holds level n: the scenes stop at the first missing level.
-    const std::vector<Solved> levels(solved.begin(), solved.begin() + long(ScenesBeforeGap(solved)));
+    // The menu pages through the levels before the first gap; past it, the written levels keep their
+    // build indices and the missing ones get stand-ins.
+    const size_t onTheMenu = ScenesBeforeGap(levels);
     std::error_code code;
     fs::create_directories(out, code);
     LevelScene::ParTable pars{};
     for (const Solved& s : levels)
         pars[size_t(s.level.index)] = s.result.moves;
-    const int sceneCount = LevelScene::kFirstLevelScene + int(levels.size());
+    // Every index up to the specials is listed, a level not yet written by its stand-in.
+    const int sceneCount = LevelSpecialScenes::kSceneCount;
     std::string managers;
     if (!Managers(contentData, sceneCount, managers, error))
         return false;
@@ -250,12 +277,15 @@ bool WriteScenes(const std::vector<Solved>& solved, const std::string& contentDa
     fs::create_directories(pictures, code);
     LevelFrontScenes::MenuLevels menu;
     menu.pars = pars;
-    for (const Solved& s : levels)
+    for (size_t i = 0; i < levels.size(); ++i)
     {
+        const Solved& s = levels[i];
         char name[32];
         std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
         if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
             return false;
+        if (i >= onTheMenu)
+            continue;
         menu.titles.push_back(s.level.title);
         menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
@@ -266,12 +296,31 @@ bool WriteScenes(const std::vector<Solved>& solved, const std::string& contentDa
             !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
             return false;
     }
+    auto write = [&](int build, const LevelScene::Sources& sources) {
+        return WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) &&
+               WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error);
+    };
+    const int lastLevel = levels.empty() ? -1 : levels.back().level.index;
     for (const Solved& s : levels)
     {
-        const int build = LevelScene::kFirstLevelScene + s.level.index;
-        const LevelScene::Sources sources = LevelScene::Generate(s.level, pars);
-        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) ||
-            !WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error))
+        LevelScene::Finish finish;
+        finish.exitScene = LevelSpecialScenes::ExitSceneOf(s.level.index, lastLevel);
+        finish.completionKey = LevelSpecialScenes::CompletionKeyOf(s.level.index);
+        if (s.level.index == lastLevel)
+            finish.goal = LevelScene::Finish::Goal::Finale;
+        if (!write(LevelScene::kFirstLevelScene + s.level.index, LevelScene::Generate(s.level, pars, finish)))
+            return false;
+    }
+    for (int build = LevelScene::kFirstLevelScene; build < LevelSpecialScenes::kFinaleEndScene; ++build)
+    {
+        const int index = build - LevelScene::kFirstLevelScene;
+        const bool written = std::any_of(levels.begin(), levels.end(), [&](const Solved& s) { return s.level.index == index; });
+        if (!written && !write(build, LevelSpecialScenes::StandIn(build)))
+            return false;
+    }
+    for (int build = LevelSpecialScenes::kFinaleEndScene; build < sceneCount; ++build)
+    {
+        if (!write(build, LevelSpecialScenes::Special(build, pars)))
             return false;
     }
     return true;

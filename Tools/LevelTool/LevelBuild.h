@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
 
@@ -21,20 +22,30 @@ struct Solved
 
 // Reads every "level-*.json" of the folder in name order and solves each, sorted by index. False
 // with the messages of every level that fails: a source error, a goal face the camera cannot see, a
-// level that is not solvable, a stated par unlike the fewest moves, a second source of one index.
-// A gap is no failure: the levels past it are solved and checked while they wait for it.
+// level that is not solvable, a stated par unlike the fewest moves, a second source of one index,
+// two levels with one canonical start state. A gap is no failure: the levels past it are solved
+// and checked while they wait for it.
 bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
+
+// Each solved level's figures and canonical start state, in the order given.
+std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels);
 
 // The checks on one read level, beside the reader's: false with its message.
 bool CheckSolved(const Solved& solved, std::string& error);
+
+// Why a level that failed its checks fails, when a tap off the screen is the cause: the same search
+// with taps on every face the camera looks at, wherever it shows, solves it (at its par), and its
+// solution taps a face a turn has carried off the screen. False when that is not the cause.
+bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error);
 
 // Writes into `out` the scene sources of the start scene (0), the menu scene (1) and every level
 // (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in
 // build-index order, taken from the content's own managers in `contentData`. Never writes into
 // the content folder.
-// How many levels from 0 on come without a gap: those whose scenes the build writes.
+// How many levels from 0 on come without a gap: those the menu pages through.
 size_t ScenesBeforeGap(const std::vector<Solved>& levels);
 
-// The scenes of the levels before the first gap only (see ScenesBeforeGap).
+// Every written level at build index 2 + its index, a stand-in for each missing one (see
+// ScenesBeforeGap for the menu's share).
 bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error);
 } // namespace LevelBuild

@@ -16,8 +16,6 @@ namespace
 {
 // The front scenes' camera maps world x and y to the pixel's of the 640 x 1136 screen, so that a
 // UI object's collider lies where it is drawn and the pointer's ray meets it.
-constexpr double kScreenWidth = 640;
-constexpr double kScreenHeight = 1136;
 constexpr double kCameraDistance = 100;
 constexpr double kFarClip = 1000;
 constexpr int kTitlePointSize = 72;
@@ -58,12 +56,7 @@ std::string Binding(TriggerKind kind, const std::string& calls)
     return "{\"kind\": " + std::to_string(int(kind)) + ", \"callback\": " + calls + "}";
 }
 
-struct Frame
-{
-    SceneWriter::Node camera;
-    SceneWriter::Node canvas;
-    SceneWriter::Node title;
-};
+} // namespace
 
 // Camera and canvas with the title.
 Frame Open(SceneWriter& scene, const std::string& title, int titleY)
@@ -89,6 +82,8 @@ Frame Open(SceneWriter& scene, const std::string& title, int titleY)
     return {camera, canvas, text};
 }
 
+namespace
+{
 // A UI image of one colour (or a sprite) at a place on the canvas.
 SceneWriter::Node Picture(SceneWriter& scene, const std::string& name, int parent, const std::string& rect, const std::string& colour,
                           int& image, const std::string& sprite = "")
@@ -114,6 +109,8 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
                        "\"m_Size\": {\"x\": " + std::to_string(width) + ", \"y\": " + std::to_string(height) + ", \"z\": " + std::to_string(kDepth) + "}");
 }
 
+} // namespace
+
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas)
 {
@@ -131,6 +128,8 @@ std::string PreloadOnly()
     return assets.Text();
 }
 
+namespace
+{
 std::string List(const std::vector<std::string>& entries)
 {
     std::string list;
@@ -247,6 +246,9 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     std::vector<std::string> titles;
     for (const std::string& t : levels.titles)
         titles.push_back(SceneWriter::Quoted(t));
+    // Like the pictures, one blank title past the last level: once the last level is unlocked and
+    // its finish consumed, the menu opens one past it and shows that entry's title.
+    titles.push_back("\"\"");
     const int menu = scene.AddBehaviour(levelMenu, kLevelSelectMenu,
                                         "\"levelImages\": " + List(sprites) + ", \"carousel\": " + SceneWriter::Ref(chapter) + ", \"levelTitles\": " +
                                             List(titles) + ", \"currentNumberLabel\": " + SceneWriter::Ref(currentLabel) +

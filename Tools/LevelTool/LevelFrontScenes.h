@@ -4,12 +4,31 @@
 #include <vector>
 
 #include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/SceneWriter.h"
 
 // The scenes before the levels: the start scene (build index 0) and the menu scene (1).
 namespace LevelFrontScenes
 {
 constexpr int kStartScene = 0;
 constexpr int kMenuScene = 1;
+// The camera of the scenes outside the levels maps world x and y to the pixels of the 640 x 1136
+// screen, so that a UI object's collider lies where it is drawn and the pointer's ray meets it.
+constexpr double kScreenWidth = 640;
+constexpr double kScreenHeight = 1136;
+
+// What every scene before and after the levels opens with: the camera that maps the canvas onto the
+// 640 x 1136 screen and the canvas with a title at a height from the screen's centre.
+struct Frame
+{
+    SceneWriter::Node camera;
+    SceneWriter::Node canvas;
+    SceneWriter::Node title;
+};
+Frame Open(SceneWriter& scene, const std::string& title, int titleY);
+// The overlay over everything, whose loading screen fades in the scene and opens the next one.
+void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas);
+// Shared assets that hold nothing but the preload data.
+std::string PreloadOnly();
 
 // The start scene: the title in engine text and the start loader, which opens the first level on a
 // fresh start and the menu once a level is stored.

@@ -34,7 +34,7 @@ void LevelScene::PlaceCheckpoint(const Placing& placing)
     const auto skin = placing.Skin(checkpoint, placing.level.palette.checkpoint);
     placing.scene.AddBehaviour(checkpoint, kPrefFlagSetter, "\"prefKey\": " + SceneWriter::Quoted(Game::Texts::kCheckpointKey));
     placing.scene.AddBehaviour(checkpoint, kContactMessageSender,
-                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kMarkDoneMessage) + ", \"target\": " + SceneWriter::Ref(checkpoint.object));
+                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kMarkDoneMethod) + ", \"target\": " + SceneWriter::Ref(checkpoint.object));
     const auto follower = placing.scene.Add("Checkpoint Follower", 0, {}, kIgnoreRaycastLayer);
     const auto restorer = placing.scene.Add("Checkpoints", 0);
     placing.scene.AddBehaviour(restorer, kCheckpointRestorer,

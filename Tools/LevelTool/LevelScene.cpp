@@ -81,8 +81,9 @@ private:
 class LevelWriter
 {
 public:
-    LevelWriter(const Level& level, const ParTable& pars)
-        : m_Level(level), m_Pars(pars), m_Build(kFirstLevelScene + level.index), m_Assets(level.palette, m_Build),
+    LevelWriter(const Level& level, const ParTable& pars, const Finish& finish)
+        : m_Level(level), m_Pars(pars), m_Finish(finish), m_Build(finish.buildIndex >= 0 ? finish.buildIndex : kFirstLevelScene + level.index),
+          m_Assets(level.palette, m_Build),
           m_Camera(level.cameraPosition, level.cameraSize)
     {
     }
@@ -102,7 +103,7 @@ public:
         for (const LevelSource::Obstacle& o : m_Level.obstacles)
             Obstacle(o);
         Character(stepSound);
-        Goal();
+        const SceneWriter::Node goal = Goal();
         if (m_Level.raiseSwitch)
             RaiseSwitch();
         if (m_Level.moveLimitStages)
@@ -111,6 +112,25 @@ public:
             Scenery();
         PlaceMechanisms();
         Canvas();
+        if (m_Finish.completionKey != nullptr)
+        {
+            m_Scene.AddBehaviour(goal, kPrefFlagSetter, "\"prefKey\": " + SceneWriter::Quoted(m_Finish.completionKey));
+            m_Scene.AddBehaviour(goal, kMarkDoneOnArrival);
+        }
+        // Last: the ending goal names the canvas's fade images.
+        switch (m_Finish.goal)
+        {
+        case Finish::Goal::Level:
+            m_Scene.AddBehaviour(goal, kLevelGoal, "\"goalMarker\": " + SceneWriter::Ref(m_Flag.object));
+            break;
+        case Finish::Goal::Finale:
+            FinaleGoal(goal);
+            break;
+        case Finish::Goal::Ending:
+            m_Scene.AddBehaviour(goal, kEndingGoal, "\"flagObject\": " + SceneWriter::Ref(m_Flag.object) + ", \"fadeGraphicA\": " + SceneWriter::Ref(m_FadeImages[0]) +
+                                                        ", \"fadeGraphicB\": " + SceneWriter::Ref(m_FadeImages[1]));
+            break;
+        }
         return {m_Scene.Text(), m_Assets.writer.Text()};
     }
 
@@ -127,6 +147,7 @@ private:
         at.position = m_Camera.position;
         at.rotation = m_Camera.Rotation();
         const auto camera = m_Scene.Add("Main Camera", 0, at, 0, kMainCameraTag);
+        m_CameraNode = camera;
         const LevelSource::Colour& bg = m_Level.palette.background;
         m_Scene.AddComponent(camera, "Camera",
                              "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
@@ -134,6 +155,16 @@ private:
                                  "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
                                  SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " + kCameraTargets);
         m_Scene.AddComponent(camera, "AudioListener");
+        if (m_Finish.goal == Finish::Goal::Finale)
+        {
+            // The finale fades the gradient behind the board, drawn by the background camera this builds.
+            constexpr int kBackgroundLayer = 31;
+            const LevelSource::Colour& top = m_Level.palette.background;
+            m_Scene.AddBehaviour(camera, kCameraSetup,
+                                 "\"topColour\": " + SceneWriter::Colour(top.r, top.g, top.b) + ", \"bottomColour\": " +
+                                     SceneWriter::Colour(top.r * 0.5f, top.g * 0.5f, top.b * 0.5f) + ", \"backgroundLayer\": " + Str(kBackgroundLayer) +
+                                     ", \"quadShader\": {\"shader\": \"Tavix/Unlit/VertexColor\"}");
+        }
     }
 
     void Lights()
@@ -234,7 +265,7 @@ private:
         Render(m_Scene.Add("Body", player.transform, bodyAt, kIgnoreRaycastLayer), m_Assets.sphere, m_Assets.character);
     }
 
-    void Goal()
+    SceneWriter::Node Goal()
     {
         const auto& tile = m_Tiles[size_t(m_Level.TileAt(m_Level.goalTile))];
         const auto goal = m_Scene.Add("Goal", tile.transform, {}, kIgnoreRaycastLayer);
@@ -245,11 +276,64 @@ private:
         Placement flagAt;
         flagAt.position = {0.3, 0.85, 0.3};
         flagAt.scale = {0.06, 0.7, 0.06};
-        const auto flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
-        Render(flag, m_Assets.cube, m_Assets.marker);
-        m_Scene.AddBehaviour(goal, kLevelGoal, "\"goalMarker\": " + SceneWriter::Ref(flag.object));
-        Render(m_Scene.Add("Goal Pad", tile.transform, OnFace(m_Level.goalFace, 0.01, {0.7, 0.02, 0.7}), kIgnoreRaycastLayer), m_Assets.cube,
-               m_Assets.marker);
+        m_Flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
+        Render(m_Flag, m_Assets.cube, m_Assets.marker);
+        m_Pad = m_Scene.Add("Goal Pad", tile.transform, OnFace(m_Level.goalFace, 0.01, {0.7, 0.02, 0.7}), kIgnoreRaycastLayer);
+        Render(m_Pad, m_Assets.cube, m_Assets.marker);
+        return goal;
+    }
+
+    // The finale's staging around the board: the pad goes, the flag (the goal's first child) flattens,
+    // four pillars rise out of the view, a bar slides, a tower grows, a badge pops, banners show one
+    // after another, the background's gradient and two banners' materials fade in.
+    void FinaleGoal(const SceneWriter::Node& goal)
+    {
+        constexpr double kStageDepth = -3;
+        constexpr double kPillarOut = 4;
+        const auto stage = m_Scene.Add("Finale Stage", 0);
+        auto piece = [&](const std::string& name, Vec3 position, Vec3 scale, int material, bool active) {
+            Placement at;
+            at.position = position;
+            at.scale = scale;
+            const auto node = m_Scene.Add(name, stage.transform, at, kIgnoreRaycastLayer, 0, active);
+            Render(node, m_Assets.cube, material);
+            return node;
+        };
+        std::string risers;
+        for (int i = 0; i < 4; ++i)
+        {
+            const double x = (i % 2 ? 1 : -1) * kPillarOut, z = (i / 2 ? 1 : -1) * kPillarOut;
+            const auto pillar = piece("Finale Pillar " + Str(i), {x, kStageDepth, z}, {0.5, 2, 0.5}, m_Assets.handle, true);
+            risers += (risers.empty() ? "" : ", ") + SceneWriter::Ref(pillar.transform);
+        }
+        const int bannerA = m_Assets.Material("Finale Banner A", m_Level.palette.goal);
+        const int bannerB = m_Assets.Material("Finale Banner B", m_Level.palette.character);
+        const auto slider = piece("Finale Bar", {-kPillarOut, kStageDepth, 0}, {1.5, 0.2, 0.2}, m_Assets.marker, true);
+        const auto tower = piece("Finale Tower", {0, kStageDepth, kPillarOut}, {0.6, 4, 0.6}, m_Assets.goal, false);
+        const auto badge = piece("Finale Badge", {0, 1.5, 0}, {0.01, 0.01, 0.01}, m_Assets.marker, false);
+        const auto first = piece("Finale Banner", {0, kStageDepth, -kPillarOut}, {3, 0.1, 0.6}, bannerA, false);
+        const auto atGoal = piece("Finale Ribbon", {kPillarOut, kStageDepth, 0}, {0.2, 0.2, 3}, bannerB, false);
+        const auto third = piece("Finale Light", {0, kStageDepth - 1, 0}, {2, 0.1, 2}, m_Assets.marker, false);
+        const auto last = piece("Finale Crown", {0, 2.2, 0}, {0.4, 0.4, 0.4}, m_Assets.goal, false);
+        const auto animated = m_Scene.Add("Finale Animation", stage.transform);
+        m_Scene.AddComponent(animated, "Animation");
+        const auto cloth = m_Scene.Add("Finale Cloth", stage.transform);
+        // A cloth simulates the mesh of the skinned renderer beside it.
+        m_Scene.AddComponent(cloth, "SkinnedMeshRenderer",
+                             "\"m_Enabled\": true, \"m_Mesh\": " + m_Assets.Ref(m_Assets.cube) + ", \"m_Materials\": [" + m_Assets.Ref(bannerB) + "]");
+        const int windCloth = m_Scene.AddComponent(cloth, "Cloth");
+        const LevelSource::Colour& top = m_Level.palette.background;
+        const LevelSource::Colour& bottom = m_Level.palette.goal;
+        m_Scene.AddBehaviour(goal, kFinaleGoal,
+                             "\"animatedObject\": " + SceneWriter::Ref(animated.object) + ", \"windCloth\": " + SceneWriter::Ref(windCloth) +
+                                 ", \"slidingObject\": " + SceneWriter::Ref(slider.object) + ", \"growingObject\": " + SceneWriter::Ref(tower.object) +
+                                 ", \"hiddenAtGoal\": " + SceneWriter::Ref(m_Pad.object) + ", \"shownAtGoal\": " + SceneWriter::Ref(atGoal.object) +
+                                 ", \"risingObjects\": [" + risers + "], \"poppingObject\": " + SceneWriter::Ref(badge.object) +
+                                 ", \"shownLast\": " + SceneWriter::Ref(last.object) + ", \"backgroundHolder\": " + SceneWriter::Ref(m_CameraNode.object) +
+                                 ", \"fadeTopColour\": " + SceneWriter::Colour(top.r, top.g, top.b) +
+                                 ", \"fadeBottomColour\": " + SceneWriter::Colour(bottom.r, bottom.g, bottom.b) +
+                                 ", \"fadeMaterialA\": " + m_Assets.Ref(bannerA) + ", \"fadeMaterialB\": " + m_Assets.Ref(bannerB) +
+                                 ", \"shownInThirdStep\": " + SceneWriter::Ref(third.object) + ", \"shownFirst\": " + SceneWriter::Ref(first.object));
     }
 
     void RaiseSwitch()
@@ -321,6 +405,19 @@ private:
     {
         const auto canvas = m_Scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
         m_Scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
+        if (m_Finish.goal == Finish::Goal::Ending)
+        {
+            // The ending goal's two fades: a veil, then the closing card over it.
+            const char* kNames[] = {"Ending Veil", "Ending Card"};
+            for (int i = 0; i < 2; ++i)
+            {
+                const auto image = m_Scene.Add(kNames[i], canvas.transform, {}, 0, 0, true,
+                                               "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": " +
+                                                   Str(-200 * (i + 1)) + ", \"y\": " + Str(-400 * (i + 1)) + "}");
+                m_Scene.AddComponent(image, "CanvasRenderer");
+                m_FadeImages[i] = m_Scene.AddBehaviour(image, kImage, "\"vertexColor\": " + SceneWriter::Colour(i ? 1.0f : 0.1f, i ? 0.85f : 0.1f, i ? 0.3f : 0.15f, 0));
+            }
+        }
         const auto first = Star(canvas, "First Star", -40);
         const auto second = Star(canvas, "Second Star", 40);
         const auto display = m_Scene.Add("Move Display", canvas.transform, {}, 0, 0, true,
@@ -332,14 +429,16 @@ private:
         std::string table;
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);
-        m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
-                                                        ", \"secondStar\": " + SceneWriter::Ref(second.object));
+        // The par table holds the levels only: a special scene made from a level shows its title alone.
+        if (m_Build - kFirstLevelScene < LevelSource::kLevelCount)
+            m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
+                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object));
         // Last, so it covers everything while it fades.
         const auto overlay = m_Scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
         m_Scene.AddComponent(overlay, "CanvasRenderer");
         m_Scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}");
-        m_Scene.AddBehaviour(overlay, kLoadingScreen);
+        m_Scene.AddBehaviour(overlay, kLoadingScreen, m_Finish.exitScene ? "\"exitScene" + Str(m_Finish.exitScene) + "\": true" : "");
     }
 
     SceneWriter::Node Star(const SceneWriter::Node& canvas, const char* name, int x)
@@ -355,12 +454,17 @@ private:
 
     const Level& m_Level;
     const ParTable& m_Pars;
+    const Finish& m_Finish;
     int m_Build;
     Assets m_Assets;
     LevelView::Camera m_Camera;
     SceneWriter m_Scene;
     SceneWriter::Node m_Board;
     SceneWriter::Node m_Player;
+    SceneWriter::Node m_CameraNode;
+    SceneWriter::Node m_Flag;
+    SceneWriter::Node m_Pad;
+    int m_FadeImages[2] = {};
     std::vector<SceneWriter::Node> m_Tiles;
 };
 } // namespace
@@ -413,9 +517,9 @@ std::string AssetsStem(int buildIndex)
     return "sharedassets" + std::to_string(buildIndex) + ".assets";
 }
 
-Sources Generate(const Level& level, const ParTable& pars)
+Sources Generate(const Level& level, const ParTable& pars, const Finish& finish)
 {
-    LevelWriter writer(level, pars);
+    LevelWriter writer(level, pars, finish);
     return writer.Run();
 }
 } // namespace LevelScene

@@ -148,11 +148,12 @@ struct Edge
     unsigned events = 0; // LevelRules::Event
 };
 
+template <class Table>
 class Search
 {
 public:
-    Search(const Level& level, size_t limit)
-        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit),
+    Search(const Level& level, size_t limit, TapReach reach)
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach),
           m_MoveLimit(level.moveLimitStages ? *level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX)
     {
     }
@@ -282,16 +283,17 @@ private:
             blocked = blocked || LevelRules::MarkerBlocks(m_Level, s.rules, s.tiles[j], s.characterUp);
             if (blocked || !LevelView::FaceVisible(m_Camera, s.tiles, j, s.characterUp))
                 continue;
+            // A turn can carry a face the camera looks at off the screen, where no tap lands.
+            const LevelView::Vec3 centre = LevelView::FaceCentre(s.tiles[j], s.characterUp);
+            if (m_Reach == TapReach::OnScreen && !LevelView::OnScreen(m_Camera, centre))
+                continue;
             Edge edge;
             edge.step.kind = Step::Kind::Tap;
             edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
-            const auto pixel = m_Camera.ScreenPoint(LevelView::FaceCentre(s.tiles[j], s.characterUp));
+            const auto pixel = m_Camera.ScreenPoint(centre);
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
-            // A face outside the screen cannot be touched.
-            if (pixel[0] < 0 || pixel[0] >= LevelView::kScreenWidth || pixel[1] < 0 || pixel[1] >= LevelView::kScreenHeight)
-                continue;
             if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
             {
                 const bool saved = s.rules.saved || int(j) == m_Layout.rules.checkpoint;
@@ -489,25 +491,27 @@ private:
     {
         Level without = m_Level;
         without.pivotMarker.reset();
-        const Result free = Solve(without, m_Limit);
+        const Result free = Solve(without, m_Limit, m_Reach);
         return free.status != Status::Solvable || free.moves != result.moves || free.turns != result.turns;
     }
 
     const Level& m_Level;
     Layout m_Layout;
     LevelView::Camera m_Camera;
-    LevelStateTable m_Table;
+    Table m_Table;
     size_t m_Limit;
+    TapReach m_Reach;
     int m_MoveLimit;
     std::vector<uint32_t> m_Parents;
     std::vector<Step> m_Steps;
 };
 } // namespace
 
-Result Solve(const Level& level, size_t stateLimit)
+Result Solve(const Level& level, size_t stateLimit, TapReach reach, VisitedSet visited)
 {
-    Search search(level, stateLimit);
-    return search.Run();
+    if (visited == VisitedSet::SortedVector)
+        return Search<LevelSortedStateTable>(level, stateLimit, reach).Run();
+    return Search<LevelStateTable>(level, stateLimit, reach).Run();
 }
 
 const char* StatusName(Status status)

@@ -59,7 +59,23 @@ struct Result
     std::string reason;      // why it was refused
 };
 
-Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit);
+// Which faces a tap may reach: the player's (turned to the camera, uncovered and on the screen), or
+// any face turned to the camera and uncovered, wherever it shows (to tell why a level fails).
+enum class TapReach
+{
+    OnScreen,
+    AnywhereInView,
+};
+
+// The visited set the search keeps: the hashed table, or a plain sorted vector to measure it by.
+enum class VisitedSet
+{
+    Hashed,
+    SortedVector,
+};
+
+Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit, TapReach reach = TapReach::OnScreen,
+             VisitedSet visited = VisitedSet::Hashed);
 
 const char* StatusName(Status status);
 // One line per step: "tap (0, 0, 1) +y" or "turn x=1 +".

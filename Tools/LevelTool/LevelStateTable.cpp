@@ -1,5 +1,6 @@
 #include "Tools/LevelTool/LevelStateTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 #define XXH_INLINE_ALL
@@ -54,4 +55,20 @@ void LevelStateTable::Grow()
         slots[slot] = i + 1;
     }
     m_Slots.swap(slots);
+}
+
+uint32_t LevelSortedStateTable::Insert(const uint8_t* key, bool& inserted)
+{
+    const auto at = std::lower_bound(m_Sorted.begin(), m_Sorted.end(), key,
+                                     [this](uint32_t index, const uint8_t* k) { return std::memcmp(Key(index), k, m_KeyBytes) < 0; });
+    if (at != m_Sorted.end() && std::memcmp(Key(*at), key, m_KeyBytes) == 0)
+    {
+        inserted = false;
+        return *at;
+    }
+    const auto index = static_cast<uint32_t>(m_Sorted.size());
+    m_Keys.insert(m_Keys.end(), key, key + m_KeyBytes);
+    m_Sorted.insert(at, index);
+    inserted = true;
+    return index;
 }

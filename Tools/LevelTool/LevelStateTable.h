@@ -29,3 +29,22 @@ private:
     std::vector<uint8_t> m_Keys;
     std::vector<uint32_t> m_Slots; // index + 1, 0 for an empty slot
 };
+
+// The same visited set kept the plain way: the keys in insertion order and their indices in one
+// vector sorted by key, found by binary search and inserted in place. The hashed table's yardstick.
+class LevelSortedStateTable
+{
+public:
+    explicit LevelSortedStateTable(size_t keyBytes) : m_KeyBytes(keyBytes == 0 ? 1 : keyBytes) {}
+
+    uint32_t Insert(const uint8_t* key, bool& inserted);
+    const uint8_t* Key(uint32_t index) const { return m_Keys.data() + size_t(index) * m_KeyBytes; }
+    size_t Size() const { return m_Sorted.size(); }
+    size_t KeyBytes() const { return m_KeyBytes; }
+    size_t Bytes() const { return m_Keys.capacity() + m_Sorted.capacity() * sizeof(uint32_t); }
+
+private:
+    size_t m_KeyBytes;
+    std::vector<uint8_t> m_Keys;
+    std::vector<uint32_t> m_Sorted; // indices in key order
+};

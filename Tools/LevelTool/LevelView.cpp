@@ -118,6 +118,12 @@ std::array<int, 2> Camera::ScreenPoint(const Vec3& point) const
     return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(kScreenHeight - yFromBottom))};
 }
 
+bool OnScreen(const Camera& camera, const Vec3& point)
+{
+    const auto pixel = camera.ScreenPoint(point);
+    return pixel[0] >= 0 && pixel[0] < kScreenWidth && pixel[1] >= 0 && pixel[1] < kScreenHeight;
+}
+
 Vec3 FaceCentre(const Cell& tile, Direction normal)
 {
     const Cell n = VectorOf(normal);

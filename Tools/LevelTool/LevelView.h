@@ -39,6 +39,9 @@ std::array<double, 4> RotationFromAxes(LevelGrid::Direction up, LevelGrid::Direc
 // up axis. The centre of a tile's face with the normal given:
 Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
 
+// Whether a point shows on the player's screen: a tap lands only there.
+bool OnScreen(const Camera& camera, const Vec3& point);
+
 // Whether the camera's ray through the face centre meets that face before any other tile of the
 // list (the list holds the tile itself, skipped by index).
 bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& tiles, size_t tile, LevelGrid::Direction normal);

@@ -18,7 +18,7 @@ int Usage()
     return 1;
 }
 
-void Print(const LevelBuild::Solved& s)
+void Print(const LevelBuild::Solved& s, const LevelDifficulty::Rated& rated)
 {
     const LevelSolver::Result& r = s.result;
     std::string mechanics;
@@ -27,6 +27,7 @@ void Print(const LevelBuild::Solved& s)
     std::printf("%s: level %d par %d: %s, %d moves, %d turns, uses %s; %zu states, %zu bytes\n", s.level.file.c_str(), s.level.index,
                 s.level.par, LevelSolver::StatusName(r.status), r.moves, r.turns, mechanics.empty() ? "walking" : mechanics.c_str(), r.states,
                 r.tableBytes);
+    std::printf("  start %016llx: %s\n", static_cast<unsigned long long>(LevelDifficulty::Digest(rated.canonical)), rated.canonical.c_str());
     for (const LevelSolver::Step& step : r.solution)
     {
         if (step.kind == LevelSolver::Step::Kind::Tap)
@@ -54,8 +55,10 @@ int main(int argc, char** argv)
     const bool ok = LevelBuild::SolveFolder(levelsFolder, limit, levels, errors);
     if (command == "check")
     {
-        for (const LevelBuild::Solved& s : levels)
-            Print(s);
+        const std::vector<LevelDifficulty::Rated> rated = LevelBuild::Rate(levels);
+        for (size_t i = 0; i < levels.size(); ++i)
+            Print(levels[i], rated[i]);
+        std::printf("%s", LevelDifficulty::ChapterReport(rated).c_str());
     }
     for (const std::string& error : errors)
         std::fprintf(stderr, "tavix-levels: %s\n", error.c_str());
@@ -69,7 +72,7 @@ int main(int argc, char** argv)
     if (contentData == nullptr || out == nullptr)
         return Usage();
     if (const size_t scenes = LevelBuild::ScenesBeforeGap(levels); scenes < levels.size())
-        std::fprintf(stderr, "tavix-levels: level %zu is missing: the %zu levels from %d on are solved but get no scene until it comes\n", scenes,
+        std::fprintf(stderr, "tavix-levels: level %zu is missing: the %zu levels from %d on keep their build indices, the missing ones stand-ins, and the menu stops before it\n", scenes,
                      levels.size() - scenes, levels[scenes].level.index);
     std::string error;
     if (!LevelBuild::WriteScenes(levels, contentData, out, error))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchGLESDevice.h"
+#include "Bench/Common/BenchGUITextureScope.h"
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Runtime/Cameras/Camera.h"
@@ -48,18 +49,8 @@ const char* const kDescription =
 class GUILayerScene
 {
 public:
-    explicit GUILayerScene(BenchGLESDevice& scope) : device(*scope.device)
+    explicit GUILayerScene(BenchGLESDevice& scope) : device(*scope.device), gui(kScreen, BenchLoadShader(kDescription, kProgram))
     {
-        CreateSharedPassContext();
-        StaticMeshVertexFormat::ResolveAll();
-        m_OwnsScreen = GetScreenManagerPtr() == nullptr;
-        if (m_OwnsScreen)
-            InitScreenManager();
-        ScreenManagerIPhone::SetScreenSize(kScreen, kScreen);
-        mapper = NewObject<ScriptMapper>();
-        shader = BenchLoadShader(kDescription, kProgram);
-        mapper->AddShader(shader->GetInstanceID(), shader->GetName());
-        SetManagerBySlot(kScriptMapperSlot, mapper);
         texture = NewObject<Texture2D>();
         texture->InitTexture(16, 16, kTexFormatRGBA32, 0);
         texture->Apply(false, false);
@@ -96,29 +87,17 @@ public:
         FreeBenchGameObjects(objects);
         if (GUIElementSet* set = GetGUIElementSet())
             set->ApplyPendingChanges();
-        if (Material* material = GetGUITextureMaterial())
-            DestroyAndFreeObject(material);
-        SetManagerBySlot(kScriptMapperSlot, nullptr);
         DestroyAndFreeObject(texture);
-        DestroyAndFreeObject(mapper);
-        DestroyAndFreeObject(shader);
-        if (m_OwnsScreen)
-            CleanupScreenManager();
-        DestroySharedPassContext();
     }
 
     GfxDevice& device;
-    ScriptMapper* mapper = nullptr;
-    Shader* shader = nullptr;
+    BenchGUITextureScope gui;
     Texture2D* texture = nullptr;
     Camera* camera = nullptr;
     GUILayer* layer = nullptr;
     Rectf pixelRect;
     std::vector<GameObject*> objects;
     std::vector<GUITexture*> elements;
-
-private:
-    bool m_OwnsScreen = false;
 };
 
 void BM_GUILayer1000Textures(benchmark::State& state)

@@ -133,7 +133,7 @@ void BM_BundleDownload_LoadBundle(benchmark::State& state)
     const std::string url = bundle.server->Url("/bench.bundle");
     for (auto _ : state)
     {
-        WWW* request = WWW::Create(url.c_str(), nullptr, 0, WWWHeaderMap(), false, Hash128{}, 0);
+        WWW* request = WWW::Create(url.c_str(), nullptr, 0, HttpHeaderMap(), false, Hash128{}, 0);
         while (!request->IsDone())
         {
             ProcessAssetBundleStreams(); // the frame step that loads the finished bundle

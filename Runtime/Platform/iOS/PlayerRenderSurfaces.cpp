@@ -11,6 +11,7 @@
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace
@@ -166,19 +167,18 @@ void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle dept
 
 void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int, const GLESTexture& nativeTexture, int width, int height)
 {
-    blitTexture.width = width;
-    blitTexture.height = height;
-    blitTexture.texelSize = Vector2f(1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    blitTexture.SetSize(width, height);
+    const TextureID textureID = blitTexture.GetTextureID();
     TextureIdMap* map = GetTextureIdMap();
-    if (map == nullptr || blitTexture.textureID == kTextureIDNone)
+    if (map == nullptr || textureID == kTextureIDNone)
         return;
-    if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture.textureID))
+    if (GLESTexture* record = map->LookupAs<GLESTexture>(textureID))
     {
         *record = nativeTexture;
         return;
     }
     GLESTexture* record = TAVIX_NEW(GLESTexture, MemoryLabel::GfxDevice, nativeTexture);
-    if (!map->Insert(blitTexture.textureID, record))
+    if (!map->Insert(textureID, record))
         TAVIX_DELETE(record, MemoryLabel::GfxDevice);
 }
 
@@ -192,7 +192,9 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     RenderSurfaceBase* realSource = device->GetRealRenderSurface(source);
     RenderSurfaceBase* realColor = device->GetRealRenderSurface(targetColor);
     RenderSurfaceBase* realDepth = targetDepth != nullptr ? device->GetRealRenderSurface(targetDepth) : nullptr;
-    LowerResBlitTexture& blitTexture = screen->GetLowerResBlitTexture();
+    LowerResBlitTexture* blitTexture = screen->GetLowerResBlitTexture();
+    if (blitTexture == nullptr)
+        return;
 
     // 3.-4. The blit texture's id stands for the source's GL texture.
     const GLESTexture* sourceTexture = FindTextureGLES(realSource->textureID);
@@ -203,7 +205,7 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     native.formatRow = sourceTexture->formatRow;
     native.width = realSource->width;
     native.height = realSource->height;
-    PlayerSetBlitSourceTexture(blitTexture, GetSelectedRenderingAPI(), native, realSource->width, realSource->height);
+    PlayerSetBlitSourceTexture(*blitTexture, GetSelectedRenderingAPI(), native, realSource->width, realSource->height);
 
     // 5. The engine's own target comes back afterwards: the next frame draws where it drew.
     const RenderSurfaceHandle previousColor = device->GetActiveRenderColorSurface(0);
@@ -222,14 +224,14 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     if (BlitProgramGLES* blitter = GetGLESBlitter(toSRGB))
     {
         const float wholeTarget[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-        blitter->Draw(*device, blitTexture.textureID, wholeTarget);
+        blitter->Draw(*device, blitTexture->GetTextureID(), wholeTarget);
     }
     // The id stood for the source during the copy only: its record goes (never the source's texture).
     if (TextureIdMap* map = GetTextureIdMap())
     {
-        if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture.textureID))
+        if (GLESTexture* record = map->LookupAs<GLESTexture>(blitTexture->GetTextureID()))
         {
-            map->Erase(blitTexture.textureID);
+            map->Erase(blitTexture->GetTextureID());
             TAVIX_DELETE(record, MemoryLabel::GfxDevice);
         }
     }

@@ -7,7 +7,6 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
-#include "Runtime/Foundation/Utilities/Version.h"
 
 namespace
 {
@@ -38,16 +37,14 @@ const char* MethodName(int method, const char* custom)
 }
 } // namespace
 
-WWW* WWW::Create(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache, const Hash128& versionHash,
+WWW* WWW::Create(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache, const Hash128& versionHash,
                  uint32_t crc)
 {
-    WWWHeaderMap copied(headers);
-    if (url != nullptr && std::strncmp(url, "http", 4) == 0)
-        copied["X-Tavix-Version"] = kTavixVersionString;
-    return TAVIX_NEW(iPhoneWWW, MemoryLabel::WebRequest, url, body, bodyLength, copied, useCache, versionHash, crc);
+    const HttpHeaderMap sent = HeadersForRequest(url, headers);
+    return TAVIX_NEW(iPhoneWWW, MemoryLabel::WebRequest, url, body, bodyLength, sent, useCache, versionHash, crc);
 }
 
-iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache,
+iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache,
                      const Hash128& versionHash, uint32_t crc)
     : WWW(useCache, versionHash, crc)
 {
@@ -57,7 +54,8 @@ iPhoneWWW::iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, c
         m_Upload = TAVIX_NEW(iPhoneWWWUploadHandler, MemoryLabel::WebRequest, body, static_cast<uint32_t>(bodyLength), this);
     m_Url = url != nullptr ? url : "";
     m_Download = TAVIX_NEW(iPhoneWWWDownloadBuffer, MemoryLabel::WebRequest, this);
-    StartConnection(m_Connection, m_Url.c_str(), -1, m_Upload != nullptr ? 1 : 0, "", &headers, m_Upload, m_Download, &m_Status, false);
+    StartConnection(m_Connection, m_Url.c_str(), -1, m_Upload != nullptr ? 1 : 0, "", &headers, m_Upload, m_Download, &m_Status,
+                    &m_ResponseHeaders, false);
 }
 
 iPhoneWWW::~iPhoneWWW()
@@ -75,6 +73,7 @@ void iPhoneWWW::ClearConnection(iPhoneWWWConnection& connection)
     connection.uploadHandler = nullptr;
     connection.downloadHandler.store(nullptr);
     connection.statusHelper = nullptr;
+    connection.responseHeaders = nullptr;
     connection.error.clear();
     connection.handle = nullptr;
     connection.aborted.store(false);
@@ -112,8 +111,8 @@ void iPhoneWWW::WaitForConnection(iPhoneWWWConnection& connection)
 }
 
 void iPhoneWWW::StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
-                                const WWWHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
-                                bool blocking)
+                                const HttpHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
+                                HttpHeaderMap* responseHeaders, bool blocking)
 {
     if (connection.aborted.load())
         return;
@@ -128,13 +127,14 @@ void iPhoneWWW::StartConnection(iPhoneWWWConnection& connection, const char* url
     connection.uploadHandler = upload;
     connection.downloadHandler.store(download);
     connection.statusHelper = status;
+    connection.responseHeaders = responseHeaders;
     connection.completionPending.store(download != nullptr && lengthHint == -1);
     connection.handle = ShellStartWWWConnection(&connection, MethodName(method, customMethod), headers != nullptr ? &shellHeaders : nullptr, url);
 
     dynamic_array<uint8_t> body(MemoryLabel::TempAlloc);
     if (upload != nullptr)
     {
-        body.resize_uninitialized(upload->GetRemainingSize());
+        body.resize_uninitialized(static_cast<size_t>(upload->GetRemaining()));
         size_t filled = 0;
         while (filled < body.size())
         {
@@ -160,12 +160,12 @@ IRingLender* iPhoneWWW::LendPartialData()
 
 uint64_t iPhoneWWW::GetSize()
 {
-    return m_Download->GetSize();
+    return m_Download->GetDataLength();
 }
 
 uint64_t iPhoneWWW::GetExpectedSize()
 {
-    return m_Download->GetExpectedSize();
+    return m_Download->GetExpectedLength();
 }
 
 double iPhoneWWW::GetETA()
@@ -192,7 +192,9 @@ float iPhoneWWW::GetUploadProgress()
 
 const char* iPhoneWWW::GetError()
 {
-    return m_Connection.error.empty() ? nullptr : m_Connection.error.c_str();
+    if (!m_Connection.error.empty())
+        return m_Connection.error.c_str();
+    return WWW::GetError();
 }
 
 bool iPhoneWWW::IsDownloadHandlerDone()
@@ -218,20 +220,18 @@ bool iPhoneWWW::IsDownloadDone()
 
 void iPhoneWWWUploadHandler::OnBytesSent(uint32_t count)
 {
-    if (m_Size != 0)
-        m_Request->m_UploadProgress.store(static_cast<double>(static_cast<float>(count) / static_cast<float>(m_Size)));
+    if (GetLength() != 0)
+        m_Request->m_UploadProgress.store(static_cast<double>(static_cast<float>(count) / static_cast<float>(GetLength())));
 }
 
 uint32_t iPhoneWWWDownloadBuffer::ReceiveData(const uint8_t* bytes, uint32_t length)
 {
     m_Request->m_DataReceived.store(true);
+    m_Request->LockPartialData();
     const uint32_t taken = DownloadHandlerBuffer::ReceiveData(bytes, length);
-    const int32_t received = static_cast<int32_t>(GetSize());
-    const int32_t expected = static_cast<int32_t>(GetExpectedSize());
-    const double remaining = std::max(0, expected - received);
-    const double elapsed = std::max(0.1, GetTimeSinceStartup() - m_Request->m_StartTime);
-    const double rate = received / elapsed;
-    m_Request->m_ETA.store(rate > 0.0 ? remaining / rate : 0.0);
+    m_Request->UnlockPartialData();
+    m_Request->m_ETA.store(EstimateRemainingTime(static_cast<int32_t>(GetDataLength()), static_cast<int32_t>(m_ExpectedLength),
+                                                 m_Request->m_StartTime));
     m_Request->FeedAssetBundleStream(false);
     return taken;
 }
@@ -240,8 +240,10 @@ void iPhoneWWWDownloadBuffer::ReceiveContentLength(uint64_t length)
 {
     if (length == 0)
         length = static_cast<uint32_t>(m_Request->GetStreamSize());
+    m_Request->LockPartialData();
     m_ExpectedLength = length;
     DownloadHandlerBuffer::ReceiveContentLength(length);
+    m_Request->UnlockPartialData();
 }
 
 void iPhoneWWWDownloadBuffer::OnCompleteContent()
@@ -263,14 +265,10 @@ void PlayerReportWWWResponse(void* udata, int32_t status, uint32_t expectedLengt
 {
     iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
     if (connection.statusHelper != nullptr)
-    {
         connection.statusHelper->SetStatusCode(status);
-        if (headers != nullptr)
-        {
-            // The block's first line is "Status: <status line>".
-            connection.statusHelper->ParseHeaders(headers);
-        }
-    }
+    // The block's first line is "Status: <status line>".
+    if (connection.responseHeaders != nullptr && headers != nullptr)
+        connection.responseHeaders->ParseHeaders(headers, std::strlen(headers));
     DownloadHandler* download = connection.downloadHandler.load();
     if (expectedLength != 0 && download != nullptr)
         download->ReceiveContentLength(expectedLength);
@@ -281,8 +279,7 @@ void PlayerReportWWWData(void* udata, const uint8_t* bytes, uint32_t length, uin
     iPhoneWWWConnection& connection = *static_cast<iPhoneWWWConnection*>(udata);
     if (connection.aborted.load())
         return;
-    const int64_t status = connection.statusHelper != nullptr ? connection.statusHelper->GetStatusCode() : -1;
-    if (status >= 300 && status <= 307 && status != 304 && status != 306)
+    if (connection.statusHelper != nullptr && connection.statusHelper->IsRedirect())
         return; // belongs to a redirect
     DownloadHandler* download = connection.downloadHandler.load();
     if (download == nullptr)

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 #include "Platform/Shell/WebConnection.h"
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Networking/WWW.h"
 
 class iPhoneWWW;
@@ -15,6 +17,7 @@ struct iPhoneWWWConnection
     UploadHandler* uploadHandler = nullptr;
     std::atomic<DownloadHandler*> downloadHandler{nullptr};
     StatusHelper* statusHelper = nullptr;
+    HttpHeaderMap* responseHeaders = nullptr; // belongs with the status helper
     core::string error;
     ShellWWWConnection* handle = nullptr;
     std::atomic<bool> aborted{false};
@@ -24,7 +27,7 @@ struct iPhoneWWWConnection
 class iPhoneWWWUploadHandler : public UploadHandlerRaw
 {
 public:
-    iPhoneWWWUploadHandler(const uint8_t* bytes, uint32_t length, iPhoneWWW* request) : UploadHandlerRaw(bytes, length), m_Request(request) {}
+    iPhoneWWWUploadHandler(const uint8_t* bytes, uint64_t length, iPhoneWWW* request) : UploadHandlerRaw(bytes, length), m_Request(request) {}
     void OnBytesSent(uint32_t count) override;
 
 private:
@@ -38,7 +41,8 @@ public:
     uint32_t ReceiveData(const uint8_t* bytes, uint32_t length) override;
     void ReceiveContentLength(uint64_t length) override;
     void OnCompleteContent() override;
-    uint64_t GetExpectedSize() const override { return m_ExpectedLength; }
+    // The length the response announced (0 while unknown).
+    uint64_t GetExpectedLength() const { return m_ExpectedLength; }
 
 private:
     iPhoneWWW* m_Request;
@@ -50,7 +54,7 @@ private:
 class iPhoneWWW : public WWW
 {
 public:
-    iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const WWWHeaderMap& headers, bool useCache, const Hash128& versionHash,
+    iPhoneWWW(const char* url, const uint8_t* body, int32_t bodyLength, const HttpHeaderMap& headers, bool useCache, const Hash128& versionHash,
               uint32_t crc);
     ~iPhoneWWW() override;
 
@@ -60,20 +64,22 @@ public:
     uint64_t GetPartialSize() override { return GetSize(); }
     double GetETA() override;
     IRingLender* LendPartialData() override;
-    void LockPartialData() override {}
-    void UnlockPartialData() override {}
+    // The buffer may grow (and move) while a chunk arrives: readers of the partial data hold this.
+    void LockPartialData() override { m_PartialData.Lock(); }
+    void UnlockPartialData() override { m_PartialData.Unlock(); }
     void Cancel() override;
     float GetProgress() override;
     float GetUploadProgress() override;
     const char* GetError() override;
     core::string GetUrl() override { return m_Url; }
-    core::string GetResponseHeaders() override { return m_Status.FormatHeaders(); }
+    core::string GetResponseHeaders() override { return m_ResponseHeaders.FormatHeaders(); }
     bool IsDownloadHandlerDone() override;
     void BlockUntilDone() override;
     bool IsDownloadDone() override;
     uint64_t GetExpectedSize();
     int64_t GetStatusCode() const { return m_Status.GetStatusCode(); }
     const StatusHelper& GetStatus() const { return m_Status; }
+    const HttpHeaderMap& GetResponseHeaderMap() const { return m_ResponseHeaders; }
 
     // The connection record's life. Clear empties every field (the constructor's first step).
     // Destroy gives the shell handle back, when there is one, and frees the error text. Abort cancels
@@ -88,8 +94,8 @@ public:
 
     // Methods by index: 0 GET, 1 POST, 2 PUT, 3 HEAD, 4 custom.
     static void StartConnection(iPhoneWWWConnection& connection, const char* url, int64_t lengthHint, int method, const char* customMethod,
-                                const WWWHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
-                                bool blocking);
+                                const HttpHeaderMap* headers, UploadHandler* upload, DownloadHandler* download, StatusHelper* status,
+                                HttpHeaderMap* responseHeaders, bool blocking);
 
 private:
     friend class iPhoneWWWUploadHandler;
@@ -98,10 +104,12 @@ private:
     iPhoneWWWUploadHandler* m_Upload = nullptr;
     iPhoneWWWDownloadBuffer* m_Download = nullptr;
     StatusHelper m_Status;
+    HttpHeaderMap m_ResponseHeaders;
+    Mutex m_PartialData; // recursive: the bundle feed locks it again inside a chunk
     core::string m_Url;
     iPhoneWWWConnection m_Connection;
     double m_StartTime = 0.0;
-    std::atomic<double> m_ETA{0.0};
+    std::atomic<double> m_ETA{std::numeric_limits<double>::infinity()}; // nothing received yet
     std::atomic<double> m_UploadProgress{0.0};
     std::atomic<bool> m_DataReceived{false};
 };

@@ -26,6 +26,7 @@ enum class PlatformSlot
     ShowAchievementsUI,
     Authenticate,
     AuthenticateWithText,
+    LoadAchievementDescriptions,
     Count
 };
 } // namespace
@@ -38,6 +39,7 @@ VORTAN_CLASS_BEGIN(SocialPlatformInterface, TavixEngine::kImage, kNamespace, "So
     VORTAN_ABSTRACT_METHOD(ShowAchievementsUI, void(), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(Authenticate, void(LocalUserInterface*, FlagCallback*), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(Authenticate, void(LocalUserInterface*, FlagTextCallback*), kVortanMethodAttrPublic);
+    VORTAN_ABSTRACT_METHOD(LoadAchievementDescriptions, void(AchievementDescriptionsCallback*), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(SocialPlatformSelector, TavixEngine::kImage, kNamespace, "SocialPlatformSelector",
@@ -53,6 +55,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Social, TavixEngine::kImage, "TavixEngine", "Soc
     VORTAN_METHOD(GetLocalUser, kStatic);
     VORTAN_METHOD(ReportProgress, kStatic);
     VORTAN_METHOD(LoadAchievements, kStatic);
+    VORTAN_METHOD(LoadAchievementDescriptions, kStatic);
     VORTAN_METHOD(ShowAchievementsUI, kStatic);
 VORTAN_CLASS_END()
 
@@ -133,6 +136,11 @@ void SocialPlatformInterface::AuthenticateWithTextOn(System::Object* platform, L
     CallOperation<void, LocalUserInterface*, FlagTextCallback*>(PlatformSlot::AuthenticateWithText, platform, user, callback);
 }
 
+void SocialPlatformInterface::LoadAchievementDescriptionsOn(System::Object* platform, AchievementDescriptionsCallback* callback)
+{
+    CallOperation<void, AchievementDescriptionsCallback*>(PlatformSlot::LoadAchievementDescriptions, platform, callback);
+}
+
 SocialPlatformInterface* SocialPlatformSelector::GetInstance()
 {
     if (s_Active == nullptr)
@@ -173,6 +181,11 @@ void TavixEngine::Social::ReportProgress(System::String* achievementID, double p
 void TavixEngine::Social::LoadAchievements(AchievementsCallback* callback)
 {
     SocialPlatformInterface::LoadAchievementsOn(GetActive(), callback);
+}
+
+void TavixEngine::Social::LoadAchievementDescriptions(AchievementDescriptionsCallback* callback)
+{
+    SocialPlatformInterface::LoadAchievementDescriptionsOn(GetActive(), callback);
 }
 
 void TavixEngine::Social::ShowAchievementsUI()

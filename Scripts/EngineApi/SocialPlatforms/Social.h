@@ -5,7 +5,7 @@
 namespace TavixEngine::SocialPlatforms
 {
 // The operations a game-service platform implements; the first six in this order are what Social and
-// LocalUser dispatch through.
+// LocalUser dispatch through, the seventh the descriptions' load.
 class SocialPlatformInterface : public System::Object
 {
     VORTAN_CLASS(SocialPlatformInterface, System::Object)
@@ -17,6 +17,7 @@ public:
     static void ShowAchievementsUIOn(System::Object* platform);
     static void AuthenticateOn(System::Object* platform, LocalUserInterface* user, FlagCallback* callback);
     static void AuthenticateWithTextOn(System::Object* platform, LocalUserInterface* user, FlagTextCallback* callback);
+    static void LoadAchievementDescriptionsOn(System::Object* platform, AchievementDescriptionsCallback* callback);
 };
 
 // Picks the platform once; on this player it is always the game-service platform.
@@ -43,6 +44,7 @@ public:
     static SocialPlatforms::LocalUserInterface* GetLocalUser();
     static void ReportProgress(System::String* achievementID, double progress, SocialPlatforms::FlagCallback* callback);
     static void LoadAchievements(SocialPlatforms::AchievementsCallback* callback);
+    static void LoadAchievementDescriptions(SocialPlatforms::AchievementDescriptionsCallback* callback);
     static void ShowAchievementsUI();
 };
 } // namespace TavixEngine

@@ -327,6 +327,24 @@ TEST_F(LegacyAnimation, RendererVisibilityEventsDecideWhetherTheComponentIsUpdat
     EXPECT_TRUE(m_Animation->GetCullingRenderers().empty()) << "a destroyed renderer leaves the list";
 }
 
+// The destructor runs on the deletion thread: everything shared with the main thread (the clips'
+// user lists, the manager's list, the bound targets' listeners) is left before it.
+TEST_F(LegacyAnimation, TheMainThreadCleanupLeavesTheClipsAndTheManager)
+{
+    AnimationClip* clip = PositionClip("A", Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4.0f, kWrapModeLoop);
+    AddClips({clip});
+    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    Step(0.5);
+    ASSERT_FALSE(clip->GetUsers().IsEmpty());
+    ASSERT_TRUE(m_Animation->IsInManagerList());
+
+    m_Animation->CleanupBeforeDestroy();
+    EXPECT_TRUE(clip->GetUsers().IsEmpty());
+    EXPECT_FALSE(m_Animation->IsInManagerList());
+    EXPECT_TRUE(m_Animation->GetStates().empty());
+    EXPECT_TRUE(m_Animation->GetBoundCurves().empty());
+}
+
 TEST_F(LegacyAnimation, TheManagerRunsFixedListsOnlyInsideFixedSteps)
 {
     AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(10, 0, 0), 10.0f, kWrapModeLoop)});

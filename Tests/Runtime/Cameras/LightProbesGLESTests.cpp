@@ -3,7 +3,10 @@
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 #include "Runtime/GI/LightProbes.h"
+#include "Runtime/GI/ProbeProxyVolume.h"
+#include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Player/AddComponent.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Tools/ContentBuilder/ContentProbeBaker.h"
 
@@ -46,9 +49,14 @@ protected:
             m_Probes->GetBakedCoefficients().push_back(sh);
         }
         m_Settings->SetLightProbesReference(PPtr<Object>(m_Probes->GetInstanceID()));
+        m_MadeVolumes = GetProbeProxyVolumeManager() == nullptr;
+        if (m_MadeVolumes)
+            CreateProbeProxyVolumeManager();
     }
     void TearDown() override
     {
+        if (m_MadeVolumes)
+            DestroyProbeProxyVolumeManager();
         SetManagerBySlot(kLightmapSettingsSlot, m_Former);
         DestroyAndFreeObject(m_Settings);
         DestroyAndFreeObject(m_Probes);
@@ -70,7 +78,38 @@ protected:
         return seen;
     }
 
+    // The red of a wide flat box across the view at its left and right ends (columns 6 and 58), lit
+    // by probe blending or through a proxy volume of its own.
+    std::pair<Pixel, Pixel> BoxEnds(int lightProbeUsage, bool withVolume)
+    {
+        MeshRenderer* box = AddShape("Cube", Vector3f(0.0f, 0.0f, 5.0f), 1.0f, LitMaterial(kWhite));
+        box->GetGameObjectPtr()->FindTransform()->SetLocalScale(Vector3f(1.8f, 0.5f, 0.2f));
+        box->SetLightProbeUsage(static_cast<uint8_t>(lightProbeUsage));
+        GameObject* volumeOwner = box->GetGameObjectPtr();
+        if (withVolume)
+        {
+            auto* volume = static_cast<ProbeProxyVolume*>(AddComponentUnchecked(volumeOwner, ProbeProxyVolume::GetTypeStatic()->classID));
+            EXPECT_NE(volume, nullptr);
+            if (volume == nullptr)
+                return {};
+            volume->resolutionMode = kProxyResolutionCustom;
+            volume->resolutionX = 8;
+            volume->resolutionY = volume->resolutionZ = 1;
+            volume->refreshMode = kProxyRefreshEveryFrame;
+        }
+        Camera* camera = AddCamera(ColorRGBAf(0, 0, 0, 1));
+        GetProbeProxyVolumeManager()->Update();
+        RenderCamera(*camera);
+        const std::pair<Pixel, Pixel> ends(ReadOne(6, 32), ReadOne(58, 32));
+        DestroyGameObjectHierarchy(*volumeOwner);
+        DestroyGameObjectHierarchy(*camera->GetGameObjectPtr());
+        Renderer::ProcessPendingSceneUpdates(true);
+        GetProbeProxyVolumeManager()->Update();
+        return ends;
+    }
+
     GameManager* m_Former = nullptr;
+    bool m_MadeVolumes = false;
     LightmapSettings* m_Settings = nullptr;
     LightProbes* m_Probes = nullptr;
 };
@@ -111,4 +150,25 @@ TEST_F(LightProbesGLES, OutsideTheHullTheFacingHullFaceLights)
     EXPECT_LT(outside[0], 3) << "the red probe lies behind the hull face";
     EXPECT_GT(outside[1], 10);
     EXPECT_GT(outside[2], 10);
+}
+
+// The box spans x = -0.9..0.9, where the red probe's weight grows from 0.175 to 0.325: blending takes
+// one mix at the box's centre, a proxy volume lights each end from the probes around it.
+TEST_F(LightProbesGLES, AProxyVolumeLightsAWideRendererAcrossItsLength)
+{
+    ASSERT_TRUE(IsProbeProxyVolumeSupported()) << "the driver lacks 3D float textures or shader level 40";
+    const auto [blendLeft, blendRight] = BoxEnds(kLightProbeUsageBlendProbes, false);
+    EXPECT_GT(blendLeft[2], 10) << "the probes light the box";
+    EXPECT_NEAR(blendLeft[0], blendRight[0], 1) << "one mix for the whole box";
+
+    const auto [left, right] = BoxEnds(kLightProbeUsageProxyVolume, true);
+    EXPECT_GT(right[0], left[0] + 6) << "red grows towards its probe";
+    EXPECT_GT(left[2], right[2]) << "and blue fades";
+    EXPECT_LT(left[0], blendLeft[0]) << "the left end is less red than the centre's mix";
+    EXPECT_GT(right[0], blendRight[0]);
+    EXPECT_EQ(left[1], 0) << "no probe is green";
+
+    const auto [askedLeft, askedRight] = BoxEnds(kLightProbeUsageProxyVolume, false);
+    EXPECT_NEAR(askedLeft[0], blendLeft[0], 1) << "asking for a volume without one blends probes";
+    EXPECT_NEAR(askedRight[0], blendRight[0], 1);
 }

@@ -114,6 +114,27 @@ TEST_F(LevelProgressTest, PrefFlagSetterMarksItsKeyDone)
     EXPECT_EQ(Preference(Texts::kCheckpointKey), 1);
 }
 
+// On a chapter's last goal: the character's arrival stores the chapter's completion key through the
+// flag setter beside it; a tile entering the trigger stores nothing.
+TEST_F(LevelProgressTest, TheArrivalOfTheCharacterMarksTheChaptersCompletionKey)
+{
+    const char* key = Texts::kChapterCompleteKeys[1];
+    SetPreference(key, 0);
+    Api::GameObject* goal = Object("Goal", {"BoxCollider"});
+    MakeTrigger(goal);
+    goal->AddComponentOfType<Game::PrefFlagSetter>()->prefKey = Text(key);
+    goal->AddComponentOfType<Game::MarkDoneOnArrival>();
+    Frame();
+    for (const char* tag : {Texts::kTileTag, Texts::kCharacterTag})
+    {
+        Api::GameObject* walker = Object("Walker");
+        walker->set_tag(Text(tag));
+        MakeToucher(walker);
+        Touch(walker, goal);
+        EXPECT_EQ(Preference(key), tag == Texts::kCharacterTag ? 1 : 0) << tag;
+    }
+}
+
 TEST_F(LevelProgressTest, TheCountMarkerCountsATurnedPieceAtMostOnce)
 {
     struct Case

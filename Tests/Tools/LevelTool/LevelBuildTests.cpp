@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelScripts.h"
 
 namespace
 {
@@ -73,15 +74,57 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndATwiceTa
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
 
     Write("level-00.json", kRow);
-    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    // Its goal pad on another face: a puzzle of its own, so only the second source of index 2 stops it.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
     Write("level-03.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
-    EXPECT_EQ(Errors(), std::vector<std::string>{"level-03.json: level: 2 is also level-02.json's"});
+    const auto twice = Errors();
+    EXPECT_NE(std::find(twice.begin(), twice.end(), "level-03.json: level: 2 is also level-02.json's"), twice.end());
     fs::remove(m_Root / "Levels" / "level-03.json");
 
     Write("level-02.json", "{\"level\": 1, ");
     const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("level-02.json: (top): not JSON:", 0), 0u) << errors[0];
+}
+
+// A level and its mirror image (x -> -x) are one puzzle: the second is refused, naming the first.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseStartStateIsAnotherLevelsMirrorImage)
+{
+    const auto bend = [](int level, int side, const std::string& extraTile) {
+        const std::string x = std::to_string(side);
+        return "{\"level\": " + std::to_string(level) + ", \"tiles\": [" + extraTile + "{\"at\": [" + x + ", 0, -1]}, {\"at\": [" + x +
+               ", 0, 0]}, {\"at\": [0, 0, 0]}, {\"at\": [0, 0, 1]}], \"character\": {\"tile\": [" + x +
+               ", 0, -1], \"up\": \"+y\", \"facing\": \"+z\"}, \"goal\": {\"tile\": [0, 0, 1], \"face\": \"+y\"}, "
+               "\"camera\": {\"position\": [3, 8, -6], \"size\": 5}, \"par\": 3}";
+    };
+    Write("level-00.json", bend(0, 1, ""));
+    // Seen from the +x side the mirror image still solves in three moves; only the duplicate check stops it.
+    Write("level-01.json", bend(1, -1, ""));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-01.json: the start state of level-00.json again (the same under the board's turns and mirror "
+                                                 "images)"});
+    // With one more tile beside its start it is a puzzle of its own.
+    Write("level-01.json", bend(1, -1, "{\"at\": [-2, 0, -1]}, "));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+}
+
+// Level 1's column swings down into the gap and the walk crosses it: with a camera this close, the
+// swung tile (2, 0, 0), which no tap could reach before the turn, shows off the screen, and the
+// build refuses the level for the tap its solution needs there, not as merely unsolvable.
+TEST_F(LevelBuildFolder, RefusesALevelWhoseSolutionNeedsATapOffTheScreenAfterATurn)
+{
+    std::string level = ReadText(fs::path(TAVIX_LEVELS_DIR) / "level-01.json");
+    Write("level-00.json", Replaced(Replaced(level, "\"level\": 1", "\"level\": 0"), "\"size\": 5", "\"size\": 1.5"));
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("level-00.json: its solution needs a tap on a face off the screen: tap (2, 0, 0) +y at pixel ", 0), 0u) << errors[0];
+
+    // The chapter's own camera shows every tap of the solution.
+    Write("level-00.json", Replaced(level, "\"level\": 1", "\"level\": 0"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> none;
+    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, none));
 }
 
 // The build writes the start and menu scenes, every level at build index 2 + level, their assets
@@ -100,7 +143,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 
     for (const char* stem : {"level0", "level1", "level2", "level3", "sharedassets2.assets", "globalgamemanagers", "globalgamemanagers.assets"})
         EXPECT_TRUE(fs::exists(out / (std::string(stem) + ".json"))) << stem;
-    EXPECT_FALSE(fs::exists(out / "level4.json"));
+    EXPECT_FALSE(fs::exists(out / "level47.json"));
     EXPECT_GT(fs::file_size(out / LevelBuild::kPictureFolder / "level-01.png"), 0u);
     size_t sources = 0;
     for (const auto& entry : fs::directory_iterator(m_Root / "Levels"))
@@ -116,8 +159,20 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     EXPECT_LT(menu, first);
     EXPECT_LT(first, next);
     EXPECT_NE(next, std::string::npos);
+    // The specials keep their indices behind stand-ins for the levels not written yet (2 to 39).
+    EXPECT_LT(managers.find("Assets/Scenes/Level39.tavix"), managers.find("Assets/Scenes/Special42.tavix"));
+    EXPECT_LT(managers.find("Assets/Scenes/Special42.tavix"), managers.find("Assets/Scenes/Special46.tavix"));
+    EXPECT_EQ(managers.find("Special47"), std::string::npos);
+    EXPECT_NE(ReadText(out / "level4.json").find("\"m_Name\": \"Return\""), std::string::npos);
     for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+
+    // The build's last level ends through the finale into the end card; the one before it plainly.
+    const std::string finale = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kFinaleGoal) + ",";
+    EXPECT_NE(ReadText(out / "level3.json").find(finale), std::string::npos);
+    EXPECT_NE(ReadText(out / "level3.json").find("\"exitScene43\": true"), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find(finale), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level2.json").find("\"exitScene"), std::string::npos);
 
     // The par table of every level holds the solver's answers at the levels' indices.
     const std::string scene = ReadText(out / "level3.json");
@@ -128,7 +183,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     // generated folder and one blank entry past the last, a title per level.
     const std::string menuScene = ReadText(out / "level1.json");
     for (const char* entry : {"\"parMoves\": [2, 3, 0,", "\"lastLevelIndex\": 1,", "\"image\": \"Pictures/level-00.png\"",
-                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\"]", "\"m_Name\": \"Loading Screen\""})
+                              "\"image\": \"Pictures/level-01.png\"", "\"levelTitles\": [\"Row\", \"Row\", \"\"]", "\"m_Name\": \"Loading Screen\""})
         EXPECT_NE(menuScene.find(entry), std::string::npos) << entry;
     const size_t images = menuScene.find("\"levelImages\": [");
     ASSERT_NE(images, std::string::npos);
@@ -151,14 +206,26 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+
+    // The sorted vector the benchmark measures the hashed set by finds the same answers.
+    for (const LevelBuild::Solved& s : levels)
+    {
+        const LevelSolver::Result sorted =
+            LevelSolver::Solve(s.level, LevelSolver::kDefaultStateLimit, LevelSolver::TapReach::OnScreen, LevelSolver::VisitedSet::SortedVector);
+        EXPECT_EQ(sorted.moves, s.result.moves) << s.level.file;
+        EXPECT_EQ(sorted.turns, s.result.turns) << s.level.file;
+        EXPECT_EQ(sorted.states, s.result.states) << s.level.file;
+        EXPECT_EQ(sorted.solution.size(), s.result.solution.size()) << s.level.file;
+    }
 }
 
-// A gap is no failure: the levels past it are solved and checked, and the scenes stop before it, so
-// build index 2 + n still holds level n.
-TEST_F(LevelBuildFolder, ALevelPastAGapIsSolvedButGetsNoSceneUntilTheGapCloses)
+// A gap is no failure: the levels past it are solved and checked and keep their build indices, the
+// missing level's index holds a stand-in, and the menu pages only up to the gap.
+TEST_F(LevelBuildFolder, ALevelPastAGapKeepsItsBuildIndexAndTheGapHoldsAStandIn)
 {
     Write("level-00.json", kRow);
-    Write("level-02.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    // Its goal pad on another face, so not the same puzzle as level 0.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
     std::vector<LevelBuild::Solved> levels;
     std::vector<std::string> errors;
     ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
@@ -168,9 +235,8 @@ TEST_F(LevelBuildFolder, ALevelPastAGapIsSolvedButGetsNoSceneUntilTheGapCloses)
     const fs::path out = m_Root / "Generated";
     std::string error;
     ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
-    EXPECT_TRUE(fs::exists(out / "level2.json"));
-    EXPECT_FALSE(fs::exists(out / "level4.json"));
-    const std::string managers = ReadText(out / "globalgamemanagers.json");
-    EXPECT_NE(managers.find("Assets/Scenes/Level00.tavix"), std::string::npos);
-    EXPECT_EQ(managers.find("Assets/Scenes/Level02.tavix"), std::string::npos);
+    // Level 2 at build index 4, level 1's index held by a stand-in, the menu stopping at level 0.
+    EXPECT_NE(ReadText(out / "level4.json").find("\"parTable\""), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level3.json").find("\"parTable\""), std::string::npos);
+    EXPECT_NE(ReadText(out / "level1.json").find("\"lastLevelIndex\": 0,"), std::string::npos);
 }

@@ -58,6 +58,15 @@ protected:
         {
             response.closeAfter = response.body.size() / 2;
         }
+        else if (path == "/late.bundle")
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the caller acts before any byte
+        }
+        else if (path == "/broken.bundle")
+        {
+            response.body.assign("TavixFS\0", 8);
+            response.body.append(300, '\x7f'); // a signature, then no archive
+        }
         else if (path == "/text")
         {
             response.body = "plain text, not an archive";
@@ -74,7 +83,7 @@ protected:
     // Starts a request and runs frames until it is done.
     WWW* Download(const std::string& target, bool useCache, uint32_t crc = 0)
     {
-        WWW* request = WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, WWWHeaderMap(), useCache, Hash128{}, crc);
+        WWW* request = WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, HttpHeaderMap(), useCache, Hash128{}, crc);
         for (int frame = 0; frame < 20000 && !request->IsDone(); ++frame)
         {
             ProcessAssetBundleStreams();
@@ -166,7 +175,7 @@ TEST_F(WebDownload, ACancelledDownloadFailsItsBundleQuietlyAndLetsItsFolderGo)
 {
     LogCapture log;
     const std::string url = m_Server->Url("/stalled.bundle");
-    WWW* request = WWW::Create(url.c_str(), nullptr, 0, WWWHeaderMap(), true, Hash128{}, 0);
+    WWW* request = WWW::Create(url.c_str(), nullptr, 0, HttpHeaderMap(), true, Hash128{}, 0);
     for (int i = 0; i < 5000 && request->GetAssetBundleStream() == nullptr; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     AssetBundleStream* stream = request->GetAssetBundleStream();
@@ -181,4 +190,46 @@ TEST_F(WebDownload, ACancelledDownloadFailsItsBundleQuietlyAndLetsItsFolderGo)
     EXPECT_EQ(log.CountContaining("Cancelled"), 0u);
     const std::string temp = At("TavixCache/Temp");
     EXPECT_TRUE(!std::filesystem::exists(temp) || std::filesystem::is_empty(temp)) << "no folder is held for the abandoned download";
+}
+
+TEST_F(WebDownload, AFailedBundleBecomesTheRequestsErrorWithItsURLUnlessAnErrorWasSet)
+{
+    LogCapture log;
+    const std::string url = m_Server->Url("/broken.bundle");
+    WWW* request = Download("/broken.bundle", false);
+    AssetBundleStream* stream = request->GetAssetBundleStream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->IsFailed());
+    ASSERT_NE(request->GetError(), nullptr);
+    EXPECT_EQ(core::string(request->GetError()), stream->GetError() + " URL: " + url.c_str());
+    request->Release();
+
+    WWW* early = WWW::Create(url.c_str(), nullptr, 0, HttpHeaderMap(), false, Hash128{}, 0);
+    early->SetError("set first");
+    for (int frame = 0; frame < 20000 && !early->IsDone(); ++frame)
+    {
+        ProcessAssetBundleStreams();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(early->IsDone());
+    EXPECT_STREQ(early->WWW::GetError(), "set first") << "an earlier text wins";
+    early->Release();
+}
+
+TEST_F(WebDownload, APrioritySetBeforeTheBundleShowsReachesTheStreamMadeLater)
+{
+    WWW* request = WWW::Create(m_Server->Url("/late.bundle").c_str(), nullptr, 0, HttpHeaderMap(), false, Hash128{}, m_Bundle.crc);
+    request->SetPriority(4);
+    EXPECT_EQ(request->GetAssetBundleStream(), nullptr) << "no byte yet";
+    for (int frame = 0; frame < 20000 && !request->IsDone(); ++frame)
+    {
+        ProcessAssetBundleStreams();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    AssetBundleStream* stream = request->GetAssetBundleStream();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetOperation()->GetPriority(), 4);
+    if (AssetBundle* bundle = BundleOf(request))
+        UnloadAssetBundle(bundle, true);
+    request->Release();
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/PlayerInterface.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
@@ -187,12 +188,13 @@ TEST_F(PlayerRenderSurfacesGLES, TheFinalCopyScalesTheSourceOverTheWholeTarget)
     const Pixel right = ReadFramebuffer(framebuffer, 7, 1);
     EXPECT_TRUE(Near(left, Pixel{255, 0, 0, 255})) << int(left[0]) << " " << int(left[1]) << " " << int(left[2]) << " " << int(left[3]);
     EXPECT_TRUE(Near(right, Pixel{0, 255, 0, 255})) << int(right[0]) << " " << int(right[1]) << " " << int(right[2]);
-    const LowerResBlitTexture& blit = GetScreenManager().GetLowerResBlitTexture();
-    EXPECT_EQ(blit.width, 2);
-    EXPECT_EQ(blit.height, 1);
-    EXPECT_FLOAT_EQ(blit.texelSize.x, 0.5f);
-    EXPECT_FLOAT_EQ(blit.texelSize.y, 1.0f);
-    EXPECT_EQ(TextureRecord(blit.textureID), nullptr) << "the blit texture stands for the source only during the copy";
+    const LowerResBlitTexture* blit = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(blit, nullptr);
+    EXPECT_EQ(blit->GetDataWidth(), 2);
+    EXPECT_EQ(blit->GetDataHeight(), 1);
+    EXPECT_FLOAT_EQ(blit->GetTexelSize().x, 0.5f);
+    EXPECT_FLOAT_EQ(blit->GetTexelSize().y, 1.0f);
+    EXPECT_EQ(TextureRecord(blit->GetTextureID()), nullptr) << "the blit texture stands for the source only during the copy";
     EXPECT_TRUE(IsTexture(texture));
     EXPECT_TRUE(NoGLError());
 

@@ -193,6 +193,9 @@ TEST_F(ScreenManagerIPhoneTest, SleepTimeoutAndDensityComeFromTheShellsDeviceAns
     ShellSetDeviceModel("iPhone9,3");
     EXPECT_EQ(manager.GetDPI(), ShellScreenDPI());
     EXPECT_GT(manager.GetDPI(), 0.0f);
+    // A model of no phone, headless: no display answers.
+    ShellSetDeviceModel("x86_64");
+    EXPECT_EQ(manager.GetDPI(), 0.0f);
     ShellSetDeviceModel(nullptr);
 }
 
@@ -223,9 +226,16 @@ TEST_F(ScreenManagerIPhoneTest, ChangingTheAllowedOrientationsAsksTheShellToReev
     manager.SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), false);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(manager.GetEnabledOrientations() & ScreenOrientationMask(kLandscapeLeft), 0);
+    // All four allowed, then landscape left (mask 4) taken away: portrait, upside down and landscape
+    // right stay.
+    for (int mask : {1, 2, 4, 8})
+        manager.SetOrientationEnabled(mask, true);
+    manager.SetOrientationEnabled(4, false);
+    EXPECT_EQ(manager.GetEnabledOrientations(), 11);
+    EXPECT_EQ(asked, 7);
     ShellSetAttemptRotationHandler(nullptr, nullptr);
     manager.SetOrientationEnabled(ScreenOrientationMask(kPortrait), true); // no handler: nothing happens
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(asked, 7);
 }
 
 namespace
@@ -261,8 +271,15 @@ TEST_F(ScreenManagerIPhoneTest, FocusHidesALockedCursorAndKeepsTheShowCursorPref
     EXPECT_FALSE(manager.GetIsFocused());
     EXPECT_TRUE(manager.shown);
 
-    // The base answers of a screen without modes or stereo.
+    // The base answers of a screen without modes or stereo, and of the operations nothing calls.
     EXPECT_TRUE(manager.GetResolutions().empty());
     EXPECT_EQ(manager.GetDisplayResolution().width, manager.GetCurrentResolution().width);
     EXPECT_FALSE(manager.IsStereoscopic());
+    manager.SetCursorConfined(false);
+    manager.SetResizableWindow(false);
+    manager.OnDisplaysChanged();
+    EXPECT_TRUE(manager.GetCursorConfined());
+    EXPECT_TRUE(manager.GetResizableWindow());
+    EXPECT_EQ(manager.GetBrightnessStep(), 0);
+    EXPECT_FALSE(manager.GetIsFullscreen());
 }

@@ -113,7 +113,7 @@ protected:
 
     WWW* Start(const char* target)
     {
-        return WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, WWWHeaderMap(), false, Hash128{}, 0);
+        return WWW::Create(m_Server->Url(target).c_str(), nullptr, 0, HttpHeaderMap(), false, Hash128{}, 0);
     }
     static void WaitUntilDownloaded(WWW* request)
     {

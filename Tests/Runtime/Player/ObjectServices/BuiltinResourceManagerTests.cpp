@@ -81,7 +81,7 @@ TEST_F(BuiltinResources, ANameAndItsExactClassFindTheirObject)
 
     // The table is sorted: every row is below the next.
     const dynamic_array<BuiltinResourceEntry>& rows = m_Catalogue.GetEntries();
-    ASSERT_EQ(rows.size(), 64u); // with the two UI shaders and the four GUI shaders
+    ASSERT_EQ(rows.size(), 65u); // with the two UI shaders, the four GUI shaders and the watermark
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_TRUE(rows[i - 1] < rows[i]) << rows[i].name;
 }

@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
+#include "Tools/LevelTool/LevelView.h"
+#include "Tools/LevelTool/SceneWriter.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using namespace LevelSpecialScenes;
+
+// The probe's script sits past the level tool's table of scripts.
+constexpr int kProbeScript = LevelScripts::kEndOfTable;
+
+std::string Quit(int frame)
+{
+    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"}]})";
+}
+
+// The level tool's build of a folder of level sources, its first scene replaced by the scene-flow
+// probe (Tests/Classes/GameTest/SceneFlowProbe.cpp), which opens the build index stored in the
+// preferences and logs each scene that follows.
+void BuildWithProbe(ScenePlayHarness& harness, const std::string& levelsFolder)
+{
+    const fs::path generated = harness.Scratch() / "Levels";
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder(levelsFolder, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_CONTENT_DIR) + "/Data", generated.string(), error)) << error;
+
+    std::string managers = ScenePlayHarness::ReadText(generated / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("TavixEngine.UI.dll")", R"("TavixEngine.UI.dll", "GameTest.dll")");
+    std::ofstream(generated / "globalgamemanagers.json", std::ios::trunc) << managers;
+    std::string scripts = ScenePlayHarness::ReadText(generated / "globalgamemanagers.assets.json");
+    scripts = ReplacedOnce(scripts, "\n  ]\n}", ",\n    {\"id\": " + std::to_string(kProbeScript) +
+                                                R"(, "class": "VortanScript", "fields": {"m_Name": "SceneFlowProbe", "m_ClassName": "SceneFlowProbe", )"
+                                                R"("m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}})" "\n  ]\n}");
+    std::ofstream(generated / "globalgamemanagers.assets.json", std::ios::trunc) << scripts;
+    SceneWriter probe;
+    probe.AddBehaviour(probe.Add("Scene Flow Probe", 0), kProbeScript);
+    std::ofstream(generated / "level0.json", std::ios::trunc) << probe.Text();
+
+    harness.UseGeneratedFolder(generated);
+    std::string log;
+    ASSERT_TRUE(harness.Build({}, {}, log)) << log;
+}
+
+// Opens the scene at the build index with a current level stored, plays the replay's events and
+// hands back the scenes that became active in turn.
+std::vector<int> Flow(ScenePlayHarness& harness, int buildIndex, const std::string& events, int quitFrame, std::string& log)
+{
+    const fs::path home = harness.Scratch() / "home";
+    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    fs::remove_all(preferences);
+    fs::create_directories(preferences);
+    ScopedHome scopedHome(home);
+    std::ofstream(preferences / "com.tavix.puzzle.json", std::ios::trunc)
+        << R"({"SceneFlowStart": )" + std::to_string(buildIndex) + R"(, "CurrentLevel": 5})";
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [)" + events + Quit(quitFrame));
+    log = play.log;
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+    std::vector<int> scenes;
+    for (size_t at = log.find("scene "); at != std::string::npos; at = log.find("scene ", at + 1))
+    {
+        int scene = -1;
+        if (std::sscanf(log.c_str() + at, "scene %d active", &scene) == 1)
+            scenes.push_back(scene);
+    }
+    return scenes;
+}
+
+// The whole build of Content/Levels, made once for the suite.
+class SpecialScenesPlayer : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+        BuildWithProbe(*s_Harness, TAVIX_LEVELS_DIR);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_Harness;
+        s_Harness = nullptr;
+    }
+    static ScenePlayHarness* s_Harness;
+};
+ScenePlayHarness* SpecialScenesPlayer::s_Harness = nullptr;
+} // namespace
+
+// The scene-flow table: each special scene opened on its own, what the player does there, and the
+// scenes that follow until the menu. The end card (which the build's last level opens) loads the
+// finale's end scene after a second, which returns to the menu; the tap-to-continue card (chapter
+// 1's last level) steps on to the intro reveal at a release in its bottom right corner, or returns
+// to the menu when left alone; the intro reveal (chapter 2's) opens its chest and returns to the
+// menu; the ending goal (chapter 3's) takes one tap onto it, resets the current level and goes back
+// to the menu.
+TEST_F(SpecialScenesPlayer, EachSpecialSceneLeadsOnUntilTheMenu)
+{
+    const LevelView::Camera endingCamera(std::array<float, 3>{3, 8, -6}.data(), 3);
+    const auto goal = endingCamera.ScreenPoint(LevelView::FaceCentre({0, 0, 1}, LevelGrid::Direction::PlusY));
+    struct Case
+    {
+        int scene;
+        std::string events;
+        int quitFrame;
+        std::vector<int> flow;
+    };
+    const Case kCases[] = {
+        {kEndCardScene, "", 480, {kEndCardScene, kFinaleEndScene, 1}},
+        {kTapToContinueScene, ScenePlayHarness::TapEvents(60, 620, 1120), 600, {kTapToContinueScene, kIntroRevealScene, 1}},
+        {kTapToContinueScene, "", 420, {kTapToContinueScene, 1}},
+        {kEndingGoalScene, ScenePlayHarness::TapEvents(60, goal[0], goal[1]), 420, {kEndingGoalScene, 1}},
+    };
+    for (const Case& c : kCases)
+    {
+        std::string log;
+        EXPECT_EQ(Flow(*s_Harness, c.scene, c.events, c.quitFrame, log), c.flow) << "from scene " << c.scene << "\n" << log;
+        // The ending goal stored 0 under the current level before the menu came up.
+        const size_t menu = log.find("scene 1 active");
+        if (c.scene == kEndingGoalScene && menu != std::string::npos)
+        {
+            EXPECT_EQ(log.compare(log.find("current level", menu), 15, "current level 0"), 0) << log;
+        }
+    }
+}
+
+// The build's last level finishes through the finale: a build of one two-move level, whose goal is
+// the staged finale; the solver's taps reach it, and 6.1 seconds later its loading screen opens the
+// end card, then the finale's end scene and the menu follow.
+TEST(SpecialScenesFinale, TheLastLevelFinishesThroughTheFinaleIntoTheEndCard)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    const fs::path folder = harness.Scratch() / "Sources";
+    fs::create_directories(folder);
+    std::ofstream(folder / "level-00.json") << R"({"level": 0, "title": "Row",
+      "tiles": [{"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [0, 0, 1], "kind": "goal"}],
+      "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"},
+      "goal": {"tile": [0, 0, 1], "face": "+y"},
+      "camera": {"position": [3, 8, -6], "size": 5}, "par": 2})";
+    BuildWithProbe(harness, folder.string());
+    LevelSource::Level level;
+    LevelSource::Error error;
+    ASSERT_TRUE(LevelSource::ReadFile((folder / "level-00.json").string(), level, error)) << error.Message();
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    std::string taps;
+    int frame = 60;
+    for (const LevelSolver::Step& step : solved.solution)
+    {
+        taps += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
+        frame += 25;
+    }
+    std::string log;
+    const std::vector<int> flow = Flow(harness, LevelScene::kFirstLevelScene, taps, 780, log);
+    EXPECT_EQ(flow, (std::vector<int>{LevelScene::kFirstLevelScene, kEndCardScene, kFinaleEndScene, 1})) << log;
+    // The end card came no sooner than the finale's 6.1 seconds (183 frames) after the last tap.
+    const size_t card = log.find("scene 43 active at frame ");
+    ASSERT_NE(card, std::string::npos) << log;
+    EXPECT_GE(std::atoi(log.c_str() + card + std::string("scene 43 active at frame ").size()), frame + 183 - 25) << log;
+}

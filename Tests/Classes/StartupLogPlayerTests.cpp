@@ -1,0 +1,73 @@
+// The game's start-up log, as `make run` shows it: a fresh start through the start scene into level
+// 0 shows no failure but the lookups of script classes that later work brings. The list may only
+// shrink: a lookup that stops missing fails here until its line goes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// The start loader waits a second, so by then level 0 has started too.
+constexpr int kStartupFrames = 60;
+
+const std::set<std::string> kExpectedMisses = {
+    "Unable to find type [TavixEngine.dll]TavixEngine.BitStream",
+    "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.GenericMixerPlayable",
+    "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.ScriptPlayable",
+    "Unable to find type [TavixEngine.dll]TavixEngine.HostData",
+    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkMessageInfo",
+    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkPlayer",
+    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkViewID",
+    "Unable to find type [TavixEngine.dll]TavixEngine.PreferBinarySerialization",
+    "Unable to find type [TavixEngine.dll]TavixEngine.RPC",
+    "Unable to find type [TavixEngine.dll]TavixEngine.ResourceRequest",
+};
+// Words of a failure in any log line.
+const char* const kFailureWords[] = {"Unable to", "Exception", "Error", "issing", "ailed"};
+
+std::vector<std::string> Lines(const std::string& log)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log.size())
+    {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        lines.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+} // namespace
+
+TEST(StartupLogPlayer, AFreshStartLogsOnlyTheLookupsOfClassesStillToCome)
+{
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+    const fs::path home = harness.Scratch() / "home";
+    fs::create_directories(home);
+    ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": )" + std::to_string(kStartupFrames) + R"(, "type": "quit"}]})");
+    ASSERT_EQ(play.status, 0) << play.log;
+
+    std::set<std::string> missed;
+    for (const std::string& line : Lines(play.log))
+    {
+        if (kExpectedMisses.count(line) != 0)
+        {
+            missed.insert(line);
+            continue;
+        }
+        for (const char* word : kFailureWords)
+            EXPECT_EQ(line.find(word), std::string::npos) << "an unexpected failure in the log: " << line;
+    }
+    for (const std::string& expected : kExpectedMisses)
+        EXPECT_EQ(missed.count(expected), 1u) << "no longer missing, take it off the list: " << expected;
+}

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/Persistence/SerializedFile.h"
+#include "Runtime/Textures/Sprite.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tools/ContentBuilder/ContentBuiltinResources.h"
+
+// The built-in images of the resources file: the engine logo as a texture and as a sprite over all
+// of it, and the development watermark.
+TEST(ContentBuiltinImages, TheSplashLogoAndTheWatermarkAreWrittenAtTheirIds)
+{
+    const std::string path = (std::filesystem::temp_directory_path() / "tavix-builtin-images-test").string();
+    std::string error;
+    ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", path, error)) << error;
+    SerializedFile* file = CreateSerializedFile();
+    ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    bool converted = false;
+
+    const struct
+    {
+        int64_t id;
+        const char* name;
+    } images[] = {{10403, "TavixSplash-cube.png"}, {10405, "TavixWaterMark-dev.png"}};
+    int logoWidth = 0;
+    for (const auto& image : images)
+    {
+        Texture2D* texture = NewObject<Texture2D>();
+        file->ReadObject(image.id, 1, true, nullptr, &converted, *texture);
+        EXPECT_STREQ(texture->GetName(), image.name);
+        EXPECT_GT(texture->GetDataWidth(), 0) << image.name;
+        EXPECT_GT(texture->GetDataHeight(), 0) << image.name;
+        EXPECT_EQ(texture->GetWrapMode(), 1) << image.name << " is clamped: it is drawn whole";
+        if (image.id == 10403)
+            logoWidth = texture->GetDataWidth();
+        DestroyAndFreeObject(texture);
+    }
+
+    Sprite* logo = NewObject<Sprite>();
+    file->ReadObject(10404, 1, true, nullptr, &converted, *logo);
+    EXPECT_STREQ(logo->GetName(), "TavixSplash-cube.png");
+    EXPECT_EQ(logo->GetRect().width, static_cast<float>(logoWidth)) << "the whole texture";
+    EXPECT_EQ(logo->GetRenderData().textureRect.width, static_cast<float>(logoWidth));
+    EXPECT_EQ(logo->GetPivot().x, 0.5f);
+    DestroyAndFreeObject(logo);
+    file->Release();
+    std::filesystem::remove(path);
+}
+
+TEST(ContentBuiltinImages, ASpriteNeedsAnImageListedBeforeIt)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavix-builtin-sprite-bad";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream list(folder / kBuiltinResourcesListFile);
+        list << R"({"resources": [{"name": "Logo.png", "id": 10404, "sprite": 10403}]})";
+    }
+    std::string error;
+    EXPECT_FALSE(BuildBuiltinResources(folder.string(), (folder / "out").string(), error));
+    EXPECT_NE(error.find("sprite 'Logo.png' names no image listed before it"), std::string::npos) << error;
+    {
+        std::ofstream list(folder / kBuiltinResourcesListFile, std::ios::trunc);
+        list << R"({"resources": [{"name": "Logo.png", "id": 10403, "image": "Missing.png"}]})";
+    }
+    EXPECT_FALSE(BuildBuiltinResources(folder.string(), (folder / "out").string(), error));
+    EXPECT_NE(error.find("Missing.png"), std::string::npos) << error;
+    std::filesystem::remove_all(folder);
+}

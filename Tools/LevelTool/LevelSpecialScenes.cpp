@@ -1,0 +1,176 @@
+#include "Tools/LevelTool/LevelSpecialScenes.h"
+
+#include <iterator>
+
+#include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelDifficulty.h"
+#include "Tools/LevelTool/LevelFrontScenes.h"
+#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/SceneWriter.h"
+
+using namespace LevelScripts;
+
+namespace LevelSpecialScenes
+{
+namespace
+{
+constexpr int kTitleY = 200;
+constexpr const char* kLitShader = "Tavix/Lit/Color";
+
+// The end card: shown for the delayed load's second, then the finale's end scene.
+LevelScene::Sources EndCard()
+{
+    SceneWriter scene;
+    LevelFrontScenes::Open(scene, "Well done", kTitleY);
+    scene.AddBehaviour(scene.Add("End Card", 0), kDelayedSceneLoad);
+    return {scene.Text(), LevelFrontScenes::PreloadOnly()};
+}
+
+// The finale's end scene and the stand-ins: a title and the timed return to the menu.
+LevelScene::Sources TitleThenMenu(const std::string& title)
+{
+    SceneWriter scene;
+    const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, title, kTitleY);
+    scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
+    LevelFrontScenes::Overlay(scene, frame.canvas);
+    return {scene.Text(), LevelFrontScenes::PreloadOnly()};
+}
+
+// A release in a bottom corner steps to the end card before it or the intro reveal after it; left
+// alone, the card returns to the menu on its own.
+LevelScene::Sources TapToContinueCard()
+{
+    SceneWriter scene;
+    const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "Chapter complete", kTitleY);
+    scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
+    scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
+    LevelFrontScenes::Overlay(scene, frame.canvas);
+    return {scene.Text(), LevelFrontScenes::PreloadOnly()};
+}
+
+// A chest glides up into the view, its lid swings open, a quad's colours fade, and what opens last
+// returns to the menu.
+LevelScene::Sources IntroReveal()
+{
+    constexpr double kChestSize = 160;
+    constexpr double kStartY = -200;
+    constexpr double kRestY = 500;
+    constexpr double kGlideSeconds = 3;
+    SceneWriter assets;
+    const std::string file = LevelScene::AssetsStem(kIntroRevealScene);
+    assets.AddAsset("PreloadData", "");
+    const int cube = assets.AddAsset("Mesh", "\"m_Name\": \"Cube\"", "\"primitive\": \"Cube\"");
+    // The fade reads four vertex colours: a quad that carries them.
+    const int quad = assets.AddAsset("Mesh", "\"m_Name\": \"Glow\"", "\"primitive\": \"Quad\", \"vertexColour\": " + SceneWriter::Colour(0.2f, 0.2f, 0.3f));
+    const int wood = assets.AddAsset("Material", "\"m_Name\": \"Chest\", \"m_Shader\": {\"shader\": \"" + std::string(kLitShader) +
+                                                     "\"}, \"m_SavedProperties\": {\"m_Colors\": [{\"first\": {\"name\": \"_Color\"}, \"second\": " +
+                                                     SceneWriter::Colour(0.6f, 0.4f, 0.2f) + "}]}");
+    auto render = [&](SceneWriter& scene, const SceneNode& node, int mesh) {
+        scene.AddComponent(node, "MeshFilter", "\"m_Mesh\": " + SceneWriter::Ref(mesh, file.c_str()));
+        scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_Materials\": [" + SceneWriter::Ref(wood, file.c_str()) + "]");
+    };
+
+    SceneWriter scene;
+    const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "A new chapter", kTitleY);
+    ScenePlacement chestAt;
+    chestAt.position = {LevelFrontScenes::kScreenWidth / 2, kStartY, 0};
+    const auto chest = scene.Add("Chest", 0, chestAt);
+    // The first child links the faded quad.
+    const auto link = scene.Add("Glow Link", chest.transform);
+    ScenePlacement glowAt;
+    glowAt.position = {0, 0, kChestSize};
+    glowAt.scale = {kChestSize * 2, kChestSize * 2, 1};
+    const auto glow = scene.Add("Glow", chest.transform, glowAt);
+    render(scene, glow, quad);
+    scene.AddBehaviour(link, kLinkedMeshHolder, "\"linkedObject\": " + SceneWriter::Ref(glow.object));
+    ScenePlacement bodyAt;
+    bodyAt.scale = {kChestSize, kChestSize * 0.6, kChestSize};
+    render(scene, scene.Add("Body", chest.transform, bodyAt), cube);
+    ScenePlacement lidAt;
+    lidAt.position = {0, kChestSize * 0.4, 0};
+    lidAt.scale = {kChestSize, kChestSize * 0.2, kChestSize};
+    const auto lid = scene.Add("Lid", chest.transform, lidAt);
+    render(scene, lid, cube);
+    const auto opened = scene.Add("Opened", 0, {}, 0, 0, false);
+    scene.AddBehaviour(opened, kTimedMenuReturn);
+    scene.AddComponent(chest, "AudioSource");
+    scene.AddBehaviour(chest, kIntroRevealSequence,
+                       "\"targetPosition\": " + SceneWriter::Vector({LevelFrontScenes::kScreenWidth / 2, kRestY, 0}) +
+                           ", \"moveDuration\": " + SceneWriter::Number(kGlideSeconds) + ", \"fadeColourA\": " + SceneWriter::Colour(1, 0.85f, 0.3f) +
+                           ", \"fadeColourB\": " + SceneWriter::Colour(0.9f, 0.4f, 0.1f) + ", \"activateAtEnd\": " + SceneWriter::Ref(opened.object) +
+                           ", \"lidObject\": " + SceneWriter::Ref(lid.object));
+    LevelFrontScenes::Overlay(scene, frame.canvas);
+    return {scene.Text(), assets.Text()};
+}
+
+// The ending goal: one tap walks the character onto it; it resets the current level and, after its
+// two fades, opens the menu.
+LevelScene::Sources EndingGoal(const LevelScene::ParTable& pars)
+{
+    LevelSource::Level level;
+    level.title = "The End";
+    level.tiles = {{{0, 0, 0}}, {{0, 0, 1}, LevelSource::TileKind::Goal}};
+    level.characterTile = {0, 0, 0};
+    level.goalTile = {0, 0, 1};
+    level.cameraPosition[0] = 3;
+    level.cameraPosition[1] = 8;
+    level.cameraPosition[2] = -6;
+    level.cameraSize = 3;
+    LevelScene::Finish finish;
+    finish.goal = LevelScene::Finish::Goal::Ending;
+    finish.buildIndex = kEndingGoalScene;
+    return LevelScene::Generate(level, pars, finish);
+}
+} // namespace
+
+int ExitSceneOf(int levelIndex, int lastLevelIndex)
+{
+    // Chapters 1 to 3, by the scene their last level opens.
+    constexpr int kChapterExits[] = {kTapToContinueScene, kIntroRevealScene, kEndingGoalScene};
+    if (levelIndex == lastLevelIndex)
+        return kEndCardScene;
+    const int chapter = levelIndex / LevelDifficulty::kLevelsPerChapter;
+    const bool lastOfChapter = (levelIndex + 1) % LevelDifficulty::kLevelsPerChapter == 0;
+    return lastOfChapter && chapter < int(std::size(kChapterExits)) ? kChapterExits[chapter] : 0;
+}
+
+const char* CompletionKeyOf(int levelIndex)
+{
+    const bool lastOfChapter = (levelIndex + 1) % LevelDifficulty::kLevelsPerChapter == 0;
+    const size_t chapter = size_t(levelIndex / LevelDifficulty::kLevelsPerChapter);
+    return lastOfChapter && chapter < std::size(Game::Texts::kChapterCompleteKeys) ? Game::Texts::kChapterCompleteKeys[chapter] : nullptr;
+}
+
+LevelScene::Sources Special(int buildIndex, const LevelScene::ParTable& pars)
+{
+    switch (buildIndex)
+    {
+    case kFinaleEndScene:
+        return TitleThenMenu("The End");
+    case kEndCardScene:
+        return EndCard();
+    case kTapToContinueScene:
+        return TapToContinueCard();
+    case kIntroRevealScene:
+        return IntroReveal();
+    default:
+        return EndingGoal(pars);
+    }
+}
+
+LevelScene::Sources StandIn(int buildIndex)
+{
+    return TitleThenMenu("Level " + std::to_string(buildIndex - LevelScene::kFirstLevelScene) + " is on its way");
+}
+
+std::string ScenePath(int buildIndex)
+{
+    static const char* const kFront[] = {"Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix"};
+    if (buildIndex < LevelScene::kFirstLevelScene)
+        return kFront[buildIndex];
+    if (buildIndex >= kFinaleEndScene)
+        return "Assets/Scenes/Special" + std::to_string(buildIndex) + ".tavix";
+    const int level = buildIndex - LevelScene::kFirstLevelScene;
+    return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";
+}
+} // namespace LevelSpecialScenes
