@@ -1,13 +1,243 @@
 #pragma once
 
-#include "Runtime/Objects/GameManager.h"
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
 
-// The project's network settings. Registered with its ClassID and base only: its fields and behaviour
-// arrive with its subsystem.
+#include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/NetAddress.h"
+#include "Platform/NetKit/NetKitPlugins.h"
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Text/GUID.h"
+#include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Networking/NetworkViewID.h"
+#include "Runtime/Networking/ViewIDAllocator.h"
+
+class GameObject;
+class NetworkView;
+class RakPeerInterface;
+struct EngineMessage;
+struct Packet;
+struct RPCParameters;
+
+enum NetworkPeerType
+{
+    PeerDisconnected = 0,
+    PeerServer = 1,
+    PeerClient = 2,
+};
+
+// One connected player as this peer knows it.
+struct PlayerRecord
+{
+    int playerID = -1;
+    int scopeIndex = 0;
+    NetAddress address;
+    uint32_t receiveGroupMask = ~0u;
+    uint32_t sendGroupMask = ~0u;
+    bool disconnected = false;
+    bool relayed = false;
+    core::string guidText;
+};
+
+// The layer's own messages (byte 0 of a packet) above the kit's ids.
+enum NetworkMessageID : uint8_t
+{
+    kStateUpdateMessage = 127,
+    kStateUpdateInitialMessage = 128,
+    ClientAcceptedMessage = 129,
+    RemoveRPCsMessage = 130,
+    ClientInitMessage = 131,
+    ProxiedClientInitMessage = 132,
+    ProxyForwardMarker = 133,
+    RelayHeader = 134,
+    RelayedMessage = 135,
+    ProxyServerInitMessage = 136,
+};
+
+// The project's multiplayer manager (slot 13): the game peer, the player table, the view-ID
+// allocator, the handshake with clients, the proxy and the facilitator, and the per-frame packet
+// pump. Stored: the debug level, the send rate and the prefab table by asset GUID. Main thread only.
 class NetworkManager : public GlobalGameManager
 {
     TAVIX_DECLARE_OBJECT(NetworkManager, GlobalGameManager)
+    TAVIX_DECLARE_TRANSFER(NetworkManager)
 
 public:
-    NetworkManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+    static constexpr float kDefaultSendRate = 15.0f;
+    static constexpr int kDefaultMinimumViewIDs = 100;
+    static constexpr uint16_t kDefaultFacilitatorPort = 50005;
+    static constexpr uint16_t kDefaultTesterPort = 10737;
+    static constexpr uint16_t kDefaultProxyPort = 10746;
+    static constexpr int kProtocolVersion = 1;
+    static constexpr double kInternalPongTimeout = 6.0; // seconds
+    // The service thread of the game peer waits this long for datagrams between rounds.
+    static constexpr int kPeerThreadSleepMs = 1;
+    static constexpr int kServerPlayerID = 0;
+    // Player index of the server as the proxy shows it.
+    static constexpr int kProxyServerPlayerIndex = -2;
+
+    using PrefabTable = std::map<GUID, PPtr<GameObject>>;
+
+    NetworkManager(MemoryLabel label, ObjectCreationMode mode);
+
+    // Fill and clear player-loop slot 56 (the manager in slot 13 pumps its packets there).
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Reset() override;
+    void OnAfterLoad(unsigned modeFlags) override;
+    void CleanupBeforeDestroy() override;
+    void OnApplicationQuitHook() override;
+    void NetworkUpdateHook() override { NetworkUpdate(); }
+
+    // Per frame: drains the game peer and sends state at the send rate.
+    void NetworkUpdate();
+    void Disconnect(unsigned blockTimeMs, bool resetPassword);
+
+    // Starts the game peer as a server on port (0: a free one). 0 on success, -1 when the peer cannot
+    // start (the port in use, a peer running already).
+    int InitializeServer(int connections, int port);
+    // Starts the game peer as a client (a free port) and connects: ConnectToServer's result, or -1
+    // when the peer cannot start.
+    int Connect(const char* host, int port, const char* password);
+    int ConnectToServer(const char* host, int port, const core::string& password);
+    void SetIncomingPassword(const core::string& password);
+    core::string GetIncomingPassword() const;
+
+    // The packet's message id (after a timestamp) and its dispatch: to the master server or here.
+    void ProcessPacket(Packet& packet);
+    void ProcessMessage(int messageID);
+    void AcceptClient(const NetAddress& relayedAddress);
+    void OnServerAccepted();
+    void ClientDisconnected(const NetAddress& address);
+    void LostServer(int messageID);
+    void SetFacilitator(const NetAddress& address);
+
+    // The views' lists: every loaded view; a registered view in the synchronised (mode not off) or
+    // the other list.
+    void AddToAllViews(NetworkView& view);
+    void AddNetworkView(NetworkView& view, bool synchronised);
+    void RemoveFromStateLists(NetworkView& view);
+    // Out of every list (a view that is destroyed).
+    void RemoveNetworkView(NetworkView& view);
+    // The largest scene id among the registered views, plus 1 (prefix 0, type scene).
+    NetworkViewID NextSceneViewID() const;
+    // The candidate when its id is non-zero, it is a scene ID and no other registered view holds it;
+    // else the next scene ID (logged).
+    NetworkViewID ValidateSceneViewID(const NetworkView& view, const NetworkViewID& candidate) const;
+
+    // The registered view with the ID (synchronised list first, all three fields compared); none logs.
+    NetworkView* FindView(const NetworkViewID& viewID) const;
+
+    int FindPlayerIndex(const NetAddress& address) const;
+    const PlayerRecord* FindPlayer(const NetAddress& address) const;
+    const PlayerRecord* FindPlayerByID(int playerID) const;
+    bool IsSendGroupEnabledFor(const NetAddress& address, int group) const;
+    int AllocateScopeIndex();
+
+    // Script player queries by player ID (see the internal calls).
+    core::string GetPlayerIPAddress(int playerID) const;
+    int GetPlayerPort(int playerID) const;
+    core::string GetPlayerGUID(int playerID) const;
+    core::string GetExternalIP() const;
+    int GetExternalPort() const;
+    int GetLocalPort() const;
+    core::string GetLocalGUID() const;
+
+    int GetDebugLevel() const { return m_DebugLevel; }
+    void SetDebugLevel(int level) { m_DebugLevel = level; }
+    float GetSendRate() const { return m_Sendrate; }
+    void SetSendRate(float rate) { m_Sendrate = rate; }
+    int GetPeerType() const { return m_PeerType; }
+    double GetLastSendTime() const { return m_LastSendTime; }
+    int GetPlayerID() const { return m_PlayerID; }
+    const std::vector<PlayerRecord>& GetPlayers() const { return m_Players; }
+    ViewIDAllocator& GetViewIDAllocator() { return m_NetworkViewIDAllocator; }
+    const ViewIDAllocator& GetViewIDAllocator() const { return m_NetworkViewIDAllocator; }
+    int GetMinimumViewIDs() const { return m_MinimumViewIDs; }
+    void SetMinimumViewIDs(int count) { m_MinimumViewIDs = count; }
+    uint32_t GetSendGroupMask() const { return m_SendGroupMask; }
+    RakPeerInterface* GetPeer() const { return m_Peer; }
+    const NetAddress& GetServerAddress() const { return m_ServerAddress; }
+    const PrefabTable& GetAssetToPrefab() const { return m_AssetToPrefab; }
+    PrefabTable& GetAssetToPrefab() { return m_AssetToPrefab; }
+    // The prefab's asset GUID by instance id, as rebuilt after load; null when absent.
+    const GUID* GetAssetIDOfPrefab(int32_t prefabInstanceID) const;
+    uint16_t GetRelayPort() const { return m_RelayPort; }
+    const std::vector<bool>& GetScopeIndicesInUse() const { return m_UsedScopeIndices; }
+
+    // Facilitator, proxy and tester endpoints (set by the master server and the scripts).
+    void SetUseProxy(bool useProxy) { m_UseProxy = useProxy; }
+    bool GetUseProxy() const { return m_UseProxy; }
+    void SetProxyAddress(const NetAddress& address) { m_ProxyAddress = address; }
+    const NetAddress& GetProxyAddress() const { return m_ProxyAddress; }
+    void SetProxyPassword(const core::string& password) { m_ProxyPassword = password; }
+    void SetUseNat(bool useNat) { m_UseNat = useNat; }
+    const NetAddress& GetFacilitatorAddress() const { return m_FacilitatorAddress; }
+    void SetTesterAddress(const NetAddress& address) { m_ConnTesterAddress = address; }
+    void SetMasterServerAddress(const NetAddress& address) { m_MasterServerAddress = address; }
+    int GetTesterStatus() const { return m_ConnTesterStatus; }
+    void SetNatTargetGUID(NetGUID guid) { m_NatTargetGUID = guid; }
+
+    // The batch RPCs on the game peer.
+    static void RPCRequestViewIDBatch(RPCParameters* parameters);
+    static void RPCReceiveViewIDBatch(RPCParameters* parameters);
+
+private:
+    void SendToAll(const EngineMessage& message, int argument);
+    void SendToAll(const EngineMessage& message);
+    bool SendWorkStream(const NetAddress& target);
+    void OnConnectionAccepted(const NetAddress& sender);
+    void OnDisconnection(int messageID, const NetAddress& sender);
+    void OnRelayedMessage();
+    void OnProxyAnswer();
+    void ReceiveStateUpdate(const NetAddress& sender);
+    void FreeScopeIndex(int index);
+    bool StartPeer(unsigned connections, uint16_t port);
+    const char* HostTextOf(const NetAddress& address, std::string& storage) const;
+
+    bool m_MessageQueueRunning = true;
+    float m_Sendrate = kDefaultSendRate;
+    double m_LastSendTime = -1.0;
+    int m_PeerType = PeerDisconnected;
+    int m_PlayerID = -1;
+    int m_HighestPlayerID = 0;
+    int m_MinimumViewIDs = kDefaultMinimumViewIDs;
+    RakPeerInterface* m_Peer = nullptr;
+    Packet* m_Packet = nullptr;
+    uint32_t m_LevelPrefix = 0;
+    BitStream m_Stream;
+    NetAddress m_ServerAddress;
+    core::string m_ServerPassword;
+    NetGUID m_NatTargetGUID;
+    std::vector<NetworkView*> m_Sources;    // views whose mode is not StateSyncOff
+    std::vector<NetworkView*> m_NonSyncSources;
+    std::vector<NetworkView*> m_AllNetworkViews;
+    std::vector<PlayerRecord> m_Players;
+    int m_DebugLevel = 0;
+    ViewIDAllocator m_NetworkViewIDAllocator;
+    uint32_t m_SendGroupMask = 0;
+    bool m_UseNat = false;
+    NatPunchthroughClient m_NatPunchthrough;
+    NetAddress m_FacilitatorAddress;
+    bool m_PingingInternalTargets = false;
+    double m_PingStartTime = 0.0;
+    NetAddress m_MasterServerAddress;
+    NetAddress m_PreviousFacilitatorAddress;
+    std::vector<bool> m_UsedScopeIndices;
+    int m_ConnTesterStatus = -1;
+    NetAddress m_ConnTesterAddress;
+    int m_MaxConnections = 0;
+    NetAddress m_ProxyAddress;
+    bool m_UseProxy = false;
+    core::string m_ProxyPassword;
+    uint16_t m_RelayPort = 0;
+    PrefabTable m_AssetToPrefab;
+    std::map<int32_t, GUID> m_PrefabToAsset;
 };
+
+NetworkManager& GetNetworkManager();
+NetworkManager* GetNetworkManagerPtr();

@@ -1,6 +1,9 @@
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 
 namespace
 {
@@ -63,4 +66,22 @@ void DestroyActiveGameObjectLists()
     *g_ActiveGameObjectLists = ActiveGameObjectLists();
     TAVIX_DELETE(g_ActiveGameObjectLists, MemoryLabel::BaseObject);
     g_ActiveGameObjectLists = nullptr;
+}
+
+void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data)
+{
+    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
+    if (lists == nullptr)
+        return;
+    // Receivers may destroy or deactivate objects, so the lists are not walked while sending.
+    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
+    for (GameObjectListNode* head : {&lists->tagged, &lists->untagged})
+        for (GameObjectListNode* node = head->next; node != nullptr && node != head; node = node->next)
+            ids.push_back(node->owner->GetInstanceID());
+    for (int32_t id : ids)
+    {
+        GameObject* gameObject = DynamicObjectCast<GameObject>(InstanceIDToObject(id));
+        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
+            gameObject->DispatchMessage(message, data);
+    }
 }

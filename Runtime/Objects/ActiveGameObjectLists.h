@@ -1,6 +1,8 @@
 #pragma once
 
 class GameObject;
+struct EngineMessage;
+struct MessageData;
 
 // A game object's place in one of the active lists: a node of a circular doubly linked list whose
 // head is a sentinel (owner null). prev and next are null while the node is in no list.
@@ -31,3 +33,7 @@ ActiveGameObjectLists* GetActiveGameObjectLists();
 void CreateActiveGameObjectLists();
 // Nodes still listed are detached first, so that no game object keeps pointers into freed storage.
 void DestroyActiveGameObjectLists();
+
+// To every game object active in the hierarchy; ids are collected first and resolved again in turn,
+// so objects destroyed by earlier receivers are skipped.
+void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data);

@@ -74,24 +74,6 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsig
     return gameObject;
 }
 
-void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data)
-{
-    ActiveGameObjectLists* lists = GetActiveGameObjectLists();
-    if (lists == nullptr)
-        return;
-    // Receivers may destroy or deactivate objects, so the lists are not walked while sending.
-    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
-    for (GameObjectListNode* head : {&lists->tagged, &lists->untagged})
-        for (GameObjectListNode* node = head->next; node != nullptr && node != head; node = node->next)
-            ids.push_back(node->owner->GetInstanceID());
-    for (int32_t id : ids)
-    {
-        GameObject* gameObject = DynamicObjectCast<GameObject>(InstanceIDToObject(id));
-        if (gameObject != nullptr && gameObject->IsActiveInHierarchy())
-            gameObject->DispatchMessage(message, data);
-    }
-}
-
 GameObject* FindGameObjectWithTag(uint32_t tag)
 {
     return FirstActiveTagged(tag, [](GameObject&) { return true; });

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
@@ -32,9 +33,6 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, unsig
 // Reset, SetName, OnAfterLoad(kAfterLoadCreated), Activate.
 void InitializeNewGameObject(GameObject& gameObject, const char* name);
 
-// To every game object active in the hierarchy; ids are collected first and resolved again in turn,
-// so objects destroyed by earlier receivers are skipped.
-void SendMessageToAllActiveGameObjects(const EngineMessage& message, MessageData* data);
 
 GameObject* FindGameObjectWithTag(uint32_t tag);
 void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result);

@@ -29,6 +29,7 @@
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
@@ -399,6 +400,10 @@ bool NotifyPlayerQuit(bool force)
     SendMessageToAllActiveGameObjects(EngineMessages::OnApplicationQuit, nullptr);
     if (!force && (input == nullptr || (!input->GetQuitRequested() && !input->GetUnloadRequested())))
         return false;
+    // The networking managers close their connections once the quit stands.
+    for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
+        if (GameManager* manager = GetManagerBySlot(slot))
+            manager->OnApplicationQuitHook();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetCursorInsideWindow(false);

@@ -198,30 +198,7 @@ void ResourceManager::Transfer(TransferFunction& transfer)
     }
     else
     {
-        std::vector<ContainerEntry> entries;
-        if constexpr (!kIsReadTransfer<TransferFunction>)
-        {
-            entries.reserve(m_Container.size());
-            for (const auto& entry : m_Container)
-                entries.push_back(ContainerEntry{entry.first, entry.second});
-        }
-        TransferArrayOf(transfer, entries, "m_Container", "map",
-                        [](auto& t, ContainerEntry& entry) { t.Transfer(entry, "data"); });
-        if constexpr (kIsReadTransfer<TransferFunction>)
-        {
-            // The converting and JSON readers leave a field the data lacks as it was.
-            bool stored = true;
-            if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
-                stored = transfer.DidReadLastField();
-            else if constexpr (std::is_same_v<TransferFunction, JsonTransferReader>)
-                stored = transfer.LastMemberFound();
-            if (stored)
-            {
-                m_Container.clear();
-                for (ContainerEntry& entry : entries)
-                    m_Container.emplace(std::move(entry.first), entry.second); // after equal keys: stream order
-            }
-        }
+        TransferMapAsPairs<ContainerEntry>(transfer, m_Container, "m_Container");
         TransferRecordArray(transfer, m_DependentAssets, "m_DependentAssets");
         if constexpr (kIsReadTransfer<TransferFunction>)
             RebuildDependencyIndex();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
@@ -200,6 +201,30 @@ void TransferArrayOf(TransferFunction& transfer, Array& array, const char* name,
     {
         static_assert(kIsJsonTransfer<TransferFunction>, "TransferArrayOf: unknown back-end");
         transfer.Transfer(array, name);
+    }
+}
+
+// An associative container stored as a "map": an array of "data" entries, each an Entry record
+// ("pair" of "first" and "second") built from and inserted back as {key, value}. A reader that finds
+// no such field (converting, JSON) leaves the container as it was; equal keys keep stream order.
+template <class Entry, class TransferFunction, class Map>
+void TransferMapAsPairs(TransferFunction& transfer, Map& map, const char* name)
+{
+    std::vector<Entry> entries;
+    if constexpr (!kIsReadTransfer<TransferFunction>)
+    {
+        entries.reserve(map.size());
+        for (const auto& entry : map)
+            entries.push_back(Entry{entry.first, entry.second});
+    }
+    TransferArrayOf(transfer, entries, name, "map", [](auto& t, Entry& entry) { t.Transfer(entry, "data"); });
+    if constexpr (kIsReadTransfer<TransferFunction>)
+    {
+        if (!LastFieldWasStored(transfer))
+            return;
+        map.clear();
+        for (Entry& entry : entries)
+            map.emplace(std::move(entry.first), entry.second);
     }
 }
 

@@ -58,6 +58,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::RuntimeAnimatorController, kImage, "TavixEngine"
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Animator, kImage, "TavixEngine", "Animator", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+    VORTAN_METHOD(GetBool, kVortanMethodAttrPublic);
+    VORTAN_METHOD(SetBool, kVortanMethodAttrPublic);
     VORTAN_METHOD(SetTrigger, kVortanMethodAttrPublic);
     VORTAN_METHOD(ResetTrigger, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_runtimeAnimatorController, kVortanMethodProperty);

@@ -64,12 +64,14 @@ class RuntimeAnimatorController : public Object
     VORTAN_CLASS(RuntimeAnimatorController, Object)
 };
 
-// The state-machine animator, as far as the UI's trigger transition needs it.
+// The state-machine animator: its parameters by name and its controller.
 class Animator : public Behaviour
 {
     VORTAN_CLASS(Animator, Behaviour)
 
 public:
+    bool GetBool(System::String* name) { return VortanCallInternal<Animator_GetBoolString>(this, name); }
+    void SetBool(System::String* name, bool value) { VortanCallInternal<Animator_SetBoolString>(this, name, value); }
     void SetTrigger(System::String* name) { VortanCallInternal<Animator_SetTrigger>(this, name); }
     void ResetTrigger(System::String* name) { VortanCallInternal<Animator_ResetTrigger>(this, name); }
     RuntimeAnimatorController* get_runtimeAnimatorController()

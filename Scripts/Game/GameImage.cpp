@@ -23,6 +23,7 @@
 #include "Scripts/Game/LevelSignals.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MenuControls.h"
+#include "Scripts/Game/MenuToggleButton.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/MoveCounter.h"
 #include "Scripts/Game/NoiseMeshDeformer.h"
@@ -59,6 +60,7 @@ void Game::LinkGame()
     static const VortanClass* volatile s_Units[] = {
         LoadingScreen::StaticClass(),
         AchievementReporter::StaticClass(),
+        MenuToggleButton::StaticClass(),
         CheckpointRestorer::StaticClass(),
         MessageHub::StaticClass(),
         SlideAwayOnce::StaticClass(),

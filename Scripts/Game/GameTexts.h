@@ -276,4 +276,10 @@ constexpr const char* kSignInFailedText = "Signing in to the game service failed
 constexpr const char* kDescriptionCountPrefix = "Achievement descriptions loaded: ";
 constexpr const char* kDescriptionCountSuffix = " in all";
 constexpr const char* kNoDescriptionsText = "No achievement descriptions";
+
+// --- The in-level menu button ---
+// The panel animator's bool parameter: true shows the panel.
+constexpr const char* kMenuOpenParameter = "MenuOpen";
+// The second message that closes the panel (the first is the turn-started message).
+constexpr const char* kCloseMenuMessage = "CloseMenu";
 } // namespace Game::Texts

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -92,27 +93,6 @@ std::string Touch(int frame, const char* type, int x, int y)
            R"(, "y": )" + std::to_string(y) + "},";
 }
 
-LevelSource::Level ReadLevel(const char* file)
-{
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + "/" + file, level, error)) << error.Message();
-    return level;
-}
-
-// The build's generated scenes with level 1's scene and assets at build index 2, where the start
-// scene goes.
-std::filesystem::path LevelOneFirst(const std::filesystem::path& scratch)
-{
-    const fs::path generated = scratch / "Generated";
-    fs::copy(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels", generated, fs::copy_options::recursive);
-    std::string moved = ScenePlayHarness::ReadText(generated / "level3.json");
-    for (size_t at = moved.find("sharedassets3.assets"); at != std::string::npos; at = moved.find("sharedassets3.assets", at))
-        moved.replace(at, std::string("sharedassets3.assets").size(), "sharedassets2.assets");
-    std::ofstream(generated / "level2.json", std::ios::trunc) << moved;
-    fs::copy_file(generated / "sharedassets3.assets.json", generated / "sharedassets2.assets.json", fs::copy_options::overwrite_existing);
-    return generated;
-}
 } // namespace
 
 // Level 1's solution in the player: only the column's foot at the origin carries a handle; an upward
@@ -121,7 +101,7 @@ std::filesystem::path LevelOneFirst(const std::filesystem::path& scratch)
 // across it into the goal.
 TEST(ChapterOnePlayer, TheBridgeLevelsTurnIsADragAndItsTapsCrossTheTurnedColumn)
 {
-    const LevelSource::Level level = ReadLevel("level-01.json");
+    const LevelSource::Level level = BundledLevel(1);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_EQ(solved.solution.size(), 4u);
@@ -141,7 +121,7 @@ TEST(ChapterOnePlayer, TheBridgeLevelsTurnIsADragAndItsTapsCrossTheTurnedColumn)
     events += R"({"frame": )" + std::to_string(kBridgeQuitFrame) + R"(, "type": "quit"}]})";
 
     ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    harness.UseGeneratedFolder(LevelOneFirst(harness.Scratch()));
+    harness.UseGeneratedFolder(GeneratedLevelFirst(harness.Scratch(), 1));
     std::string log;
     ASSERT_TRUE(harness.Build({}, {}, log)) << log;
     const fs::path home = harness.Scratch() / "home";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelSolver.h"
@@ -25,16 +26,6 @@ constexpr int kSoundSwitchX = 580;
 constexpr int kSoundSwitchY = 1088;
 // The start loader waits a second; by frame 60 the menu's overlay has faded.
 constexpr int kMenuReadyFrame = 60;
-
-LevelSource::Level ReadLevel(int index)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/level-%02d.json", index);
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
-    return level;
-}
 
 bool Yellow(const uint8_t* p)
 {
@@ -115,7 +106,7 @@ TEST_F(FrontScenesPlayer, AFreshStartPlaysLevelZeroAndItsFinishReturnsToTheMenu)
     constexpr int kFirstTap = 90;
     constexpr int kFramesBetweenTaps = 25;
     constexpr int kShotFrame = 330;
-    const LevelSource::Level level = ReadLevel(0);
+    const LevelSource::Level level = BundledLevel(0);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     std::string replay = R"({"events": [)";
@@ -146,7 +137,7 @@ TEST_F(FrontScenesPlayer, AStoredLevelOpensTheMenuOnItsPictureAndTheSoundSwitchT
     ASSERT_GT(play.frame.width, 0);
 
     // The picture's most goal-coloured pixel, where the centre item shows it.
-    const LevelPicture::Image picture = LevelPicture::Draw(ReadLevel(1));
+    const LevelPicture::Image picture = LevelPicture::Draw(BundledLevel(1));
     int best = -1000, bestX = 0, bestY = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -191,8 +182,8 @@ TEST_F(FrontScenesPlayer, ASwipePagesAsTheUnlockedLevelAllowsAndATapOpensTheCent
         const std::string replay = R"({"events": [)" + c.gesture + ScenePlayHarness::TapEvents(kTapFrame, kCentreX, kCentreY) + Quit(kShotFrame + 1);
         const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", replay, kShotFrame);
         ASSERT_GT(play.frame.width, 0) << c.what;
-        const auto pad = GoalPad(ReadLevel(c.opened));
-        const auto other = GoalPad(ReadLevel(1 - c.opened));
+        const auto pad = GoalPad(BundledLevel(c.opened));
+        const auto other = GoalPad(BundledLevel(1 - c.opened));
         EXPECT_TRUE(Yellow(play.frame.Pixel(pad[0], pad[1]))) << c.what << ": level " << c.opened << "'s goal pad";
         EXPECT_FALSE(Yellow(play.frame.Pixel(other[0], other[1]))) << c.what;
     }

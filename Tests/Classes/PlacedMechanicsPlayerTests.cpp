@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/ScenePlayHarness.h"
-#include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelSolver.h"
 
 // The mechanics of chapters 4 and 5 in the player: a level's scene as the level tool generates it,
@@ -28,14 +27,6 @@ constexpr int kFramesAfterReload = 150;
 // The goal finishes the level two seconds after the last step.
 constexpr int kFramesToFinish = 100;
 
-LevelSource::Level ReadLevel(const char* file)
-{
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + "/" + file, level, error)) << error.Message();
-    return level;
-}
-
 // The taps of a solution; with a move limit and a checkpoint the tap past the limit fails the
 // level, and the next waits for the reload.
 std::string ReplayOf(const LevelSource::Level& level, const LevelSolver::Result& solved)
@@ -54,28 +45,16 @@ std::string ReplayOf(const LevelSource::Level& level, const LevelSolver::Result&
     return events + R"({"frame": )" + std::to_string(frame + kFramesToFinish) + R"(, "type": "quit"}]})";
 }
 
-// The build's generated scenes with the level's own at build index 2.
-fs::path GeneratedWithLevelFirst(const fs::path& scratch, LevelSource::Level level)
-{
-    const fs::path generated = scratch / "Generated";
-    fs::copy(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels", generated, fs::copy_options::recursive);
-    level.index = 0;
-    const LevelScene::Sources sources = LevelScene::Generate(level, LevelScene::ParTable{});
-    std::ofstream(generated / "level2.json", std::ios::trunc) << sources.scene;
-    std::ofstream(generated / "sharedassets2.assets.json", std::ios::trunc) << sources.assets;
-    return generated;
-}
-
 // Plays the level's solution and expects it finished.
-void PlayToTheFinish(const char* file, const char* mechanic)
+void PlayToTheFinish(int index, const char* mechanic)
 {
-    const LevelSource::Level level = ReadLevel(file);
+    const LevelSource::Level level = BundledLevel(index);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_NE(std::find(solved.mechanicsUsed.begin(), solved.mechanicsUsed.end(), mechanic), solved.mechanicsUsed.end());
 
     ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    harness.UseGeneratedFolder(GeneratedWithLevelFirst(harness.Scratch(), level));
+    harness.UseGeneratedFolder(GeneratedLevelFirst(harness.Scratch(), index));
     std::string log;
     ASSERT_TRUE(harness.Build({}, {}, log)) << log;
     const fs::path home = harness.Scratch() / "home";
@@ -94,24 +73,24 @@ void PlayToTheFinish(const char* file, const char* mechanic)
 // The switch's contact sends the fly message; the taps wait out the flight and cross the key.
 TEST(PlacedMechanicsPlayer, TheKeySwitchFliesTheKeyHomeAndLevel24IsFinished)
 {
-    PlayToTheFinish("level-24.json", "key rotator");
+    PlayToTheFinish(24, "key rotator");
 }
 
 // The step forwarder moves the marker off the square's corner each move, as the solver has it.
 TEST(PlacedMechanicsPlayer, TheMarkerStepsAsTheSolverSaysAndLevel27IsFinished)
 {
-    PlayToTheFinish("level-27.json", "pivot rotator");
+    PlayToTheFinish(27, "pivot rotator");
 }
 
 // The dock puts the character on the far island at the anchor's tile.
 TEST(PlacedMechanicsPlayer, TheDockCarriesTheCharacterAcrossAndLevel32IsFinished)
 {
-    PlayToTheFinish("level-32.json", "docking trigger");
+    PlayToTheFinish(32, "docking trigger");
 }
 
 // The first life saves the checkpoint and fails on the move limit; the reload starts the second
 // life there, and the preference keeps the checkpoint.
 TEST(PlacedMechanicsPlayer, TheReloadStartsAtTheSavedCheckpointAndLevel36IsFinished)
 {
-    PlayToTheFinish("level-36.json", "checkpoint");
+    PlayToTheFinish(36, "checkpoint");
 }

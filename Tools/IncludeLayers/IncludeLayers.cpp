@@ -39,6 +39,44 @@ std::string ReadWholeFile(const std::filesystem::path& path)
     text << stream.rdbuf();
     return text.str();
 }
+
+// The C++ sources and headers under the folders, sorted; a missing folder is reported.
+std::vector<std::filesystem::path> ListSourceFiles(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                                   std::vector<std::string>& errors)
+{
+    std::vector<std::filesystem::path> files;
+    for (const std::string& folder : folders)
+    {
+        const std::filesystem::path base = root / folder;
+        std::error_code error;
+        if (!std::filesystem::is_directory(base, error))
+        {
+            errors.push_back("no folder " + folder + " under " + root.string());
+            continue;
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
+        {
+            if (entry.is_regular_file() && IsSourceFile(entry.path()))
+                files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The target of an angle include on this line, or "".
+std::string AngleIncludeOf(const std::string& line)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return "";
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return "";
+    const size_t open = line.find('<', at + 7);
+    const size_t close = open == std::string::npos ? open : line.find('>', open + 1);
+    return close == std::string::npos ? "" : line.substr(open + 1, close - open - 1);
+}
 } // namespace
 
 int LayerTable::LayerOf(const std::string& path) const
@@ -132,24 +170,7 @@ std::vector<Include> ReadIncludes(const std::string& source, const std::string& 
 std::vector<Include> FindUpwardIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
                                         const LayerTable& table, std::vector<std::string>& errors)
 {
-    std::vector<std::filesystem::path> files;
-    for (const std::string& folder : folders)
-    {
-        const std::filesystem::path base = root / folder;
-        std::error_code error;
-        if (!std::filesystem::is_directory(base, error))
-        {
-            errors.push_back("no folder " + folder + " under " + root.string());
-            continue;
-        }
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(base))
-        {
-            if (entry.is_regular_file() && IsSourceFile(entry.path()))
-                files.push_back(entry.path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-
+    const std::vector<std::filesystem::path> files = ListSourceFiles(root, folders, errors);
     std::vector<Include> upward;
     for (const std::filesystem::path& file : files)
     {
@@ -198,4 +219,29 @@ std::vector<std::string> CompareWithAllowList(const std::vector<Include>& upward
     }
     return messages;
 }
+std::vector<std::string> FindForeignPrivateIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                                    const std::vector<PrivateHeaderRule>& rules)
+{
+    std::vector<std::string> ignored;
+    std::vector<std::string> messages;
+    for (const std::filesystem::path& file : ListSourceFiles(root, folders, ignored))
+    {
+        const std::string source = std::filesystem::relative(file, root).generic_string();
+        std::istringstream lines(ReadWholeFile(file));
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number)
+        {
+            const std::string included = AngleIncludeOf(line);
+            for (const PrivateHeaderRule& rule : rules)
+            {
+                if (included.compare(0, rule.headerPrefix.size(), rule.headerPrefix) == 0 &&
+                    source.compare(0, rule.ownerPrefix.size(), rule.ownerPrefix) != 0)
+                    messages.push_back(source + ":" + std::to_string(number) + ": <" + included + "> belongs to " +
+                                       rule.ownerPrefix + " only");
+            }
+        }
+    }
+    return messages;
+}
+
 } // namespace IncludeLayers

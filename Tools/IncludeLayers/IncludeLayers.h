@@ -61,6 +61,18 @@ std::vector<Include> ReadIncludes(const std::string& source, const std::string& 
 std::vector<Include> FindUpwardIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
                                         const LayerTable& table, std::vector<std::string>& errors);
 
+// A library's headers that only the folder of its own layer may include (angle includes, such as
+// ENet's "enet/" under "Platform/NetKit/").
+struct PrivateHeaderRule
+{
+    std::string headerPrefix;
+    std::string ownerPrefix;
+};
+
+// One message per angle include of a rule's headers from a file outside the rule's folder.
+std::vector<std::string> FindForeignPrivateIncludes(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                                    const std::vector<PrivateHeaderRule>& rules);
+
 // The messages for upward includes missing from the allow-list and for list entries no longer found.
 std::vector<std::string> CompareWithAllowList(const std::vector<Include>& upward,
                                               const std::vector<AllowedInclude>& allowed, const LayerTable& table);

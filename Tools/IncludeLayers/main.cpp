@@ -47,6 +47,11 @@ int main(int argc, char** argv)
                                                           table, errors);
     for (const std::string& message : IncludeLayers::CompareWithAllowList(upward, allowed, table))
         errors.push_back(message);
+    // Libraries under a kit layer stay inside it.
+    const std::vector<IncludeLayers::PrivateHeaderRule> kitHeaders = {{"enet/", "Platform/NetKit/"}};
+    for (const std::string& message : IncludeLayers::FindForeignPrivateIncludes(
+             root, {"Runtime", "Platform", "Scripts", "Classes", "Tools", "Tests", "Fuzz"}, kitHeaders))
+        errors.push_back(message);
 
     for (const std::string& error : errors)
         std::fprintf(stderr, "%s\n", error.c_str());

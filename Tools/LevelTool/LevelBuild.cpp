@@ -1,6 +1,7 @@
 #include "Tools/LevelTool/LevelBuild.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,28 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
         layers.PushBack(rapidjson::Value(name, a), a);
     }
     SetMember(*tags, "layers", std::move(layers), a);
+
+    // The triggers inside the tiles (switches, swaps, reloads, the goal) lie on the ignore-raycast
+    // layer with the character: they must answer the character, never the tile they sit in, whose
+    // collider they overlap from the first frame (the raise switch took its own tile for the player).
+    rapidjson::Value* physics = FieldsOf(managers, "PhysicsManager");
+    if (physics == nullptr)
+    {
+        error = source.string() + ": no PhysicsManager";
+        return false;
+    }
+    rapidjson::Value matrix(rapidjson::kArrayType);
+    const uint32_t pieces = (1u << LevelScripts::kTileLayer) | (1u << LevelScripts::kFixedLayer) | (1u << LevelScripts::kHandleLayer);
+    for (int i = 0; i < kLayerCount; ++i)
+    {
+        uint32_t collides = UINT32_MAX;
+        if (i == LevelScripts::kIgnoreRaycastLayer)
+            collides &= ~pieces;
+        else if ((pieces >> i) & 1u)
+            collides &= ~(1u << LevelScripts::kIgnoreRaycastLayer);
+        matrix.PushBack(collides, a);
+    }
+    SetMember(*physics, "m_LayerCollisionMatrix", std::move(matrix), a);
 
     ShellJsonBuffer buffer;
     PrettyJsonWriter writer(buffer);

@@ -8,10 +8,13 @@
 
 #include "Tools/LevelTool/LevelSource.h"
 
+struct SceneParts;
+
 // The solver's rules of the mechanics placed on named tiles: the key rotator, the pivot rotator, the
 // docking trigger and the checkpoint. Each keeps its share of a state here and its rule in a file of
 // its own (LevelRulesKeyRotator.cpp, LevelRulesPivotRotator.cpp, LevelRulesDocking.cpp,
-// LevelRulesCheckpoint.cpp); the solver calls them where a tap or a turn changes the board.
+// LevelRulesCheckpoint.cpp) with its scene placement; the solver calls them where a tap or a turn
+// changes the board.
 namespace LevelRules
 {
 using LevelGrid::Cell;
@@ -95,4 +98,14 @@ bool Tap(const LevelSource::Level& level, const Slots& slots, const std::vector<
 // A turn's effects on the rules' state; `tilesBefore` are the cells before the turn.
 void Turn(const LevelSource::Level& level, const Slots& slots, const std::vector<Cell>& tilesBefore, LevelGrid::Axis axis, int at, int sign,
           State& state);
+
+// --- scene placements ---
+// The key's rotator on its tile and the switch's trigger that sends it the fly message.
+void PlaceKeyRotator(const LevelSource::Level& level, SceneParts& parts);
+// The marker at its tile's centre and the forwarder of every move's step message.
+void PlacePivotRotator(const LevelSource::Level& level, SceneParts& parts);
+// The anchor on its tile and the dock's trigger that reparents the character to it.
+void PlaceDock(const LevelSource::Level& level, SceneParts& parts);
+// The checkpoint's trigger that stores its flag and the restorer that reads it.
+void PlaceCheckpoint(const LevelSource::Level& level, SceneParts& parts);
 } // namespace LevelRules

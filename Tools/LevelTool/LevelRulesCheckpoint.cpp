@@ -1,7 +1,7 @@
 #include "Tools/LevelTool/LevelRules.h"
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -23,22 +23,22 @@ void Reload(const LevelSource::Level& level, bool saved, State& state, LevelGrid
     if (saved)
         character = level.checkpoint->tile;
 }
-} // namespace LevelRules
 
-void LevelScene::PlaceCheckpoint(const Placing& placing)
+void PlaceCheckpoint(const LevelSource::Level& level, SceneParts& parts)
 {
     using namespace LevelScripts;
-    const LevelSource::Checkpoint& c = *placing.level.checkpoint;
-    const auto checkpoint = placing.Trigger(c.tile, "Checkpoint", kTileTriggerSize);
+    const LevelSource::Checkpoint& c = *level.checkpoint;
+    const auto checkpoint = parts.Trigger(parts.TileNode(level, c.tile), "Checkpoint", SceneParts::kTileTriggerSize);
     // Its colour goes once the level resumes there.
-    const auto skin = placing.Skin(checkpoint, placing.level.palette.checkpoint);
-    placing.scene.AddBehaviour(checkpoint, kPrefFlagSetter, "\"prefKey\": " + SceneWriter::Quoted(Game::Texts::kCheckpointKey));
-    placing.scene.AddBehaviour(checkpoint, kContactMessageSender,
-                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kMarkDoneMethod) + ", \"target\": " + SceneWriter::Ref(checkpoint.object));
-    const auto follower = placing.scene.Add("Checkpoint Follower", 0, {}, kIgnoreRaycastLayer);
-    const auto restorer = placing.scene.Add("Checkpoints", 0);
-    placing.scene.AddBehaviour(restorer, kCheckpointRestorer,
-                               "\"follower\": " + SceneWriter::Ref(follower.transform) + ", \"hideOnResume\": " + SceneWriter::Ref(skin.object) +
-                                   ", \"checkpoints\": [" + SceneWriter::Ref(placing.TileNode(placing.level.characterTile).transform) + ", " +
-                                   SceneWriter::Ref(placing.TileNode(c.tile).transform) + "]");
+    const auto skin = parts.Skin(checkpoint, "Checkpoint", level.palette.checkpoint);
+    parts.scene.AddBehaviour(checkpoint, kPrefFlagSetter, "\"prefKey\": " + SceneWriter::Quoted(Game::Texts::kCheckpointKey));
+    parts.scene.AddBehaviour(checkpoint, kContactMessageSender,
+                             "\"message\": " + SceneWriter::Quoted(Game::Texts::kMarkDoneMethod) + ", \"target\": " + SceneWriter::Ref(checkpoint.object));
+    const auto follower = parts.scene.Add("Checkpoint Follower", 0, {}, kIgnoreRaycastLayer);
+    const auto restorer = parts.scene.Add("Checkpoints", 0);
+    parts.scene.AddBehaviour(restorer, kCheckpointRestorer,
+                             "\"follower\": " + SceneWriter::Ref(follower.transform) + ", \"hideOnResume\": " + SceneWriter::Ref(skin.object) +
+                                 ", \"checkpoints\": [" + SceneWriter::Ref(parts.TileNode(level, level.characterTile).transform) + ", " +
+                                 SceneWriter::Ref(parts.TileNode(level, c.tile).transform) + "]");
 }
+} // namespace LevelRules

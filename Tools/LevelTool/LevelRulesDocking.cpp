@@ -1,7 +1,7 @@
 #include "Tools/LevelTool/LevelRules.h"
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -24,17 +24,17 @@ void TurnAnchor(const Slots& slots, const std::vector<Cell>& tilesBefore, Axis a
     if (slots.anchor >= 0 && Coordinate(tilesBefore[size_t(slots.anchor)], axis) == at)
         state.anchorUp = Turned(state.anchorUp, axis, sign);
 }
-} // namespace LevelRules
 
-void LevelScene::PlaceDock(const Placing& placing)
+void PlaceDock(const LevelSource::Level& level, SceneParts& parts)
 {
     using namespace LevelScripts;
-    const LevelSource::Dock& d = *placing.level.dock;
+    const LevelSource::Dock& d = *level.dock;
     ScenePlacement anchorAt;
     anchorAt.rotation = LevelView::RotationFromAxes(d.up, d.facing);
-    const auto anchor = placing.scene.Add("Dock Anchor", placing.TileNode(d.anchor).transform, anchorAt, kIgnoreRaycastLayer);
-    placing.Plate(anchor, "Anchor Pad", 0.01, {0.5, 0.02, 0.5}, placing.level.palette.dock);
-    const auto dock = placing.Trigger(d.dock, "Dock", kTileTriggerSize);
-    placing.Skin(dock, placing.level.palette.dock);
-    placing.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform));
+    const auto anchor = parts.scene.Add("Dock Anchor", parts.TileNode(level, d.anchor).transform, anchorAt, kIgnoreRaycastLayer);
+    parts.Plate(anchor, "Anchor Pad", 0.01, {0.5, 0.02, 0.5}, "Dock", level.palette.dock);
+    const auto dock = parts.Trigger(parts.TileNode(level, d.dock), "Dock", SceneParts::kTileTriggerSize);
+    parts.Skin(dock, "Dock", level.palette.dock);
+    parts.scene.AddBehaviour(dock, kReparentSequence, "\"anchor\": " + SceneWriter::Ref(anchor.transform));
 }
+} // namespace LevelRules

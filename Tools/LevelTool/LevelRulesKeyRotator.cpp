@@ -1,7 +1,7 @@
 #include "Tools/LevelTool/LevelRules.h"
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -35,17 +35,17 @@ bool FlyKey(const LevelSource::Level& level, const Slots& slots, std::vector<Cel
     state.keyHome = true;
     return true;
 }
-} // namespace LevelRules
 
-void LevelScene::PlaceKeyRotator(const Placing& placing)
+void PlaceKeyRotator(const LevelSource::Level& level, SceneParts& parts)
 {
     using namespace LevelScripts;
-    const LevelSource::KeyRotator& k = *placing.level.keyRotator;
-    const SceneWriter::Node& key = placing.TileNode(k.key);
-    placing.scene.AddBehaviour(key, kKeyRotator, "\"inward\": false");
-    placing.Skin(key, placing.level.palette.key);
-    const auto keySwitch = placing.Trigger(k.keySwitch, "Key Switch", kTileTriggerSize);
-    placing.Skin(keySwitch, placing.level.palette.key);
-    placing.scene.AddBehaviour(keySwitch, kContactMessageSender,
-                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kKeyFlyMessage) + ", \"target\": " + SceneWriter::Ref(key.object));
+    const LevelSource::KeyRotator& k = *level.keyRotator;
+    const SceneWriter::Node& key = parts.TileNode(level, k.key);
+    parts.scene.AddBehaviour(key, kKeyRotator, "\"inward\": false");
+    parts.Skin(key, "Key", level.palette.key);
+    const auto keySwitch = parts.Trigger(parts.TileNode(level, k.keySwitch), "Key Switch", SceneParts::kTileTriggerSize);
+    parts.Skin(keySwitch, "Key", level.palette.key);
+    parts.scene.AddBehaviour(keySwitch, kContactMessageSender,
+                             "\"message\": " + SceneWriter::Quoted(Game::Texts::kKeyFlyMessage) + ", \"target\": " + SceneWriter::Ref(key.object));
 }
+} // namespace LevelRules

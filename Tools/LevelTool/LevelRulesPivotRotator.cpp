@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "Scripts/Game/GameTexts.h"
-#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -93,20 +93,20 @@ void TurnMarker(const LevelSource::Level& level, Axis axis, int at, int sign, St
     state.marker = Turned(state.marker, axis, sign);
     state.markerUp = Turned(state.markerUp, axis, sign);
 }
-} // namespace LevelRules
 
-void LevelScene::PlacePivotRotator(const Placing& placing)
+void PlacePivotRotator(const LevelSource::Level& level, SceneParts& parts)
 {
     using namespace LevelScripts;
-    const LevelSource::PivotMarker& m = *placing.level.pivotMarker;
+    const LevelSource::PivotMarker& m = *level.pivotMarker;
     // The marker stands at its tile's centre, its up along the face it blocks; its plate lies on that face.
     ScenePlacement at;
     at.rotation = LevelView::RotationFromAxes(m.up, AxisOf(m.up) == Axis::Z ? Direction::PlusY : Direction::PlusZ);
-    const auto marker = placing.scene.Add("Pivot Marker", placing.TileNode(m.tile).transform, at, kIgnoreRaycastLayer, kObstacleTagId);
-    placing.scene.AddBehaviour(marker, kPivotRotator, "\"checkX\": true, \"checkY\": true");
-    placing.Plate(marker, "Marker Plate", 0.12, {0.6, 0.24, 0.6}, placing.level.palette.obstacle);
+    const auto marker = parts.scene.Add("Pivot Marker", parts.TileNode(level, m.tile).transform, at, kIgnoreRaycastLayer, kObstacleTagId);
+    parts.scene.AddBehaviour(marker, kPivotRotator, "\"checkX\": true, \"checkY\": true");
+    parts.Plate(marker, "Marker Plate", 0.12, {0.6, 0.24, 0.6}, "Pivot Marker", level.palette.obstacle);
     // Off the board: the marker's structure is the board's children.
-    const auto steps = placing.scene.Add("Marker Steps", 0);
-    placing.scene.AddBehaviour(steps, kStepMessageForwarder,
-                               "\"message\": " + SceneWriter::Quoted(Game::Texts::kPivotStepMessage) + ", \"target\": " + SceneWriter::Ref(marker.object));
+    const auto steps = parts.scene.Add("Marker Steps", 0);
+    parts.scene.AddBehaviour(steps, kStepMessageForwarder,
+                             "\"message\": " + SceneWriter::Quoted(Game::Texts::kPivotStepMessage) + ", \"target\": " + SceneWriter::Ref(marker.object));
 }
+} // namespace LevelRules

@@ -1,7 +1,13 @@
 #include "Tools/LevelTool/LevelScene.h"
 
+#include <map>
+
 #include "Scripts/Game/GameTexts.h"
-#include "Tools/LevelTool/LevelScenePlacing.h"
+#include "Tools/LevelTool/LevelRules.h"
+#include "Tools/LevelTool/LevelRulesPressureSwitch.h"
+#include "Tools/LevelTool/LevelRulesReload.h"
+#include "Tools/LevelTool/LevelRulesSlideSwap.h"
+#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
@@ -61,21 +67,13 @@ struct Assets
 
     std::string Ref(int id) const { return SceneWriter::Ref(id, file.c_str()); }
 
-    // A material of a placed mechanic's colour, made once per colour.
-    int ColourMaterial(const LevelSource::Colour& c)
+    // A mechanic's material, made once by its name.
+    int Named(const char* name, const LevelSource::Colour& c)
     {
-        for (const auto& [colour, id] : m_Colours)
-        {
-            if (colour.r == c.r && colour.g == c.g && colour.b == c.b)
-                return id;
-        }
-        const int id = Material("Mechanism", c);
-        m_Colours.push_back({c, id});
-        return id;
+        const auto found = named.find(name);
+        return found != named.end() ? found->second : named[name] = Material(name, c);
     }
-
-private:
-    std::vector<std::pair<LevelSource::Colour, int>> m_Colours;
+    std::map<std::string, int> named;
 };
 
 class LevelWriter
@@ -135,10 +133,11 @@ public:
     }
 
 private:
-    void Render(const SceneWriter::Node& node, int mesh, int material)
+    void Render(const SceneWriter::Node& node, int mesh, int material, bool shown = true)
     {
         m_Scene.AddComponent(node, "MeshFilter", "\"m_Mesh\": " + m_Assets.Ref(mesh));
-        m_Scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_LightProbeUsage\": 0, \"m_Materials\": [" + m_Assets.Ref(material) + "]");
+        m_Scene.AddComponent(node, "MeshRenderer", std::string("\"m_Enabled\": ") + (shown ? "true" : "false") +
+                                                       ", \"m_LightProbeUsage\": 0, \"m_Materials\": [" + m_Assets.Ref(material) + "]");
     }
 
     void Camera()
@@ -205,9 +204,11 @@ private:
         const auto tile = m_Scene.Add("Tile " + Str(int(index)), m_Board.transform, at, walkable ? kTileLayer : kFixedLayer, kTileTagId);
         m_Scene.AddComponent(tile, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
         m_Scene.AddBehaviour(tile, kTileHeightMarker, "\"heightIndex\": " + Str(source.height));
+        // A sliding tile draws itself: the swap shows and hides the renderer of the object it moves.
+        const bool slides = m_Level.IsIncoming(source.at) || m_Level.IsOutgoing(source.at);
         Placement blockAt;
         blockAt.scale = {kCubeScale, kCubeScale, kCubeScale};
-        const auto block = m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
+        const auto block = slides ? tile : m_Scene.Add("Block", tile.transform, blockAt, walkable ? kTileLayer : kFixedLayer);
         int material = walkable ? m_Assets.tile : m_Assets.fixed;
         if (m_Level.IsPickable(source))
         {
@@ -220,22 +221,42 @@ private:
         }
         if (source.kind == TileKind::Goal || source.at == m_Level.goalTile)
             material = m_Assets.goal;
-        Render(block, m_Assets.cube, material);
+        Render(block, m_Assets.cube, material, !m_Level.IsIncoming(source.at));
         return tile;
     }
 
     void PlaceMechanisms()
     {
-        const Placing placing{m_Level, m_Scene, m_Tiles, m_Player,
-                              [this](const SceneWriter::Node& node, const LevelSource::Colour& c) { Render(node, m_Assets.cube, m_Assets.ColourMaterial(c)); }};
+        SceneParts parts{m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
+                             Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
+                         }};
+        if (m_Level.pressureSwitch)
+            LevelRulesPressureSwitch::Place(m_Level, parts);
+        if (m_Level.slideSwap)
+            LevelRulesSlideSwap::Place(m_Level, parts);
+        if (m_Level.reload)
+            LevelRulesReload::Place(m_Level, parts);
         if (m_Level.keyRotator)
-            PlaceKeyRotator(placing);
+            LevelRules::PlaceKeyRotator(m_Level, parts);
         if (m_Level.pivotMarker)
-            PlacePivotRotator(placing);
+            LevelRules::PlacePivotRotator(m_Level, parts);
         if (m_Level.dock)
-            PlaceDock(placing);
+            LevelRules::PlaceDock(m_Level, parts);
         if (m_Level.checkpoint)
-            PlaceCheckpoint(placing);
+            LevelRules::PlaceCheckpoint(m_Level, parts);
+    }
+
+    // What sits on a face, `lift` units out of it, standing along the face's normal.
+    Placement OnFace(Direction face, double lift, Vec3 scale) const
+    {
+        const Cell n = VectorOf(face);
+        Placement at;
+        const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
+        at.position = {n.x * out, n.y * out, n.z * out};
+        const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
+        at.rotation = LevelView::RotationFromAxes(face, forward);
+        at.scale = scale;
+        return at;
     }
 
     void Obstacle(const LevelSource::Obstacle& o)
@@ -252,7 +273,6 @@ private:
         Placement at;
         at.rotation = LevelView::RotationFromAxes(m_Level.characterUp, m_Level.characterFacing);
         const auto player = m_Scene.Add("Player", tile.transform, at, kIgnoreRaycastLayer, kCharacterTagId);
-        m_Player = player;
         m_Scene.AddComponent(player, "SphereCollider", "\"m_Radius\": " + SceneWriter::Number(kCharacterRadius));
         m_Scene.AddComponent(player, "Rigidbody", "\"m_UseGravity\": false, \"m_IsKinematic\": true, \"m_Mass\": 1");
         m_Scene.AddComponent(player, "AudioSource");
@@ -460,7 +480,6 @@ private:
     LevelView::Camera m_Camera;
     SceneWriter m_Scene;
     SceneWriter::Node m_Board;
-    SceneWriter::Node m_Player;
     SceneWriter::Node m_CameraNode;
     SceneWriter::Node m_Flag;
     SceneWriter::Node m_Pad;
@@ -468,45 +487,36 @@ private:
     std::vector<SceneWriter::Node> m_Tiles;
 };
 } // namespace
+} // namespace LevelScene
 
-Placement OnFace(Direction face, double lift, Vec3 scale)
+SceneNode SceneParts::Trigger(const SceneNode& tile, const char* name, double size) const
 {
-    const Cell n = VectorOf(face);
-    Placement at;
-    const double out = 0.5 + lift; // from the cube's centre, where the tile's transform stands
-    at.position = {n.x * out, n.y * out, n.z * out};
-    const Direction forward = AxisOf(face) == Axis::Z ? Direction::PlusY : Direction::PlusZ;
-    at.rotation = LevelView::RotationFromAxes(face, forward);
-    at.scale = scale;
-    return at;
-}
-
-SceneWriter::Node Placing::Trigger(const Cell& cell, const char* name, double size) const
-{
-    const auto node = scene.Add(name, TileNode(cell).transform, {}, kIgnoreRaycastLayer);
+    const auto node = scene.Add(name, tile.transform, {}, LevelScripts::kIgnoreRaycastLayer);
     const std::string side = SceneWriter::Number(size);
     scene.AddComponent(node, "BoxCollider", "\"m_Size\": {\"x\": " + side + ", \"y\": " + side + ", \"z\": " + side + "}, \"m_IsTrigger\": true");
     return node;
 }
 
-SceneWriter::Node Placing::Skin(const SceneWriter::Node& parent, const LevelSource::Colour& colour) const
+SceneNode SceneParts::Skin(const SceneNode& parent, const char* material, const LevelSource::Colour& colour) const
 {
     constexpr double kSkinScale = 0.98; // over the block's 0.96
     Placement at;
     at.scale = {kSkinScale, kSkinScale, kSkinScale};
-    const auto skin = scene.Add("Skin", parent.transform, at, kIgnoreRaycastLayer);
-    renderCube(skin, colour);
+    const auto skin = scene.Add("Skin", parent.transform, at, LevelScripts::kIgnoreRaycastLayer);
+    drawCube(skin, material, colour.r, colour.g, colour.b);
     return skin;
 }
 
-void Placing::Plate(const SceneWriter::Node& parent, const char* name, double lift, Vec3 scale, const LevelSource::Colour& colour) const
+void SceneParts::Plate(const SceneNode& parent, const char* name, double lift, Vec3 scale, const char* material, const LevelSource::Colour& colour) const
 {
     Placement at;
     at.position = {0, 0.5 + lift, 0};
     at.scale = scale;
-    renderCube(scene.Add(name, parent.transform, at, kIgnoreRaycastLayer), colour);
+    drawCube(scene.Add(name, parent.transform, at, LevelScripts::kIgnoreRaycastLayer), material, colour.r, colour.g, colour.b);
 }
 
+namespace LevelScene
+{
 std::string SceneStem(int buildIndex)
 {
     return "level" + std::to_string(buildIndex);

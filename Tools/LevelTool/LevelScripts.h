@@ -46,6 +46,10 @@ enum Id
     // A chapter's last goal stores the chapter's completion key.
     kPrefFlagSetter,
     kMarkDoneOnArrival,
+    // The mechanics of the later chapters.
+    kPressureSwitch,
+    kSlideSwapTrigger,
+    kDockOrReloadTrigger,
     // The mechanics placed on named tiles and the forwarders that reach them by name.
     kKeyRotator,
     kPivotRotator,

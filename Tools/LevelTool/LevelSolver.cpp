@@ -5,6 +5,9 @@
 #include <cstdlib>
 
 #include "Tools/LevelTool/LevelRules.h"
+#include "Tools/LevelTool/LevelRulesPressureSwitch.h"
+#include "Tools/LevelTool/LevelRulesReload.h"
+#include "Tools/LevelTool/LevelRulesSlideSwap.h"
 #include "Tools/LevelTool/LevelStateTable.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -36,6 +39,11 @@ struct Layout
     size_t goalSlot = 0;
     int switchSlot = -1;
     LevelRules::Slots rules;
+    int pressureSlot = -1;
+    int slideSwapSlot = -1;
+    std::vector<LevelRulesSlideSwap::SlotMove> outgoing, incoming;
+    std::vector<bool> losing;  // per slot: a reload tile
+    std::vector<bool> waiting; // per slot: an incoming tile, out of reach until the swap
     size_t keyBytes = 0;
 
     explicit Layout(const Level& level)
@@ -58,6 +66,23 @@ struct Layout
         for (const LevelSource::Obstacle& o : level.obstacles)
             obstacleSlot.push_back(carry(o.tile));
         rules = LevelRules::CarrySlots(level, carry);
+        for (size_t i = 0; i < level.tiles.size(); ++i)
+        {
+            const LevelSource::Tile& t = level.tiles[i];
+            if (t.kind == TileKind::PressureSwitch)
+                pressureSlot = static_cast<int>(carry(t.at));
+            if (t.kind == TileKind::SlideSwap)
+                slideSwapSlot = static_cast<int>(carry(t.at));
+            if (LevelRulesReload::IsLosing(t))
+                carry(t.at);
+        }
+        if (level.slideSwap)
+        {
+            for (const LevelSource::SlideMove& m : level.slideSwap->outgoing)
+                outgoing.push_back({carry(m.tile), m.offset});
+            for (const LevelSource::SlideMove& m : level.slideSwap->incoming)
+                incoming.push_back({carry(m.tile), m.offset});
+        }
         sourceTile = carriers;
         carrying = carriers.size();
         auto groupOf = [&](const LevelSource::Tile& t) { return (Level::IsWalkable(t) ? 2 : 0) + (level.IsPickable(t) ? 1 : 0); };
@@ -75,9 +100,12 @@ struct Layout
         {
             walkable.push_back(Level::IsWalkable(level.tiles[tile]));
             pickable.push_back(level.IsPickable(level.tiles[tile]));
+            losing.push_back(LevelRulesReload::IsLosing(level.tiles[tile]));
+            waiting.push_back(level.IsIncoming(level.tiles[tile].at));
         }
-        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the switch.
-        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + LevelRules::kKeyBytes;
+        // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the
+        // raise switch; the slide swap; the placed mechanics' share.
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + 1 + LevelRules::kKeyBytes;
     }
 };
 
@@ -90,6 +118,7 @@ struct State
     Direction characterUp = Direction::PlusY;
     bool pressed = false;
     LevelRules::State rules;
+    bool swapped = false;
 
     int TileAt(const Cell& cell) const
     {
@@ -119,6 +148,7 @@ void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
     PutCell(out, state.character);
     *out++ = static_cast<uint8_t>(state.characterUp);
     *out++ = state.pressed ? 1 : 0;
+    *out++ = state.swapped ? 1 : 0;
     LevelRules::Put(state.rules, out);
 }
 
@@ -135,6 +165,7 @@ State Decode(const Layout& layout, const uint8_t* in)
     state.character = TakeCell(in);
     state.characterUp = static_cast<Direction>(*in++);
     state.pressed = *in++ != 0;
+    state.swapped = *in++ != 0;
     state.rules = LevelRules::Take(in);
     return state;
 }
@@ -263,8 +294,8 @@ private:
     {
         if (mayMove && !AddTaps(s, edges, reason))
             return false;
-        if (m_Level.turns)
-            AddTurns(s, edges);
+        if (m_Level.turns && !AddTurns(s, edges, reason))
+            return false;
         return true;
     }
 
@@ -275,13 +306,22 @@ private:
         for (size_t j = 0; j < s.tiles.size(); ++j)
         {
             const Cell d = s.tiles[j] - s.character;
-            if (!m_Layout.walkable[j] || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
+            if (!m_Layout.walkable[j] || LevelRulesSlideSwap::IsGone(s.tiles[j]) || std::abs(d.x) + std::abs(d.y) + std::abs(d.z) != 1)
                 continue;
             bool blocked = false;
             for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
                 blocked = blocked || (m_Layout.obstacleSlot[o] == j && s.obstacleFaces[o] == s.characterUp);
             blocked = blocked || LevelRules::MarkerBlocks(m_Level, s.rules, s.tiles[j], s.characterUp);
-            if (blocked || !LevelView::FaceVisible(m_Camera, s.tiles, j, s.characterUp))
+            if (blocked || !Visible(s, j, s.characterUp))
+                continue;
+            if (m_Layout.waiting[j] && !s.swapped)
+            {
+                // The player cannot see it, but the tap's ray would find it.
+                reason = "the tile waiting for the slide swap at " + CellText(s.tiles[j]) + " can be tapped";
+                return false;
+            }
+            // The step onto a reload tile restarts the level: nothing goes on from there.
+            if (m_Layout.losing[j])
                 continue;
             // A turn can carry a face the camera looks at off the screen, where no tap lands.
             const LevelView::Vec3 centre = LevelView::FaceCentre(s.tiles[j], s.characterUp);
@@ -316,10 +356,54 @@ private:
                     return false;
                 edge.pressesSwitch = true;
             }
+            if (!s.swapped && int(j) == m_Layout.slideSwapSlot)
+            {
+                edge.next.swapped = true;
+                if (auto refusal = LevelRulesSlideSwap::Swap(m_Layout.outgoing, m_Layout.incoming, edge.next.tiles))
+                {
+                    reason = *refusal;
+                    return false;
+                }
+            }
             // The marker rides its tile.
             if (markerSlot >= 0)
                 edge.next.rules.marker = edge.next.tiles[size_t(markerSlot)];
+            if (!Settles(edge.next, reason))
+                return false;
             edges.push_back(std::move(edge));
+        }
+        return true;
+    }
+
+    // The cubes a tap's ray may meet: the tiles that are there and the door while it is up.
+    bool Visible(const State& s, size_t tile, Direction face) const
+    {
+        std::vector<Cell> cubes;
+        size_t self = 0;
+        for (size_t k = 0; k < s.tiles.size(); ++k)
+        {
+            if (LevelRulesSlideSwap::IsGone(s.tiles[k]))
+                continue;
+            if (k == tile)
+                self = cubes.size();
+            cubes.push_back(s.tiles[k]);
+        }
+        LevelRulesPressureSwitch::AddDoors(m_Level, DoorsUp(s), cubes);
+        return LevelView::FaceVisible(m_Camera, cubes, self, face);
+    }
+
+    bool DoorsUp(const State& s) const
+    {
+        return m_Layout.pressureSlot < 0 || LevelRulesPressureSwitch::DoorsUp(s.character, s.tiles[size_t(m_Layout.pressureSlot)]);
+    }
+
+    // A state the player's scene settles into with one answer; the reason when it does not.
+    bool Settles(const State& s, std::string& reason) const
+    {
+        if (auto clash = LevelRulesPressureSwitch::Clash(m_Level, s.tiles, DoorsUp(s)))
+        {
+            reason = *clash;
+            return false;
         }
         return true;
     }
@@ -335,6 +419,11 @@ private:
         {
             int passed = 0;
             Cell target = tile;
+            if (LevelRulesSlideSwap::IsGone(tile))
+            {
+                moved.push_back(tile);
+                continue;
+            }
             for (int f = 0; f < kDirectionCount; ++f)
             {
                 const Direction face = static_cast<Direction>(f);
@@ -373,12 +462,12 @@ private:
 
     // Any slice through a tile with a handle can be turned by a drag on it, a quarter turn either way,
     // wherever earlier turns have taken the tile.
-    void AddTurns(const State& s, std::vector<Edge>& edges) const
+    bool AddTurns(const State& s, std::vector<Edge>& edges, std::string& reason) const
     {
         std::vector<LevelSource::Slice> slices;
         for (size_t j = 0; j < s.tiles.size(); ++j)
         {
-            if (!m_Layout.pickable[j])
+            if (!m_Layout.pickable[j] || LevelRulesSlideSwap::IsGone(s.tiles[j]))
                 continue;
             for (int a = 0; a < kAxisCount; ++a)
             {
@@ -416,9 +505,12 @@ private:
                 edge.step.axis = slice.axis;
                 edge.step.at = slice.at;
                 edge.step.sign = sign;
+                if (!Settles(edge.next, reason))
+                    return false;
                 edges.push_back(std::move(edge));
             }
         }
+        return true;
     }
 
     void Reconstruct(Result& result, uint32_t last) const
@@ -446,30 +538,43 @@ private:
             result.mechanicsUsed.push_back("obstacle");
         if (m_Level.moveLimitStages)
             result.mechanicsUsed.push_back("move limit");
-        const unsigned events = Replay(result);
-        if (m_Level.raiseSwitch && (events & kSwitchPressed) != 0)
+        const Played played = Replay(result);
+        auto steppedOn = [&](int slot) { return slot >= 0 && std::find(played.tapped.begin(), played.tapped.end(), slot) != played.tapped.end(); };
+        if (m_Level.raiseSwitch && steppedOn(m_Layout.switchSlot))
             result.mechanicsUsed.push_back("raise switch");
-        if ((events & LevelRules::kKeyFlown) != 0)
+        if (m_Level.pressureSwitch && steppedOn(m_Layout.pressureSlot))
+            result.mechanicsUsed.push_back("pressure switch");
+        if (m_Level.slideSwap && steppedOn(m_Layout.slideSwapSlot))
+            result.mechanicsUsed.push_back("slide swap");
+        if (m_Level.reload)
+            result.mechanicsUsed.push_back("reload");
+        if ((played.events & LevelRules::kKeyFlown) != 0)
             result.mechanicsUsed.push_back("key rotator");
         if (m_Level.pivotMarker && MarkerMatters(result))
             result.mechanicsUsed.push_back("pivot rotator");
-        if ((events & LevelRules::kDocked) != 0)
+        if ((played.events & LevelRules::kDocked) != 0)
             result.mechanicsUsed.push_back("docking trigger");
-        if ((events & LevelRules::kReloaded) != 0 && (events & LevelRules::kCheckpointSaved) != 0)
+        if ((played.events & LevelRules::kReloaded) != 0 && (played.events & LevelRules::kCheckpointSaved) != 0)
             result.mechanicsUsed.push_back("checkpoint");
         return result;
     }
 
-    // Beside the rules' events: the raise switch pressed.
-    static constexpr unsigned kSwitchPressed = 1u << 16;
-
-    // What the solution sets off, followed from the start: the tiles move with turns.
-    unsigned Replay(const Result& result) const
+    // What the solution sets off and the slot of every tile it taps.
+    struct Played
     {
-        unsigned events = 0;
+        unsigned events = 0; // LevelRules::Event
+        std::vector<int> tapped;
+    };
+
+    // The solution followed from the start: the tiles move with turns.
+    Played Replay(const Result& result) const
+    {
+        Played played;
         State s = Start();
         for (const Step& step : result.solution)
         {
+            if (step.kind == Step::Kind::Tap)
+                played.tapped.push_back(s.TileAt(step.tile));
             std::vector<Edge> edges;
             std::string ignored;
             Expand(s, true, edges, ignored);
@@ -477,13 +582,13 @@ private:
             {
                 if (e.step.kind == step.kind && e.step.tile == step.tile && e.step.axis == step.axis && e.step.at == step.at && e.step.sign == step.sign)
                 {
-                    events |= e.events | (e.pressesSwitch ? kSwitchPressed : 0u);
+                    played.events |= e.events;
                     s = e.next;
                     break;
                 }
             }
         }
-        return events;
+        return played;
     }
 
     // The marker is a mechanic of the solution when the level without it plays otherwise.
@@ -535,13 +640,5 @@ std::string StepText(const Step& step)
     if (step.kind == Step::Kind::Tap)
         return "tap " + CellText(step.tile) + " " + kDirectionNames[static_cast<int>(step.face)];
     return std::string("turn ") + kAxisNames[static_cast<int>(step.axis)] + "=" + std::to_string(step.at) + (step.sign > 0 ? " +" : " -");
-}
-
-std::vector<std::string> StepTexts(const Result& result)
-{
-    std::vector<std::string> steps;
-    for (const Step& step : result.solution)
-        steps.push_back(StepText(step));
-    return steps;
 }
 } // namespace LevelSolver

@@ -80,6 +80,4 @@ Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateL
 const char* StatusName(Status status);
 // One line per step: "tap (0, 0, 1) +y" or "turn x=1 +".
 std::string StepText(const Step& step);
-// The solution's steps in that form.
-std::vector<std::string> StepTexts(const Result& result);
 } // namespace LevelSolver

@@ -1,5 +1,6 @@
 #include "Tools/LevelTool/LevelSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -196,11 +197,16 @@ private:
                 return Refusal{key + ".at", "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
             if (const auto kind = t.FindMember("kind"); kind != t.MemberEnd())
             {
-                const std::map<std::string, TileKind> kKinds = {
-                    {"plain", TileKind::Plain}, {"goal", TileKind::Goal}, {"raise switch", TileKind::RaiseSwitch}, {"fixed", TileKind::Fixed}};
+                const std::map<std::string, TileKind> kKinds = {{"plain", TileKind::Plain},
+                                                                {"goal", TileKind::Goal},
+                                                                {"raise switch", TileKind::RaiseSwitch},
+                                                                {"fixed", TileKind::Fixed},
+                                                                {"pressure switch", TileKind::PressureSwitch},
+                                                                {"slide swap", TileKind::SlideSwap},
+                                                                {"reload", TileKind::Reload}};
                 const auto found = kind->value.IsString() ? kKinds.find(kind->value.GetString()) : kKinds.end();
                 if (found == kKinds.end())
-                    return Refusal{key + ".kind", "not one of plain, goal, raise switch, fixed"};
+                    return Refusal{key + ".kind", "not one of plain, goal, raise switch, fixed, pressure switch, slide swap, reload"};
                 tile.kind = found->second;
             }
             if (const auto height = t.FindMember("height"); height != t.MemberEnd() && !WholeNumber(height->value, tile.height))
@@ -295,25 +301,37 @@ private:
                 m_Level.obstacleMechanic = true;
             else if (text == "scenery")
                 m_Level.scenery = true;
-            else if (text == "move limit")
+            else if (text == "reload")
+                m_Level.reload = true;
+            else if (const auto reader = MechanicReader(text))
             {
-                if (auto refusal = ReadMoveLimit(m, key))
-                    return refusal;
-            }
-            else if (text == "raise switch")
-            {
-                if (auto refusal = ReadRaiseSwitch(m, key))
-                    return refusal;
-            }
-            else if (text == "key rotator" || text == "pivot rotator" || text == "docking trigger" || text == "checkpoint")
-            {
-                if (auto refusal = ReadPlacedMechanic(text, m, key))
+                if (auto refusal = (this->*reader)(m, key))
                     return refusal;
             }
             else
                 return Refusal{key, "\"" + text + "\" is a mechanic the solver does not model"};
         }
         return std::nullopt;
+    }
+
+    // The mechanics that come with settings of their own, each read by its own step.
+    using MechanicStep = std::optional<Refusal> (Reader::*)(const Value&, const std::string&);
+    static MechanicStep MechanicReader(const std::string& name)
+    {
+        const std::pair<const char*, MechanicStep> kMechanics[] = {{"move limit", &Reader::ReadMoveLimit},
+                                                                   {"raise switch", &Reader::ReadRaiseSwitch},
+                                                                   {"pressure switch", &Reader::ReadPressureSwitch},
+                                                                   {"slide swap", &Reader::ReadSlideSwap},
+                                                                   {"key rotator", &Reader::ReadPlacedMechanic},
+                                                                   {"pivot rotator", &Reader::ReadPlacedMechanic},
+                                                                   {"docking trigger", &Reader::ReadPlacedMechanic},
+                                                                   {"checkpoint", &Reader::ReadPlacedMechanic}};
+        for (const auto& [known, step] : kMechanics)
+        {
+            if (name == known)
+                return step;
+        }
+        return nullptr;
     }
 
     std::optional<Refusal> ReadMoveLimit(const Value& m, const std::string& key)
@@ -358,8 +376,9 @@ private:
     }
 
     // The mechanics placed on named tiles: each key a cell with a tile, or a face.
-    std::optional<Refusal> ReadPlacedMechanic(const std::string& name, const Value& m, const std::string& key)
+    std::optional<Refusal> ReadPlacedMechanic(const Value& m, const std::string& key)
     {
+        const std::string name = m.IsString() ? m.GetString() : m.FindMember("name")->value.GetString();
         if (!m.IsObject())
             return Refusal{key, "\"" + name + "\" needs its tiles"};
         auto cell = [&](const char* member, Cell& out) -> std::optional<Refusal> {
@@ -424,6 +443,12 @@ private:
         {
             if (t.kind == TileKind::RaiseSwitch)
                 triggers.push_back({t.at, "the raise switch"});
+            if (t.kind == TileKind::PressureSwitch)
+                triggers.push_back({t.at, "the pressure switch"});
+            if (t.kind == TileKind::SlideSwap)
+                triggers.push_back({t.at, "the slide swap"});
+            if (t.kind == TileKind::Reload)
+                triggers.push_back({t.at, "a reload trigger"});
         }
         auto trigger = [&](const Cell& at, const char* what, const std::string& key) -> std::optional<Refusal> {
             for (const auto& [cell, other] : triggers)
@@ -484,6 +509,101 @@ private:
             if (l.keyRotator && l.dock->anchor == l.keyRotator->key)
                 return Refusal{"mechanics.docking trigger.anchor", "on the key, which starts away"};
         }
+        return CheckPlacedBesideTheSwapAndReload();
+    }
+
+    // The placed mechanics beside the slide swap and the reload tiles: a tile the swap slides carries
+    // none of them, the pivot marker (which hangs under a tile the swap could destroy) never meets the
+    // swap, and a reload tile, which would start a life the checkpoint resumes, never meets the checkpoint.
+    std::optional<Refusal> CheckPlacedBesideTheSwapAndReload() const
+    {
+        const Level& l = m_Level;
+        if (l.slideSwap)
+        {
+            if (l.pivotMarker)
+                return Refusal{"mechanics.pivot rotator", "beside a slide swap, whose destroyed tiles the marker could hang under"};
+            std::vector<std::pair<Cell, const char*>> placed;
+            if (l.keyRotator)
+                placed.insert(placed.end(), {{l.keyRotator->key, "the key"}, {l.keyRotator->keySwitch, "the key switch"}});
+            if (l.dock)
+                placed.insert(placed.end(), {{l.dock->dock, "the dock"}, {l.dock->anchor, "the dock's anchor"}});
+            if (l.checkpoint)
+                placed.push_back({l.checkpoint->tile, "the checkpoint"});
+            for (const auto& [cell, what] : placed)
+            {
+                if (l.IsOutgoing(cell) || l.IsIncoming(cell))
+                    return Refusal{"mechanics.slide swap", std::string("the swap slides the tile of ") + what + " at " + CellText(cell)};
+            }
+        }
+        if (l.reload && l.checkpoint)
+            return Refusal{"mechanics.checkpoint", "beside a reload tile, whose restart the checkpoint would resume"};
+        return std::nullopt;
+    }
+
+    // {"name": "pressure switch"", "doors": [[x, y, z], ...]}: the cells the door blocks fill while it is up.
+    std::optional<Refusal> ReadPressureSwitch(const Value& m, const std::string& key)
+    {
+        if (!m.IsObject())
+            return Refusal{key, "\"pressure switch\" needs its doors"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "doors"}))
+            return refusal;
+        const auto doors = m.FindMember("doors");
+        if (doors == m.MemberEnd() || !doors->value.IsArray() || doors->value.Empty())
+            return Refusal{key + ".doors", "not a list of cells"};
+        PressureSwitch pressure;
+        for (rapidjson::SizeType i = 0; i < doors->value.Size(); ++i)
+        {
+            const std::string doorKey = key + ".doors[" + std::to_string(i) + "]";
+            Cell door;
+            if (!ReadCell(doors->value[i], door))
+                return Refusal{doorKey, "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
+            if (m_Level.TileAt(door) >= 0)
+                return Refusal{doorKey, "a tile lies in the door at " + CellText(door)};
+            pressure.doors.push_back(door);
+        }
+        m_Level.pressureSwitch = pressure;
+        return std::nullopt;
+    }
+
+    // {"name": "slide swap", "outgoing": [{"tile": [..], "offset": [..]}], "incoming": [...]}
+    std::optional<Refusal> ReadSlideSwap(const Value& m, const std::string& key)
+    {
+        if (!m.IsObject())
+            return Refusal{key, "\"slide swap\" needs its outgoing and incoming tiles"};
+        if (auto refusal = OnlyKeys(m, key, {"name", "outgoing", "incoming"}))
+            return refusal;
+        SlideSwap swap;
+        for (auto [list, target] : {std::pair{"outgoing", &swap.outgoing}, std::pair{"incoming", &swap.incoming}})
+        {
+            const auto moves = m.FindMember(list);
+            const std::string listKey = key + "." + list;
+            if (moves == m.MemberEnd() || !moves->value.IsArray())
+                return Refusal{listKey, "not a list of tiles with offsets"};
+            for (rapidjson::SizeType i = 0; i < moves->value.Size(); ++i)
+            {
+                const std::string moveKey = listKey + "[" + std::to_string(i) + "]";
+                const Value& v = moves->value[i];
+                if (!v.IsObject())
+                    return Refusal{moveKey, "not an object"};
+                if (auto refusal = OnlyKeys(v, moveKey, {"tile", "offset"}))
+                    return refusal;
+                SlideMove move;
+                const auto tile = v.FindMember("tile");
+                if (tile == v.MemberEnd() || !ReadCell(tile->value, move.tile) || m_Level.TileAt(move.tile) < 0)
+                    return Refusal{moveKey + ".tile", "not the cell of a tile"};
+                const auto offset = v.FindMember("offset");
+                if (offset == v.MemberEnd() || !ReadCell(offset->value, move.offset) || move.offset == Cell{})
+                    return Refusal{moveKey + ".offset", "not a whole-number displacement other than none"};
+                if (m_Level.IsOutgoing(move.tile) || m_Level.IsIncoming(move.tile))
+                    return Refusal{moveKey + ".tile", "the tile at " + CellText(move.tile) + " slides twice"};
+                target->push_back(move);
+                m_Level.slideSwap = swap;
+            }
+        }
+        if (swap.outgoing.empty() && swap.incoming.empty())
+            return Refusal{key, "neither outgoing nor incoming tiles"};
+        m_Level.slideSwap = swap;
+        m_SlideSwapKey = key;
         return std::nullopt;
     }
 
@@ -524,8 +644,9 @@ private:
         Palette& p = m_Level.palette;
         const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
                                                             {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
-                                                            {"raise switch", &p.raiseSwitch}, {"key", &p.key},           {"dock", &p.dock},
-                                                            {"checkpoint", &p.checkpoint}};
+                                                            {"raise switch", &p.raiseSwitch}, {"pressure switch", &p.pressureSwitch},
+                                                            {"door", &p.door},             {"slide swap", &p.slideSwap}, {"reload", &p.reload},
+                                                            {"key", &p.key},               {"dock", &p.dock},           {"checkpoint", &p.checkpoint}};
         for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
         {
             Colour* target = nullptr;
@@ -593,6 +714,20 @@ private:
         }
         if (l.raiseSwitch.has_value() != (switches == 1))
             return Refusal{"mechanics", switches == 0 ? "\"raise switch\" is listed but no tile is one" : "a raise switch tile but \"raise switch\" is not listed"};
+        if (auto refusal = CheckKindAgreement(TileKind::PressureSwitch, l.pressureSwitch.has_value(), "pressure switch"))
+            return refusal;
+        if (auto refusal = CheckKindAgreement(TileKind::SlideSwap, l.slideSwap.has_value(), "slide swap"))
+            return refusal;
+        int reloads = 0;
+        for (const Tile& t : l.tiles)
+            reloads += t.kind == TileKind::Reload ? 1 : 0;
+        if (l.reload != (reloads > 0))
+            return Refusal{"mechanics", reloads == 0 ? "\"reload\" is listed but no tile is one" : "a reload tile but \"reload\" is not listed"};
+        if (auto refusal = CheckSlideSwap())
+            return refusal;
+        const TileKind start = l.tiles[l.TileAt(l.characterTile)].kind;
+        if (start == TileKind::PressureSwitch || start == TileKind::SlideSwap || start == TileKind::Reload)
+            return Refusal{"character.tile", "on a tile whose trigger the character would start inside"};
         const Tile& character = l.tiles[l.TileAt(l.characterTile)];
         if (!Level::IsWalkable(character))
             return Refusal{"character.tile", "on a fixed tile"};
@@ -601,7 +736,44 @@ private:
         return CheckPlacedMechanics();
     }
 
+    // One tile of the kind exactly when its mechanic is listed.
+    std::optional<Refusal> CheckKindAgreement(TileKind kind, bool listed, const std::string& name) const
+    {
+        int count = 0;
+        for (size_t i = 0; i < m_Level.tiles.size(); ++i)
+        {
+            if (m_Level.tiles[i].kind == kind && ++count > 1)
+                return Refusal{"tiles[" + std::to_string(i) + "].kind", "a second " + name};
+        }
+        if (listed != (count == 1))
+            return Refusal{"mechanics", count == 0 ? "\"" + name + "\" is listed but no tile is one" : "a " + name + " tile but \"" + name + "\" is not listed"};
+        return std::nullopt;
+    }
+
+    // What the swap destroys must not hold the character, the goal or a trigger; what comes in
+    // waits where it is.
+    std::optional<Refusal> CheckSlideSwap() const
+    {
+        if (!m_Level.slideSwap)
+            return std::nullopt;
+        for (size_t i = 0; i < m_Level.slideSwap->outgoing.size(); ++i)
+        {
+            const Cell at = m_Level.slideSwap->outgoing[i].tile;
+            const TileKind kind = m_Level.tiles[m_Level.TileAt(at)].kind;
+            if (at == m_Level.characterTile || at == m_Level.goalTile || (kind != TileKind::Plain && kind != TileKind::Fixed))
+                return Refusal{m_SlideSwapKey + ".outgoing[" + std::to_string(i) + "].tile", "the swap would destroy the character, the goal or a trigger at " + CellText(at)};
+        }
+        for (size_t i = 0; i < m_Level.slideSwap->incoming.size(); ++i)
+        {
+            const Cell at = m_Level.slideSwap->incoming[i].tile;
+            if (at == m_Level.characterTile || at == m_Level.goalTile || m_Level.tiles[m_Level.TileAt(at)].kind != TileKind::Plain)
+                return Refusal{m_SlideSwapKey + ".incoming[" + std::to_string(i) + "].tile", "not a plain tile waiting out of reach at " + CellText(at)};
+        }
+        return std::nullopt;
+    }
+
     Level& m_Level;
+    std::string m_SlideSwapKey;
 };
 } // namespace
 
@@ -617,7 +789,8 @@ int Level::TileAt(const Cell& cell) const
 
 bool Level::IsPickable(const Tile& tile) const
 {
-    if (!IsWalkable(tile) || slices.empty())
+    // A tile waiting for the swap lies out of sight: nothing to pick there.
+    if (!IsWalkable(tile) || slices.empty() || IsIncoming(tile.at))
         return false;
     for (int a = 0; a < kAxisCount; ++a)
     {
@@ -629,6 +802,20 @@ bool Level::IsPickable(const Tile& tile) const
             return false;
     }
     return true;
+}
+
+bool Level::IsIncoming(const Cell& tile) const
+{
+    if (!slideSwap)
+        return false;
+    return std::any_of(slideSwap->incoming.begin(), slideSwap->incoming.end(), [&](const SlideMove& m) { return m.tile == tile; });
+}
+
+bool Level::IsOutgoing(const Cell& tile) const
+{
+    if (!slideSwap)
+        return false;
+    return std::any_of(slideSwap->outgoing.begin(), slideSwap->outgoing.end(), [&](const SlideMove& m) { return m.tile == tile; });
 }
 
 bool Read(const std::string& text, const std::string& file, Level& level, Error& error)

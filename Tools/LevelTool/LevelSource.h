@@ -21,6 +21,9 @@ enum class TileKind
     Goal,
     RaiseSwitch,
     Fixed, // on a layer neither the tap's ray nor the pick's reaches
+    PressureSwitch,
+    SlideSwap,
+    Reload, // stepping on it restarts the level
 };
 
 struct Tile
@@ -82,6 +85,27 @@ struct Checkpoint
     LevelGrid::Cell tile;
 };
 
+// The pressure switch lowers its doors out of the way while the character stands on it.
+struct PressureSwitch
+{
+    std::vector<LevelGrid::Cell> doors;
+};
+
+// One tile of a slide swap and the displacement of its slide.
+struct SlideMove
+{
+    LevelGrid::Cell tile;
+    LevelGrid::Cell offset;
+};
+
+// The first step onto the slide-swap tile slides the outgoing tiles away (they are gone) and the
+// incoming ones in from where they wait, out of reach, to their cell + offset.
+struct SlideSwap
+{
+    std::vector<SlideMove> outgoing;
+    std::vector<SlideMove> incoming;
+};
+
 struct Colour
 {
     float r = 1, g = 1, b = 1;
@@ -97,6 +121,10 @@ struct Palette
     Colour character{1.0f, 0.55f, 0.2f};
     Colour obstacle{0.75f, 0.2f, 0.25f};
     Colour raiseSwitch{0.3f, 0.55f, 0.95f};
+    Colour pressureSwitch{0.2f, 0.75f, 0.8f};
+    Colour door{0.5f, 0.35f, 0.6f};
+    Colour slideSwap{0.85f, 0.5f, 0.75f};
+    Colour reload{0.2f, 0.2f, 0.25f};
     Colour key{0.85f, 0.65f, 0.95f};
     Colour dock{0.3f, 0.8f, 0.85f};
     Colour checkpoint{0.95f, 0.9f, 0.4f};
@@ -120,6 +148,9 @@ struct Level
     std::optional<int> moveLimitStages; // the stage counter's number of stages
     std::optional<RaiseSwitch> raiseSwitch;
     bool scenery = false;
+    std::optional<PressureSwitch> pressureSwitch;
+    std::optional<SlideSwap> slideSwap;
+    bool reload = false;
     std::optional<KeyRotator> keyRotator;
     std::optional<PivotMarker> pivotMarker;
     std::optional<Dock> dock;
@@ -137,6 +168,10 @@ struct Level
     // fixed, in a level that turns, with every slice it lies in listed (a pick could start a turn of
     // any of the three). The pieces of the other slices stay off the pick layer.
     bool IsPickable(const Tile& tile) const;
+    // Whether the tile waits out of reach for the slide swap to bring it in.
+    bool IsIncoming(const LevelGrid::Cell& tile) const;
+    // Whether the slide swap takes the tile away.
+    bool IsOutgoing(const LevelGrid::Cell& tile) const;
 };
 
 struct Error

@@ -30,11 +30,15 @@ VORTAN_DECLARE_INTERNAL_CALL(AnimationState_get_length, "TavixEngine.AnimationSt
 VORTAN_DECLARE_INTERNAL_CALL(Animator_StringToHash, "TavixEngine.Animator::StringToHash(System.String)",
                              int32_t(ScriptingString* name))
 
-// "TavixEngine.Animator": the members the UI's trigger transition calls. None is registered yet, so
-// each raises MissingMethodException until the animator's bindings land.
-VORTAN_DECLARE_INTERNAL_CALL(Animator_SetTrigger, "TavixEngine.Animator::SetTrigger(System.String)",
+// "TavixEngine.Animator": the state machine's parameters by name. A failed access goes to the
+// animator's error report and never raises (GetBoolString answers false then).
+VORTAN_DECLARE_INTERNAL_CALL(Animator_SetBoolString, "TavixEngine.Animator::SetBoolString(System.String,System.Boolean)",
+                             void(ScriptingObject* self, ScriptingString* name, bool value))
+VORTAN_DECLARE_INTERNAL_CALL(Animator_GetBoolString, "TavixEngine.Animator::GetBoolString(System.String)",
+                             bool(ScriptingObject* self, ScriptingString* name))
+VORTAN_DECLARE_INTERNAL_CALL(Animator_SetTrigger, "TavixEngine.Animator::SetTriggerString(System.String)",
                              void(ScriptingObject* self, ScriptingString* name))
-VORTAN_DECLARE_INTERNAL_CALL(Animator_ResetTrigger, "TavixEngine.Animator::ResetTrigger(System.String)",
+VORTAN_DECLARE_INTERNAL_CALL(Animator_ResetTrigger, "TavixEngine.Animator::ResetTriggerString(System.String)",
                              void(ScriptingObject* self, ScriptingString* name))
 VORTAN_DECLARE_INTERNAL_CALL(Animator_get_runtimeAnimatorController, "TavixEngine.Animator::get_runtimeAnimatorController()",
                              ScriptingObject*(ScriptingObject* self))

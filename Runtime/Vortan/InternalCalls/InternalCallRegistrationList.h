@@ -35,7 +35,8 @@
     X(Physics2D)                      \
     X(Animation)                      \
     X(Audio)                          \
-    X(GameCenter)
+    X(GameCenter)                     \
+    X(Network)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

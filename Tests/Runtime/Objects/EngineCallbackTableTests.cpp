@@ -40,7 +40,9 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 // class callbacks left it: only the physics modules, started by their settings classes, the canvas
 // class (rectangle updates, the build before rendering, the overlays, the emission to cameras), the legacy animation manager,
 // the renderer class (the frame's renderer-scene update), the skinned renderer class (the frame's
-// skinning pass) and the particle system class (the particle update and its finishing pass) hold slots.
+// skinning pass), the particle system class (the particle update and its finishing pass), the asset
+// bundle streams (their start-up registrar, linked in with the web requests) and the network manager
+// class (its packet pump) hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
     constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
@@ -51,7 +53,8 @@ TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
                                      kLoopDirectorPrepareFrame, kLoopDirectorFixedUpdate, kLoopDirectorPhase0,
                                      kLoopDirectorPhase1, kLoopDirectorPhase2, kLoopDirectorPhase3,
                                      kLoopDirectorPhase4, kLoopDirectorPhase5, kLoopDirectorPhase6,
-                                     kLoopParticleUpdate, kLoopParticleLateUpdate};
+                                     kLoopParticleUpdate, kLoopParticleLateUpdate, kLoopAssetBundleStreams,
+                                     kLoopNetworkUpdate};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {

@@ -48,21 +48,7 @@ protected:
     }
     void Configure(const char* json) const { std::ofstream(m_Folder + "/GameService.json") << json; }
 
-    // Lets the service finish and the player loop's hook deliver everything queued.
-    static void Deliver()
-    {
-        for (int round = 0; round < 8; ++round)
-        {
-            if (ShellGameService* service = GameKitService())
-            {
-                service->WaitUntilIdle();
-                service->RunMainThreadHandlers();
-                service->WaitUntilIdle();
-            }
-            for (int frame = 0; frame < 8; ++frame)
-                GameCenterProcessCallbacks();
-        }
-    }
+    static void Deliver() { DeliverGameServiceAnswers(); }
 
     FlagCallback* Flag(const char* name) { return m_Answers.Flag(name); }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Platform/iOS/GameCenter.h"
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 
 // Shared by the suites of the social API and its game-service platform.
@@ -73,5 +74,21 @@ inline void ResetSocialPlatform()
     GameCenterPlatform::s_LocalUser = nullptr;
     GameCenterPlatform::s_Leaderboards = nullptr;
     SocialPlatformSelector::s_Active = nullptr;
+}
+
+// Lets the local service finish and the player loop's hook deliver everything queued.
+inline void DeliverGameServiceAnswers()
+{
+    for (int round = 0; round < 8; ++round)
+    {
+        if (ShellGameService* service = GameKitService())
+        {
+            service->WaitUntilIdle();
+            service->RunMainThreadHandlers();
+            service->WaitUntilIdle();
+        }
+        for (int frame = 0; frame < 8; ++frame)
+            GameCenterProcessCallbacks();
+    }
 }
 } // namespace SocialTests

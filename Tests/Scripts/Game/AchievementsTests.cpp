@@ -71,20 +71,7 @@ public:
         user->Authenticate(m_Answers.Flag("signed in"));
         Deliver();
     }
-    static void Deliver()
-    {
-        for (int round = 0; round < 8; ++round)
-        {
-            if (ShellGameService* service = GameKitService())
-            {
-                service->WaitUntilIdle();
-                service->RunMainThreadHandlers();
-                service->WaitUntilIdle();
-            }
-            for (int frame = 0; frame < 8; ++frame)
-                GameCenterProcessCallbacks();
-        }
-    }
+    static void Deliver() { SocialTests::DeliverGameServiceAnswers(); }
     // The identifiers stored completed, sorted (the service takes reports on its own thread).
     std::vector<std::string> Completed() const
     {

@@ -117,3 +117,14 @@ TEST_F(IncludeLayersTree, FilesOutsideTheTableAndMissingFoldersAreErrors)
     EXPECT_EQ(errors[0], "no folder Gone under " + m_Root.string());
     EXPECT_EQ(errors[1], "Stray/s.cpp is in no layer of the table");
 }
+
+TEST_F(IncludeLayersTree, AKitLibrarysHeadersStayInsideItsLayer)
+{
+    Write("Platform/NetKit/Peer.cpp", "#include <enet/enet.h>\n");
+    Write("Runtime/Networking/Manager.cpp", "#include <vector>\n  #  include <enet/types.h>\n#include \"enet/enet.h\"\n");
+    Write("Tests/Kit/PeerTests.cpp", "// #include <enet/enet.h>\n");
+    const std::vector<std::string> messages =
+        FindForeignPrivateIncludes(m_Root, {"Platform", "Runtime", "Tests"}, {{"enet/", "Platform/NetKit/"}});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Runtime/Networking/Manager.cpp:2: <enet/types.h> belongs to Platform/NetKit/ only");
+}

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+#include <rapidjson/document.h>
 
 #include "Tools/LevelTool/LevelBuild.h"
 #include "Tools/LevelTool/LevelScripts.h"
@@ -166,6 +169,23 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     EXPECT_NE(ReadText(out / "level4.json").find("\"m_Name\": \"Return\""), std::string::npos);
     for (const char* entry : {"\"Tiles\"", "\"Fixed\"", "\"Handles\"", "\"TavixEngine.UI.dll\"", "\"Game.dll\""})
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
+    // The triggers on the ignore-raycast layer meet the character, never the tiles, fixed tiles or
+    // handles they sit in; every other pair of layers still meets.
+    rapidjson::Document parsed;
+    parsed.Parse(managers.c_str());
+    ASSERT_FALSE(parsed.HasParseError());
+    const rapidjson::Value* matrix = nullptr;
+    for (const auto& object : parsed["objects"].GetArray())
+    {
+        if (object["class"] == "PhysicsManager")
+            matrix = &object["fields"]["m_LayerCollisionMatrix"];
+    }
+    ASSERT_NE(matrix, nullptr);
+    ASSERT_EQ(matrix->Size(), 32u);
+    EXPECT_EQ((*matrix)[2].GetUint(), ~((1u << 8) | (1u << 9) | (1u << 10)));
+    for (unsigned layer : {8u, 9u, 10u})
+        EXPECT_EQ((*matrix)[layer].GetUint(), ~(1u << 2)) << layer;
+    EXPECT_EQ((*matrix)[0].GetUint(), UINT32_MAX);
 
     // The build's last level ends through the finale into the end card; the one before it plainly.
     const std::string finale = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kFinaleGoal) + ",";
@@ -239,4 +259,31 @@ TEST_F(LevelBuildFolder, ALevelPastAGapKeepsItsBuildIndexAndTheGapHoldsAStandIn)
     EXPECT_NE(ReadText(out / "level4.json").find("\"parTable\""), std::string::npos);
     EXPECT_EQ(ReadText(out / "level3.json").find("\"parTable\""), std::string::npos);
     EXPECT_NE(ReadText(out / "level1.json").find("\"lastLevelIndex\": 0,"), std::string::npos);
+}
+
+// Chapters 2 and 3: each brings in its mechanic alone in its first level and keeps it in every later
+// one, combined with the earlier ones; the steps of the solution (moves and turns) never fall.
+TEST(LevelBuildLaterChapters, EachChapterOpensWithItsMechanicAloneAndNeverGetsEasier)
+{
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder(TAVIX_LEVELS_DIR, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    constexpr size_t kChapterLength = 8;
+    const std::pair<size_t, const char*> chapters[] = {{8, "pressure switch"}, {16, "slide swap"}};
+    for (const auto& [first, mechanic] : chapters)
+    {
+        ASSERT_GE(levels.size(), first + kChapterLength);
+        EXPECT_EQ(levels[first].result.mechanicsUsed, std::vector<std::string>{mechanic}) << levels[first].level.file;
+        for (size_t i = first; i < first + kChapterLength; ++i)
+        {
+            const auto& used = levels[i].result.mechanicsUsed;
+            EXPECT_NE(std::find(used.begin(), used.end(), mechanic), used.end()) << levels[i].level.file;
+            if (i > first)
+            {
+                EXPECT_GE(levels[i].result.moves + levels[i].result.turns, levels[i - 1].result.moves + levels[i - 1].result.turns)
+                    << levels[i].level.file;
+            }
+        }
+        EXPECT_GT(levels[first + kChapterLength - 1].result.mechanicsUsed.size(), 2u) << "the chapter ends with everything together";
+    }
 }

@@ -3,28 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelSolver.h"
 
+using LevelFixture::kColumn;
+using LevelFixture::kOriginSlices;
+using LevelFixture::Level;
+using LevelFixture::Steps;
 using LevelSolver::Status;
 
-namespace
-{
-// Hand-worked fixtures, seen from the chapter's camera at (3, 8, -6): tops (+y), +x and -z sides
-// face it. The column (0, 0, 0), (0, 1, 0), (0, 2, 0) stands in the three slices through the origin,
-// the only ones listed, so only its tiles carry handles and only those slices turn.
-const char* kColumn = R"({"at": [0, 0, 0]}, {"at": [0, 1, 0]}, {"at": [0, 2, 0]})";
-const char* kOriginSlices = R"("slices": [{"axis": "x", "at": 0}, {"axis": "y", "at": 0}, {"axis": "z", "at": 0}])";
-
-LevelSource::Level Level(const std::string& body)
-{
-    const std::string text = "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": 5}, "par": 1})";
-    LevelSource::Level level;
-    LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::Read(text, "fixture.json", level, error)) << error.Message();
-    return level;
-}
-
-} // namespace
 
 // Every tap is a move and every turn is free: the stars count the step messages only.
 TEST(LevelSolver, AStraightWalkTakesOneMovePerTileAndNoTurn)
@@ -35,7 +22,7 @@ TEST(LevelSolver, AStraightWalkTakesOneMovePerTileAndNoTurn)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 3);
     EXPECT_EQ(r.turns, 0);
-    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (0, 0, 0) +y", "tap (0, 0, 1) +y", "tap (0, 0, 2) +y"}));
+    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (0, 0, 0) +y", "tap (0, 0, 1) +y", "tap (0, 0, 2) +y"}));
     // The tap's pixel is the face's centre on the 640 x 1136 screen, y from the top: the camera looks
     // at the origin, so the top face of (0, 0, 0) lies on the centre line, above the centre.
     EXPECT_EQ(r.solution[0].screenX, 320);
@@ -53,7 +40,7 @@ TEST(LevelSolver, ALevelThatNeedsOneTurnCountsItApartFromTheMoves)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 3);
     EXPECT_EQ(r.turns, 1);
-    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y", "tap (2, 0, 2) +y"}));
+    EXPECT_EQ(Steps(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y", "tap (2, 0, 2) +y"}));
     EXPECT_EQ(r.mechanicsUsed, std::vector<std::string>{"turn"});
 }
 
@@ -68,7 +55,7 @@ TEST(LevelSolver, RidingATurnChangesTheUpAxisTheTapsNeed)
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 2);
     EXPECT_EQ(r.turns, 1);
-    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, -1) +x", "tap (2, 0, -2) +x"}));
+    EXPECT_EQ(Steps(r), (std::vector<std::string>{"turn z=0 -", "tap (2, 0, -1) +x", "tap (2, 0, -2) +x"}));
 }
 
 TEST(LevelSolver, AnObstacleForcesTheDetourAroundIt)
@@ -79,7 +66,7 @@ TEST(LevelSolver, AnObstacleForcesTheDetourAroundIt)
     const auto r = LevelSolver::Solve(level);
     ASSERT_EQ(r.status, Status::Solvable);
     EXPECT_EQ(r.moves, 4);
-    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (1, 0, -1) +y", "tap (1, 0, 0) +y", "tap (1, 0, 1) +y", "tap (0, 0, 1) +y"}));
+    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (1, 0, -1) +y", "tap (1, 0, 0) +y", "tap (1, 0, 1) +y", "tap (0, 0, 1) +y"}));
 }
 
 // The origin tile never moves and is alone in its z slice, but a turn of that slice swings its
@@ -96,7 +83,7 @@ TEST(LevelSolver, TurningACarrierChangesItsObstacleEvenWhereTheTileStays)
     EXPECT_EQ(r.moves, 2);
     EXPECT_EQ(r.turns, 1);
     ASSERT_EQ(r.solution.size(), 3u);
-    EXPECT_EQ(LevelSolver::StepTexts(r)[0].rfind("turn z=0", 0), 0u) << LevelSolver::StepTexts(r)[0];
+    EXPECT_EQ(Steps(r)[0].rfind("turn z=0", 0), 0u) << Steps(r)[0];
 }
 
 TEST(LevelSolver, AGoalOnAnIslandIsUnsolvableAfterTheWholeSpace)
@@ -139,7 +126,7 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
         "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [2, -1, 1], "face": "+y"}, )";
     const auto r = LevelSolver::Solve(Level(body + R"("mechanics": [{"name": "raise switch", "offsets": {"+x": 1}}])"));
     ASSERT_EQ(r.status, Status::Solvable);
-    EXPECT_EQ(LevelSolver::StepTexts(r), (std::vector<std::string>{"tap (1, 0, 0) +y", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y"}));
+    EXPECT_EQ(Steps(r), (std::vector<std::string>{"tap (1, 0, 0) +y", "tap (2, 0, 0) +y", "tap (2, 0, 1) +y"}));
     EXPECT_EQ(r.mechanicsUsed, std::vector<std::string>{"raise switch"});
     // Two raise tweens on one tile race each other in the player: refused, not guessed.
     const auto both = LevelSolver::Solve(Level(R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0], "kind": "raise switch"}, {"at": [2, -1, 2]}],
@@ -149,11 +136,14 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
     EXPECT_EQ(both.reason, "the raise switch moves the tile at (2, -1, 2) by two faces at once");
 }
 
-// The screen shows about 2.8 units each side of the centre at this size: a goal whose face lies
-// past the edge cannot be touched, so the row that ends there is unsolvable.
-TEST(LevelSolver, AFaceOutsideTheScreenCannotBeTapped)
+// The camera's half height of 1 shows about half a unit either side of the centre line: the walk's
+// later tiles lie off the screen, where the player cannot touch them.
+TEST(LevelSolver, AFaceOffTheScreenCannotBeTapped)
 {
-    const auto level = Level(R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0]}, {"at": [2, 0, 0]}, {"at": [3, 0, 0]}, {"at": [4, 0, 0]}],
-        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [4, 0, 0], "face": "+y"})");
-    EXPECT_EQ(LevelSolver::Solve(level).status, Status::Unsolvable);
+    const std::string row = R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0]}, {"at": [2, 0, 0]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [2, 0, 0], "face": "+y"})";
+    EXPECT_EQ(LevelSolver::Solve(Level(row)).status, Status::Solvable);
+    LevelSource::Level narrow = Level(row);
+    narrow.cameraSize = 1;
+    EXPECT_EQ(LevelSolver::Solve(narrow).status, Status::Unsolvable);
 }

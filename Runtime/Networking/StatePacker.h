@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Networking/NetworkViewID.h"
+
+class BitStream;
+
+// Reads or writes typed values through a kit bit stream, one call per value for both directions. With
+// a new record it delta-compresses against the base record (the last state sent or received) and
+// records every value packed; without one it writes plain values. The stream, base and record are
+// not owned and must outlive the packer. Reads never stop the caller: a short read clears ok and
+// leaves the base value (or zero); check IsOk after a whole state.
+class StatePacker
+{
+public:
+    static constexpr size_t kMaximumStringLength = 4096;
+
+    // Without delta.
+    StatePacker(BitStream& stream, bool reading);
+    // With delta: base may be null (every entry reads as zero or empty); newRecord receives the entries.
+    StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize, bool reading);
+
+    void Serialize(bool& value);
+    void Serialize(char& value);
+    void Serialize(short& value);
+    void Serialize(int& value);
+    void Serialize(float& value, float maxDelta);
+    void Serialize(Vector3f& value, float maxDelta);
+    void Serialize(Quaternionf& value, float maxDelta);
+    void Serialize(NetworkViewID& value);
+    void Serialize(core::string& value);
+    // A block of exactly length bytes at data.
+    void Serialize(char* data, int length);
+
+    bool IsReading() const { return m_Reading; }
+    bool IsWriting() const { return !m_Reading; }
+    bool HasChanged() const { return m_Changed; }
+    bool IsOk() const { return m_Ok; }
+    BitStream& GetStream() { return m_Stream; }
+
+private:
+    bool DeltaOn() const { return m_NewRecord != nullptr; }
+    void TakeBaseBytes(void* out, size_t size);
+    core::string TakeBaseBlock();
+    void Record(const void* data, size_t size);
+    void RecordBlock(const char* data, size_t size);
+    template <class T>
+    void SerializePlain(T& value);
+    // Reading with a record: the changed bit, then readValue on 1 or takeBase on 0; a read that runs
+    // out of bits clears ok and takes the base.
+    template <class ReadValue, class TakeBase>
+    void ReadAgainstBase(ReadValue&& readValue, TakeBase&& takeBase);
+    // Writing with a record: a 0 bit when equal to the base, else a 1 bit, writeValue and changed.
+    template <class WriteValue>
+    void WriteAgainstBase(bool equal, WriteValue&& writeValue);
+    void WriteString(const core::string& value);
+    bool ReadString(core::string& value);
+
+    BitStream& m_Stream;
+    int m_BaseReadPosition = 0;
+    const uint8_t* m_Base = nullptr;
+    int m_BaseSize = 0;
+    std::vector<uint8_t>* m_NewRecord = nullptr;
+    int m_NewRecordPosition = 0;
+    bool m_Changed = false;
+    bool m_Reading = false;
+    bool m_Ok = true;
+};

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/DS_Table.h"
+#include "Platform/NetKit/NetKitHandshake.h"
+#include "Platform/NetKit/StringCompressor.h"
+
+TEST(NetKitBitStream, ValuesOfAnyWidthReadBackAcrossByteBoundaries)
+{
+    BitStream stream;
+    stream.WriteBit(true);
+    stream.WriteUInt(0x2A5, 10);
+    stream.Write(int32_t{-7});
+    stream.WriteUInt(3, 2);
+    stream.Write(1.5f);
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 1u + 10u + 32u + 2u + 32u);
+
+    bool bit = false;
+    uint32_t ten = 0;
+    int32_t integer = 0;
+    uint32_t two = 0;
+    float real = 0.0f;
+    EXPECT_TRUE(stream.ReadBit(bit) && stream.ReadUInt(ten, 10) && stream.Read(integer) && stream.ReadUInt(two, 2) && stream.Read(real));
+    EXPECT_TRUE(bit);
+    EXPECT_EQ(ten, 0x2A5u);
+    EXPECT_EQ(integer, -7);
+    EXPECT_EQ(two, 3u);
+    EXPECT_EQ(real, 1.5f);
+    EXPECT_FALSE(stream.ReadBit(bit)) << "nothing left";
+}
+
+TEST(NetKitBitStream, AlignedValuesKeepTheWritersByteOrderAndShortReadsChangeNothing)
+{
+    BitStream stream;
+    stream.Write(uint32_t{0x04030201});
+    ASSERT_EQ(stream.GetNumberOfBytesUsed(), 4u);
+    EXPECT_EQ(std::memcmp(stream.GetData(), "\x01\x02\x03\x04", 4), 0);
+
+    uint64_t wide = 99;
+    EXPECT_FALSE(stream.Read(wide));
+    EXPECT_EQ(wide, 99u);
+    EXPECT_EQ(stream.GetReadOffset(), 0u);
+    EXPECT_FALSE(stream.IgnoreBits(33));
+    EXPECT_TRUE(stream.IgnoreBits(32));
+}
+
+TEST(NetKitStringCompressor, TextsRoundTripInTheirSmallestCoding)
+{
+    struct Case
+    {
+        std::string text;
+        size_t bits;
+    };
+    const Case cases[] = {
+        {"", 17},
+        {"hello", 17 + 5 * 7},
+        {"caf\xc3\xa9", 17 + 5 * 8}, // a byte above 127: eight bits each
+    };
+    for (const Case& c : cases)
+    {
+        BitStream stream;
+        StringCompressor::Instance().EncodeString(c.text.c_str(), 4096, stream);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), c.bits) << c.text;
+        char decoded[StringCompressor::kDecodeCapacity];
+        ASSERT_TRUE(StringCompressor::Instance().DecodeString(decoded, sizeof(decoded), stream)) << c.text;
+        EXPECT_EQ(std::string(decoded), c.text);
+    }
+}
+
+TEST(NetKitStringCompressor, DecodeFailsOnShortStreamsAndTextsLargerThanTheBuffer)
+{
+    BitStream stream;
+    StringCompressor::Instance().EncodeString("abcdef", 4096, stream);
+    BitStream cut(stream.GetData(), 3); // the length and a few characters
+    char decoded[16] = "x";
+    EXPECT_FALSE(StringCompressor::Instance().DecodeString(decoded, sizeof(decoded), cut));
+    EXPECT_STREQ(decoded, "");
+    EXPECT_EQ(cut.GetReadOffset(), 0u);
+
+    BitStream small(stream.GetData(), stream.GetNumberOfBytesUsed());
+    char tiny[4];
+    EXPECT_FALSE(StringCompressor::Instance().DecodeString(tiny, sizeof(tiny), small)) << "6 bytes do not fit in 4";
+
+    // The encoder cuts a text to what the decoder's capacity holds.
+    BitStream limited;
+    StringCompressor::Instance().EncodeString("abcdef", 4, limited);
+    ASSERT_TRUE(StringCompressor::Instance().DecodeString(tiny, sizeof(tiny), limited));
+    EXPECT_STREQ(tiny, "abc");
+}
+
+TEST(NetKitTable, TableBytesRoundTripAndTruncationsAreRefused)
+{
+    DS_Table table;
+    table.AddColumn("port", DS_Table::NUMERIC);
+    table.AddColumn("name", DS_Table::STRING);
+    DS_Table::Row& first = table.AddRow(7);
+    table.SetNumericCell(first, 0, 25000);
+    table.SetDataCell(first, 1, "room", 4);
+    table.AddRow(9); // empty cells
+    std::vector<uint8_t> bytes;
+    table.Serialize(bytes);
+
+    DS_Table read;
+    ASSERT_TRUE(read.Deserialize(bytes.data(), bytes.size()));
+    ASSERT_EQ(read.GetRows().size(), 2u);
+    EXPECT_EQ(read.GetColumnIndex("name"), 1u);
+    EXPECT_EQ(read.GetRows()[0].rowId, 7u);
+    EXPECT_EQ(read.GetRows()[0].cells[0].i, 25000.0);
+    EXPECT_EQ(read.GetRows()[0].cells[1].i, 4.0) << "a data cell keeps its length in the number";
+    EXPECT_EQ(std::string(read.GetRows()[0].cells[1].c.begin(), read.GetRows()[0].cells[1].c.end()), "room");
+    EXPECT_TRUE(read.GetRows()[1].cells[0].isEmpty);
+
+    for (size_t cut = 0; cut < bytes.size(); ++cut)
+        EXPECT_FALSE(read.Deserialize(bytes.data(), cut)) << cut;
+    EXPECT_TRUE(read.GetRows().empty());
+
+    // A row count far beyond the bytes allocates nothing and fails.
+    std::vector<uint8_t> hostile = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F};
+    EXPECT_FALSE(read.Deserialize(hostile.data(), hostile.size()));
+}
+
+TEST(NetKitHandshake, MessagesRoundTripAndEveryTruncationFails)
+{
+    NetKitHandshake::Hello hello;
+    hello.guid = 0x1122334455667788ull;
+    hello.password = {'p', 'w'};
+    const std::vector<uint8_t> helloBytes = NetKitHandshake::WriteHello(hello);
+    const std::vector<uint8_t> welcomeBytes = NetKitHandshake::WriteWelcome({7, 0x0100007F, 4242});
+    const std::vector<uint8_t> refusedBytes = NetKitHandshake::WriteRefused(23);
+
+    NetKitHandshake::Hello readHello;
+    ASSERT_TRUE(NetKitHandshake::ReadHello(helloBytes.data(), helloBytes.size(), readHello));
+    EXPECT_EQ(readHello.guid, hello.guid);
+    EXPECT_EQ(readHello.password, hello.password);
+    NetKitHandshake::Welcome welcome;
+    ASSERT_TRUE(NetKitHandshake::ReadWelcome(welcomeBytes.data(), welcomeBytes.size(), welcome));
+    EXPECT_EQ(welcome.seenPort, 4242);
+    uint8_t id = 0;
+    ASSERT_TRUE(NetKitHandshake::ReadRefused(refusedBytes.data(), refusedBytes.size(), id));
+    EXPECT_EQ(id, 23);
+
+    for (size_t cut = 0; cut < helloBytes.size(); ++cut)
+        EXPECT_FALSE(NetKitHandshake::ReadHello(helloBytes.data(), cut, readHello)) << cut;
+    for (size_t cut = 0; cut < welcomeBytes.size(); ++cut)
+        EXPECT_FALSE(NetKitHandshake::ReadWelcome(welcomeBytes.data(), cut, welcome)) << cut;
+    EXPECT_FALSE(NetKitHandshake::ReadRefused(refusedBytes.data(), 1, id));
+    EXPECT_FALSE(NetKitHandshake::ReadWelcome(helloBytes.data(), helloBytes.size(), welcome)) << "another message";
+
+    hello.password.assign(300, 'x');
+    const std::vector<uint8_t> cutPassword = NetKitHandshake::WriteHello(hello);
+    ASSERT_TRUE(NetKitHandshake::ReadHello(cutPassword.data(), cutPassword.size(), readHello));
+    EXPECT_EQ(readHello.password.size(), 255u);
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/NetKit/BitStream.h"
+#include "Runtime/Networking/StatePacker.h"
+
+namespace
+{
+template <class T>
+std::vector<uint8_t> Entry(T value)
+{
+    std::vector<uint8_t> bytes(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+float FloatAt(const std::vector<uint8_t>& record, size_t offset)
+{
+    float value = 0.0f;
+    std::memcpy(&value, record.data() + offset, sizeof(value));
+    return value;
+}
+} // namespace
+
+// One row per float: base, value, maximum delta, then the bits written, the recorded entry and
+// whether the state counts as changed.
+TEST(StatePacker, FloatsWithinTheMaximumDeltaRecordTheirBase)
+{
+    struct Case
+    {
+        float base;
+        float value;
+        float maxDelta;
+        size_t bits;
+        float recorded;
+        bool changed;
+    };
+    const Case cases[] = {
+        {1.0f, 1.005f, 0.01f, 1, 1.0f, false},
+        {1.0f, 1.02f, 0.01f, 33, 1.02f, true},
+        {1.0f, 1.0f, 0.0f, 1, 1.0f, false},
+        {-2.0f, 2.0f, 3.9f, 33, 2.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<uint8_t> base = Entry(c.base);
+        std::vector<uint8_t> record;
+        BitStream stream;
+        StatePacker writer(stream, &record, base.data(), static_cast<int>(base.size()), false);
+        float value = c.value;
+        writer.Serialize(value, c.maxDelta);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), c.bits) << c.value;
+        ASSERT_EQ(record.size(), 4u);
+        EXPECT_EQ(FloatAt(record, 0), c.recorded) << c.value;
+        EXPECT_EQ(writer.HasChanged(), c.changed) << c.value;
+
+        std::vector<uint8_t> readRecord;
+        StatePacker reader(stream, &readRecord, base.data(), static_cast<int>(base.size()), true);
+        float read = 0.0f;
+        reader.Serialize(read, c.maxDelta);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(read, c.recorded) << "the peers hold the same value";
+        EXPECT_EQ(readRecord, record);
+    }
+}
+
+// Every type written against a base and read back against the same base, then with a base that is
+// too short: the missing entries act as zero or empty.
+TEST(StatePacker, EveryTypeRoundTripsWithAndWithoutADeltaRecord)
+{
+    auto pack = [](StatePacker& packer, bool& b, char& c, short& s, int& i, float& f, Vector3f& v, Quaternionf& q,
+                   NetworkViewID& id, core::string& text, char (&block)[3]) {
+        packer.Serialize(b);
+        packer.Serialize(c);
+        packer.Serialize(s);
+        packer.Serialize(i);
+        packer.Serialize(f, 0.0f);
+        packer.Serialize(v, 0.0f);
+        packer.Serialize(q, 0.0f);
+        packer.Serialize(id);
+        packer.Serialize(text);
+        packer.Serialize(block, 3);
+    };
+    bool b = true;
+    char c = 'x';
+    short s = -300;
+    int i = 123456;
+    float f = 2.5f;
+    Vector3f v(1.0f, 2.0f, 3.0f);
+    Quaternionf q(0.0f, 0.0f, 0.0f, 1.0f);
+    NetworkViewID id = NetworkViewID::Allocated(321);
+    core::string text("hello");
+    char block[3] = {'a', 'b', 'c'};
+
+    for (bool delta : {false, true})
+    {
+        std::vector<uint8_t> record;
+        BitStream stream;
+        StatePacker writer = delta ? StatePacker(stream, &record, nullptr, 0, false) : StatePacker(stream, false);
+        pack(writer, b, c, s, i, f, v, q, id, text, block);
+        EXPECT_TRUE(writer.HasChanged());
+        // bool 1, char 1, short 2, int 4, 8 floats, view ID 12, string 4 + 5, block 4 + 3
+        EXPECT_EQ(record.size(), delta ? 1u + 1 + 2 + 4 + 8 * 4 + 12 + 9 + 7 : 0u);
+
+        bool rb = false;
+        char rc = 0;
+        short rs = 0;
+        int ri = 0;
+        float rf = 0;
+        Vector3f rv;
+        Quaternionf rq;
+        NetworkViewID rid;
+        core::string rtext;
+        char rblock[3] = {};
+        std::vector<uint8_t> readRecord;
+        StatePacker reader = delta ? StatePacker(stream, &readRecord, nullptr, 0, true) : StatePacker(stream, true);
+        pack(reader, rb, rc, rs, ri, rf, rv, rq, rid, rtext, rblock);
+        EXPECT_TRUE(reader.IsOk()) << delta;
+        EXPECT_EQ(rb, b);
+        EXPECT_EQ(rc, c);
+        EXPECT_EQ(rs, s);
+        EXPECT_EQ(ri, i);
+        EXPECT_EQ(rf, f);
+        EXPECT_EQ(rv.z, v.z);
+        EXPECT_EQ(rq.w, q.w);
+        EXPECT_EQ(rid, id);
+        EXPECT_STREQ(rtext.c_str(), "hello");
+        EXPECT_EQ(std::memcmp(rblock, block, 3), 0);
+        EXPECT_EQ(readRecord, record);
+
+        // The same values against their own record: one 0 bit each (the bool writes its bit).
+        if (delta)
+        {
+            std::vector<uint8_t> second;
+            BitStream unchanged;
+            StatePacker again(unchanged, &second, record.data(), static_cast<int>(record.size()), false);
+            pack(again, b, c, s, i, f, v, q, id, text, block);
+            EXPECT_FALSE(again.HasChanged());
+            EXPECT_EQ(unchanged.GetNumberOfBitsUsed(), 15u);
+            EXPECT_EQ(second, record);
+        }
+    }
+}
+
+TEST(StatePacker, BoolsAndStringsAgainstABase)
+{
+    const std::vector<uint8_t> trueBase = {1};
+    std::vector<uint8_t> record;
+    BitStream stream;
+    StatePacker writer(stream, &record, trueBase.data(), 1, false);
+    bool value = false;
+    writer.Serialize(value);
+    EXPECT_EQ(stream.GetNumberOfBitsUsed(), 1u);
+    EXPECT_TRUE(writer.HasChanged());
+    EXPECT_EQ(record, std::vector<uint8_t>{0});
+
+    std::vector<uint8_t> stringBase = {5, 0, 0, 0, 'h', 'e', 'l', 'l', 'o'};
+    for (const char* text : {"hello", "world"})
+    {
+        std::vector<uint8_t> textRecord;
+        BitStream textStream;
+        StatePacker packer(textStream, &textRecord, stringBase.data(), static_cast<int>(stringBase.size()), false);
+        core::string written(text);
+        packer.Serialize(written);
+        const bool same = std::strcmp(text, "hello") == 0;
+        EXPECT_EQ(textStream.GetNumberOfBitsUsed(), same ? 1u : 1u + 17u + 5u * 7u) << text;
+        EXPECT_EQ(packer.HasChanged(), !same);
+        EXPECT_EQ(textRecord.size(), 9u) << "one entry either way";
+    }
+}
+
+TEST(StatePacker, ShortReadsClearOkAndKeepTheBase)
+{
+    const std::vector<uint8_t> base = {0x2A, 0, 0, 0};
+    BitStream empty;
+    std::vector<uint8_t> record;
+    StatePacker reader(empty, &record, base.data(), static_cast<int>(base.size()), true);
+    int value = 0;
+    reader.Serialize(value);
+    EXPECT_FALSE(reader.IsOk());
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(record, base);
+
+    BitStream changedOnly;
+    changedOnly.WriteBit(true); // a change announced, its value missing
+    StatePacker cut(changedOnly, &record, base.data(), static_cast<int>(base.size()), true);
+    int other = 0;
+    cut.Serialize(other);
+    EXPECT_FALSE(cut.IsOk());
+    EXPECT_EQ(other, 42);
+
+    BitStream nothing;
+    StatePacker plain(nothing, true);
+    core::string text("kept?");
+    plain.Serialize(text);
+    EXPECT_FALSE(plain.IsOk());
+    EXPECT_STREQ(text.c_str(), "") << "a failed decode gives the empty string";
+}
