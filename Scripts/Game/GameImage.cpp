@@ -52,6 +52,7 @@
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 #include "Scripts/Game/TriggerPopup.h"
 #include "Scripts/Game/TriggerRelays.h"
+#include "Scripts/Game/MessageForwarders.h"
 
 void Game::LinkGame()
 {
@@ -109,6 +110,7 @@ void Game::LinkGame()
         ChapterMenu::StaticClass(),
         StartupLoader::StaticClass(),
         TitleMenu::StaticClass(),
+        ContactMessageSender::StaticClass(),
     };
     (void)s_Units;
 }

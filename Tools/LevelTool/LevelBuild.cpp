@@ -257,14 +257,10 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         levels.push_back(std::move(solved));
     }
     std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
-    for (size_t i = 0; i < levels.size(); ++i)
+    for (size_t i = 1; i < levels.size(); ++i)
     {
-        if (levels[i].level.index != int(i))
-        {
-            errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " where level " + std::to_string(i) +
-                             " belongs (the levels are numbered from 0 without a gap)");
-            break;
-        }
+        if (levels[i].level.index == levels[i - 1].level.index)
+            errors.push_back(levels[i].level.file + ": level: " + std::to_string(levels[i].level.index) + " is also " + levels[i - 1].level.file + "'s");
     }
     for (const std::string& duplicate : LevelDifficulty::Duplicates(Rate(levels)))
         errors.push_back(duplicate);
@@ -273,8 +269,19 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
     return errors.empty();
 }
 
+size_t ScenesBeforeGap(const std::vector<Solved>& levels)
+{
+    size_t count = 0;
+    while (count < levels.size() && levels[count].level.index == int(count))
+        ++count;
+    return count;
+}
+
 bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error)
 {
+    // The menu pages through the levels before the first gap; past it, the written levels keep their
+    // build indices and the missing ones get stand-ins.
+    const size_t onTheMenu = ScenesBeforeGap(levels);
     std::error_code code;
     fs::create_directories(out, code);
     LevelScene::ParTable pars{};
@@ -293,12 +300,15 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     fs::create_directories(pictures, code);
     LevelFrontScenes::MenuLevels menu;
     menu.pars = pars;
-    for (const Solved& s : levels)
+    for (size_t i = 0; i < levels.size(); ++i)
     {
+        const Solved& s = levels[i];
         char name[32];
         std::snprintf(name, sizeof name, "level-%02d.png", s.level.index);
         if (!LevelPicture::WritePng(LevelPicture::Draw(s.level), (pictures / name).string(), error))
             return false;
+        if (i >= onTheMenu)
+            continue;
         menu.titles.push_back(s.level.title);
         menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
@@ -324,9 +334,11 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         if (!write(LevelScene::kFirstLevelScene + s.level.index, LevelScene::Generate(s.level, pars, finish)))
             return false;
     }
-    for (int build = LevelScene::kFirstLevelScene + lastLevel + 1; build < LevelSpecialScenes::kFinaleEndScene; ++build)
+    for (int build = LevelScene::kFirstLevelScene; build < LevelSpecialScenes::kFinaleEndScene; ++build)
     {
-        if (!write(build, LevelSpecialScenes::StandIn(build)))
+        const int index = build - LevelScene::kFirstLevelScene;
+        const bool written = std::any_of(levels.begin(), levels.end(), [&](const Solved& s) { return s.level.index == index; });
+        if (!written && !write(build, LevelSpecialScenes::StandIn(build)))
             return false;
     }
     for (int build = LevelSpecialScenes::kFinaleEndScene; build < sceneCount; ++build)

@@ -20,10 +20,11 @@ struct Solved
     LevelSolver::Result result;
 };
 
-// Reads every "level-*.json" of the folder in name order and solves each; the levels must be 0, 1,
-// 2 ... without a gap. False with the messages of every level that fails: a source error, a goal
-// face the camera cannot see, a level that is not solvable, a stated par unlike the fewest moves, two levels
-// with one canonical start state.
+// Reads every "level-*.json" of the folder in name order and solves each, sorted by index. False
+// with the messages of every level that fails: a source error, a goal face the camera cannot see, a
+// level that is not solvable, a stated par unlike the fewest moves, a second source of one index,
+// two levels with one canonical start state. A gap is no failure: the levels past it are solved
+// and checked while they wait for it.
 bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
 
 // Each solved level's figures and canonical start state, in the order given.
@@ -41,5 +42,10 @@ bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error);
 // (2 + index), their shared assets, a picture per level, and the managers with the build settings listing the scenes in
 // build-index order, taken from the content's own managers in `contentData`. Never writes into
 // the content folder.
+// How many levels from 0 on come without a gap: those the menu pages through.
+size_t ScenesBeforeGap(const std::vector<Solved>& levels);
+
+// Every written level at build index 2 + its index, a stand-in for each missing one (see
+// ScenesBeforeGap for the menu's share).
 bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentData, const std::string& out, std::string& error);
 } // namespace LevelBuild

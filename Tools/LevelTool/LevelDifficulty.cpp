@@ -167,9 +167,12 @@ std::string ChapterReport(const std::vector<Rated>& levels)
 {
     std::string report;
     char line[256];
-    for (size_t first = 0; first < levels.size(); first += kLevelsPerChapter)
+    // Chapters by the levels' indices: a chapter not yet written leaves no gap in the numbering.
+    auto chapterOf = [](const Rated& r) { return r.level->index / kLevelsPerChapter; };
+    for (size_t first = 0, end = 0; first < levels.size(); first = end)
     {
-        const size_t end = std::min(levels.size(), first + kLevelsPerChapter);
+        for (end = first; end < levels.size() && chapterOf(levels[end]) == chapterOf(levels[first]);)
+            ++end;
         const Rated& opening = levels[first];
         int fewest = opening.figures.moves, most = opening.figures.moves;
         std::string easier;
@@ -180,7 +183,7 @@ std::string ChapterReport(const std::vector<Rated>& levels)
             if (Easier(levels[i].figures, opening.figures))
                 easier += (easier.empty() ? "" : ", ") + Name(levels[i]);
         }
-        std::snprintf(line, sizeof line, "chapter %zu: levels %d-%d, %d to %d moves\n", first / kLevelsPerChapter + 1, opening.level->index,
+        std::snprintf(line, sizeof line, "chapter %d: levels %d-%d, %d to %d moves\n", chapterOf(opening) + 1, opening.level->index,
                       levels[end - 1].level->index, fewest, most);
         report += line;
         for (size_t i = first; i < end; ++i)

@@ -100,6 +100,23 @@ inline Direction Turned(Direction d, Axis axis, int sign)
     return out;
 }
 
+// A cell as three signed bytes of a state's key (the grid's limit keeps it byte-sized).
+inline void PutCell(uint8_t*& out, const Cell& c)
+{
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.x));
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.y));
+    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.z));
+}
+
+inline Cell TakeCell(const uint8_t*& in)
+{
+    Cell c;
+    c.x = static_cast<int8_t>(*in++);
+    c.y = static_cast<int8_t>(*in++);
+    c.z = static_cast<int8_t>(*in++);
+    return c;
+}
+
 inline std::string CellText(const Cell& c)
 {
     return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";

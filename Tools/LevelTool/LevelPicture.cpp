@@ -68,12 +68,18 @@ Image Draw(const LevelSource::Level& level)
                                : tile->kind == TileKind::PressureSwitch ? level.palette.pressureSwitch
                                : tile->kind == TileKind::SlideSwap ? level.palette.slideSwap
                                : tile->kind == TileKind::Reload ? level.palette.reload
+                               : level.keyRotator && tile->at == level.keyRotator->keySwitch ? level.palette.key
+                               : level.dock && (tile->at == level.dock->dock || tile->at == level.dock->anchor) ? level.palette.dock
+                               : level.checkpoint && tile->at == level.checkpoint->tile ? level.palette.checkpoint
                                : level.IsPickable(*tile)        ? level.palette.handle
                                                                 : level.palette.tile;
         const auto [x, y] = cellOrigin(tile->at);
-        // A tile that waits for the swap is not there yet: a small mark where it will come in.
+        // A tile that waits for the swap, or the key away from home, is not there yet: a small mark
+        // where it will come in.
         if (level.IsIncoming(tile->at))
             Fill(image, x + cell / 3, y + cell / 3, std::max(1, cell / 3), level.palette.slideSwap);
+        else if (level.keyRotator && tile->at == level.keyRotator->key)
+            Fill(image, x + cell / 3, y + cell / 3, std::max(1, cell / 3), level.palette.key);
         else
             Fill(image, x + kGap, y + kGap, cell - 2 * kGap, colour);
     }
@@ -85,6 +91,12 @@ Image Draw(const LevelSource::Level& level)
             const auto [x, y] = cellOrigin(door);
             Fill(image, x + cell / 4, y + cell / 4, std::max(1, cell / 2), level.palette.door);
         }
+    }
+    // The pivot rotator's marker at its start: a square over the middle of its tile.
+    if (level.pivotMarker)
+    {
+        const auto [x, y] = cellOrigin(level.pivotMarker->tile);
+        Fill(image, x + cell / 4, y + cell / 4, std::max(1, cell / 2), level.palette.obstacle);
     }
     // The character's start: a dot in the middle of its cell.
     const auto [x, y] = cellOrigin(level.characterTile);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelRulesPressureSwitch.h"
 #include "Tools/LevelTool/LevelRulesReload.h"
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
@@ -91,7 +92,8 @@ public:
         Lights();
         const auto stepSound = m_Scene.Add("Step Sound", 0);
         m_Scene.AddComponent(stepSound, "AudioSource");
-        m_Board = m_Scene.Add("Board", 0);
+        // The key lines up with the world object's yaw: the board, which never turns as a whole.
+        m_Board = m_Scene.Add("Board", 0, {}, 0, m_Level.keyRotator ? kWorldTagId : 0);
         if (m_Level.turns)
             DragRotator();
         for (size_t i = 0; i < m_Level.tiles.size(); ++i)
@@ -106,15 +108,7 @@ public:
             StageCounter(*m_Level.moveLimitStages);
         if (m_Level.scenery)
             Scenery();
-        SceneParts parts{m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
-                             Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
-                         }};
-        if (m_Level.pressureSwitch)
-            LevelRulesPressureSwitch::Place(m_Level, parts);
-        if (m_Level.slideSwap)
-            LevelRulesSlideSwap::Place(m_Level, parts);
-        if (m_Level.reload)
-            LevelRulesReload::Place(m_Level, parts);
+        PlaceMechanisms();
         Canvas();
         if (m_Finish.completionKey != nullptr)
         {
@@ -229,6 +223,27 @@ private:
             material = m_Assets.goal;
         Render(block, m_Assets.cube, material, !m_Level.IsIncoming(source.at));
         return tile;
+    }
+
+    void PlaceMechanisms()
+    {
+        SceneParts parts{m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
+                             Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
+                         }};
+        if (m_Level.pressureSwitch)
+            LevelRulesPressureSwitch::Place(m_Level, parts);
+        if (m_Level.slideSwap)
+            LevelRulesSlideSwap::Place(m_Level, parts);
+        if (m_Level.reload)
+            LevelRulesReload::Place(m_Level, parts);
+        if (m_Level.keyRotator)
+            LevelRules::PlaceKeyRotator(m_Level, parts);
+        if (m_Level.pivotMarker)
+            LevelRules::PlacePivotRotator(m_Level, parts);
+        if (m_Level.dock)
+            LevelRules::PlaceDock(m_Level, parts);
+        if (m_Level.checkpoint)
+            LevelRules::PlaceCheckpoint(m_Level, parts);
     }
 
     // What sits on a face, `lift` units out of it, standing along the face's normal.
@@ -377,6 +392,8 @@ private:
             at.position[size_t(i)] = m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
         at.rotation = m_Camera.Rotation();
         const auto counter = m_Scene.Add("Move Limit", 0, at, kIgnoreRaycastLayer);
+        // The fail sequence plays the counter's own sound before it reloads: without one it stops there.
+        m_Scene.AddComponent(counter, "AudioSource");
         m_Scene.AddBehaviour(counter, kStageCounter);
         for (int stage = 0; stage < stages; ++stage)
         {
@@ -470,7 +487,36 @@ private:
     std::vector<SceneWriter::Node> m_Tiles;
 };
 } // namespace
+} // namespace LevelScene
 
+SceneNode SceneParts::Trigger(const SceneNode& tile, const char* name, double size) const
+{
+    const auto node = scene.Add(name, tile.transform, {}, LevelScripts::kIgnoreRaycastLayer);
+    const std::string side = SceneWriter::Number(size);
+    scene.AddComponent(node, "BoxCollider", "\"m_Size\": {\"x\": " + side + ", \"y\": " + side + ", \"z\": " + side + "}, \"m_IsTrigger\": true");
+    return node;
+}
+
+SceneNode SceneParts::Skin(const SceneNode& parent, const char* material, const LevelSource::Colour& colour) const
+{
+    constexpr double kSkinScale = 0.98; // over the block's 0.96
+    Placement at;
+    at.scale = {kSkinScale, kSkinScale, kSkinScale};
+    const auto skin = scene.Add("Skin", parent.transform, at, LevelScripts::kIgnoreRaycastLayer);
+    drawCube(skin, material, colour.r, colour.g, colour.b);
+    return skin;
+}
+
+void SceneParts::Plate(const SceneNode& parent, const char* name, double lift, Vec3 scale, const char* material, const LevelSource::Colour& colour) const
+{
+    Placement at;
+    at.position = {0, 0.5 + lift, 0};
+    at.scale = scale;
+    drawCube(scene.Add(name, parent.transform, at, LevelScripts::kIgnoreRaycastLayer), material, colour.r, colour.g, colour.b);
+}
+
+namespace LevelScene
+{
 std::string SceneStem(int buildIndex)
 {
     return "level" + std::to_string(buildIndex);

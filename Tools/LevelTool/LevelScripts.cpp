@@ -54,6 +54,12 @@ constexpr Script kScripts[] = {
     {kPressureSwitch, "PressureSwitch", Game::kNamespace, Game::kImage},
     {kSlideSwapTrigger, "SlideSwapTrigger", Game::kNamespace, Game::kImage},
     {kDockOrReloadTrigger, "DockOrReloadTrigger", Game::kNamespace, Game::kImage},
+    {kKeyRotator, "KeyRotator", Game::kNamespace, Game::kImage},
+    {kPivotRotator, "PivotRotator", Game::kNamespace, Game::kImage},
+    {kReparentSequence, "ReparentSequence", Game::kNamespace, Game::kImage},
+    {kCheckpointRestorer, "CheckpointRestorer", Game::kNamespace, Game::kImage},
+    {kContactMessageSender, "ContactMessageSender", Game::kNamespace, Game::kImage},
+    {kStepMessageForwarder, "StepMessageForwarder", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

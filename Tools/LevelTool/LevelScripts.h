@@ -50,6 +50,13 @@ enum Id
     kPressureSwitch,
     kSlideSwapTrigger,
     kDockOrReloadTrigger,
+    // The mechanics placed on named tiles and the forwarders that reach them by name.
+    kKeyRotator,
+    kPivotRotator,
+    kReparentSequence,
+    kCheckpointRestorer,
+    kContactMessageSender,
+    kStepMessageForwarder,
     kEndOfTable,
 };
 
@@ -79,7 +86,8 @@ constexpr int TagId(const char* tag)
 constexpr int kCharacterTagId = TagId(Game::Texts::kCharacterTag);
 constexpr int kTileTagId = TagId(Game::Texts::kTileTag);
 constexpr int kObstacleTagId = TagId(Game::Texts::kObstacleTag);
-static_assert(kCharacterTagId > 0 && kTileTagId > 0 && kObstacleTagId > 0);
+constexpr int kWorldTagId = TagId(Game::Texts::kWorldTag);
+static_assert(kCharacterTagId > 0 && kTileTagId > 0 && kObstacleTagId > 0 && kWorldTagId > 0);
 constexpr int kMainCameraTag = 5; // the engine's built-in "MainCamera"
 
 // Layer 8 is the one the tap accepts; fixed tiles lie on layer 9, which neither the tap nor the pick

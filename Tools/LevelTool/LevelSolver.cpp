@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelRulesPressureSwitch.h"
 #include "Tools/LevelTool/LevelRulesReload.h"
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
@@ -37,6 +38,7 @@ struct Layout
     std::vector<size_t> obstacleSlot;
     size_t goalSlot = 0;
     int switchSlot = -1;
+    LevelRules::Slots rules;
     int pressureSlot = -1;
     int slideSwapSlot = -1;
     std::vector<LevelRulesSlideSwap::SlotMove> outgoing, incoming;
@@ -63,6 +65,7 @@ struct Layout
         }
         for (const LevelSource::Obstacle& o : level.obstacles)
             obstacleSlot.push_back(carry(o.tile));
+        rules = LevelRules::CarrySlots(level, carry);
         for (size_t i = 0; i < level.tiles.size(); ++i)
         {
             const LevelSource::Tile& t = level.tiles[i];
@@ -101,8 +104,8 @@ struct Layout
             waiting.push_back(level.IsIncoming(level.tiles[tile].at));
         }
         // Per tile x, y, z; per obstacle its face; the goal's face; the character's x, y, z, up; the
-        // raise switch; the slide swap.
-        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + 1;
+        // raise switch; the slide swap; the placed mechanics' share.
+        keyBytes = sourceTile.size() * 3 + obstacleSlot.size() + 1 + 4 + 1 + 1 + LevelRules::kKeyBytes;
     }
 };
 
@@ -114,6 +117,7 @@ struct State
     Cell character;
     Direction characterUp = Direction::PlusY;
     bool pressed = false;
+    LevelRules::State rules;
     bool swapped = false;
 
     int TileAt(const Cell& cell) const
@@ -122,22 +126,6 @@ struct State
         return found == tiles.end() ? -1 : static_cast<int>(found - tiles.begin());
     }
 };
-
-void PutCell(uint8_t*& out, const Cell& c)
-{
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.x));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.y));
-    *out++ = static_cast<uint8_t>(static_cast<int8_t>(c.z));
-}
-
-Cell TakeCell(const uint8_t*& in)
-{
-    Cell c;
-    c.x = static_cast<int8_t>(*in++);
-    c.y = static_cast<int8_t>(*in++);
-    c.z = static_cast<int8_t>(*in++);
-    return c;
-}
 
 // The canonical key: the interchangeable plain tiles sorted within their group. A plain cube looks
 // the same every way up, so only its cell counts; what a carrier holds keeps its face, which turns
@@ -161,6 +149,7 @@ void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
     *out++ = static_cast<uint8_t>(state.characterUp);
     *out++ = state.pressed ? 1 : 0;
     *out++ = state.swapped ? 1 : 0;
+    LevelRules::Put(state.rules, out);
 }
 
 State Decode(const Layout& layout, const uint8_t* in)
@@ -176,7 +165,8 @@ State Decode(const Layout& layout, const uint8_t* in)
     state.character = TakeCell(in);
     state.characterUp = static_cast<Direction>(*in++);
     state.pressed = *in++ != 0;
-    state.swapped = *in != 0;
+    state.swapped = *in++ != 0;
+    state.rules = LevelRules::Take(in);
     return state;
 }
 
@@ -186,6 +176,7 @@ struct Edge
     Step step;
     bool reachesGoal = false;
     bool pressesSwitch = false;
+    unsigned events = 0; // LevelRules::Event
 };
 
 template <class Table>
@@ -193,7 +184,8 @@ class Search
 {
 public:
     Search(const Level& level, size_t limit, TapReach reach)
-        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach)
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach),
+          m_MoveLimit(level.moveLimitStages ? *level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX)
     {
     }
 
@@ -208,7 +200,6 @@ public:
         m_Steps.emplace_back();
         // The layer of states first reached with `moves` moves, by number of turns.
         std::vector<std::vector<uint32_t>> layer(1, std::vector<uint32_t>{0});
-        const int moveLimit = m_Level.moveLimitStages ? *m_Level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX;
         for (int moves = 0;; ++moves)
         {
             struct Pending
@@ -225,7 +216,9 @@ public:
                 {
                     const uint32_t index = layer[turns][i];
                     std::vector<Edge> edges;
-                    if (!Expand(Decode(m_Layout, m_Table.Key(index)), moves < moveLimit, edges, result.reason))
+                    // With a checkpoint a tap past the limit is one more move: it reloads the level.
+                    const bool mayMove = moves < m_MoveLimit || m_Level.checkpoint.has_value();
+                    if (!Expand(Decode(m_Layout, m_Table.Key(index)), mayMove, edges, result.reason))
                         return Finish(result, Status::Refused);
                     result.edges += edges.size();
                     for (Edge& edge : edges)
@@ -292,6 +285,8 @@ private:
         s.goalFace = m_Level.goalFace;
         s.character = m_Level.characterTile;
         s.characterUp = m_Level.characterUp;
+        LevelRules::PlaceAtStart(m_Level, m_Layout.rules, s.tiles);
+        s.rules = LevelRules::Start(m_Level);
         return s;
     }
 
@@ -316,6 +311,7 @@ private:
             bool blocked = false;
             for (size_t o = 0; o < s.obstacleFaces.size(); ++o)
                 blocked = blocked || (m_Layout.obstacleSlot[o] == j && s.obstacleFaces[o] == s.characterUp);
+            blocked = blocked || LevelRules::MarkerBlocks(m_Level, s.rules, s.tiles[j], s.characterUp);
             if (blocked || !Visible(s, j, s.characterUp))
                 continue;
             if (m_Layout.waiting[j] && !s.swapped)
@@ -338,8 +334,21 @@ private:
             const auto pixel = m_Camera.ScreenPoint(centre);
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
+            if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
+            {
+                const bool saved = s.rules.saved || int(j) == m_Layout.rules.checkpoint;
+                edge.next = Start();
+                LevelRules::Reload(m_Level, saved, edge.next.rules, edge.next.character);
+                edge.events = LevelRules::kReloaded | (saved != s.rules.saved ? LevelRules::kCheckpointSaved : 0u);
+                edges.push_back(std::move(edge));
+                continue;
+            }
             edge.next = s;
             edge.next.character = s.tiles[j];
+            int markerSlot = -1;
+            if (!LevelRules::Tap(m_Level, m_Layout.rules, s.tiles, j, edge.next.tiles, edge.next.character, edge.next.characterUp, edge.next.rules,
+                                 markerSlot, edge.events, reason))
+                return false;
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
@@ -356,6 +365,9 @@ private:
                     return false;
                 }
             }
+            // The marker rides its tile.
+            if (markerSlot >= 0)
+                edge.next.rules.marker = edge.next.tiles[size_t(markerSlot)];
             if (!Settles(edge.next, reason))
                 return false;
             edges.push_back(std::move(edge));
@@ -488,6 +500,7 @@ private:
                     edge.next.character = Turned(s.character, slice.axis, sign);
                     edge.next.characterUp = Turned(s.characterUp, slice.axis, sign);
                 }
+                LevelRules::Turn(m_Level, m_Layout.rules, s.tiles, slice.axis, slice.at, sign, edge.next.rules);
                 edge.step.kind = Step::Kind::Turn;
                 edge.step.axis = slice.axis;
                 edge.step.at = slice.at;
@@ -525,8 +538,8 @@ private:
             result.mechanicsUsed.push_back("obstacle");
         if (m_Level.moveLimitStages)
             result.mechanicsUsed.push_back("move limit");
-        const std::vector<int> tapped = TappedSlots(result);
-        auto steppedOn = [&](int slot) { return slot >= 0 && std::find(tapped.begin(), tapped.end(), slot) != tapped.end(); };
+        const Played played = Replay(result);
+        auto steppedOn = [&](int slot) { return slot >= 0 && std::find(played.tapped.begin(), played.tapped.end(), slot) != played.tapped.end(); };
         if (m_Level.raiseSwitch && steppedOn(m_Layout.switchSlot))
             result.mechanicsUsed.push_back("raise switch");
         if (m_Level.pressureSwitch && steppedOn(m_Layout.pressureSlot))
@@ -535,18 +548,33 @@ private:
             result.mechanicsUsed.push_back("slide swap");
         if (m_Level.reload)
             result.mechanicsUsed.push_back("reload");
+        if ((played.events & LevelRules::kKeyFlown) != 0)
+            result.mechanicsUsed.push_back("key rotator");
+        if (m_Level.pivotMarker && MarkerMatters(result))
+            result.mechanicsUsed.push_back("pivot rotator");
+        if ((played.events & LevelRules::kDocked) != 0)
+            result.mechanicsUsed.push_back("docking trigger");
+        if ((played.events & LevelRules::kReloaded) != 0 && (played.events & LevelRules::kCheckpointSaved) != 0)
+            result.mechanicsUsed.push_back("checkpoint");
         return result;
     }
 
-    // The slot of every tile the solution taps: tiles move with turns, so follow it from the start.
-    std::vector<int> TappedSlots(const Result& result) const
+    // What the solution sets off and the slot of every tile it taps.
+    struct Played
     {
+        unsigned events = 0; // LevelRules::Event
         std::vector<int> tapped;
+    };
+
+    // The solution followed from the start: the tiles move with turns.
+    Played Replay(const Result& result) const
+    {
+        Played played;
         State s = Start();
         for (const Step& step : result.solution)
         {
             if (step.kind == Step::Kind::Tap)
-                tapped.push_back(s.TileAt(step.tile));
+                played.tapped.push_back(s.TileAt(step.tile));
             std::vector<Edge> edges;
             std::string ignored;
             Expand(s, true, edges, ignored);
@@ -554,12 +582,22 @@ private:
             {
                 if (e.step.kind == step.kind && e.step.tile == step.tile && e.step.axis == step.axis && e.step.at == step.at && e.step.sign == step.sign)
                 {
+                    played.events |= e.events;
                     s = e.next;
                     break;
                 }
             }
         }
-        return tapped;
+        return played;
+    }
+
+    // The marker is a mechanic of the solution when the level without it plays otherwise.
+    bool MarkerMatters(const Result& result) const
+    {
+        Level without = m_Level;
+        without.pivotMarker.reset();
+        const Result free = Solve(without, m_Limit, m_Reach);
+        return free.status != Status::Solvable || free.moves != result.moves || free.turns != result.turns;
     }
 
     const Level& m_Level;
@@ -568,6 +606,7 @@ private:
     Table m_Table;
     size_t m_Limit;
     TapReach m_Reach;
+    int m_MoveLimit;
     std::vector<uint32_t> m_Parents;
     std::vector<Step> m_Steps;
 };

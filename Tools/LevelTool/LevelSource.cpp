@@ -321,7 +321,11 @@ private:
         const std::pair<const char*, MechanicStep> kMechanics[] = {{"move limit", &Reader::ReadMoveLimit},
                                                                    {"raise switch", &Reader::ReadRaiseSwitch},
                                                                    {"pressure switch", &Reader::ReadPressureSwitch},
-                                                                   {"slide swap", &Reader::ReadSlideSwap}};
+                                                                   {"slide swap", &Reader::ReadSlideSwap},
+                                                                   {"key rotator", &Reader::ReadPlacedMechanic},
+                                                                   {"pivot rotator", &Reader::ReadPlacedMechanic},
+                                                                   {"docking trigger", &Reader::ReadPlacedMechanic},
+                                                                   {"checkpoint", &Reader::ReadPlacedMechanic}};
         for (const auto& [known, step] : kMechanics)
         {
             if (name == known)
@@ -371,7 +375,172 @@ private:
         return std::nullopt;
     }
 
-    // {"name": "pressure switch", "doors": [[x, y, z], ...]}: the cells the door blocks fill while it is up.
+    // The mechanics placed on named tiles: each key a cell with a tile, or a face.
+    std::optional<Refusal> ReadPlacedMechanic(const Value& m, const std::string& key)
+    {
+        const std::string name = m.IsString() ? m.GetString() : m.FindMember("name")->value.GetString();
+        if (!m.IsObject())
+            return Refusal{key, "\"" + name + "\" needs its tiles"};
+        auto cell = [&](const char* member, Cell& out) -> std::optional<Refusal> {
+            const auto found = m.FindMember(member);
+            if (found == m.MemberEnd() || !ReadCell(found->value, out))
+                return Refusal{key + "." + member, "off the grid: not three whole numbers within " + std::to_string(kGridLimit)};
+            if (m_Level.TileAt(out) < 0)
+                return Refusal{key + "." + member, "no tile at " + CellText(out)};
+            if (!Level::IsWalkable(m_Level.tiles[size_t(m_Level.TileAt(out))]))
+                return Refusal{key + "." + member, "on a fixed tile"};
+            return std::nullopt;
+        };
+        auto face = [&](const char* member, Direction& out) -> std::optional<Refusal> {
+            const auto found = m.FindMember(member);
+            if (found == m.MemberEnd() || !ReadDirection(found->value, out))
+                return Refusal{key + "." + member, "not one of +x, -x, +y, -y, +z, -z"};
+            return std::nullopt;
+        };
+        std::optional<Refusal> refusal;
+        if (name == "key rotator")
+        {
+            KeyRotator k;
+            if ((refusal = OnlyKeys(m, key, {"name", "key", "switch"})) || (refusal = cell("key", k.key)) || (refusal = cell("switch", k.keySwitch)))
+                return refusal;
+            m_Level.keyRotator = k;
+        }
+        else if (name == "pivot rotator")
+        {
+            PivotMarker p;
+            if ((refusal = OnlyKeys(m, key, {"name", "tile", "up"})) || (refusal = cell("tile", p.tile)) || (refusal = face("up", p.up)))
+                return refusal;
+            m_Level.pivotMarker = p;
+        }
+        else if (name == "docking trigger")
+        {
+            Dock d;
+            if ((refusal = OnlyKeys(m, key, {"name", "dock", "anchor", "up", "facing"})) || (refusal = cell("dock", d.dock)) ||
+                (refusal = cell("anchor", d.anchor)) || (refusal = face("up", d.up)) || (refusal = face("facing", d.facing)))
+                return refusal;
+            if (AxisOf(d.up) == AxisOf(d.facing))
+                return Refusal{key + ".facing", "along the up axis"};
+            m_Level.dock = d;
+        }
+        else
+        {
+            Checkpoint c;
+            if ((refusal = OnlyKeys(m, key, {"name", "tile"})) || (refusal = cell("tile", c.tile)))
+                return refusal;
+            m_Level.checkpoint = c;
+        }
+        return std::nullopt;
+    }
+
+    // The placed mechanics against each other and the rest: one trigger a tile, a key that can fly.
+    std::optional<Refusal> CheckPlacedMechanics() const
+    {
+        const Level& l = m_Level;
+        // A displaced key keeps to the state's byte-sized cells.
+        constexpr int kFarthestKeyCell = 6;
+        std::vector<std::pair<Cell, const char*>> triggers = {{l.goalTile, "the goal"}};
+        for (const Tile& t : l.tiles)
+        {
+            if (t.kind == TileKind::RaiseSwitch)
+                triggers.push_back({t.at, "the raise switch"});
+            if (t.kind == TileKind::PressureSwitch)
+                triggers.push_back({t.at, "the pressure switch"});
+            if (t.kind == TileKind::SlideSwap)
+                triggers.push_back({t.at, "the slide swap"});
+            if (t.kind == TileKind::Reload)
+                triggers.push_back({t.at, "a reload trigger"});
+        }
+        auto trigger = [&](const Cell& at, const char* what, const std::string& key) -> std::optional<Refusal> {
+            for (const auto& [cell, other] : triggers)
+            {
+                if (cell == at)
+                    return Refusal{key, std::string("on the tile of ") + other};
+            }
+            if (at == l.characterTile)
+                return Refusal{key, "the character starts on it"};
+            triggers.push_back({at, what});
+            return std::nullopt;
+        };
+        std::optional<Refusal> refusal;
+        if (l.keyRotator)
+        {
+            const Cell& key = l.keyRotator->key;
+            if (key == l.goalTile || key == l.characterTile || key == l.keyRotator->keySwitch)
+                return Refusal{"mechanics.key rotator.key", "the key is the goal's, the character's or the switch's tile"};
+            if (std::abs(key.x) > kFarthestKeyCell || std::abs(key.y) > kFarthestKeyCell || std::abs(key.z) > kFarthestKeyCell)
+                return Refusal{"mechanics.key rotator.key", "farther than 6 from the origin on an axis: its start lies off the grid"};
+            // Away, it lies beyond the board as the camera sees it: never in front of the camera, where the
+            // tap's ray would not meet it.
+            const float towardsCamera = float(key.x) * l.cameraPosition[0] + float(key.y) * l.cameraPosition[1] + float(key.z) * l.cameraPosition[2];
+            if (towardsCamera >= 0)
+                return Refusal{"mechanics.key rotator.key", "on the camera's side of the origin: away, it would stand in front of the camera"};
+            if (l.IsPickable(l.tiles[size_t(l.TileAt(key))]))
+                return Refusal{"mechanics.key rotator.key", "the key carries a handle: a drag could pick it while it is away"};
+            for (const Obstacle& o : l.obstacles)
+            {
+                if (o.tile == key)
+                    return Refusal{"mechanics.key rotator.key", "an obstacle on the key"};
+            }
+            if ((refusal = trigger(l.keyRotator->keySwitch, "the key switch", "mechanics.key rotator.switch")))
+                return refusal;
+        }
+        if (l.dock)
+        {
+            if (l.dock->dock == l.dock->anchor)
+                return Refusal{"mechanics.docking trigger.anchor", "the dock's own tile"};
+            if ((refusal = trigger(l.dock->dock, "the dock", "mechanics.docking trigger.dock")))
+                return refusal;
+        }
+        if (l.checkpoint)
+        {
+            if (!l.moveLimitStages)
+                return Refusal{"mechanics.checkpoint", "no \"move limit\" reloads the level, so the checkpoint is never read"};
+            if ((refusal = trigger(l.checkpoint->tile, "the checkpoint", "mechanics.checkpoint.tile")))
+                return refusal;
+        }
+        if (l.dock)
+        {
+            // Docked into a trigger, the character would set it off with no tap of its own.
+            for (const auto& [cell, other] : triggers)
+            {
+                if (cell == l.dock->anchor)
+                    return Refusal{"mechanics.docking trigger.anchor", std::string("on the tile of ") + other};
+            }
+            if (l.keyRotator && l.dock->anchor == l.keyRotator->key)
+                return Refusal{"mechanics.docking trigger.anchor", "on the key, which starts away"};
+        }
+        return CheckPlacedBesideTheSwapAndReload();
+    }
+
+    // The placed mechanics beside the slide swap and the reload tiles: a tile the swap slides carries
+    // none of them, the pivot marker (which hangs under a tile the swap could destroy) never meets the
+    // swap, and a reload tile, which would start a life the checkpoint resumes, never meets the checkpoint.
+    std::optional<Refusal> CheckPlacedBesideTheSwapAndReload() const
+    {
+        const Level& l = m_Level;
+        if (l.slideSwap)
+        {
+            if (l.pivotMarker)
+                return Refusal{"mechanics.pivot rotator", "beside a slide swap, whose destroyed tiles the marker could hang under"};
+            std::vector<std::pair<Cell, const char*>> placed;
+            if (l.keyRotator)
+                placed.insert(placed.end(), {{l.keyRotator->key, "the key"}, {l.keyRotator->keySwitch, "the key switch"}});
+            if (l.dock)
+                placed.insert(placed.end(), {{l.dock->dock, "the dock"}, {l.dock->anchor, "the dock's anchor"}});
+            if (l.checkpoint)
+                placed.push_back({l.checkpoint->tile, "the checkpoint"});
+            for (const auto& [cell, what] : placed)
+            {
+                if (l.IsOutgoing(cell) || l.IsIncoming(cell))
+                    return Refusal{"mechanics.slide swap", std::string("the swap slides the tile of ") + what + " at " + CellText(cell)};
+            }
+        }
+        if (l.reload && l.checkpoint)
+            return Refusal{"mechanics.checkpoint", "beside a reload tile, whose restart the checkpoint would resume"};
+        return std::nullopt;
+    }
+
+    // {"name": "pressure switch"", "doors": [[x, y, z], ...]}: the cells the door blocks fill while it is up.
     std::optional<Refusal> ReadPressureSwitch(const Value& m, const std::string& key)
     {
         if (!m.IsObject())
@@ -476,7 +645,8 @@ private:
         const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
                                                             {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
                                                             {"raise switch", &p.raiseSwitch}, {"pressure switch", &p.pressureSwitch},
-                                                            {"door", &p.door},             {"slide swap", &p.slideSwap}, {"reload", &p.reload}};
+                                                            {"door", &p.door},             {"slide swap", &p.slideSwap}, {"reload", &p.reload},
+                                                            {"key", &p.key},               {"dock", &p.dock},           {"checkpoint", &p.checkpoint}};
         for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
         {
             Colour* target = nullptr;
@@ -563,7 +733,7 @@ private:
             return Refusal{"character.tile", "on a fixed tile"};
         if (!Level::IsWalkable(l.tiles[l.TileAt(l.goalTile)]))
             return Refusal{"goal.tile", "on a fixed tile"};
-        return std::nullopt;
+        return CheckPlacedMechanics();
     }
 
     // One tile of the kind exactly when its mechanic is listed.

@@ -52,6 +52,39 @@ struct RaiseSwitch
     std::array<std::optional<int>, LevelGrid::kDirectionCount> offsets{};
 };
 
+// The key rotator: the key tile starts twenty times its cell out from the origin and flies home
+// once the character reaches the key switch's tile.
+struct KeyRotator
+{
+    LevelGrid::Cell key;
+    LevelGrid::Cell keySwitch;
+};
+
+// The pivot rotator's marker: a blocker on the face `up` of the tile it hangs under, stepping to a
+// neighbouring tile of its layer after every move.
+struct PivotMarker
+{
+    LevelGrid::Cell tile;
+    LevelGrid::Direction up = LevelGrid::Direction::PlusY;
+};
+
+// The docking trigger on the `dock` tile puts the arriving character onto the anchor's tile, standing
+// on the anchor's up axis and looking along its facing.
+struct Dock
+{
+    LevelGrid::Cell dock;
+    LevelGrid::Cell anchor;
+    LevelGrid::Direction up = LevelGrid::Direction::PlusY;
+    LevelGrid::Direction facing = LevelGrid::Direction::PlusZ;
+};
+
+// The checkpoint tile: reached, it saves the checkpoint, and a level the move limit reloads then
+// starts the character there.
+struct Checkpoint
+{
+    LevelGrid::Cell tile;
+};
+
 // The pressure switch lowers its doors out of the way while the character stands on it.
 struct PressureSwitch
 {
@@ -92,6 +125,9 @@ struct Palette
     Colour door{0.5f, 0.35f, 0.6f};
     Colour slideSwap{0.85f, 0.5f, 0.75f};
     Colour reload{0.2f, 0.2f, 0.25f};
+    Colour key{0.85f, 0.65f, 0.95f};
+    Colour dock{0.3f, 0.8f, 0.85f};
+    Colour checkpoint{0.95f, 0.9f, 0.4f};
 };
 
 struct Level
@@ -115,6 +151,10 @@ struct Level
     std::optional<PressureSwitch> pressureSwitch;
     std::optional<SlideSwap> slideSwap;
     bool reload = false;
+    std::optional<KeyRotator> keyRotator;
+    std::optional<PivotMarker> pivotMarker;
+    std::optional<Dock> dock;
+    std::optional<Checkpoint> checkpoint;
     float cameraPosition[3] = {6, 8, -6};
     float cameraSize = 4;
     Palette palette;

@@ -71,6 +71,9 @@ int main(int argc, char** argv)
     const char* out = ToolArguments::Value(argc, argv, "--out");
     if (contentData == nullptr || out == nullptr)
         return Usage();
+    if (const size_t scenes = LevelBuild::ScenesBeforeGap(levels); scenes < levels.size())
+        std::fprintf(stderr, "tavix-levels: level %zu is missing: the %zu levels from %d on keep their build indices, the missing ones stand-ins, and the menu stops before it\n", scenes,
+                     levels.size() - scenes, levels[scenes].level.index);
     std::string error;
     if (!LevelBuild::WriteScenes(levels, contentData, out, error))
     {

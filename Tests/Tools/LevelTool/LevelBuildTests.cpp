@@ -64,7 +64,7 @@ protected:
 } // namespace
 
 // The build stops on each of these with the file and the numbers or the reason.
-TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
+TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndATwiceTakenIndex)
 {
     Write("level-00.json", Replaced(kRow, R"("par": 2)", R"("par": 3)"));
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: par: stated 3, the fewest moves are 2"});
@@ -77,9 +77,12 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndAGap)
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
 
     Write("level-00.json", kRow);
-    // Its goal pad on another face: a puzzle of its own, so only the gap stops it.
+    // Its goal pad on another face: a puzzle of its own, so only the second source of index 2 stops it.
     Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
-    EXPECT_EQ(Errors(), std::vector<std::string>{"level-02.json: level: 2 where level 1 belongs (the levels are numbered from 0 without a gap)"});
+    Write("level-03.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
+    const auto twice = Errors();
+    EXPECT_NE(std::find(twice.begin(), twice.end(), "level-03.json: level: 2 is also level-02.json's"), twice.end());
+    fs::remove(m_Root / "Levels" / "level-03.json");
 
     Write("level-02.json", "{\"level\": 1, ");
     const auto errors = Errors();
@@ -234,6 +237,28 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
         EXPECT_EQ(sorted.states, s.result.states) << s.level.file;
         EXPECT_EQ(sorted.solution.size(), s.result.solution.size()) << s.level.file;
     }
+}
+
+// A gap is no failure: the levels past it are solved and checked and keep their build indices, the
+// missing level's index holds a stand-in, and the menu pages only up to the gap.
+TEST_F(LevelBuildFolder, ALevelPastAGapKeepsItsBuildIndexAndTheGapHoldsAStandIn)
+{
+    Write("level-00.json", kRow);
+    // Its goal pad on another face, so not the same puzzle as level 0.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[1].result.status, LevelSolver::Status::Solvable);
+    EXPECT_EQ(LevelBuild::ScenesBeforeGap(levels), 1u);
+    const fs::path out = m_Root / "Generated";
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
+    // Level 2 at build index 4, level 1's index held by a stand-in, the menu stopping at level 0.
+    EXPECT_NE(ReadText(out / "level4.json").find("\"parTable\""), std::string::npos);
+    EXPECT_EQ(ReadText(out / "level3.json").find("\"parTable\""), std::string::npos);
+    EXPECT_NE(ReadText(out / "level1.json").find("\"lastLevelIndex\": 0,"), std::string::npos);
 }
 
 // Chapters 2 and 3: each brings in its mechanic alone in its first level and keeps it in every later

@@ -16,13 +16,17 @@ namespace LevelFixture
 constexpr const char* kColumn = R"({"at": [0, 0, 0]}, {"at": [0, 1, 0]}, {"at": [0, 2, 0]})";
 constexpr const char* kOriginSlices = R"("slices": [{"axis": "x", "at": 0}, {"axis": "y", "at": 0}, {"axis": "z", "at": 0}])";
 
+// The source of a fixture level: the body's keys with level 0, the chapters' camera and a par of 1.
+inline std::string Text(const std::string& body, int cameraSize = 5)
+{
+    return "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": )" + std::to_string(cameraSize) + R"(}, "par": 1})";
+}
+
 inline LevelSource::Level Level(const std::string& body, int cameraSize = 5)
 {
-    const std::string text =
-        "{\"level\": 0, " + body + R"(, "camera": {"position": [3, 8, -6], "size": )" + std::to_string(cameraSize) + R"(}, "par": 1})";
     LevelSource::Level level;
     LevelSource::Error error;
-    EXPECT_TRUE(LevelSource::Read(text, "fixture.json", level, error)) << error.Message();
+    EXPECT_TRUE(LevelSource::Read(Text(body, cameraSize), "fixture.json", level, error)) << error.Message();
     return level;
 }
 
