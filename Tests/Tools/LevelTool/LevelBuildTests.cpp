@@ -10,6 +10,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Platform/Shell/ShellJson.h"
 #include "Tools/LevelTool/LevelBuild.h"
 #include "Tools/LevelTool/LevelScripts.h"
 
@@ -171,7 +172,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
         EXPECT_NE(managers.find(entry), std::string::npos) << entry;
     // The triggers on the ignore-raycast layer meet the character, never the tiles, fixed tiles or
     // handles they sit in; every other pair of layers still meets.
-    rapidjson::Document parsed;
+    ShellJsonDocument parsed;
     parsed.Parse(managers.c_str());
     ASSERT_FALSE(parsed.HasParseError());
     const rapidjson::Value* matrix = nullptr;
@@ -227,9 +228,11 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
 
-    // The sorted vector the benchmark measures the hashed set by finds the same answers.
-    for (const LevelBuild::Solved& s : levels)
+    // The sorted vector the benchmark measures the hashed set by finds the same answers (chapter 1's
+    // levels: the later chapters' largest spaces take minutes under the sanitizers).
+    for (size_t i = 0; i < 8; ++i)
     {
+        const LevelBuild::Solved& s = levels[i];
         const LevelSolver::Result sorted =
             LevelSolver::Solve(s.level, LevelSolver::kDefaultStateLimit, LevelSolver::TapReach::OnScreen, LevelSolver::VisitedSet::SortedVector);
         EXPECT_EQ(sorted.moves, s.result.moves) << s.level.file;
