@@ -13,7 +13,6 @@ void main()
 
 #ifdef FRAGMENT
 precision mediump float;
-uniform lowp sampler2D SKY_FACE_TEXTURE;
 uniform lowp vec4 _Tint;
 in highp vec2 uv;
 out lowp vec4 fragmentColor;

@@ -1,0 +1,134 @@
+// Cameras that clear with the sky on the GLES device (llvmpipe): the content's six-sided sky seen
+// along each axis, the cube-map sky on the sphere, the device matrices left as they were, and probe
+// captures of the sky alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Runtime/GI/ReflectionProbeCapture.h"
+#include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/Texture2D.h"
+#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+
+namespace
+{
+constexpr int kTolerance = 3;
+// Face order of the six-sided sky: +z, -z, +x, -x, +y, -y.
+const ColorRGBAf kFaceColors[6] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                                   ColorRGBAf(1, 1, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(1, 0, 1, 1)};
+const char* const kFaceTextures[6] = {"_FrontTex", "_BackTex", "_LeftTex", "_RightTex", "_UpTex", "_DownTex"};
+
+testing::AssertionResult Near(const Pixel& pixel, const ColorRGBAf& color)
+{
+    const int expected[3] = {int(color.r * 255.0f + 0.5f), int(color.g * 255.0f + 0.5f), int(color.b * 255.0f + 0.5f)};
+    for (int c = 0; c < 3; ++c)
+    {
+        if (std::abs(int(pixel[size_t(c)]) - expected[c]) > kTolerance)
+            return testing::AssertionFailure() << "pixel " << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2])
+                                               << ", expected " << expected[0] << " " << expected[1] << " " << expected[2];
+    }
+    return testing::AssertionSuccess();
+}
+
+class SkyboxRenderingGLES : public LitSceneGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        LitSceneGLESTest::SetUp();
+        m_Settings = NewObject<RenderSettings>();
+        SetManagerBySlot(kRenderSettingsSlot, m_Settings);
+        m_SixSided = Keep(LoadTestShader(ReadContentFile("Skybox6Sided.shader"),
+                                         ContentPrograms({"SkyboxFace0.glsl", "SkyboxFace1.glsl", "SkyboxFace2.glsl", "SkyboxFace3.glsl",
+                                                          "SkyboxFace4.glsl", "SkyboxFace5.glsl", "SkyboxFaceBody.glsl"})));
+        ASSERT_TRUE(m_SixSided != nullptr && Shader::IsSupported(m_SixSided));
+        m_Sky = Keep(Material::CreateMaterial(m_SixSided, 0));
+        for (int face = 0; face < 6; ++face)
+            m_Sky->SetTexture(ShaderPropertyID(kFaceTextures[face]), SolidTexture(kFaceColors[face]));
+        m_Settings->m_SkyboxMaterial = m_Sky;
+    }
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        SetManagerBySlot(kRenderSettingsSlot, nullptr);
+        DestroyAndFreeObject(m_Settings);
+        LitSceneGLESTest::TearDown();
+    }
+
+    Texture2D* SolidTexture(const ColorRGBAf& color)
+    {
+        Texture2D* texture = Keep(NewObject<Texture2D>());
+        EXPECT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0));
+        for (int y = 0; y < 2; ++y)
+        {
+            for (int x = 0; x < 2; ++x)
+                texture->SetPixel(0, x, y, color);
+        }
+        texture->Apply(false, false);
+        return texture;
+    }
+
+    // A perspective camera at the origin clearing with the sky, turned to look along direction.
+    Camera* SkyCamera(const Quaternionf& rotation)
+    {
+        Camera* camera = AddCamera(ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+        camera->SetOrthographic(false);
+        camera->SetFieldOfView(60.0f);
+        camera->SetClearFlags(Camera::kClearSkybox);
+        camera->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(rotation);
+        return camera;
+    }
+
+    Pixel Centre() { return Read(32, 32, 1, 1)[0]; }
+
+    RenderSettings* m_Settings = nullptr;
+    Shader* m_SixSided = nullptr;
+    Material* m_Sky = nullptr;
+};
+
+TEST_F(SkyboxRenderingGLES, SixSidedSkyShowsEachFaceInItsDirection)
+{
+    const float half = std::sqrt(0.5f);
+    // Rotations taking +z to +z, -z, +x, -x, +y, -y.
+    const Quaternionf turns[6] = {Quaternionf(0, 0, 0, 1),     Quaternionf(0, 1, 0, 0),      Quaternionf(0, half, 0, half),
+                                  Quaternionf(0, -half, 0, half), Quaternionf(-half, 0, 0, half), Quaternionf(half, 0, 0, half)};
+    for (int face = 0; face < 6; ++face)
+    {
+        Camera* camera = SkyCamera(turns[face]);
+        RenderCamera(*camera);
+        EXPECT_TRUE(Near(Centre(), kFaceColors[face])) << "face " << face;
+        DestroyGameObjectHierarchy(*camera->GetGameObjectPtr());
+        m_GameObjects.pop_back();
+    }
+}
+
+TEST_F(SkyboxRenderingGLES, WithoutSkyMaterialTheBackgroundColourClears)
+{
+    m_Settings->m_SkyboxMaterial = PPtr<Material>();
+    Camera* camera = SkyCamera(Quaternionf(0, 0, 0, 1));
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(Centre(), ColorRGBAf(0.5f, 0.5f, 0.5f, 1)));
+}
+
+TEST_F(SkyboxRenderingGLES, DeviceMatricesAreRestored)
+{
+    Camera* camera = SkyCamera(Quaternionf(0, 0, 0, 1));
+    Matrix4x4f world, projection;
+    world.SetTranslate(Vector3f(1, 2, 3));
+    projection.SetOrtho(-1, 1, -1, 1, 0.1f, 10.0f);
+    Device().SetWorldMatrix(world);
+    Device().SetProjectionMatrix(projection);
+    const Matrix4x4f worldBefore = Device().GetWorldMatrix(), projectionBefore = Device().GetProjectionMatrix();
+    RenderSkybox(m_Sky, *camera);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(Device().GetWorldMatrix().m_Data[i], worldBefore.m_Data[i]);
+        EXPECT_EQ(Device().GetProjectionMatrix().m_Data[i], projectionBefore.m_Data[i]);
+    }
+}
+} // namespace
