@@ -9,6 +9,7 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -130,5 +131,43 @@ TEST_F(SkyboxRenderingGLES, DeviceMatricesAreRestored)
         EXPECT_EQ(Device().GetWorldMatrix().m_Data[i], worldBefore.m_Data[i]);
         EXPECT_EQ(Device().GetProjectionMatrix().m_Data[i], projectionBefore.m_Data[i]);
     }
+}
+
+TEST_F(SkyboxRenderingGLES, SkyOnlyCaptureHoldsTheSkyFaces)
+{
+    UseTempRenderTargetPool();
+    // The faces are copied into the cube with "Hidden/BlitCopy", found by name.
+    ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+    Shader* copy = LoadContentShader("BlitCopy");
+    ASSERT_TRUE(copy != nullptr && Shader::IsSupported(copy));
+    mapper->AddShader(copy->GetInstanceID(), copy->GetName());
+    SetManagerBySlot(kScriptMapperSlot, mapper);
+    ForgetBlitCopyMaterials();
+    const bool madeManager = GetReflectionProbes() == nullptr;
+    if (madeManager)
+        CreateReflectionProbes();
+    // A wall in front of the probe position that a sky-only capture must not see.
+    AddShape("Cube", Vector3f(0, 0, 3), 1.0f, LitMaterial(ColorRGBAf(1, 1, 1, 1)));
+    RenderTexture* cube = Keep(NewObject<RenderTexture>());
+    cube->SetWidth(16);
+    cube->SetHeight(16);
+    cube->SetDimension(kTexDimCube);
+    ASSERT_TRUE(cube->Create());
+    ReflectionProbeRenderData data;
+    data.captureTexture = cube;
+    RenderReflectionProbe(data, nullptr, kAllCubeFacesMask, false);
+    EXPECT_FALSE(IsRenderingReflectionProbe());
+    // Cube faces +x, -x, +y, -y, +z, -z against the sky's +z, -z, +x, -x, +y, -y.
+    const int skyFaceOfCubeFace[6] = {2, 3, 4, 5, 0, 1};
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(cube, 0, face, 0, 0);
+        EXPECT_TRUE(Near(Read(8, 8, 1, 1)[0], kFaceColors[skyFaceOfCubeFace[face]])) << "cube face " << face;
+    }
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    ForgetBlitCopyMaterials();
+    SetManagerBySlot(kScriptMapperSlot, nullptr);
+    if (madeManager)
+        DestroyReflectionProbes();
 }
 } // namespace
