@@ -9,7 +9,11 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/Cameras/CubemapGPUHelpers.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Tests/Common/LogCapture.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -169,5 +173,63 @@ TEST_F(SkyboxRenderingGLES, SkyOnlyCaptureHoldsTheSkyFaces)
     SetManagerBySlot(kScriptMapperSlot, nullptr);
     if (madeManager)
         DestroyReflectionProbes();
+}
+
+TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance)
+{
+    UseTempRenderTargetPool();
+    ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+    for (const char* name : {"BlitCopy", "CubeBlend", "CubeCopy", "CubeBlur"})
+    {
+        Shader* shader = LoadContentShader(name);
+        ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
+        mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+    }
+    SetManagerBySlot(kScriptMapperSlot, mapper);
+    ForgetBlitCopyMaterials();
+    ForgetCubemapHelperMaterials();
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    quality->GetCurrentMutable().realtimeReflectionProbes = true;
+    quality->GetCurrentMutable().shadowDistance = 40.0f;
+    const bool madeManager = GetReflectionProbes() == nullptr;
+    if (madeManager)
+        CreateReflectionProbes();
+    ReflectionProbes& manager = *GetReflectionProbes();
+
+    ReflectionProbe probe;
+    probe.name = "Tiny";
+    probe.resolution = 4;
+    probe.shadowDistance = -5.0f;
+    probe.refreshMode = ReflectionProbe::kRefreshViaScripting;
+    manager.AddProbe(&probe);
+    {
+        LogCapture log;
+        manager.RequestUpdate(&probe, ReflectionProbe::kTimeSlicingNone, nullptr, false);
+        EXPECT_TRUE(manager.ProcessUpdates());
+        bool clampedMessage = false;
+        for (const LogCapture::Entry& entry : log.Entries())
+            clampedMessage = clampedMessage || entry.message ==
+                                                   "The minimum cubemap resolution is 16. The reflection probe 'Tiny' will use this "
+                                                   "resolution instead when baking the cubemap.";
+        EXPECT_TRUE(clampedMessage);
+    }
+    EXPECT_EQ(quality->GetCurrent().shadowDistance, 40.0f);
+    RenderTexture* realtime = probe.realtimeTexture;
+    ASSERT_NE(realtime, nullptr);
+    EXPECT_EQ(realtime->GetWidth(), 16);
+    EXPECT_TRUE(probe.renderFinished);
+    EXPECT_EQ(probe.GetTexture(), realtime);
+    manager.RemoveProbe(&probe);
+    DestroyObjectByInstanceID(realtime->GetInstanceID());
+
+    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+    if (madeManager)
+        DestroyReflectionProbes();
+    ForgetCubemapHelperMaterials();
+    ForgetBlitCopyMaterials();
+    SetManagerBySlot(kScriptMapperSlot, nullptr);
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
 }
 } // namespace
