@@ -168,5 +168,8 @@ void FilterReflectionProbe(ReflectionProbeRenderData& data, int option, int face
 {
     if (data.captureTexture == nullptr || data.filteredTexture == nullptr || !data.captureTexture->GetMipMap())
         return;
+    // A negative last mip asks for the rest of the chain; the helper takes it as a bound.
+    if (lastMip < 0)
+        lastMip = data.captureTexture->CountMipmaps() - 1;
     ConvolveCubemap(data.captureTexture, data.filteredTexture, option, faceMask, firstMip, lastMip, remapRoughness);
 }

@@ -26,7 +26,8 @@ bool IsRenderingReflectionProbe();
 // A cube probe (or, with probe null, the sky alone) into captureTexture for the faces of faceMask;
 // a card probe as one orthographic render; other types nothing.
 void RenderReflectionProbe(ReflectionProbeRenderData& data, const ReflectionProbe* probe, int faceMask, bool occlusionCulling);
-// The captured cube's blurred mip chain into filteredTexture, when the capture has mips.
+// The captured cube's blurred mip chain (through filteredTexture as scratch), when the capture has
+// mips; a negative lastMip runs to the chain's end.
 void FilterReflectionProbe(ReflectionProbeRenderData& data, int option, int faceMask, int firstMip, int lastMip, bool remapRoughness);
 // The shared camera's background colour for a probe: each channel through 8 bits, alpha 1.
 ColorRGBAf QuantizeProbeBackground(const ColorRGBAf& color);

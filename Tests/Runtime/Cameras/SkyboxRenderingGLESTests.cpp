@@ -91,6 +91,65 @@ protected:
 
     Pixel Centre() { return Read(32, 32, 1, 1)[0]; }
 
+    // The shaders captures draw with, found by name.
+    void UseCaptureShaders()
+    {
+        UseTempRenderTargetPool();
+        ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+        for (const char* name : {"BlitCopy", "CubeBlend", "CubeCopy", "CubeBlur"})
+        {
+            Shader* shader = LoadContentShader(name);
+            ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
+            mapper->AddShader(shader->GetInstanceID(), shader->GetName());
+        }
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+        ForgetBlitCopyMaterials();
+        ForgetCubemapHelperMaterials();
+        m_MadeProbes = GetReflectionProbes() == nullptr;
+        if (m_MadeProbes)
+            CreateReflectionProbes();
+    }
+    void ForgetCaptureShaders()
+    {
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        if (m_MadeProbes)
+            DestroyReflectionProbes();
+        ForgetCubemapHelperMaterials();
+        ForgetBlitCopyMaterials();
+        SetManagerBySlot(kScriptMapperSlot, nullptr);
+    }
+
+    // Six unlit walls around the origin, one per cube face, in the sky's face colours by cube face.
+    void BuildRoom()
+    {
+        Shader* unlit = LoadContentShader("UnlitColor");
+        ASSERT_TRUE(unlit != nullptr && Shader::IsSupported(unlit));
+        const Vector3f directions[6] = {Vector3f(1, 0, 0), Vector3f(-1, 0, 0), Vector3f(0, 1, 0),
+                                        Vector3f(0, -1, 0), Vector3f(0, 0, 1),  Vector3f(0, 0, -1)};
+        for (int face = 0; face < 6; ++face)
+        {
+            Material* material = Keep(Material::CreateMaterial(unlit, 0));
+            material->SetColor(ShaderPropertyID("_Color"), kWallColors[face]);
+            AddShape("Cube", directions[face] * 3.0f, 2.0f, material);
+        }
+    }
+
+    RenderTexture* MakeCube(int size, bool mips)
+    {
+        RenderTexture* cube = Keep(NewObject<RenderTexture>());
+        cube->SetWidth(size);
+        cube->SetHeight(size);
+        cube->SetDimension(kTexDimCube);
+        cube->SetMipMap(mips);
+        cube->SetGenerateMips(false);
+        EXPECT_TRUE(cube->Create());
+        return cube;
+    }
+
+    static constexpr ColorRGBAf kWallColors[6] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1),
+                                                  ColorRGBAf(1, 1, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(1, 0, 1, 1)};
+    bool m_MadeProbes = false;
+
     RenderSettings* m_Settings = nullptr;
     Shader* m_SixSided = nullptr;
     Material* m_Sky = nullptr;
@@ -231,5 +290,63 @@ TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance
     SetManagerBySlot(kScriptMapperSlot, nullptr);
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
+}
+
+TEST_F(SkyboxRenderingGLES, CubeCaptureOfARoomGivesEachWallInItsFace)
+{
+    UseCaptureShaders();
+    BuildRoom();
+    RenderTexture* cube = MakeCube(16, false);
+    ReflectionProbe probe;
+    probe.clearFlags = Camera::kClearSolidColor;
+    ReflectionProbeRenderData data;
+    data.captureTexture = cube;
+    RenderReflectionProbe(data, &probe, kAllCubeFacesMask, false);
+    for (int face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(cube, 0, face, 0, 0);
+        EXPECT_TRUE(Near(Read(8, 8, 1, 1)[0], kWallColors[face])) << "cube face " << face;
+    }
+    ForgetCaptureShaders();
+}
+
+TEST_F(SkyboxRenderingGLES, FilteredCaptureGetsSmootherByMip)
+{
+    UseCaptureShaders();
+    BuildRoom();
+    ReflectionProbe probe;
+    probe.clearFlags = Camera::kClearSolidColor;
+    probe.backgroundColor = ColorRGBAf(0, 0, 0, 1);
+    ReflectionProbeRenderData data;
+    data.captureTexture = MakeCube(64, true);
+    data.filteredTexture = MakeCube(64, true);
+    RenderReflectionProbe(data, &probe, kAllCubeFacesMask, false);
+    FilterReflectionProbe(data, 1, kAllCubeFacesMask, 1, 1, false);
+    FilterReflectionProbe(data, 1, kAllCubeFacesMask, 2, -1, true);
+    // The blue channel's spread over the +z face (a cyan wall on black) shrinks from mip to mip; with
+    // the chain's last mip asked for as -1 every mip past the first used to stay black.
+    const auto spread = [&](int mip) {
+        RenderTexture::SetActive(data.captureTexture, mip, 4, 0, 0);
+        const int size = std::max(64 >> mip, 1);
+        const std::vector<Pixel> pixels = Read(0, 0, size, size);
+        double sum = 0, squares = 0;
+        for (const Pixel& pixel : pixels)
+        {
+            sum += pixel[2];
+            squares += double(pixel[2]) * pixel[2];
+        }
+        const double mean = sum / double(pixels.size());
+        return std::sqrt(std::max(0.0, squares / double(pixels.size()) - mean * mean));
+    };
+    const double sharp = spread(0);
+    EXPECT_GT(sharp, 50.0);
+    double previous = sharp;
+    for (int mip = 1; mip <= 4; ++mip)
+    {
+        const double current = spread(mip);
+        EXPECT_LT(current, previous) << "mip " << mip << ": " << current << " after " << previous;
+        previous = current;
+    }
+    ForgetCaptureShaders();
 }
 } // namespace
