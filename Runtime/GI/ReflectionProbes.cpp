@@ -239,7 +239,7 @@ void DestroyReflectionProbes()
 
 ReflectionProbes::ReflectionProbes()
 {
-    m_DefaultBlendData.Clear();
+    m_Scene.defaultBlend.Clear();
 }
 
 ReflectionProbes::~ReflectionProbes()
@@ -304,12 +304,12 @@ void ReflectionProbes::FillProbeData(const ReflectionProbe& probe, ReflectionPro
 void ReflectionProbes::Update()
 {
     // 1.
-    m_ProbeBounds.clear();
-    m_ProbeData.clear();
-    m_CardProbeOrientations.clear();
-    m_CardProbeData.clear();
-    m_ProbeBounds.reserve(m_Probes.size());
-    m_ProbeData.reserve(m_Probes.size());
+    m_Scene.bounds.clear();
+    m_Scene.data.clear();
+    m_Scene.cardOrientations.clear();
+    m_Scene.cardData.clear();
+    m_Scene.bounds.reserve(m_Probes.size());
+    m_Scene.data.reserve(m_Probes.size());
 
     // 2.
     Texture* defaultTexture = dynamic_cast<Texture*>(FindRegisteredObject(m_DefaultReflection));
@@ -320,8 +320,8 @@ void ReflectionProbes::Update()
     slot.boxExtents = Vector3f(infinity, infinity, infinity);
     slot.textureID = texture != nullptr ? int32_t(texture->GetTextureID()) : 0;
     slot.hdrDecode = GetDefaultHDRDecodeValues(texture);
-    m_DefaultBlendData.slots[0] = m_DefaultBlendData.slots[1] = slot;
-    m_DefaultBlendData.blend = 0.0f;
+    m_Scene.defaultBlend.slots[0] = m_Scene.defaultBlend.slots[1] = slot;
+    m_Scene.defaultBlend.blend = 0.0f;
 
     // 3.
     for (ReflectionProbe* probe : m_Probes)
@@ -330,26 +330,29 @@ void ReflectionProbes::Update()
         FillProbeData(*probe, data);
         if (probe->type == ReflectionProbe::kTypeCard)
         {
-            m_CardProbeOrientations.push_back(probe->rotation);
-            m_CardProbeData.push_back(data);
+            m_Scene.cardOrientations.push_back(probe->rotation);
+            m_Scene.cardData.push_back(data);
             continue;
         }
-        m_ProbeBounds.push_back(probe->GetBounds());
-        m_ProbeData.push_back(data);
+        m_Scene.bounds.push_back(probe->GetBounds());
+        m_Scene.data.push_back(data);
     }
 }
 
-void ReflectionProbes::GetBlendData(const AABB& rendererBounds, int directProbeIndex, int directImportance, int usage,
-                                    ReflectionProbeBlendData& out) const
+void SelectReflectionProbes(const ReflectionProbeSceneData& scene, const AABB& rendererBounds, int directProbeIndex,
+                            int directImportance, int usage, ReflectionProbeBlendData& out)
 {
-    if (usage == kReflectionProbeUsageOff || m_ProbeData.empty())
+    const std::vector<AABB>& probeBounds = scene.bounds;
+    const std::vector<ReflectionProbeData>& probeData = scene.data;
+    const ReflectionProbeBlendData& fallback = scene.defaultBlend;
+    if (usage == kReflectionProbeUsageOff || probeData.empty())
     {
-        out = m_DefaultBlendData;
+        out = fallback;
         return;
     }
     Candidate candidates[2];
     int count = 0;
-    if (directProbeIndex >= 0 && size_t(directProbeIndex) < m_ProbeData.size())
+    if (directProbeIndex >= 0 && size_t(directProbeIndex) < probeData.size())
     {
         candidates[0] = Candidate{directProbeIndex, 1.0f, directImportance, 0.0f};
         count = 1;
@@ -358,13 +361,13 @@ void ReflectionProbes::GetBlendData(const AABB& rendererBounds, int directProbeI
     else
     {
         // The best two in one pass: the order is total, so no full sort is needed.
-        for (size_t i = 0; i < m_ProbeBounds.size(); ++i)
+        for (size_t i = 0; i < probeBounds.size(); ++i)
         {
-            const float weight = IntersectionVolume(m_ProbeBounds[i], rendererBounds);
+            const float weight = IntersectionVolume(probeBounds[i], rendererBounds);
             if (weight < 0.0f)
                 continue;
-            const Candidate candidate{int(i), weight, m_ProbeData[i].importance,
-                                      SqrMagnitude(m_ProbeBounds[i].m_Center - rendererBounds.m_Center)};
+            const Candidate candidate{int(i), weight, probeData[i].importance,
+                                      SqrMagnitude(probeBounds[i].m_Center - rendererBounds.m_Center)};
             if (count == 0 || ComesFirst(candidate, candidates[0]))
             {
                 candidates[1] = candidates[0];
@@ -379,14 +382,14 @@ void ReflectionProbes::GetBlendData(const AABB& rendererBounds, int directProbeI
         }
         if (count == 0)
         {
-            out = m_DefaultBlendData;
+            out = fallback;
             return;
         }
     }
 
-    out = m_DefaultBlendData;
+    out = fallback;
     for (int s = 0; s < count; ++s)
-        FillSlot(out.slots[s], m_ProbeBounds[size_t(candidates[s].index)], m_ProbeData[size_t(candidates[s].index)]);
+        FillSlot(out.slots[s], probeBounds[size_t(candidates[s].index)], probeData[size_t(candidates[s].index)]);
 
     const float volume = Volume(rendererBounds.m_Extent);
     const float w0 = candidates[0].weight;
@@ -395,8 +398,8 @@ void ReflectionProbes::GetBlendData(const AABB& rendererBounds, int directProbeI
     else if (count == 2)
     {
         const float w1 = candidates[1].weight;
-        const AABB& first = m_ProbeBounds[size_t(candidates[0].index)];
-        const AABB& second = m_ProbeBounds[size_t(candidates[1].index)];
+        const AABB& first = probeBounds[size_t(candidates[0].index)];
+        const AABB& second = probeBounds[size_t(candidates[1].index)];
         if (candidates[1].importance < candidates[0].importance)
             out.blend = w0 / volume;
         else if (BoxInside(first, second))
@@ -504,9 +507,9 @@ void ReflectionProbes::SetAllProbeTexturesBlack()
 {
     Texture* blackCube = GetBuiltinBlackCube();
     Texture* black = GetBuiltinBlackTexture();
-    for (ReflectionProbeData& data : m_ProbeData)
+    for (ReflectionProbeData& data : m_Scene.data)
         data.textureID = blackCube != nullptr ? int32_t(blackCube->GetTextureID()) : 0;
-    for (ReflectionProbeData& data : m_CardProbeData)
+    for (ReflectionProbeData& data : m_Scene.cardData)
         data.textureID = black != nullptr ? int32_t(black->GetTextureID()) : 0;
 }
 
@@ -549,8 +552,17 @@ void ReflectionProbes::Finish(ReflectionProbe& probe)
     probe.renderFinished = true;
     probe.lastUpdateFrame = CurrentFrame();
     probe.updatePending = false;
-    if (probe.listIndex >= 0 && probe.type != ReflectionProbe::kTypeCard && size_t(probe.listIndex) < m_ProbeData.size())
-        FillProbeData(probe, m_ProbeData[size_t(probe.listIndex)]);
+    // Its entry sits among the probes of its own type.
+    if (probe.listIndex >= 0)
+    {
+        const bool card = probe.type == ReflectionProbe::kTypeCard;
+        size_t entry = 0;
+        for (int i = 0; i < probe.listIndex; ++i)
+            entry += (m_Probes[size_t(i)]->type == ReflectionProbe::kTypeCard) == card ? 1 : 0;
+        std::vector<ReflectionProbeData>& entries = card ? m_Scene.cardData : m_Scene.data;
+        if (entry < entries.size())
+            FillProbeData(probe, entries[entry]);
+    }
     probe.updateInProgress = false;
     ReleaseRenderData(probe);
 }

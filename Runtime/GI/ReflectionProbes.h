@@ -70,6 +70,21 @@ enum ReflectionProbeUsage : int32_t
     kReflectionProbeUsageSimple = 3,
 };
 
+// What selection reads: the cube probes' boxes and data and the default blend data. The manager
+// keeps one; each frame's renderer-scene snapshot copies it for the render jobs.
+struct ReflectionProbeSceneData
+{
+    std::vector<AABB> bounds;
+    std::vector<ReflectionProbeData> data;
+    std::vector<Quaternionf> cardOrientations;
+    std::vector<ReflectionProbeData> cardData;
+    ReflectionProbeBlendData defaultBlend;
+};
+
+// Up to two probes for a renderer's bounds and their blend factor (usage off: the default).
+void SelectReflectionProbes(const ReflectionProbeSceneData& scene, const AABB& rendererBounds, int directProbeIndex,
+                            int directImportance, int usage, ReflectionProbeBlendData& out);
+
 constexpr int kAllCubeFacesMask = 63;
 constexpr int kMinimumProbeResolution = 16;
 constexpr int kMaximumProbeResolution = 2048;
@@ -103,16 +118,20 @@ public:
 
     // Up to two probes for a renderer's bounds and their blend factor.
     void GetBlendData(const AABB& rendererBounds, int directProbeIndex, int directImportance, int usage,
-                      ReflectionProbeBlendData& out) const;
+                      ReflectionProbeBlendData& out) const
+    {
+        SelectReflectionProbes(m_Scene, rendererBounds, directProbeIndex, directImportance, usage, out);
+    }
 
     // The hidden camera probes are rendered with, made on first use.
     Camera* GetProbeCamera();
 
-    const std::vector<AABB>& GetProbeBounds() const { return m_ProbeBounds; }
-    const std::vector<ReflectionProbeData>& GetProbeData() const { return m_ProbeData; }
-    const std::vector<ReflectionProbeData>& GetCardProbeData() const { return m_CardProbeData; }
-    const std::vector<Quaternionf>& GetCardProbeOrientations() const { return m_CardProbeOrientations; }
-    const ReflectionProbeBlendData& GetDefaultBlendData() const { return m_DefaultBlendData; }
+    const ReflectionProbeSceneData& GetSceneData() const { return m_Scene; }
+    const std::vector<AABB>& GetProbeBounds() const { return m_Scene.bounds; }
+    const std::vector<ReflectionProbeData>& GetProbeData() const { return m_Scene.data; }
+    const std::vector<ReflectionProbeData>& GetCardProbeData() const { return m_Scene.cardData; }
+    const std::vector<Quaternionf>& GetCardProbeOrientations() const { return m_Scene.cardOrientations; }
+    const ReflectionProbeBlendData& GetDefaultBlendData() const { return m_Scene.defaultBlend; }
     size_t GetTimeSlicedUpdateCount() const { return m_TimeSlicedUpdates.size(); }
     size_t GetImmediateUpdateCount() const { return m_ImmediateUpdates.size(); }
     size_t GetRenderDataPoolSize() const { return m_RenderDataPool.size(); }
@@ -137,11 +156,7 @@ private:
     std::vector<ReflectionProbeRenderData*> m_RenderDataPool;
     std::vector<ReflectionProbeUpdate> m_ImmediateUpdates;
     std::deque<ReflectionProbeUpdate> m_TimeSlicedUpdates;
-    std::vector<AABB> m_ProbeBounds;
-    std::vector<ReflectionProbeData> m_ProbeData;
-    std::vector<Quaternionf> m_CardProbeOrientations;
-    std::vector<ReflectionProbeData> m_CardProbeData;
-    ReflectionProbeBlendData m_DefaultBlendData;
+    ReflectionProbeSceneData m_Scene;
 };
 
 // The manager made at the render settings' class start-up, or null.
