@@ -9,10 +9,12 @@
 
 #include "Runtime/GI/ReflectionProbeCapture.h"
 #include "Runtime/GI/ReflectionProbes.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SkyboxRendering.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace
@@ -268,5 +270,35 @@ TEST(SkyboxSphere, UniformThenHorizonSplits)
         EXPECT_LT(Dot(normal, vertices[i]), 0.0f) << "triangle " << i / 3;
     }
     EXPECT_GT(highTriangles, 0u);
+}
+
+TEST(ReflectionProbeDefault, ApplyingRenderSettingsHandsOverTheDefaultReflection)
+{
+    ReflectionProbes* manager = GetReflectionProbes();
+    ASSERT_NE(manager, nullptr) << "made at the render settings' class start-up";
+    RenderSettings* settings = NewObject<RenderSettings>();
+    SetManagerBySlot(kRenderSettingsSlot, settings);
+    Cubemap* custom = NewObject<Cubemap>();
+    Cubemap* generated = NewObject<Cubemap>();
+    settings->m_CustomReflection = custom;
+    settings->m_GeneratedSkyboxReflection = generated;
+    settings->m_ReflectionIntensity = 0.5f;
+
+    settings->m_DefaultReflectionMode = 1;
+    settings->ApplyRenderSettings();
+    EXPECT_EQ(manager->GetDefaultReflection(), custom->GetInstanceID());
+    settings->m_DefaultReflectionMode = 0;
+    settings->ApplyRenderSettings();
+    EXPECT_EQ(manager->GetDefaultReflection(), generated->GetInstanceID());
+    // The intensity scales the default's decode values (an unencoded cube: x is the intensity).
+    EXPECT_FLOAT_EQ(manager->GetDefaultBlendData().slots[0].hdrDecode.x, manager->GetDefaultHDRDecodeValues(generated).x);
+    EXPECT_NE(manager->GetDefaultHDRDecodeValues(generated).x, 1.0f);
+
+    SetManagerBySlot(kRenderSettingsSlot, nullptr);
+    DestroyAndFreeObject(settings);
+    DestroyAndFreeObject(custom);
+    DestroyAndFreeObject(generated);
+    manager->SetDefaultReflection(0, 1.0f);
+    manager->Update();
 }
 } // namespace
