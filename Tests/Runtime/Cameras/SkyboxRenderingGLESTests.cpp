@@ -349,4 +349,35 @@ TEST_F(SkyboxRenderingGLES, FilteredCaptureGetsSmootherByMip)
     }
     ForgetCaptureShaders();
 }
+
+TEST_F(SkyboxRenderingGLES, CardCaptureLooksBackFromTheCardAndOtherTypesDrawNothing)
+{
+    UseCaptureShaders();
+    BuildRoom();
+    RenderTexture* card = Keep(NewObject<RenderTexture>());
+    card->SetWidth(16);
+    card->SetHeight(16);
+    ASSERT_TRUE(card->Create());
+    RenderTexture::SetActive(card, 0, -1, 0, 0);
+    Device().Clear(kGfxClearAll, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), 1.0f, 0);
+    ReflectionProbe probe;
+    probe.type = ReflectionProbe::kTypeCard;
+    probe.clearFlags = Camera::kClearSolidColor;
+    ReflectionProbeRenderData data;
+    data.captureTexture = card;
+
+    // Another type leaves the target as it was.
+    probe.type = 2;
+    RenderReflectionProbe(data, &probe, kAllCubeFacesMask, false);
+    RenderTexture::SetActive(card, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(Read(8, 8, 1, 1)[0], ColorRGBAf(0.5f, 0.5f, 0.5f, 1)));
+
+    // A card facing +z sees the wall behind it, at -z.
+    probe.type = ReflectionProbe::kTypeCard;
+    RenderReflectionProbe(data, &probe, kAllCubeFacesMask, false);
+    EXPECT_FALSE(IsRenderingReflectionProbe());
+    RenderTexture::SetActive(card, 0, -1, 0, 0);
+    EXPECT_TRUE(Near(Read(8, 8, 1, 1)[0], kWallColors[5]));
+    ForgetCaptureShaders();
+}
 } // namespace
