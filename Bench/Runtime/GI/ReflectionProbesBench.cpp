@@ -158,20 +158,22 @@ struct SkyScene
     }
 };
 
+bool SkyReady(benchmark::State& state, const BenchGLESDevice& scope, const SkyScene& scene)
+{
+    if (scope.device == nullptr || scene.camera == nullptr)
+    {
+        state.SkipWithError(scope.device == nullptr ? "no device" : "no sky shader");
+        return false;
+    }
+    return true;
+}
+
 void BM_RenderSkyboxSphere(benchmark::State& state)
 {
     BenchGLESDevice scope;
-    if (scope.device == nullptr)
-    {
-        state.SkipWithError("no device");
-        return;
-    }
     SkyScene scene;
-    if (scene.camera == nullptr)
-    {
-        state.SkipWithError("no sky shader");
+    if (!SkyReady(state, scope, scene))
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kSkyDraws; ++i)
@@ -185,17 +187,9 @@ BENCHMARK(BM_RenderSkyboxSphere)->Unit(benchmark::kMillisecond);
 void BM_RawSkySphereDraw(benchmark::State& state)
 {
     BenchGLESDevice scope;
-    if (scope.device == nullptr)
-    {
-        state.SkipWithError("no device");
-        return;
-    }
     SkyScene scene;
-    if (scene.camera == nullptr)
-    {
-        state.SkipWithError("no sky shader");
+    if (!SkyReady(state, scope, scene))
         return;
-    }
     GfxDevice& device = *scope.device;
     const std::vector<Vector3f> directions = BuildSkyboxSphereVertices();
     struct Vertex

@@ -198,17 +198,7 @@ TEST_F(SkyboxRenderingGLES, DeviceMatricesAreRestored)
 
 TEST_F(SkyboxRenderingGLES, SkyOnlyCaptureHoldsTheSkyFaces)
 {
-    UseTempRenderTargetPool();
-    // The faces are copied into the cube with "Hidden/BlitCopy", found by name.
-    ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
-    Shader* copy = LoadContentShader("BlitCopy");
-    ASSERT_TRUE(copy != nullptr && Shader::IsSupported(copy));
-    mapper->AddShader(copy->GetInstanceID(), copy->GetName());
-    SetManagerBySlot(kScriptMapperSlot, mapper);
-    ForgetBlitCopyMaterials();
-    const bool madeManager = GetReflectionProbes() == nullptr;
-    if (madeManager)
-        CreateReflectionProbes();
+    UseCaptureShaders();
     // A wall in front of the probe position that a sky-only capture must not see.
     AddShape("Cube", Vector3f(0, 0, 3), 1.0f, LitMaterial(ColorRGBAf(1, 1, 1, 1)));
     RenderTexture* cube = Keep(NewObject<RenderTexture>());
@@ -227,33 +217,16 @@ TEST_F(SkyboxRenderingGLES, SkyOnlyCaptureHoldsTheSkyFaces)
         RenderTexture::SetActive(cube, 0, face, 0, 0);
         EXPECT_TRUE(Near(Read(8, 8, 1, 1)[0], kFaceColors[skyFaceOfCubeFace[face]])) << "cube face " << face;
     }
-    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-    ForgetBlitCopyMaterials();
-    SetManagerBySlot(kScriptMapperSlot, nullptr);
-    if (madeManager)
-        DestroyReflectionProbes();
+    ForgetCaptureShaders();
 }
 
 TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance)
 {
-    UseTempRenderTargetPool();
-    ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
-    for (const char* name : {"BlitCopy", "CubeBlend", "CubeCopy", "CubeBlur"})
-    {
-        Shader* shader = LoadContentShader(name);
-        ASSERT_TRUE(shader != nullptr && Shader::IsSupported(shader)) << name;
-        mapper->AddShader(shader->GetInstanceID(), shader->GetName());
-    }
-    SetManagerBySlot(kScriptMapperSlot, mapper);
-    ForgetBlitCopyMaterials();
-    ForgetCubemapHelperMaterials();
+    UseCaptureShaders();
     QualitySettings* quality = NewObject<QualitySettings>();
     SetManagerBySlot(kQualitySettingsSlot, quality);
     quality->GetCurrentMutable().realtimeReflectionProbes = true;
     quality->GetCurrentMutable().shadowDistance = 40.0f;
-    const bool madeManager = GetReflectionProbes() == nullptr;
-    if (madeManager)
-        CreateReflectionProbes();
     ReflectionProbes& manager = *GetReflectionProbes();
 
     ReflectionProbe probe;
@@ -282,12 +255,7 @@ TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance
     manager.RemoveProbe(&probe);
     DestroyObjectByInstanceID(realtime->GetInstanceID());
 
-    RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
-    if (madeManager)
-        DestroyReflectionProbes();
-    ForgetCubemapHelperMaterials();
-    ForgetBlitCopyMaterials();
-    SetManagerBySlot(kScriptMapperSlot, nullptr);
+    ForgetCaptureShaders();
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
 }
