@@ -50,7 +50,7 @@ protected:
         SetManagerBySlot(kRenderSettingsSlot, m_Settings);
         m_SixSided = Keep(LoadTestShader(ReadContentFile("Skybox6Sided.shader"),
                                          ContentPrograms({"SkyboxFace0.glsl", "SkyboxFace1.glsl", "SkyboxFace2.glsl", "SkyboxFace3.glsl",
-                                                          "SkyboxFace4.glsl", "SkyboxFace5.glsl", "SkyboxFaceBody.glsl"})));
+                                                          "SkyboxFace4.glsl", "SkyboxFace5.glsl", "SkyboxFaceBody.glsl", "EffectVertex.glsl"})));
         ASSERT_TRUE(m_SixSided != nullptr && Shader::IsSupported(m_SixSided));
         m_Sky = Keep(Material::CreateMaterial(m_SixSided, 0));
         for (int face = 0; face < 6; ++face)
