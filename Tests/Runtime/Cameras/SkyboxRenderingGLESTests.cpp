@@ -11,6 +11,7 @@
 #include "Runtime/GI/SkyboxRendering.h"
 #include "Runtime/Cameras/CubemapGPUHelpers.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Common/LogCapture.h"
@@ -252,6 +253,15 @@ TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance
     EXPECT_EQ(realtime->GetWidth(), 16);
     EXPECT_TRUE(probe.renderFinished);
     EXPECT_EQ(probe.GetTexture(), realtime);
+    // The capture pair went back to the pool; the next update of the same settings takes it again,
+    // and an active-scene change frees it.
+    const size_t pooled = manager.GetRenderDataPoolSize();
+    EXPECT_GE(pooled, 1u);
+    manager.RequestUpdate(&probe, ReflectionProbe::kTimeSlicingNone, nullptr, false);
+    EXPECT_TRUE(manager.ProcessUpdates());
+    EXPECT_EQ(manager.GetRenderDataPoolSize(), pooled);
+    EngineCallbackTable::Instance().activeSceneChangedCallbacks().Invoke(static_cast<TavixScene*>(nullptr), static_cast<TavixScene*>(nullptr));
+    EXPECT_EQ(manager.GetRenderDataPoolSize(), 0u);
     manager.RemoveProbe(&probe);
     DestroyObjectByInstanceID(realtime->GetInstanceID());
 
