@@ -250,9 +250,8 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
     RenderNodeBatcher batcher(device, passContext, arg.drawContext, arg.drawContext.dynamicBatching, true);
     LightmapSTWriter lightmapWriter(batcher);
     LightProbeSHWriter shWriter(batcher);
-    // No reflection-probe component exists yet: every node takes the cleared defaults the writer
-    // starts from, so nothing is written per node.
     ReflectionProbeWriter reflectionWriter(batcher);
+    const ReflectionProbeSceneData& reflectionProbes = arg.context->scene->reflectionProbes;
     LightProbeProxyWriter proxyWriter(batcher, arg.context->scene->proxyVolumes);
     CallbackNodeCursor callbacks{scratch.firstCallbackNode, scratch.callbackNodeEnd, scratch.queueLowerAgain};
     const bool drawCallbacks = !arg.skipCallbackNodes;
@@ -315,6 +314,14 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         shWriter.Set(lightMode == kShaderLightModeForwardBase ? block.sh : arg.ambientSH);
         lightmapWriter.Set(node);
         proxyWriter.Set(node);
+        {
+            ReflectionProbeBlendData selected;
+            SelectReflectionProbes(reflectionProbes, node.probeBounds, node.probeAnchorIndices[1], 0,
+                                   (node.lightProbeUsage & kReflectionProbeUsageBits) >> kReflectionProbeUsageShift, selected);
+            ReflectionProbeBlend blend;
+            ReflectionProbeBlend::FromBlendData(selected, blend);
+            reflectionWriter.Set(blend);
+        }
         if (lightMode != kShaderLightModeForwardAdd)
         {
             DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags, &arg.lightmaps);

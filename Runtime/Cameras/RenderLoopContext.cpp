@@ -243,7 +243,7 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.vertexLit = vertexLit;
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
 
-    // The skybox comes with its own stage.
+    context->camera->RenderSkybox();
     RenderMotionVectors(*context);
     if (g_SharedPassContext != nullptr)
         context->camera->RenderOpaqueImageFilters(*g_SharedPassContext);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -449,6 +450,23 @@ void ReflectionProbeBlend::ComputeVectors(const ReflectionProbeBlend& blend, Vec
         out[k * 4 + 2] = Vector4f(c[0] + e[0], c[1] + e[1], c[2] + e[2], 1.0f);
         out[k * 4 + 3] = Vector4f(probe.position[0], probe.position[1], probe.position[2], probe.position[3]);
     }
+}
+
+void ReflectionProbeBlend::FromBlendData(const ReflectionProbeBlendData& data, ReflectionProbeBlend& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    for (int k = 0; k < 2; ++k)
+    {
+        const ReflectionProbeBlendSlot& slot = data.slots[k];
+        ReflectionProbeRecord& probe = out.probes[k];
+        std::memcpy(probe.boxCenter, &slot.boxCenter, sizeof(probe.boxCenter));
+        std::memcpy(probe.boxExtent, &slot.boxExtents, sizeof(probe.boxExtent));
+        probe.cubemap = TextureID(slot.textureID);
+        std::memcpy(probe.hdrDecode, &slot.hdrDecode, sizeof(probe.hdrDecode));
+        std::memcpy(probe.position, &slot.position, sizeof(float) * 3);
+        probe.position[3] = slot.boxProjection;
+    }
+    out.blendFactor = data.blend;
 }
 
 void ReflectionProbeBlend::Init(ReflectionProbeBlend& blend, GfxDevice& device)

@@ -178,9 +178,10 @@ private:
     int32_t m_LastIndex = -1;
 };
 
-// The two reflection probes lighting a node and their blend. No probe component exists on this
-// platform yet, so the loops fill it with the scene's defaults (no cubemap); the writer and its
-// values are complete.
+struct ReflectionProbeBlendData;
+
+// The two reflection probes lighting a node and their blend, as the probe manager's selection chose
+// them for the node.
 struct ReflectionProbeRecord
 {
     float boxCenter[3];
@@ -202,6 +203,8 @@ struct ReflectionProbeBlend
     // The eight vectors in the order Apply writes them: probe 0 HDR, BoxMin, BoxMax, ProbePosition,
     // then probe 1.
     static void ComputeVectors(const ReflectionProbeBlend& blend, Vector4f out[8]);
+    // The record of the selection's result (the box-projection flag in the position's w).
+    static void FromBlendData(const ReflectionProbeBlendData& data, ReflectionProbeBlend& out);
 };
 
 // Writes a node's blend only when its values differ bytewise from the last ones written.

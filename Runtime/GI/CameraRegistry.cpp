@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -82,10 +83,15 @@ void ClearOwnIntermediateRenderers(PPtr<Camera> reference)
         camera->ClearIntermediateRenderers(0);
 }
 
-// The frame's reflection-probe updates (queued renders, list upkeep, time-sliced renders). No
-// reflection-probe manager exists yet: nothing to update.
+// The frame's reflection-probe updates: realtime requests, list upkeep, one time-sliced step.
 void UpdateReflectionProbes()
 {
+    ReflectionProbes* probes = GetReflectionProbes();
+    if (probes == nullptr)
+        return;
+    probes->RequestRealtimeUpdates();
+    probes->Update();
+    probes->ProcessUpdates();
 }
 } // namespace
 
