@@ -325,13 +325,14 @@ private:
                 continue;
             // A turn can carry a face the camera looks at off the screen, where no tap lands.
             const LevelView::Vec3 centre = LevelView::FaceCentre(s.tiles[j], s.characterUp);
-            if (m_Reach == TapReach::OnScreen && !LevelView::OnScreen(m_Camera, centre))
+            // The menu button's corner takes the taps there.
+            const auto pixel = m_Camera.ScreenPoint(centre);
+            if (m_Reach == TapReach::OnScreen && (!LevelView::OnScreen(m_Camera, centre) || LevelView::UnderMenuButton(pixel)))
                 continue;
             Edge edge;
             edge.step.kind = Step::Kind::Tap;
             edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
-            const auto pixel = m_Camera.ScreenPoint(centre);
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
             if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
