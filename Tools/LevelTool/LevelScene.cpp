@@ -5,6 +5,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelRules.h"
+#include "Tools/LevelTool/LevelRulesHazard.h"
 #include "Tools/LevelTool/LevelRulesPressureSwitch.h"
 #include "Tools/LevelTool/LevelRulesReload.h"
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
@@ -289,6 +290,8 @@ private:
         m_Scene.AddComponent(player, "AudioSource");
         m_Scene.AddBehaviour(player, kTapController, "\"soundObject\": " + SceneWriter::Ref(stepSound.object) + ", \"animationControl\": false");
         m_Scene.AddBehaviour(player, kPlayerReaction);
+        if (m_Level.hazard)
+            LevelRulesHazard::Place(Parts(), player);
         // The character stands in its tile's centre: its body is drawn on the face along its up axis.
         Placement bodyAt;
         bodyAt.position = {0, 0.5 + 0.28, 0};

@@ -62,6 +62,7 @@ constexpr Script kScripts[] = {
     {kContactMessageSender, "ContactMessageSender", Game::kNamespace, Game::kImage},
     {kStepMessageForwarder, "StepMessageForwarder", Game::kNamespace, Game::kImage},
     {kMenuToggleButton, "MenuToggleButton", Game::kNamespace, Game::kImage},
+    {kHazardTrigger, "HazardTrigger", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {

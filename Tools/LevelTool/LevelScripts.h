@@ -62,6 +62,7 @@ enum Id
     kStepMessageForwarder,
     // Every level's menu button.
     kMenuToggleButton,
+    kHazardTrigger,
     kEndOfTable,
 };
 

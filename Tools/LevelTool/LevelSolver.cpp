@@ -350,6 +350,8 @@ private:
             if (!LevelRules::Tap(m_Level, m_Layout.rules, s.tiles, j, edge.next.tiles, edge.next.character, edge.next.characterUp, edge.next.rules,
                                  markerSlot, edge.events, reason))
                 return false;
+            if ((edge.events & LevelRules::kHazardHit) != 0)
+                continue;
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
@@ -549,6 +551,8 @@ private:
             result.mechanicsUsed.push_back("slide swap");
         if (m_Level.reload)
             result.mechanicsUsed.push_back("reload");
+        if (m_Level.hazard)
+            result.mechanicsUsed.push_back("hazard");
         if ((played.events & LevelRules::kKeyFlown) != 0)
             result.mechanicsUsed.push_back("key rotator");
         if (m_Level.pivotMarker && MarkerMatters(result))
