@@ -26,39 +26,15 @@ constexpr const char* kSaved = R"("Checkpoint": 1, "CurrentLevel": 5)";
 std::string TapsOnTops(const std::vector<LevelGrid::Cell>& tiles)
 {
     const float position[3] = {3, 8, -6};
-    const LevelView::Camera camera(position, 6);
-    std::string events;
-    int frame = kFirstTapFrame;
-    for (const LevelGrid::Cell& tile : tiles)
-    {
-        const auto pixel = camera.ScreenPoint(LevelView::FaceCentre(tile, LevelGrid::Direction::PlusY));
-        events += ScenePlayHarness::TapEvents(frame, pixel[0], pixel[1]);
-        frame += kFramesBetweenTaps;
-    }
-    return events;
+    return SceneFlowBuild::TapsOnTops(LevelView::Camera(position, 6), tiles, kFirstTapFrame, kFramesBetweenTaps);
 }
 
-class CheckpointVisitPlayer : public ::testing::Test
+class CheckpointVisitPlayer : public SceneFlowBuild::SharedBuild<CheckpointVisitPlayer>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        const fs::path sources = s_Harness->Scratch() / "Sources";
-        fs::create_directories(sources);
-        // Level 37 comes along so that 36 finishes through its own goal, not the finale.
-        for (const char* file : {"level-36.json", "level-37.json"})
-            fs::copy_file(fs::path(TAVIX_LEVELS_DIR) / file, sources / file);
-        SceneFlowBuild::BuildWithProbe(*s_Harness, sources.string());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Harness;
-        s_Harness = nullptr;
-    }
-    static ScenePlayHarness* s_Harness;
+    // Level 37 comes along so that 36 finishes through its own goal, not the finale.
+    static void SetUpTestSuite() { SceneFlowBuild::BuildBundledWithProbe(Harness(), {"level-36.json", "level-37.json"}); }
 };
-ScenePlayHarness* CheckpointVisitPlayer::s_Harness = nullptr;
 } // namespace
 
 // A checkpoint saved in level 36 puts the character there when the level loads, through the level's
@@ -92,7 +68,7 @@ TEST_F(CheckpointVisitPlayer, TheCheckpointHoldsThroughReloadsAndIsForgottenOnTh
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const ScenePlayHarness::Play play = PlayFrom(*s_Harness, kScene, c.events, c.quitFrame, kSaved);
+        const ScenePlayHarness::Play play = PlayFrom(Harness(), kScene, c.events, c.quitFrame, kSaved);
         const std::vector<int> scenes = ScenesOf(play.log);
         ASSERT_FALSE(scenes.empty()) << play.log;
         EXPECT_EQ(scenes.front(), kScene) << play.log;
@@ -104,7 +80,7 @@ TEST_F(CheckpointVisitPlayer, TheCheckpointHoldsThroughReloadsAndIsForgottenOnTh
         {
             EXPECT_NE(play.log.find("\n1\n", failed), std::string::npos) << play.log;
         }
-        const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(*s_Harness) / "com.tavix.puzzle.json");
+        const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(Harness()) / "com.tavix.puzzle.json");
         EXPECT_NE(stored.find(c.checkpoint), std::string::npos) << stored;
         EXPECT_EQ(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[kLevel] + "\"") != std::string::npos, c.finishes) << stored;
     }

@@ -31,19 +31,6 @@ constexpr int kFirstTapFrame = 60;
 constexpr int kFramesBetweenTaps = 25;
 constexpr int kQuitFrame = 330;
 
-std::string Taps(const LevelSource::Level& level, const std::vector<LevelGrid::Cell>& tops)
-{
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
-    std::string events;
-    int frame = kFirstTapFrame;
-    for (const LevelGrid::Cell& tile : tops)
-    {
-        const auto pixel = camera.ScreenPoint(LevelView::FaceCentre(tile, LevelGrid::Direction::PlusY));
-        events += ScenePlayHarness::TapEvents(frame, pixel[0], pixel[1]);
-        frame += kFramesBetweenTaps;
-    }
-    return events;
-}
 } // namespace
 
 // The generated level in the player, the hazard's trigger on the character: the solver's five taps
@@ -70,7 +57,7 @@ TEST(HazardLevelPlayer, TheSolversWayRoundTheKeyNeverSetsTheHazardOff)
     // The way through the switch is as short, but the key would land beside the character.
     EXPECT_EQ(std::count(solution.begin(), solution.end(), LevelGrid::Cell{1, 0, 1}), 0);
 
-    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, Taps(level, solution), kQuitFrame);
+    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize), solution, kFirstTapFrame, kFramesBetweenTaps), kQuitFrame);
     EXPECT_EQ(play.log.find(Game::Texts::kHazardText), std::string::npos) << play.log;
     const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(harness) / "com.tavix.puzzle.json");
     EXPECT_NE(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[0] + "\":5"), std::string::npos) << stored;

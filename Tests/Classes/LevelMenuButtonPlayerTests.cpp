@@ -31,26 +31,11 @@ std::string TapOnButton(int frame)
 }
 
 // Chapter 1's first three levels built by the level tool, as the game's build writes them.
-class LevelMenuButtonPlayer : public ::testing::Test
+class LevelMenuButtonPlayer : public SceneFlowBuild::SharedBuild<LevelMenuButtonPlayer>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        const fs::path sources = s_Harness->Scratch() / "Sources";
-        fs::create_directories(sources);
-        for (const char* file : {"level-00.json", "level-01.json", "level-02.json"})
-            fs::copy_file(fs::path(TAVIX_LEVELS_DIR) / file, sources / file);
-        SceneFlowBuild::BuildWithProbe(*s_Harness, sources.string());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Harness;
-        s_Harness = nullptr;
-    }
-    static ScenePlayHarness* s_Harness;
+    static void SetUpTestSuite() { SceneFlowBuild::BuildBundledWithProbe(Harness(), {"level-00.json", "level-01.json", "level-02.json"}); }
 };
-ScenePlayHarness* LevelMenuButtonPlayer::s_Harness = nullptr;
 } // namespace
 
 // Level 0 as generated: a tap in the top right corner opens the panel (its card comes down into the
@@ -67,7 +52,7 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
         events += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
         frame += kFramesBetweenTaps;
     }
-    const ScenePlayHarness::Play play = PlayFrom(*s_Harness, LevelScene::kFirstLevelScene, events, kQuitFrame, "", kOpenShotFrame);
+    const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene, events, kQuitFrame, "", kOpenShotFrame);
     ASSERT_GT(play.frame.width, 0) << play.log;
 
     // The card is blue-grey, the back control on its centre orange-red.
@@ -78,7 +63,7 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
 
     // The finish returns to the menu.
     EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene, 1})) << play.log;
-    const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(*s_Harness) / "com.tavix.puzzle.json");
+    const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(Harness()) / "com.tavix.puzzle.json");
     EXPECT_NE(stored.find(R"("BestMoves1":2)"), std::string::npos) << stored;
 }
 
@@ -87,7 +72,7 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
 TEST_F(LevelMenuButtonPlayer, ThePanelsBackControlStoresTheLevelAndOpensTheMenu)
 {
     const std::string events = TapOnButton(kFirstTapFrame) + ScenePlayHarness::TapEvents(kOpenShotFrame, kCentreX, kCentreY);
-    const ScenePlayHarness::Play play = PlayFrom(*s_Harness, LevelScene::kFirstLevelScene + 1, events, kOpenShotFrame + 60);
+    const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene + 1, events, kOpenShotFrame + 60);
     EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene + 1, 1})) << play.log;
     const size_t menu = play.log.find("scene 1 active");
     ASSERT_NE(menu, std::string::npos) << play.log;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelBuild.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 // The level tool's build of a folder of level sources played from any of its scenes: the first scene
@@ -51,6 +53,52 @@ inline void BuildWithProbe(ScenePlayHarness& harness, const std::string& levelsF
     harness.UseGeneratedFolder(generated);
     std::string log;
     ASSERT_TRUE(harness.Build({}, {}, log)) << log;
+}
+
+// The bundled level sources named (Content/Levels), alone in a folder, built with the probe.
+inline void BuildBundledWithProbe(ScenePlayHarness& harness, std::initializer_list<const char*> files)
+{
+    namespace fs = std::filesystem;
+    const fs::path sources = harness.Scratch() / "Sources";
+    fs::create_directories(sources);
+    for (const char* file : files)
+        fs::copy_file(fs::path(TAVIX_LEVELS_DIR) / file, sources / file);
+    BuildWithProbe(harness, sources.string());
+}
+
+// A suite that plays one build in all its tests: the suite's SetUpTestSuite makes it with `Harness()`.
+template <class Suite>
+class SharedBuild : public ::testing::Test
+{
+public:
+    static void TearDownTestSuite()
+    {
+        delete s_Harness;
+        s_Harness = nullptr;
+    }
+
+protected:
+    static ScenePlayHarness& Harness()
+    {
+        if (s_Harness == nullptr)
+            s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+        return *s_Harness;
+    }
+    static inline ScenePlayHarness* s_Harness = nullptr;
+};
+
+// Taps on the tops (+y faces) of the tiles in turn, the first at the frame given.
+inline std::string TapsOnTops(const LevelView::Camera& camera, const std::vector<LevelGrid::Cell>& tiles, int firstFrame, int framesBetween)
+{
+    std::string events;
+    int frame = firstFrame;
+    for (const LevelGrid::Cell& tile : tiles)
+    {
+        const auto pixel = camera.ScreenPoint(LevelView::FaceCentre(tile, LevelGrid::Direction::PlusY));
+        events += ScenePlayHarness::TapEvents(frame, pixel[0], pixel[1]);
+        frame += framesBetween;
+    }
+    return events;
 }
 
 // Where the harness's player keeps the preferences under the scratch home.

@@ -19,22 +19,11 @@ using SceneFlowBuild::BuildWithProbe;
 using SceneFlowBuild::Flow;
 
 // The whole build of Content/Levels, made once for the suite.
-class SpecialScenesPlayer : public ::testing::Test
+class SpecialScenesPlayer : public SceneFlowBuild::SharedBuild<SpecialScenesPlayer>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        BuildWithProbe(*s_Harness, TAVIX_LEVELS_DIR);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Harness;
-        s_Harness = nullptr;
-    }
-    static ScenePlayHarness* s_Harness;
+    static void SetUpTestSuite() { BuildWithProbe(Harness(), TAVIX_LEVELS_DIR); }
 };
-ScenePlayHarness* SpecialScenesPlayer::s_Harness = nullptr;
 } // namespace
 
 // The scene-flow table: each special scene opened on its own, what the player does there, and the
@@ -64,7 +53,7 @@ TEST_F(SpecialScenesPlayer, EachSpecialSceneLeadsOnUntilTheMenu)
     for (const Case& c : kCases)
     {
         std::string log;
-        EXPECT_EQ(Flow(*s_Harness, c.scene, c.events, c.quitFrame, log), c.flow) << "from scene " << c.scene << "\n" << log;
+        EXPECT_EQ(Flow(Harness(), c.scene, c.events, c.quitFrame, log), c.flow) << "from scene " << c.scene << "\n" << log;
         // The ending goal stored 0 under the current level before the menu came up.
         const size_t menu = log.find("scene 1 active");
         if (c.scene == kEndingGoalScene && menu != std::string::npos)
