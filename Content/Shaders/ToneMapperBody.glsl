@@ -18,7 +18,9 @@ void main()
     highp vec4 c = texture(_MainTex, uv);
     highp float luminance = max(Brightness(c.rgb), kDarkest);
 #if TONE_PASS == 1
-    highp float logLuminance = log(Brightness(c.rgb) + kLogDelta);
+    // The square holds red and green only (two-channel where the device renders it): the luminance
+    // from those two, weighed back to the full scale (exact for grey).
+    highp float logLuminance = log(dot(c.rg, vec2(0.299, 0.587)) / 0.886 + kLogDelta);
     fragmentColor = vec4(logLuminance, logLuminance, 0.0, 1.0);
 #elif TONE_PASS == 9
     highp vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));
