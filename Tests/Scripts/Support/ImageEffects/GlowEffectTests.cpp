@@ -333,3 +333,21 @@ TEST_F(GlowTest, TheOptimizedGlowWorksAtItsDividerWithAtMostTwoTexturesLent)
     ASSERT_TRUE(bloom->EnsureResources());
     EXPECT_TRUE(Api::Object::IsAlive(bloom->fastBloomMaterial));
 }
+
+TEST_F(GlowTest, APictureTooSmallForAQuarterPassesUnchanged)
+{
+    BloomEffect* bloom = MakeBloom();
+    BloomFlaresEffect* legacy = MakeLegacy();
+    const Api::Color colour(0.9f, 0.6f, 0.3f, 1.0f);
+    Api::RenderTexture* source = PictureOf(Pattern(2, 2, [&](int32_t, int32_t) { return colour; }));
+    for (Api::Behaviour* effect : {static_cast<Api::Behaviour*>(bloom), static_cast<Api::Behaviour*>(legacy)})
+    {
+        Api::RenderTexture* destination = Picture(2, 2);
+        if (effect == bloom)
+            bloom->OnRenderImage(source, destination);
+        else
+            legacy->OnRenderImage(source, destination);
+        EXPECT_TRUE(Near(ReadBack(destination, 1, 1), colour)) << Describe(ReadBack(destination, 1, 1));
+        EXPECT_EQ(LentTemporaries(), 0u);
+    }
+}
