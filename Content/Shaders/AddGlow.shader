@@ -36,7 +36,7 @@
             "srcBlendAlpha": 1,
             "destBlendAlpha": 1
           },
-          "program": "AddGlow.glsl"
+          "program": "BloomBlend9.glsl"
         }
       ]
     }

@@ -5,15 +5,6 @@
 #endif
 #ifdef FRAGMENT
 #include "EffectFragment.glsl"
-uniform highp vec4 _BlurOffsets;
-uniform highp float _StretchWidth;
-uniform highp vec4 _Threshold;
-uniform mediump vec4 _TintColor;
-uniform mediump float _Saturation;
-#define STREAK_OFFSETS _BlurOffsets
-#define STREAK_STRETCH _StretchWidth
-#define STREAK_THRESHOLD _Threshold
-#define STREAK_TINT _TintColor
-#define STREAK_SATURATION _Saturation
+#include "BloomStreakInputs.glsl"
 #include "StreakBody.glsl"
 #endif

@@ -1,6 +1,7 @@
 #include "Scripts/Support/ImageEffects/BloomEffects.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -74,9 +76,13 @@ bool DecideHdr(ScreenEffectBase* effect, int32_t hdrMode, RenderTexture* source)
     return on && effect->hdrTexturesSupported;
 }
 
-Vector4 FlareTint(const Color& tint, float flareIntensity)
+// The four ghost tints, each times the flare strength on all channels.
+void SetFlareTints(Material* material, const std::array<Color, 4>& tints, float flareIntensity)
 {
-    return Color::ToVector4(Color::MultiplyScalar(tint, flareIntensity));
+    static constexpr const char* kNames[] = {EffectProperties::kFlareColourA, EffectProperties::kFlareColourB,
+                                             EffectProperties::kFlareColourC, EffectProperties::kFlareColourD};
+    for (size_t i = 0; i < tints.size(); ++i)
+        SetVector(material, kNames[i], Color::ToVector4(Color::MultiplyScalar(tints[i], flareIntensity)));
 }
 
 // The streak tint: the first tint weighed by its alpha and the flare strength.
@@ -207,10 +213,7 @@ void BloomEffect::AddFlaresTo(float amount, RenderTexture* from, RenderTexture* 
 
 void BloomEffect::TintFlares(RenderTexture* from, RenderTexture* to)
 {
-    SetVector(flareMaterial, EffectProperties::kFlareColourA, FlareTint(flareTintA, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourB, FlareTint(flareTintB, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourC, FlareTint(flareTintC, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourD, FlareTint(flareTintD, flareIntensity));
+    SetFlareTints(flareMaterial, {flareTintA, flareTintB, flareTintC, flareTintD}, flareIntensity);
     EffectTemporaries::ExpectRestore(to);
     Graphics::BlitAllPasses(from, to, flareMaterial);
 }
@@ -446,10 +449,7 @@ void BloomFlaresEffect::AddGlowTo(float amount, RenderTexture* from, RenderTextu
 
 void BloomFlaresEffect::TintGhosts(RenderTexture* from, RenderTexture* to)
 {
-    SetVector(flareMaterial, EffectProperties::kFlareColourA, FlareTint(flareTintA, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourB, FlareTint(flareTintB, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourC, FlareTint(flareTintC, flareIntensity));
-    SetVector(flareMaterial, EffectProperties::kFlareColourD, FlareTint(flareTintD, flareIntensity));
+    SetFlareTints(flareMaterial, {flareTintA, flareTintB, flareTintC, flareTintD}, flareIntensity);
     Graphics::BlitAllPasses(from, to, flareMaterial);
 }
 
@@ -611,34 +611,13 @@ void FastBloomEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     const int32_t firstPass = blurKind != 0 ? kBoxPasses : kGaussPasses;
 
     EffectTemporaries temporaries;
-    auto take = [&]() {
-        RenderTexture* texture = temporaries.Take(width, height, 0, format);
-        if (texture != nullptr)
-            texture->set_filterMode(kBilinear);
-        return texture;
-    };
-    RenderTexture* glow = take();
+    RenderTexture* glow = BlurInPairs(temporaries, source, width, height, format, fastBloomMaterial, kDownSamplePass, firstPass, blurPasses,
+                                      [&](int32_t i) {
+                                          SetVector(fastBloomMaterial, EffectProperties::kParameters,
+                                                    Vector4(blurWidth * widthFactor + static_cast<float>(i), 0.0f, threshold, intensity));
+                                      });
     if (glow == nullptr)
         return Graphics::Blit(source, destination);
-    Graphics::BlitPass(source, glow, fastBloomMaterial, kDownSamplePass);
-    for (int32_t i = 0; i < blurPasses; ++i)
-    {
-        SetVector(fastBloomMaterial, EffectProperties::kParameters,
-                  Vector4(blurWidth * widthFactor + static_cast<float>(i), 0.0f, threshold, intensity));
-        RenderTexture* across = take();
-        if (across == nullptr)
-            break;
-        Graphics::BlitPass(glow, across, fastBloomMaterial, firstPass);
-        temporaries.Release(glow);
-        glow = take();
-        if (glow == nullptr)
-        {
-            glow = across; // the first direction is the glow so far
-            break;
-        }
-        Graphics::BlitPass(across, glow, fastBloomMaterial, firstPass + 1);
-        temporaries.Release(across);
-    }
     SetTexture(fastBloomMaterial, EffectProperties::kBloomTexture, glow);
     Graphics::BlitPass(source, destination, fastBloomMaterial, kCompositePass);
     temporaries.Release(glow);

@@ -1,9 +1,0 @@
-#version 300 es
-#define BLEND_PASS 9
-#ifdef VERTEX
-#include "EffectVertex.glsl"
-#endif
-#ifdef FRAGMENT
-#include "EffectFragment.glsl"
-#include "BloomBlendBody.glsl"
-#endif
