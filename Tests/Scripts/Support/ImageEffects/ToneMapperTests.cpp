@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
@@ -22,6 +23,23 @@ constexpr int32_t kHalfFloatPicture = 2;
 constexpr int32_t kFloatTexture = 20;
 constexpr float kRadiance[] = {0.25f, 1.0f, 3.0f}; // one per column band
 constexpr int32_t kBand = 4;
+
+// Takes a render-texture format away from the device's capabilities while it lives.
+class WithoutFormat
+{
+public:
+    explicit WithoutFormat(int32_t format) : m_Format(format), m_Was(GetGraphicsCaps().renderTextureFormatSupported[format])
+    {
+        GetGraphicsCaps().renderTextureFormatSupported[format] = false;
+    }
+    ~WithoutFormat() { GetGraphicsCaps().renderTextureFormatSupported[m_Format] = m_Was; }
+    WithoutFormat(const WithoutFormat&) = delete;
+    WithoutFormat& operator=(const WithoutFormat&) = delete;
+
+private:
+    int32_t m_Format;
+    bool m_Was;
+};
 
 class ToneMapperTest : public ImageEffectTest
 {
@@ -243,4 +261,29 @@ TEST_F(ToneMapperTest, AMissingShaderDisablesTheMapperAndThePicturePasses)
     EXPECT_EQ(log.CountContaining(Support::EffectTexts::kMissingShader), 1u);
     EXPECT_FALSE(IsEnabled(mapper));
     EXPECT_NEAR(ReadBack(destination, 1, 1).r, 0.3f, kTolerance);
+}
+
+TEST_F(ToneMapperTest, ADeviceWithoutHalfFloatTexturesDisablesTheMapperAndOneWithoutTwoChannelsFallsBack)
+{
+    Api::RenderTexture* scene = Scene({0.3f});
+    {
+        ToneMapperEffect* mapper = MakeMapper();
+        const WithoutFormat noHalfFloat(kHalfFloatPicture);
+        Api::RenderTexture* destination = Picture(kBand, kBand);
+        LogCapture log;
+        mapper->OnRenderImage(scene, destination);
+        EXPECT_FALSE(IsEnabled(mapper));
+        EXPECT_FALSE(mapper->supported);
+        EXPECT_EQ(log.CountContaining(Support::EffectTexts::kDisabledWarningClosing), 1u);
+        EXPECT_NEAR(ReadBack(destination, 1, 1).r, 0.3f, kTolerance) << "the picture passes unchanged";
+    }
+    ToneMapperEffect* mapper = MakeMapper();
+    mapper->mapperType = 5;
+    mapper->luminanceTextureSize = 4;
+    const WithoutFormat noTwoChannels(13);
+    Requests().clear();
+    mapper->OnRenderImage(scene, Picture(kBand, kBand));
+    EXPECT_EQ(mapper->luminanceFormat, kHalfFloatPicture);
+    EXPECT_EQ(Requests(), (std::vector<Request>{{4, 4, 0, 2}, {2, 2, 0, 2}, {1, 1, 0, 2}}));
+    EXPECT_EQ(mapper->adaptedLuminance->get_format(), kHalfFloatPicture);
 }
