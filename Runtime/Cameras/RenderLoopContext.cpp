@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
@@ -252,4 +253,5 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     transparent.vertexLit = vertexLit;
     RunForwardShaderRenderLoop(*context, context->transparent, transparent);
     ApplyCameraViewAndProjection(*context->camera);
+    ReleaseGrabTextures();
 }
