@@ -8,36 +8,10 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+#include "Tests/Runtime/Cameras/ScreenSampleShaders.h"
 
 namespace
 {
-constexpr int kScreen = 64;
-
-// Samples the grab at the fragment's screen position, times _Color.
-const char* const kGlassProgram =
-    "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nuniform highp mat4 glstate_matrix_mvp;\n"
-    "void main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-    "#ifdef FRAGMENT\nprecision mediump float;\nuniform lowp sampler2D GRAB;\nuniform lowp vec4 _Color;\nout lowp vec4 c;\n"
-    "void main(){ c = texture(GRAB, gl_FragCoord.xy / 64.0) * _Color; }\n#endif\n";
-
-// A transparent-queue shader: a grab pass under grabName ("" for the default) and the sampling pass.
-std::string GlassShader(const std::string& shaderName, const std::string& grabName)
-{
-    const std::string texture = grabName.empty() ? "_GrabTexture" : grabName;
-    return "{\"name\": \"" + shaderName + "\", \"globals\": [\"" + texture + "\"], \"properties\": [" + kColorProperty +
-           "], \"subShaders\": [{\"tags\": {\"Queue\": \"Transparent\"}, \"passes\": [{\"grab\": \"" + grabName +
-           "\"}, {\"name\": \"P\", \"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, \"zWrite\": 0, "
-           "\"culling\": 0}, \"program\": \"g.glsl\"}]}]}";
-}
-
-std::string GlassProgram(const std::string& texture)
-{
-    std::string text = kGlassProgram;
-    for (size_t at = text.find("GRAB"); at != std::string::npos; at = text.find("GRAB"))
-        text.replace(at, 4, texture);
-    return text;
-}
-
 class GrabPassGLES : public LitSceneGLESTest
 {
 protected:
@@ -53,28 +27,9 @@ protected:
     Shader* Glass(const std::string& grabName)
     {
         const std::string texture = grabName.empty() ? "_GrabTexture" : grabName;
-        Shader* shader = Keep(LoadTestShader(GlassShader("Test/Glass" + grabName, grabName), {{"g.glsl", GlassProgram(texture)}}));
+        Shader* shader = Keep(LoadScreenSampleShader("Test/Glass" + grabName, texture, "{\"grab\": \"" + grabName + "\"}, "));
         EXPECT_TRUE(shader != nullptr && Shader::IsSupported(shader));
         return shader;
-    }
-
-    Material* Colored(Shader* shader, const ColorRGBAf& color)
-    {
-        Material* material = Keep(Material::CreateMaterial(shader, 0));
-        material->SetColor(ShaderPropertyID("_Color"), color);
-        return material;
-    }
-
-    // Ends one scene inside a test (TearDown finds these gone).
-    void DestroySceneObjects()
-    {
-        for (int32_t id : m_GameObjects)
-        {
-            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
-                DestroyGameObjectHierarchy(*gameObject);
-        }
-        m_GameObjects.clear();
-        Renderer::ProcessPendingSceneUpdates(true);
     }
 
     uint32_t FramebufferCopies() { return Device().GetFrameStats().GetCounters().framebufferCopies; }
@@ -88,8 +43,8 @@ const ColorRGBAf kRed(1, 0, 0, 1), kBlue(0, 0, 1, 1), kHalf(0.5f, 0.5f, 0.5f, 1)
 // Red on the left half over a blue clear; the glass quad across the middle shows both halved.
 TEST_F(GrabPassGLES, DefaultGrabShowsTheSceneBehindTinted)
 {
-    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, Colored(m_Opaque, kRed));
-    AddShape("Quad", Vector3f(0.0f, 0.0f, 3.0f), 1.0f, Colored(Glass(""), kHalf));
+    AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 1.0f, ColorMaterial(m_Opaque, kRed));
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 3.0f), 1.0f, ColorMaterial(Glass(""), kHalf));
     Camera* camera = AddCamera(kBlue);
     RenderCamera(*camera);
     EXPECT_TRUE(Near(ReadOne(24, 32), Pixel{128, 0, 0, 255}, 3)) << "red behind the glass";
@@ -115,9 +70,9 @@ TEST_F(GrabPassGLES, DefaultNamesGrabAgainAndOwnNamesShareOneCopy)
     {
         SCOPED_TRACE(test.grabName);
         Shader* glass = Glass(test.grabName);
-        AddShape("Quad", Vector3f(0.0f, 0.0f, 9.0f), 2.0f, Colored(m_Opaque, kRed));
-        AddShape("Quad", Vector3f(-0.25f, 0.0f, 5.0f), 1.0f, Colored(glass, kHalf));
-        AddShape("Quad", Vector3f(0.25f, 0.0f, 3.0f), 1.0f, Colored(glass, kHalf));
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 9.0f), 2.0f, ColorMaterial(m_Opaque, kRed));
+        AddShape("Quad", Vector3f(-0.25f, 0.0f, 5.0f), 1.0f, ColorMaterial(glass, kHalf));
+        AddShape("Quad", Vector3f(0.25f, 0.0f, 3.0f), 1.0f, ColorMaterial(glass, kHalf));
         Camera* camera = AddCamera(kBlue);
         const uint32_t before = FramebufferCopies();
         RenderCamera(*camera);
