@@ -58,6 +58,9 @@ constexpr int kBlitSetTarget = 1;
 constexpr int kBlitMainTexture = 2;
 constexpr int kNoCubeFace = -1;
 constexpr int kProceduralTransformType = 1;
+constexpr int kMaxMipLevel = 15;
+constexpr int kLastCubeFace = 5;
+constexpr int kLastSamplingMode = 2;
 constexpr uint32_t kMeshNodePageSize = PagedLinearBuffer::kDefaultPageSize;
 // A non-built-in target type: the temporary name decides.
 constexpr int32_t kTemporaryTarget = 0;
@@ -152,6 +155,17 @@ const int32_t* ApplyCommandPass(SharedMaterialData* data, ShaderPassContext& con
                                 const ShadeForm::SubShader& subShader, int pass, ShadeForm::SubProgram** stages = nullptr)
 {
     return SharedMaterialData::ApplyPass(data, context, shader, subShader.GetPass(pass), pass, nullptr, stages);
+}
+
+// A mip level, cube face (-1 none) and depth slice (-1 all) a target can have.
+bool ValidTargetPlace(int mipLevel, int cubeFace, int depthSlice, const core::string& buffer)
+{
+    if (mipLevel >= 0 && mipLevel <= kMaxMipLevel && cubeFace >= -1 && cubeFace <= kLastCubeFace && depthSlice >= -1)
+        return true;
+    LogMessageOnce(Format("RenderingCommandBuffer: SetRenderTarget with mip level %i, cube face %i and depth slice %i in %s", mipLevel,
+                          cubeFace, depthSlice, buffer.c_str()),
+                   kCommandErrorMode, 0);
+    return false;
 }
 
 template <class T>
@@ -554,7 +568,9 @@ void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQu
             Material* material = Resolve<Material>(command.material);
             command.materialData = material != nullptr ? ToSlot(AcquireMaterialData(*material)) : 0;
             command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
-            command.flags = kBlitSetTarget | (source != nullptr && material != nullptr && material->HasProperty(MainTexName()) ? kBlitMainTexture : 0);
+            // The current target is only known at execution; it is a source all the same.
+            const bool hasSource = source != nullptr || command.source.builtin == kCommandTargetCurrent;
+            command.flags = kBlitSetTarget | (hasSource && material != nullptr && material->HasProperty(MainTexName()) ? kBlitMainTexture : 0);
             Write(view, command);
             break;
         }
@@ -856,7 +872,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         {
             const SetRenderTargetCommand command = Read<SetRenderTargetCommand>(view);
             RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
-            if (!ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "SetRenderTarget", texture))
+            if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Name) ||
+                !ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "SetRenderTarget", texture))
                 break;
             RenderTexture::SetActive(texture, command.mipLevel, command.cubeFace, command.depthSlice, 0);
             restore.targetsChanged = true;
@@ -872,6 +889,8 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
                                kCommandErrorMode, 0);
                 break;
             }
+            if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Name))
+                break;
             RenderSurfaceHandle colors[kCommandMaxRenderTargets] = {};
             RenderTexture* textures[kCommandMaxRenderTargets] = {};
             bool resolved = true;
@@ -947,7 +966,7 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
             const SetShadowmapSamplingModeCommand command = Read<SetShadowmapSamplingModeCommand>(view);
             RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
             if (!ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "Shadowmap", texture) ||
-                texture == nullptr || texture->GetColorFormat() != kRTFormatShadowMap)
+                texture == nullptr || texture->GetColorFormat() != kRTFormatShadowMap || command.mode < 0 || command.mode > kLastSamplingMode)
                 break;
             // The setter applies the texture's settings again when the mode changes.
             texture->SetSamplerCompareMode(command.mode);
