@@ -100,6 +100,18 @@ void CommandBufferEventLists::ClearAll()
     }
 }
 
+void CommandBufferEventLists::ShareBuffersOf(const CommandBufferEventLists& other)
+{
+    if (this == &other)
+        return;
+    ClearAll();
+    for (uint32_t e = 0; e < m_EventCount && e < other.m_EventCount; ++e)
+    {
+        for (RenderingCommandBuffer* buffer : other.m_Lists[e])
+            Add(static_cast<int>(e), buffer);
+    }
+}
+
 void CommandBufferEventLists::ExecuteAsync(int event, ShaderPassContext& context, RenderNodeQueue& nodes)
 {
     if (!IsEvent(event))

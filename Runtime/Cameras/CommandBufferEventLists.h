@@ -67,6 +67,9 @@ public:
     // Every entry of that buffer at the event, each releasing its reference.
     void Remove(int event, RenderingCommandBuffer* buffer);
     void ClearAll();
+    // Holds the other set's buffers themselves (one more reference each), for a light's parameters
+    // copied before a change: the buffers stay the ones attached.
+    void ShareBuffersOf(const CommandBufferEventLists& other);
 
     // The preparation pass of every buffer of the event, in list order.
     void ExecuteAsync(int event, ShaderPassContext& context, RenderNodeQueue& nodes);
