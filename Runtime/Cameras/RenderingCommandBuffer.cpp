@@ -97,6 +97,17 @@ int DepthFormatOfBits(int bits)
     return bits <= 0 ? 0 : bits <= 16 ? 1 : 2;
 }
 
+// What the node list's destruction reads of a node: a reserved node starts with nothing to release.
+void ResetReservedNode(RendererSnapshot& node)
+{
+    node.rendererSpecificCleanup = nullptr;
+    node.customProperties = nullptr;
+    node.materials = nullptr;
+    node.materialCount = 0;
+    node.extraData = nullptr;
+    node.singleDrawCallback = nullptr;
+}
+
 void ReleaseCommandMeshNode(RendererSnapshot& node)
 {
     if (node.extraData != nullptr)
@@ -341,9 +352,14 @@ const ShaderPropertySheet* RenderingCommandBuffer::SheetAt(int32_t index) const
 
 SharedMaterialData* RenderingCommandBuffer::AcquireMaterialData(Material& material)
 {
+    // Runs of draws with one material hold its data once.
+    if (&material == m_LastMaterial && !m_MaterialData.empty() && m_MaterialData.back() == m_LastMaterialData)
+        return m_LastMaterialData;
     SharedMaterialData* data = material.AcquireSharedMaterialData();
     if (data != nullptr)
         m_MaterialData.push_back(data);
+    m_LastMaterial = &material;
+    m_LastMaterialData = data;
     return data;
 }
 
@@ -397,6 +413,8 @@ void RenderingCommandBuffer::ReleaseTemporaries()
     for (SharedMaterialData* data : m_MaterialData)
         data->Release();
     m_MaterialData.clear();
+    m_LastMaterial = nullptr;
+    m_LastMaterialData = nullptr;
 }
 
 // --- Preparation --------------------------------------------------------------------------------
@@ -405,6 +423,9 @@ void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQu
 {
     if (m_Stream.GetSize() == 0)
         return;
+    // Objects may have gone and others come at their addresses since the last pass.
+    m_LastMaterial = nullptr;
+    m_LastMaterialData = nullptr;
     CameraRegistry* registry = GetCameraRegistry();
     Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     for (int i = 0; i < kBuiltinTargetCount; ++i)
@@ -418,7 +439,7 @@ void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQu
     if (static_cast<size_t>(end) > nodes.GetCapacity())
         nodes.Reserve(std::max<size_t>(static_cast<size_t>(end), nodes.GetCapacity() * 2));
     for (int32_t n = first; n < end; ++n)
-        nodes.GetNode(n) = RendererSnapshot{};
+        ResetReservedNode(nodes.GetNode(n));
     nodes.SetReservedCount(end);
     nodes.SetFinalNodeCount(end);
     int32_t next = first;
@@ -456,7 +477,7 @@ void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQu
                 if (base.AddAsRenderNode(nodes, entry))
                     command.nodeIndex = d;
                 else
-                    nodes.GetNode(d) = RendererSnapshot{};
+                    ResetReservedNode(nodes.GetNode(d));
             }
             Write(view, command);
             break;

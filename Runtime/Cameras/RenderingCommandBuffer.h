@@ -111,6 +111,9 @@ private:
     dynamic_array<ShaderPropertySheet*> m_PropertySheets;
     dynamic_array<Temporary> m_Temporaries;
     dynamic_array<SharedMaterialData*> m_MaterialData;
+    // The material of the last acquisition (compared by address only) and its data.
+    const class Material* m_LastMaterial = nullptr;
+    SharedMaterialData* m_LastMaterialData = nullptr;
     RenderTexture* m_BuiltinTargets[kBuiltinTargetCount] = {};
     core::string m_Name;
 };
