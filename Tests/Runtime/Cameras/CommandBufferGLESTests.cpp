@@ -2,6 +2,8 @@
 // draw into temporaries and the camera's target, read back by pixel.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Cameras/CommandBufferEventLists.h"
@@ -136,4 +138,25 @@ TEST_F(CommandBufferGLES, DrawRendererSelectsPassesOfItsMaterial)
     RenderCamera(*camera);
     EXPECT_TRUE(Near(ReadOne(32, 32), Pixel{0, 0, 0, 255})) << "a destroyed renderer draws nothing";
     EXPECT_EQ(log.Count(), 0u);
+}
+
+// An instanced draw whose sheet index names no sheet of the buffer (a stream no recorder wrote)
+// draws nothing and says so once.
+TEST_F(CommandBufferGLES, InstancedDrawWithoutItsSheetIsRefused)
+{
+    const Matrix4x4f matrices[1] = {Matrix4x4f::identity};
+    Mesh* mesh = QuadMesh();
+    ASSERT_TRUE(CommandBufferRecorder(*m_Buffer).DrawMeshInstanced(mesh->GetInstanceID(), ColorMaterial(m_Opaque, kYellow)->GetInstanceID(),
+                                                                   0, 0, matrices, 1));
+    CommandBufferStream& stream = m_Buffer->GetStream();
+    const int32_t missing = 5;
+    std::memcpy(stream.GetData() + stream.GetSize() - sizeof(DrawMeshInstancedCommand) + offsetof(DrawMeshInstancedCommand, sheet), &missing,
+                sizeof(missing));
+    Camera* camera = AddCamera(kBlack);
+    camera->GetCommandBuffers().Add(kCameraEventAfterForwardOpaque, m_Buffer);
+    LogCapture log;
+    RenderCamera(*camera);
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(ReadOne(32, 32), Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(log.CountContaining("DrawMeshInstanced names property sheet 5 of 1 in Pixel Buffer"), 1u);
 }
