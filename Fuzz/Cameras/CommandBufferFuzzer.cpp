@@ -70,9 +70,9 @@ void WriteSeeds(const char* folder)
 
     recorder.Clear();
     const CommandBufferTarget colors[2] = {CommandBufferTarget::Texture(g_Target->GetInstanceID()), CommandBufferTarget::Builtin(2)};
-    recorder.SetRenderTargets(colors, 2, CommandBufferTarget::Builtin(2));
+    recorder.SetMultipleRenderTargets(colors, 2, CommandBufferTarget::Builtin(2));
     recorder.Blit(CommandBufferTarget::Builtin(kCommandTargetCurrent), CommandBufferTarget::Texture(g_Target->GetInstanceID()));
-    recorder.SetShadowSamplingMode(CommandBufferTarget::Texture(g_ShadowMap->GetInstanceID()), 1);
+    recorder.SetShadowmapSamplingMode(CommandBufferTarget::Texture(g_ShadowMap->GetInstanceID()), 1);
     const Matrix4x4f matrices[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
     recorder.DrawMeshInstanced(g_Mesh->GetInstanceID(), g_Material->GetInstanceID(), 0, 0, matrices, 2);
     recorder.DrawProcedural(Matrix4x4f::identity, g_Material->GetInstanceID(), 0, 0, 3, 1);

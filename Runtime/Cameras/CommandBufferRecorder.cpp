@@ -149,7 +149,7 @@ void CommandBufferRecorder::SetRenderTarget(const CommandBufferTarget& target, i
     AppendCommand(kCommandSetRenderTarget, command);
 }
 
-bool CommandBufferRecorder::SetRenderTargets(const CommandBufferTarget* colors, int count, const CommandBufferTarget& depth, int mipLevel,
+bool CommandBufferRecorder::SetMultipleRenderTargets(const CommandBufferTarget* colors, int count, const CommandBufferTarget& depth, int mipLevel,
                                              int cubeFace, int depthSlice)
 {
     if (colors == nullptr || count < 1 || count > kCommandMaxRenderTargets)
@@ -246,7 +246,7 @@ void CommandBufferRecorder::SetGlobalMatrixArray(FastPropertyName name, const Ma
     AppendArray(kCommandSetGlobalMatrixArray, name, values, count, sizeof(Matrix4x4f));
 }
 
-void CommandBufferRecorder::SetShadowSamplingMode(const CommandBufferTarget& shadowMap, int mode)
+void CommandBufferRecorder::SetShadowmapSamplingMode(const CommandBufferTarget& shadowMap, int mode)
 {
     SetShadowmapSamplingModeCommand command{};
     command.target = CommandTargetRef{shadowMap.object, shadowMap.builtin, shadowMap.temporary};

@@ -46,7 +46,7 @@ public:
                            const ShaderPropertySheet* properties = nullptr);
     void SetRenderTarget(const CommandBufferTarget& target, int mipLevel = 0, int cubeFace = 0, int depthSlice = 0);
     // count 1-8 colour targets; false (nothing recorded) otherwise.
-    bool SetRenderTargets(const CommandBufferTarget* colors, int count, const CommandBufferTarget& depth, int mipLevel = 0,
+    bool SetMultipleRenderTargets(const CommandBufferTarget* colors, int count, const CommandBufferTarget& depth, int mipLevel = 0,
                           int cubeFace = 0, int depthSlice = 0);
     // material 0 copies; pass -1 blits every pass.
     void Blit(const CommandBufferTarget& source, const CommandBufferTarget& destination, int32_t material = 0, int pass = -1);
@@ -64,7 +64,7 @@ public:
     void SetGlobalFloatArray(FastPropertyName name, const float* values, int count);
     void SetGlobalVectorArray(FastPropertyName name, const Vector4f* values, int count);
     void SetGlobalMatrixArray(FastPropertyName name, const Matrix4x4f* values, int count);
-    void SetShadowSamplingMode(const CommandBufferTarget& shadowMap, int mode);
+    void SetShadowmapSamplingMode(const CommandBufferTarget& shadowMap, int mode);
     void IssuePluginEvent(void (*callback)(int), int eventId);
     // Empties the buffer.
     void Clear();

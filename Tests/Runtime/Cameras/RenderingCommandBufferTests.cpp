@@ -267,7 +267,7 @@ TEST_F(RenderingCommandBufferTest, EmptyBuffersTouchNothingAndBadTargetCountsAre
     LogCapture log;
     Recorder().ClearRenderTarget(kGfxClearColor, ColorRGBAf(0, 1, 0, 1), 1.0f, 0);
     CommandBufferTarget colors[1] = {CommandBufferTarget::Builtin(kCommandTargetCameraTarget)};
-    ASSERT_TRUE(Recorder().SetRenderTargets(colors, 1, CommandBufferTarget::Builtin(kCommandTargetCameraTarget)));
+    ASSERT_TRUE(Recorder().SetMultipleRenderTargets(colors, 1, CommandBufferTarget::Builtin(kCommandTargetCameraTarget)));
     // The count field sits right after the id, at the payload's 8-byte-aligned start.
     CommandBufferStream& stream = m_Buffer->GetStream();
     const size_t payload = stream.GetSize() - sizeof(SetMultipleRenderTargetsCommand);

@@ -564,7 +564,7 @@ TEST_F(ShadowRenderingGLES, LightBufferAfterTheShadowMapReadsIt)
     RenderingCommandBuffer* buffer = TAVIX_NEW(RenderingCommandBuffer, MemoryLabel::Renderer, MemoryLabel::Renderer, "After Shadowmap");
     CommandBufferRecorder recorder(*buffer);
     const CommandBufferTarget current = CommandBufferTarget::Builtin(kCommandTargetCurrent);
-    recorder.SetShadowSamplingMode(current, 1);
+    recorder.SetShadowmapSamplingMode(current, 1);
     recorder.Blit(current, CommandBufferTarget::Texture(copy->GetInstanceID()), material->GetInstanceID(), 0);
     light->GetSharedLightData().GetLightEvents().Add(kLightEventAfterShadowMap, buffer);
     buffer->Release();
