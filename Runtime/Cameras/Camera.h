@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/IntermediateRendererList.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -90,13 +91,6 @@ struct CameraRenderLoopState
 struct CameraShadowCache
 {
     ShadowMapCache shadowMaps;
-};
-
-// The command buffers attached to the camera, one list per camera event. Empty lists until command
-// buffers arrive.
-struct CommandBufferEventLists
-{
-    static constexpr int kEventCount = 23;
 };
 
 // A camera: the viewing parameters of a scene view, the matrices derived from them and the camera's
@@ -394,6 +388,10 @@ public:
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
     ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
+    // The command buffers run at the camera's events (CameraCommandBufferEvent).
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    // Prepares and runs the buffers of one event with a node list of their own.
+    void RunCommandBuffers(int event, ShaderPassContext& passContext) { m_CommandBuffers.Run(event, passContext); }
 
     // --- Explicit renders (CameraExplicitRenders.cpp) ---
     // A render on request (scripts, probes): its own cull (replacement may be null; tag names the
@@ -533,7 +531,7 @@ private:
     CameraRenderLoopState m_RenderLoop;
     CameraShadowCache m_ShadowCache;
     IntermediateRendererList m_IntermediateRenderers;
-    CommandBufferEventLists m_CommandBuffers;
+    CommandBufferEventLists m_CommandBuffers{kCameraEventCount};
     struct PostRenderEntry
     {
         PostRenderCallback callback;

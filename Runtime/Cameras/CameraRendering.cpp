@@ -190,7 +190,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
                 return;
             }
         }
+        RunCommandBuffers(kCameraEventBeforeImageEffects, passContext);
         RenderFinalImageFilters(passContext);
+        RunCommandBuffers(kCameraEventAfterImageEffects, passContext);
     }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
@@ -201,7 +203,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
         if (guiLayer != nullptr && guiLayer->GetEnabled())
             RenderGUILayer(guiLayer, GetCullingMask(), passContext, GetPixelRect());
     }
-    // The end-of-camera command buffers join here once they exist.
+    RunCommandBuffers(kCameraEventAfterEverything, passContext);
     cullResults.WaitForJobs();
     CleanupAfterRendering(cullResults);
 }
@@ -278,7 +280,13 @@ void Camera::RemovePostRenderCallback(PostRenderCallback callback, void* userDat
 
 void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
-    (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
+    // The temporaries and material data the frame's command buffers took, the lights' included.
+    m_CommandBuffers.ReleaseTemporaries();
+    for (const ActiveLight& active : cullResults.activeLights.lights)
+    {
+        if (active.light != nullptr)
+            active.light->GetLightEvents().ReleaseTemporaries();
+    }
     m_RenderLoop.ReleaseFrameResources();
     ReleaseTempDepthTextures();
     // A stereo camera keeps its shadow maps for the second eye.

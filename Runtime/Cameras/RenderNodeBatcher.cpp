@@ -166,7 +166,7 @@ const int32_t* RenderNodeBatcher::ApplyPass(SharedMaterialData* data, Shader* sh
         m_PassContext->keywords.Disable(kKeywordInstancingOn);
 
     ShadeForm::SubProgram* stages[kShaderStageCount] = {};
-    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, nullptr, stages);
+    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, stages);
     const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
     const int batchingMode = form != nullptr ? form->m_BatchingMode & 3 : ShadeForm::kBatchingAllowed;
     m_PassFlags = static_cast<uint8_t>((m_PassResult != nullptr ? kPassFlagBatchable : 0) | (multiPass ? kPassFlagMultiPass : 0) |
@@ -290,7 +290,7 @@ void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, Sha
     std::fill(std::begin(m_Stages), std::end(m_Stages), nullptr);
     ShaderPassParamSummary::Reset(m_Summary);
     m_State = BatchState{};
-    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, nullptr, nullptr);
+    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, nullptr);
     m_PassFlags = m_PassResult != nullptr ? kPassFlagBatchable : 0;
     FlushProperties();
     if (m_PassResult == nullptr || nodeIndex >= static_cast<uint32_t>(m_Nodes.nodeCount))

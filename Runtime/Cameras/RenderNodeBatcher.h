@@ -84,6 +84,8 @@ public:
     // With useExtraData, a node that has a draw-with-extra-data callback draws through it.
     void DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex, uint32_t nodeIndex,
                     int subset, bool useExtraData = false);
+    // The render loop's prepared grabs (a GrabPassMap) handed to every pass applied; null grabs directly.
+    void SetGrabTextures(const void* grabTextures) { m_GrabTextures = grabTextures; }
     // Forgets the applied pass: the next node applies its pass again (after light set-up or a
     // callback node).
     void InvalidatePass();
@@ -111,6 +113,7 @@ private:
     void DrawNodes(const RenderNodeEntry* entries, int count);
 
     ShaderPassContext* m_PassContext;
+    const void* m_GrabTextures = nullptr;
     RenderNodeDrawContext m_Nodes;
     dynamic_array<RenderNodeEntry> m_Pending;
     bool m_DynamicBatching;

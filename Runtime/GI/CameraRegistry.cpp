@@ -1,6 +1,7 @@
 #include "Runtime/GI/CameraRegistry.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -378,6 +379,8 @@ void CreateCameraRegistry()
     hooks.onSurfaceReleased = &SurfaceReleased;
     hooks.onTextureReleased = &TextureReleased;
     SetRenderTextureCameraHooks(hooks);
+    ResetGrabTextures();
+    InstallGrabPassHandlers();
     GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Register(&ReleaseIntermediateRenderers,
                                                                                          nullptr, nullptr);
 }
@@ -390,6 +393,7 @@ void DestroyCameraRegistry()
                                                                                            nullptr);
     ScreenManagerIPhone::SetScreenSizeListener(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
+    UninstallGrabPassHandlers();
     ListElement& listeners = GetRenderObjectListeners();
     while (!listeners.IsEmptyHead())
         listeners.next->RemoveFromList();
