@@ -266,3 +266,21 @@ size_t CVTextureCachePooledCount(const VideoTextureCache* cache)
 {
     return cache != nullptr ? cache->pool.size() : 0;
 }
+
+void SetVideoTextureSamplingGLES(const VideoCacheTexture* texture)
+{
+    GfxDeviceGLES* device = Device();
+    if (texture == nullptr || device == nullptr)
+        return;
+    ScopedGfxBackEndAccess access;
+    ContextScopeGLES scope(texture->cache->context);
+    GLESApiLayer& api = device->GetApi();
+    GLint previous = 0;
+    api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    api.glBindTexture(GL_TEXTURE_2D, texture->glName);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}

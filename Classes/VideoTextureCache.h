@@ -65,3 +65,7 @@ void RetainPixelBuffer(VideoPixelBuffer* buffer);
 void ReleasePixelBuffer(VideoPixelBuffer* buffer);
 // Textures the cache holds for reuse (tests: a flush keeps the names a frame may want again).
 size_t CVTextureCachePooledCount(const VideoTextureCache* cache);
+
+// The texture path's sampling: the texture bound to the 2D target with linear filtering and
+// clamp-to-edge wrapping in both directions, the previous binding restored. GLES only.
+void SetVideoTextureSamplingGLES(const VideoCacheTexture* texture);
