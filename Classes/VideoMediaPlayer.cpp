@@ -78,8 +78,10 @@ void VideoMediaPlayer::ScheduleEnd()
         m_BaseTime = Duration();
         m_BaseClock = m_Loop.Now();
         m_Rate = 0.0f;
-        if (onItemDidPlayToEnd)
-            onItemDidPlayToEnd();
+        // The observer may release this player: call a copy.
+        const std::function<void()> observer = onItemDidPlayToEnd;
+        if (observer)
+            observer();
     });
 }
 
