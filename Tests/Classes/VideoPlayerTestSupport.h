@@ -62,6 +62,14 @@ protected:
         m_Loop.DestroyDisplayLink();
     }
 
+    // Runs ticks until the condition holds (at most a second); answers whether it did.
+    bool RunUntil(const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 30 && !condition(); ++i)
+            RunTicks(1);
+        return condition();
+    }
+
     // Loads a clip and runs passes until the delegate hears of readiness or an error (at most a second).
     void Load(VideoPlayer& player, const std::string& url)
     {
