@@ -61,9 +61,10 @@ void ResumeAfterFinish(bool& finished)
     if (finished)
         return;
     finished = true;
-    ConsolePrintf("-> movie finished\n");
     const FullScreenMovieHost& host = GetFullScreenMovieHost();
-    if (host.isPaused())
+    const bool paused = host.isPaused();
+    ConsolePrintf(paused ? "-> movie finished, game resumed\n" : "-> movie finished\n");
+    if (paused)
         host.pause(0);
 }
 } // namespace
