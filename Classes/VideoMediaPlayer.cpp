@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/VideoAudioTrack.h"
 #include "Platform/Media/MediaVideoReader.h"
+
+namespace
+{
+// How often the audio queue is topped up while playing, seconds of the run loop's clock.
+constexpr double kAudioFeedInterval = 0.1;
+} // namespace
 
 VideoMediaTime VideoMediaTime::FromSeconds(double seconds, int32_t timescale)
 {
@@ -22,11 +29,14 @@ VideoMediaPlayer::VideoMediaPlayer(ShellRunLoop& loop, std::shared_ptr<VideoPlay
 VideoMediaPlayer::~VideoMediaPlayer()
 {
     m_Loop.InvalidateTimer(m_EndTimer);
+    m_Loop.InvalidateTimer(m_AudioTimer);
 }
 
 void VideoMediaPlayer::ReplaceCurrentItem(std::shared_ptr<VideoPlayerItem> item)
 {
     m_Item = std::move(item);
+    m_Audio.reset();
+    m_AudioOpened = false;
     m_Pictures.reset();
     m_Shown.reset();
     m_Next.reset();
@@ -56,6 +66,7 @@ void VideoMediaPlayer::SetRate(float rate)
     m_BaseClock = m_Loop.Now();
     m_Rate = std::isfinite(rate) ? std::max(rate, 0.0f) : 0.0f;
     ScheduleEnd();
+    UpdateAudio();
 }
 
 void VideoMediaPlayer::SeekTo(double seconds)
@@ -63,6 +74,37 @@ void VideoMediaPlayer::SeekTo(double seconds)
     m_BaseTime = std::clamp(std::isfinite(seconds) ? seconds : 0.0, 0.0, Duration());
     m_BaseClock = m_Loop.Now();
     ScheduleEnd();
+    if (m_Audio != nullptr)
+        m_Audio->Seek(m_BaseTime);
+    UpdateAudio();
+}
+
+void VideoMediaPlayer::UpdateAudio()
+{
+    m_Loop.InvalidateTimer(m_AudioTimer);
+    m_AudioTimer = 0;
+    const bool playing = m_Rate > 0.0f && m_Item != nullptr && m_Item->status == VideoPlayerItem::kStatusReadyToPlay;
+    if (playing && !m_AudioOpened && m_Item->info.hasAudio)
+    {
+        m_AudioOpened = true;
+        std::string error;
+        m_Audio = VideoAudioTrack::Open(m_Item->path, error);
+    }
+    if (m_Audio == nullptr)
+        return;
+    m_Audio->SetPaused(!playing);
+    if (playing)
+        FeedAudio();
+}
+
+void VideoMediaPlayer::FeedAudio()
+{
+    m_Audio->SetVolume(m_Item->volume);
+    m_Audio->FeedUntil(CurrentTime() + VideoAudioTrack::kFeedLead);
+    m_AudioTimer = m_Loop.ScheduleTimer(kAudioFeedInterval, [this] {
+        m_AudioTimer = 0;
+        FeedAudio();
+    });
 }
 
 void VideoMediaPlayer::ScheduleEnd()
@@ -78,6 +120,7 @@ void VideoMediaPlayer::ScheduleEnd()
         m_BaseTime = Duration();
         m_BaseClock = m_Loop.Now();
         m_Rate = 0.0f;
+        UpdateAudio();
         // The observer may release this player: call a copy.
         const std::function<void()> observer = onItemDidPlayToEnd;
         if (observer)

@@ -9,6 +9,7 @@
 #include "Platform/Shell/RunLoop.h"
 
 class MediaVideoReader;
+class VideoAudioTrack;
 
 // A time on a media timeline: value / timescale seconds (timescale 0: not valid).
 struct VideoMediaTime
@@ -46,8 +47,9 @@ struct VideoPlayerItem
 
 // The player under a VideoPlayer: a clock that runs at the rate from the media time where it last
 // started (the run loop's clock: real time, or the replay's virtual clock), one item, the end of the
-// item announced by a timer, and the picture shown at the current time (for views and the full-screen
-// presentation). Main thread.
+// item announced by a timer, the picture shown at the current time (for views and the full-screen
+// presentation), and the item's audio fed to the audio system while it plays (silent without an
+// audio track or audio system). Main thread.
 class VideoMediaPlayer
 {
 public:
@@ -63,6 +65,7 @@ public:
     void Pause() { SetRate(0.0f); }
     float Rate() const { return m_Rate; }
     void SetRate(float rate);
+    VideoAudioTrack* AudioTrack() const { return m_Audio.get(); }
     // Seconds on the item's timeline, within 0..duration.
     double CurrentTime() const;
     void SeekTo(double seconds);
@@ -82,17 +85,23 @@ public:
 
 private:
     void ScheduleEnd();
+    // The audio track follows the rate: fed on a timer while playing, paused otherwise.
+    void UpdateAudio();
+    void FeedAudio();
     double Duration() const;
 
     ShellRunLoop& m_Loop;
     std::shared_ptr<VideoPlayerItem> m_Item;
     std::unique_ptr<MediaVideoReader> m_Pictures;
+    std::unique_ptr<VideoAudioTrack> m_Audio;
+    bool m_AudioOpened = false;
     MediaPictureRef m_Shown;
     MediaPictureRef m_Next;
     float m_Rate = 0.0f;
     double m_BaseTime = 0.0;  // media seconds at m_BaseClock
     double m_BaseClock = 0.0; // run-loop seconds when the rate or time last changed
     ShellRunLoop::TimerId m_EndTimer = 0;
+    ShellRunLoop::TimerId m_AudioTimer = 0;
     bool m_AllowsExternalPlayback = true;
     double m_LastPictureQuery = -1.0;
     bool m_PicturesFailed = false;
