@@ -95,7 +95,7 @@ bool MoviePresentation::DrawInto(TavixDisplaySurfaceGLES& surface)
         ReleaseCVTexture(m_Texture);
         m_Texture = nullptr;
         FlushCVTextureCache(m_Cache);
-        VideoPixelBuffer* buffer = new VideoPixelBuffer{picture->width, picture->height, picture->bgra, true, false, 1};
+        VideoPixelBuffer* buffer = CreatePixelBufferOverPicture(picture);
         m_Texture = CreateTextureFromCVTextureCache(m_Cache, buffer, static_cast<size_t>(picture->width), static_cast<size_t>(picture->height));
         ReleasePixelBuffer(buffer);
         m_Uploaded = picture;

@@ -40,7 +40,7 @@ void VideoAssetReader::ReadLoop()
             if (m_StopThread)
                 return;
         }
-        auto picture = std::make_shared<MediaPicture>();
+        std::shared_ptr<MediaPicture> picture = RecycledPicture();
         const bool decoded = m_Decoder->ReadNext(*picture);
         const bool inRange = decoded && (m_EndSeconds < 0.0 || picture->time <= m_EndSeconds);
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -53,6 +53,30 @@ void VideoAssetReader::ReadLoop()
         m_Queue.push_back(std::move(picture));
         m_Changed.notify_all();
     }
+}
+
+std::shared_ptr<MediaPicture> VideoAssetReader::RecycledPicture()
+{
+    // Pictures come back to the pool when their last holder lets go (the player may hold one past
+    // the reader's end): reusing them spares a large allocation and its page faults per picture.
+    std::unique_ptr<MediaPicture> picture;
+    {
+        std::lock_guard<std::mutex> lock(m_Pool->mutex);
+        if (!m_Pool->free.empty())
+        {
+            picture = std::move(m_Pool->free.back());
+            m_Pool->free.pop_back();
+        }
+    }
+    if (picture == nullptr)
+        picture = std::make_unique<MediaPicture>();
+    return std::shared_ptr<MediaPicture>(picture.release(), [pool = m_Pool](MediaPicture* released) {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        if (pool->free.size() < kRecycledPictures)
+            pool->free.emplace_back(released);
+        else
+            delete released;
+    });
 }
 
 MediaPictureRef VideoAssetReader::CopyNextSample()

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Platform/Media/MediaTypes.h"
 
@@ -48,15 +49,26 @@ private:
     VideoAssetReader() = default;
     void ReadLoop();
     void StopThread();
+    // Reader thread only.
+    std::shared_ptr<MediaPicture> RecycledPicture();
 
     // Pictures decoded ahead of the taker.
     static constexpr size_t kReadAhead = 3;
+    // Free pictures kept for reuse (as many as can be out at once: those queued, the one held, the
+    // one being decoded and the shown one's texture source).
+    static constexpr size_t kRecycledPictures = kReadAhead + 3;
 
     std::unique_ptr<MediaVideoReader> m_Decoder;
     std::thread m_Thread;
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
     std::deque<MediaPictureRef> m_Queue;
+    struct PicturePool
+    {
+        std::mutex mutex;
+        std::vector<std::unique_ptr<MediaPicture>> free;
+    };
+    std::shared_ptr<PicturePool> m_Pool = std::make_shared<PicturePool>();
     double m_EndSeconds = -1.0;
     Status m_Status = kUnknown;
     bool m_ThreadDone = false; // the thread decoded its last picture

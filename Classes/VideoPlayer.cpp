@@ -64,10 +64,10 @@ void CMVideoSampling::Initialize()
     cvImageBuffer = nullptr;
 }
 
-uintptr_t CMVideoSampling::Sample(const MediaPicture& picture, int& width, int& height)
+uintptr_t CMVideoSampling::Sample(const MediaPictureRef& picture, int& width, int& height)
 {
     ReleasePixelBuffer(cvImageBuffer);
-    cvImageBuffer = new VideoPixelBuffer{picture.width, picture.height, picture.bgra, true, false, 1};
+    cvImageBuffer = CreatePixelBufferOverPicture(picture);
     width = cvImageBuffer->width;
     height = cvImageBuffer->height;
     if (cvTextureCacheTexture != nullptr)
@@ -363,7 +363,7 @@ uintptr_t VideoPlayer::curFrameTexture()
     _lastFrameTimestamp = _curFrameTimestamp;
     int width = 0;
     int height = 0;
-    texture = _videoSampling.Sample(*_cmSampleBuffer, width, height);
+    texture = _videoSampling.Sample(_cmSampleBuffer, width, height);
     _videoWidth = width;
     _videoHeight = height;
     return texture;

@@ -37,7 +37,7 @@ struct CMVideoSampling
 
     void Initialize();
     // The sample's picture becomes the texture; answers its handle (0 when none was made).
-    uintptr_t Sample(const MediaPicture& picture, int& width, int& height);
+    uintptr_t Sample(const MediaPictureRef& picture, int& width, int& height);
     // The picture, the texture and the cache, in that order.
     void Release();
 };

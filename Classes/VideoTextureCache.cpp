@@ -28,7 +28,7 @@ bool UnderMetal()
     return GetSelectedRenderingAPI() == apiMetal;
 }
 
-// BGRA rows to RGBA rows. A GL_RGBA texture fed BGRA data is
+// BGRA rows to RGBA rows, for devices without BGRA textures. A GL_RGBA texture fed BGRA data is
 // one vendor's extension; converting keeps one texture format for pictures and render targets.
 void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t bytes)
 {
@@ -115,7 +115,7 @@ VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, Vid
     else if (device == nullptr)
         status = kVideoCacheNoContext;
     else if (static_cast<size_t>(image->width) != width || static_cast<size_t>(image->height) != height ||
-             image->bgra.size() != width * height * kBytesPerPixel)
+             image->PixelBytes() != width * height * kBytesPerPixel)
         status = kVideoCacheInvalidSize; // never copied past the texture
     if (status != kVideoCacheOK)
     {
@@ -127,8 +127,16 @@ VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, Vid
     GLESApiLayer& api = device->GetApi();
     const GLsizei w = static_cast<GLsizei>(width);
     const GLsizei h = static_cast<GLsizei>(height);
-    cache->staging.resize(image->bgra.size());
-    SwapRedBlue(image->bgra.data(), cache->staging.data(), image->bgra.size());
+    // BGRA goes up as it is where the device takes BGRA textures, else converted to RGBA on the way.
+    const bool bgraTextures = api.QueryExtension("GL_EXT_texture_format_BGRA8888");
+    const GLenum format = bgraTextures ? GL_BGRA_EXT : GL_RGBA;
+    const uint8_t* pixels = image->Pixels();
+    if (!bgraTextures)
+    {
+        cache->staging.resize(image->PixelBytes());
+        SwapRedBlue(pixels, cache->staging.data(), image->PixelBytes());
+        pixels = cache->staging.data();
+    }
 
     auto reuse = std::find_if(cache->pool.begin(), cache->pool.end(),
                               [w, h](const VideoTextureCache::Pooled& entry) { return entry.width == w && entry.height == h; });
@@ -141,13 +149,13 @@ VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, Vid
         name = reuse->name;
         cache->pool.erase(reuse);
         api.glBindTexture(GL_TEXTURE_2D, name);
-        api.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, cache->staging.data());
+        api.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, GL_UNSIGNED_BYTE, pixels);
     }
     else
     {
         api.glGenTextures(1, &name);
         api.glBindTexture(GL_TEXTURE_2D, name);
-        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, cache->staging.data());
+        api.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
     }
     api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 
@@ -195,6 +203,19 @@ VideoPixelBuffer* CreatePixelBufferForCVTextureCache(size_t width, size_t height
     return buffer;
 }
 
+VideoPixelBuffer* CreatePixelBufferOverPicture(MediaPictureRef picture)
+{
+    if (picture == nullptr)
+        return nullptr;
+    auto* buffer = new VideoPixelBuffer();
+    buffer->width = picture->width;
+    buffer->height = picture->height;
+    buffer->picture = std::move(picture);
+    buffer->metalCompatible = UnderMetal();
+    buffer->glesCompatible = !UnderMetal();
+    return buffer;
+}
+
 VideoCacheTexture* CreateReadableRTFromCVTextureCache(VideoTextureCache* cache, size_t width, size_t height, VideoPixelBuffer** pixelBuffer)
 {
     VideoPixelBuffer* buffer = CreatePixelBufferForCVTextureCache(width, height);
@@ -209,7 +230,7 @@ VideoCacheTexture* CreateReadableRTFromCVTextureCache(VideoTextureCache* cache, 
 bool ReadBackCVTexture(VideoCacheTexture* texture)
 {
     GfxDeviceGLES* device = Device();
-    if (texture == nullptr || texture->picture == nullptr || device == nullptr)
+    if (texture == nullptr || texture->picture == nullptr || texture->picture->picture != nullptr || device == nullptr)
         return false;
     ScopedGfxBackEndAccess access;
     ContextScopeGLES scope(texture->cache->context);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Media/MediaTypes.h"
 
 // The video texture cache: GL textures made from BGRA pictures (decoded video, pixel buffers) on the
 // main display's context, and readable render targets (a texture whose pixels the CPU can read back
@@ -12,16 +13,24 @@
 // and the Metal half answers through the same functions once a Metal device exists. Caches, textures
 // and pixel buffers returned here belong to the caller, who releases them. Main thread.
 
-// A BGRA picture in CPU memory, top row first, reference counted (a texture keeps its picture).
+// A BGRA picture in CPU memory, top row first, reference counted (a texture keeps its picture). Its
+// pixels are its own (bgra) or a decoded picture it keeps without copying (picture).
 struct VideoPixelBuffer
 {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> bgra;
+    MediaPictureRef picture;
     bool glesCompatible = false;
     bool metalCompatible = false;
     int references = 1;
+
+    const uint8_t* Pixels() const { return picture != nullptr ? picture->bgra.data() : bgra.data(); }
+    size_t PixelBytes() const { return picture != nullptr ? picture->bgra.size() : bgra.size(); }
 };
+
+// A pixel buffer over a decoded picture (no copy of its pixels).
+VideoPixelBuffer* CreatePixelBufferOverPicture(MediaPictureRef picture);
 
 struct VideoTextureCache;
 
@@ -54,7 +63,7 @@ VideoPixelBuffer* CreatePixelBufferForCVTextureCache(size_t width, size_t height
 VideoCacheTexture* CreateReadableRTFromCVTextureCache(VideoTextureCache* cache, size_t width, size_t height, VideoPixelBuffer** pixelBuffer);
 
 // The CPU reads a readable render target: the texture's pixels go into its pixel buffer (BGRA, top row
-// first as the GL rows are). False without a texture or device.
+// first as the GL rows are). False without a texture or device, or for a buffer over a decoded picture.
 bool ReadBackCVTexture(VideoCacheTexture* texture);
 
 // Releasing (null is ignored). A cache released with textures still out leaves them valid until
