@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "Tests/Classes/VideoPlayerTestSupport.h"
+#include "Tests/Classes/Video/VideoPlayerTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LoopbackHttpServer.h"
 

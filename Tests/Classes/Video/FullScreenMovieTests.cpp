@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Classes/FullScreenMovie.h"
-#include "Tests/Classes/VideoPlayerTestSupport.h"
+#include "Tests/Classes/Video/VideoPlayerTestSupport.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 // Full-screen playback over the game on the GLES display: the game paused while it plays and resumed
