@@ -32,7 +32,7 @@ using ResolveMultisampleFramebufferAPPLE = void (*)();
 
 GfxDeviceGLES* Device()
 {
-    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+    return ShellDeviceGLES();
 }
 
 bool CoreCalls(const TavixDisplaySurfaceGLES* surface)
@@ -111,6 +111,19 @@ const char* FramebufferStatusText(GLenum status)
     }
 }
 } // namespace
+
+GfxDeviceGLES* ShellDeviceGLES()
+{
+    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+}
+
+void SetLinearClampSamplingGLES(GLESApiLayer& api)
+{
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 // --- contexts ---
 
@@ -271,10 +284,7 @@ void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
         GLint previous = 0;
         api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         api.glBindTexture(GL_TEXTURE_2D, surface->targetColorRT);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        SetLinearClampSamplingGLES(api);
         if (cache == nullptr)
             api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         api.glGenFramebuffers(1, &surface->targetFramebuffer);

@@ -7,7 +7,6 @@
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
 #include "Classes/VideoPlayer.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
@@ -23,10 +22,6 @@ constexpr int kDrawBinding = 0;
 constexpr int kReadBinding = 1;
 MoviePresentation* s_Shown = nullptr;
 
-GfxDeviceGLES* Device()
-{
-    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
-}
 } // namespace
 
 MovieScaling MovieScalingOfGravity(const char* gravity)
@@ -83,7 +78,7 @@ void MoviePresentation::Hide()
 
 bool MoviePresentation::DrawInto(TavixDisplaySurfaceGLES& surface)
 {
-    GfxDeviceGLES* device = Device();
+    GfxDeviceGLES* device = ShellDeviceGLES();
     if (device == nullptr)
         return false;
     VideoMediaPlayer* player = m_Player != nullptr ? m_Player->player() : nullptr;

@@ -6,7 +6,6 @@
 #include "Classes/GlesHelper.h"
 #include "Classes/ShellAssert.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
-#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
@@ -18,10 +17,6 @@ constexpr const char* kSourcePath = "Classes/Tavix/CVTextureCache";
 constexpr int kBytesPerPixel = 4;
 constexpr int kReadBinding = 1;
 
-GfxDeviceGLES* Device()
-{
-    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
-}
 
 bool UnderMetal()
 {
@@ -62,7 +57,7 @@ struct VideoTextureCache
 
     void DeleteNames(std::vector<Pooled>::iterator first, std::vector<Pooled>::iterator last)
     {
-        GfxDeviceGLES* device = Device();
+        GfxDeviceGLES* device = ShellDeviceGLES();
         if (device != nullptr && first != last)
         {
             ScopedGfxBackEndAccess access;
@@ -85,7 +80,7 @@ struct VideoTextureCache
 VideoTextureCache* CreateCVTextureCache()
 {
     const GLContextHandle context = UnderMetal() ? 0 : ShellMainDisplayContextGLES();
-    if (context == 0 || Device() == nullptr)
+    if (context == 0 || ShellDeviceGLES() == nullptr)
     {
         // No Metal device exists in this build, and a GLES cache needs the main display's context.
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreate: %d\n", kVideoCacheNoContext);
@@ -109,7 +104,7 @@ void FlushCVTextureCache(VideoTextureCache* cache)
 VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, VideoPixelBuffer* image, size_t width, size_t height)
 {
     int status = kVideoCacheOK;
-    GfxDeviceGLES* device = Device();
+    GfxDeviceGLES* device = ShellDeviceGLES();
     if (cache == nullptr || image == nullptr || width == 0 || height == 0)
         status = kVideoCacheInvalidArgument;
     else if (device == nullptr)
@@ -229,7 +224,7 @@ VideoCacheTexture* CreateReadableRTFromCVTextureCache(VideoTextureCache* cache, 
 
 bool ReadBackCVTexture(VideoCacheTexture* texture)
 {
-    GfxDeviceGLES* device = Device();
+    GfxDeviceGLES* device = ShellDeviceGLES();
     if (texture == nullptr || texture->picture == nullptr || texture->picture->picture != nullptr || device == nullptr)
         return false;
     ScopedGfxBackEndAccess access;
@@ -290,7 +285,7 @@ size_t CVTextureCachePooledCount(const VideoTextureCache* cache)
 
 void SetVideoTextureSamplingGLES(const VideoCacheTexture* texture)
 {
-    GfxDeviceGLES* device = Device();
+    GfxDeviceGLES* device = ShellDeviceGLES();
     if (texture == nullptr || device == nullptr)
         return;
     ScopedGfxBackEndAccess access;
@@ -299,9 +294,6 @@ void SetVideoTextureSamplingGLES(const VideoCacheTexture* texture)
     GLint previous = 0;
     api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
     api.glBindTexture(GL_TEXTURE_2D, texture->glName);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    SetLinearClampSamplingGLES(api);
     api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
 }
