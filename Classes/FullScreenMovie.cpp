@@ -198,6 +198,7 @@ void MPVideoPlayback::actuallyStartTheMovie(const std::string& url)
     m_MoviePlayer->onSourceTypeAvailable = [this](int type) { moviePlayBackSourceTypeAvailable(type); };
     m_MoviePlayer->onMediaTypesAvailable = [this](int types) { moviePlayBackMediaTypesAvailable(types); };
     m_MoviePlayer->onNaturalSizeAvailable = [this] { moviePlayBackNaturalSizeAvailable(); };
+    m_RouteListener = VideoPlayer::AddAudioRouteListener([this] { audioRouteChanged(); });
     double width = 0, height = 0;
     RootBounds(width, height);
     if (m_CancelOnTouch)
@@ -267,6 +268,8 @@ void MPVideoPlayback::finish()
         m_MoviePlayer->onSourceTypeAvailable = nullptr;
         m_MoviePlayer->onMediaTypesAvailable = nullptr;
         m_MoviePlayer->onNaturalSizeAvailable = nullptr;
+        VideoPlayer::RemoveAudioRouteListener(m_RouteListener);
+        m_RouteListener = 0;
         m_MoviePlayer->View().Hide();
         m_MoviePlayer->Pause();
         m_MoviePlayer->Stop();

@@ -122,6 +122,7 @@ private:
     int64_t m_ScalingMode;
     bool m_CancelOnTouch;
     bool m_Finished = false;
+    int m_RouteListener = 0;
     std::shared_ptr<int> m_Alive = std::make_shared<int>(0);
 };
 

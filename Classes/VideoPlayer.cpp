@@ -22,6 +22,13 @@ std::vector<VideoPlayer*>& RouteObservers()
 
 bool s_AudioRouteChanged = false;
 
+std::vector<std::pair<int, std::function<void()>>>& RouteListeners()
+{
+    static std::vector<std::pair<int, std::function<void()>>> listeners;
+    return listeners;
+}
+int s_NextRouteListener = 1;
+
 VideoMediaTime StampOf(double seconds)
 {
     return VideoMediaTime::FromSeconds(seconds, kVideoStampTimescale);
@@ -488,9 +495,30 @@ void VideoPlayer::PostAudioRouteChange()
     const std::vector<VideoPlayer*> observers = RouteObservers();
     for (VideoPlayer* player : observers)
         player->audioRouteChanged();
+    const auto listeners = RouteListeners();
+    for (const auto& [id, listener] : listeners)
+        listener();
+}
+
+int VideoPlayer::AddAudioRouteListener(std::function<void()> listener)
+{
+    const int id = s_NextRouteListener++;
+    RouteListeners().emplace_back(id, std::move(listener));
+    return id;
+}
+
+void VideoPlayer::RemoveAudioRouteListener(int id)
+{
+    auto& listeners = RouteListeners();
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(), [id](const auto& entry) { return entry.first == id; }), listeners.end());
 }
 
 bool VideoPlayer::AudioRouteChangeSeen()
 {
     return s_AudioRouteChanged;
+}
+
+void VideoPlayer::ForgetAudioRouteChangeForTests()
+{
+    s_AudioRouteChanged = false;
 }

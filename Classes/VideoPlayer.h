@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -104,6 +105,11 @@ public:
     // The audio route changed (a device came or went): every player sees it; the flag stays set.
     static void PostAudioRouteChange();
     static bool AudioRouteChangeSeen();
+    // Tests only: the flag is otherwise never cleared, so one test's route change would reach the next.
+    static void ForgetAudioRouteChangeForTests();
+    // Others that observe route changes (the movie player's playback); the id removes the listener.
+    static int AddAudioRouteListener(std::function<void()> listener);
+    static void RemoveAudioRouteListener(int id);
 
 private:
     struct AssetLoad;

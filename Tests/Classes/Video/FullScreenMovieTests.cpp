@@ -259,3 +259,16 @@ TEST(MovieDestinationRect, FitFillAndStretchAreCentred)
     EXPECT_EQ(MovieScalingOfGravity(kMovieGravityResizeAspectFill), MovieScaling::kAspectFill);
     EXPECT_EQ(MovieScalingOfGravity("unknown"), MovieScaling::kAspectFit);
 }
+
+TEST_F(FullScreenMovieTest, AnAudioRouteChangeTellsTheMoviePlayerToPlay)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    ASSERT_TRUE(Play(Kind::kMoviePlayer, Clip("short.mkv", kShort), kMovieScalingModeAspectFit, false));
+    ASSERT_TRUE(RunUntil([] { return CurrentMoviePlayback() != nullptr && CurrentMoviePlayback()->moviePlayer() != nullptr &&
+                                     CurrentMoviePlayback()->moviePlayer()->Player().isPlaying(); }));
+    VideoPlayer& player = CurrentMoviePlayback()->moviePlayer()->Player();
+    player.pause(); // a route change pauses the system's player
+    EXPECT_FALSE(player.isPlaying());
+    VideoPlayer::PostAudioRouteChange();
+    EXPECT_TRUE(player.isPlaying());
+}

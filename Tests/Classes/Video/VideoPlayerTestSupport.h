@@ -37,6 +37,11 @@ protected:
         DisplayTest::SetUp();
         m_Loop.UseVirtualClock(true);
     }
+    void TearDown() override
+    {
+        VideoPlayer::ForgetAudioRouteChangeForTests();
+        DisplayTest::TearDown();
+    }
 
     // Runs the loop for ticks link ticks (posted work and timers between them), calling perTick after
     // each. With 0 ticks, one pass runs the posted work.
