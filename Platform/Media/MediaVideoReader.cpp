@@ -11,6 +11,8 @@ extern "C" {
 namespace
 {
 constexpr int kBytesPerPixel = 4;
+// Row alignment of the scaler's own frame (the widest vector code's).
+constexpr int kScalerAlignment = 64;
 
 struct FrameDeleter
 {
@@ -20,6 +22,7 @@ struct FrameDeleter
 
 MediaVideoReader::~MediaVideoReader()
 {
+    av_frame_free(&m_Converted);
     sws_freeContext(m_Scaler);
 }
 
@@ -82,9 +85,28 @@ bool MediaVideoReader::Convert(const AVFrame& frame, MediaPicture& picture)
                                     AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m_Scaler == nullptr)
         return false;
-    uint8_t* planes[1] = {picture.bgra.data()};
-    const int strides[1] = {static_cast<int>(rowBytes)};
-    return sws_scale(m_Scaler, frame.data, frame.linesize, 0, frame.height, planes, strides) == frame.height;
+    // The scaler's vector code may write past the end of a row: it writes into an aligned, padded
+    // frame of its own, whose rows are then copied out.
+    if (m_Converted == nullptr || m_Converted->width != frame.width || m_Converted->height != frame.height)
+    {
+        av_frame_free(&m_Converted);
+        m_Converted = av_frame_alloc();
+        if (m_Converted == nullptr)
+            return false;
+        m_Converted->format = AV_PIX_FMT_BGRA;
+        m_Converted->width = frame.width;
+        m_Converted->height = frame.height;
+        if (av_frame_get_buffer(m_Converted, kScalerAlignment) < 0)
+        {
+            av_frame_free(&m_Converted);
+            return false;
+        }
+    }
+    if (sws_scale(m_Scaler, frame.data, frame.linesize, 0, frame.height, m_Converted->data, m_Converted->linesize) != frame.height)
+        return false;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(picture.bgra.data() + rowBytes * static_cast<size_t>(y), m_Converted->data[0] + static_cast<ptrdiff_t>(m_Converted->linesize[0]) * y, rowBytes);
+    return true;
 }
 
 bool MediaVideoReader::Seek(double seconds)

@@ -32,4 +32,5 @@ private:
 
     std::unique_ptr<MediaDemuxer> m_Demuxer;
     struct SwsContext* m_Scaler = nullptr;
+    struct AVFrame* m_Converted = nullptr;
 };

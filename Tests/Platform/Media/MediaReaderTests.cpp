@@ -131,3 +131,29 @@ TEST_F(MediaReaderTest, ToneIsResampledToTheMovieRateAtItsPitch)
     EXPECT_EQ(MediaAudioReader::Open(silent, kRate, error), nullptr);
 }
 } // namespace
+
+namespace
+{
+// Sizes whose rows are no multiple of the scaler's vector width: the conversion must stay inside the
+// picture (the sanitizer builds catch a write past it) and keep the colour.
+TEST_F(MediaReaderTest, CompressedPicturesOfOddSizesConvertInsideThePicture)
+{
+    const int sizes[][2] = {{30, 18}, {18, 30}, {66, 2}, {2, 66}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        const std::string path = folder.File("odd.mkv");
+        ASSERT_EQ(MovieClips::Write(path, {MovieClips::EvenStamps(2, 100), 0.0, MediaClipWriter::VideoCodec::Compressed, size[0], size[1]}), "");
+        std::string error;
+        std::unique_ptr<MediaVideoReader> reader = MediaVideoReader::Open(path, error);
+        ASSERT_NE(reader, nullptr) << error;
+        MediaPicture picture;
+        ASSERT_TRUE(reader->ReadNext(picture));
+        ASSERT_EQ(picture.bgra.size(), static_cast<size_t>(size[0] * size[1] * 4));
+        const auto expected = MovieClips::ColourOf(0);
+        const size_t middle = (static_cast<size_t>(size[1] / 2) * size[0] + size[0] / 2) * 4;
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(picture.bgra[middle + c], expected[c], 24) << c;
+    }
+}
+} // namespace
