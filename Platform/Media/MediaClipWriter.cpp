@@ -16,6 +16,7 @@ namespace
 constexpr int kBytesPerPixel = 4;
 constexpr int kCompressedBitRate = 2000000;
 constexpr int kCompressedKeyInterval = 12;
+constexpr int kScalerAlignment = 64;
 } // namespace
 
 struct MediaClipWriterState
@@ -27,6 +28,7 @@ struct MediaClipWriterState
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* source = nullptr; // the compressed codec's pictures before conversion
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     int64_t videoOrder = 0; // decode stamps: the write order
@@ -39,6 +41,7 @@ struct MediaClipWriterState
     {
         sws_freeContext(scaler);
         av_frame_free(&frame);
+        av_frame_free(&source);
         av_packet_free(&packet);
         avcodec_free_context(&video);
         avcodec_free_context(&audio);
@@ -191,9 +194,21 @@ bool MediaClipWriter::WriteVideo(const uint8_t* bgra, int64_t stamp)
     {
         state.scaler = sws_getCachedContext(state.scaler, frame->width, frame->height, AV_PIX_FMT_BGRA, frame->width, frame->height,
                                             state.video->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        const uint8_t* planes[1] = {bgra};
-        const int strides[1] = {rowBytes};
-        if (state.scaler == nullptr || sws_scale(state.scaler, planes, strides, 0, frame->height, frame->data, frame->linesize) != frame->height)
+        // The scaler's vector code may read past a row: it reads from an aligned, padded copy.
+        if (state.source == nullptr)
+        {
+            state.source = av_frame_alloc();
+            state.source->format = AV_PIX_FMT_BGRA;
+            state.source->width = frame->width;
+            state.source->height = frame->height;
+            if (av_frame_get_buffer(state.source, kScalerAlignment) < 0)
+                return !(state.failed = true);
+        }
+        for (int y = 0; y < frame->height; ++y)
+            std::memcpy(state.source->data[0] + static_cast<ptrdiff_t>(state.source->linesize[0]) * y, bgra + static_cast<ptrdiff_t>(rowBytes) * y,
+                        static_cast<size_t>(rowBytes));
+        if (state.scaler == nullptr ||
+            sws_scale(state.scaler, state.source->data, state.source->linesize, 0, frame->height, frame->data, frame->linesize) != frame->height)
             return !(state.failed = true);
     }
     if (state.settings.codec == VideoCodec::Compressed)
