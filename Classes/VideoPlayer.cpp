@@ -253,8 +253,7 @@ void VideoPlayer::observeItemStatus()
         return;
     if (_playerItem->info.hasVideo)
     {
-        _videoWidth = _playerItem->info.videoWidth;
-        _videoHeight = _playerItem->info.videoHeight;
+        _videoSize = VideoSize{static_cast<double>(_playerItem->info.videoWidth), static_cast<double>(_playerItem->info.videoHeight)};
     }
     _duration = _playerItem->info.duration > 0.0 ? StampOf(_playerItem->info.duration) : VideoMediaTime{};
     _assetReady = true;
@@ -371,8 +370,7 @@ uintptr_t VideoPlayer::curFrameTexture()
     int width = 0;
     int height = 0;
     texture = _videoSampling.Sample(_cmSampleBuffer, width, height);
-    _videoWidth = width;
-    _videoHeight = height;
+    _videoSize = VideoSize{static_cast<double>(width), static_cast<double>(height)};
     return texture;
 }
 
@@ -461,7 +459,7 @@ void VideoPlayer::unloadPlayer()
     _playerItem.reset();
     // A load still running is dropped: its completion finds another load current.
     m_Load.reset();
-    _videoWidth = _videoHeight = 0.0;
+    _videoSize = VideoSize{};
     _duration = _curTime = _curFrameTimestamp = _lastFrameTimestamp = VideoMediaTime{};
     _playerReady = _assetReady = _itemReady = false;
 }

@@ -89,8 +89,8 @@ public:
     bool readyToPlay() const { return _playerReady; }
     void videoSize(double& width, double& height) const
     {
-        width = _videoWidth;
-        height = _videoHeight;
+        width = _videoSize.width;
+        height = _videoSize.height;
     }
     VideoMediaTime duration() const { return _duration; }
     float durationSeconds() const;
@@ -134,8 +134,11 @@ private:
     VideoMediaTime _curTime;
     VideoMediaTime _curFrameTimestamp;
     VideoMediaTime _lastFrameTimestamp;
-    double _videoWidth = 0.0;
-    double _videoHeight = 0.0;
+    struct VideoSize
+    {
+        double width = 0.0;
+        double height = 0.0;
+    } _videoSize;
     bool _playerReady = false;
     bool _assetReady = false;
     bool _itemReady = false;
