@@ -43,6 +43,8 @@ struct ClipSpec
     MediaClipWriter::VideoCodec codec = MediaClipWriter::VideoCodec::Lossless;
     int width = kWidth;
     int height = kHeight;
+    // The picture's lower half in the next picture's colour: shows which way up a picture arrives.
+    bool lowerHalfNext = false;
 };
 
 // Writes the clip; answers the writer's error text, empty on success.
@@ -60,9 +62,12 @@ inline std::string Write(const std::string& path, const ClipSpec& spec)
     std::vector<uint8_t> picture(static_cast<size_t>(spec.width * spec.height * 4));
     for (size_t i = 0; i < spec.stampsMs.size(); ++i)
     {
-        const std::array<uint8_t, 4> colour = ColourOf(i);
+        const size_t lowerHalf = spec.lowerHalfNext ? picture.size() / 2 : picture.size();
         for (size_t p = 0; p < picture.size(); p += 4)
+        {
+            const std::array<uint8_t, 4> colour = ColourOf(p < lowerHalf ? i : i + 1);
             std::copy(colour.begin(), colour.end(), picture.begin() + static_cast<ptrdiff_t>(p));
+        }
         if (!writer.WriteVideo(picture.data(), spec.stampsMs[i]))
             return "video write failed";
     }

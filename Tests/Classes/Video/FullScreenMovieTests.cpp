@@ -111,6 +111,22 @@ TEST_F(FullScreenMovieTest, APlayerViewControllerPlaybackPausesTheGameDrawsTheMo
     EXPECT_TRUE(NoGLError());
 }
 
+TEST_F(FullScreenMovieTest, ThePictureIsDrawnTheRightWayUpAndFillsUnderAspectFill)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    Rebuild(0, -1, -1);
+    MovieClips::ClipSpec halves = kShort;
+    halves.lowerHalfNext = true; // picture 0: red above, green below
+    ASSERT_TRUE(Play(Kind::kPlayerViewController, Clip("halves.mkv", halves), kMovieScalingModeAspectFill, false));
+    ASSERT_TRUE(RunUntil([] { return MoviePresentation::Shown() != nullptr; }));
+    ASSERT_TRUE(DrawShownMoviePresentation());
+    // Filled: the 16 x 8 picture is 192 x 96 on the 64 x 96 screen, its halves the screen's halves
+    // (the screen's rows count from the bottom).
+    EXPECT_TRUE(Near(Screen(32, 80), Pixel{255, 0, 0, 255})) << "the upper half is red";
+    EXPECT_TRUE(Near(Screen(32, 15), Pixel{0, 255, 0, 255})) << "the lower half is green";
+    EXPECT_TRUE(Near(Screen(0, 48), Screen(63, 48)));
+}
+
 TEST_F(FullScreenMovieTest, EveryWayOfEndingAPlaybackResumesTheGameOnce)
 {
     ASSERT_TRUE(StartDisplays()) << m_InitLog;
