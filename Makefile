@@ -46,6 +46,8 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
 TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
+# The video player's loader and reader threads.
+TSAN_TESTS += Classes_Video_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

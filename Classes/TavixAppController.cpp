@@ -1,4 +1,7 @@
 #include "Classes/TavixAppController.h"
+#include "Classes/FullScreenMovie.h"
+#include "Classes/MoviePresentation.h"
+#include "Classes/UI/CancelOnTouchView.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -336,7 +339,32 @@ void TavixAppController::OnWindowPointer(int phase, double x, double y)
     event.finger = 0;
     event.x = x;
     event.y = y;
-    m_Fingers.Deliver(event, m_RunLoop.Now());
+    if (!DeliverToCancelView(event))
+        m_Fingers.Deliver(event, m_RunLoop.Now());
+}
+
+bool TavixAppController::DeliverToCancelView(const ReplayEvent& event)
+{
+    CancelOnTouchView* view = CancelOnTouchView::TopInWindow();
+    if (view == nullptr || event.type > ReplayEventType::TouchCancelled)
+        return false;
+    view->Touch(event.type == ReplayEventType::TouchBegan   ? CancelOnTouchView::Phase::kBegan
+                : event.type == ReplayEventType::TouchMoved ? CancelOnTouchView::Phase::kMoved
+                : event.type == ReplayEventType::TouchEnded ? CancelOnTouchView::Phase::kEnded
+                                                            : CancelOnTouchView::Phase::kCancelled);
+    return true;
+}
+
+void TavixAppController::DeliverMovieEvent(const ReplayEvent& event)
+{
+    // A relative path names a file of the data folder.
+    std::string path = event.text;
+    if (!path.empty() && path[0] != '/')
+        path = std::string(ShellBundleResourceFolder()) + "/" + path;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const FullScreenMovieKind kind = event.key == "movie" ? FullScreenMovieKind::kMoviePlayer : FullScreenMovieKind::kPlayerViewController;
+    if (!ShellPlayFullScreenMovie(kind, path, black, false, kMovieScalingModeAspectFit, event.pressed))
+        ConsolePrintf("Input replay: full-screen movies are not supported here.\n");
 }
 
 void TavixAppController::OnWindowText(const char* text)
@@ -555,6 +583,8 @@ void TavixAppController::Repaint()
     PlayerShowPendingKeyboard();
     if (!PlayerIsPaused())
         FrameStep();
+    else
+        DrawShownMoviePresentation(); // a full-screen movie over the paused game
 }
 
 void TavixAppController::FrameStep()
@@ -625,7 +655,10 @@ void TavixAppController::DeliverReplayEvents()
             if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishGameCenterView())
                 ConsolePrintf("Input replay: no game-service view is shown.\n");
             break;
+        case ReplayEventType::Movie: DeliverMovieEvent(event); break;
         default:
+            if (DeliverToCancelView(event))
+                break;
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());
             break;
