@@ -170,7 +170,16 @@ public:
     {
         const std::filesystem::path replayFile = m_Scratch / "replay.json";
         std::ofstream(replayFile, std::ios::trunc) << replay;
-        std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string(), "--headless", "--input", replayFile.string()};
+        std::vector<std::string> replayOptions = {"--headless", "--input", replayFile.string()};
+        replayOptions.insert(replayOptions.end(), options.begin(), options.end());
+        return RunWithOptions(replayOptions, screenshotFrame);
+    }
+
+    // Plays the built data with these player options alone (no replay of the harness's own); a
+    // screenshot frame > 0 saves that frame.
+    Play RunWithOptions(const std::vector<std::string>& options, int screenshotFrame = 0)
+    {
+        std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const std::filesystem::path shot = m_Scratch / "frame.png";
         if (screenshotFrame > 0)
@@ -259,26 +268,34 @@ private:
     std::filesystem::path m_GeneratedFolder;
 };
 
-// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
-class ScopedHome
+// An environment variable set for one scope (the players a test starts inherit it).
+class ScopedVariable
 {
 public:
-    explicit ScopedHome(const std::filesystem::path& home)
+    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
     {
-        if (const char* old = std::getenv("HOME"))
+        if (const char* old = std::getenv(name))
             m_Old = old;
-        setenv("HOME", home.c_str(), 1);
+        setenv(name, value.c_str(), 1);
     }
-    ~ScopedHome()
+    ~ScopedVariable()
     {
         if (m_Old)
-            setenv("HOME", m_Old->c_str(), 1);
+            setenv(m_Name.c_str(), m_Old->c_str(), 1);
         else
-            unsetenv("HOME");
+            unsetenv(m_Name.c_str());
     }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string m_Name;
     std::optional<std::string> m_Old;
+};
+
+// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
+class ScopedHome : public ScopedVariable
+{
+public:
+    explicit ScopedHome(const std::filesystem::path& home) : ScopedVariable("HOME", home.string()) {}
 };
