@@ -447,6 +447,8 @@ void TavixAppController::WillTerminate()
     if (m_Terminated)
         return;
     m_Terminated = true;
+    if (m_UsesReplayClock)
+        ReportReplayEnd();
     std::puts("-> applicationWillTerminate()");
     std::fflush(stdout);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
@@ -616,6 +618,19 @@ void TavixAppController::RequestScreenshotForFrame()
     const long long frame = m_Options.screenshotFrame > 0 ? m_Options.screenshotFrame : m_Options.frames;
     if (m_FramesRun == frame)
         RequestScreenshot(m_Options.screenshotFile.c_str(), m_Options.superSize);
+}
+
+// Where a replay left the game: the scene it ended in, and any load still held back (a fade that had
+// not released it), so a replay cut short reads as such rather than as a finished run.
+void TavixAppController::ReportReplayEnd() const
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return;
+    const TavixScene* active = scenes->GetActiveScene();
+    ConsolePrintf("-> replay ended at frame %lld in scene %d\n", static_cast<long long>(m_LinkFrames), active != nullptr ? active->GetBuildIndex() : -1);
+    for (const TavixScene* loading : scenes->GetLoadingScenes())
+        ConsolePrintf("-> replay ended before the load of scene %d was released\n", loading->GetBuildIndex());
 }
 
 void TavixAppController::DeliverReplayEvents()

@@ -171,6 +171,7 @@ private:
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
     bool ReplayIdleLimitReached();
+    void ReportReplayEnd() const;
 
     // Link frames a finished replay may stay paused: ten seconds of its virtual clock at 30 Hz.
     static constexpr long long kReplayIdleFrameLimit = 300;

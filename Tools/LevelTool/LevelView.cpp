@@ -109,13 +109,19 @@ std::array<double, 4> RotationFromAxes(Direction up, Direction forward)
     return RotationFromAxes(Cross(u, f), u, f);
 }
 
-std::array<int, 2> Camera::ScreenPoint(const Vec3& point) const
+std::array<double, 2> Camera::ExactScreenPoint(const Vec3& point) const
 {
     const Vec3 offset = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
     const double pixelsPerUnit = kScreenHeight / 2.0 / size;
     const double x = kScreenWidth / 2.0 + Dot(offset, right) * pixelsPerUnit;
     const double yFromBottom = kScreenHeight / 2.0 + Dot(offset, up) * pixelsPerUnit;
-    return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(kScreenHeight - yFromBottom))};
+    return {x, kScreenHeight - yFromBottom};
+}
+
+std::array<int, 2> Camera::ScreenPoint(const Vec3& point) const
+{
+    const auto exact = ExactScreenPoint(point);
+    return {static_cast<int>(std::lround(exact[0])), static_cast<int>(std::lround(exact[1]))};
 }
 
 bool OnScreen(const Camera& camera, const Vec3& point)

@@ -28,6 +28,8 @@ struct Camera
     std::array<double, 4> Rotation() const;
     // The pixel a point shows at, y counted from the top of the screen.
     std::array<int, 2> ScreenPoint(const Vec3& point) const;
+    // The same place unrounded: where a replayed touch aims.
+    std::array<double, 2> ExactScreenPoint(const Vec3& point) const;
 };
 
 // The rotation (x, y, z, w) that turns the local x, y and z axes onto the three given.
