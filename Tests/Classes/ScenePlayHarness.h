@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,22 @@ public:
         const std::string at = R"(, "finger": 0, "x": )" + std::to_string(x) + R"(, "y": )" + std::to_string(y) + "},";
         return R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan")" + at + R"({"frame": )" + std::to_string(frame + 1) +
                R"(, "type": "touchEnded")" + at;
+    }
+
+    // A horizontal swipe of finger 0 along row y (from the top): the press in the frame, a move in each
+    // of the next `steps` frames reaching toX in even strides, the release in the frame after; the
+    // events end in commas.
+    static std::string SwipeEvents(int frame, int fromX, int toX, int y, int steps = 6)
+    {
+        std::string events;
+        for (int step = 0; step <= steps + 1; ++step)
+        {
+            const char* type = step == 0 ? "touchBegan" : step <= steps ? "touchMoved" : "touchEnded";
+            const int x = fromX + (toX - fromX) * std::min(step, steps) / steps;
+            events += R"({"frame": )" + std::to_string(frame + step) + R"(, "type": ")" + type + R"(", "finger": 0, "x": )" + std::to_string(x) +
+                      R"(, "y": )" + std::to_string(y) + "},";
+        }
+        return events;
     }
 
     // How often the part stands in the text (a log's lines, say), not overlapping.
