@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 
@@ -18,29 +19,11 @@ namespace fs = std::filesystem;
 constexpr const char* kDemonstration = "Replays/Demonstration.json";
 // The demonstration ends on the menu paged back to level 0; this frame shows its stars at rest.
 constexpr int kStarsFrame = 370;
-// The menu's three stars, y from the top of the 640 x 1136 screen, and a point between two of them.
-constexpr int kStarY = 236;
-constexpr int kStarX[] = {220, 320, 420};
-constexpr int kBetweenStarsX = 270;
-// The stars' yellow and the menu's background, each within this much per channel.
-constexpr int kStarColour[] = {255, 217, 51};
-constexpr int kBackgroundColour[] = {31, 38, 51};
-constexpr int kTolerance = 30;
 // A player that would replay the demonstration ends within seconds; one with a window is still up.
 constexpr auto kWindowRunTime = std::chrono::seconds(12);
 // A video driver no machine has: the window cannot open, as on a machine without a display.
 constexpr const char* kNoSuchVideoDriver = "no-such-driver";
 constexpr const char* kStoredProgress = R"({"CurrentLevel": 5, "UnlockedLevel": 5})";
-
-bool Near(const uint8_t* pixel, const int (&colour)[3])
-{
-    for (int c = 0; c < 3; ++c)
-    {
-        if (std::abs(pixel[c] - colour[c]) > kTolerance)
-            return false;
-    }
-    return true;
-}
 
 // The build's own Data, as `make run` plays it, with a library folder of the test's holding some
 // progress of a player's.
@@ -92,9 +75,10 @@ TEST_F(DemonstrationPlayer, WithoutADisplayItFinishesLevelZeroOnItsOwnPreference
         << play.log;
     EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
     ASSERT_GT(play.frame.width, 0) << play.log;
-    for (int x : kStarX)
-        EXPECT_TRUE(Near(play.frame.Pixel(x, kStarY), kStarColour)) << "star at " << x;
-    EXPECT_TRUE(Near(play.frame.Pixel(kBetweenStarsX, kStarY), kBackgroundColour));
+    for (int star = 0; star < 3; ++star)
+        EXPECT_TRUE(GameScreenPoints::StarShown(play.frame, star)) << "star " << star;
+    EXPECT_TRUE(GameScreenPoints::Near(GameScreenPoints::At(play.frame, GameScreenPoints::kBetweenStarsX, GameScreenPoints::kStarY),
+                                       GameScreenPoints::kBackground, GameScreenPoints::kStarTolerance));
     EXPECT_EQ(ScenePlayHarness::ReadText(Preferences()), kStoredProgress);
 }
 
@@ -130,6 +114,37 @@ TEST_F(DemonstrationPlayer, WithAWindowTheGameRunsUntilItIsEnded)
     EXPECT_NE(text.find("-> window 320x568 (dummy)"), std::string::npos) << text;
     EXPECT_EQ(text.find("demonstration replay"), std::string::npos) << text;
     EXPECT_NE(text.find("-> applicationWillTerminate()"), std::string::npos) << text;
+}
+
+// As a new user plays in the window: the title, then level 0, finished by two clicks on the faces
+// the solver names (the window is half the headless surface: its points are half the pixels).
+TEST_F(DemonstrationPlayer, InAWindowTheTitleOpensLevelZeroAndTwoClicksFinishIt)
+{
+    constexpr int kFirstClickFrame = 90;
+    constexpr int kFramesBetweenClicks = 25;
+    constexpr int kQuitFrame = 330;
+    constexpr int kPixelsPerWindowPoint = 2;
+    const LevelSolver::Result solved = LevelSolver::Solve(BundledLevel(0));
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    std::string replay = R"({"events": [)";
+    int frame = kFirstClickFrame;
+    for (const LevelSolver::Step& step : solved.solution)
+    {
+        replay += ScenePlayHarness::TapEvents(frame, step.screenX / kPixelsPerWindowPoint, step.screenY / kPixelsPerWindowPoint);
+        frame += kFramesBetweenClicks;
+    }
+    const fs::path file = m_Harness.Scratch() / "clicks.json";
+    std::ofstream(file) << replay << R"({"frame": )" << kQuitFrame << R"(, "type": "quit"}]})";
+    fs::remove(Preferences());
+    ScopedHome home(Home());
+    ScopedVariable driver("SDL_VIDEODRIVER", "dummy");
+    const ScenePlayHarness::Play play = m_Harness.RunWithOptions({"--input", file.string()});
+    ASSERT_EQ(play.status, 0) << play.log;
+    EXPECT_NE(play.log.find("-> window 320x568 (dummy)"), std::string::npos) << play.log;
+    EXPECT_NE(play.log.find("-> replay ended at frame " + std::to_string(kQuitFrame) + " in scene 1\n"), std::string::npos) << "back on the menu: " << play.log;
+    const std::string stored = ScenePlayHarness::ReadText(Preferences());
+    for (const char* entry : {R"("BestMoves1":2)", R"("LevelFinished":1)", R"("UnlockedLevel":1)"})
+        EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
 }
 
 // A demonstration beside another replay is refused as bad options; a data folder without the

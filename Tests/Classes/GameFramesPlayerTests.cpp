@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -14,6 +15,9 @@
 namespace
 {
 namespace fs = std::filesystem;
+using GameScreenPoints::Describe;
+using GameScreenPoints::kBackground;
+using GameScreenPoints::Rgb;
 using LevelGrid::Direction;
 
 // A fresh start from the build's own Data: the start scene shows the title for a second, level 0
@@ -31,7 +35,6 @@ constexpr int kQuitFrame = 120;
 constexpr double kBodyHeight = 0.78;
 // Colours compared per channel within this much (llvmpipe's rounding and the tile's shading).
 constexpr int kTolerance = 12;
-constexpr std::array<int, 3> kBackground = {31, 38, 51};
 // The title's pale yellow text and the character's orange, each within their rule below.
 constexpr int kTitleTextMinimum = 200;
 constexpr int kTitleTextPixels = 300;
@@ -43,22 +46,14 @@ constexpr int kSideContrast = 60;
 constexpr double kHalf = 0.5;
 constexpr double kHalfTolerance = 0.1;
 
-using Rgb = std::array<int, 3>;
-
 Rgb At(const ScenePlayHarness::Frame& frame, const std::array<int, 2>& point)
 {
-    const uint8_t* p = frame.Pixel(point[0], point[1]);
-    return {p[0], p[1], p[2]};
+    return GameScreenPoints::At(frame, point[0], point[1]);
 }
 
-bool Near(const Rgb& a, const Rgb& b, int tolerance = kTolerance)
+bool Near(const Rgb& a, const Rgb& b)
 {
-    for (int c = 0; c < 3; ++c)
-    {
-        if (std::abs(a[c] - b[c]) > tolerance)
-            return false;
-    }
-    return true;
+    return GameScreenPoints::Near(a, b, kTolerance);
 }
 
 int Sum(const Rgb& c)
@@ -71,11 +66,6 @@ int Sum(const Rgb& c)
 bool Orange(const Rgb& c)
 {
     return c[0] > 200 && c[2] < 120;
-}
-
-std::string Describe(const Rgb& c)
-{
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
 }
 
 // The named points of level 0 on the screen, from the level's own camera.

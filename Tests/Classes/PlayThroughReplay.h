@@ -43,12 +43,21 @@ struct Chain
     std::vector<int> menuTapFrames;  // the taps that open the levels after the first
 };
 
-// The solution of a bundled level, solved now.
-inline std::vector<LevelSolver::Step> Solution(int index)
+// A menu opened a second ago: a swipe on the carousel from this frame pages it; by the stars' frame
+// the newly centred level's stars are at rest. The menu left shown this long before a replay quits.
+constexpr int kMenuSwipeFrame = 60;
+constexpr int kStarsAfterSwipeFrame = 105;
+constexpr int kMenuShownFrames = 30;
+// A swipe towards the previous level, along the carousel's row.
+constexpr int kPreviousSwipeFromX = 140;
+constexpr int kPreviousSwipeToX = 440;
+
+// A bundled level solved now: its solution and its par.
+inline LevelSolver::Result Solved(int index)
 {
     const LevelSolver::Result solved = LevelSolver::Solve(BundledLevel(index));
     EXPECT_EQ(solved.status, LevelSolver::Status::Solvable) << "level " << index << ": " << solved.reason;
-    return solved.solution;
+    return solved;
 }
 
 // A tap on the carousel's centre: the press, the release a frame on.
@@ -58,6 +67,31 @@ inline void CarouselTap(LevelReplay::Replay& replay, int frame)
     replay.events.push_back({frame + 1, LevelReplay::Event::Type::TouchEnded, kCarouselX, kCarouselY});
 }
 
+// Level 0 from a first run's start.
+inline int FirstLevelStart()
+{
+    return kStartLoaderFrame + kSceneSwitchFrames;
+}
+
+// A level's start when a tap on the menu's carousel at this frame opens it: the loading screen
+// fades to black before it releases the load.
+inline int StartAfterMenuTap(int tapFrame)
+{
+    return tapFrame + 1 + LevelReplay::FadeOutFrames() + kSceneSwitchFrames;
+}
+
+// Level 0's solution two moves longer: the first tap, a tap back onto the start tile, then the
+// solution itself.
+inline std::vector<LevelSolver::Step> LevelZeroWithDetour()
+{
+    const LevelSource::Level level = BundledLevel(0);
+    std::vector<LevelSolver::Step> steps = Solved(0).solution;
+    LevelSolver::Step back;
+    back.tile = level.characterTile;
+    back.face = level.characterUp;
+    steps.insert(steps.begin(), {steps.front(), back});
+    return steps;
+}
 // The levels in a row from a first run's start; the last one's menu is left `menuFrames` after its
 // advance, then the replay quits. `firstStart` is where the first level's scene starts (level 0 from
 // the start loader unless a test's own menu tap opens another).
@@ -85,16 +119,10 @@ inline bool Write(const std::vector<Level>& levels, int firstStart, int menuFram
         }
         CarouselTap(chain.replay, menuReady);
         chain.menuTapFrames.push_back(menuReady);
-        // The loading screen fades to black from the tap before it releases the level's load.
-        start = menuReady + 1 + LevelReplay::FadeOutFrames() + kSceneSwitchFrames;
+        start = StartAfterMenuTap(menuReady);
     }
     chain.replay.events.push_back({chain.replay.quitFrame, LevelReplay::Event::Type::Quit, 0, 0});
     return true;
 }
 
-// Level 0 from a first run's start.
-inline int FirstLevelStart()
-{
-    return kStartLoaderFrame + kSceneSwitchFrames;
-}
 } // namespace PlayThroughReplay

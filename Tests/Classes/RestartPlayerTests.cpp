@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <string>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/PlayThroughReplay.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
@@ -15,37 +15,19 @@ namespace fs = std::filesystem;
 using PlayThroughReplay::kCarouselX;
 using PlayThroughReplay::kCarouselY;
 namespace Texts = Game::Texts;
+using GameScreenPoints::PreferenceEntry;
 
 // The second run: the menu opens on the newest unlocked level (2); a swipe towards the previous one
 // centres level 1, whose stars are at rest by the stars' frame; a second swipe centres level 0 and a
 // tap opens it.
-constexpr int kFirstSwipeFrame = 60;
-constexpr int kStarsFrame = 105;
 constexpr int kSecondSwipeFrame = 120;
 constexpr int kOpenTapFrame = 160;
-// The menu shown a second after the last finish, then the quit.
-constexpr int kMenuFrames = 30;
-// The menu's stars (y from the top), their yellow, the background between, each within the tolerance.
-constexpr int kStarY = 236;
-constexpr int kStarX[] = {220, 320, 420};
-constexpr std::array<int, 3> kStarColour = {255, 217, 51};
-constexpr int kTolerance = 30;
 // The carousel's next item (level 2 beside the centred level 1): an unlocked level's picture shows
 // at the neighbours' alpha, a locked one's nearly not at all. Its box on the screen:
 constexpr int kNextItemLeft = 480, kNextItemRight = 560, kNextItemTop = 528, kNextItemBottom = 608;
 // The brightest pixel of a shown picture stands this far above the background (summed channels).
 constexpr int kShownPictureContrast = 150;
-constexpr int kBackgroundSum = 31 + 38 + 51;
-
-bool NearStar(const uint8_t* pixel)
-{
-    for (int c = 0; c < 3; ++c)
-    {
-        if (std::abs(pixel[c] - kStarColour[c]) > kTolerance)
-            return false;
-    }
-    return true;
-}
+constexpr int kBackgroundSum = GameScreenPoints::kBackground[0] + GameScreenPoints::kBackground[1] + GameScreenPoints::kBackground[2];
 
 int BrightestIn(const ScenePlayHarness::Frame& frame, int left, int right, int top, int bottom)
 {
@@ -59,10 +41,6 @@ int BrightestIn(const ScenePlayHarness::Frame& frame, int left, int right, int t
     return brightest;
 }
 
-std::string Entry(const char* key, int value)
-{
-    return "\"" + std::string(key) + "\":" + std::to_string(value);
-}
 } // namespace
 
 // Two runs on one library folder. The first plays levels 0 and 1 at their pars from a first start,
@@ -79,49 +57,47 @@ TEST(RestartPlayer, ASecondRunOpensAtTheMenuWithTheStoredStarsAndKeepsTheLowerRe
     fs::create_directories(home);
     ScopedHome scopedHome(home);
 
-    const std::vector<LevelSolver::Step> levelZero = PlayThroughReplay::Solution(0);
+    const std::vector<LevelSolver::Step> levelZero = PlayThroughReplay::Solved(0).solution;
     ASSERT_EQ(levelZero.size(), 2u);
     PlayThroughReplay::Chain first;
     std::string error;
-    ASSERT_TRUE(PlayThroughReplay::Write({{0, levelZero}, {1, PlayThroughReplay::Solution(1)}}, PlayThroughReplay::FirstLevelStart(), kMenuFrames,
+    ASSERT_TRUE(PlayThroughReplay::Write({{0, levelZero}, {1, PlayThroughReplay::Solved(1).solution}}, PlayThroughReplay::FirstLevelStart(), PlayThroughReplay::kMenuShownFrames,
                                          first, error))
         << error;
     const ScenePlayHarness::Play firstRun = harness.Run(LevelReplay::Json(first.replay));
     ASSERT_EQ(firstRun.status, 0) << firstRun.log;
     EXPECT_NE(firstRun.log.find("in scene 1\n"), std::string::npos) << "the replay ends on the menu: " << firstRun.log;
     const std::string stored = ScenePlayHarness::ReadText(preferences);
-    for (const std::string& entry : {Entry(Texts::kBestMovesKeys[0], 2), Entry(Texts::kBestMovesKeys[1], 3), Entry(Texts::kUnlockedLevelKey, 2),
-                                    Entry(Texts::kCurrentLevelKey, 1)})
+    for (const std::string& entry : {PreferenceEntry(Texts::kBestMovesKeys[0], 2), PreferenceEntry(Texts::kBestMovesKeys[1], 3), PreferenceEntry(Texts::kUnlockedLevelKey, 2),
+                                    PreferenceEntry(Texts::kCurrentLevelKey, 1)})
         ASSERT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
 
-    // Level 0 again, with a detour: onto the next tile, back onto the start tile, then the solution.
-    const LevelSource::Level level = BundledLevel(0);
-    LevelSolver::Step back;
-    back.tile = level.characterTile;
-    back.face = level.characterUp;
-    const std::vector<LevelSolver::Step> detour = {levelZero[0], back, levelZero[0], levelZero[1]};
+    // Level 0 again, two moves longer than its solution.
     PlayThroughReplay::Chain second;
-    const int levelStart = kOpenTapFrame + 1 + LevelReplay::FadeOutFrames() + PlayThroughReplay::kSceneSwitchFrames;
-    ASSERT_TRUE(PlayThroughReplay::Write({{0, detour}}, levelStart, kMenuFrames, second, error)) << error;
+    ASSERT_TRUE(PlayThroughReplay::Write({{0, PlayThroughReplay::LevelZeroWithDetour()}}, PlayThroughReplay::StartAfterMenuTap(kOpenTapFrame),
+                                         PlayThroughReplay::kMenuShownFrames, second, error))
+        << error;
     std::string events = LevelReplay::Json(second.replay);
-    events.insert(events.find('[') + 1, ScenePlayHarness::SwipeEvents(kFirstSwipeFrame, 140, 440, kCarouselY) +
-                                            ScenePlayHarness::SwipeEvents(kSecondSwipeFrame, 140, 440, kCarouselY) +
+    using PlayThroughReplay::kPreviousSwipeFromX;
+    using PlayThroughReplay::kPreviousSwipeToX;
+    events.insert(events.find('[') + 1, ScenePlayHarness::SwipeEvents(PlayThroughReplay::kMenuSwipeFrame, kPreviousSwipeFromX, kPreviousSwipeToX, kCarouselY) +
+                                            ScenePlayHarness::SwipeEvents(kSecondSwipeFrame, kPreviousSwipeFromX, kPreviousSwipeToX, kCarouselY) +
                                             ScenePlayHarness::TapEvents(kOpenTapFrame, kCarouselX, kCarouselY));
-    const ScenePlayHarness::Play secondRun = harness.Run(events, kStarsFrame);
+    const ScenePlayHarness::Play secondRun = harness.Run(events, PlayThroughReplay::kStarsAfterSwipeFrame);
     ASSERT_EQ(secondRun.status, 0) << secondRun.log;
     EXPECT_EQ(ScenePlayHarness::CountIn(secondRun.log, "Exception"), 0u) << secondRun.log;
     EXPECT_NE(secondRun.log.find("in scene 1\n"), std::string::npos) << "back on the menu after level 0: " << secondRun.log;
     EXPECT_EQ(secondRun.log.find("-> replay ended before the load"), std::string::npos) << secondRun.log;
     ASSERT_GT(secondRun.frame.width, 0) << secondRun.log;
-    for (int x : kStarX)
-        EXPECT_TRUE(NearStar(secondRun.frame.Pixel(x, kStarY))) << "level 1's stored star at " << x;
+    for (int star = 0; star < 3; ++star)
+        EXPECT_TRUE(GameScreenPoints::StarShown(secondRun.frame, star)) << "level 1's stored star " << star;
     EXPECT_GT(BrightestIn(secondRun.frame, kNextItemLeft, kNextItemRight, kNextItemTop, kNextItemBottom), kBackgroundSum + kShownPictureContrast)
         << "level 2's picture shows unlocked";
 
     const std::string again = ScenePlayHarness::ReadText(preferences);
     // Finished again (the finish sets the flag the start loader cleared, and the current level), the
     // record still 2.
-    for (const std::string& entry : {Entry(Texts::kBestMovesKeys[0], 2), Entry(Texts::kLevelFinishedKey, 1), Entry(Texts::kCurrentLevelKey, 0),
-                                    Entry(Texts::kUnlockedLevelKey, 2)})
+    for (const std::string& entry : {PreferenceEntry(Texts::kBestMovesKeys[0], 2), PreferenceEntry(Texts::kLevelFinishedKey, 1), PreferenceEntry(Texts::kCurrentLevelKey, 0),
+                                    PreferenceEntry(Texts::kUnlockedLevelKey, 2)})
         EXPECT_NE(again.find(entry), std::string::npos) << entry << " in " << again;
 }

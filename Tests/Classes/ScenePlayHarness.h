@@ -230,11 +230,15 @@ public:
         return frame;
     }
 
+    // How long a run may take before it is killed; a run that plays many levels needs more.
+    void SetRunLimit(std::chrono::seconds limit) { m_RunLimit = limit; }
+
     // A folder of the run's own, removed with the harness.
     const std::filesystem::path& Scratch() const { return m_Scratch; }
 
 private:
     static constexpr std::chrono::seconds kRunLimit{90};
+    std::chrono::seconds m_RunLimit = kRunLimit;
 
     std::filesystem::path DataFolder() const { return m_Scratch / "Data"; }
 
@@ -260,7 +264,7 @@ private:
             return play;
         }
         int raw = 0;
-        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+        const auto deadline = std::chrono::steady_clock::now() + m_RunLimit;
         while (waitpid(child, &raw, WNOHANG) == 0)
         {
             if (std::chrono::steady_clock::now() > deadline)
