@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -18,6 +21,7 @@
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellRotation.h"
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellNamedData.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -94,7 +98,8 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
                                                   // The preferences are read before the cloud may replace them.
                                                   PlayerPrefs::Open();
                                                   ApplicationInfo bundle;
-                                                  controller->m_PrefsSync->Start(PlayerPrefsAutoSync::DefaultStoreFolder(),
+                                                  const bool ownStore = controller->m_DemonstrationPreferences.empty();
+                                                  controller->m_PrefsSync->Start(ownStore ? PlayerPrefsAutoSync::DefaultStoreFolder() : std::string(),
                                                                                  ShellBundleIdentifier(bundle));
                                               });
 }
@@ -115,6 +120,11 @@ TavixAppController::~TavixAppController()
     m_TavixView.reset();
     CloseWindow();
     m_Fingers.LiftAll();
+    if (!m_DemonstrationPreferences.empty())
+    {
+        std::error_code code;
+        std::filesystem::remove(m_DemonstrationPreferences, code);
+    }
     KeyboardDelegate::Destroy();
     ShellKeyboardSetHostView(nullptr);
     ShellStopMotionUpdates();
@@ -148,6 +158,14 @@ void TavixAppController::DidFinishLaunching()
 {
     std::puts("-> applicationDidFinishLaunching()");
     std::fflush(stdout);
+    // The engine makes the data folder its current directory: it must not stay relative.
+    std::error_code code;
+    const std::filesystem::path dataFolder = std::filesystem::absolute(m_Options.dataFolder, code).lexically_normal();
+    std::string data = code ? m_Options.dataFolder : dataFolder.string();
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    if (m_Options.demonstration)
+        ChooseDemonstration(data);
     if (!m_Options.inputFile.empty())
     {
         std::string error;
@@ -164,12 +182,6 @@ void TavixAppController::DidFinishLaunching()
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
     }
-    // The engine makes the data folder its current directory: it must not stay relative.
-    std::error_code code;
-    const std::filesystem::path dataFolder = std::filesystem::absolute(m_Options.dataFolder, code).lexically_normal();
-    std::string data = code ? m_Options.dataFolder : dataFolder.string();
-    while (data.size() > 1 && data.back() == '/')
-        data.pop_back();
     // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
     if (m_Options.headless)
         AudioKit::SetDeviceOutputEnabled(false);
@@ -189,7 +201,7 @@ void TavixAppController::DidFinishLaunching()
     int height = kScreenHeight;
     GLContextDesc surface = GetGLContextDefaults();
     surface.nativeWindow = 0;
-    if (!m_Options.headless)
+    if (!m_Options.headless && !m_Window.IsOpen())
         OpenWindow();
     if (m_Window.IsOpen())
     {
@@ -247,6 +259,27 @@ void TavixAppController::DidFinishLaunching()
     PreStartTavix();
     AttachWindowSystemDisplays();
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
+}
+
+void TavixAppController::ChooseDemonstration(const std::string& dataFolder)
+{
+    // With a window the game plays as it is, until the window is closed.
+    if (!m_Options.headless)
+        OpenWindow();
+    if (m_Window.IsOpen())
+        return;
+    m_Options.headless = true;
+    m_Options.inputFile = (std::filesystem::path(dataFolder) / kReplaysFolderName / kDemonstrationReplayFileName).string();
+    ConsolePrintf("-> demonstration replay %s\n", m_Options.inputFile.c_str());
+    // Fresh preferences every time: the demonstration always starts as a first run, and the
+    // player's own progress and cloud copy stay as they were.
+    std::error_code code;
+    m_DemonstrationPreferences =
+        (std::filesystem::temp_directory_path(code) / ("tavix-demonstration-" + std::to_string(getpid()) + ".json")).string();
+    std::filesystem::remove(m_DemonstrationPreferences, code);
+    std::string error;
+    if (!UserDefaults::Standard().SetStorageFile(m_DemonstrationPreferences, error))
+        ConsolePrintf("Demonstration preferences refused: %s\n", error.c_str());
 }
 
 void TavixAppController::AttachWindowSystemDisplays()
