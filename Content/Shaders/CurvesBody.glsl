@@ -1,13 +1,9 @@
 // Each channel through its response row (0 red, 1 green, 2 blue of a 256-wide lookup), with
 // CURVES_DEPTH blended towards the far responses by the depth curve at the scene depth; then the
 // saturation around the brightness.
+// The depth pass file declares _DepthLookup, _RgbDepthLookup and _CameraDepthTexture.
 uniform mediump sampler2D _RgbLookup;
 uniform mediump float _Saturation;
-#ifdef CURVES_DEPTH
-uniform mediump sampler2D _DepthLookup;
-uniform mediump sampler2D _RgbDepthLookup;
-uniform highp sampler2D _CameraDepthTexture;
-#endif
 const highp float kLookupScale = 255.0 / 256.0;
 const highp float kLookupOffset = 0.5 / 256.0;
 mediump vec3 Responses(mediump sampler2D lookup, mediump vec3 colour)

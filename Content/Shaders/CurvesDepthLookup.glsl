@@ -6,5 +6,8 @@
 #endif
 #ifdef FRAGMENT
 #include "EffectFragment.glsl"
+uniform mediump sampler2D _DepthLookup;
+uniform mediump sampler2D _RgbDepthLookup;
+uniform highp sampler2D _CameraDepthTexture;
 #include "CurvesBody.glsl"
 #endif
