@@ -18,5 +18,6 @@ constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives n
 constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
 constexpr const char* kMissingLookup = "Lookup colour correction: there is no lookup strip to convert.";
 constexpr const char* kInvalidStripOpening = "Lookup colour correction: the texture ";
+constexpr const char* kInvalidStripVolumeClosing = " cannot become a lookup volume (its height must be a power of two).";
 constexpr const char* kInvalidStripClosing = " is not a lookup strip (its height must be the whole square root of its width).";
 } // namespace Support::EffectTexts

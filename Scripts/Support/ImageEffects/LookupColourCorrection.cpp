@@ -235,13 +235,15 @@ void LutColorCorrection::OnDestroy()
     lut3D = nullptr;
 }
 
+// The new volume is made before the old one goes: a volume the engine refuses leaves the old in place.
 void LutColorCorrection::ReplaceVolume(int32_t n, System::ArrayOf<Color>* colours)
 {
+    auto* volume = VortanNew<Texture3D>(n, n, n, kVolumeFormat, false);
+    volume->SetPixels(colours);
+    volume->Apply(true, false);
     if (EngineObject::IsAlive(lut3D))
         EngineObject::DestroyImmediateNoAssets(lut3D);
-    lut3D = VortanNew<Texture3D>(n, n, n, kVolumeFormat, false);
-    lut3D->SetPixels(colours);
-    lut3D->Apply(true, false);
+    lut3D = volume;
 }
 
 void LutColorCorrection::MakeIdentityLut()
@@ -273,15 +275,19 @@ void LutColorCorrection::ConvertStrip(Texture2D* strip, System::String* sourcePa
         TavixEngine::Debug::LogError(Property(EffectTexts::kMissingLookup));
         return;
     }
-    if (!IsValidStrip(strip))
+    const int32_t width = VortanCallVirtual<&TavixEngine::Texture::get_width>(strip);
+    const int32_t n = VortanCallVirtual<&TavixEngine::Texture::get_height>(strip);
+    // A volume's edges are powers of two: a strip of other slices is refused as invalid rather than
+    // failing when the volume is made.
+    const bool volumeSize = (n & (n - 1)) == 0;
+    if (!IsValidStrip(strip) || !volumeSize)
     {
-        TavixEngine::Debug::LogWarning(System::String::Concat(
-            System::String::Concat(Property(EffectTexts::kInvalidStripOpening), strip->get_name()), Property(EffectTexts::kInvalidStripClosing)));
+        const char* closing = volumeSize ? EffectTexts::kInvalidStripClosing : EffectTexts::kInvalidStripVolumeClosing;
+        TavixEngine::Debug::LogWarning(
+            System::String::Concat(System::String::Concat(Property(EffectTexts::kInvalidStripOpening), strip->get_name()), Property(closing)));
         lutSourcePath = System::String::New("");
         return;
     }
-    const int32_t width = VortanCallVirtual<&TavixEngine::Texture::get_width>(strip);
-    const int32_t n = VortanCallVirtual<&TavixEngine::Texture::get_height>(strip);
     System::ArrayOf<Color>* pixels = strip->GetPixels();
     // An unreadable strip comes back empty (the texture has logged why): the volume stays.
     if (pixels == nullptr || static_cast<int64_t>(pixels->Length()) < static_cast<int64_t>(width) * n)

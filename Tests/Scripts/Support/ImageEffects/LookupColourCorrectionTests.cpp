@@ -273,8 +273,9 @@ TEST_F(LookupTest, StripsAreConvertedOrRefusedByTheirSize)
         int32_t width, height;
         int32_t volume; // 0: refused
     };
-    // 5 x 2 and 80 x 8 are wider than n squared: their first n squared columns convert.
-    const Case cases[] = {{256, 16, 16}, {256, 15, 0}, {1, 1, 1}, {4, 2, 2}, {5, 2, 2}, {3, 2, 0}, {80, 8, 8}, {64, 1, 0}, {4096, 64, 64}};
+    // 5 x 2 and 80 x 8 are wider than n squared: their first n squared columns convert. 9 x 3 is a
+    // strip, but no volume has an edge of 3.
+    const Case cases[] = {{256, 16, 16}, {256, 15, 0}, {1, 1, 1}, {4, 2, 2}, {5, 2, 2}, {3, 2, 0}, {80, 8, 8}, {64, 1, 0}, {4096, 64, 64}, {9, 3, 0}};
     for (const Case& c : cases)
     {
         LutColorCorrection* effect = Lut();
@@ -282,12 +283,12 @@ TEST_F(LookupTest, StripsAreConvertedOrRefusedByTheirSize)
         Api::Texture3D* previous = effect->lut3D;
         LogCapture log;
         Api::Texture2D* strip = Pattern(c.width, c.height, [](int32_t x, int32_t y) { return Api::Color(Texel(x % 256), Texel(y % 256), 0.0f, 1.0f); });
-        EXPECT_EQ(effect->IsValidStrip(strip), c.volume != 0) << c.width << " x " << c.height;
+        EXPECT_EQ(effect->IsValidStrip(strip), c.volume != 0 || c.height == 3) << c.width << " x " << c.height;
         effect->ConvertStrip(strip, Text("strip"));
         if (c.volume == 0)
         {
             EXPECT_EQ(effect->lut3D, previous) << "the previous volume stays";
-            EXPECT_EQ(log.CountContaining(Support::EffectTexts::kInvalidStripClosing, kLogWarning), 1u);
+            EXPECT_EQ(log.CountContaining(Support::EffectTexts::kInvalidStripOpening, kLogWarning), 1u) << c.width << " x " << c.height;
             EXPECT_TRUE(System::String::op_Equality(effect->lutSourcePath, Text("")));
             continue;
         }
