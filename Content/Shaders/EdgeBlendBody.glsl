@@ -4,22 +4,21 @@
 // proportion to that contrast; flat regions stay as they are.
 void main()
 {
-    highp vec2 texel = EDGE_REACH / vec2(textureSize(_MainTex, 0));
-    mediump vec4 centre = texture(_MainTex, uv);
-    mediump vec4 north = texture(_MainTex, uv + vec2(0.0, texel.y));
-    mediump vec4 south = texture(_MainTex, uv - vec2(0.0, texel.y));
-    mediump vec4 east = texture(_MainTex, uv + vec2(texel.x, 0.0));
-    mediump vec4 west = texture(_MainTex, uv - vec2(texel.x, 0.0));
-    mediump vec4 brightness = vec4(Brightness(north.rgb), Brightness(south.rgb), Brightness(east.rgb), Brightness(west.rgb));
-    mediump float own = Brightness(centre.rgb);
-    mediump float most = max(own, max(max(brightness.x, brightness.y), max(brightness.z, brightness.w)));
-    mediump float least = min(own, min(min(brightness.x, brightness.y), min(brightness.z, brightness.w)));
+    mediump vec4 taps[5];
+    Neighbourhood(EDGE_REACH, taps);
+    mediump float most = 0.0;
+    mediump float least = 1.0;
+    mediump vec4 mean = vec4(0.0);
+    for (int i = 0; i < 5; ++i)
+    {
+        mediump float brightness = Brightness(taps[i].rgb);
+        most = max(most, brightness);
+        least = min(least, brightness);
+        mean += taps[i] * 0.2;
+    }
     mediump float contrast = most - least;
     if (contrast < max(float(THRESHOLD_MIN), float(THRESHOLD) * most))
-    {
-        fragmentColor = centre;
-        return;
-    }
-    mediump vec4 mean = (centre + north + south + east + west) * 0.2;
-    fragmentColor = mix(centre, mean, clamp(contrast * float(SHARPNESS), 0.0, 1.0));
+        fragmentColor = taps[0];
+    else
+        fragmentColor = mix(taps[0], mean, clamp(contrast * float(SHARPNESS), 0.0, 1.0));
 }

@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -11,14 +12,6 @@ using TavixEngine::Graphics;
 using TavixEngine::Material;
 using TavixEngine::RenderTexture;
 using EngineObject = TavixEngine::Object;
-
-namespace
-{
-System::String* Property(const char* name)
-{
-    return System::String::New(name);
-}
-} // namespace
 
 VORTAN_CLASS_BEGIN(Support::AntialiasingEffect, Support::kImageName, Support::kNamespace, "AntialiasingEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Other/Antialiasing");
@@ -86,9 +79,9 @@ void AntialiasingEffect::OnRenderImage(RenderTexture* source, RenderTexture* des
     switch (mode)
     {
     case 1:
-        material->SetFloatByName(Property(EffectProperties::kEdgeThresholdMin), mode1ValueA);
-        material->SetFloatByName(Property(EffectProperties::kEdgeThreshold), mode1ValueB);
-        material->SetFloatByName(Property(EffectProperties::kEdgeSharpness), mode1ValueC);
+        material->SetFloatByName(PropertyText(EffectProperties::kEdgeThresholdMin), mode1ValueA);
+        material->SetFloatByName(PropertyText(EffectProperties::kEdgeThreshold), mode1ValueB);
+        material->SetFloatByName(PropertyText(EffectProperties::kEdgeSharpness), mode1ValueC);
         Graphics::BlitAllPasses(source, destination, material);
         break;
     case 2:
@@ -98,8 +91,8 @@ void AntialiasingEffect::OnRenderImage(RenderTexture* source, RenderTexture* des
         break;
     case 4:
         VortanNotNull(source)->set_anisoLevel(0);
-        material->SetFloatByName(Property(EffectProperties::kNeighbourOffsetScale), mode4ValueA);
-        material->SetFloatByName(Property(EffectProperties::kNeighbourBlendStrength), mode4ValueB);
+        material->SetFloatByName(PropertyText(EffectProperties::kNeighbourOffsetScale), mode4ValueA);
+        material->SetFloatByName(PropertyText(EffectProperties::kNeighbourBlendStrength), mode4ValueB);
         Graphics::BlitPass(source, destination, material, mode4AltPass ? kMode4AltPass : 0);
         break;
     case 6:

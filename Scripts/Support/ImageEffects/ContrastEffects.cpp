@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -22,10 +23,6 @@ using EngineObject = TavixEngine::Object;
 
 namespace
 {
-System::String* Property(const char* name)
-{
-    return System::String::New(name);
-}
 
 // A material made from its shader on first use (and again once destroyed), never saved.
 Material* LazyMaterial(Material*& slot, Shader* shader)
@@ -119,7 +116,7 @@ void UnsharpContrastEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     Graphics::Blit(half, blurredA);
     temporaries.Release(half);
 
-    auto* offsets = Property(EffectProperties::kBlurOffsets);
+    auto* offsets = PropertyText(EffectProperties::kBlurOffsets);
     blurMaterial->SetVectorByName(offsets, Vector4(0.0f, blurReach / static_cast<float>(blurredA->get_height()), 0.0f, 0.0f));
     RenderTexture* blurredB = temporaries.Take(quarterWidth, quarterHeight, 0);
     if (blurredB == nullptr)
@@ -139,9 +136,9 @@ void UnsharpContrastEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     Graphics::BlitAllPasses(blurredB, blurredA, blurMaterial);
     temporaries.Release(blurredB);
 
-    compositeMaterial->SetTextureByName(Property(EffectProperties::kBlurredTexture), blurredA);
-    compositeMaterial->SetFloatByName(Property(EffectProperties::kIntensity), intensity);
-    compositeMaterial->SetFloatByName(Property(EffectProperties::kBrightThreshold), threshold);
+    compositeMaterial->SetTextureByName(PropertyText(EffectProperties::kBlurredTexture), blurredA);
+    compositeMaterial->SetFloatByName(PropertyText(EffectProperties::kIntensity), intensity);
+    compositeMaterial->SetFloatByName(PropertyText(EffectProperties::kBrightThreshold), threshold);
     Graphics::BlitAllPasses(source, destination, compositeMaterial);
     temporaries.Release(blurredA);
 }
@@ -227,7 +224,7 @@ void ContrastStretchEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     }
     Adapt(measured);
     Material* apply = GetApplyMaterial();
-    apply->SetTextureByName(Property(EffectProperties::kAdaptationTexture), (*adaptTextures)[adaptIndex]);
+    apply->SetTextureByName(PropertyText(EffectProperties::kAdaptationTexture), (*adaptTextures)[adaptIndex]);
     Graphics::BlitAllPasses(source, destination, apply);
     temporaries.Release(measured);
 }
@@ -246,8 +243,8 @@ void ContrastStretchEffect::Adapt(RenderTexture* measured)
     adaptIndex = (previous + 1) % kSlots;
     const float step = AdaptationStep(adaptRate, TavixEngine::Time::get_deltaTime());
     Material* adapt = GetAdaptMaterial();
-    adapt->SetTextureByName(Property(EffectProperties::kCurrentTexture), measured);
-    adapt->SetVectorByName(Property(EffectProperties::kAdaptationParameters), Vector4(step, lowerLimit, upperLimit, 0.0f));
+    adapt->SetTextureByName(PropertyText(EffectProperties::kCurrentTexture), measured);
+    adapt->SetVectorByName(PropertyText(EffectProperties::kAdaptationParameters), Vector4(step, lowerLimit, upperLimit, 0.0f));
     RenderTexture* target = (*adaptTextures)[adaptIndex];
     RenderTexture::set_active(target);
     TavixEngine::GL::Clear(false, true, TavixEngine::Color(0.0f, 0.0f, 0.0f, 1.0f));

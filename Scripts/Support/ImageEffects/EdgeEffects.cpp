@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -14,14 +15,6 @@ using TavixEngine::Material;
 using TavixEngine::RenderTexture;
 using TavixEngine::Vector4;
 using EngineObject = TavixEngine::Object;
-
-namespace
-{
-System::String* Property(const char* name)
-{
-    return System::String::New(name);
-}
-} // namespace
 
 VORTAN_CLASS_BEGIN(Support::EdgeOutlineEffect, Support::kImageName, Support::kNamespace, "EdgeOutlineEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Edge Detection/Edge Detection");
@@ -93,14 +86,14 @@ void EdgeOutlineEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
 {
     if (!RunsThisFrame(source, destination, edgeMaterial))
         return;
-    edgeMaterial->SetVectorByName(Property(EffectProperties::kSensitivity),
+    edgeMaterial->SetVectorByName(PropertyText(EffectProperties::kSensitivity),
                                   Vector4(depthSensitivity, normalSensitivity, 1.0f, normalSensitivity));
-    edgeMaterial->SetFloatByName(Property(EffectProperties::kBackgroundFade), edgeOnlyAmount);
-    edgeMaterial->SetFloatByName(Property(EffectProperties::kSampleDistance), sampleDistance);
-    edgeMaterial->SetVectorByName(Property(EffectProperties::kBackgroundColour),
+    edgeMaterial->SetFloatByName(PropertyText(EffectProperties::kBackgroundFade), edgeOnlyAmount);
+    edgeMaterial->SetFloatByName(PropertyText(EffectProperties::kSampleDistance), sampleDistance);
+    edgeMaterial->SetVectorByName(PropertyText(EffectProperties::kBackgroundColour),
                                   Vector4(backgroundColor.r, backgroundColor.g, backgroundColor.b, backgroundColor.a));
-    edgeMaterial->SetFloatByName(Property(EffectProperties::kEdgeExponent), edgeExponent);
-    edgeMaterial->SetFloatByName(Property(EffectProperties::kEdgeThreshold), luminanceThreshold);
+    edgeMaterial->SetFloatByName(PropertyText(EffectProperties::kEdgeExponent), edgeExponent);
+    edgeMaterial->SetFloatByName(PropertyText(EffectProperties::kEdgeThreshold), luminanceThreshold);
     Graphics::BlitPass(source, destination, edgeMaterial, detectMode);
 }
 
@@ -133,7 +126,7 @@ void CreaseShadingEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
     Graphics::BlitAllPasses(source, full, depthFetchMaterial);
     Graphics::Blit(full, blurred);
 
-    auto* offsets = Property(EffectProperties::kBlurOffsets);
+    auto* offsets = PropertyText(EffectProperties::kBlurOffsets);
     for (int32_t i = 0; i < softness; ++i)
     {
         RenderTexture* across = temporaries.Take(width / kHalf, height / kHalf, 0);
@@ -152,9 +145,9 @@ void CreaseShadingEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
         Graphics::BlitAllPasses(across, blurred, blurMaterial);
         temporaries.Release(across);
     }
-    creaseApplyMaterial->SetTextureByName(Property(EffectProperties::kFullDepth), full);
-    creaseApplyMaterial->SetTextureByName(Property(EffectProperties::kBlurredDepth), blurred);
-    creaseApplyMaterial->SetFloatByName(Property(EffectProperties::kIntensity), intensity);
+    creaseApplyMaterial->SetTextureByName(PropertyText(EffectProperties::kFullDepth), full);
+    creaseApplyMaterial->SetTextureByName(PropertyText(EffectProperties::kBlurredDepth), blurred);
+    creaseApplyMaterial->SetFloatByName(PropertyText(EffectProperties::kIntensity), intensity);
     Graphics::BlitAllPasses(source, destination, creaseApplyMaterial);
     temporaries.Release(full);
     temporaries.Release(blurred);

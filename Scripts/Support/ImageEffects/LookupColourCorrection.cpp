@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
@@ -30,10 +31,6 @@ namespace
 constexpr float kLookupStep = 1.0f / 255.0f;
 constexpr float kLookupScale = 255.0f;
 
-System::String* Property(const char* name)
-{
-    return System::String::New(name);
-}
 
 // The default response: keys (0, 0) and (1, 1) with flat tangents, an ease rather than a line.
 AnimationCurve* DefaultCurve()
@@ -192,20 +189,20 @@ void CurvesColorCorrection::OnRenderImage(RenderTexture* source, RenderTexture* 
     }
     if (depthCorrectionOn)
     {
-        curves->SetTextureByName(Property(EffectProperties::kRgbLookup), rgbLookup);
-        curves->SetTextureByName(Property(EffectProperties::kDepthLookup), depthLookup);
-        curves->SetTextureByName(Property(EffectProperties::kRgbDepthLookup), rgbDepthLookup);
+        curves->SetTextureByName(PropertyText(EffectProperties::kRgbLookup), rgbLookup);
+        curves->SetTextureByName(PropertyText(EffectProperties::kDepthLookup), depthLookup);
+        curves->SetTextureByName(PropertyText(EffectProperties::kRgbDepthLookup), rgbDepthLookup);
     }
     else
     {
-        curves->SetTextureByName(Property(EffectProperties::kRgbLookup), rgbLookup);
+        curves->SetTextureByName(PropertyText(EffectProperties::kRgbLookup), rgbLookup);
     }
-    curves->SetFloatByName(Property(EffectProperties::kSaturation), saturation);
+    curves->SetFloatByName(PropertyText(EffectProperties::kSaturation), saturation);
     Graphics::BlitAllPasses(source, target, curves);
     if (!selectiveCorrection)
         return;
-    selectiveMaterial->SetColorByName(Property(EffectProperties::kSelectiveSourceColour), selectiveSourceColour);
-    selectiveMaterial->SetColorByName(Property(EffectProperties::kSelectiveTargetColour), selectiveTargetColour);
+    selectiveMaterial->SetColorByName(PropertyText(EffectProperties::kSelectiveSourceColour), selectiveSourceColour);
+    selectiveMaterial->SetColorByName(PropertyText(EffectProperties::kSelectiveTargetColour), selectiveTargetColour);
     Graphics::BlitAllPasses(target, destination, selectiveMaterial);
     temporaries.Release(target);
 }
@@ -272,7 +269,7 @@ void LutColorCorrection::ConvertStrip(Texture2D* strip, System::String* sourcePa
 {
     if (strip == nullptr)
     {
-        TavixEngine::Debug::LogError(Property(EffectTexts::kMissingLookup));
+        TavixEngine::Debug::LogError(System::String::New(EffectTexts::kMissingLookup));
         return;
     }
     const int32_t width = VortanCallVirtual<&TavixEngine::Texture::get_width>(strip);
@@ -284,7 +281,7 @@ void LutColorCorrection::ConvertStrip(Texture2D* strip, System::String* sourcePa
     {
         const char* closing = volumeSize ? EffectTexts::kInvalidStripClosing : EffectTexts::kInvalidStripVolumeClosing;
         TavixEngine::Debug::LogWarning(
-            System::String::Concat(System::String::Concat(Property(EffectTexts::kInvalidStripOpening), strip->get_name()), Property(closing)));
+            System::String::Concat(System::String::Concat(System::String::New(EffectTexts::kInvalidStripOpening), strip->get_name()), System::String::New(closing)));
         lutSourcePath = System::String::New("");
         return;
     }
@@ -314,9 +311,9 @@ void LutColorCorrection::OnRenderImage(RenderTexture* source, RenderTexture* des
         MakeIdentityLut();
     const auto size = static_cast<float>(VortanCallVirtual<&TavixEngine::Texture::get_width>(lut3D));
     lut3D->set_wrapMode(kClampWrap);
-    lutMaterial->SetFloatByName(Property(EffectProperties::kLutScale), (size - 1.0f) / size);
-    lutMaterial->SetFloatByName(Property(EffectProperties::kLutOffset), 1.0f / (2.0f * size));
-    lutMaterial->SetTextureByName(Property(EffectProperties::kLutTexture), lut3D);
+    lutMaterial->SetFloatByName(PropertyText(EffectProperties::kLutScale), (size - 1.0f) / size);
+    lutMaterial->SetFloatByName(PropertyText(EffectProperties::kLutOffset), 1.0f / (2.0f * size));
+    lutMaterial->SetTextureByName(PropertyText(EffectProperties::kLutTexture), lut3D);
     const bool linear = TavixEngine::QualitySettings::get_activeColorSpace() == kLinearColourSpace;
     Graphics::BlitPass(source, destination, lutMaterial, linear ? kLinearPass : kGammaPass);
 }
