@@ -353,3 +353,21 @@ TEST_F(LookupTest, DisablingDestroysTheMaterialAndDestroyingTheVolume)
     Api::Object::DestroyImmediate(effect, false);
     EXPECT_FALSE(Api::Object::IsAlive(volume));
 }
+
+// A volume of one grey (0.5) everywhere: pass 0 looks the picture up as it is and gives the grey;
+// pass 1 treats the picture as linear, so the grey it gives is decoded to linear, 0.5^2.2. Without
+// linear player settings the frame runs pass 0.
+TEST_F(LookupTest, PassZeroIsForGammaAndPassOneForLinearColour)
+{
+    LutColorCorrection* effect = Lut();
+    effect->ConvertStrip(Pattern(4, 2, [](int32_t, int32_t) { return Api::Color(0.5f, 0.5f, 0.5f, 1.0f); }), Text("grey"));
+    Api::RenderTexture* source = PictureOf(Flat(Api::Color(0.3f, 0.6f, 0.9f, 1.0f)));
+    const float grey = Texel(128);
+    EXPECT_NEAR(ReadBack(RunLut(effect, source), 1, 1).r, grey, kTolerance);
+    for (const auto& [pass, expected] : {std::pair{0, grey}, std::pair{1, std::pow(grey, 2.2f)}})
+    {
+        Api::RenderTexture* destination = Picture(4, 4);
+        Api::Graphics::BlitPass(source, destination, effect->lutMaterial, pass);
+        EXPECT_NEAR(ReadBack(destination, 1, 1).r, expected, kTolerance) << "pass " << pass;
+    }
+}
