@@ -395,15 +395,18 @@ void BM_QuadBatchMeshesArrayRead(benchmark::State& state)
 }
 BENCHMARK(BM_QuadBatchMeshesArrayRead);
 // --- Colour and edge effects ------------------------------------------------------------------------
-// Single-pass frames against BM_PlainBlit; the multi-pass ones against the copies at the sizes their
-// passes write. The depth-reading effects read a published depth picture, as a camera publishes its own.
+// Single-pass frames against BM_PlainBlit; the multi-pass ones against chained copies at the sizes
+// their passes write. The depth-reading effects read a published depth picture, as a camera publishes its own.
 void PublishDepth(EffectStage& stage)
 {
     SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"),
                     static_cast<::Texture*>(ScriptingObjectToNative(stage.source)));
 }
 
-// Plain copies into temporaries of the listed sizes (one each), then the full-size copies.
+// Plain copies into temporaries of the listed sizes (one each), each reading the one before as the
+// effects' passes read theirs, then the full-size copies from the last. A pass that reads a texture
+// just drawn waits for the rasteriser; copies that all read the source would not, and on llvmpipe
+// that wait is most of what the submitting thread spends on a chain.
 void RunCopiesAt(benchmark::State& state, const std::vector<std::pair<int32_t, int32_t>>& sizes, int fullSizeCopies)
 {
     EffectStage& stage = Stage();
@@ -412,16 +415,22 @@ void RunCopiesAt(benchmark::State& state, const std::vector<std::pair<int32_t, i
         state.SkipWithError("no GLES device or copy shader");
         return;
     }
+    std::vector<Api::RenderTexture*> taken;
     for (auto _ : state)
     {
+        Api::RenderTexture* previous = stage.source;
         for (const auto& [width, height] : sizes)
         {
-            Api::RenderTexture* small = Api::RenderTexture::GetTemporary(width, height, 0);
-            Api::Graphics::Blit(stage.source, small);
-            Api::RenderTexture::ReleaseTemporary(small);
+            Api::RenderTexture* next = Api::RenderTexture::GetTemporary(width, height, 0);
+            Api::Graphics::Blit(previous, next);
+            taken.push_back(next);
+            previous = next;
         }
         for (int i = 0; i < fullSizeCopies; ++i)
-            Api::Graphics::Blit(stage.source, stage.destination);
+            Api::Graphics::Blit(previous, stage.destination);
+        for (Api::RenderTexture* texture : taken)
+            Api::RenderTexture::ReleaseTemporary(texture);
+        taken.clear();
         stage.Finish(stage.destination);
     }
 }
