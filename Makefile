@@ -35,7 +35,7 @@ fuzz: deps
 # serialization (file block cache, loading thread), audio (the kit's mixer thread), renderer-scene
 # (cull and node jobs), texture (streamed uploads: reader thread, conversion jobs) and game-service
 # (deliveries from the service's worker thread) suites, built in
-# their own folder and run one executable at a time; every suite runs, and any report fails the run.
+# their own folder and run a few at a time (scripts/run-tsan.sh); every suite runs, and any report fails the run.
 TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runtime_Foundation_Memory_Tests \
 	Runtime_Objects_Tests Runtime_FileSystem_Tests Runtime_FileSystem_Archive_Tests \
 	Runtime_FileSystem_Compression_Tests Runtime_FileSystem_MemoryFiles_Tests Platform_ScriptRuntime_Tests \
@@ -46,6 +46,8 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
 TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
+# The video player's loader and reader threads.
+TSAN_TESTS += Classes_Video_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking
@@ -61,9 +63,8 @@ TSAN_SKIP_Runtime_Audio_Tests = AudioMainThreadCheckDeathTest.*
 tsan: deps
 	cmake -S . -B $(BUILD_DIR)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVIX_TSAN=ON
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target $(TSAN_TESTS)
-	@failed=; $(foreach t,$(TSAN_TESTS),echo "== $(t)"; TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  $(BUILD_DIR)-tsan/Tests/$(t) --gtest_brief=1 '--gtest_filter=*-$(TSAN_SKIP_$(t))' || failed="$$failed $(t)";) \
-	  if [ -n "$$failed" ]; then echo "!! ThreadSanitizer runs failed:$$failed"; exit 1; fi
+	$(foreach t,$(TSAN_TESTS),TSAN_SKIP_$(t)='$(TSAN_SKIP_$(t))') BUILD_DIR=$(BUILD_DIR)-tsan \
+	  bash scripts/run-tsan.sh $(TSAN_TESTS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-san $(BUILD_DIR)-fuzz $(BUILD_DIR)-tsan

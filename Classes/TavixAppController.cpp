@@ -1,4 +1,7 @@
 #include "Classes/TavixAppController.h"
+#include "Classes/FullScreenMovie.h"
+#include "Classes/MoviePresentation.h"
+#include "Classes/UI/CancelOnTouchView.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -336,7 +339,32 @@ void TavixAppController::OnWindowPointer(int phase, double x, double y)
     event.finger = 0;
     event.x = x;
     event.y = y;
-    m_Fingers.Deliver(event, m_RunLoop.Now());
+    if (!DeliverToCancelView(event))
+        m_Fingers.Deliver(event, m_RunLoop.Now());
+}
+
+bool TavixAppController::DeliverToCancelView(const ReplayEvent& event)
+{
+    CancelOnTouchView* view = CancelOnTouchView::TopInWindow();
+    if (view == nullptr || event.type > ReplayEventType::TouchCancelled)
+        return false;
+    view->Touch(event.type == ReplayEventType::TouchBegan   ? CancelOnTouchView::Phase::kBegan
+                : event.type == ReplayEventType::TouchMoved ? CancelOnTouchView::Phase::kMoved
+                : event.type == ReplayEventType::TouchEnded ? CancelOnTouchView::Phase::kEnded
+                                                            : CancelOnTouchView::Phase::kCancelled);
+    return true;
+}
+
+void TavixAppController::DeliverMovieEvent(const ReplayEvent& event)
+{
+    // A relative path names a file of the data folder.
+    std::string path = event.text;
+    if (!path.empty() && path[0] != '/')
+        path = std::string(ShellBundleResourceFolder()) + "/" + path;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const FullScreenMovieKind kind = event.key == "movie" ? FullScreenMovieKind::kMoviePlayer : FullScreenMovieKind::kPlayerViewController;
+    if (!ShellPlayFullScreenMovie(kind, path, black, false, kMovieScalingModeAspectFit, event.pressed))
+        ConsolePrintf("Input replay: full-screen movies are not supported here.\n");
 }
 
 void TavixAppController::OnWindowText(const char* text)
@@ -414,6 +442,8 @@ void TavixAppController::WillTerminate()
     if (m_Terminated)
         return;
     m_Terminated = true;
+    if (m_UsesReplayClock)
+        ReportReplayEnd();
     std::puts("-> applicationWillTerminate()");
     std::fflush(stdout);
     NotificationCenter::Default().Post(kApplicationWillTerminateNotification, this);
@@ -553,6 +583,8 @@ void TavixAppController::Repaint()
     PlayerShowPendingKeyboard();
     if (!PlayerIsPaused())
         FrameStep();
+    else
+        DrawShownMoviePresentation(); // a full-screen movie over the paused game
 }
 
 void TavixAppController::FrameStep()
@@ -585,6 +617,19 @@ void TavixAppController::RequestScreenshotForFrame()
         RequestScreenshot(m_Options.screenshotFile.c_str(), m_Options.superSize);
 }
 
+// Where a replay left the game: the scene it ended in, and any load still held back (a fade that had
+// not released it), so a replay cut short reads as such rather than as a finished run.
+void TavixAppController::ReportReplayEnd() const
+{
+    RuntimeSceneManager* scenes = GetRuntimeSceneManager();
+    if (scenes == nullptr)
+        return;
+    const TavixScene* active = scenes->GetActiveScene();
+    ConsolePrintf("-> replay ended at frame %lld in scene %d\n", static_cast<long long>(m_LinkFrames), active != nullptr ? active->GetBuildIndex() : -1);
+    for (const TavixScene* loading : scenes->GetLoadingScenes())
+        ConsolePrintf("-> replay ended before the load of scene %d was released\n", loading->GetBuildIndex());
+}
+
 void TavixAppController::DeliverReplayEvents()
 {
     while (m_NextReplayEvent < m_Replay.size() && m_Replay[m_NextReplayEvent].frame <= m_LinkFrames)
@@ -610,7 +655,10 @@ void TavixAppController::DeliverReplayEvents()
             if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishGameCenterView())
                 ConsolePrintf("Input replay: no game-service view is shown.\n");
             break;
+        case ReplayEventType::Movie: DeliverMovieEvent(event); break;
         default:
+            if (DeliverToCancelView(event))
+                break;
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());
             break;

@@ -162,10 +162,14 @@ private:
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
     void DeliverRemoteNotification(const ReplayEvent& event);
+    // A cancel-on-touch view over the game takes the touch instead of the game; answers whether it did.
+    bool DeliverToCancelView(const ReplayEvent& event);
+    void DeliverMovieEvent(const ReplayEvent& event);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
     bool ReplayIdleLimitReached();
+    void ReportReplayEnd() const;
 
     // Link frames a finished replay may stay paused: ten seconds of its virtual clock at 30 Hz.
     static constexpr long long kReplayIdleFrameLimit = 300;

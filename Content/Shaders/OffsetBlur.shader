@@ -8,8 +8,8 @@
       "default": "white"
     },
     {
-      "name": "_Offsets",
-      "description": "Step",
+      "name": "_LegacyOffsets",
+      "description": "Offsets",
       "type": "Vector"
     }
   ],

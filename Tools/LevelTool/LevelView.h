@@ -28,6 +28,8 @@ struct Camera
     std::array<double, 4> Rotation() const;
     // The pixel a point shows at, y counted from the top of the screen.
     std::array<int, 2> ScreenPoint(const Vec3& point) const;
+    // The same place unrounded: where a replayed touch aims.
+    std::array<double, 2> ExactScreenPoint(const Vec3& point) const;
 };
 
 // The rotation (x, y, z, w) that turns the local x, y and z axes onto the three given.
@@ -41,6 +43,18 @@ Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
 
 // Whether a point shows on the player's screen: a tap lands only there.
 bool OnScreen(const Camera& camera, const Vec3& point);
+
+// The level's menu button stands in the screen's top right corner, in front of the board: a tap in
+// the square it fills when grown to twice its size reaches the button, never a face behind it.
+constexpr int kMenuButtonSide = 56;
+constexpr int kMenuButtonCentre[2] = {kScreenWidth - kMenuButtonSide, kMenuButtonSide};
+constexpr int kMenuButtonGrowth = 2;
+bool UnderMenuButton(const std::array<int, 2>& pixel);
+
+// The point `depth` along the camera's view that shows at the pixel (y from the top).
+Vec3 WorldPoint(const Camera& camera, const std::array<double, 2>& pixel, double depth);
+// World units per pixel of the player's screen.
+double UnitsPerPixel(const Camera& camera);
 
 // Whether the camera's ray through the face centre meets that face before any other tile of the
 // list (the list holds the tile itself, skipped by index).

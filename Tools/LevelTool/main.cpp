@@ -1,20 +1,24 @@
 // The level tool: solves the level sources and generates the game's scene sources from them.
 //   tavix-levels check LEVELS [--limit N]
 //   tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]
+//   tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]
 // Exit status 1 on any level that fails, with the file, the key or the numbers and the reason.
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "Tools/Common/ToolArguments.h"
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelReplay.h"
 
 namespace
 {
 int Usage()
 {
     std::fprintf(stderr, "usage: tavix-levels check LEVELS [--limit N]\n"
-                         "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n");
+                         "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n"
+                         "       tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]\n");
     return 1;
 }
 
@@ -36,6 +40,59 @@ void Print(const LevelBuild::Solved& s, const LevelDifficulty::Rated& rated)
             std::printf("  %s\n", LevelSolver::StepText(step).c_str());
     }
 }
+// One level's solution as a player replay, from the frame its scene starts on; the file, or the
+// standard output.
+int Replay(const std::string& file, int argc, char** argv, size_t limit)
+{
+    const char* startText = ToolArguments::Value(argc, argv, "--start-frame");
+    if (startText == nullptr)
+        return Usage();
+    char* end = nullptr;
+    const long startFrame = std::strtol(startText, &end, 10);
+    if (*end != '\0' || startFrame < 0)
+    {
+        std::fprintf(stderr, "tavix-levels: --start-frame takes a frame number, not \"%s\"\n", startText);
+        return 1;
+    }
+    LevelSource::Level level;
+    LevelSource::Error error;
+    if (!LevelSource::ReadFile(file, level, error))
+    {
+        std::fprintf(stderr, "tavix-levels: %s\n", error.Message().c_str());
+        return 1;
+    }
+    const LevelSolver::Result solved = LevelSolver::Solve(level, limit);
+    if (solved.status != LevelSolver::Status::Solvable)
+    {
+        std::fprintf(stderr, "tavix-levels: %s: %s %s\n", file.c_str(), LevelSolver::StatusName(solved.status), solved.reason.c_str());
+        return 1;
+    }
+    LevelReplay::Replay replay;
+    std::string reason;
+    if (!LevelReplay::Write(level, solved.solution, static_cast<int>(startFrame), replay, reason))
+    {
+        std::fprintf(stderr, "tavix-levels: %s: %s\n", file.c_str(), reason.c_str());
+        return 1;
+    }
+    const std::string json = LevelReplay::Json(replay);
+    if (const char* out = ToolArguments::Value(argc, argv, "--out"))
+    {
+        std::ofstream stream(out, std::ios::trunc);
+        stream << json;
+        if (!stream)
+        {
+            std::fprintf(stderr, "tavix-levels: cannot write %s\n", out);
+            return 1;
+        }
+    }
+    else
+    {
+        std::fputs(json.c_str(), stdout);
+    }
+    std::fprintf(stderr, "%s: %zu steps, finished by frame %d, quits at frame %d\n", file.c_str(), solved.solution.size(), replay.finishFrame,
+                 replay.quitFrame);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,6 +104,8 @@ int main(int argc, char** argv)
     size_t limit = LevelSolver::kDefaultStateLimit;
     if (const char* text = ToolArguments::Value(argc, argv, "--limit"))
         limit = std::strtoull(text, nullptr, 10);
+    if (command == "replay")
+        return Replay(levelsFolder, argc, argv, limit);
     if (command != "check" && command != "build")
         return Usage();
 

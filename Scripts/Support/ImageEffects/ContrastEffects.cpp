@@ -116,7 +116,7 @@ void UnsharpContrastEffect::OnRenderImage(RenderTexture* source, RenderTexture* 
     Graphics::Blit(half, blurredA);
     temporaries.Release(half);
 
-    auto* offsets = PropertyText(EffectProperties::kBlurOffsets);
+    auto* offsets = PropertyText(EffectProperties::kLegacyBlurOffsets);
     blurMaterial->SetVectorByName(offsets, Vector4(0.0f, blurReach / static_cast<float>(blurredA->get_height()), 0.0f, 0.0f));
     RenderTexture* blurredB = temporaries.Take(quarterWidth, quarterHeight, 0);
     if (blurredB == nullptr)

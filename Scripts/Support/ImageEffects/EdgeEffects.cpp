@@ -126,7 +126,7 @@ void CreaseShadingEffect::OnRenderImage(RenderTexture* source, RenderTexture* de
     Graphics::BlitAllPasses(source, full, depthFetchMaterial);
     Graphics::Blit(full, blurred);
 
-    auto* offsets = PropertyText(EffectProperties::kBlurOffsets);
+    auto* offsets = PropertyText(EffectProperties::kLegacyBlurOffsets);
     for (int32_t i = 0; i < softness; ++i)
     {
         RenderTexture* across = temporaries.Take(width / kHalf, height / kHalf, 0);

@@ -16,6 +16,7 @@ constexpr const char* kDisabledWarningOpening = "Image effect ";
 constexpr const char* kDisabledWarningClosing = " was disabled: the platform does not support it.";
 constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives no primitive count in the int range; nothing is built.";
 constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
+constexpr const char* kInvalidAdaptiveType = "Tone mapping: the mapper type is not an adaptive operator (5 or 6); the picture is copied unchanged.";
 constexpr const char* kMissingLookup = "Lookup colour correction: there is no lookup strip to convert.";
 constexpr const char* kInvalidStripOpening = "Lookup colour correction: the texture ";
 constexpr const char* kInvalidStripVolumeClosing = " cannot become a lookup volume (its height must be a power of two).";

@@ -82,7 +82,7 @@ TEST_F(ContrastTest, TheUnsharpMaskBlursAQuarterSizeCopyAndOvershootsBothSidesOf
     EXPECT_EQ(Requests(), (std::vector<Request>{half, quarter, quarter, quarter}));
     EXPECT_EQ(LentTemporaries(), 0u);
     // The last blur step runs across, one quarter texel of the 25-wide copy.
-    const Api::Color offsets = effect->blurMaterial->GetColorByName(Text(Support::EffectProperties::kBlurOffsets));
+    const Api::Color offsets = effect->blurMaterial->GetColorByName(Text(Support::EffectProperties::kLegacyBlurOffsets));
     EXPECT_FLOAT_EQ(offsets.r, 1.0f / 25.0f);
     EXPECT_FLOAT_EQ(offsets.g, 0.0f);
 

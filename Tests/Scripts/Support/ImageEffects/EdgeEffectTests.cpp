@@ -209,7 +209,7 @@ TEST_F(EdgeTest, CreaseShadingWorksOnFullAndHalfDepthWithTwoTexturesPerBlurItera
         if (c.softness > 0)
         {
             // The last step runs across: shorter on a wider picture.
-            const Api::Color offsets = effect->blurMaterial->GetColorByName(Text(Support::EffectProperties::kBlurOffsets));
+            const Api::Color offsets = effect->blurMaterial->GetColorByName(Text(Support::EffectProperties::kLegacyBlurOffsets));
             const float aspect = static_cast<float>(c.width) / static_cast<float>(c.height);
             EXPECT_FLOAT_EQ(offsets.r, effect->spread / 512.0f / aspect);
             EXPECT_EQ(offsets.g, 0.0f);
