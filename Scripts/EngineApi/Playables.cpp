@@ -329,7 +329,7 @@ bool Playable::SetInputWeight(int32_t index, float weight)
 
 bool Playable::Equals(System::Object* other)
 {
-    return other != nullptr && other->GetHashCode() == GetHashCode();
+    return other != nullptr && VortanCallVirtual<&System::Object::GetHashCode>(other) == GetHashCode();
 }
 
 int32_t Playable::GetHashCode()
