@@ -163,25 +163,18 @@ VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::GenericMixerPlayable, kI
     VORTAN_METHOD(op_Implicit, kStatic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::AnimationClipPlayable, kImage, "TavixEngine.Experimental.Director",
-                   "AnimationClipPlayable", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(handle, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
+// The engine's animation nodes that carry only their handle here.
+#define TAVIX_HANDLE_ONLY_PLAYABLE(Name)                                                                                  \
+    VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::Name, kImage, "TavixEngine.Experimental.Director", #Name,     \
+                       kVortanTypeAttrPublic | kVortanTypeAttrSealed)                                                     \
+        VORTAN_FIELD(handle, kVortanFieldAttrPrivate);                                                                    \
+    VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::AnimationLayerMixerPlayable, kImage, "TavixEngine.Experimental.Director",
-                   "AnimationLayerMixerPlayable", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(handle, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::AnimationMixerPlayable, kImage, "TavixEngine.Experimental.Director",
-                   "AnimationMixerPlayable", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(handle, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
-
-VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::AnimationOffsetPlayable, kImage, "TavixEngine.Experimental.Director",
-                   "AnimationOffsetPlayable", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_FIELD(handle, kVortanFieldAttrPrivate);
-VORTAN_CLASS_END()
+TAVIX_HANDLE_ONLY_PLAYABLE(AnimationClipPlayable)
+TAVIX_HANDLE_ONLY_PLAYABLE(AnimationLayerMixerPlayable)
+TAVIX_HANDLE_ONLY_PLAYABLE(AnimationMixerPlayable)
+TAVIX_HANDLE_ONLY_PLAYABLE(AnimationOffsetPlayable)
+#undef TAVIX_HANDLE_ONLY_PLAYABLE
 
 VORTAN_CLASS_BEGIN(TavixEngine::Experimental::Director::CustomAnimationPlayable, kImage, "TavixEngine.Experimental.Director",
                    "CustomAnimationPlayable", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)

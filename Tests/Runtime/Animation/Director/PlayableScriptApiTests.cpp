@@ -8,6 +8,7 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Vortan/InternalCalls/PlayableBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Scripts/EngineApi/Playables.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
@@ -249,4 +250,22 @@ TEST_F(PlayableScriptApi, EqualityHashAndCasts)
          at = refused.find("PlayableScriptApiTests.Custom", at + 1))
         ++names;
     EXPECT_EQ(names, 3u) << refused;
+}
+
+TEST(PlayableScriptClasses, TheAnimationCacheFindsTheDirectorClassesWithoutAMiss)
+{
+    LogCapture log;
+    RebuildScriptingClassCaches();
+    const AnimationScriptingClasses& animation = GetAnimationScriptingClasses();
+    EXPECT_EQ(animation.animationClipPlayable, Director::AnimationClipPlayable::StaticClass());
+    EXPECT_EQ(animation.animationLayerMixerPlayable, Director::AnimationLayerMixerPlayable::StaticClass());
+    EXPECT_EQ(animation.animationMixerPlayable, Director::AnimationMixerPlayable::StaticClass());
+    EXPECT_EQ(animation.animationOffsetPlayable, Director::AnimationOffsetPlayable::StaticClass());
+    EXPECT_EQ(animation.animationPlayable, Director::AnimationPlayable::StaticClass());
+    EXPECT_EQ(animation.animatorControllerPlayable, Director::AnimatorControllerPlayable::StaticClass());
+    EXPECT_EQ(animation.customAnimationPlayable, Director::CustomAnimationPlayable::StaticClass());
+    EXPECT_EQ(GetCoreScriptingClasses().genericMixerPlayable, Director::GenericMixerPlayable::StaticClass());
+    for (const char* name : {"AnimationClipPlayable", "AnimationLayerMixerPlayable", "AnimationMixerPlayable", "AnimationOffsetPlayable",
+                             "AnimationPlayable", "AnimatorControllerPlayable", "CustomAnimationPlayable", "GenericMixerPlayable"})
+        EXPECT_EQ(log.CountContaining(std::string("TavixEngine.Experimental.Director.") + name), 0u) << name;
 }
