@@ -337,8 +337,8 @@ bool Playable::CheckInputBounds(int32_t index, bool acceptAny)
         return true;
     if (index < 0)
         VortanThrow<System::IndexOutOfRangeException>(kNegativePort);
-    System::ArrayOf<Playable>* inputs = GetInputs();
-    const auto count = static_cast<int32_t>(inputs->m_Length);
+    // The input count alone: building the input array on every check costs an allocation per call.
+    const int32_t count = get_inputCount();
     if (index < count)
         return true;
     RaisePortOutOfRange(index, count);
