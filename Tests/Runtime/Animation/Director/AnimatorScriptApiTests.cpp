@@ -190,6 +190,8 @@ TEST(AnimatorNameHash, IsTheCrcOfTheUtf8BytesAndZeroForNothing)
         {"123456789", 0xCBF43926u},
         {"Open", 0x04422C9Au},
         {"\xC3\x96" "ffnen", 0x5350B093u}, // a non-ASCII first letter: two UTF-8 bytes
+        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuv",
+         0x6D0404C4u}, // longer than one hashing chunk
     };
     for (const Case& c : cases)
         EXPECT_EQ(uint32_t(Api::Animator::StringToHash(c.name != nullptr ? Text(c.name) : nullptr)), c.hash)
