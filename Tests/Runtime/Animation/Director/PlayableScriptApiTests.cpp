@@ -241,6 +241,17 @@ TEST_F(PlayableScriptApi, EqualityHashAndCasts)
     EXPECT_EQ(Raised([&] { Director::Playables::CastToInternal(type, 0, handle.version); }), "System.NullReferenceException: (null)");
     EXPECT_EQ(Raised([] { Director::CustomAnimationPlayable::ToPlayable(nullptr); }).rfind("System.NullReferenceException", 0), 0u);
 
+    // A typed handle comes back boxed with the handle in it.
+    Director::GenericMixerPlayable mixer = Director::GenericMixerPlayable::Create();
+    Director::Playable mixerHandle = mixer.GetHandle();
+    System::Object* boxedMixer = Director::Playables::CastToInternal(
+        unrelated, reinterpret_cast<intptr_t>(mixerHandle.m_Handle), mixerHandle.m_Version);
+    ASSERT_NE(boxedMixer, nullptr);
+    Director::Playable unboxed = VortanUnbox<Director::GenericMixerPlayable>(boxedMixer).GetHandle();
+    EXPECT_TRUE(unboxed.IsValid());
+    EXPECT_TRUE(unboxed.Equals(VortanBox(Director::Playable::StaticClass(), &mixerHandle)));
+    mixer.Destroy();
+
     // Made by the script runtime's own allocation, it has no valid handle: its constructor raises
     // with the class name in the message, three times over.
     const std::string refused = Raised([] { VortanNew<PlayableScriptApiTests::Custom>(); });
