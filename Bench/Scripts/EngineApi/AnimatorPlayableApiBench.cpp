@@ -67,26 +67,27 @@ struct AnimatorWorld
     int hash = 0;
 };
 
-AnimatorWorld& Animators()
+// The world, or null with the benchmark skipped when its animators could not be bound.
+AnimatorWorld* ReadyAnimators(benchmark::State& state)
 {
     static AnimatorWorld s_World;
-    return s_World;
+    if (s_World.Ready())
+        return &s_World;
+    state.SkipWithError("the animators are not bound");
+    return nullptr;
 }
 
 void BM_ScriptAnimatorSetBoolByName(benchmark::State& state)
 {
-    AnimatorWorld& world = Animators();
-    if (!world.Ready())
-    {
-        state.SkipWithError("the animators are not bound");
+    AnimatorWorld* world = ReadyAnimators(state);
+    if (world == nullptr)
         return;
-    }
     bool value = false;
     for (auto _ : state)
     {
         value = !value;
-        for (TavixEngine::Animator* animator : world.scripts)
-            animator->SetBool(world.name, value);
+        for (TavixEngine::Animator* animator : world->scripts)
+            animator->SetBool(world->name, value);
     }
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
@@ -94,18 +95,15 @@ BENCHMARK(BM_ScriptAnimatorSetBoolByName)->Unit(benchmark::kMicrosecond);
 
 void BM_AnimatorSetBoolDirect(benchmark::State& state)
 {
-    AnimatorWorld& world = Animators();
-    if (!world.Ready())
-    {
-        state.SkipWithError("the animators are not bound");
+    AnimatorWorld* world = ReadyAnimators(state);
+    if (world == nullptr)
         return;
-    }
     bool value = false;
     for (auto _ : state)
     {
         value = !value;
-        for (Animator* animator : world.animators)
-            benchmark::DoNotOptimize(animator->SetBool(world.hash, value));
+        for (Animator* animator : world->animators)
+            benchmark::DoNotOptimize(animator->SetBool(world->hash, value));
     }
     state.SetItemsProcessed(state.iterations() * kAnimators);
 }
