@@ -15,6 +15,9 @@ constexpr int kUnfilledVersion = 0;
 // The live playable of a receiver; the checks raise before anything else is read.
 Playable& Target(const PlayableHandle* self)
 {
+    // Nodes never carry version 0: a valid handle passes every check, so it goes first.
+    if (self->IsValid() && self->node->target != nullptr) [[likely]]
+        return *self->node->target;
     CheckPlayableHandle(*self);
     Playable* playable = self->node->target;
     if (playable == nullptr)
