@@ -57,8 +57,25 @@ public:
         Messages().push_back(Heard{"update", animator, info.m_FullPathHash, layer, {}});
     }
 };
+
+// The state-machine forms: enter with the controller's playable, exit without.
+class MachineWatcher : public Api::StateMachineBehaviour
+{
+    VORTAN_CLASS(MachineWatcher, Api::StateMachineBehaviour)
+
+public:
+    void OnStateMachineEnter(Api::Animator* animator, int32_t pathHash, Director::AnimatorControllerPlayable playable)
+    {
+        Messages().push_back(Heard{"machine enter", animator, pathHash, -1, playable.GetHandle()});
+    }
+    void OnStateMachineExit(Api::Animator* animator, int32_t pathHash)
+    {
+        Messages().push_back(Heard{"machine exit", animator, pathHash, -1, {}});
+    }
+};
 } // namespace AnimatorScriptApiTests
 
+using AnimatorScriptApiTests::MachineWatcher;
 using AnimatorScriptApiTests::StateWatcher;
 using EnterForm = void (StateWatcher::*)(Api::Animator*, Api::AnimatorStateInfo, int32_t, Director::AnimatorControllerPlayable);
 using UpdateForm = void (StateWatcher::*)(Api::Animator*, Api::AnimatorStateInfo, int32_t);
@@ -67,6 +84,16 @@ VORTAN_CLASS_BEGIN(AnimatorScriptApiTests::StateWatcher, "TavixEngine.dll", "Ani
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
     VORTAN_METHOD_OVERLOAD(OnStateEnter, EnterForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD_OVERLOAD(OnStateUpdate, UpdateForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+using MachineEnterForm = void (MachineWatcher::*)(Api::Animator*, int32_t, Director::AnimatorControllerPlayable);
+using MachineExitForm = void (MachineWatcher::*)(Api::Animator*, int32_t);
+
+VORTAN_CLASS_BEGIN(AnimatorScriptApiTests::MachineWatcher, "TavixEngine.dll", "AnimatorScriptApiTests", "MachineWatcher",
+                   kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineEnterForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineExitForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 using namespace state_machine_test;
@@ -89,6 +116,20 @@ Api::Animator* ScriptOf(Animator* animator)
 class AnimatorScriptApi : public AnimatorTest
 {
 protected:
+    // A shared behaviour of the class, listed on the controller for the state or path.
+    VortanBehaviour* Listen(AnimatorController* controller, ScriptingClass* klass, uint32_t stateOrPath)
+    {
+        ScriptingObject* made = CreateScriptableObjectFromType(ScriptingClassGetSystemType(klass), true);
+        auto* behaviour = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(made));
+        EXPECT_NE(behaviour, nullptr);
+        controller->GetStateMachineBehaviourList().push_back(PPtr<VortanBehaviour>(behaviour));
+        StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
+        const uint32_t index = uint32_t(description.m_StateMachineBehaviourIndices.size());
+        description.m_StateMachineBehaviourIndices.push_back(index);
+        description.m_StateMachineBehaviourRanges.push_back({StateKey{stateOrPath, 0}, StateRange{index, 1}});
+        return behaviour;
+    }
+
     // "Open" (a bool) takes Idle (still) to Move (x from 0 to 3 over a second); "Jump" is a trigger,
     // "Pace" a float.
     AnimatorController* OpenController()
@@ -212,13 +253,7 @@ TEST_F(AnimatorScriptApi, ABehaviourHearsBothFormsWithTheirArguments)
 {
     gaitmor::RegisterStateMachineMessageSlots();
     AnimatorController* controller = OpenController();
-    ScriptingObject* made = CreateScriptableObjectFromType(ScriptingClassGetSystemType(StateWatcher::StaticClass()), true);
-    auto* watcher = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(made));
-    ASSERT_NE(watcher, nullptr);
-    controller->GetStateMachineBehaviourList().push_back(PPtr<VortanBehaviour>(watcher));
-    StateMachineBehaviourVectorDescription& description = controller->GetBehaviourDescription();
-    description.m_StateMachineBehaviourIndices.push_back(0);
-    description.m_StateMachineBehaviourRanges = {{StateKey{kFirstStateId, 0}, StateRange{0, 1}}};
+    VortanBehaviour* watcher = Listen(controller, StateWatcher::StaticClass(), kFirstStateId);
     Animator* animator = AddAnimator(controller);
     AnimatorScriptApiTests::Messages().clear();
     Frame();
@@ -240,6 +275,44 @@ TEST_F(AnimatorScriptApi, ABehaviourHearsBothFormsWithTheirArguments)
     EXPECT_EQ(heard[0].controller.m_Version, own.version);
     DestroyObjectChecked(animator, false);
     DestroyObjectImmediateFromScript(watcher, true);
+}
+
+TEST_F(AnimatorScriptApi, TheTriggerByNameTakesTheMachineThroughItsNodesAndBothMachineFormsHearIt)
+{
+    gaitmor::RegisterStateMachineMessageSlots();
+    constexpr uint32_t kEntryPath = 77;
+    constexpr uint32_t kExitPath = 78;
+    // State 0 goes on "Go" through an entry node and an exit node to state 2.
+    Machine machine;
+    machine.parameters = {Parameter{HashOf("Go"), kTriggerType}};
+    machine.states = {State{{When(kSelectorDestinationBase, {Condition{1, HashOf("Go")}}, 0.0f)}}, State{}, State{}};
+    machine.selectors = {Selector{kEntryPath, true, {SelectorTransition{kSelectorDestinationBase + 1, {}}}},
+                         Selector{kExitPath, false, {SelectorTransition{2, {}}}}};
+    AnimatorController* controller = Controller({machine}, {LayerSpec{}}, {StillClip(0.0f), StillClip(1.0f), StillClip(2.0f)});
+    VortanBehaviour* onEntry = Listen(controller, MachineWatcher::StaticClass(), kEntryPath);
+    VortanBehaviour* onExit = Listen(controller, MachineWatcher::StaticClass(), kExitPath);
+    Animator* animator = AddAnimator(controller);
+    Frame();
+    AnimatorScriptApiTests::Messages().clear();
+    ScriptOf(animator)->SetTrigger(Text("Go"));
+    for (int i = 0; i < 3; ++i)
+        Frame();
+
+    const std::vector<AnimatorScriptApiTests::Heard>& heard = AnimatorScriptApiTests::Messages();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].message, "machine enter");
+    EXPECT_EQ(heard[0].fullPathHash, int32_t(kEntryPath));
+    EXPECT_EQ(heard[1].message, "machine exit");
+    EXPECT_EQ(heard[1].fullPathHash, int32_t(kExitPath));
+    for (const AnimatorScriptApiTests::Heard& message : heard)
+        EXPECT_EQ(message.animator, ScriptOf(animator)) << message.message;
+    const PlayableHandle own = Playable::GetHandle(animator->GetOwnControllerPlayable());
+    EXPECT_EQ(heard[0].controller.m_Handle, own.node);
+    EXPECT_EQ(heard[0].controller.m_Version, own.version);
+    EXPECT_FLOAT_EQ(CubeX(), 2.0f) << "the machine reached state 2";
+    DestroyObjectChecked(animator, false);
+    DestroyObjectImmediateFromScript(onEntry, true);
+    DestroyObjectImmediateFromScript(onExit, true);
 }
 
 TEST_F(AnimatorScriptApi, TheControllersSubtreeRefusesScriptChanges)
