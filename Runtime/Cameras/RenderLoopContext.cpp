@@ -270,7 +270,13 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
     runEvent(kCameraEventAfterForwardOpaque);
 
-    context->camera->RenderSkybox();
+    // The sky's events only where the sky is drawn: a sky clear with a sky material.
+    const bool drawsSky = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
+    if (drawsSky)
+        runEvent(kCameraEventBeforeSkybox);
+    camera.RenderSkybox();
+    if (drawsSky)
+        runEvent(kCameraEventAfterSkybox);
     RenderMotionVectors(*context);
     runEvent(kCameraEventBeforeImageEffectsOpaque);
     if (g_SharedPassContext != nullptr)

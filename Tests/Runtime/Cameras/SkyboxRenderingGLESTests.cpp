@@ -9,7 +9,10 @@
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/Cameras/CommandBufferEventLists.h"
+#include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/CubemapGPUHelpers.h"
+#include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Meshes/QualitySettings.h"
@@ -167,6 +170,38 @@ TEST_F(SkyboxRenderingGLES, SixSidedSkyShowsEachFaceInItsDirection)
         Camera* camera = SkyCamera(turns[face]);
         RenderCamera(*camera);
         EXPECT_TRUE(Near(Centre(), kFaceColors[face])) << "face " << face;
+        DestroyGameObjectHierarchy(*camera->GetGameObjectPtr());
+        m_GameObjects.pop_back();
+    }
+}
+
+// A buffer clearing the colour white at the sky's events: before the sky, the sky covers it; after,
+// it covers the sky; a camera clearing with its colour draws no sky and raises neither event.
+TEST_F(SkyboxRenderingGLES, CommandBuffersRunBeforeAndAfterTheSkyOnlyWhereItIsDrawn)
+{
+    struct Case
+    {
+        int event;
+        bool skyClear;
+        ColorRGBAf centre;
+    };
+    const ColorRGBAf grey(0.5f, 0.5f, 0.5f, 1), white(1, 1, 1, 1);
+    const Case cases[] = {{kCameraEventBeforeSkybox, true, kFaceColors[0]},
+                          {kCameraEventAfterSkybox, true, white},
+                          {kCameraEventBeforeSkybox, false, grey},
+                          {kCameraEventAfterSkybox, false, grey}};
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer* buffer = TAVIX_NEW(RenderingCommandBuffer, MemoryLabel::Renderer, MemoryLabel::Renderer, "Sky Events");
+        CommandBufferRecorder(*buffer).ClearRenderTarget(kGfxClearColor, white, 1.0f, 0);
+        Camera* camera = SkyCamera(Quaternionf(0, 0, 0, 1));
+        if (!c.skyClear)
+            camera->SetClearFlags(Camera::kClearSolidColor);
+        camera->GetCommandBuffers().Add(c.event, buffer);
+        RenderCamera(*camera);
+        EXPECT_TRUE(Near(Centre(), c.centre)) << "event " << c.event << (c.skyClear ? ", sky clear" : ", colour clear");
+        camera->GetCommandBuffers().Remove(c.event, buffer);
+        buffer->Release();
         DestroyGameObjectHierarchy(*camera->GetGameObjectPtr());
         m_GameObjects.pop_back();
     }
