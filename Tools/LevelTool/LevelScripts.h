@@ -99,6 +99,8 @@ constexpr int kFixedLayer = 9;
 constexpr int kHandleLayer = 10;
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kHandleLayerMask = 1 << kHandleLayer;
+// A handle's edge, in tiles: inside its tile, so the tile's own collider meets the tap's ray first.
+constexpr double kHandleSize = 0.9;
 constexpr const char* kTileLayerName = "Tiles";
 constexpr const char* kFixedLayerName = "Fixed";
 constexpr const char* kHandleLayerName = "Handles";

@@ -223,6 +223,7 @@ public:
                     result.edges += edges.size();
                     for (Edge& edge : edges)
                     {
+                        edge.step.events = edge.events;
                         if (edge.reachesGoal)
                         {
                             result.moves = moves + 1;
