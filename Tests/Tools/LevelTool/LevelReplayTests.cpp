@@ -6,6 +6,7 @@
 
 #include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelReplay.h"
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelView.h"
 
 namespace
@@ -182,6 +183,39 @@ TEST(LevelReplay, TapsAimAtFaceCentresWhereTheTurnsLeftThemAndWaitOutTheTweens)
     ASSERT_EQ(at + 1, replay.events.size());
     EXPECT_EQ(replay.events.back().type, Event::Type::Quit);
     EXPECT_EQ(replay.events.back().frame, replay.quitFrame);
+}
+
+// The wait after a tap follows what the tap set off, from the scripts' times: the 0.4 s move (12
+// frames), then the key's 2 s flight or the dock's 0.9 s glide; the move limit's failing tap waits the
+// counter's 0.25 s stage and 0.5 s reload, the scene switch's 2 frames and the new scene's 25-frame
+// fade. A saved checkpoint adds nothing. Each wait also holds the release frame and 3 settle frames.
+TEST(LevelReplay, ATapWaitsForTheMechanismItSetsOff)
+{
+    const LevelSource::Level level = BridgeLevel();
+    struct Case
+    {
+        unsigned events;
+        int frames;
+    };
+    const Case kCases[] = {
+        {0, 1 + 12 + 3},
+        {LevelRules::kKeyFlown, 1 + 72 + 3},
+        {LevelRules::kDocked, 1 + 39 + 3},
+        {LevelRules::kCheckpointSaved, 1 + 12 + 3},
+        {LevelRules::kReloaded, 1 + 23 + 2 + 25 + 3},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.events);
+        LevelSolver::Step tap;
+        tap.tile = {2, 0, 1};
+        tap.events = c.events;
+        LevelReplay::Replay replay;
+        std::string error;
+        ASSERT_TRUE(LevelReplay::Write(level, {tap, tap}, kLevelStart, replay, error)) << error;
+        ASSERT_EQ(replay.stepFrames.size(), 2u);
+        EXPECT_EQ(replay.stepFrames[1] - replay.stepFrames[0], c.frames);
+    }
 }
 
 // The loading screen's lerp at 3.5 a second on 30 frames a second: (1 - 3.5 / 30)^n falls to the
