@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Scripts/Game/DragTurnRules.h"
+#include "Scripts/Game/FinaleGoal.h"
 #include "Scripts/Game/GoalSteps.h"
 #include "Scripts/Game/KeyRotator.h"
 #include "Scripts/Game/LevelMechanisms.h"
@@ -345,9 +346,13 @@ bool Write(const LevelSource::Level& level, const std::vector<LevelSolver::Step>
         else if (!writer.Turn(step, frame, frame, error))
             return false;
     }
-    // The goal's marker rises, the finish waits, then the loading screen fades out before it
-    // releases the exit's load.
-    replay.finishFrame = frame + FramesFor(Game::GoalSteps::kMarkerRiseSeconds + Game::GoalSteps::kFinishDelay) + kSettleFrames;
+    // The goal's marker rises and the finish waits, or the last level's finale plays its stages; then
+    // the loading screen fades out before it releases the exit's load.
+    const bool finale = level.index == LevelSource::kLevelCount - 1;
+    const double finishSeconds = finale ? Game::FinaleGoal::kFirstWait + Game::FinaleGoal::kWindWait + Game::FinaleGoal::kPopWait +
+                                              Game::FinaleGoal::kLastWait
+                                        : Game::GoalSteps::kMarkerRiseSeconds + Game::GoalSteps::kFinishDelay;
+    replay.finishFrame = frame + FramesFor(finishSeconds) + kSettleFrames;
     replay.quitFrame = replay.finishFrame + FadeOutFrames() + kSceneSwitchFrames + kSettleFrames;
     replay.events.push_back({replay.quitFrame, Event::Type::Quit, 0, 0});
     return true;
