@@ -14,6 +14,7 @@
 #include "Scripts/Game/ReloadTriggers.h"
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveCounter.h"
+#include "Scripts/Game/TileRaiseTrigger.h"
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
 #include "Tools/LevelTool/LevelScripts.h"
@@ -49,9 +50,9 @@ constexpr int kSettleFrames = 3;
 constexpr int kSceneSwitchFrames = 2;
 // The key tile's start, in multiples of its home cell.
 constexpr int kKeyAway = static_cast<int>(Game::KeyRotator::kOutwardFactor);
-// The raise switch sinks after its delay, holds, then raises its tiles for as long again as it sank.
-constexpr double kRaiseSwitchSeconds =
-    Game::SinkOnContact::kSinkDelay + Game::SinkOnContact::kSinkSeconds + Game::SinkOnContact::kHoldSeconds + Game::SinkOnContact::kSinkSeconds;
+// The raise switch raises its tiles once the move has ended and gives the taps back a frame after its
+// raise tweens (the settle frames cover that frame).
+constexpr double kRaiseSwitchSeconds = Game::TileRaiseTrigger::kRaiseSeconds;
 
 // Whole frames covering a time; the scripts' float durations sit a hair above their tenths.
 int FramesFor(double seconds)
