@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
 #include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
@@ -151,6 +152,11 @@ void BaseRenderer::FillSnapshotCommon(RendererSnapshot& node, const RenderNodeCu
     node.probeBounds = data.m_WorldAABB;
     if (anchor != nullptr)
         node.probeBounds.m_Center = anchor->GetPosition();
+    // Reflection probes: an anchor carrying a probe gives it directly (second anchor index).
+    int directReflectionProbe = -1, reflectionImportance = 0;
+    AABB reflectionBounds;
+    GetRendererProbeAnchor(anchor, data.m_WorldAABB, reflectionBounds, directReflectionProbe, reflectionImportance);
+    node.probeAnchorIndices[1] = static_cast<int16_t>(directReflectionProbe);
     node.lightProbeInterpolation = LightProbeInterpolation{};
     uint8_t usage = node.lightProbeUsage & kLightProbeUsageMask;
     if (usage == kLightProbeUsageProxyVolume)

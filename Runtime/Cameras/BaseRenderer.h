@@ -48,6 +48,9 @@ enum LightProbeUsage : uint8_t
     kLightProbeUsageNoInterpolation = 3,
     kLightProbeUsageMask = 3,
 };
+// The reflection-probe usage rides in bits 2-3 of the same byte, so the snapshot carries it.
+constexpr int kReflectionProbeUsageShift = 2;
+constexpr uint8_t kReflectionProbeUsageBits = 3u << kReflectionProbeUsageShift;
 
 class BaseRenderer;
 class PagedLinearBuffer;
@@ -79,7 +82,7 @@ struct RendererData
     uint16_t m_DynamicLightmapIndex = kNoLightmapIndex;
     int32_t m_ProbeIndex = -1;
     uint16_t m_Flags = kRendererDefaultFlags;
-    uint8_t m_LightProbeUsage = 0; // bits 0-1
+    uint8_t m_LightProbeUsage = 0; // bits 0-1; bits 2-3 the reflection-probe usage
 };
 
 // The part of every drawable thing that culling and the render loops see: renderer components embed
@@ -137,7 +140,11 @@ public:
     // Where the next light-probe search starts: the cell found last time (-1: none yet).
     int32_t GetLastLightProbeTetIndex() const { return m_LastLightProbeTetIndex; }
     void SetLastLightProbeTetIndex(int32_t index) { m_LastLightProbeTetIndex = index; }
-    void SetLightProbeUsage(uint8_t usage) { m_RendererData.m_LightProbeUsage = usage & kLightProbeUsageMask; }
+    void SetLightProbeUsage(uint8_t usage)
+    {
+        m_RendererData.m_LightProbeUsage =
+            static_cast<uint8_t>((m_RendererData.m_LightProbeUsage & ~kLightProbeUsageMask) | (usage & kLightProbeUsageMask));
+    }
     void MarkTransformDirty() { m_TransformDirty = true; }
 
     // Refresh the transform information first when either dirty byte is set.

@@ -223,6 +223,7 @@ void Camera::CleanupBeforeDestroy()
     // On the main thread: the destructor may run on the deletion thread, where the temporary pool
     // (which the main thread recreates) is out of reach.
     ClearIntermediateRenderers(0);
+    m_CommandBuffers.ClearAll();
     m_RenderLoop.ReleaseFrameResources();
     Super::CleanupBeforeDestroy();
 }
@@ -375,6 +376,8 @@ void Camera::CopyFrom(const Camera& other)
         m_TargetBufferTextures[i] = other.m_TargetBufferTextures[i];
     }
     m_TargetColorBufferCount = other.m_TargetColorBufferCount;
+    // The copy runs copies of the other camera's buffers.
+    m_CommandBuffers = other.m_CommandBuffers;
     m_TargetDepthBuffer = other.m_TargetDepthBuffer;
     m_TargetDisplay = other.m_TargetDisplay;
     m_TargetEye = other.m_TargetEye;

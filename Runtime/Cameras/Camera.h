@@ -16,6 +16,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/IntermediateRendererList.h"
 #include "Runtime/Objects/Behaviour.h"
@@ -25,6 +26,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class BaseRenderer;
+class Material;
 class SharedRendererScene;
 class RenderTexture;
 class Texture;
@@ -89,13 +91,6 @@ struct CameraRenderLoopState
 struct CameraShadowCache
 {
     ShadowMapCache shadowMaps;
-};
-
-// The command buffers attached to the camera, one list per camera event. Empty lists until command
-// buffers arrive.
-struct CommandBufferEventLists
-{
-    static constexpr int kEventCount = 23;
 };
 
 // A camera: the viewing parameters of a scene view, the matrices derived from them and the camera's
@@ -346,6 +341,13 @@ public:
     // The clear bits and colour ClearCamera uses.
     unsigned GetClearBits(bool depthOnly) const;
     ColorRGBAf GetClearColor() const;
+    // The sky this camera clears with: the render settings' skybox material, or null.
+    Material* GetSkyboxMaterial() const;
+    // Draws the sky when the camera clears with one (the stage after the opaque objects).
+    void RenderSkybox() const;
+    // The script call: with a sky, the sky's projection and the camera's view, depth and stencil
+    // cleared when asked, then the sky; without one, the background colour as the camera's own clear.
+    void ClearWithSkybox(bool clearDepth) const;
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
@@ -386,6 +388,10 @@ public:
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
     ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
+    // The command buffers run at the camera's events (CameraCommandBufferEvent).
+    CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
+    // Prepares and runs the buffers of one event with a node list of their own.
+    void RunCommandBuffers(int event, ShaderPassContext& passContext) { m_CommandBuffers.Run(event, passContext); }
 
     // --- Explicit renders (CameraExplicitRenders.cpp) ---
     // A render on request (scripts, probes): its own cull (replacement may be null; tag names the
@@ -525,7 +531,7 @@ private:
     CameraRenderLoopState m_RenderLoop;
     CameraShadowCache m_ShadowCache;
     IntermediateRendererList m_IntermediateRenderers;
-    CommandBufferEventLists m_CommandBuffers;
+    CommandBufferEventLists m_CommandBuffers{kCameraEventCount};
     struct PostRenderEntry
     {
         PostRenderCallback callback;

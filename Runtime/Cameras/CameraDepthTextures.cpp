@@ -112,12 +112,16 @@ void Camera::RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererSc
     bool rendered = false;
     if ((mode & kDepthTextureDepth) != 0)
     {
+        RunCommandBuffers(kCameraEventBeforeDepthTexture, passContext);
         RenderDepthTexture(cullResults, scene, passContext, matrices);
+        RunCommandBuffers(kCameraEventAfterDepthTexture, passContext);
         rendered = rendered || m_DepthTexture != nullptr;
     }
     if ((mode & kDepthTextureDepthNormals) != 0)
     {
+        RunCommandBuffers(kCameraEventBeforeDepthNormalsTexture, passContext);
         RenderDepthNormalsTexture(scene, passContext, matrices);
+        RunCommandBuffers(kCameraEventAfterDepthNormalsTexture, passContext);
         rendered = rendered || m_DepthNormalsTexture != nullptr;
     }
     if (rendered)

@@ -155,7 +155,14 @@ void Camera::RenderOpaqueImageFilters(ShaderPassContext& passContext)
     if (filters.opaqueFilters.empty())
         return;
     const bool intermediate = UsesIntermediateTarget();
-    filters.RenderImageFilters(passContext, m_TargetTexture, intermediate, true, NeedsFramebufferGrab(intermediate), m_IsHDRRendering);
+    const bool grab = NeedsFramebufferGrab(intermediate);
+    // The camera drew into the back buffer: the opaque chain reads a copy of it.
+    if (grab && filters.sceneTarget != nullptr)
+    {
+        const RectInt rect = RectfToRectInt(GetPixelRect());
+        filters.sceneTarget->CopyFromFramebuffer(rect.x, rect.y, rect.width, rect.height);
+    }
+    filters.RenderImageFilters(passContext, m_TargetTexture, intermediate, true, grab, m_IsHDRRendering);
     // The transparent geometry goes on into the opaque chain's output, which the chain left bound
     // with the scene's depth.
     m_CurrentTarget = filters.lastTarget;

@@ -15,11 +15,14 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GI/SkyboxRendering.h"
 #include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/BillboardRendering.h"
 #include "Runtime/Meshes/QualitySettings.h"
@@ -187,7 +190,9 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
                 return;
             }
         }
+        RunCommandBuffers(kCameraEventBeforeImageEffects, passContext);
         RenderFinalImageFilters(passContext);
+        RunCommandBuffers(kCameraEventAfterImageEffects, passContext);
     }
     m_CurrentTarget = m_TargetTexture;
     m_IsRendering = false;
@@ -198,7 +203,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
         if (guiLayer != nullptr && guiLayer->GetEnabled())
             RenderGUILayer(guiLayer, GetCullingMask(), passContext, GetPixelRect());
     }
-    // The end-of-camera command buffers join here once they exist.
+    RunCommandBuffers(kCameraEventAfterEverything, passContext);
     cullResults.WaitForJobs();
     CleanupAfterRendering(cullResults);
 }
@@ -275,7 +280,13 @@ void Camera::RemovePostRenderCallback(PostRenderCallback callback, void* userDat
 
 void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)
 {
-    (void)cullResults; // the lights' and the camera's command buffers own no per-frame data yet
+    // The temporaries and material data the frame's command buffers took, the lights' included.
+    m_CommandBuffers.ReleaseTemporaries();
+    for (const ActiveLight& active : cullResults.activeLights.lights)
+    {
+        if (active.light != nullptr)
+            active.light->GetLightEvents().ReleaseTemporaries();
+    }
     m_RenderLoop.ReleaseFrameResources();
     ReleaseTempDepthTextures();
     // A stereo camera keeps its shadow maps for the second eye.
@@ -412,7 +423,12 @@ unsigned Camera::GetClearBits(bool depthOnly) const
     switch (m_ClearFlags)
     {
     case kClearSkybox:
-        // No skybox material exists yet: the skybox clear clears the colour too.
+        // The sky covers the colour; without one, or where targets must be cleared on load, the
+        // colour is cleared as well.
+        bits = GetSkyboxMaterial() != nullptr && !GetGraphicsCaps().clearRenderTargetsOnLoad
+                   ? unsigned(kGfxClearDepth | kGfxClearStencil)
+                   : unsigned(kGfxClearAll);
+        break;
     case kClearSolidColor:
         bits = kGfxClearAll;
         break;
@@ -436,6 +452,41 @@ void Camera::ClearCamera(ShaderPassContext& passContext, bool depthOnly)
         return;
     GfxDevice& device = GetGfxDevice();
     device.SetScissorRect(RectfToRectInt(GetRenderRect()));
-    device.Clear(static_cast<GfxClearFlags>(bits), GetClearColor(), 1.0f, 0);
+    const bool sky = m_ClearFlags == kClearSkybox && GetSkyboxMaterial() != nullptr;
+    device.Clear(static_cast<GfxClearFlags>(bits), sky ? ColorRGBAf(0, 0, 0, 0) : GetClearColor(), 1.0f, 0);
     device.DisableScissor();
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    const RenderSettings* settings = GetRenderSettings();
+    return settings != nullptr ? static_cast<Material*>(settings->m_SkyboxMaterial) : nullptr;
+}
+
+void Camera::ClearWithSkybox(bool clearDepth) const
+{
+    GfxDevice& device = GetGfxDevice();
+    Material* sky = GetSkyboxMaterial();
+    if (sky == nullptr)
+    {
+        const int flags = clearDepth ? kGfxClearAll : kGfxClearColor;
+        device.Clear(static_cast<GfxClearFlags>(flags), GetClearColor(), 1.0f, 0);
+        return;
+    }
+    Matrix4x4f projection;
+    GetSkyboxProjectionMatrix(projection, m_NearClip);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(GetWorldToCameraMatrix());
+    UpdateCameraClipPlanes(device);
+    if (clearDepth)
+        device.Clear(static_cast<GfxClearFlags>(kGfxClearDepth | kGfxClearStencil), ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    ::RenderSkybox(sky, *this);
+}
+
+void Camera::RenderSkybox() const
+{
+    if (m_ClearFlags != kClearSkybox)
+        return;
+    if (Material* sky = GetSkyboxMaterial())
+        ::RenderSkybox(sky, *this);
 }

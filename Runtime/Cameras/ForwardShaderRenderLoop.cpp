@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoopJobs.h"
@@ -107,6 +108,8 @@ public:
             context->Release();
         if (lightmapSettings != nullptr)
             lightmapSettings->Release();
+        if (grabPasses != nullptr)
+            TAVIX_DELETE(grabPasses, MemoryLabel::TempJobAlloc);
     }
 
     // The lightmaps the passes bind, from the lightmap settings' snapshot (held until the last job).
@@ -145,6 +148,8 @@ public:
     dynamic_array<LightmapTexturePair> lightmapPairs;
     dynamic_array<DynamicLightmapTriple> dynamicLightmaps;
     SharedLightmapData lightmaps;
+    // The grabs prepared for the loop's grab passes; null when it has none.
+    GrabPassMap* grabPasses = nullptr;
 };
 
 // The state key of a run: nodes drawn with the same material pass, lightmaps, LOD-fade class and
@@ -248,11 +253,11 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
     const RendererSnapshot* nodes = arg.drawContext.nodes;
 
     RenderNodeBatcher batcher(device, passContext, arg.drawContext, arg.drawContext.dynamicBatching, true);
+    batcher.SetGrabTextures(arg.grabPasses);
     LightmapSTWriter lightmapWriter(batcher);
     LightProbeSHWriter shWriter(batcher);
-    // No reflection-probe component exists yet: every node takes the cleared defaults the writer
-    // starts from, so nothing is written per node.
     ReflectionProbeWriter reflectionWriter(batcher);
+    const ReflectionProbeSceneData& reflectionProbes = arg.context->scene->reflectionProbes;
     LightProbeProxyWriter proxyWriter(batcher, arg.context->scene->proxyVolumes);
     CallbackNodeCursor callbacks{scratch.firstCallbackNode, scratch.callbackNodeEnd, scratch.queueLowerAgain};
     const bool drawCallbacks = !arg.skipCallbackNodes;
@@ -315,6 +320,14 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         shWriter.Set(lightMode == kShaderLightModeForwardBase ? block.sh : arg.ambientSH);
         lightmapWriter.Set(node);
         proxyWriter.Set(node);
+        {
+            ReflectionProbeBlendData selected;
+            SelectReflectionProbes(reflectionProbes, node.probeBounds, node.probeAnchorIndices[1], 0,
+                                   (node.lightProbeUsage & kReflectionProbeUsageBits) >> kReflectionProbeUsageShift, selected);
+            ReflectionProbeBlend blend;
+            ReflectionProbeBlend::FromBlendData(selected, blend);
+            reflectionWriter.Set(blend);
+        }
         if (lightMode != kShaderLightModeForwardAdd)
         {
             DrawRecord(batcher, current, entry, node, *subShader, plan.subShader, passIndex, record.flags, &arg.lightmaps);
@@ -519,6 +532,19 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
         arg->defaultPoint = &arg->attenuation;
     }
 
+    // Every grab the passes will meet is prepared here, on this thread, before the job runs.
+    if (needsGrabState)
+    {
+        arg->grabPasses = TAVIX_NEW(GrabPassMap, MemoryLabel::TempJobAlloc, MemoryLabel::TempJobAlloc);
+        for (const ForwardPassRecord& record : arg->passes)
+        {
+            const RenderObjectEntry& entry = entries[static_cast<size_t>(record.entryIndex)];
+            const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, arg->plans[static_cast<size_t>(record.entryIndex)].subShader);
+            const ShadeForm::Pass* pass = subShader != nullptr ? subShader->GetPass(static_cast<int>(record.flags & kForwardPassIndexMask)) : nullptr;
+            if (pass != nullptr && pass->m_Kind == ShadeForm::kPassGrab)
+                PrepareGrabPass(*arg->grabPasses, *pass, &camera);
+        }
+    }
     const int jobCount = needsGrabState || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
     RenderLoopJobRange ranges[kMaxRenderLoopJobs];
     const int jobs = SplitRenderLoopJobs(static_cast<int>(arg->passes.size()), jobCount, ranges);

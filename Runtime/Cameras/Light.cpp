@@ -171,7 +171,8 @@ void Light::UnshareData()
     copy->m_RenderData = old.m_RenderData;
     copy->m_FinalColor = old.m_FinalColor;
     copy->m_AreaRange = old.m_AreaRange;
-    copy->m_LightEvents = old.m_LightEvents;
+    // The attached buffers themselves: a light unshares on every change while a job reads it.
+    copy->m_LightEvents.ShareBuffersOf(old.m_LightEvents);
     copy->m_LocalToWorld = old.m_LocalToWorld;
     copy->m_WorldToLocal = old.m_WorldToLocal;
     m_SharedData->Release();

@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
+#include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
@@ -220,6 +221,22 @@ void ApplyCameraViewAndProjection(Camera& camera)
 }
 } // namespace
 
+namespace
+{
+// The clear the opaque loop would make, made before the loop so that the command buffers before
+// forward opaque draw over it.
+void ClearCameraForForward(RenderLoopContext& context, ForwardLoopOptions& options)
+{
+    if (!options.clearCamera || g_SharedPassContext == nullptr)
+        return;
+    ShaderPassContext clearContext;
+    ShaderPassContext::CopyFrom(clearContext, *g_SharedPassContext);
+    GetGfxDevice().SetViewMatrix(context.worldToCamera);
+    context.camera->ClearCamera(clearContext, false);
+    options.clearCamera = false;
+}
+} // namespace
+
 void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOutput& cullOutput)
 {
     RenderLoopContext* context = state.currentContext;
@@ -237,19 +254,34 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     // The deferred loops are not here: their paths draw their opaque list with the forward loop.
     // Vertex-lit makes the forward loop use the vertex-lit sub-shaders without per-pixel lights.
     const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
+    Camera& camera = *context->camera;
+    // The command buffers' events: a buffer changes targets and matrices only for its own run.
+    const auto runEvent = [&camera](int event) {
+        if (g_SharedPassContext != nullptr)
+            camera.RunCommandBuffers(event, *g_SharedPassContext);
+    };
     ForwardLoopOptions opaque;
     opaque.opaque = true;
     opaque.clearCamera = true;
     opaque.vertexLit = vertexLit;
+    // The camera's clear belongs to the opaque loop: the event before it comes after the clear.
+    ClearCameraForForward(*context, opaque);
+    runEvent(kCameraEventBeforeForwardOpaque);
     RunForwardShaderRenderLoop(*context, context->opaque, opaque);
+    runEvent(kCameraEventAfterForwardOpaque);
 
-    // The skybox comes with its own stage.
+    context->camera->RenderSkybox();
     RenderMotionVectors(*context);
+    runEvent(kCameraEventBeforeImageEffectsOpaque);
     if (g_SharedPassContext != nullptr)
-        context->camera->RenderOpaqueImageFilters(*g_SharedPassContext);
-    ApplyCameraViewAndProjection(*context->camera);
+        camera.RenderOpaqueImageFilters(*g_SharedPassContext);
+    runEvent(kCameraEventAfterImageEffectsOpaque);
+    ApplyCameraViewAndProjection(camera);
     ForwardLoopOptions transparent;
     transparent.vertexLit = vertexLit;
+    runEvent(kCameraEventBeforeForwardAlpha);
     RunForwardShaderRenderLoop(*context, context->transparent, transparent);
-    ApplyCameraViewAndProjection(*context->camera);
+    runEvent(kCameraEventAfterForwardAlpha);
+    ApplyCameraViewAndProjection(camera);
+    ReleaseGrabTextures();
 }

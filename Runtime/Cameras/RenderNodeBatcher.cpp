@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -165,7 +166,7 @@ const int32_t* RenderNodeBatcher::ApplyPass(SharedMaterialData* data, Shader* sh
         m_PassContext->keywords.Disable(kKeywordInstancingOn);
 
     ShadeForm::SubProgram* stages[kShaderStageCount] = {};
-    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, nullptr, stages);
+    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, stages);
     const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
     const int batchingMode = form != nullptr ? form->m_BatchingMode & 3 : ShadeForm::kBatchingAllowed;
     m_PassFlags = static_cast<uint8_t>((m_PassResult != nullptr ? kPassFlagBatchable : 0) | (multiPass ? kPassFlagMultiPass : 0) |
@@ -289,7 +290,7 @@ void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, Sha
     std::fill(std::begin(m_Stages), std::end(m_Stages), nullptr);
     ShaderPassParamSummary::Reset(m_Summary);
     m_State = BatchState{};
-    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, nullptr, nullptr);
+    m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, nullptr);
     m_PassFlags = m_PassResult != nullptr ? kPassFlagBatchable : 0;
     FlushProperties();
     if (m_PassResult == nullptr || nodeIndex >= static_cast<uint32_t>(m_Nodes.nodeCount))
@@ -449,6 +450,23 @@ void ReflectionProbeBlend::ComputeVectors(const ReflectionProbeBlend& blend, Vec
         out[k * 4 + 2] = Vector4f(c[0] + e[0], c[1] + e[1], c[2] + e[2], 1.0f);
         out[k * 4 + 3] = Vector4f(probe.position[0], probe.position[1], probe.position[2], probe.position[3]);
     }
+}
+
+void ReflectionProbeBlend::FromBlendData(const ReflectionProbeBlendData& data, ReflectionProbeBlend& out)
+{
+    std::memset(&out, 0, sizeof(out));
+    for (int k = 0; k < 2; ++k)
+    {
+        const ReflectionProbeBlendSlot& slot = data.slots[k];
+        ReflectionProbeRecord& probe = out.probes[k];
+        std::memcpy(probe.boxCenter, &slot.boxCenter, sizeof(probe.boxCenter));
+        std::memcpy(probe.boxExtent, &slot.boxExtents, sizeof(probe.boxExtent));
+        probe.cubemap = TextureID(slot.textureID);
+        std::memcpy(probe.hdrDecode, &slot.hdrDecode, sizeof(probe.hdrDecode));
+        std::memcpy(probe.position, &slot.position, sizeof(float) * 3);
+        probe.position[3] = slot.boxProjection;
+    }
+    out.blendFactor = data.blend;
 }
 
 void ReflectionProbeBlend::Init(ReflectionProbeBlend& blend, GfxDevice& device)

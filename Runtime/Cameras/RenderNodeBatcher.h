@@ -84,6 +84,8 @@ public:
     // With useExtraData, a node that has a draw-with-extra-data callback draws through it.
     void DrawSingle(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex, uint32_t nodeIndex,
                     int subset, bool useExtraData = false);
+    // The render loop's prepared grabs (a GrabPassMap) handed to every pass applied; null grabs directly.
+    void SetGrabTextures(const void* grabTextures) { m_GrabTextures = grabTextures; }
     // Forgets the applied pass: the next node applies its pass again (after light set-up or a
     // callback node).
     void InvalidatePass();
@@ -111,6 +113,7 @@ private:
     void DrawNodes(const RenderNodeEntry* entries, int count);
 
     ShaderPassContext* m_PassContext;
+    const void* m_GrabTextures = nullptr;
     RenderNodeDrawContext m_Nodes;
     dynamic_array<RenderNodeEntry> m_Pending;
     bool m_DynamicBatching;
@@ -178,9 +181,10 @@ private:
     int32_t m_LastIndex = -1;
 };
 
-// The two reflection probes lighting a node and their blend. No probe component exists on this
-// platform yet, so the loops fill it with the scene's defaults (no cubemap); the writer and its
-// values are complete.
+struct ReflectionProbeBlendData;
+
+// The two reflection probes lighting a node and their blend, as the probe manager's selection chose
+// them for the node.
 struct ReflectionProbeRecord
 {
     float boxCenter[3];
@@ -202,6 +206,8 @@ struct ReflectionProbeBlend
     // The eight vectors in the order Apply writes them: probe 0 HDR, BoxMin, BoxMax, ProbePosition,
     // then probe 1.
     static void ComputeVectors(const ReflectionProbeBlend& blend, Vector4f out[8]);
+    // The record of the selection's result (the box-projection flag in the position's w).
+    static void FromBlendData(const ReflectionProbeBlendData& data, ReflectionProbeBlend& out);
 };
 
 // Writes a node's blend only when its values differ bytewise from the last ones written.

@@ -65,5 +65,9 @@ SharedRendererScene* GetOrCreateSharedRendererScene(CameraCullOutput& output)
     scene->StartLightAssignment(output.parameters.renderingPath);
     if (const ProbeProxyVolumeManager* volumes = GetProbeProxyVolumeManager(); volumes != nullptr && volumes->IsEnabled())
         scene->proxyVolumes.assign(volumes->GetRenderData().begin(), volumes->GetRenderData().end());
+    if (const ReflectionProbes* probes = GetReflectionProbes())
+        scene->reflectionProbes = probes->GetSceneData();
+    else
+        scene->reflectionProbes.defaultBlend.Clear();
     return scene;
 }

@@ -8,6 +8,7 @@
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 
 struct CameraCullOutput;
@@ -36,6 +37,8 @@ public:
     // The probe proxy volumes' render data, indexed by a snapshot's proxy index; empty while the
     // manager gives no volumes.
     dynamic_array<ProbeProxyVolumeRenderData> proxyVolumes;
+    // The reflection probes' boxes, data and default blend as the manager had them at the cull.
+    ReflectionProbeSceneData reflectionProbes;
 
 private:
     friend SharedRendererScene* GetOrCreateSharedRendererScene(CameraCullOutput& output);

@@ -1,11 +1,13 @@
 #include "Runtime/GI/CameraRegistry.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/HaloList.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
@@ -82,10 +84,15 @@ void ClearOwnIntermediateRenderers(PPtr<Camera> reference)
         camera->ClearIntermediateRenderers(0);
 }
 
-// The frame's reflection-probe updates (queued renders, list upkeep, time-sliced renders). No
-// reflection-probe manager exists yet: nothing to update.
+// The frame's reflection-probe updates: realtime requests, list upkeep, one time-sliced step.
 void UpdateReflectionProbes()
 {
+    ReflectionProbes* probes = GetReflectionProbes();
+    if (probes == nullptr)
+        return;
+    probes->RequestRealtimeUpdates();
+    probes->Update();
+    probes->ProcessUpdates();
 }
 } // namespace
 
@@ -372,6 +379,8 @@ void CreateCameraRegistry()
     hooks.onSurfaceReleased = &SurfaceReleased;
     hooks.onTextureReleased = &TextureReleased;
     SetRenderTextureCameraHooks(hooks);
+    ResetGrabTextures();
+    InstallGrabPassHandlers();
     GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Register(&ReleaseIntermediateRenderers,
                                                                                          nullptr, nullptr);
 }
@@ -384,6 +393,7 @@ void DestroyCameraRegistry()
                                                                                            nullptr);
     ScreenManagerIPhone::SetScreenSizeListener(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
+    UninstallGrabPassHandlers();
     ListElement& listeners = GetRenderObjectListeners();
     while (!listeners.IsEmptyHead())
         listeners.next->RemoveFromList();

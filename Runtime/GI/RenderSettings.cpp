@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Material.h"
@@ -294,8 +295,8 @@ void RenderSettings::InitializeClass()
     RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
     RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
     CreateLightManager();
+    CreateReflectionProbes();
     CreateProbeProxyVolumeManager();
-    // The reflection-probe manager is created here once it exists.
     EngineCallbackTable::Instance().activeSceneChangedCallbacks().Register(&ApplyActiveRenderSettings, nullptr, nullptr);
 }
 
@@ -303,6 +304,7 @@ void RenderSettings::CleanupClass()
 {
     EngineCallbackTable::Instance().activeSceneChangedCallbacks().Unregister(&ApplyActiveRenderSettings, nullptr);
     DestroyProbeProxyVolumeManager();
+    DestroyReflectionProbes();
     DestroyLightManager();
 }
 
@@ -337,7 +339,13 @@ void RenderSettings::ApplyRenderSettings()
     }
     // 6.
     RefreshLightHalosAndFlares(0);
-    // 7. The default reflection goes to the reflection-probe manager once it exists.
+    // 7.
+    if (ReflectionProbes* probes = GetReflectionProbes())
+    {
+        const PPtr<Cubemap>& reflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
+        probes->SetDefaultReflection(reflection.GetInstanceID(), m_ReflectionIntensity);
+        probes->Update();
+    }
     // 8.
     if (m_SkyboxMaterial.GetInstanceID() != 0 && static_cast<Material*>(m_SkyboxMaterial) != nullptr)
     {

@@ -17,6 +17,7 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/ScreenSpaceShadows.h"
 #include "Runtime/GI/ShadowCasterCulling.h"
 #include "Runtime/GI/ShadowMapCache.h"
@@ -618,7 +619,7 @@ void RenderShadowMapJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         DrawPass(0, scratch, header);
         break;
     }
-    // 6. Light event 1 runs nothing until command buffers exist.
+    // 6. Light event 1 runs after the jobs, in RenderShadowMap.
     if (point)
         SetTwoSidedDefaults(device, false);
     device.SetWireframe(wireframe);
@@ -645,7 +646,17 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         pool->ReleaseTempBuffer(texture);
         return nullptr;
     }
-    // 2. Light event 0 runs nothing until command buffers exist.
+    // 2. The light's buffers before and after the map share one node list: both are prepared now,
+    // the first runs now, the second once the map is drawn.
+    CommandBufferEventLists& events = header.light->GetLightEvents();
+    RenderNodeQueue* eventNodes = nullptr;
+    if (events.GetCommandBufferCount(kLightEventBeforeShadowMap) + events.GetCommandBufferCount(kLightEventAfterShadowMap) > 0)
+    {
+        eventNodes = TAVIX_NEW(RenderNodeQueue, MemoryLabel::TempJobAlloc, MemoryLabel::TempJobAlloc);
+        events.ExecuteAsync(kLightEventBeforeShadowMap, passContext, *eventNodes);
+        events.ExecuteAsync(kLightEventAfterShadowMap, passContext, *eventNodes);
+        events.Execute(kLightEventBeforeShadowMap, passContext, *eventNodes);
+    }
     ::WaitForJobs(header.cascadeTicket);
 
     // 3.
@@ -709,6 +720,13 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
         scratches[w]->Release();
     device.SetProjectionMatrix(savedProjection);
     device.SetViewMatrix(savedView);
+    // The map's target is still bound: a buffer after the map reads it as the current target.
+    if (eventNodes != nullptr)
+    {
+        events.ApplyGlobalProperties(kLightEventAfterShadowMap, passContext);
+        events.Execute(kLightEventAfterShadowMap, passContext, *eventNodes);
+        TAVIX_DELETE(eventNodes, MemoryLabel::TempJobAlloc);
+    }
     return texture;
 }
 
@@ -824,8 +842,10 @@ void CollectCameraScreenSpaceShadows(Camera& camera, CameraCullOutput& cullOutpu
         // The collector samples the map with the light's own receiving values.
         SetupLightShadowReceiving(shadow, passContext);
         RenderTexture* map = shadow->shadowMap;
+        light.GetLightEvents().Run(kLightEventBeforeScreenspaceMask, passContext);
         RenderTexture* mask =
             CollectScreenSpaceShadows(camera, light, map, light.m_Shadows.m_Type, shadowProjection, passContext);
+        light.GetLightEvents().Run(kLightEventAfterScreenspaceMask, passContext);
         // A stereo camera's collector keeps the map for the other eye; no stereo render exists, so the
         // cache gives it back here and holds the mask alone.
         if (camera.GetStereoEnabled())

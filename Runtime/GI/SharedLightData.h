@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector2.h"
@@ -67,16 +68,6 @@ struct LightRenderData
     int32_t lightType = kLightDirectional;
 };
 
-// The command buffers attached to a light's shadow events: 0 before the shadow map, 1 after it, 2
-// before the screen-space shadow mask, 3 after it. Command buffers do not exist yet, so every list
-// stays empty; the record keeps the events' shape for the shadow code.
-struct LightEventLists
-{
-    static constexpr int kEventCount = 4;
-    int GetCommandBufferCount(int) const { return 0; }
-    void ClearAll() {}
-};
-
 // One light's parameters shared with the jobs that read it (light culling, light lists, shadows, GI).
 // The owning light writes the fields on the main thread and hands out references; the frame order
 // (precalc and transform before culling) keeps writers and readers apart. Created with TAVIX_NEW under
@@ -98,6 +89,8 @@ public:
     // The light's own resolution, or the current quality level's.
     int GetShadowResolution() const;
     void ClearLightEvents() { m_LightEvents.ClearAll(); }
+    // The shadow code runs the buffers (which write their own streams) on a light it reads as const.
+    CommandBufferEventLists& GetLightEvents() const { return m_LightEvents; }
 
     Vector3f GetWorldPosition() const { return m_LocalToWorld.GetPosition(); }
     Vector3f GetForward() const { return m_LocalToWorld.GetAxisZ(); }
@@ -127,7 +120,9 @@ public:
     LightRenderData m_RenderData;
     ColorRGBAf m_FinalColor;
     float m_AreaRange;
-    LightEventLists m_LightEvents;
+    // The buffers at the light's shadow events (LightCommandBufferEvent); running them leaves the
+    // light's parameters alone.
+    mutable CommandBufferEventLists m_LightEvents{kLightEventCount};
     Matrix4x4f m_LocalToWorld = Matrix4x4f::identity;
     Matrix4x4f m_WorldToLocal = Matrix4x4f::identity;
 };

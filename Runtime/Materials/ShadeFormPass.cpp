@@ -231,8 +231,15 @@ int StencilReferenceValue(const FloatValue& value, const ShaderPropertySheet& ma
     return static_cast<int>(reference);
 }
 
+namespace
+{
+GrabPassHandlers s_GrabPassHandlers;
+}
+
+void SetGrabPassHandlers(const GrabPassHandlers& handlers) { s_GrabPassHandlers = handlers; }
+
 const int32_t* Pass::ApplyPass(Pass* pass, int32_t stateKey, const ShaderPropertySheet& materialProperties,
-                               ShaderPassContext& context, const Shader* shader, int, const void*,
+                               ShaderPassContext& context, const Shader* shader, int, const void* grabTextures,
                                SubProgram* out[kPassStageCount])
 {
     if (!IsGfxDevicePresent())
@@ -242,8 +249,17 @@ const int32_t* Pass::ApplyPass(Pass* pass, int32_t stateKey, const ShaderPropert
     }
     GfxDevice& device = GetGfxDevice();
     device.CountSetPassCall();
-    // A grab pass copies the target into its texture (grab passes are not drawn yet); other kinds
-    // set nothing.
+    // A grab pass copies the target into its texture and draws nothing; other kinds set nothing.
+    if (pass != nullptr && pass->m_Kind == kPassGrab)
+    {
+        const int32_t nameId = pass->m_GrabTextureName.index;
+        if (grabTextures != nullptr && s_GrabPassHandlers.applyPrepared != nullptr)
+            s_GrabPassHandlers.applyPrepared(nameId, context, grabTextures);
+        else if (grabTextures == nullptr && s_GrabPassHandlers.apply != nullptr)
+            s_GrabPassHandlers.apply(nameId, context);
+        ClearOutput(out);
+        return nullptr;
+    }
     if (pass == nullptr || pass->m_Kind != kPassNormal)
     {
         ClearOutput(out);

@@ -36,6 +36,7 @@ public:
     // The Part's sequence: count the call, choose the variants, hand programs and values to the
     // device, then blend, depth, raster and stencil. Returns the vertex variant's channel mask (null
     // without a vertex variant, for a grab pass and for other kinds). out: the six chosen variants.
+    // grabTextures: the render loop's prepared grabs (a GrabPassMap), or null to grab directly.
     static const int32_t* ApplyPass(Pass* pass, int32_t stateKey, const ShaderPropertySheet& materialProperties,
                                     ShaderPassContext& context, const Shader* shader, int passIndex, const void* grabTextures,
                                     SubProgram* out[kPassStageCount]);
@@ -60,6 +61,15 @@ public:
 private:
     int32_t m_RefCount = 1;
 };
+
+// Grab passes copy the camera's target, which the cameras own (a layer above): they install the two
+// forms here. Unset, a grab pass grabs nothing. map is the render loop's prepared grabs.
+struct GrabPassHandlers
+{
+    void (*apply)(int32_t nameId, ShaderPassContext& context) = nullptr;
+    void (*applyPrepared)(int32_t nameId, ShaderPassContext& context, const void* map) = nullptr;
+};
+void SetGrabPassHandlers(const GrabPassHandlers& handlers);
 
 // The runtime pass context's stencil reference: the constant or the property's value, truncated
 // and clamped to 0-255 (NaN gives 0).

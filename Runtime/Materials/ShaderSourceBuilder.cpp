@@ -571,6 +571,17 @@ bool ReadPass(const JsonValue& value, SerializedPass& pass, BuildContext& contex
         context.NameShader(use.substr(0, slash));
         return true;
     }
+    // A grab pass: "grab" names its texture ("" for the default one) and it has no program.
+    auto grab = value.FindMember("grab");
+    if (grab != value.MemberEnd())
+    {
+        if (!grab->value.IsString())
+            return context.Fail("\"grab\" must be a texture name string");
+        pass.m_Type = kSerializedPassGrab;
+        pass.m_Name = StringMember(value, "name");
+        pass.m_TextureName = grab->value.GetString();
+        return ReadTags(value, pass.m_Tags, context);
+    }
     pass.m_Name = StringMember(value, "name");
     pass.m_State.m_Name = pass.m_Name;
     return ReadTags(value, pass.m_State.m_Tags, context) && ReadState(value, pass.m_State, context) &&

@@ -162,6 +162,7 @@ Renderer::Renderer(MemoryLabel label, ObjectCreationMode mode, int rendererType)
     , m_Materials(label)
 {
     m_RendererData.m_LightProbeUsage = kLightProbeUsageBlendProbes;
+    SetReflectionProbeUsage(m_ReflectionProbeUsage);
     m_PendingNode.owner = this;
 }
 
@@ -625,7 +626,7 @@ void Renderer::Transfer(TransferFunction& transfer)
     if constexpr (kIsReadTransfer<TransferFunction>)
     {
         data.m_LightProbeUsage = static_cast<uint8_t>((data.m_LightProbeUsage & ~kLightProbeUsageMask) | (lightProbeUsage & kLightProbeUsageMask));
-        m_ReflectionProbeUsage = reflectionProbeUsage & 3;
+        SetReflectionProbeUsage(reflectionProbeUsage);
     }
     TransferAlign(transfer);
     transfer.Transfer(data.m_LightmapIndex, "m_LightmapIndex", kLightmapMeta);

@@ -157,7 +157,12 @@ public:
     PPtr<GameObject> GetLightProbeVolumeOverride() const { return m_LightProbeVolumeOverride; }
     void SetLightProbeVolumeOverride(GameObject* object);
     int GetReflectionProbeUsage() const { return m_ReflectionProbeUsage; }
-    void SetReflectionProbeUsage(int usage) { m_ReflectionProbeUsage = static_cast<uint8_t>(usage & 3); }
+    void SetReflectionProbeUsage(int usage)
+    {
+        m_ReflectionProbeUsage = static_cast<uint8_t>(usage & 3);
+        m_RendererData.m_LightProbeUsage = static_cast<uint8_t>((m_RendererData.m_LightProbeUsage & ~kReflectionProbeUsageBits) |
+                                                                (m_ReflectionProbeUsage << kReflectionProbeUsageShift));
+    }
     uint16_t GetLightmapIndex() const { return m_RendererData.m_LightmapIndex; }
     void SetLightmapIndex(uint16_t index) { m_RendererData.m_LightmapIndex = index; }
     uint16_t GetDynamicLightmapIndex() const { return m_RendererData.m_DynamicLightmapIndex; }

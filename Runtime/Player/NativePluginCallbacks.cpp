@@ -1,6 +1,7 @@
 #include "Runtime/Player/NativePluginCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -22,12 +23,26 @@ void CreateNativePluginTable()
 {
     if (g_Plugins == nullptr)
         g_Plugins = TAVIX_NEW(NativePluginTable, MemoryLabel::Manager, MemoryLabel::Manager);
+    SetCommandBufferPluginCheck(&IsNativePluginRenderEvent);
 }
 
 void DestroyNativePluginTable()
 {
+    SetCommandBufferPluginCheck(nullptr);
     TAVIX_DELETE(g_Plugins, MemoryLabel::Manager);
     g_Plugins = nullptr;
+}
+
+bool IsNativePluginRenderEvent(void (*callback)(int))
+{
+    if (g_Plugins == nullptr || callback == nullptr)
+        return false;
+    for (const NativePluginRecord& record : *g_Plugins)
+    {
+        if (record.renderEvent == callback)
+            return true;
+    }
+    return false;
 }
 
 bool RegisterNativePlugin(const NativePluginRecord& record)

@@ -17,6 +17,8 @@ struct NativePluginRecord
 // Appends a plug-in (before the graphics device exists). False when the table is missing.
 bool RegisterNativePlugin(const NativePluginRecord& record);
 int GetNativePluginCount();
+// Whether a plug-in in the table has this render-event entry (command buffers issue no other).
+bool IsNativePluginRenderEvent(void (*callback)(int));
 
 // Called by each graphics device at the end of its initialisation (0) and at the start of its
 // destruction (1): an initialisation stores the renderer code that the plug-in interface reports;

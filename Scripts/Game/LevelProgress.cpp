@@ -102,6 +102,11 @@ void CheckpointRestorer::PlaceAtCheckpoint()
     player->SetParentKeepWorld(checkpoint);
 }
 
+void CheckpointRestorer::ForgetCheckpoint()
+{
+    PlayerPrefs::SetIntOrThrow(Text(Texts::kCheckpointKey), 0);
+}
+
 // --- PrefFlagSetter ---
 
 void PrefFlagSetter::MarkDone()

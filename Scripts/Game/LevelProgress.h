@@ -28,6 +28,10 @@ public:
     void FollowPlayer();
     // An index at or past the end of the checkpoints raises the index error before the player moves.
     void PlaceAtCheckpoint();
+    // A checkpoint holds for one visit of its level, through the level's own reloads: the ways out of a
+    // level (its finish, the menu button's way back) forget it, or the next level with a restorer, or a
+    // replay of this one, would start at a checkpoint never reached there.
+    static void ForgetCheckpoint();
 
     int32_t savedCheckpoint = 0;
     TavixEngine::Transform* follower = nullptr;

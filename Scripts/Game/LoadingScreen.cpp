@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/UI/Core/Image.h"
 
@@ -150,6 +151,7 @@ void LoadingScreen::FinishLevel()
     loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(ExitScene());
     VortanNotNull(loadOperation)->set_allowSceneActivation(false);
     RecordProgress(Application::GetActiveSceneIndex());
+    CheckpointRestorer::ForgetCheckpoint();
 }
 
 void LoadingScreen::RecordProgress(int32_t activeScene)

@@ -11,6 +11,7 @@
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/MessageHub.h"
 
 using namespace Game;
@@ -82,6 +83,7 @@ void MenuToggleButton::Close()
 void MenuToggleButton::BackToMenu()
 {
     PlayerPrefs::SetIntOrThrow(Managed(Texts::kCurrentLevelKey), SceneManagement::SceneManager::GetActiveScene().get_buildIndex() - kFirstLevelScene);
+    CheckpointRestorer::ForgetCheckpoint();
     SceneManagement::SceneManager::LoadSceneByIndex(kMenuScene);
     ++backCount;
     Debug::Log(System::String::New(std::to_string(backCount).c_str()));

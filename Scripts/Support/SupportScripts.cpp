@@ -7,12 +7,16 @@
 #include "Scripts/Support/Audio/LayeredMusicPlayer.h"
 #include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/BloomEffects.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
+#include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
+#include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
+#include "Scripts/Support/ImageEffects/LightShaftsEffect.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
@@ -55,6 +59,12 @@ void Support::LinkSupportScripts()
         LensBulgeEffect::StaticClass(),
         SwirlEffect::StaticClass(),
         WhirlEffect::StaticClass(),
+        BloomEffect::StaticClass(),
+        BloomFlaresEffect::StaticClass(),
+        FastBloomEffect::StaticClass(),
+        ToneMapperEffect::StaticClass(),
+        VignetteAberrationEffect::StaticClass(),
+        LightShaftsEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),

@@ -5,97 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
-#include "Tools/LevelTool/LevelBuild.h"
-#include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelView.h"
-#include "Tools/LevelTool/SceneWriter.h"
 
 namespace
 {
 namespace fs = std::filesystem;
 using namespace LevelSpecialScenes;
-
-// The probe's script sits past the level tool's table of scripts.
-constexpr int kProbeScript = LevelScripts::kEndOfTable;
-
-std::string Quit(int frame)
-{
-    return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"}]})";
-}
-
-// The level tool's build of a folder of level sources, its first scene replaced by the scene-flow
-// probe (Tests/Classes/GameTest/SceneFlowProbe.cpp), which opens the build index stored in the
-// preferences and logs each scene that follows.
-void BuildWithProbe(ScenePlayHarness& harness, const std::string& levelsFolder)
-{
-    const fs::path generated = harness.Scratch() / "Levels";
-    std::vector<LevelBuild::Solved> levels;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(LevelBuild::SolveFolder(levelsFolder, LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
-    std::string error;
-    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_CONTENT_DIR) + "/Data", generated.string(), error)) << error;
-
-    std::string managers = ScenePlayHarness::ReadText(generated / "globalgamemanagers.json");
-    managers = ReplacedOnce(managers, R"("TavixEngine.UI.dll")", R"("TavixEngine.UI.dll", "GameTest.dll")");
-    std::ofstream(generated / "globalgamemanagers.json", std::ios::trunc) << managers;
-    std::string scripts = ScenePlayHarness::ReadText(generated / "globalgamemanagers.assets.json");
-    scripts = ReplacedOnce(scripts, "\n  ]\n}", ",\n    {\"id\": " + std::to_string(kProbeScript) +
-                                                R"(, "class": "VortanScript", "fields": {"m_Name": "SceneFlowProbe", "m_ClassName": "SceneFlowProbe", )"
-                                                R"("m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}})" "\n  ]\n}");
-    std::ofstream(generated / "globalgamemanagers.assets.json", std::ios::trunc) << scripts;
-    SceneWriter probe;
-    probe.AddBehaviour(probe.Add("Scene Flow Probe", 0), kProbeScript);
-    std::ofstream(generated / "level0.json", std::ios::trunc) << probe.Text();
-
-    harness.UseGeneratedFolder(generated);
-    std::string log;
-    ASSERT_TRUE(harness.Build({}, {}, log)) << log;
-}
-
-// Opens the scene at the build index with a current level stored, plays the replay's events and
-// hands back the scenes that became active in turn.
-std::vector<int> Flow(ScenePlayHarness& harness, int buildIndex, const std::string& events, int quitFrame, std::string& log)
-{
-    const fs::path home = harness.Scratch() / "home";
-    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
-    fs::remove_all(preferences);
-    fs::create_directories(preferences);
-    ScopedHome scopedHome(home);
-    std::ofstream(preferences / "com.tavix.puzzle.json", std::ios::trunc)
-        << R"({"SceneFlowStart": )" + std::to_string(buildIndex) + R"(, "CurrentLevel": 5})";
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [)" + events + Quit(quitFrame));
-    log = play.log;
-    EXPECT_EQ(play.status, 0) << play.log;
-    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
-    std::vector<int> scenes;
-    for (size_t at = log.find("scene "); at != std::string::npos; at = log.find("scene ", at + 1))
-    {
-        int scene = -1;
-        if (std::sscanf(log.c_str() + at, "scene %d active", &scene) == 1)
-            scenes.push_back(scene);
-    }
-    return scenes;
-}
+using SceneFlowBuild::BuildWithProbe;
+using SceneFlowBuild::Flow;
 
 // The whole build of Content/Levels, made once for the suite.
-class SpecialScenesPlayer : public ::testing::Test
+class SpecialScenesPlayer : public SceneFlowBuild::SharedBuild<SpecialScenesPlayer>
 {
 public:
-    static void SetUpTestSuite()
-    {
-        s_Harness = new ScenePlayHarness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        BuildWithProbe(*s_Harness, TAVIX_LEVELS_DIR);
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_Harness;
-        s_Harness = nullptr;
-    }
-    static ScenePlayHarness* s_Harness;
+    static void SetUpTestSuite() { BuildWithProbe(Harness(), TAVIX_LEVELS_DIR); }
 };
-ScenePlayHarness* SpecialScenesPlayer::s_Harness = nullptr;
 } // namespace
 
 // The scene-flow table: each special scene opened on its own, what the player does there, and the
@@ -125,7 +53,7 @@ TEST_F(SpecialScenesPlayer, EachSpecialSceneLeadsOnUntilTheMenu)
     for (const Case& c : kCases)
     {
         std::string log;
-        EXPECT_EQ(Flow(*s_Harness, c.scene, c.events, c.quitFrame, log), c.flow) << "from scene " << c.scene << "\n" << log;
+        EXPECT_EQ(Flow(Harness(), c.scene, c.events, c.quitFrame, log), c.flow) << "from scene " << c.scene << "\n" << log;
         // The ending goal stored 0 under the current level before the menu came up.
         const size_t menu = log.find("scene 1 active");
         if (c.scene == kEndingGoalScene && menu != std::string::npos)

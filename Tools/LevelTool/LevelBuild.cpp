@@ -176,10 +176,11 @@ bool OffScreenTap(const Solved& solved, size_t stateLimit, std::string& error)
         return false;
     for (const LevelSolver::Step& step : inView.solution)
     {
-        if (step.kind == LevelSolver::Step::Kind::Tap &&
-            (step.screenX < 0 || step.screenX >= LevelView::kScreenWidth || step.screenY < 0 || step.screenY >= LevelView::kScreenHeight))
+        const bool offScreen = step.screenX < 0 || step.screenX >= LevelView::kScreenWidth || step.screenY < 0 || step.screenY >= LevelView::kScreenHeight;
+        if (step.kind == LevelSolver::Step::Kind::Tap && (offScreen || LevelView::UnderMenuButton({step.screenX, step.screenY})))
         {
-            error = solved.level.file + ": its solution needs a tap on a face off the screen: " + LevelSolver::StepText(step) + " at pixel " +
+            error = solved.level.file + ": its solution needs a tap on a face " + (offScreen ? "off the screen" : "under the menu button") + ": " +
+                    LevelSolver::StepText(step) + " at pixel " +
                     std::to_string(step.screenX) + ", " + std::to_string(step.screenY);
             return true;
         }

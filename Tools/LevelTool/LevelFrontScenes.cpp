@@ -1,6 +1,5 @@
 #include "Tools/LevelTool/LevelFrontScenes.h"
 
-#include "Scripts/EngineApi/Events/ScriptEvents.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 #include "Tools/LevelTool/LevelPicture.h"
@@ -35,25 +34,6 @@ std::string TextFields(const std::string& content, int pointSize)
 {
     return "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(content) + ", \"fontSettings\": {" +
            std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": 4}";
-}
-
-// A stored call without an argument of a script component's operation, as the UI events keep them.
-std::string Calls(std::initializer_list<std::pair<int, const char*>> calls)
-{
-    std::string list;
-    for (const auto& [target, method] : calls)
-    {
-        list += std::string(list.empty() ? "" : ", ") + "{\"m_TargetObject\": " + SceneWriter::Ref(target) +
-                ", \"m_Method\": " + SceneWriter::Quoted(method) + ", \"m_ListenerMode\": " +
-                std::to_string(int(TavixEngine::Events::StoredListenerMode::WithoutArgument)) +
-                ", \"m_State\": " + std::to_string(int(TavixEngine::Events::StoredListenerState::ActiveByDefault)) + "}";
-    }
-    return "{\"m_StoredListeners\": {\"m_StoredCalls\": [" + list + "]}}";
-}
-
-std::string Binding(TriggerKind kind, const std::string& calls)
-{
-    return "{\"kind\": " + std::to_string(int(kind)) + ", \"callback\": " + calls + "}";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Tools/LevelTool/LevelRules.h"
 
+#include "Tools/LevelTool/LevelRulesHazard.h"
+
 using namespace LevelGrid;
 using LevelSource::Level;
 
@@ -77,9 +79,13 @@ bool Tap(const Level& level, const Slots& slots, const std::vector<Cell>& tilesB
     const int slot = int(tapped);
     if (slot == slots.keySwitch && !state.keyHome)
     {
+        const Cell away = tiles[size_t(slots.key)];
         if (!FlyKey(level, slots, tiles, state, reason))
             return false;
         events |= kKeyFlown;
+        // The taps are off while the key flies: it must not pass the character's hazard.
+        if (level.hazard && LevelRulesHazard::PathReaches(character, away, tiles[size_t(slots.key)]))
+            events |= kHazardHit;
     }
     if (slot == slots.checkpoint && !state.saved)
     {

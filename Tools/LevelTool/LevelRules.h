@@ -54,6 +54,7 @@ enum Event : unsigned
     kDocked = 2,
     kCheckpointSaved = 4,
     kReloaded = 8,
+    kHazardHit = 16, // the level restarts: a losing move
 };
 
 // The tiles whose identity the rules need, each given a slot by `carry`.

@@ -3,7 +3,9 @@
 #include <map>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelRules.h"
+#include "Tools/LevelTool/LevelRulesHazard.h"
 #include "Tools/LevelTool/LevelRulesPressureSwitch.h"
 #include "Tools/LevelTool/LevelRulesReload.h"
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
@@ -109,6 +111,9 @@ public:
         if (m_Level.scenery)
             Scenery();
         PlaceMechanisms();
+        // The levels' own scenes only: a special scene made from a level has no level to leave.
+        if (IsLevelScene())
+            LevelMenuButton::Place(m_Camera, m_CameraNode, Parts());
         Canvas();
         if (m_Finish.completionKey != nullptr)
         {
@@ -225,11 +230,18 @@ private:
         return tile;
     }
 
+    bool IsLevelScene() const { return m_Build - kFirstLevelScene < LevelSource::kLevelCount; }
+
+    SceneParts Parts()
+    {
+        return {m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
+                    Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
+                }};
+    }
+
     void PlaceMechanisms()
     {
-        SceneParts parts{m_Scene, m_Tiles, m_Build, [this](const SceneWriter::Node& node, const char* material, float r, float g, float b) {
-                             Render(node, m_Assets.cube, m_Assets.Named(material, {r, g, b}));
-                         }};
+        SceneParts parts = Parts();
         if (m_Level.pressureSwitch)
             LevelRulesPressureSwitch::Place(m_Level, parts);
         if (m_Level.slideSwap)
@@ -278,6 +290,8 @@ private:
         m_Scene.AddComponent(player, "AudioSource");
         m_Scene.AddBehaviour(player, kTapController, "\"soundObject\": " + SceneWriter::Ref(stepSound.object) + ", \"animationControl\": false");
         m_Scene.AddBehaviour(player, kPlayerReaction);
+        if (m_Level.hazard)
+            LevelRulesHazard::Place(Parts(), player);
         // The character stands in its tile's centre: its body is drawn on the face along its up axis.
         Placement bodyAt;
         bodyAt.position = {0, 0.5 + 0.28, 0};
@@ -450,7 +464,7 @@ private:
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);
         // The par table holds the levels only: a special scene made from a level shows its title alone.
-        if (m_Build - kFirstLevelScene < LevelSource::kLevelCount)
+        if (IsLevelScene())
             m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
                                                             ", \"secondStar\": " + SceneWriter::Ref(second.object));
         // Last, so it covers everything while it fades.

@@ -1,5 +1,6 @@
 #include "Tools/LevelTool/LevelScripts.h"
 
+#include "Scripts/EngineApi/Events/ScriptEvents.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"
 #include "Tools/LevelTool/SceneWriter.h"
@@ -60,6 +61,8 @@ constexpr Script kScripts[] = {
     {kCheckpointRestorer, "CheckpointRestorer", Game::kNamespace, Game::kImage},
     {kContactMessageSender, "ContactMessageSender", Game::kNamespace, Game::kImage},
     {kStepMessageForwarder, "StepMessageForwarder", Game::kNamespace, Game::kImage},
+    {kMenuToggleButton, "MenuToggleButton", Game::kNamespace, Game::kImage},
+    {kHazardTrigger, "HazardTrigger", Game::kNamespace, Game::kImage},
 };
 constexpr bool InIdOrder()
 {
@@ -74,6 +77,24 @@ constexpr bool InIdOrder()
 // The writer hands out ids in order after the preload data's 1: the table must follow the ids.
 static_assert(InIdOrder(), "one entry per script id, in id order");
 } // namespace
+
+std::string Calls(std::initializer_list<std::pair<int, const char*>> calls)
+{
+    std::string list;
+    for (const auto& [target, method] : calls)
+    {
+        list += std::string(list.empty() ? "" : ", ") + "{\"m_TargetObject\": " + SceneWriter::Ref(target) +
+                ", \"m_Method\": " + SceneWriter::Quoted(method) + ", \"m_ListenerMode\": " +
+                std::to_string(int(TavixEngine::Events::StoredListenerMode::WithoutArgument)) +
+                ", \"m_State\": " + std::to_string(int(TavixEngine::Events::StoredListenerState::ActiveByDefault)) + "}";
+    }
+    return "{\"m_StoredListeners\": {\"m_StoredCalls\": [" + list + "]}}";
+}
+
+std::string Binding(TavixEngine::EventSystems::TriggerKind kind, const std::string& calls)
+{
+    return "{\"kind\": " + std::to_string(int(kind)) + ", \"callback\": " + calls + "}";
+}
 
 std::string AssetsSource()
 {

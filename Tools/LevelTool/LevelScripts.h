@@ -1,9 +1,12 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Scripts/UI/EventSystem/EventTrigger.h"
 
 // The script classes the generated scenes use, each at its id in "globalgamemanagers.assets" (the
 // build writes that file from this table), and the tags and layers the scenes name.
@@ -57,11 +60,20 @@ enum Id
     kCheckpointRestorer,
     kContactMessageSender,
     kStepMessageForwarder,
+    // Every level's menu button.
+    kMenuToggleButton,
+    kHazardTrigger,
     kEndOfTable,
 };
 
 // The assets file's source: its preload data and one script entry per id.
 std::string AssetsSource();
+
+// Stored calls without an argument of script components' operations (target id, operation), as the
+// UI events keep them.
+std::string Calls(std::initializer_list<std::pair<int, const char*>> calls);
+// An event trigger's binding of the calls to a kind of pointer event.
+std::string Binding(TavixEngine::EventSystems::TriggerKind kind, const std::string& calls);
 
 // A camera's fields beside its view: forward rendering to both eyes of the main display (a camera
 // with no eye draws nothing but its clear).
@@ -101,6 +113,10 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kHandleLayerMask = 1 << kHandleLayer;
 // A handle's edge, in tiles: inside its tile, so the tile's own collider meets the tap's ray first.
 constexpr double kHandleSize = 0.9;
+// The menu's controls, the only colliders on the engine's default layer: the UI events' ray meets
+// nothing else.
+constexpr int kMenuLayer = 0;
+constexpr int kMenuLayerMask = 1 << kMenuLayer;
 constexpr const char* kTileLayerName = "Tiles";
 constexpr const char* kFixedLayerName = "Fixed";
 constexpr const char* kHandleLayerName = "Handles";

@@ -326,13 +326,14 @@ private:
                 continue;
             // A turn can carry a face the camera looks at off the screen, where no tap lands.
             const LevelView::Vec3 centre = LevelView::FaceCentre(s.tiles[j], s.characterUp);
-            if (m_Reach == TapReach::OnScreen && !LevelView::OnScreen(m_Camera, centre))
+            // The menu button's corner takes the taps there.
+            const auto pixel = m_Camera.ScreenPoint(centre);
+            if (m_Reach == TapReach::OnScreen && (!LevelView::OnScreen(m_Camera, centre) || LevelView::UnderMenuButton(pixel)))
                 continue;
             Edge edge;
             edge.step.kind = Step::Kind::Tap;
             edge.step.tile = s.tiles[j];
             edge.step.face = s.characterUp;
-            const auto pixel = m_Camera.ScreenPoint(centre);
             edge.step.screenX = pixel[0];
             edge.step.screenY = pixel[1];
             if (LevelRules::Failing(m_Level, s.rules, m_MoveLimit))
@@ -350,6 +351,8 @@ private:
             if (!LevelRules::Tap(m_Level, m_Layout.rules, s.tiles, j, edge.next.tiles, edge.next.character, edge.next.characterUp, edge.next.rules,
                                  markerSlot, edge.events, reason))
                 return false;
+            if ((edge.events & LevelRules::kHazardHit) != 0)
+                continue;
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
@@ -554,6 +557,8 @@ private:
             result.mechanicsUsed.push_back("slide swap");
         if (m_Level.reload)
             result.mechanicsUsed.push_back("reload");
+        if (m_Level.hazard)
+            result.mechanicsUsed.push_back("hazard");
         if ((played.events & LevelRules::kKeyFlown) != 0)
             result.mechanicsUsed.push_back("key rotator");
         if (m_Level.pivotMarker && MarkerMatters(result))

@@ -303,6 +303,8 @@ private:
                 m_Level.scenery = true;
             else if (text == "reload")
                 m_Level.reload = true;
+            else if (text == "hazard")
+                m_Level.hazard = true;
             else if (const auto reader = MechanicReader(text))
             {
                 if (auto refusal = (this->*reader)(m, key))
@@ -537,6 +539,8 @@ private:
         }
         if (l.reload && l.checkpoint)
             return Refusal{"mechanics.checkpoint", "beside a reload tile, whose restart the checkpoint would resume"};
+        if (l.hazard && l.checkpoint)
+            return Refusal{"mechanics.checkpoint", "beside a hazard, whose restart the checkpoint would resume"};
         return std::nullopt;
     }
 

@@ -151,6 +151,7 @@ struct Level
     std::optional<PressureSwitch> pressureSwitch;
     std::optional<SlideSwap> slideSwap;
     bool reload = false;
+    bool hazard = false; // on the character: a piece flying into it restarts the level
     std::optional<KeyRotator> keyRotator;
     std::optional<PivotMarker> pivotMarker;
     std::optional<Dock> dock;

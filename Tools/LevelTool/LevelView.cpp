@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 using namespace LevelGrid;
@@ -112,7 +113,7 @@ std::array<double, 4> RotationFromAxes(Direction up, Direction forward)
 std::array<double, 2> Camera::ExactScreenPoint(const Vec3& point) const
 {
     const Vec3 offset = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
-    const double pixelsPerUnit = kScreenHeight / 2.0 / size;
+    const double pixelsPerUnit = 1.0 / UnitsPerPixel(*this);
     const double x = kScreenWidth / 2.0 + Dot(offset, right) * pixelsPerUnit;
     const double yFromBottom = kScreenHeight / 2.0 + Dot(offset, up) * pixelsPerUnit;
     return {x, kScreenHeight - yFromBottom};
@@ -128,6 +129,27 @@ bool OnScreen(const Camera& camera, const Vec3& point)
 {
     const auto pixel = camera.ScreenPoint(point);
     return pixel[0] >= 0 && pixel[0] < kScreenWidth && pixel[1] >= 0 && pixel[1] < kScreenHeight;
+}
+
+bool UnderMenuButton(const std::array<int, 2>& pixel)
+{
+    const int reach = kMenuButtonSide * kMenuButtonGrowth / 2;
+    return std::abs(pixel[0] - kMenuButtonCentre[0]) <= reach && std::abs(pixel[1] - kMenuButtonCentre[1]) <= reach;
+}
+
+double UnitsPerPixel(const Camera& camera)
+{
+    return camera.size * 2.0 / kScreenHeight;
+}
+
+Vec3 WorldPoint(const Camera& camera, const std::array<double, 2>& pixel, double depth)
+{
+    const double across = (pixel[0] - kScreenWidth / 2.0) * UnitsPerPixel(camera);
+    const double upwards = (kScreenHeight / 2.0 - pixel[1]) * UnitsPerPixel(camera);
+    Vec3 point{};
+    for (size_t i = 0; i < 3; ++i)
+        point[i] = camera.position[i] + camera.forward[i] * depth + camera.right[i] * across + camera.up[i] * upwards;
+    return point;
 }
 
 Vec3 FaceCentre(const Cell& tile, Direction normal, double halfSize)

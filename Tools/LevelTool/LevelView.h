@@ -46,6 +46,18 @@ Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal, double
 // Whether a point shows on the player's screen: a tap lands only there.
 bool OnScreen(const Camera& camera, const Vec3& point);
 
+// The level's menu button stands in the screen's top right corner, in front of the board: a tap in
+// the square it fills when grown to twice its size reaches the button, never a face behind it.
+constexpr int kMenuButtonSide = 56;
+constexpr int kMenuButtonCentre[2] = {kScreenWidth - kMenuButtonSide, kMenuButtonSide};
+constexpr int kMenuButtonGrowth = 2;
+bool UnderMenuButton(const std::array<int, 2>& pixel);
+
+// The point `depth` along the camera's view that shows at the pixel (y from the top).
+Vec3 WorldPoint(const Camera& camera, const std::array<double, 2>& pixel, double depth);
+// World units per pixel of the player's screen.
+double UnitsPerPixel(const Camera& camera);
+
 // Whether the camera's ray through the face centre meets that face before any other tile of the
 // list (the list holds the tile itself, skipped by index).
 bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& tiles, size_t tile, LevelGrid::Direction normal);

@@ -5,6 +5,13 @@
 //   blur at power 1 with 2 passes (five at 512 x 384, one at full size), the cone blur with 3
 //   iterations (four at 256 x 192, one at full size), the accumulation blur with its extra blur (one at
 //   256 x 192, three at full size);
+// - the glow and light effects against the copies their passes write: the bloom at quality 1 with 2
+//   blur passes (two at half size, ten at quarter size, one at full size), the same with streaks (ten
+//   more at quarter size), the legacy bloom with ghosts (one half, nine quarters, one full), the
+//   optimized bloom at resolution 0 (three quarters, one full), the tone mapper of type 3 (one full
+//   copy: BM_PlainBlit) and of type 6 with a 256 square (the square, its eight levels, the 1 x 1
+//   adaptation and one full copy), the vignette with the corner blur (five halves, two full) and the
+//   sun shafts at half resolution with 2 passes (five halves, one full);
 // - a cached QuadBatchMeshes.MeshesFor against reading the cached array; the first build of the
 //   320 x 240 array.
 // Goal: the effect frame's CPU time within 1.3x of its peer (the script, property and pool work is what
@@ -37,10 +44,14 @@
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Texture.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
+#include "Scripts/Support/ImageEffects/BloomEffects.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
+#include "Scripts/Support/ImageEffects/LightShaftsEffect.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
+#include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
+#include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
 #include "Scripts/Support/SupportScripts.h"
 
 namespace
@@ -383,4 +394,171 @@ void BM_QuadBatchMeshesArrayRead(benchmark::State& state)
         benchmark::DoNotOptimize(Support::QuadBatchMeshes::meshes);
 }
 BENCHMARK(BM_QuadBatchMeshesArrayRead);
+
+// --- Glow and light -----------------------------------------------------------------------------------
+// The peer of the luminance pyramid: plain copies into square temporaries of the given sides.
+void RunSquareCopies(benchmark::State& state, std::vector<int32_t> sides, int fullSizeCopies)
+{
+    EffectStage& stage = Stage();
+    if (!stage.ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int32_t side : sides)
+        {
+            Api::RenderTexture* square = Api::RenderTexture::GetTemporary(side, side, 0);
+            Api::Graphics::Blit(stage.source, square);
+            Api::RenderTexture::ReleaseTemporary(square);
+        }
+        for (int i = 0; i < fullSizeCopies; ++i)
+            Api::Graphics::Blit(stage.source, stage.destination);
+        stage.Finish(stage.destination);
+    }
+}
+
+bool SetBloomShaders(EffectStage& stage, Support::BloomEffect& effect)
+{
+    effect.blendShader = stage.EffectShader("BloomBlend");
+    effect.flareShader = stage.EffectShader("FlareTint");
+    effect.blurringShader = stage.EffectShader("BloomBlur");
+    effect.brightShader = stage.EffectShader("BloomBright");
+    effect.quality = 1;
+    effect.blurPasses = 2;
+    return effect.blendShader != nullptr && effect.flareShader != nullptr && effect.blurringShader != nullptr &&
+           effect.brightShader != nullptr;
+}
+
+void BM_BloomQuality1Passes2(benchmark::State& state)
+{
+    RunEffect<Support::BloomEffect>(state, [](EffectStage& stage, Support::BloomEffect& effect) { return SetBloomShaders(stage, effect); });
+}
+BENCHMARK(BM_BloomQuality1Passes2)->Unit(benchmark::kMillisecond);
+
+void BM_BloomPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 2}, {4, 10}}, 1);
+}
+BENCHMARK(BM_BloomPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_BloomWithStreaks(benchmark::State& state)
+{
+    RunEffect<Support::BloomEffect>(state, [](EffectStage& stage, Support::BloomEffect& effect) {
+        effect.flareIntensity = 1.0f;
+        effect.flareStyle = 1;
+        return SetBloomShaders(stage, effect);
+    });
+}
+BENCHMARK(BM_BloomWithStreaks)->Unit(benchmark::kMillisecond);
+
+void BM_BloomWithStreaksPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 2}, {4, 20}}, 1);
+}
+BENCHMARK(BM_BloomWithStreaksPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_BloomFlaresWithGhosts(benchmark::State& state)
+{
+    RunEffect<Support::BloomFlaresEffect>(state, [](EffectStage& stage, Support::BloomFlaresEffect& effect) {
+        effect.blendShader = stage.EffectShader("BloomBlend");
+        effect.flareShader = stage.EffectShader("FlareTint");
+        effect.maskShader = stage.EffectShader("EdgeMask");
+        effect.blurringShader = stage.EffectShader("OffsetBlur");
+        effect.addShader = stage.EffectShader("AddGlow");
+        effect.streakShader = stage.EffectShader("LegacyStreak");
+        effect.brightShader = stage.EffectShader("LegacyBright");
+        effect.flaresEnabled = true;
+        effect.flareStyle = 0;
+        return effect.blendShader != nullptr && effect.brightShader != nullptr && effect.streakShader != nullptr;
+    });
+}
+BENCHMARK(BM_BloomFlaresWithGhosts)->Unit(benchmark::kMillisecond);
+
+void BM_BloomFlaresPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 1}, {4, 9}}, 1);
+}
+BENCHMARK(BM_BloomFlaresPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_FastBloomResolution0(benchmark::State& state)
+{
+    RunEffect<Support::FastBloomEffect>(state, [](EffectStage& stage, Support::FastBloomEffect& effect) {
+        effect.quickBloomShader = stage.EffectShader("FastBloom");
+        effect.resolution = 0;
+        return effect.quickBloomShader != nullptr;
+    });
+}
+BENCHMARK(BM_FastBloomResolution0)->Unit(benchmark::kMillisecond);
+
+void BM_FastBloomPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{4, 3}}, 1);
+}
+BENCHMARK(BM_FastBloomPeerCopies)->Unit(benchmark::kMillisecond);
+
+// Its peer is BM_PlainBlit.
+void BM_ToneMapperType3(benchmark::State& state)
+{
+    RunEffect<Support::ToneMapperEffect>(state, [](EffectStage& stage, Support::ToneMapperEffect& effect) {
+        effect.toneShader = stage.EffectShader("ToneMapper");
+        effect.mapperType = 3;
+        return effect.toneShader != nullptr;
+    });
+}
+BENCHMARK(BM_ToneMapperType3)->Unit(benchmark::kMillisecond);
+
+void BM_ToneMapperType6Square256(benchmark::State& state)
+{
+    RunEffect<Support::ToneMapperEffect>(state, [](EffectStage& stage, Support::ToneMapperEffect& effect) {
+        effect.toneShader = stage.EffectShader("ToneMapper");
+        effect.mapperType = 6;
+        effect.luminanceTextureSize = 256;
+        return effect.toneShader != nullptr;
+    });
+}
+BENCHMARK(BM_ToneMapperType6Square256)->Unit(benchmark::kMillisecond);
+
+void BM_ToneMapperType6PeerCopies(benchmark::State& state)
+{
+    RunSquareCopies(state, {256, 128, 64, 32, 16, 8, 4, 2, 1, 1}, 1);
+}
+BENCHMARK(BM_ToneMapperType6PeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_VignetteWithCornerBlur(benchmark::State& state)
+{
+    RunEffect<Support::VignetteAberrationEffect>(state, [](EffectStage& stage, Support::VignetteAberrationEffect& effect) {
+        effect.vignettePassShader = stage.EffectShader("Vignette");
+        effect.twoPassBlurShader = stage.EffectShader("OffsetBlur");
+        effect.aberrationShader = stage.EffectShader("ChromaticAberration");
+        effect.cornerBlur = 0.5f;
+        return effect.vignettePassShader != nullptr && effect.twoPassBlurShader != nullptr && effect.aberrationShader != nullptr;
+    });
+}
+BENCHMARK(BM_VignetteWithCornerBlur)->Unit(benchmark::kMillisecond);
+
+void BM_VignettePeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 5}}, 2);
+}
+BENCHMARK(BM_VignettePeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_LightShaftsHalfPasses2(benchmark::State& state)
+{
+    RunEffect<Support::LightShaftsEffect>(state, [](EffectStage& stage, Support::LightShaftsEffect& effect) {
+        effect.shaftsShader = stage.EffectShader("LightShafts");
+        effect.clearShader = stage.EffectShader("BlackFill");
+        effect.shaftResolution = 1;
+        effect.blurPasses = 2;
+        return effect.shaftsShader != nullptr && effect.clearShader != nullptr;
+    });
+}
+BENCHMARK(BM_LightShaftsHalfPasses2)->Unit(benchmark::kMillisecond);
+
+void BM_LightShaftsPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 5}}, 1);
+}
+BENCHMARK(BM_LightShaftsPeerCopies)->Unit(benchmark::kMillisecond);
 } // namespace

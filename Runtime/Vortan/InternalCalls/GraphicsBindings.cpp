@@ -232,8 +232,7 @@ void GL_ClearWithSkybox_Impl(bool clearDepth, ScriptingObject* camera)
     const Camera* native = NativeOrNull<Camera>(camera);
     if (native == nullptr)
         return;
-    const int flags = clearDepth ? kGfxClearAll : kGfxClearColor;
-    GetGfxDevice().Clear(static_cast<GfxClearFlags>(flags), native->GetClearColor(), 1.0f, 0);
+    native->ClearWithSkybox(clearDepth);
 }
 
 void Gizmos_INTERNAL_CALL_DrawLine_Impl(Vector3f& /*from*/, Vector3f& /*to*/) {}

@@ -84,7 +84,7 @@ VORTAN_DECLARE_INTERNAL_CALL(GL_PopMatrix, "TavixEngine.GL::PopMatrix()", void()
 VORTAN_DECLARE_INTERNAL_CALL(GL_INTERNAL_CALL_GetGPUProjectionMatrix,
                              "TavixEngine.GL::INTERNAL_CALL_GetGPUProjectionMatrix(TavixEngine.Matrix4x4&,System.Boolean,TavixEngine.Matrix4x4&)",
                              void(Matrix4x4f& projection, bool renderIntoTexture, Matrix4x4f& result))
-// No skybox material exists: clears with the camera's background colour, as the camera's own clear.
+// The camera's sky, or its background colour when it has none.
 VORTAN_DECLARE_INTERNAL_CALL(GL_ClearWithSkybox, "TavixEngine.GL::ClearWithSkybox(System.Boolean,TavixEngine.Camera)",
                              void(bool clearDepth, ScriptingObject* camera))
 

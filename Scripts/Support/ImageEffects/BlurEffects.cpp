@@ -151,37 +151,44 @@ void FastBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destina
     const int32_t firstPass = blurKind == 0 ? 1 : 3;
 
     EffectTemporaries temporaries;
-    auto take = [&]() {
-        RenderTexture* texture = temporaries.Take(width, height, 0, format);
-        if (texture != nullptr)
-            texture->set_filterMode(kBilinear);
-        return texture;
-    };
-    RenderTexture* reduced = take();
+    RenderTexture* reduced = BlurInPairs(temporaries, source, width, height, format, blurMaterial, kDownPass, firstPass, blurPasses,
+                                         [&](int32_t i) { SetBlurParameters(blurMaterial, blurWidth * scale + static_cast<float>(i)); });
     if (reduced == nullptr)
     {
         Graphics::Blit(source, destination);
         return;
     }
-    Graphics::BlitPass(source, reduced, blurMaterial, kDownPass);
-    for (int32_t i = 0; i < blurPasses; ++i)
+    Graphics::Blit(reduced, destination);
+    temporaries.Release(reduced);
+}
+
+RenderTexture* Support::BlurInPairs(EffectTemporaries& temporaries, RenderTexture* source, int32_t width, int32_t height, int32_t format,
+                                    Material* material, int32_t downPass, int32_t firstPass, int32_t pairs,
+                                    const std::function<void(int32_t)>& beforePair)
+{
+    auto take = [&]() {
+        RenderTexture* texture = temporaries.Take(width, height, 0, format);
+        if (texture != nullptr)
+            texture->set_filterMode(FastBlurEffect::kBilinear);
+        return texture;
+    };
+    RenderTexture* reduced = take();
+    if (reduced == nullptr)
+        return nullptr;
+    Graphics::BlitPass(source, reduced, material, downPass);
+    for (int32_t i = 0; i < pairs; ++i)
     {
-        SetBlurParameters(blurMaterial, blurWidth * scale + static_cast<float>(i));
+        beforePair(i);
         RenderTexture* across = take();
         if (across == nullptr)
             break;
-        Graphics::BlitPass(reduced, across, blurMaterial, firstPass);
+        Graphics::BlitPass(reduced, across, material, firstPass);
         temporaries.Release(reduced);
         reduced = take();
         if (reduced == nullptr)
-        {
-            // The first direction is the picture so far.
-            reduced = across;
-            break;
-        }
-        Graphics::BlitPass(across, reduced, blurMaterial, firstPass + 1);
+            return across; // the first direction is the picture so far
+        Graphics::BlitPass(across, reduced, material, firstPass + 1);
         temporaries.Release(across);
     }
-    Graphics::Blit(reduced, destination);
-    temporaries.Release(reduced);
+    return reduced;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Texture.h"
@@ -9,6 +11,16 @@
 // all instances, and a separable blur at a power-of-two reduced size.
 namespace Support
 {
+class EffectTemporaries;
+
+// The source shrunk with `downPass` into a bilinear work texture of the size and format, then blurred
+// `pairs` times by the passes (firstPass, firstPass + 1) through a second one; `beforePair(i)` sets the
+// material's inputs of pair i. Returns the blur, lent by the temporaries (a pair the pool cannot serve
+// ends the blur early), or null when the pool gave nothing.
+TavixEngine::RenderTexture* BlurInPairs(EffectTemporaries& temporaries, TavixEngine::RenderTexture* source, int32_t width, int32_t height,
+                                        int32_t format, TavixEngine::Material* material, int32_t downPass, int32_t firstPass,
+                                        int32_t pairs, const std::function<void(int32_t)>& beforePair);
+
 class TapBlurEffect : public TavixEngine::VortanBehaviour
 {
     VORTAN_CLASS(TapBlurEffect, TavixEngine::VortanBehaviour)

@@ -45,11 +45,34 @@ void EffectTemporaries::SetRecording(bool on)
 {
     s_Recording = on;
     if (!on)
+    {
         Recorded().clear();
+        Announced().clear();
+    }
 }
 
 std::vector<EffectTemporaries::Request>& EffectTemporaries::Recorded()
 {
     static std::vector<Request> s_Requests;
     return s_Requests;
+}
+
+void EffectTemporaries::Discard(RenderTexture* texture)
+{
+    if (s_Recording)
+        Announced().push_back(Announcement{false, texture});
+    texture->DiscardContents();
+}
+
+void EffectTemporaries::ExpectRestore(RenderTexture* texture)
+{
+    if (s_Recording)
+        Announced().push_back(Announcement{true, texture});
+    texture->MarkRestoreExpected();
+}
+
+std::vector<EffectTemporaries::Announcement>& EffectTemporaries::Announced()
+{
+    static std::vector<Announcement> s_Announcements;
+    return s_Announcements;
 }

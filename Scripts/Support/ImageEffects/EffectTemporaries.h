@@ -40,6 +40,18 @@ public:
     static void SetRecording(bool on);
     static std::vector<Request>& Recorded();
 
+    // A tiled GPU neither loads a texture about to be overwritten (discard) nor loses one drawn onto
+    // additively (restore expected): the announcements go to the engine and, while recording, here.
+    struct Announcement
+    {
+        bool restore; // false: discard
+        TavixEngine::RenderTexture* texture;
+        bool operator==(const Announcement&) const = default;
+    };
+    static void Discard(TavixEngine::RenderTexture* texture);
+    static void ExpectRestore(TavixEngine::RenderTexture* texture);
+    static std::vector<Announcement>& Announced();
+
 private:
     std::vector<TavixEngine::RenderTexture*> m_Lent;
 };

@@ -16,4 +16,5 @@ constexpr const char* kDisabledWarningOpening = "Image effect ";
 constexpr const char* kDisabledWarningClosing = " was disabled: the platform does not support it.";
 constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives no primitive count in the int range; nothing is built.";
 constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
+constexpr const char* kInvalidAdaptiveType = "Tone mapping: the mapper type is not an adaptive operator (5 or 6); the picture is copied unchanged.";
 } // namespace Support::EffectTexts

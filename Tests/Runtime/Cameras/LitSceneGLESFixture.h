@@ -100,6 +100,26 @@ protected:
         return Keep(LoadTestShader(ReadContentFile(name + ".shader"), ContentPrograms({name + ".glsl"})));
     }
 
+    // A material of any shader with a "_Color", kept for the test.
+    Material* ColorMaterial(Shader* shader, const ColorRGBAf& color)
+    {
+        Material* material = Keep(Material::CreateMaterial(shader, 0));
+        material->SetColor(ShaderPropertyID("_Color"), color);
+        return material;
+    }
+
+    // Ends one scene inside a test (TearDown finds these gone).
+    void DestroySceneObjects()
+    {
+        for (int32_t id : m_GameObjects)
+        {
+            if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
+                DestroyGameObjectHierarchy(*gameObject);
+        }
+        m_GameObjects.clear();
+        Renderer::ProcessPendingSceneUpdates(true);
+    }
+
     Material* LitMaterial(const ColorRGBAf& color)
     {
         Material* material = Keep(Material::CreateMaterial(m_Lit, 0));

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <optional>
 
+#include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/GraphicsSettings.h"
+#include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GI/ScreenSpaceShadows.h"
 #include "Runtime/GI/ShadowCullData.h"
@@ -539,4 +541,43 @@ TEST_F(ShadowRenderingGLES, MaskMatchesTheDirectPathAwayFromTheShadowsEdge)
             }
         }
     }
+}
+
+// A buffer after the light's shadow map reads it as the current target: sampled raw (point, no
+// compare) by a blit into the test's texture, the cube's depth apart from the plane's. The map's
+// compare sampling is back afterwards, so the plane still receives the shadow.
+TEST_F(ShadowRenderingGLES, LightBufferAfterTheShadowMapReadsIt)
+{
+    AddPlaneAndCube();
+    Light* light = AddShadowedSun(kLightShadowsHard, 1.0f);
+    Camera* camera = AddCamera(kBlack);
+    Shader* depthRead = Keep(LoadTestShader(OnePassShader("Test/DepthRead", std::string(kTextureProperty) + ", " + kColorProperty, "t.glsl"),
+                                            {{"t.glsl", MaterialTestPrograms::kTexture}}));
+    ASSERT_TRUE(depthRead != nullptr && Shader::IsSupported(depthRead));
+    Material* material = Keep(Material::CreateMaterial(depthRead, 0));
+    RenderTexture* copy = Keep(NewObject<RenderTexture>());
+    copy->SetWidth(64);
+    copy->SetHeight(64);
+    copy->SetDepthFormat(0);
+    ASSERT_TRUE(copy->Create());
+
+    RenderingCommandBuffer* buffer = TAVIX_NEW(RenderingCommandBuffer, MemoryLabel::Renderer, MemoryLabel::Renderer, "After Shadowmap");
+    CommandBufferRecorder recorder(*buffer);
+    const CommandBufferTarget current = CommandBufferTarget::Builtin(kCommandTargetCurrent);
+    recorder.SetShadowmapSamplingMode(current, 1);
+    recorder.Blit(current, CommandBufferTarget::Texture(copy->GetInstanceID()), material->GetInstanceID(), 0);
+    light->GetSharedLightData().GetLightEvents().Add(kLightEventAfterShadowMap, buffer);
+    buffer->Release();
+
+    RenderCamera(*camera);
+    int lowest = 255, highest = 0;
+    for (const Pixel& pixel : SampleTexture(copy->GetTextureID(), 64, 64))
+    {
+        lowest = std::min<int>(lowest, pixel[0]);
+        highest = std::max<int>(highest, pixel[0]);
+    }
+    EXPECT_GT(highest - lowest, 20) << "the caster nearer the light than the plane " << lowest << " " << highest;
+    EXPECT_LT(Brightness(ReadOne(kShadowX, kRowY)), 6) << "the map compares again when the plane receives it";
+    EXPECT_GT(Brightness(ReadOne(kLitX, kRowY)), 600);
+    light->GetSharedLightData().GetLightEvents().ClearAll();
 }

@@ -5,6 +5,7 @@
 
 #include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelView.h"
 
 using LevelFixture::kColumn;
 using LevelFixture::kOriginSlices;
@@ -156,4 +157,19 @@ TEST(LevelSolver, AFaceOffTheScreenCannotBeTapped)
     LevelSource::Level narrow = Level(row);
     narrow.cameraSize = 1;
     EXPECT_EQ(LevelSolver::Solve(narrow).status, Status::Unsolvable);
+}
+
+// Seen with a half height of 2, the top of the row's last tile shows at the top right, where the
+// level's menu button stands: on the screen, yet the tap there reaches the button, not the goal.
+TEST(LevelSolver, AFaceUnderTheMenuButtonCannotBeTapped)
+{
+    const std::string row = R"("tiles": [{"at": [0, 0, 0]}, {"at": [0, 0, 1]}, {"at": [0, 0, 2]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+z"}, "goal": {"tile": [0, 0, 2], "face": "+y"})";
+    const LevelSource::Level cornered = Level(row, 2);
+    const LevelView::Camera camera(cornered.cameraPosition, cornered.cameraSize);
+    const LevelView::Vec3 goal = LevelView::FaceCentre({0, 0, 2}, LevelGrid::Direction::PlusY);
+    ASSERT_TRUE(LevelView::OnScreen(camera, goal));
+    ASSERT_TRUE(LevelView::UnderMenuButton(camera.ScreenPoint(goal)));
+    EXPECT_EQ(LevelSolver::Solve(cornered).status, Status::Unsolvable);
+    EXPECT_EQ(LevelSolver::Solve(Level(row, 3)).status, Status::Solvable);
 }

@@ -1,0 +1,8 @@
+#version 300 es
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "BlackFillBody.glsl"
+#endif

@@ -1,0 +1,9 @@
+#version 300 es
+#define BLEND_PASS 5
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "BloomBlendBody.glsl"
+#endif

@@ -1,0 +1,34 @@
+{
+  "name": "Hidden/Effects/EdgeMask",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_MaskStrength",
+      "description": "Mask strength",
+      "type": "Float",
+      "default": 0
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "EdgeMask.glsl"
+        }
+      ]
+    }
+  ]
+}

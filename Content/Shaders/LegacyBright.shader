@@ -1,0 +1,39 @@
+{
+  "name": "Hidden/Effects/LegacyBright",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_BrightThreshold",
+      "description": "Threshold",
+      "type": "Vector"
+    },
+    {
+      "name": "_AlphaMask",
+      "description": "Alpha mask",
+      "type": "Float",
+      "default": 0
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "LegacyBright.glsl"
+        }
+      ]
+    }
+  ]
+}

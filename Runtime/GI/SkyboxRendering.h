@@ -1,0 +1,34 @@
+#pragma once
+
+// The sky behind everything a camera draws: six-pass materials on the faces of a unit cube, any
+// other material on a sphere built once from an octahedron, scaled to the camera's far distance and
+// drawn with an infinitely far projection. Both vertex buffers belong to the device that made them.
+// Main (render) thread.
+#include <cstdint>
+#include <vector>
+
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class Camera;
+class Material;
+
+constexpr int kSkyboxFaceCount = 6;
+constexpr int kSkyboxVerticesPerFace = 6;
+constexpr uint32_t kSkyboxQuadVertexSize = 24;
+constexpr uint32_t kSkyboxSphereVertexSize = 28;
+
+// Draws the sky for camera into the current render target; the device's matrices are as before on
+// return. Nothing without a material.
+void RenderSkybox(Material* material, const Camera& camera);
+// Pass face of a six-pass material on its quad of the cube.
+void DrawSkyboxFace(Material& material, int face);
+// Every always, vertex and forward-base pass of the active sub-shader on the sphere.
+void DrawSkyboxSphere(Material& material);
+// The sun's direction and colour, no vertex-lit lights, zero harmonics.
+void SetSkyboxLightingProperties();
+
+// The sphere's triangles as unit directions, three per triangle: the octahedron split three times
+// uniformly, then twice more near the horizon.
+std::vector<Vector3f> BuildSkyboxSphereVertices();
+// Forgets (and, with the device still there, deletes) both buffers.
+void ReleaseSkyboxBuffers();

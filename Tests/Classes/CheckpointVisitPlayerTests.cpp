@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Scripts/Game/GameTexts.h"
+#include "Tests/Classes/SceneFlowBuild.h"
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelView.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using SceneFlowBuild::PlayFrom;
+using SceneFlowBuild::ScenesOf;
+
+// Level 36 of the bundled levels (build index 38): six moves a life, the checkpoint at (0, 0, -2).
+constexpr int kLevel = 36;
+constexpr int kScene = LevelScene::kFirstLevelScene + kLevel;
+constexpr int kFirstTapFrame = 60;
+constexpr int kFramesBetweenTaps = 25;
+constexpr const char* kSaved = R"("Checkpoint": 1, "CurrentLevel": 5)";
+
+std::string TapsOnTops(const std::vector<LevelGrid::Cell>& tiles)
+{
+    const float position[3] = {3, 8, -6};
+    return SceneFlowBuild::TapsOnTops(LevelView::Camera(position, 6), tiles, kFirstTapFrame, kFramesBetweenTaps);
+}
+
+class CheckpointVisitPlayer : public SceneFlowBuild::SharedBuild<CheckpointVisitPlayer>
+{
+public:
+    // Level 37 comes along so that 36 finishes through its own goal, not the finale.
+    static void SetUpTestSuite() { SceneFlowBuild::BuildBundledWithProbe(Harness(), {"level-36.json", "level-37.json"}); }
+};
+} // namespace
+
+// A checkpoint saved in level 36 puts the character there when the level loads, through the level's
+// own reloads; leaving the level forgets it. From the checkpoint five taps reach the goal (from the
+// start they would not: the finish shows where the character stood). Seven taps to and fro use up the
+// life's six moves: the move limit reloads the level, and the checkpoint stays. The menu button's way
+// back, like the finish, stores it as 0.
+TEST_F(CheckpointVisitPlayer, TheCheckpointHoldsThroughReloadsAndIsForgottenOnTheWaysOut)
+{
+    const std::string toGoal = TapsOnTops({{0, 0, -1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {2, 0, 1}});
+    std::vector<LevelGrid::Cell> toAndFro;
+    for (int i = 0; i < 7; ++i)
+        toAndFro.push_back(i % 2 == 0 ? LevelGrid::Cell{0, 0, -1} : LevelGrid::Cell{0, 0, -2});
+    const std::string back = ScenePlayHarness::TapEvents(kFirstTapFrame, LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonCentre[1]) +
+                             ScenePlayHarness::TapEvents(kFirstTapFrame + 30, LevelView::kScreenWidth / 2, LevelView::kScreenHeight / 2);
+    struct Case
+    {
+        const char* name;
+        std::string events;
+        int quitFrame;
+        bool finishes;          // the level's goal is reached: a best of moves is stored
+        bool leaves;            // another scene follows the level
+        bool reloads;           // the move limit ran out and the level loaded again
+        const char* checkpoint; // the stored entry at the end
+    };
+    const Case cases[] = {
+        {"the finish from the checkpoint", toGoal, 360, true, true, false, R"("Checkpoint":0)"},
+        {"the move limit's reload", TapsOnTops(toAndFro), 360, false, false, true, R"("Checkpoint":1)"},
+        {"the menu button's way back", back, 150, false, true, false, R"("Checkpoint":0)"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScenePlayHarness::Play play = PlayFrom(Harness(), kScene, c.events, c.quitFrame, kSaved);
+        const std::vector<int> scenes = ScenesOf(play.log);
+        ASSERT_FALSE(scenes.empty()) << play.log;
+        EXPECT_EQ(scenes.front(), kScene) << play.log;
+        EXPECT_EQ(scenes.size() > 1, c.leaves) << play.log;
+        // The restorer logs the checkpoint it places the character on, after the reload again.
+        const size_t failed = play.log.find(Game::Texts::kLastStageText);
+        EXPECT_EQ(failed != std::string::npos, c.reloads) << play.log;
+        if (c.reloads && failed != std::string::npos)
+        {
+            EXPECT_NE(play.log.find("\n1\n", failed), std::string::npos) << play.log;
+        }
+        const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(Harness()) / "com.tavix.puzzle.json");
+        EXPECT_NE(stored.find(c.checkpoint), std::string::npos) << stored;
+        EXPECT_EQ(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[kLevel] + "\"") != std::string::npos, c.finishes) << stored;
+    }
+}

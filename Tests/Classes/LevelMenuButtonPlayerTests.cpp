@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/SceneFlowBuild.h"
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelView.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using SceneFlowBuild::PlayFrom;
+using SceneFlowBuild::ScenesOf;
+
+constexpr int kFirstTapFrame = 60;
+constexpr int kFramesBetweenTaps = 25;
+// The button's tween takes 0.7 s (21 frames at the player's 30 Hz).
+constexpr int kOpenShotFrame = kFirstTapFrame + 30;
+constexpr int kQuitFrame = 330;
+constexpr int kCentreX = LevelView::kScreenWidth / 2;
+constexpr int kCentreY = LevelView::kScreenHeight / 2;
+
+std::string TapOnButton(int frame)
+{
+    return ScenePlayHarness::TapEvents(frame, LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonCentre[1]);
+}
+
+// Chapter 1's first three levels built by the level tool, as the game's build writes them.
+class LevelMenuButtonPlayer : public SceneFlowBuild::SharedBuild<LevelMenuButtonPlayer>
+{
+public:
+    static void SetUpTestSuite() { SceneFlowBuild::BuildBundledWithProbe(Harness(), {"level-00.json", "level-01.json", "level-02.json"}); }
+};
+} // namespace
+
+// Level 0 as generated: a tap in the top right corner opens the panel (its card comes down into the
+// view with the back control on it); a second tap closes it, and the solver's taps on the board still
+// walk the character into the goal: the best of 2 moves is stored.
+TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps)
+{
+    const LevelSolver::Result solved = LevelSolver::Solve(BundledLevel(0));
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+    std::string events = TapOnButton(kFirstTapFrame) + TapOnButton(kOpenShotFrame + 10);
+    int frame = kOpenShotFrame + 10 + kFramesBetweenTaps + 20;
+    for (const LevelSolver::Step& step : solved.solution)
+    {
+        events += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
+        frame += kFramesBetweenTaps;
+    }
+    const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene, events, kQuitFrame, "", kOpenShotFrame);
+    ASSERT_GT(play.frame.width, 0) << play.log;
+
+    // The card is blue-grey, the back control on its centre orange-red.
+    const uint8_t* card = play.frame.Pixel(kCentreX, kCentreY - 110);
+    EXPECT_GT(card[2], card[0] + 30) << int(card[0]) << " " << int(card[1]) << " " << int(card[2]);
+    const uint8_t* back = play.frame.Pixel(kCentreX, kCentreY);
+    EXPECT_GT(back[0], back[2] + 80) << int(back[0]) << " " << int(back[1]) << " " << int(back[2]);
+
+    // The finish returns to the menu.
+    EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene, 1})) << play.log;
+    const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(Harness()) / "com.tavix.puzzle.json");
+    EXPECT_NE(stored.find(R"("BestMoves1":2)"), std::string::npos) << stored;
+}
+
+// Level 1 as generated: the corner tap opens the panel and a tap on its back control stores the
+// level being left (1) under the current level and opens the menu scene.
+TEST_F(LevelMenuButtonPlayer, ThePanelsBackControlStoresTheLevelAndOpensTheMenu)
+{
+    const std::string events = TapOnButton(kFirstTapFrame) + ScenePlayHarness::TapEvents(kOpenShotFrame, kCentreX, kCentreY);
+    const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene + 1, events, kOpenShotFrame + 60);
+    EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene + 1, 1})) << play.log;
+    const size_t menu = play.log.find("scene 1 active");
+    ASSERT_NE(menu, std::string::npos) << play.log;
+    EXPECT_EQ(play.log.compare(play.log.find("current level", menu), 15, "current level 1"), 0) << play.log;
+}
