@@ -238,10 +238,11 @@ private:
         auto at = [&](double along) { return std::array<double, 2>{centre[0] + ux * along, centre[1] - uy * along}; };
         const int moves = static_cast<int>(std::ceil((travel - kApproachPixels) / kDragStepPixels));
         const double stride = (travel - kApproachPixels) / moves;
-        for (const double along : {-kApproachPixels, travel - kApproachPixels})
+        // Every point on the screen, and none over the level's menu button, which would take the touch.
+        for (int k = -1; k <= moves; ++k)
         {
-            const auto p = at(along);
-            if (!OnScreen(p[0], p[1]))
+            const auto p = at(k < 0 ? -kApproachPixels : stride * k);
+            if (!OnScreen(p[0], p[1]) || LevelView::UnderMenuButton({static_cast<int>(std::lround(p[0])), static_cast<int>(std::lround(p[1]))}))
                 return false;
         }
         const auto press = at(-kApproachPixels);
