@@ -134,9 +134,7 @@ bool ScreenEffectBase::VerifyDeviceSupport(bool needDepth)
         return true;
     if (SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat::Depth))
     {
-        auto* camera = get_gameObject()->GetComponentOfType<TavixEngine::Camera>();
-        const auto mode = static_cast<int32_t>(camera->get_depthTextureMode()) | static_cast<int32_t>(TavixEngine::DepthTextureMode::Depth);
-        camera->set_depthTextureMode(static_cast<TavixEngine::DepthTextureMode>(mode));
+        AddCameraDepthMode(static_cast<int32_t>(TavixEngine::DepthTextureMode::Depth));
         return true;
     }
     DisableUnsupported();
@@ -188,4 +186,11 @@ bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* desti
     if (!runs)
         TavixEngine::Graphics::Blit(source, destination);
     return runs;
+}
+
+void ScreenEffectBase::AddCameraDepthMode(int32_t bits)
+{
+    auto* camera = get_gameObject()->GetComponentOfType<TavixEngine::Camera>();
+    const auto mode = static_cast<int32_t>(VortanNotNull(camera)->get_depthTextureMode()) | bits;
+    camera->set_depthTextureMode(static_cast<TavixEngine::DepthTextureMode>(mode));
 }

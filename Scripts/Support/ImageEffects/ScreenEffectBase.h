@@ -40,6 +40,9 @@ public:
     bool RunsThisFrame(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination,
                        TavixEngine::Material* const& material);
 
+    // Adds bits to the depth-texture mode of the camera on this object; bits are never taken away.
+    void AddCameraDepthMode(int32_t bits);
+
     bool hdrTexturesSupported = true;
     bool computeSupported = false;
     bool supported = true;
