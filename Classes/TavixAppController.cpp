@@ -34,6 +34,10 @@
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PlayerStartup.h"
@@ -661,6 +665,25 @@ void TavixAppController::ReportReplayEnd() const
     ConsolePrintf("-> replay ended at frame %lld in scene %d\n", static_cast<long long>(m_LinkFrames), active != nullptr ? active->GetBuildIndex() : -1);
     for (const TavixScene* loading : scenes->GetLoadingScenes())
         ConsolePrintf("-> replay ended before the load of scene %d was released\n", loading->GetBuildIndex());
+    for (const std::string& tag : m_Options.reportTags)
+    {
+        const int number = GetTagManager().StringToTag(LabeledString(tag.c_str(), MemoryLabel::TempAlloc));
+        if (number < 0)
+        {
+            ConsolePrintf("-> replay ended with no tag %s defined\n", tag.c_str());
+            continue;
+        }
+        dynamic_array<GameObject*> tagged(MemoryLabel::TempAlloc);
+        FindGameObjectsWithTag(static_cast<uint32_t>(number), tagged);
+        for (GameObject* object : tagged)
+        {
+            Transform* transform = object->FindTransform();
+            if (transform == nullptr)
+                continue;
+            const Vector3f at = transform->GetPosition();
+            ConsolePrintf("-> replay ended with %s at (%.2f, %.2f, %.2f)\n", tag.c_str(), at.x, at.y, at.z);
+        }
+    }
 }
 
 void TavixAppController::DeliverReplayEvents()

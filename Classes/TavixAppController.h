@@ -38,6 +38,8 @@ struct PlayerOptions
     std::string deviceModel;
     // Headless only: the mixed audio written there as WAV at the end; empty: none.
     std::string audioCaptureFile;
+    // With a replay: the objects carrying these tags, logged where they stand when it ends.
+    std::vector<std::string> reportTags;
 };
 
 // The application controller: receives the life-cycle events of the shell's run loop, starts the

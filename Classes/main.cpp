@@ -1,6 +1,7 @@
 // Process entry of the player.
 //   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--demo] [--device-model NAME] [--screenshot FILE.png]
-//                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--help] [--version] [engine options]
+//                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--report-tag TAG] [--help] [--version]
+//                [engine options]
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@ constexpr const char* kUsageLines[] = {
     "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
     "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
     "  --audio-capture FILE.wav  headless: mix the audio on the run loop's clock and save it as WAV",
+    "  --report-tag TAG      with --input: log where the objects tagged TAG stand when the replay ends",
     "  --supersize N         save the frame N times larger, rendered N x N times with sub-pixel offsets",
     "  --help                print this text and exit",
     "  --version             print the engine's version line and exit",
@@ -88,7 +90,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
                  std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
                  std::strcmp(argument, "--device-model") == 0 || std::strcmp(argument, "--screenshot-frame") == 0 ||
-                 std::strcmp(argument, "--supersize") == 0 || std::strcmp(argument, "--audio-capture") == 0)
+                 std::strcmp(argument, "--supersize") == 0 || std::strcmp(argument, "--audio-capture") == 0 ||
+                 std::strcmp(argument, "--report-tag") == 0)
         {
             if (!hasValue)
             {
@@ -106,6 +109,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                 options.deviceModel = value;
             else if (std::strcmp(argument, "--audio-capture") == 0)
                 options.audioCaptureFile = value;
+            else if (std::strcmp(argument, "--report-tag") == 0)
+                options.reportTags.emplace_back(value);
             else
             {
                 long long number = 0;

@@ -111,6 +111,8 @@ constexpr int kFixedLayer = 9;
 constexpr int kHandleLayer = 10;
 constexpr int kIgnoreRaycastLayer = 2;
 constexpr int kHandleLayerMask = 1 << kHandleLayer;
+// A handle's edge, in tiles: inside its tile, so the tile's own collider meets the tap's ray first.
+constexpr double kHandleSize = 0.9;
 // The menu's controls, the only colliders on the engine's default layer: the UI events' ray meets
 // nothing else.
 constexpr int kMenuLayer = 0;

@@ -223,6 +223,7 @@ public:
                     result.edges += edges.size();
                     for (Edge& edge : edges)
                     {
+                        edge.step.events = edge.events;
                         if (edge.reachesGoal)
                         {
                             result.moves = moves + 1;
@@ -355,8 +356,13 @@ private:
             edge.reachesGoal = j == m_Layout.goalSlot;
             if (!s.pressed && int(j) == m_Layout.switchSlot)
             {
+                const std::vector<Cell> before = edge.next.tiles;
                 if (!Raise(edge.next, j, reason))
                     return false;
+                // The switch takes the taps and gives them back when its raise tweens end: with no
+                // tile beyond an enabled face nothing rises, and the taps stay off for good.
+                if (edge.next.tiles == before)
+                    continue;
                 edge.pressesSwitch = true;
             }
             if (!s.swapped && int(j) == m_Layout.slideSwapSlot)

@@ -43,6 +43,8 @@ struct Step
     // The tap's pixel on the player's screen (y from the top), in the state it is made in.
     int screenX = 0;
     int screenY = 0;
+    // What the tap set off (LevelRules::Event flags): a replay waits for the mechanisms it starts.
+    unsigned events = 0;
 };
 
 struct Result

@@ -39,14 +39,14 @@ Vec3 ToVec(const Cell& c)
 }
 
 // Slab test: where the ray enters the box, or infinity when it misses.
-double EntryAlong(const Vec3& origin, const Vec3& direction, const Vec3& centre)
+double EntryAlong(const Vec3& origin, const Vec3& direction, const Vec3& centre, double halfSize)
 {
     double enter = -std::numeric_limits<double>::infinity();
     double leave = std::numeric_limits<double>::infinity();
     for (int i = 0; i < 3; ++i)
     {
-        const double low = centre[i] - kHalfCube;
-        const double high = centre[i] + kHalfCube;
+        const double low = centre[i] - halfSize;
+        const double high = centre[i] + halfSize;
         if (std::fabs(direction[i]) < 1e-12)
         {
             if (origin[i] <= low || origin[i] >= high)
@@ -152,22 +152,32 @@ Vec3 WorldPoint(const Camera& camera, const std::array<double, 2>& pixel, double
     return point;
 }
 
-Vec3 FaceCentre(const Cell& tile, Direction normal)
+Vec3 FaceCentre(const Cell& tile, Direction normal, double halfSize)
 {
     const Cell n = VectorOf(normal);
-    return {tile.x + kHalfCube * n.x, tile.y + kHalfCube * n.y, tile.z + kHalfCube * n.z};
+    return {tile.x + halfSize * n.x, tile.y + halfSize * n.y, tile.z + halfSize * n.z};
+}
+
+Vec3 FaceCentre(const Cell& tile, Direction normal)
+{
+    return FaceCentre(tile, normal, kHalfCube);
 }
 
 bool FaceVisible(const Camera& camera, const std::vector<Cell>& tiles, size_t tile, Direction normal)
 {
+    return FaceVisible(camera, tiles, tile, normal, kHalfCube);
+}
+
+bool FaceVisible(const Camera& camera, const std::vector<Cell>& boxes, size_t box, Direction normal, double halfSize)
+{
     if (Dot(ToVec(VectorOf(normal)), camera.forward) >= 0)
         return false;
-    const Vec3 face = FaceCentre(tiles[tile], normal);
+    const Vec3 face = FaceCentre(boxes[box], normal, halfSize);
     const Vec3 origin = {face[0] - camera.forward[0] * kRayStart, face[1] - camera.forward[1] * kRayStart,
                          face[2] - camera.forward[2] * kRayStart};
-    for (size_t i = 0; i < tiles.size(); ++i)
+    for (size_t i = 0; i < boxes.size(); ++i)
     {
-        if (i != tile && EntryAlong(origin, camera.forward, ToVec(tiles[i])) < kRayStart - kCoverTolerance)
+        if (i != box && EntryAlong(origin, camera.forward, ToVec(boxes[i]), halfSize) < kRayStart - kCoverTolerance)
             return false;
     }
     return true;

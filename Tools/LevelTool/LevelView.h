@@ -40,6 +40,8 @@ std::array<double, 4> RotationFromAxes(LevelGrid::Direction up, LevelGrid::Direc
 // A tile is a unit cube centred on its cell; the character stands in it, drawn on the face along its
 // up axis. The centre of a tile's face with the normal given:
 Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
+// The same for a cube of another size centred on the cell (a handle inside its tile).
+Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal, double halfSize);
 
 // Whether a point shows on the player's screen: a tap lands only there.
 bool OnScreen(const Camera& camera, const Vec3& point);
@@ -59,4 +61,6 @@ double UnitsPerPixel(const Camera& camera);
 // Whether the camera's ray through the face centre meets that face before any other tile of the
 // list (the list holds the tile itself, skipped by index).
 bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& tiles, size_t tile, LevelGrid::Direction normal);
+// The same among cubes of one size centred on their cells: the handles a drag's ray alone can hit.
+bool FaceVisible(const Camera& camera, const std::vector<LevelGrid::Cell>& boxes, size_t box, LevelGrid::Direction normal, double halfSize);
 } // namespace LevelView

@@ -6,6 +6,7 @@
 
 #include "Tests/Tools/LevelTool/LevelFixture.h"
 #include "Tools/LevelTool/LevelReplay.h"
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelView.h"
 
 namespace
@@ -36,10 +37,9 @@ LevelReplay::Replay Written(const LevelSource::Level& level)
     return replay;
 }
 
-// What the drag rotator makes of one drag on a side face whose normal lies along x, read from its
-// events as it reads the pointer: the drag's angle (y up) at the first move at least 15 pixels from
-// the press, the turn kind of that angle, and the degrees the slice turns over the frames the pointer
-// is held (1/30 s each).
+// What the drag rotator makes of one drag on a top face, read from its events as it reads the
+// pointer: the drag's angle (y up) at the first move at least 15 pixels from the press, the turn kind
+// of that angle, and the degrees the slice turns about +z over the frames the pointer is held.
 struct DragReading
 {
     double angle = 0;
@@ -66,29 +66,30 @@ DragReading ReadDrag(const std::vector<Event>& drag)
             if (reading.angle < 0)
                 reading.angle += 360;
             const double a = reading.angle;
-            // The side-face sectors of the rotator: (75, 105] and (255, 285] turn vertically, (135, 215],
-            // (0, 45] and (305, 360] horizontally.
-            if ((a > 75 && a <= 105) || (a > 255 && a <= 285))
-                reading.kind = "side vertical";
-            else if ((a > 135 && a <= 215) || (a > 0 && a <= 45) || a > 305)
-                reading.kind = "side horizontal";
+            // The top-face sectors of the rotator: (105, 165] and (285, 345] turn the x slice, (15, 75]
+            // and (195, 255] the z slice.
+            if ((a > 105 && a <= 165) || (a > 285 && a <= 345))
+                reading.kind = "top x";
+            else if ((a > 15 && a <= 75) || (a > 195 && a <= 255))
+                reading.kind = "top z";
         }
         if (classified && drag[i].type == Event::Type::TouchMoved)
         {
-            // A vertical step of the z slice (the normal along x): dt x dy x -150, the pointer's delta in
-            // hundredths of the screen height.
-            const double frameDy = drag[i - 1].y - drag[i].y;
-            reading.turned += (1.0 / 30.0) * frameDy * 100.0 / LevelView::kScreenHeight * -150.0;
+            // A top z step: dt x (dx + dy) x -150 about +z, the pointer's deltas in hundredths of the
+            // screen height.
+            const double frameDx = drag[i].x - drag[i - 1].x, frameDy = drag[i - 1].y - drag[i].y;
+            reading.turned += (1.0 / 30.0) * (frameDx + frameDy) * 100.0 / LevelView::kScreenHeight * -150.0;
         }
     }
     return reading;
 }
 } // namespace
 
-// Only the column's foot (0, 0, 0) carries a handle (it alone lies in listed slices only), and its top
-// is covered: the turn is a drag on its +x side. The press lies 20 pixels below the face's centre at
-// (370.80, 587.46), the first move lands on it, and the rotator reads an upward drag, a vertical turn
-// of the z slice, that turns the slice the negative way past 45 degrees (but short of 135).
+// Only the column's foot (0, 0, 0) carries a handle (it alone lies in listed slices only). The
+// column's tiles stand over it, but the drag's ray meets handles only: the handle's top face, 0.45
+// above the origin, shows at (320.00, 535.15) on the screen. The press lies 20 pixels before it, the
+// first move lands on it, and the rotator reads a drag up and right, a top turn of the z slice, that
+// turns the slice the negative way past 45 degrees (but short of 135).
 TEST(LevelReplay, ATurnIsADragTheRotatorReadsAsThatSliceAndWay)
 {
     const LevelReplay::Replay replay = Written(BridgeLevel());
@@ -102,8 +103,8 @@ TEST(LevelReplay, ATurnIsADragTheRotatorReadsAsThatSliceAndWay)
     }
     ASSERT_EQ(drag.front().type, Event::Type::TouchBegan);
     EXPECT_EQ(drag.front().frame, kLevelStart + LevelReplay::FadeInFrames() + 3) << "the first step waits out the overlay's fade";
-    EXPECT_NEAR(drag[1].x, 370.80, kPointTolerance);
-    EXPECT_NEAR(drag[1].y, 587.46, kPointTolerance);
+    EXPECT_NEAR(drag[1].x, 320.00, kPointTolerance);
+    EXPECT_NEAR(drag[1].y, 535.15, kPointTolerance);
     for (size_t i = 1; i < drag.size(); ++i)
     {
         EXPECT_EQ(drag[i].frame, drag[i - 1].frame + 1) << "one event a frame";
@@ -111,8 +112,8 @@ TEST(LevelReplay, ATurnIsADragTheRotatorReadsAsThatSliceAndWay)
     }
 
     const DragReading reading = ReadDrag(drag);
-    EXPECT_STREQ(reading.kind, "side vertical");
-    EXPECT_NEAR(reading.angle, 90.0, 0.01);
+    EXPECT_STREQ(reading.kind, "top z");
+    EXPECT_NEAR(reading.angle, 45.0, 0.01);
     EXPECT_GE(reading.distance, 15.0);
     EXPECT_LE(reading.maxDistance, 300.0);
     EXPECT_LT(reading.turned, -45.0) << "the snap must round it to a quarter turn the negative way";
@@ -182,6 +183,39 @@ TEST(LevelReplay, TapsAimAtFaceCentresWhereTheTurnsLeftThemAndWaitOutTheTweens)
     ASSERT_EQ(at + 1, replay.events.size());
     EXPECT_EQ(replay.events.back().type, Event::Type::Quit);
     EXPECT_EQ(replay.events.back().frame, replay.quitFrame);
+}
+
+// The wait after a tap follows what the tap set off, from the scripts' times: the 0.4 s move (12
+// frames), then the key's 2 s flight or the dock's 0.9 s glide; the move limit's failing tap waits the
+// counter's 0.25 s stage and 0.5 s reload, the scene switch's 2 frames and the new scene's 25-frame
+// fade. A saved checkpoint adds nothing. Each wait also holds the release frame and 3 settle frames.
+TEST(LevelReplay, ATapWaitsForTheMechanismItSetsOff)
+{
+    const LevelSource::Level level = BridgeLevel();
+    struct Case
+    {
+        unsigned events;
+        int frames;
+    };
+    const Case kCases[] = {
+        {0, 1 + 12 + 3},
+        {LevelRules::kKeyFlown, 1 + 72 + 3},
+        {LevelRules::kDocked, 1 + 39 + 3},
+        {LevelRules::kCheckpointSaved, 1 + 12 + 3},
+        {LevelRules::kReloaded, 1 + 23 + 2 + 25 + 3},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.events);
+        LevelSolver::Step tap;
+        tap.tile = {2, 0, 1};
+        tap.events = c.events;
+        LevelReplay::Replay replay;
+        std::string error;
+        ASSERT_TRUE(LevelReplay::Write(level, {tap, tap}, kLevelStart, replay, error)) << error;
+        ASSERT_EQ(replay.stepFrames.size(), 2u);
+        EXPECT_EQ(replay.stepFrames[1] - replay.stepFrames[0], c.frames);
+    }
 }
 
 // The loading screen's lerp at 3.5 a second on 30 frames a second: (1 - 3.5 / 30)^n falls to the

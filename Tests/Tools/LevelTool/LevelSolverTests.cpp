@@ -137,6 +137,16 @@ TEST(LevelSolver, TheRaiseSwitchLiftsTheTilesBeyondItsFace)
     EXPECT_EQ(both.reason, "the raise switch moves the tile at (2, -1, 2) by two faces at once");
 }
 
+// The switch gives the taps back only when its raise tweens end: with no tile beyond its face nothing
+// rises, and a walk over it holds the character for good.
+TEST(LevelSolver, ARaiseSwitchThatLiftsNothingEndsTheWalk)
+{
+    const auto r = LevelSolver::Solve(Level(R"("tiles": [{"at": [0, 0, 0]}, {"at": [1, 0, 0], "kind": "raise switch"}, {"at": [1, 0, 1]}],
+        "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+x"}, "goal": {"tile": [1, 0, 1], "face": "+y"},
+        "mechanics": [{"name": "raise switch", "offsets": {"+x": 1}}])"));
+    EXPECT_EQ(r.status, Status::Unsolvable) << r.reason;
+}
+
 // The camera's half height of 1 shows about half a unit either side of the centre line: the walk's
 // later tiles lie off the screen, where the player cannot touch them.
 TEST(LevelSolver, AFaceOffTheScreenCannotBeTapped)

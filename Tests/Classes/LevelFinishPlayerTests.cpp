@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Scripts/Game/LoadingScreen.h"
+#include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelReplay.h"
+#include "Tools/LevelTool/LevelRules.h"
+#include "Tools/LevelTool/LevelSolver.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
+
+// Every level of the build played to its finish in the real player, headless, from its replay as
+// `tavix-levels replay` writes it. Level 0 opens from the start scene with fresh preferences; every
+// other level from preferences that unlock it and make it the current one: the start loader opens
+// the menu on it and a tap on the carousel's centre opens it through the loading screen.
+namespace
+{
+namespace fs = std::filesystem;
+
+// The start loader waits a second, then loads level 0 on the next frames.
+constexpr int kStartLoaderFrame = 30;
+constexpr int kSceneSwitchFrames = 2;
+// By this frame the menu's overlay has faded; its carousel's centre, y from the top.
+constexpr int kMenuTapFrame = 60;
+constexpr int kCarouselCentreX = 320;
+constexpr int kCarouselCentreY = 568;
+
+// The frame the level's scene starts on, by the road the player takes to it.
+int LevelStartFrame(int index)
+{
+    if (index == 0)
+        return kStartLoaderFrame + kSceneSwitchFrames;
+    // The tap ends a frame later; the loading screen fades to black before it releases the load.
+    return kMenuTapFrame + 1 + LevelReplay::FadeOutFrames() + kSceneSwitchFrames;
+}
+
+// The preferences entry "Key":value as the player stores them.
+std::string Entry(const char* key, int value)
+{
+    return "\"" + std::string(key) + "\":" + std::to_string(value);
+}
+
+// Where a run stopped, for a failure's message: the character's tile as the player logged it at the
+// replay's end, the step of the solution that left it there (the last tap onto that tile), and the
+// steps with their frames.
+std::string Whereabouts(int index, const LevelSolver::Result& solved, const LevelReplay::Replay& replay, const std::string& log)
+{
+    const std::string mark = "-> replay ended with " + std::string(Game::Texts::kCharacterTag) + " at (";
+    const size_t at = log.find(mark);
+    std::string text = "level " + std::to_string(index) + " (replay of " + std::to_string(replay.quitFrame) + " frames): ";
+    LevelGrid::Cell tile{};
+    bool found = false;
+    if (at != std::string::npos)
+    {
+        float x = 0, y = 0, z = 0;
+        if (std::sscanf(log.c_str() + at + mark.size(), "%f, %f, %f", &x, &y, &z) == 3)
+        {
+            tile = {int(std::lround(x)), int(std::lround(y)), int(std::lround(z))};
+            found = true;
+        }
+    }
+    if (!found)
+        text += "the character was not found at the replay's end";
+    else
+    {
+        int reached = -1;
+        for (size_t k = 0; k < solved.solution.size(); ++k)
+            if (solved.solution[k].kind == LevelSolver::Step::Kind::Tap && solved.solution[k].tile == tile)
+                reached = int(k);
+        text += "the character ended on " + LevelGrid::CellText(tile) +
+                (reached < 0 ? std::string(", where no tap of the solution leads") : ", reached by step " + std::to_string(reached + 1));
+    }
+    for (size_t k = 0; k < solved.solution.size(); ++k)
+        text += "\n  step " + std::to_string(k + 1) + " at frame " + std::to_string(replay.stepFrames[k]) + ": " + LevelSolver::StepText(solved.solution[k]);
+    return text;
+}
+
+class LevelFinishPlayer : public testing::TestWithParam<int>
+{
+};
+} // namespace
+
+TEST_P(LevelFinishPlayer, TheReplayOfItsSolutionFinishesTheLevel)
+{
+    const int index = GetParam();
+    const LevelSource::Level level = BundledLevel(index);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable) << "level " << index << ": " << solved.reason;
+    LevelReplay::Replay replay;
+    std::string error;
+    ASSERT_TRUE(LevelReplay::Write(level, solved.solution, LevelStartFrame(index), replay, error)) << "level " << index << ": " << error;
+    std::string events = LevelReplay::Json(replay);
+    if (index > 0)
+        events.insert(events.find('[') + 1, ScenePlayHarness::TapEvents(kMenuTapFrame, kCarouselCentreX, kCarouselCentreY));
+
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+    const fs::path home = harness.Scratch() / "home";
+    const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+    fs::create_directories(preferences);
+    if (index > 0)
+        std::ofstream(preferences / "com.tavix.puzzle.json", std::ios::trunc)
+            << "{" << Entry(Game::Texts::kCurrentLevelKey, index) << ", " << Entry(Game::Texts::kUnlockedLevelKey, index) << "}";
+    ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play play = harness.Run(events, 0, {"--report-tag", Game::Texts::kCharacterTag});
+    const std::string stored = ScenePlayHarness::ReadText(preferences / "com.tavix.puzzle.json");
+
+    EXPECT_EQ(play.status, 0);
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u);
+    EXPECT_EQ(play.log.find("-> replay ended before the load of scene"), std::string::npos) << "the replay ended before the finish's load was released";
+    // The loading screen's FinishLevel logs the level's number, counted from 1.
+    EXPECT_NE(play.log.find("\n" + std::to_string(index + 1) + "\n"), std::string::npos) << "FinishLevel never ran";
+    // The par counts every tap; the loading screen counts those since the scene's last load, so after
+    // the move limit's reload only the last life's taps are stored.
+    int lastLifeMoves = 0;
+    for (const LevelSolver::Step& step : solved.solution)
+        lastLifeMoves = (step.events & LevelRules::kReloaded) ? 0 : lastLifeMoves + (step.kind == LevelSolver::Step::Kind::Tap ? 1 : 0);
+    EXPECT_NE(stored.find(Entry(Game::Texts::kBestMovesKeys[index], lastLifeMoves)), std::string::npos)
+        << "the moves of " << lastLifeMoves << " (a par of " << solved.moves << ")";
+    EXPECT_NE(stored.find(Entry(Game::Texts::kUnlockedLevelKey, index + 1)), std::string::npos) << "the highest level";
+    EXPECT_NE(stored.find(Entry(Game::Texts::kLevelFinishedKey, 1)), std::string::npos) << "the finished flag";
+    const int exit = LevelSpecialScenes::ExitSceneOf(index, LevelSource::kLevelCount - 1);
+    const int exitScene = exit == 0 ? Game::LoadingScreen::kMenuScene : exit;
+    EXPECT_NE(play.log.find("in scene " + std::to_string(exitScene) + "\n"), std::string::npos) << "the exit is scene " << exitScene;
+    if (HasFailure())
+        ADD_FAILURE() << Whereabouts(index, solved, replay, play.log) << "\nstored " << stored << "\nlog "
+                      << play.log.substr(play.log.size() > 3000 ? play.log.size() - 3000 : 0);
+    std::printf("level %d: %zu steps, replay of %d frames\n", index, solved.solution.size(), replay.quitFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelFinishPlayer, testing::Range(0, LevelSource::kLevelCount),
+                         [](const testing::TestParamInfo<int>& info) { return "Level" + std::to_string(info.param); });
+
+// A replay that stops short of the goal leaves the run in the level: the player's report of the
+// character at the replay's end gives the tile the last tap reached, which a failure names.
+TEST(LevelFinishPlayerReport, AReplayCutShortNamesTheCharactersTileAndTheStepReached)
+{
+    const LevelSource::Level level = BundledLevel(0);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable) << solved.reason;
+    ASSERT_GE(solved.solution.size(), 2u);
+    ASSERT_EQ(solved.solution[0].kind, LevelSolver::Step::Kind::Tap);
+    LevelReplay::Replay replay;
+    std::string error;
+    ASSERT_TRUE(LevelReplay::Write(level, {solved.solution[0]}, LevelStartFrame(0), replay, error)) << error;
+
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+    const fs::path home = harness.Scratch() / "home";
+    fs::create_directories(home);
+    ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play play = harness.Run(LevelReplay::Json(replay), 0, {"--report-tag", Game::Texts::kCharacterTag});
+    ASSERT_EQ(play.status, 0) << play.log;
+    const std::string where = Whereabouts(0, solved, replay, play.log);
+    EXPECT_NE(where.find("the character ended on " + LevelGrid::CellText(solved.solution[0].tile) + ", reached by step 1"), std::string::npos)
+        << where << "\n" << play.log;
+}
