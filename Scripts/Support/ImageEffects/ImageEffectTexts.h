@@ -17,4 +17,6 @@ constexpr const char* kDisabledWarningClosing = " was disabled: the platform doe
 constexpr const char* kBatchSizeRefused = "Batch meshes: the target size gives no primitive count in the int range; nothing is built.";
 constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
 constexpr const char* kInvalidAdaptiveType = "Tone mapping: the mapper type is not an adaptive operator (5 or 6); the picture is copied unchanged.";
+constexpr const char* kMissingNoiseTexture = "Film grain: no noise texture is set; the picture is copied unchanged.";
+constexpr const char* kNoiseShadersNotSet = "Noise and scratches: the shaders are not set; the effect is disabled.";
 } // namespace Support::EffectTexts
