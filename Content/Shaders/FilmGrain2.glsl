@@ -1,0 +1,9 @@
+#version 300 es
+#define GRAIN_PASS 2
+#ifdef VERTEX
+#include "NoiseGridVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "FilmGrainBody.glsl"
+#endif

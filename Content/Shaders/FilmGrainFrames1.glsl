@@ -1,0 +1,9 @@
+#version 300 es
+#define FRAMES_PASS 1
+#ifdef VERTEX
+#include "NoiseGridVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "FilmGrainFramesBody.glsl"
+#endif
