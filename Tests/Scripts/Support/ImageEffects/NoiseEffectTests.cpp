@@ -249,10 +249,7 @@ TEST_F(NoiseEffectTest, ComputeGrainWithoutComputeSupportRunsTheStandardPath)
     ASSERT_NE(grain, nullptr);
     grain->computeGrain = true;
     grain->OnRenderImage(Grey(64, 64, 0.5f), Picture(64, 64));
-    if (grain->SupportsCompute())
-        EXPECT_TRUE(Api::Object::IsAlive(grain->computeGrainMaterial));
-    else
-        EXPECT_FALSE(Api::Object::IsAlive(grain->computeGrainMaterial)) << "never made without compute";
+    EXPECT_EQ(Api::Object::IsAlive(grain->computeGrainMaterial), grain->SupportsCompute()) << "never made without compute";
     EXPECT_TRUE(Api::Object::IsAlive(grain->grainMaterial));
 }
 
@@ -374,7 +371,7 @@ TEST_F(NoiseEffectTest, TheScratchOverlayAddsTheGrainAndScratchesAndTheMaterials
     EXPECT_FALSE(Api::Object::IsAlive(basic));
     EXPECT_FALSE(Api::Object::IsAlive(colour));
 
-    GrainScratchEffect* fallback = MakeScratch(scratch->grainMap == nullptr ? nullptr : Flat(Api::Color(0.5f, 0.5f, 0.5f, 1.0f)),
+    GrainScratchEffect* fallback = MakeScratch(Flat(Api::Color(0.5f, 0.5f, 0.5f, 1.0f)),
                                                Flat(Api::Color(0.5f, 0.5f, 0.5f, 1.0f)));
     ASSERT_NE(fallback, nullptr);
     fallback->colorFallback = true;
