@@ -5,5 +5,6 @@
 #endif
 #ifdef FRAGMENT
 #include "EffectFragment.glsl"
+#include "FilmGrainWeights.glsl"
 #include "FilmGrainBody.glsl"
 #endif

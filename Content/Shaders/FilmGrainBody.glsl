@@ -4,20 +4,8 @@
 // _MidGrey; the grain times _GrainAmount's weighted sum and _ChannelIntensities is added. 0 adds it
 // directly; 2 stores the grain (128/255 + grain / 2) in a smaller texture and 1 adds that, upsampled.
 uniform mediump sampler2D _NoiseTex;
-uniform highp vec4 _ChannelIntensities;
-uniform highp vec4 _MidGrey;
-uniform highp vec4 _GrainAmount;
 uniform highp vec4 _NoiseTiling;
 uniform highp vec4 _NoiseTex_TexelSize;
-const highp float kNeutral = 128.0 / 255.0;
-mediump vec3 GrainWeighted(mediump vec3 picture, mediump vec3 grain)
-{
-    highp float brightness = Brightness(picture);
-    highp float dark = clamp(brightness * _MidGrey.z + 1.0, 0.0, 1.0);
-    highp float bright = clamp((brightness - _MidGrey.x) * _MidGrey.y, 0.0, 1.0);
-    highp float strength = _GrainAmount.x * (1.0 - dark - bright) + _GrainAmount.y * dark + _GrainAmount.z * bright;
-    return picture + grain * _ChannelIntensities.rgb * strength;
-}
 #if GRAIN_PASS == 1
 void main()
 {

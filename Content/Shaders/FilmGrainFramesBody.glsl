@@ -3,22 +3,10 @@
 // added directly, 2 colour and 3 monochrome grain stored as 128/255 + grain / 2, 4 adds the stored
 // grain. Weights as the standard grain: dark, mid and bright from _MidGrey and _GrainAmount.
 uniform mediump sampler2D _NoiseTex;
-uniform highp vec4 _ChannelIntensities;
-uniform highp vec4 _MidGrey;
-uniform highp vec4 _GrainAmount;
 uniform highp float _FrameIndex;
 uniform highp vec4 _NoiseTex_TexelSize;
-const highp float kNeutral = 128.0 / 255.0;
 const highp vec2 kFrameStep = vec2(0.618034, 0.381966);
 const highp float kTexelsPerQuad = 64.0;
-mediump vec3 GrainWeighted(mediump vec3 picture, mediump vec3 grain)
-{
-    highp float brightness = Brightness(picture);
-    highp float dark = clamp(brightness * _MidGrey.z + 1.0, 0.0, 1.0);
-    highp float bright = clamp((brightness - _MidGrey.x) * _MidGrey.y, 0.0, 1.0);
-    highp float strength = _GrainAmount.x * (1.0 - dark - bright) + _GrainAmount.y * dark + _GrainAmount.z * bright;
-    return picture + grain * _ChannelIntensities.rgb * strength;
-}
 #if FRAMES_PASS == 4
 void main()
 {

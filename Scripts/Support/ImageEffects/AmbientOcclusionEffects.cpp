@@ -78,11 +78,7 @@ VORTAN_CLASS_END()
 
 Material* DepthOcclusionEffect::NewEffectMaterial(TavixEngine::Shader* shader)
 {
-    if (!EngineObject::IsAlive(shader))
-        return nullptr;
-    auto* material = VortanNew<Material>(shader);
-    material->set_hideFlags(TavixEngine::HideFlags::HideAndDontSave);
-    return material;
+    return EngineObject::IsAlive(shader) ? ScreenEffectBase::NewHiddenMaterial(shader) : nullptr;
 }
 
 void DepthOcclusionEffect::DestroyMaterial(Material* material)
@@ -214,11 +210,7 @@ void DepthOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
 
 bool ObscuranceEffect::EnsureResources()
 {
-    VerifyDeviceSupport(true);
-    obscuranceMaterial = ValidateShaderMaterial(obscuranceShader, obscuranceMaterial);
-    if (!supported)
-        WarnDisabled();
-    return supported;
+    return EnsureMaterial(true, obscuranceShader, obscuranceMaterial);
 }
 
 void ObscuranceEffect::OnDisable()

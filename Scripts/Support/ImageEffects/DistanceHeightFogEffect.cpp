@@ -61,11 +61,7 @@ VORTAN_CLASS_END()
 
 bool DistanceHeightFogEffect::EnsureResources()
 {
-    VerifyDeviceSupport(true);
-    fogMaterial = ValidateShaderMaterial(fogPassShader, fogMaterial);
-    if (!supported)
-        WarnDisabled();
-    return supported;
+    return EnsureMaterial(true, fogPassShader, fogMaterial);
 }
 
 void DistanceHeightFogEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination)

@@ -37,13 +37,6 @@ System::String* Name(const char* text)
     return System::String::New(text);
 }
 
-Material* NewHiddenMaterial(TavixEngine::Shader* shader)
-{
-    auto* material = VortanNew<Material>(shader);
-    material->set_hideFlags(TavixEngine::HideFlags::HideAndDontSave);
-    return material;
-}
-
 void DestroyIfAlive(Material* material)
 {
     if (EngineObject::IsAlive(material))
@@ -243,9 +236,9 @@ void GrainScratchEffect::Start()
 Material* GrainScratchEffect::GetMaterial()
 {
     if (!EngineObject::IsAlive(basicNoiseMaterial))
-        basicNoiseMaterial = NewHiddenMaterial(basicNoiseShader);
+        basicNoiseMaterial = ScreenEffectBase::NewHiddenMaterial(basicNoiseShader);
     if (!EngineObject::IsAlive(colorNoiseMaterial) && !colorFallback)
-        colorNoiseMaterial = NewHiddenMaterial(colorNoiseShader);
+        colorNoiseMaterial = ScreenEffectBase::NewHiddenMaterial(colorNoiseShader);
     return colorFallback || monochrome ? basicNoiseMaterial : colorNoiseMaterial;
 }
 

@@ -189,3 +189,19 @@ bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* desti
         TavixEngine::Graphics::Blit(source, destination);
     return runs;
 }
+
+bool ScreenEffectBase::EnsureMaterial(bool needDepth, Shader* shader, Material*& material)
+{
+    VerifyDeviceSupport(needDepth);
+    material = ValidateShaderMaterial(shader, material);
+    if (!supported)
+        WarnDisabled();
+    return supported;
+}
+
+Material* ScreenEffectBase::NewHiddenMaterial(Shader* shader)
+{
+    auto* material = VortanNew<Material>(shader);
+    material->set_hideFlags(TavixEngine::HideFlags::HideAndDontSave);
+    return material;
+}

@@ -29,16 +29,6 @@ constexpr int kDepthNormalsBit = 2;
 constexpr float kFov = 60.0f;
 constexpr float kFar = 100.0f;
 
-::Material* NativeOf(Api::Material* material)
-{
-    return static_cast<::Material*>(ScriptingObjectToNative(material));
-}
-
-ColorRGBAf VectorOf(Api::Material* material, const char* name)
-{
-    return NativeOf(material)->GetColor(ShaderPropertyID(name));
-}
-
 float Quantised(float v)
 {
     return std::round(std::clamp(v, 0.0f, 1.0f) * 255.0f) / 255.0f;

@@ -28,16 +28,6 @@ constexpr float kNear = 0.3f;
 constexpr float kFar = 100.0f;
 constexpr float kFov = 60.0f;
 
-::Material* NativeOf(Api::Material* material)
-{
-    return static_cast<::Material*>(ScriptingObjectToNative(material));
-}
-
-ColorRGBAf VectorOf(Api::Material* material, const char* name)
-{
-    return NativeOf(material)->GetColor(ShaderPropertyID(name));
-}
-
 // Depth texels 240/255 .. 255/255 along x: about 4 m out to the far plane.
 float DepthTexel(int32_t x)
 {

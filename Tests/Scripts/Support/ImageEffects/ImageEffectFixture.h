@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
@@ -42,6 +43,17 @@ using PatternFunction = std::function<Api::Color(int32_t x, int32_t y)>;
 inline bool Near(const Api::Color& a, const Api::Color& b, float tolerance = kTolerance)
 {
     return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+}
+
+// The engine side of a script material, and a vector property as the material holds it.
+inline ::Material* NativeOf(Api::Material* material)
+{
+    return static_cast<::Material*>(ScriptingObjectToNative(material));
+}
+
+inline ColorRGBAf VectorOf(Api::Material* material, const char* name)
+{
+    return NativeOf(material)->GetColor(ShaderPropertyID(name));
 }
 
 inline std::string Describe(const Api::Color& c)

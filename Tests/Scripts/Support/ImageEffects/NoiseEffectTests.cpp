@@ -28,16 +28,6 @@ constexpr int32_t kBuffer = 7;
 constexpr float kNeutral = 128.0f / 255.0f;
 constexpr int kNoiseSide = 4;
 
-::Material* NativeOf(Api::Material* material)
-{
-    return static_cast<::Material*>(ScriptingObjectToNative(material));
-}
-
-ColorRGBAf VectorOf(Api::Material* material, const char* name)
-{
-    return NativeOf(material)->GetColor(ShaderPropertyID(name));
-}
-
 // The grid's quad origins as the effect walks them in single precision, x outer.
 struct GridQuad
 {
