@@ -83,8 +83,7 @@ Material* DepthOcclusionEffect::NewEffectMaterial(TavixEngine::Shader* shader)
 
 void DepthOcclusionEffect::DestroyMaterial(Material* material)
 {
-    if (EngineObject::IsAlive(material))
-        EngineObject::DestroyImmediateNoAssets(material);
+    ScreenEffectBase::DestroyMaterialIfAlive(material);
 }
 
 void DepthOcclusionEffect::OnDisable()
@@ -215,8 +214,7 @@ bool ObscuranceEffect::EnsureResources()
 
 void ObscuranceEffect::OnDisable()
 {
-    if (EngineObject::IsAlive(obscuranceMaterial))
-        EngineObject::DestroyImmediateNoAssets(obscuranceMaterial);
+    DestroyMaterialIfAlive(obscuranceMaterial);
     obscuranceMaterial = nullptr;
 }
 

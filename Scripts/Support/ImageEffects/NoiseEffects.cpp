@@ -36,12 +36,6 @@ System::String* Name(const char* text)
 {
     return System::String::New(text);
 }
-
-void DestroyIfAlive(Material* material)
-{
-    if (EngineObject::IsAlive(material))
-        EngineObject::DestroyImmediateNoAssets(material);
-}
 } // namespace
 
 float FilmGrainEffect::tileCount = 64.0f;
@@ -244,8 +238,8 @@ Material* GrainScratchEffect::GetMaterial()
 
 void GrainScratchEffect::OnDisable()
 {
-    DestroyIfAlive(basicNoiseMaterial);
-    DestroyIfAlive(colorNoiseMaterial);
+    ScreenEffectBase::DestroyMaterialIfAlive(basicNoiseMaterial);
+    ScreenEffectBase::DestroyMaterialIfAlive(colorNoiseMaterial);
 }
 
 void GrainScratchEffect::ClampParameters()

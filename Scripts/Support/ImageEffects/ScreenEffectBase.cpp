@@ -205,3 +205,9 @@ Material* ScreenEffectBase::NewHiddenMaterial(Shader* shader)
     material->set_hideFlags(TavixEngine::HideFlags::HideAndDontSave);
     return material;
 }
+
+void ScreenEffectBase::DestroyMaterialIfAlive(Material* material)
+{
+    if (EngineObject::IsAlive(material))
+        EngineObject::DestroyImmediateNoAssets(material);
+}

@@ -44,6 +44,7 @@ public:
     bool EnsureMaterial(bool needDepth, TavixEngine::Shader* shader, TavixEngine::Material*& material);
     // A material kept out of the hierarchy and of saving (hide flags 61), for effects that make their own.
     static TavixEngine::Material* NewHiddenMaterial(TavixEngine::Shader* shader);
+    static void DestroyMaterialIfAlive(TavixEngine::Material* material);
 
     bool hdrTexturesSupported = true;
     bool computeSupported = false;
