@@ -35,7 +35,7 @@ void main()
         return;
     }
     highp vec3 position = ViewAt(uv);
-    highp vec3 normal = normalize(cross(dFdy(position), dFdx(position)));
+    highp vec3 normal = normalize(cross(dFdx(position), dFdy(position)));
     highp float spin = texture(_ObscuranceRandomTex, gl_FragCoord.xy / 4.0).r * 6.2831853;
     highp float reach = 0.5 * _Radius / (-position.z * _InverseProjection[0][0]);
     highp float sum = 0.0;

@@ -137,6 +137,73 @@ private:
     std::vector<DepthNormal> m_Texels;
 };
 
+// The obscurance pass of the shader, the same corner as raw depths: view positions through the
+// inverse projection, eleven spiral taps, the surface normals known here.
+class ObscuranceCorner
+{
+public:
+    ObscuranceCorner(int size, const Api::Matrix4x4& projection) : m_Size(size), m_P(projection.GetElements()),
+                                                                     m_Inverse(Api::Matrix4x4::Inverse(projection).GetElements())
+    {
+        const float t = 1.0f / m_P[5];
+        m_FarX = t * (m_P[5] / m_P[0]);
+        m_FarY = t;
+    }
+    // The raw depth of the texel: the floor 10 m away, the wall at x = -2 m where it is nearer.
+    float RawDepth(int x, int y) const
+    {
+        (void)y;
+        const float rx = ((static_cast<float>(x) + 0.5f) / static_cast<float>(m_Size) * 2.0f - 1.0f) * m_FarX; // x per metre of depth
+        const float wall = rx < 0.0f ? -2.0f / rx : 1e9f;
+        const float z = -std::min(wall, kFloor);
+        const float ndc = (m_P[10] * z + m_P[14]) / (-z);
+        return ndc * 0.5f + 0.5f;
+    }
+    bool OnWall(int x) const { return RawDepth(x, 0) < RawDepth(m_Size - 1, 0) - 1e-6f; }
+    Vec3 ViewAt(float u, float v) const
+    {
+        const int x = std::clamp(static_cast<int>(std::floor(u * static_cast<float>(m_Size))), 0, m_Size - 1);
+        const int y = std::clamp(static_cast<int>(std::floor(v * static_cast<float>(m_Size))), 0, m_Size - 1);
+        const float c[4] = {u * 2.0f - 1.0f, v * 2.0f - 1.0f, RawDepth(x, y) * 2.0f - 1.0f, 1.0f};
+        float out[4] = {};
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k)
+                out[r] += m_Inverse[static_cast<size_t>(r + 4 * k)] * c[k];
+        return Vec3{out[0], out[1], out[2]} * (1.0f / out[3]);
+    }
+    // `nudge` moves every tap by a fraction of a texel: a tap on a texel's edge reads either side.
+    float Obscurance(int x, int y, float radius, float strength, float nudge = 0.0f) const
+    {
+        const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(m_Size);
+        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(m_Size);
+        const Vec3 position = ViewAt(u, v);
+        const Vec3 normal = OnWall(x) ? Vec3{1.0f, 0.0f, 0.0f} : Vec3{0.0f, 0.0f, 1.0f};
+        const float reach = 0.5f * radius / (-position.z * m_Inverse[0]);
+        constexpr int kTaps = 11;
+        float sum = 0.0f;
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const float k = (static_cast<float>(i) + 0.5f) / kTaps;
+            const float angle = k * 7.0f * 6.2831853f; // the random texture is black: no spin
+            const float shift = nudge / static_cast<float>(m_Size);
+            const Vec3 q = ViewAt(u + k * reach * std::cos(angle) + shift, v + k * reach * std::sin(angle) + shift);
+            const Vec3 d{q.x - position.x, q.y - position.y, q.z - position.z};
+            const float dd = Dot(d, d);
+            const float f = std::max(radius * radius - dd, 0.0f);
+            sum += f * f * f * std::max((Dot(d, normal) - 0.002f) / (dd + 0.0001f), 0.0f);
+        }
+        const float r6 = radius * radius * radius * radius * radius * radius;
+        return std::clamp(1.0f - sum * strength * 5.0f / (r6 * kTaps), 0.0f, 1.0f);
+    }
+
+private:
+    static constexpr float kFloor = 10.0f;
+    int m_Size;
+    Api::Matrix4x4::Elements m_P;
+    Api::Matrix4x4::Elements m_Inverse;
+    float m_FarX = 0.0f, m_FarY = 0.0f;
+};
+
 class OcclusionTest : public ImageEffectTest
 {
 protected:
@@ -354,4 +421,60 @@ TEST_F(OcclusionTest, TheProjectionInfoUsesTheScreenSizeAndTheMaterialGoesAtDisa
     effect->set_enabled(false);
     EXPECT_FALSE(Api::Object::IsAlive(material));
     EXPECT_EQ(effect->obscuranceMaterial, nullptr);
+}
+
+TEST_F(OcclusionTest, TheObscuranceDarkensTheCornerAsComputedHereAndTheOpenFloorStays)
+{
+    constexpr int kSide = 32;
+    constexpr int32_t kFloatTexture = 20;
+    ObscuranceEffect* effect = MakeObscurance();
+    ASSERT_NE(effect, nullptr);
+    m_Camera->SetOrthographic(false);
+    ApiCamera()->set_fieldOfView(kFov);
+    effect->radius = 1.5f;
+    effect->strength = 1.0f;
+    effect->blurPasses = 0;
+    effect->randomTexture = Pattern(4, 4, [](int32_t, int32_t) { return Api::Color(0.0f, 0.0f, 0.0f, 1.0f); });
+    const ObscuranceCorner scene(kSide, ApiCamera()->get_projectionMatrix());
+    auto* depth = KeepScript(VortanNew<Api::Texture2D>(kSide, kSide, kFloatTexture, false));
+    for (int32_t y = 0; y < kSide; ++y)
+        for (int32_t x = 0; x < kSide; ++x)
+        {
+            const float d = scene.RawDepth(x, y);
+            depth->SetPixel(x, y, Api::Color(d, d, d, 1.0f));
+        }
+    depth->Apply(false, false);
+    depth->set_filterMode(kPointFilter);
+    depth->set_wrapMode(kClampWrap);
+    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"), static_cast<::Texture*>(ScriptingObjectToNative(depth)));
+
+    Api::RenderTexture* destination = Picture(kSide, kSide);
+    effect->OnRenderImage(Grey(kSide, kSide, 0.8f), destination);
+    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"), nullptr);
+    int darkened = 0, compared = 0;
+    for (int y = 5; y < kSide; y += 8)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            // The crease's pixels take their normal from both surfaces: no one plane to compare with.
+            if (scene.OnWall(x) != scene.OnWall(x ^ 1))
+                continue;
+            // Nor a texel whose taps sit on texel edges, where the GPU's rounding may pick either texel.
+            const float r = effect->radius, k = effect->strength;
+            if (std::fabs(scene.Obscurance(x, y, r, k, 0.01f) - scene.Obscurance(x, y, r, k, -0.01f)) > 1.0f / 255.0f)
+                continue;
+            const float expected = 0.8f * scene.Obscurance(x, y, effect->radius, effect->strength);
+            ++compared;
+            const float out = ReadBack(destination, x, y).r;
+            EXPECT_NEAR(out, expected, 4.0f / 255.0f) << x << "," << y << (scene.OnWall(x) ? " wall" : " floor");
+            darkened += expected < 0.75f ? 1 : 0;
+            if (x > 3 * kSide / 4)
+            {
+                EXPECT_NEAR(out, 0.8f, kTolerance) << "open floor " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(darkened, 0) << "the corner darkens";
+    EXPECT_GT(compared, 3 * kSide) << "most texels are compared";
+    EXPECT_EQ(LentTemporaries(), 0u);
 }
