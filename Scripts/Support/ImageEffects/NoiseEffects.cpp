@@ -142,9 +142,6 @@ void FilmGrainEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
         noiseMap->set_wrapMode(kRepeatWrap);
         noiseMap->set_filterMode(noiseFilterMode);
         material->SetTextureByName(Name(EffectProperties::kNoiseTexture), noiseMap);
-        material->SetVectorByName(Name(EffectProperties::kChannelIntensities),
-                                  monochrome ? Vector4(1.0f, 1.0f, 1.0f, 0.0f)
-                                             : Vector4(channelIntensities.x, channelIntensities.y, channelIntensities.z, 0.0f));
         material->SetVectorByName(Name(EffectProperties::kTiling), monochrome ? Vector4(monoTiling, monoTiling, monoTiling, 0.0f)
                                                                               : Vector4(tiling.x, tiling.y, tiling.z, 0.0f));
         SetSharedVectors(material);
