@@ -271,6 +271,17 @@ TEST_F(OcclusionTest, AnUnsupportedFrameCopiesThePictureAndDisables)
     EXPECT_FALSE(IsEnabled(effect));
     EXPECT_TRUE(Near(ReadBack(destination, 3, 3), Api::Color(0.6f, 0.6f, 0.6f, 1.0f)));
     EXPECT_TRUE(Requests().empty());
+
+    // A shader that turns unsupported after a good start: the same copy, never the target's old content.
+    DepthOcclusionEffect* started = MakeOcclusion();
+    ASSERT_NE(started, nullptr);
+    started->Start();
+    ASSERT_TRUE(started->effectSupported);
+    started->occlusionShader = UnsupportedEffectShader("DepthOcclusion");
+    Api::RenderTexture* stale = PictureOf(Pattern(16, 16, [](int32_t, int32_t) { return Api::Color(1.0f, 0.0f, 0.0f, 1.0f); }));
+    started->OnRenderImage(source, stale);
+    EXPECT_FALSE(IsEnabled(started));
+    EXPECT_TRUE(Near(ReadBack(stale, 8, 8), Api::Color(0.6f, 0.6f, 0.6f, 1.0f))) << Describe(ReadBack(stale, 8, 8));
 }
 
 TEST_F(OcclusionTest, TheSettingsAreClampedAndStoredAndTheTexturesFollowTheFactor)

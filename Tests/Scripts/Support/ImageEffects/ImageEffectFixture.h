@@ -108,6 +108,30 @@ protected:
         return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
     }
 
+    // A content shader this device cannot run: its first pass loses the fragment stage after the build.
+    Api::Shader* UnsupportedEffectShader(const std::string& name)
+    {
+        ShaderSourceBuildResult result;
+        core::string error;
+        const std::map<std::string, std::string> programs = AllContentPrograms();
+        const ShaderSourceFileReader readFile = [&programs](const core::string& file, core::string& text) {
+            auto found = programs.find(core::ToStd(file));
+            if (found == programs.end())
+                return false;
+            text = core::ToCore(found->second);
+            return true;
+        };
+        if (!BuildShaderFromSource(core::ToCore(ReadContentFile(name + ".shader")), readFile, result, error))
+        {
+            ADD_FAILURE() << error.c_str();
+            return nullptr;
+        }
+        result.parsedForm->m_SubShaders[0].m_Passes[0].m_ProgramMask &= ~(1u << kShaderStageFragment);
+        ::Shader* shader = Keep(LoadBuiltTestShader(result));
+        EXPECT_FALSE(::Shader::IsSupported(shader)) << name;
+        return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
+    }
+
     // Every program file of the content's shader folder: effect passes include shared pieces.
     static std::map<std::string, std::string> AllContentPrograms()
     {

@@ -258,6 +258,17 @@ TEST_F(NoiseEffectTest, TheScratchEffectsStartChecks)
     scratch->Start();
     EXPECT_TRUE(IsEnabled(scratch));
     EXPECT_FALSE(scratch->colorFallback);
+
+    // An unsupported colour shader falls back to the basic one; an unsupported basic one disables.
+    scratch->colorNoiseShader = UnsupportedEffectShader("GrainScratchColor");
+    scratch->Start();
+    EXPECT_TRUE(IsEnabled(scratch));
+    EXPECT_TRUE(scratch->colorFallback);
+    scratch->basicNoiseShader = UnsupportedEffectShader("GrainScratchBasic");
+    log.Clear();
+    scratch->Start();
+    EXPECT_FALSE(IsEnabled(scratch));
+    EXPECT_EQ(log.CountContaining(Support::EffectTexts::kNoiseShadersNotSet), 0u) << "silently";
 }
 
 TEST_F(NoiseEffectTest, TheScratchSettingsAreClampedAndStoredBackEveryFrame)
