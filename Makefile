@@ -18,10 +18,11 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The game: the start scene opens level 0; 300 frames in a window when a display exists (headless
-# otherwise), then a clean shutdown (exit 0).
+# The game: the start scene opens level 0. With a display it plays in a window until the window is
+# closed; without one the bundled demonstration replays headless (the title, level 0 finished, the
+# menu with its stars) and ends (exit 0). FRAMES=N: N frames, then a clean shutdown.
 run: build
-	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data --frames 300
+	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data $(if $(FRAMES),--frames $(FRAMES),--demo)
 
 bench: deps
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF
@@ -46,6 +47,8 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
 TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
+# The video player's loader and reader threads.
+TSAN_TESTS += Classes_Video_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

@@ -24,9 +24,9 @@ struct TavixDisplaySurfaceBase
     RenderSurfaceHandle renderDepthBuffer;
     RenderSurfaceHandle systemColorBuffer; // the screen's own colour, when the engine renders off screen
     RenderSurfaceHandle systemDepthBuffer;
-    void* textureCache; // no video texture cache exists here: always null
-    void* textureCacheTexture;
-    void* pixelBuffer;
+    void* textureCache; // VideoTextureCache (Classes/VideoTextureCache.h) when the target comes from it
+    void* textureCacheTexture; // VideoCacheTexture of the target
+    void* pixelBuffer; // VideoPixelBuffer the CPU reads the target back into
     uint32_t targetWidth; // rendering resolution, pixels
     uint32_t targetHeight;
     uint32_t systemWidth; // screen size, pixels

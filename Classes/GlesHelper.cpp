@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Classes/ShellAssert.h"
+#include "Classes/VideoTextureCache.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -31,7 +32,7 @@ using ResolveMultisampleFramebufferAPPLE = void (*)();
 
 GfxDeviceGLES* Device()
 {
-    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+    return ShellDeviceGLES();
 }
 
 bool CoreCalls(const TavixDisplaySurfaceGLES* surface)
@@ -110,6 +111,19 @@ const char* FramebufferStatusText(GLenum status)
     }
 }
 } // namespace
+
+GfxDeviceGLES* ShellDeviceGLES()
+{
+    return IsGfxDevicePresent() ? dynamic_cast<GfxDeviceGLES*>(&GetRealGfxDevice()) : nullptr;
+}
+
+void SetLinearClampSamplingGLES(GLESApiLayer& api)
+{
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
 
 // --- contexts ---
 
@@ -248,19 +262,31 @@ void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
     const GLsizei width = static_cast<GLsizei>(surface->targetWidth);
     const GLsizei height = static_cast<GLsizei>(surface->targetHeight);
 
-    // 2. An off-screen target when the rendering size is not the screen's. No video texture cache exists
-    // here, so a request for one falls back to a plain texture.
+    // 2. An off-screen target when the rendering size is not the screen's or the cache is asked for;
+    // a cache that cannot be made leaves a plain texture.
     if (surface->targetWidth != surface->systemWidth || surface->targetHeight != surface->systemHeight || surface->useTextureCache)
     {
-        api.glGenTextures(1, &surface->targetColorRT);
+        if (surface->useTextureCache)
+            surface->textureCache = CreateCVTextureCache();
+        auto* cache = static_cast<VideoTextureCache*>(surface->textureCache);
+        if (cache != nullptr)
+        {
+            VideoPixelBuffer* pixelBuffer = nullptr;
+            VideoCacheTexture* texture = CreateReadableRTFromCVTextureCache(cache, surface->targetWidth, surface->targetHeight, &pixelBuffer);
+            surface->textureCacheTexture = texture;
+            surface->pixelBuffer = pixelBuffer;
+            surface->targetColorRT = GetGLTextureFromCVTextureCache(texture);
+        }
+        else
+        {
+            api.glGenTextures(1, &surface->targetColorRT);
+        }
         GLint previous = 0;
         api.glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
         api.glBindTexture(GL_TEXTURE_2D, surface->targetColorRT);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        api.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        SetLinearClampSamplingGLES(api);
+        if (cache == nullptr)
+            api.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         api.glGenFramebuffers(1, &surface->targetFramebuffer);
         PlayerBindFramebufferGLES(kDrawBinding, surface->targetFramebuffer);
         api.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorRT, 0);
@@ -292,6 +318,9 @@ void DestroyRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
     surface->targetColorRT = 0;
     PlayerBindFramebufferGLES(kDrawBinding, 0);
     PlayerBindFramebufferGLES(kReadBinding, 0);
+    ReleaseCVTexture(static_cast<VideoCacheTexture*>(surface->textureCacheTexture));
+    ReleasePixelBuffer(static_cast<VideoPixelBuffer*>(surface->pixelBuffer));
+    ReleaseCVTextureCache(static_cast<VideoTextureCache*>(surface->textureCache));
     surface->textureCacheTexture = surface->pixelBuffer = surface->textureCache = nullptr;
     DeleteFramebuffer(api, surface->targetFramebuffer);
     DeleteRenderbuffer(api, surface->msaaColorRenderbuffer);

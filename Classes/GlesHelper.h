@@ -4,6 +4,9 @@
 
 #include "Classes/DisplaySurface.h"
 
+class GfxDeviceGLES;
+class GLESApiLayer;
+
 // The GLES display surface: the screen's colour renderbuffer (the layer's storage) in the system
 // framebuffer, an optional off-screen target at the rendering resolution, an optional multisampled
 // colour buffer, a shared depth(-stencil) renderbuffer, and the engine surfaces over them. Built and
@@ -36,6 +39,11 @@ GLContextHandle ShellCreateContextGLES(GLContextHandle parent, int fallbackAPI);
 // The shell-wide flags, set once graphics is initialised (from the extensions under ES 2, all set under
 // ES 3). Asserts that the selected API is a GLES one.
 void InitRenderingGLES();
+
+// The GLES device the shell's GL objects are made on; null without one (another back-end, or none).
+GfxDeviceGLES* ShellDeviceGLES();
+// The bound 2D texture samples linearly and clamps to its edges in both directions.
+void SetLinearClampSamplingGLES(GLESApiLayer& api);
 struct ShellRenderingFlagsGLES
 {
     bool supportsDiscard = false;

@@ -85,6 +85,7 @@ const TypeName kTypeNames[] = {
     {"remoteNotification", ReplayEventType::RemoteNotification},
     {"gameServiceSignIn", ReplayEventType::GameServiceSignIn},
     {"gameServiceViewDone", ReplayEventType::GameServiceViewDone},
+    {"movie", ReplayEventType::Movie},
 };
 
 std::string EventError(size_t index, const std::string& what)
@@ -231,6 +232,17 @@ bool Convert(const StoredEvent& stored, size_t index, ReplayEvent& event, std::s
     }
     else if (event.type == ReplayEventType::Text)
         event.text = core::ToStd(stored.text);
+    else if (event.type == ReplayEventType::Movie)
+    {
+        if (stored.text.empty())
+        {
+            error = EventError(index, "a movie event needs the file as \"text\"");
+            return false;
+        }
+        event.text = core::ToStd(stored.text);
+        event.key = core::ToStd(stored.key);
+        event.pressed = stored.pressed;
+    }
     else if (event.type == ReplayEventType::Motion)
         return ConvertMotion(stored, index, event, error);
     else if (event.type == ReplayEventType::ControllerButton || event.type == ReplayEventType::ControllerAxis)

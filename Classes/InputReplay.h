@@ -24,6 +24,9 @@
 // "gameServiceSignIn" (the game service's shown sign-in view ends: accept, default true, signs the
 // player in, false refuses).
 // "gameServiceViewDone" (the player closes the game service's shown achievements or leaderboard view).
+// "movie" (a full-screen movie starts over the game: text, the file's path, relative to the data folder
+// unless absolute; key "movie" for the movie player's kind, else the player view controller's;
+// pressed, default true: a tap ends it).
 enum class ReplayEventType : int32_t
 {
     TouchBegan,
@@ -47,6 +50,7 @@ enum class ReplayEventType : int32_t
     RemoteNotification,
     GameServiceSignIn,
     GameServiceViewDone,
+    Movie,
 };
 
 // The readings a "motion" event sets; a reading the event leaves out keeps its value.

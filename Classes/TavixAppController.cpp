@@ -1,7 +1,13 @@
 #include "Classes/TavixAppController.h"
+#include "Classes/FullScreenMovie.h"
+#include "Classes/MoviePresentation.h"
+#include "Classes/UI/CancelOnTouchView.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "Classes/GlesHelper.h"
 #include "Classes/RenderPluginDelegate.h"
@@ -15,6 +21,7 @@
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellRotation.h"
 #include "Platform/Shell/ShellKeyboard.h"
+#include "Platform/Shell/ShellNamedData.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
@@ -91,7 +98,8 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
                                                   // The preferences are read before the cloud may replace them.
                                                   PlayerPrefs::Open();
                                                   ApplicationInfo bundle;
-                                                  controller->m_PrefsSync->Start(PlayerPrefsAutoSync::DefaultStoreFolder(),
+                                                  const bool ownStore = controller->m_DemonstrationPreferences.empty();
+                                                  controller->m_PrefsSync->Start(ownStore ? PlayerPrefsAutoSync::DefaultStoreFolder() : std::string(),
                                                                                  ShellBundleIdentifier(bundle));
                                               });
 }
@@ -112,6 +120,11 @@ TavixAppController::~TavixAppController()
     m_TavixView.reset();
     CloseWindow();
     m_Fingers.LiftAll();
+    if (!m_DemonstrationPreferences.empty())
+    {
+        std::error_code code;
+        std::filesystem::remove(m_DemonstrationPreferences, code);
+    }
     KeyboardDelegate::Destroy();
     ShellKeyboardSetHostView(nullptr);
     ShellStopMotionUpdates();
@@ -145,6 +158,14 @@ void TavixAppController::DidFinishLaunching()
 {
     std::puts("-> applicationDidFinishLaunching()");
     std::fflush(stdout);
+    // The engine makes the data folder its current directory: it must not stay relative.
+    std::error_code code;
+    const std::filesystem::path dataFolder = std::filesystem::absolute(m_Options.dataFolder, code).lexically_normal();
+    std::string data = code ? m_Options.dataFolder : dataFolder.string();
+    while (data.size() > 1 && data.back() == '/')
+        data.pop_back();
+    if (m_Options.demonstration)
+        ChooseDemonstration(data);
     if (!m_Options.inputFile.empty())
     {
         std::string error;
@@ -161,12 +182,6 @@ void TavixAppController::DidFinishLaunching()
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
     }
-    // The engine makes the data folder its current directory: it must not stay relative.
-    std::error_code code;
-    const std::filesystem::path dataFolder = std::filesystem::absolute(m_Options.dataFolder, code).lexically_normal();
-    std::string data = code ? m_Options.dataFolder : dataFolder.string();
-    while (data.size() > 1 && data.back() == '/')
-        data.pop_back();
     // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
     if (m_Options.headless)
         AudioKit::SetDeviceOutputEnabled(false);
@@ -186,7 +201,7 @@ void TavixAppController::DidFinishLaunching()
     int height = kScreenHeight;
     GLContextDesc surface = GetGLContextDefaults();
     surface.nativeWindow = 0;
-    if (!m_Options.headless)
+    if (!m_Options.headless && !m_Window.IsOpen())
         OpenWindow();
     if (m_Window.IsOpen())
     {
@@ -244,6 +259,27 @@ void TavixAppController::DidFinishLaunching()
     PreStartTavix();
     AttachWindowSystemDisplays();
     NotificationCenter::Default().Post(kApplicationDidFinishLaunchingNotification, this);
+}
+
+void TavixAppController::ChooseDemonstration(const std::string& dataFolder)
+{
+    // With a window the game plays as it is, until the window is closed.
+    if (!m_Options.headless)
+        OpenWindow();
+    if (m_Window.IsOpen())
+        return;
+    m_Options.headless = true;
+    m_Options.inputFile = (std::filesystem::path(dataFolder) / kReplaysFolderName / kDemonstrationReplayFileName).string();
+    ConsolePrintf("-> demonstration replay %s\n", m_Options.inputFile.c_str());
+    // Fresh preferences every time: the demonstration always starts as a first run, and the
+    // player's own progress and cloud copy stay as they were.
+    std::error_code code;
+    m_DemonstrationPreferences =
+        (std::filesystem::temp_directory_path(code) / ("tavix-demonstration-" + std::to_string(getpid()) + ".json")).string();
+    std::filesystem::remove(m_DemonstrationPreferences, code);
+    std::string error;
+    if (!UserDefaults::Standard().SetStorageFile(m_DemonstrationPreferences, error))
+        ConsolePrintf("Demonstration preferences refused: %s\n", error.c_str());
 }
 
 void TavixAppController::AttachWindowSystemDisplays()
@@ -336,7 +372,32 @@ void TavixAppController::OnWindowPointer(int phase, double x, double y)
     event.finger = 0;
     event.x = x;
     event.y = y;
-    m_Fingers.Deliver(event, m_RunLoop.Now());
+    if (!DeliverToCancelView(event))
+        m_Fingers.Deliver(event, m_RunLoop.Now());
+}
+
+bool TavixAppController::DeliverToCancelView(const ReplayEvent& event)
+{
+    CancelOnTouchView* view = CancelOnTouchView::TopInWindow();
+    if (view == nullptr || event.type > ReplayEventType::TouchCancelled)
+        return false;
+    view->Touch(event.type == ReplayEventType::TouchBegan   ? CancelOnTouchView::Phase::kBegan
+                : event.type == ReplayEventType::TouchMoved ? CancelOnTouchView::Phase::kMoved
+                : event.type == ReplayEventType::TouchEnded ? CancelOnTouchView::Phase::kEnded
+                                                            : CancelOnTouchView::Phase::kCancelled);
+    return true;
+}
+
+void TavixAppController::DeliverMovieEvent(const ReplayEvent& event)
+{
+    // A relative path names a file of the data folder.
+    std::string path = event.text;
+    if (!path.empty() && path[0] != '/')
+        path = std::string(ShellBundleResourceFolder()) + "/" + path;
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const FullScreenMovieKind kind = event.key == "movie" ? FullScreenMovieKind::kMoviePlayer : FullScreenMovieKind::kPlayerViewController;
+    if (!ShellPlayFullScreenMovie(kind, path, black, false, kMovieScalingModeAspectFit, event.pressed))
+        ConsolePrintf("Input replay: full-screen movies are not supported here.\n");
 }
 
 void TavixAppController::OnWindowText(const char* text)
@@ -555,6 +616,8 @@ void TavixAppController::Repaint()
     PlayerShowPendingKeyboard();
     if (!PlayerIsPaused())
         FrameStep();
+    else
+        DrawShownMoviePresentation(); // a full-screen movie over the paused game
 }
 
 void TavixAppController::FrameStep()
@@ -625,7 +688,10 @@ void TavixAppController::DeliverReplayEvents()
             if (ShellGameService* service = ShellGetGameService(); service == nullptr || !service->FinishGameCenterView())
                 ConsolePrintf("Input replay: no game-service view is shown.\n");
             break;
+        case ReplayEventType::Movie: DeliverMovieEvent(event); break;
         default:
+            if (DeliverToCancelView(event))
+                break;
             if (!m_ReplayDevices.Deliver(event))
                 m_Fingers.Deliver(event, m_RunLoop.Now());
             break;

@@ -27,6 +27,9 @@ struct PlayerOptions
     // Player loops to run, the start frames included; then the terminate path. -1: until quit.
     long long frames = -1;
     std::string inputFile;
+    // Without a display (or headless): the data folder's demonstration replay instead of the game's
+    // own input, on preferences of its own.
+    bool demonstration = false;
     std::string screenshotFile;
     // The player loop whose frame is saved; -1: the last one of frames.
     long long screenshotFrame = -1;
@@ -162,6 +165,11 @@ private:
     void DeliverReplayEvents();
     void DeliverScreenEvent(const ReplayEvent& event);
     void DeliverRemoteNotification(const ReplayEvent& event);
+    // A cancel-on-touch view over the game takes the touch instead of the game; answers whether it did.
+    bool DeliverToCancelView(const ReplayEvent& event);
+    void DeliverMovieEvent(const ReplayEvent& event);
+    // A demonstration run without a window takes the bundled replay and fresh preferences of its own.
+    void ChooseDemonstration(const std::string& dataFolder);
     bool FrameLimitReached() const { return m_Options.frames >= 0 && m_FramesRun >= m_Options.frames; }
     // A replay that paused and has no event left to resume it: counts the idle link frame and
     // answers whether the run must end (--frames reached, or the idle bound).
@@ -207,6 +215,8 @@ private:
     bool m_Terminated = false;
     bool m_Unloaded = false;
     bool m_UsesReplayClock = false;
+    // The demonstration's own preferences file, removed at the end; empty: the player's own.
+    std::string m_DemonstrationPreferences;
     // After the run loop: its timers go before the loop does.
     std::unique_ptr<PlayerPrefsAutoSync> m_PrefsSync;
     RemoteNotificationInbox m_NotificationInbox{RemoteNotificationInbox::DefaultFolder()};

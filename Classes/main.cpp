@@ -1,5 +1,5 @@
 // Process entry of the player.
-//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--device-model NAME] [--screenshot FILE.png]
+//   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--demo] [--device-model NAME] [--screenshot FILE.png]
 //                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--help] [--version] [engine options]
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +27,7 @@ constexpr const char* kUsageLines[] = {
     "  --headless            no window: draw off screen",
     "  --frames N            run N player loops (the start frame included), then quit",
     "  --input FILE          replay the input events of a JSON file",
+    "  --demo                without a display, replay the bundled demonstration headless on preferences of its own",
     "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
     "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
     "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
@@ -82,6 +83,8 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
             return ParseResult::Version;
         if (std::strcmp(argument, "--headless") == 0)
             options.headless = true;
+        else if (std::strcmp(argument, "--demo") == 0)
+            options.demonstration = true;
         else if (std::strcmp(argument, "--data") == 0 || std::strcmp(argument, "--input") == 0 ||
                  std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
                  std::strcmp(argument, "--device-model") == 0 || std::strcmp(argument, "--screenshot-frame") == 0 ||
@@ -170,6 +173,8 @@ int main(int argc, char** argv)
         return Usage("--screenshot-frame and --supersize need --screenshot");
     if (!options.screenshotFile.empty() && options.screenshotFrame < 0 && options.frames < 0)
         return Usage("--screenshot needs --frames or --screenshot-frame to know which frame to save");
+    if (options.demonstration && !options.inputFile.empty())
+        return Usage("--demo and --input both name a replay");
     if (!options.audioCaptureFile.empty() && !options.headless)
         return Usage("--audio-capture needs --headless");
     if (options.dataFolder.empty())

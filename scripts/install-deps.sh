@@ -18,6 +18,7 @@ PACKAGES=(
   libvorbis-dev libogg-dev libmpg123-dev libsndfile1-dev
   libbullet-dev libbox2d-dev
   libenet-dev  # the network kit's UDP transport
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # the media layer's movie decoding
   libqhull-dev  # the content builder's light-probe tetrahedralization (reentrant libqhull_r)
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   jq  # the benchmark runner reads the rows' JSON

@@ -12,6 +12,9 @@
 constexpr const char* kNamedDataFolderName = "NamedData";
 // The bundle's asset images: "<name>.png" files (the launch screen looks its images up here first).
 constexpr const char* kAssetImagesFolderName = "Images";
+// Input replays bundled with the game; the player's demonstration is one of them.
+constexpr const char* kReplaysFolderName = "Replays";
+constexpr const char* kDemonstrationReplayFileName = "Demonstration.json";
 
 using ShellNamedDataBytes = std::shared_ptr<const std::vector<uint8_t>>;
 

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/Playable.h"
 
+#include <cstddef>
+
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -389,14 +391,11 @@ ScriptingObject* Playable::SetScriptHandle(ScriptingObject* wrapper, PlayableHan
     ScriptingClass* klass = ScriptingObjectGetClass(wrapper);
     if (ScriptingClassIsValueType(klass))
     {
-        dynamic_array<ScriptingField*> fields(MemoryLabel::TempAlloc);
-        ScriptingClassGetFields(klass, fields);
-        auto* bytes = reinterpret_cast<unsigned char*>(wrapper);
-        if (fields.size() >= 2)
-        {
-            *reinterpret_cast<PlayableHandleNode**>(bytes + ScriptingFieldGetOffset(fields[0])) = handle.node;
-            *reinterpret_cast<int32_t*>(bytes + ScriptingFieldGetOffset(fields[1])) = handle.version;
-        }
+        // Every value-type playable starts with the handle, its own two fields or a nested handle
+        // value: node and version go straight after the object header.
+        auto* bytes = static_cast<unsigned char*>(ScriptingObjectUnbox(wrapper));
+        *reinterpret_cast<PlayableHandleNode**>(bytes) = handle.node;
+        *reinterpret_cast<int32_t*>(bytes + offsetof(PlayableHandle, version)) = handle.version;
     }
     else if (ScriptingMethod* setHandle = FindMethodInHierarchy(klass, "SetHandle", 0))
     {

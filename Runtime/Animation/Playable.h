@@ -129,8 +129,8 @@ public:
     // A new object of the class on every call, its handle set; null when the playable does not answer
     // to the class.
     static ScriptingObject* CastTo(Playable* playable, ScriptingClass* klass);
-    // Gives the wrapper the handle (its first two fields for a value type, else "SetHandle"), then runs
-    // its parameterless constructor.
+    // Gives the wrapper the handle (node and version straight after a value type's object header,
+    // else "SetHandle"), then runs its parameterless constructor.
     static ScriptingObject* SetScriptHandle(ScriptingObject* wrapper, PlayableHandle handle);
 
     int GetInputCount() const { return static_cast<int>(m_Node->inputs.size()); }

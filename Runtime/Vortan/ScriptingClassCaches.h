@@ -159,13 +159,13 @@
     CLASS(animatorControllerParameter, "TavixEngine", "AnimatorControllerParameter", Optional) \
     CLASS(animatorStateInfo, "TavixEngine", "AnimatorStateInfo", Required) \
     CLASS(animatorTransitionInfo, "TavixEngine", "AnimatorTransitionInfo", Required) \
-    CLASS(animationClipPlayable, "TavixEngine.Experimental.Director", "AnimationClipPlayable", Optional) \
-    CLASS(animationLayerMixerPlayable, "TavixEngine.Experimental.Director", "AnimationLayerMixerPlayable", Optional) \
-    CLASS(animationMixerPlayable, "TavixEngine.Experimental.Director", "AnimationMixerPlayable", Optional) \
-    CLASS(animationOffsetPlayable, "TavixEngine.Experimental.Director", "AnimationOffsetPlayable", Optional) \
-    CLASS(animationPlayable, "TavixEngine.Experimental.Director", "AnimationPlayable", Optional) \
-    CLASS(animatorControllerPlayable, "TavixEngine.Experimental.Director", "AnimatorControllerPlayable", Optional) \
-    CLASS(customAnimationPlayable, "TavixEngine.Experimental.Director", "CustomAnimationPlayable", Required) \
+    CLASS(animationClipPlayable, "TavixEngine.Experimental.Director", "AnimationClipPlayable", Required) \
+    CLASS(animationLayerMixerPlayable, "TavixEngine.Experimental.Director", "AnimationLayerMixerPlayable", Required) \
+    CLASS(animationMixerPlayable, "TavixEngine.Experimental.Director", "AnimationMixerPlayable", Required) \
+    CLASS(animationOffsetPlayable, "TavixEngine.Experimental.Director", "AnimationOffsetPlayable", Required) \
+    CLASS(animationPlayable, "TavixEngine.Experimental.Director", "AnimationPlayable", Required) \
+    CLASS(animatorControllerPlayable, "TavixEngine.Experimental.Director", "AnimatorControllerPlayable", Required) \
+    CLASS(customAnimationPlayable, "TavixEngine.Experimental.Director", "CustomAnimationPlayable", Optional) \
     CLASS(humanBone, "TavixEngine", "HumanBone", Required) \
     CLASS(skeletonBone, "TavixEngine", "SkeletonBone", Required)
 

@@ -63,6 +63,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Animator, kImage, "TavixEngine", "Animator", kVo
     VORTAN_METHOD(SetTrigger, kVortanMethodAttrPublic);
     VORTAN_METHOD(ResetTrigger, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_runtimeAnimatorController, kVortanMethodProperty);
+    VORTAN_METHOD(StringToHash, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Animation, kImage, "TavixEngine", "Animation", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -227,7 +228,7 @@ bool Animation::Enumerator::MoveNext()
 // --- Animator records ---------------------------------------------------------------------------------
 int32_t TavixEngine::AnimatorNameHash(System::String* name)
 {
-    return VortanCallInternal<Animator_StringToHash>(name);
+    return Animator::StringToHash(name);
 }
 
 bool AnimatorStateInfo::IsName(System::String* name)

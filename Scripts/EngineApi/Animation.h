@@ -78,6 +78,8 @@ public:
     {
         return static_cast<RuntimeAnimatorController*>(VortanCallInternal<Animator_get_runtimeAnimatorController>(this));
     }
+    // CRC-32 of the name's UTF-8 bytes; 0 for null.
+    static int32_t StringToHash(System::String* name) { return VortanCallInternal<Animator_StringToHash>(name); }
 };
 
 // One state of a legacy animation component, made and held by the engine; once the engine's state is

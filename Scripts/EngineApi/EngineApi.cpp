@@ -29,6 +29,7 @@
 #include "Scripts/EngineApi/Keyframe.h"
 #include "Scripts/EngineApi/ValueWrappers.h"
 #include "Scripts/EngineApi/Animation.h"
+#include "Scripts/EngineApi/Playables.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"
@@ -141,6 +142,7 @@ void TavixEngine::LinkEngineApi()
         Collision::StaticClass(),
         Physics2D::StaticClass(),
         Animation::StaticClass(),
+        Experimental::Director::Playable::StaticClass(),
         AudioSource::StaticClass(),
         Social::StaticClass(),
         SocialPlatforms::Achievement::StaticClass(),

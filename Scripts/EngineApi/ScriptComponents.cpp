@@ -41,10 +41,12 @@ VORTAN_CLASS_BEGIN(TavixEngine::ScriptableObject, kImage, "TavixEngine", "Script
     VORTAN_METHOD_NAMED(CreateInstanceOfType, "CreateInstance", kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-using StateMessage = void (StateMachineBehaviour::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t);
-using StateMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t, System::Object*);
-using MachineMessage = void (StateMachineBehaviour::*)(TavixEngine::Object*, int32_t);
-using MachineMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Object*, int32_t, System::Object*);
+using ControllerPlayable = StateMachineBehaviour::ControllerPlayable;
+using StateMessage = void (StateMachineBehaviour::*)(TavixEngine::Animator*, TavixEngine::AnimatorStateInfo, int32_t);
+using StateMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Animator*, TavixEngine::AnimatorStateInfo, int32_t,
+                                                                   ControllerPlayable);
+using MachineMessage = void (StateMachineBehaviour::*)(TavixEngine::Animator*, int32_t);
+using MachineMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Animator*, int32_t, ControllerPlayable);
 constexpr uint32_t kOverridable = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 
 VORTAN_CLASS_BEGIN(TavixEngine::StateMachineBehaviour, kImage, "TavixEngine", "StateMachineBehaviour",

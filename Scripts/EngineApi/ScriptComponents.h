@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Animation.h"
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/Playables.h"
 
 // The bases of script-defined engine objects: VortanBehaviour (script components; the engine calls
 // their message methods by name), ScriptableObject (script assets) and StateMachineBehaviour.
@@ -82,19 +83,22 @@ class StateMachineBehaviour : public ScriptableObject
 public:
     StateMachineBehaviour() {}
 
-    void OnStateEnter(Object*, AnimatorStateInfo, int32_t) {}
-    void OnStateEnter(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
-    void OnStateUpdate(Object*, AnimatorStateInfo, int32_t) {}
-    void OnStateUpdate(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
-    void OnStateExit(Object*, AnimatorStateInfo, int32_t) {}
-    void OnStateExit(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
-    void OnStateMove(Object*, AnimatorStateInfo, int32_t) {}
-    void OnStateMove(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
-    void OnStateIK(Object*, AnimatorStateInfo, int32_t) {}
-    void OnStateIK(Object*, AnimatorStateInfo, int32_t, System::Object*) {}
-    void OnStateMachineEnter(Object*, int32_t) {}
-    void OnStateMachineEnter(Object*, int32_t, System::Object*) {}
-    void OnStateMachineExit(Object*, int32_t) {}
-    void OnStateMachineExit(Object*, int32_t, System::Object*) {}
+    // The state messages carry the animator, its state record and the layer; the four-parameter forms
+    // also the controller's playable. The state-machine forms carry the machine's path hash.
+    using ControllerPlayable = Experimental::Director::AnimatorControllerPlayable;
+    void OnStateEnter(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateEnter(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateUpdate(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    void OnStateExit(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateExit(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    void OnStateMove(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateMove(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    void OnStateIK(Animator*, AnimatorStateInfo, int32_t) {}
+    void OnStateIK(Animator*, AnimatorStateInfo, int32_t, ControllerPlayable) {}
+    void OnStateMachineEnter(Animator*, int32_t) {}
+    void OnStateMachineEnter(Animator*, int32_t, ControllerPlayable) {}
+    void OnStateMachineExit(Animator*, int32_t) {}
+    void OnStateMachineExit(Animator*, int32_t, ControllerPlayable) {}
 };
 } // namespace TavixEngine

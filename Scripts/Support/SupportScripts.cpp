@@ -11,6 +11,10 @@
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
+#include "Scripts/Support/ImageEffects/AntialiasingEffect.h"
+#include "Scripts/Support/ImageEffects/ContrastEffects.h"
+#include "Scripts/Support/ImageEffects/EdgeEffects.h"
+#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ScreenEffectBase.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
@@ -73,6 +77,13 @@ void Support::LinkSupportScripts()
         DistanceHeightFogEffect::StaticClass(),
         FilmGrainEffect::StaticClass(),
         GrainScratchEffect::StaticClass(),
+        AntialiasingEffect::StaticClass(),
+        UnsharpContrastEffect::StaticClass(),
+        ContrastStretchEffect::StaticClass(),
+        CurvesColorCorrection::StaticClass(),
+        LutColorCorrection::StaticClass(),
+        EdgeOutlineEffect::StaticClass(),
+        CreaseShadingEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),

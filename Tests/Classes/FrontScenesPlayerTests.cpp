@@ -41,16 +41,7 @@ std::array<int, 2> GoalPad(const LevelSource::Level& level)
 
 std::string Swipe(int frame, int fromX, int toX)
 {
-    std::string events;
-    constexpr int kSteps = 6;
-    for (int step = 0; step <= kSteps + 1; ++step)
-    {
-        const char* type = step == 0 ? "touchBegan" : step <= kSteps ? "touchMoved" : "touchEnded";
-        const int x = fromX + (toX - fromX) * std::min(step, kSteps) / kSteps;
-        events += R"({"frame": )" + std::to_string(frame + step) + R"(, "type": ")" + type + R"(", "finger": 0, "x": )" + std::to_string(x) +
-                  R"(, "y": )" + std::to_string(kCentreY) + "},";
-    }
-    return events;
+    return ScenePlayHarness::SwipeEvents(frame, fromX, toX, kCentreY);
 }
 
 std::string Quit(int frame)

@@ -113,17 +113,7 @@ public:
         EXPECT_GE(last.frame, 0) << ms << " ms";
         return last;
     }
-    static std::string Swipe(int frame, int fromX, int toX, int y)
-    {
-        std::string events = R"({"frame": )" + std::to_string(frame) + R"(, "type": "touchBegan", "finger": 0, "x": )" + std::to_string(fromX) +
-                             R"(, "y": )" + std::to_string(y) + "},";
-        constexpr int kSteps = 6;
-        for (int step = 1; step <= kSteps; ++step)
-            events += R"({"frame": )" + std::to_string(frame + step) + R"(, "type": "touchMoved", "finger": 0, "x": )" +
-                      std::to_string(fromX + (toX - fromX) * step / kSteps) + R"(, "y": )" + std::to_string(y) + "},";
-        return events + R"({"frame": )" + std::to_string(frame + kSteps + 1) + R"(, "type": "touchEnded", "finger": 0, "x": )" + std::to_string(toX) +
-               R"(, "y": )" + std::to_string(y) + "},";
-    }
+    static std::string Swipe(int frame, int fromX, int toX, int y) { return ScenePlayHarness::SwipeEvents(frame, fromX, toX, y); }
     static std::string Quit(int frame) { return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"}]})"; }
 
     ScenePlayHarness m_Harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};

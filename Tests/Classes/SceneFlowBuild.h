@@ -131,8 +131,10 @@ inline std::vector<int> ScenesOf(const std::string& log)
     std::vector<int> scenes;
     for (size_t at = log.find("scene "); at != std::string::npos; at = log.find("scene ", at + 1))
     {
+        // The probe's line only: " active" must follow (the player's own lines name scenes too).
         int scene = -1;
-        if (std::sscanf(log.c_str() + at, "scene %d active", &scene) == 1)
+        int end = 0;
+        if (std::sscanf(log.c_str() + at, "scene %d active%n", &scene, &end) == 1 && end > 0)
             scenes.push_back(scene);
     }
     return scenes;

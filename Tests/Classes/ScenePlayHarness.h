@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -102,6 +103,22 @@ public:
                R"(, "type": "touchEnded")" + at;
     }
 
+    // A horizontal swipe of finger 0 along row y (from the top): the press in the frame, a move in each
+    // of the next `steps` frames reaching toX in even strides, the release in the frame after; the
+    // events end in commas.
+    static std::string SwipeEvents(int frame, int fromX, int toX, int y, int steps = 6)
+    {
+        std::string events;
+        for (int step = 0; step <= steps + 1; ++step)
+        {
+            const char* type = step == 0 ? "touchBegan" : step <= steps ? "touchMoved" : "touchEnded";
+            const int x = fromX + (toX - fromX) * std::min(step, steps) / steps;
+            events += R"({"frame": )" + std::to_string(frame + step) + R"(, "type": ")" + type + R"(", "finger": 0, "x": )" + std::to_string(x) +
+                      R"(, "y": )" + std::to_string(y) + "},";
+        }
+        return events;
+    }
+
     // How often the part stands in the text (a log's lines, say), not overlapping.
     static size_t CountIn(const std::string& text, const std::string& part)
     {
@@ -170,7 +187,16 @@ public:
     {
         const std::filesystem::path replayFile = m_Scratch / "replay.json";
         std::ofstream(replayFile, std::ios::trunc) << replay;
-        std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string(), "--headless", "--input", replayFile.string()};
+        std::vector<std::string> replayOptions = {"--headless", "--input", replayFile.string()};
+        replayOptions.insert(replayOptions.end(), options.begin(), options.end());
+        return RunWithOptions(replayOptions, screenshotFrame);
+    }
+
+    // Plays the built data with these player options alone (no replay of the harness's own); a
+    // screenshot frame > 0 saves that frame.
+    Play RunWithOptions(const std::vector<std::string>& options, int screenshotFrame = 0)
+    {
+        std::vector<std::string> arguments = {m_Player, "--data", DataFolder().string()};
         arguments.insert(arguments.end(), options.begin(), options.end());
         const std::filesystem::path shot = m_Scratch / "frame.png";
         if (screenshotFrame > 0)
@@ -204,11 +230,15 @@ public:
         return frame;
     }
 
+    // How long a run may take before it is killed; a run that plays many levels needs more.
+    void SetRunLimit(std::chrono::seconds limit) { m_RunLimit = limit; }
+
     // A folder of the run's own, removed with the harness.
     const std::filesystem::path& Scratch() const { return m_Scratch; }
 
 private:
     static constexpr std::chrono::seconds kRunLimit{90};
+    std::chrono::seconds m_RunLimit = kRunLimit;
 
     std::filesystem::path DataFolder() const { return m_Scratch / "Data"; }
 
@@ -234,7 +264,7 @@ private:
             return play;
         }
         int raw = 0;
-        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+        const auto deadline = std::chrono::steady_clock::now() + m_RunLimit;
         while (waitpid(child, &raw, WNOHANG) == 0)
         {
             if (std::chrono::steady_clock::now() > deadline)
@@ -259,26 +289,34 @@ private:
     std::filesystem::path m_GeneratedFolder;
 };
 
-// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
-class ScopedHome
+// An environment variable set for one scope (the players a test starts inherit it).
+class ScopedVariable
 {
 public:
-    explicit ScopedHome(const std::filesystem::path& home)
+    ScopedVariable(const char* name, const std::string& value) : m_Name(name)
     {
-        if (const char* old = std::getenv("HOME"))
+        if (const char* old = std::getenv(name))
             m_Old = old;
-        setenv("HOME", home.c_str(), 1);
+        setenv(name, value.c_str(), 1);
     }
-    ~ScopedHome()
+    ~ScopedVariable()
     {
         if (m_Old)
-            setenv("HOME", m_Old->c_str(), 1);
+            setenv(m_Name.c_str(), m_Old->c_str(), 1);
         else
-            unsetenv("HOME");
+            unsetenv(m_Name.c_str());
     }
-    ScopedHome(const ScopedHome&) = delete;
-    ScopedHome& operator=(const ScopedHome&) = delete;
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string m_Name;
     std::optional<std::string> m_Old;
+};
+
+// HOME pointed at a folder of the test's for one scope, so the player's library folder is the test's.
+class ScopedHome : public ScopedVariable
+{
+public:
+    explicit ScopedHome(const std::filesystem::path& home) : ScopedVariable("HOME", home.string()) {}
 };

@@ -20,7 +20,6 @@ constexpr int kStartupFrames = 60;
 
 const std::set<std::string> kExpectedMisses = {
     "Unable to find type [TavixEngine.dll]TavixEngine.BitStream",
-    "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.GenericMixerPlayable",
     "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.ScriptPlayable",
     "Unable to find type [TavixEngine.dll]TavixEngine.HostData",
     "Unable to find type [TavixEngine.dll]TavixEngine.NetworkMessageInfo",

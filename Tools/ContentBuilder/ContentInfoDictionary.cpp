@@ -83,7 +83,8 @@ bool CopyContentFolder(const std::string& contentFolder, const std::string& outF
 bool CopyContentNamedData(const std::string& contentFolder, const std::string& outFolder, std::string& error)
 {
     return CopyContentFolder(contentFolder, outFolder, kNamedDataFolderName, error) &&
-           CopyContentFolder(contentFolder, outFolder, kAssetImagesFolderName, error);
+           CopyContentFolder(contentFolder, outFolder, kAssetImagesFolderName, error) &&
+           CopyContentFolder(contentFolder, outFolder, kReplaysFolderName, error);
 }
 
 bool CopyContentGameService(const std::string& contentFolder, const std::string& outFolder, std::string& error)

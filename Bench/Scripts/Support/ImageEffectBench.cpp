@@ -13,12 +13,17 @@
 //   adaptation and one full copy), the vignette with the corner blur (five halves, two full) and the
 //   sun shafts at half resolution with 2 passes (five halves, one full);
 // - a cached QuadBatchMeshes.MeshesFor against reading the cached array; the first build of the
-//   320 x 240 array.
+//   320 x 240 array;
+// - the colour and edge effects (antialiasing modes 1, 3, 5 and 6, unsharp contrast, contrast
+//   stretch, curves with and without the selective pass, the lookup volume, edge outline, crease
+//   shading at softness 1) against their copies; the lookups' rebuild against writing the same texels
+//   straight (goal 1.5x); a 1024 x 32 strip's conversion against the same copy over a plain array.
 // Goal: the effect frame's CPU time within 1.3x of its peer (the script, property and pool work is what
 // differs), the cached call within 2x. Every frame ends with a one-pixel read-back, so real time holds
 // the rasteriser's work beside the submitting thread's CPU time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -30,12 +35,14 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -43,15 +50,19 @@
 #include "Scripts/EngineApi/Rect.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Texture.h"
+#include "Scripts/Support/ImageEffects/AntialiasingEffect.h"
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
 #include "Scripts/Support/ImageEffects/BloomEffects.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
 #include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ContrastEffects.h"
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
+#include "Scripts/Support/ImageEffects/EdgeEffects.h"
 #include "Scripts/Support/ImageEffects/LightShaftsEffect.h"
 #include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
+#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
@@ -564,6 +575,272 @@ void BM_LightShaftsPeerCopies(benchmark::State& state)
     RunCopies(state, {{2, 5}}, 1);
 }
 BENCHMARK(BM_LightShaftsPeerCopies)->Unit(benchmark::kMillisecond);
+
+// --- Colour and edge effects ------------------------------------------------------------------------
+// Single-pass frames against BM_PlainBlit; the multi-pass ones against chained copies at the sizes
+// their passes write. The depth-reading effects read a published depth picture, as a camera publishes its own.
+void PublishDepth(EffectStage& stage)
+{
+    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"),
+                    static_cast<::Texture*>(ScriptingObjectToNative(stage.source)));
+}
+
+// Plain copies into temporaries of the listed sizes (one each), each reading the one before as the
+// effects' passes read theirs, then the full-size copies from the last. A pass that reads a texture
+// just drawn waits for the rasteriser; copies that all read the source would not, and on llvmpipe
+// that wait is most of what the submitting thread spends on a chain.
+void RunCopiesAt(benchmark::State& state, const std::vector<std::pair<int32_t, int32_t>>& sizes, int fullSizeCopies)
+{
+    EffectStage& stage = Stage();
+    if (!stage.ready)
+    {
+        state.SkipWithError("no GLES device or copy shader");
+        return;
+    }
+    std::vector<Api::RenderTexture*> taken;
+    for (auto _ : state)
+    {
+        Api::RenderTexture* previous = stage.source;
+        for (const auto& [width, height] : sizes)
+        {
+            Api::RenderTexture* next = Api::RenderTexture::GetTemporary(width, height, 0);
+            Api::Graphics::Blit(previous, next);
+            taken.push_back(next);
+            previous = next;
+        }
+        for (int i = 0; i < fullSizeCopies; ++i)
+            Api::Graphics::Blit(previous, stage.destination);
+        for (Api::RenderTexture* texture : taken)
+            Api::RenderTexture::ReleaseTemporary(texture);
+        taken.clear();
+        stage.Finish(stage.destination);
+    }
+}
+
+Support::AntialiasingEffect& WithAntialiasingShaders(EffectStage& stage, Support::AntialiasingEffect& effect)
+{
+    effect.mode0Shader = stage.EffectShader("EdgeBlend0");
+    effect.mode1Shader = stage.EffectShader("EdgeBlend1");
+    effect.mode2Shader = stage.EffectShader("EdgeBlend2");
+    effect.mode3Shader = stage.EffectShader("EdgeBlend3");
+    effect.mode4Shader = stage.EffectShader("NeighbourBlend");
+    effect.mode5Shader = stage.EffectShader("EdgeBlend5");
+    effect.mode6Shader = stage.EffectShader("TwoPassAntialias");
+    return effect;
+}
+
+void BM_AntialiasingMode(benchmark::State& state)
+{
+    const auto mode = static_cast<int32_t>(state.range(0));
+    RunEffect<Support::AntialiasingEffect>(state, [mode](EffectStage& stage, Support::AntialiasingEffect& effect) {
+        WithAntialiasingShaders(stage, effect).mode = mode;
+        return effect.mode5Shader != nullptr && effect.mode6Shader != nullptr;
+    });
+}
+BENCHMARK(BM_AntialiasingMode)->Arg(1)->Arg(3)->Arg(5)->Arg(6)->Unit(benchmark::kMillisecond);
+
+void BM_AntialiasingMode6PeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {{kWidth, kHeight}}, 1);
+}
+BENCHMARK(BM_AntialiasingMode6PeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_UnsharpContrast(benchmark::State& state)
+{
+    RunEffect<Support::UnsharpContrastEffect>(state, [](EffectStage& stage, Support::UnsharpContrastEffect& effect) {
+        effect.blurringShader = stage.EffectShader("OffsetBlur");
+        effect.compositeShader = stage.EffectShader("UnsharpComposite");
+        return effect.blurringShader != nullptr && effect.compositeShader != nullptr;
+    });
+}
+BENCHMARK(BM_UnsharpContrast)->Unit(benchmark::kMillisecond);
+
+void BM_UnsharpContrastPeerCopies(benchmark::State& state)
+{
+    const std::pair<int32_t, int32_t> quarter{kWidth / 4, kHeight / 4};
+    RunCopiesAt(state, {{kWidth / 2, kHeight / 2}, quarter, quarter, quarter}, 1);
+}
+BENCHMARK(BM_UnsharpContrastPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_ContrastStretch(benchmark::State& state)
+{
+    RunEffect<Support::ContrastStretchEffect>(state, [](EffectStage& stage, Support::ContrastStretchEffect& effect) {
+        effect.luminanceShader = stage.EffectShader("LuminanceMeasure");
+        effect.reduceShader = stage.EffectShader("LuminanceReduce");
+        effect.adaptShader = stage.EffectShader("LuminanceAdapt");
+        effect.applyShader = stage.EffectShader("ContrastStretch");
+        effect.Start();
+        return effect.get_enabled();
+    });
+}
+BENCHMARK(BM_ContrastStretch)->Unit(benchmark::kMillisecond);
+
+// The measure at full size, each halving down to one texel, the 1 x 1 adaptation and the stretch.
+void BM_ContrastStretchPeerCopies(benchmark::State& state)
+{
+    std::vector<std::pair<int32_t, int32_t>> sizes{{kWidth, kHeight}};
+    for (int32_t w = kWidth, h = kHeight; w > 1 || h > 1;)
+    {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        sizes.emplace_back(w, h);
+    }
+    sizes.emplace_back(1, 1);
+    RunCopiesAt(state, sizes, 1);
+}
+BENCHMARK(BM_ContrastStretchPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_CurvesColorCorrection(benchmark::State& state)
+{
+    const bool selective = state.range(0) != 0;
+    RunEffect<Support::CurvesColorCorrection>(state, [selective](EffectStage& stage, Support::CurvesColorCorrection& effect) {
+        effect.curvesShader = stage.EffectShader("CurvesLookup");
+        effect.depthCurvesShader = stage.EffectShader("CurvesDepthLookup");
+        effect.selectiveShader = stage.EffectShader("SelectiveColour");
+        effect.selectiveCorrection = selective;
+        return effect.curvesShader != nullptr && effect.selectiveShader != nullptr;
+    });
+}
+BENCHMARK(BM_CurvesColorCorrection)->ArgName("selective")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_CurvesSelectivePeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {{kWidth, kHeight}}, 1);
+}
+BENCHMARK(BM_CurvesSelectivePeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_LutColorCorrection(benchmark::State& state)
+{
+    RunEffect<Support::LutColorCorrection>(state, [](EffectStage& stage, Support::LutColorCorrection& effect) {
+        effect.lutShader = stage.EffectShader("VolumeLookup");
+        return effect.lutShader != nullptr;
+    });
+}
+BENCHMARK(BM_LutColorCorrection)->Unit(benchmark::kMillisecond);
+
+void BM_EdgeOutline(benchmark::State& state)
+{
+    RunEffect<Support::EdgeOutlineEffect>(state, [](EffectStage& stage, Support::EdgeOutlineEffect& effect) {
+        PublishDepth(stage);
+        effect.edgeShader = stage.EffectShader("EdgeDetect");
+        return effect.edgeShader != nullptr;
+    });
+}
+BENCHMARK(BM_EdgeOutline)->Unit(benchmark::kMillisecond);
+
+void BM_CreaseShadingSoftness1(benchmark::State& state)
+{
+    RunEffect<Support::CreaseShadingEffect>(state, [](EffectStage& stage, Support::CreaseShadingEffect& effect) {
+        PublishDepth(stage);
+        effect.blurringShader = stage.EffectShader("OffsetBlur");
+        effect.depthCopyShader = stage.EffectShader("DepthFetch");
+        effect.creaseCompositeShader = stage.EffectShader("CreaseComposite");
+        effect.softness = 1;
+        return effect.creaseCompositeShader != nullptr;
+    });
+}
+BENCHMARK(BM_CreaseShadingSoftness1)->Unit(benchmark::kMillisecond);
+
+void BM_CreaseShadingPeerCopies(benchmark::State& state)
+{
+    const std::pair<int32_t, int32_t> half{kWidth / 2, kHeight / 2};
+    RunCopiesAt(state, {{kWidth, kHeight}, half, half, half}, 1);
+}
+BENCHMARK(BM_CreaseShadingPeerCopies)->Unit(benchmark::kMillisecond);
+
+// The curves baked through their script calls against the same 256 x 9 texels written straight.
+void BM_RebuildLookups(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    auto* effect = stage.ready ? stage.Add<Support::CurvesColorCorrection>() : nullptr;
+    if (effect == nullptr)
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    effect->curvesShader = stage.EffectShader("CurvesLookup");
+    effect->depthCurvesShader = stage.EffectShader("CurvesDepthLookup");
+    effect->selectiveShader = stage.EffectShader("SelectiveColour");
+    effect->RebuildLookups();
+    for (auto _ : state)
+        effect->RebuildLookups();
+    effect->set_enabled(false);
+}
+BENCHMARK(BM_RebuildLookups)->Unit(benchmark::kMicrosecond);
+
+void BM_RebuildLookupsPeer(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    if (!stage.ready)
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    constexpr int32_t kColumns = Support::CurvesColorCorrection::kLookupWidth;
+    auto* rgb = stage.Keep(VortanNew<Api::Texture2D>(kColumns, 4, kTextureFormat, false, true));
+    auto* rgbDepth = stage.Keep(VortanNew<Api::Texture2D>(kColumns, 4, kTextureFormat, false, true));
+    auto* depth = stage.Keep(VortanNew<Api::Texture2D>(kColumns, 1, kTextureFormat, false, true));
+    for (auto _ : state)
+    {
+        for (int32_t x = 0; x < kColumns; ++x)
+        {
+            const float v = static_cast<float>(x) / (kColumns - 1);
+            const Api::Color grey(v, v, v, 1.0f);
+            for (int32_t row = 0; row < 3; ++row)
+            {
+                rgb->SetPixel(x, row, grey);
+                rgbDepth->SetPixel(x, row, grey);
+            }
+            depth->SetPixel(x, 0, grey);
+        }
+        rgb->Apply(true, false);
+        rgbDepth->Apply(true, false);
+        depth->Apply(true, false);
+    }
+}
+BENCHMARK(BM_RebuildLookupsPeer)->Unit(benchmark::kMicrosecond);
+
+constexpr int32_t kStripSlices = 32; // a 1024 x 32 strip
+
+void BM_ConvertStrip(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    auto* effect = stage.ready ? stage.Add<Support::LutColorCorrection>() : nullptr;
+    if (effect == nullptr)
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    constexpr int32_t n = kStripSlices;
+    auto* strip = stage.Keep(VortanNew<Api::Texture2D>(n * n, n, kTextureFormat, false));
+    auto* pixels = System::ArrayOf<Api::Color>::New(n * n * n);
+    for (int32_t i = 0; i < n * n * n; ++i)
+        (*pixels)[i] = Api::Color(static_cast<float>(i % 255) / 255.0f, 0.5f, 0.25f, 1.0f);
+    strip->SetPixels(pixels);
+    strip->Apply(false, false);
+    auto* path = System::String::New("bench");
+    for (auto _ : state)
+        effect->ConvertStrip(strip, path);
+    effect->set_enabled(false);
+}
+BENCHMARK(BM_ConvertStrip)->Unit(benchmark::kMicrosecond);
+
+void BM_ConvertStripPlainLoop(benchmark::State& state)
+{
+    constexpr int32_t n = kStripSlices;
+    std::vector<Api::Color> strip(static_cast<size_t>(n * n * n), Api::Color(0.5f, 0.5f, 0.25f, 1.0f));
+    std::vector<Api::Color> volume(strip.size());
+    for (auto _ : state)
+    {
+        for (int32_t k = 0; k < n; ++k)
+            for (int32_t j = 0; j < n; ++j)
+                for (int32_t i = 0; i < n; ++i)
+                    volume[static_cast<size_t>(i + n * j + n * n * k)] = strip[static_cast<size_t>((n - 1 - j) * n * n + k * n + i)];
+        benchmark::DoNotOptimize(volume.data());
+    }
+}
+BENCHMARK(BM_ConvertStripPlainLoop)->Unit(benchmark::kMicrosecond);
+
 // --- Depth and film noise ----------------------------------------------------------------------------
 void BM_DepthOcclusionFactor2Smoothing2(benchmark::State& state)
 {

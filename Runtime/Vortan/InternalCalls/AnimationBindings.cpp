@@ -1,5 +1,6 @@
 #include "Runtime/Vortan/InternalCalls/AnimationBindings.h"
 
+#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationState.h"
 #include "Runtime/Animation/Animator.h"
@@ -80,25 +81,52 @@ float GetLengthImpl(ScriptingObject* self)
     return StateReceiver(self).GetLength();
 }
 
-int32_t StringToHashImpl(ScriptingString* name)
+// The CRC-32 of the name's UTF-8 bytes. Parameter names are ASCII as a rule: their units are the
+// bytes, hashed in chunks from the stack; any other name goes through the UTF-8 conversion.
+int32_t NameHash(ScriptingString* name)
 {
     if (name == nullptr)
         return 0;
-    const core::string utf8 = ScriptingStringToUtf8(name);
-    const uint32_t crc = Crc32End(Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(utf8.c_str()), utf8.size()));
-    return static_cast<int32_t>(crc);
+    constexpr uint16_t kFirstNonAscii = 0x80;
+    constexpr int kChunk = 64;
+    const int32_t length = VortanApiStringLength(name);
+    const uint16_t* units = VortanApiStringChars(name);
+    uint8_t bytes[kChunk];
+    uint32_t crc = Crc32Begin();
+    int filled = 0;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        if (units[i] >= kFirstNonAscii)
+        {
+            const core::string utf8 = ScriptingStringToUtf8(name);
+            crc = Crc32Update(Crc32Begin(), reinterpret_cast<const uint8_t*>(utf8.c_str()), utf8.size());
+            return static_cast<int32_t>(Crc32End(crc));
+        }
+        bytes[filled++] = static_cast<uint8_t>(units[i]);
+        if (filled == kChunk)
+        {
+            crc = Crc32Update(crc, bytes, size_t(filled));
+            filled = 0;
+        }
+    }
+    return static_cast<int32_t>(Crc32End(Crc32Update(crc, bytes, size_t(filled))));
+}
+
+int32_t StringToHashImpl(ScriptingString* name)
+{
+    return NameHash(name);
 }
 
 // --- Animator: parameters by name; a failed access is reported, never raised ---
 
+// The name's text is made only for a failure's report.
 template <class Access>
 void AccessParameter(ScriptingObject* self, ScriptingString* name, Access&& access)
 {
     Animator& animator = Receiver<Animator>(self);
-    const core::string utf8 = name != nullptr ? ScriptingStringToUtf8(name) : core::string();
-    const int status = access(animator, Animator::StringToHash(name != nullptr ? utf8.c_str() : nullptr));
+    const int status = access(animator, NameHash(name));
     if (status != kParameterDone)
-        Animator::ReportParameterError(status, utf8.c_str());
+        Animator::ReportParameterError(status, ScriptingStringToUtf8(name).c_str());
 }
 
 void SetBoolStringImpl(ScriptingObject* self, ScriptingString* name, bool value)

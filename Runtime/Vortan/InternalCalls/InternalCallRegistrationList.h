@@ -34,6 +34,7 @@
     X(Physics)                        \
     X(Physics2D)                      \
     X(Animation)                      \
+    X(Playable)                       \
     X(Audio)                          \
     X(GameCenter)                     \
     X(Network)

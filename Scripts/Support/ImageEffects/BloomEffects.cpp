@@ -11,6 +11,7 @@
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -29,24 +30,19 @@ constexpr int32_t kHdrFormat = static_cast<int32_t>(TavixEngine::RenderTextureFo
 constexpr int32_t kLdrFormat = static_cast<int32_t>(TavixEngine::RenderTextureFormat::Default);
 constexpr int32_t kHdrOn = 1;
 
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
-
 void SetVector(Material* material, const char* name, Vector4 value)
 {
-    material->SetVectorByName(Name(name), value);
+    material->SetVectorByName(PropertyText(name), value);
 }
 
 void SetFloat(Material* material, const char* name, float value)
 {
-    material->SetFloatByName(Name(name), value);
+    material->SetFloatByName(PropertyText(name), value);
 }
 
 void SetTexture(Material* material, const char* name, TavixEngine::Texture* texture)
 {
-    material->SetTextureByName(Name(name), texture);
+    material->SetTextureByName(PropertyText(name), texture);
 }
 
 // An empty shader field disables the effect but leaves `supported` true: the frame must see every material.

@@ -19,4 +19,8 @@ constexpr const char* kDrawUtilityUsed = "Effect drawing utility: in use.";
 constexpr const char* kInvalidAdaptiveType = "Tone mapping: the mapper type is not an adaptive operator (5 or 6); the picture is copied unchanged.";
 constexpr const char* kMissingNoiseTexture = "Film grain: no noise texture is set; the picture is copied unchanged.";
 constexpr const char* kNoiseShadersNotSet = "Noise and scratches: the shaders are not set; the effect is disabled.";
+constexpr const char* kMissingLookup = "Lookup colour correction: there is no lookup strip to convert.";
+constexpr const char* kInvalidStripOpening = "Lookup colour correction: the texture ";
+constexpr const char* kInvalidStripVolumeClosing = " cannot become a lookup volume (its height must be a power of two).";
+constexpr const char* kInvalidStripClosing = " is not a lookup strip (its height must be the whole square root of its width).";
 } // namespace Support::EffectTexts

@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -23,11 +24,6 @@ namespace
 {
 constexpr int32_t kBufferFormat = static_cast<int32_t>(RenderTextureFormat::Default);
 constexpr int32_t kSkyHdrFormat = static_cast<int32_t>(RenderTextureFormat::DefaultHDR);
-
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
 
 int32_t DividerFor(int32_t resolution)
 {
@@ -85,7 +81,7 @@ void LightShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
     const int32_t height = source->get_height() / divider;
     const Vector4 sunPosition(sun.x, sun.y, sun.z, radiusLimit);
     auto setRadius = [&](float k) {
-        shaftsMaterial->SetVectorByName(Name(EffectProperties::kShaftBlurRadius), Vector4(k, k, 0.0f, 0.0f));
+        shaftsMaterial->SetVectorByName(PropertyText(EffectProperties::kShaftBlurRadius), Vector4(k, k, 0.0f, 0.0f));
     };
 
     EffectTemporaries temporaries;
@@ -93,8 +89,8 @@ void LightShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
     if (buffer == nullptr)
         return Graphics::Blit(source, destination);
     setRadius(shaftBlurRadius);
-    shaftsMaterial->SetVectorByName(Name(EffectProperties::kSunPosition), sunPosition);
-    shaftsMaterial->SetVectorByName(Name(EffectProperties::kThreshold), TavixEngine::Color::ToVector4(sunBrightThreshold));
+    shaftsMaterial->SetVectorByName(PropertyText(EffectProperties::kSunPosition), sunPosition);
+    shaftsMaterial->SetVectorByName(PropertyText(EffectProperties::kThreshold), TavixEngine::Color::ToVector4(sunBrightThreshold));
     if (depthTextureOn)
         Graphics::BlitPass(source, buffer, shaftsMaterial, kDepthPass);
     else
@@ -104,7 +100,7 @@ void LightShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
             return Graphics::Blit(source, destination);
         RenderTexture::set_active(sky);
         TavixEngine::GL::ClearWithSkybox(false, camera);
-        shaftsMaterial->SetTextureByName(Name(EffectProperties::kSkyboxTexture), sky);
+        shaftsMaterial->SetTextureByName(PropertyText(EffectProperties::kSkyboxTexture), sky);
         Graphics::BlitPass(source, buffer, shaftsMaterial, kSkyPass);
         temporaries.Release(sky);
     }
@@ -112,7 +108,7 @@ void LightShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
 
     blurPasses = std::clamp(blurPasses, kMinBlurPasses, kMaxBlurPasses);
     setRadius(shaftBlurRadius * kFirstRadiusScale);
-    shaftsMaterial->SetVectorByName(Name(EffectProperties::kSunPosition), sunPosition);
+    shaftsMaterial->SetVectorByName(PropertyText(EffectProperties::kSunPosition), sunPosition);
     for (int32_t i = 0; i < blurPasses; ++i)
     {
         RenderTexture* step = temporaries.Take(width, height, 0);
@@ -131,8 +127,8 @@ void LightShaftsEffect::OnRenderImage(RenderTexture* source, RenderTexture* dest
 
     // A sun behind the camera casts no shafts.
     const Vector4 sunColour = sun.z >= 0.0f ? Vector4(sunTint.r, sunTint.g, sunTint.b, sunTint.a) * shaftIntensity : Vector4(0.0f, 0.0f, 0.0f, 0.0f);
-    shaftsMaterial->SetVectorByName(Name(EffectProperties::kSunColour), sunColour);
-    shaftsMaterial->SetTextureByName(Name(EffectProperties::kSecondTexture), buffer);
+    shaftsMaterial->SetVectorByName(PropertyText(EffectProperties::kSunColour), sunColour);
+    shaftsMaterial->SetTextureByName(PropertyText(EffectProperties::kSecondTexture), buffer);
     Graphics::BlitPass(source, destination, shaftsMaterial, compositeMode == 0 ? kScreenPass : kAddPass);
     temporaries.Release(buffer);
 }

@@ -134,9 +134,7 @@ bool ScreenEffectBase::VerifyDeviceSupport(bool needDepth)
         return true;
     if (SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat::Depth))
     {
-        auto* camera = get_gameObject()->GetComponentOfType<TavixEngine::Camera>();
-        const auto mode = static_cast<int32_t>(camera->get_depthTextureMode()) | static_cast<int32_t>(TavixEngine::DepthTextureMode::Depth);
-        camera->set_depthTextureMode(static_cast<TavixEngine::DepthTextureMode>(mode));
+        AddCameraDepthMode(static_cast<int32_t>(TavixEngine::DepthTextureMode::Depth));
         return true;
     }
     DisableUnsupported();
@@ -210,4 +208,11 @@ void ScreenEffectBase::DestroyMaterialIfAlive(Material* material)
 {
     if (EngineObject::IsAlive(material))
         EngineObject::DestroyImmediateNoAssets(material);
+}
+
+void ScreenEffectBase::AddCameraDepthMode(int32_t bits)
+{
+    auto* camera = get_gameObject()->GetComponentOfType<TavixEngine::Camera>();
+    const auto mode = static_cast<int32_t>(VortanNotNull(camera)->get_depthTextureMode()) | bits;
+    camera->set_depthTextureMode(static_cast<TavixEngine::DepthTextureMode>(mode));
 }

@@ -45,6 +45,8 @@ public:
     // A material kept out of the hierarchy and of saving (hide flags 61), for effects that make their own.
     static TavixEngine::Material* NewHiddenMaterial(TavixEngine::Shader* shader);
     static void DestroyMaterialIfAlive(TavixEngine::Material* material);
+    // Adds bits to the depth-texture mode of the camera on this object; bits are never taken away.
+    void AddCameraDepthMode(int32_t bits);
 
     bool hdrTexturesSupported = true;
     bool computeSupported = false;

@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
@@ -27,11 +28,6 @@ constexpr int32_t kRgbaBytesFormat = 5;
 constexpr int32_t kBilinear = 1;
 constexpr int32_t kClamp = 1;
 constexpr float kDefaultCurveEnd = 2.0f;
-
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
 
 // A fixed operator's pass and the exposure it hands over.
 struct FixedOperator
@@ -153,14 +149,14 @@ void ToneMapperEffect::OnRenderImage(RenderTexture* source, RenderTexture* desti
     {
         if (!EngineObject::IsAlive(curveTexture))
             return Graphics::Blit(source, destination); // made by EnsureResources; gone only if destroyed meanwhile
-        toneMaterial->SetFloatByName(Name(EffectProperties::kRangeScale), BakeCurve());
-        toneMaterial->SetTextureByName(Name(EffectProperties::kCurveTexture), curveTexture);
+        toneMaterial->SetFloatByName(PropertyText(EffectProperties::kRangeScale), BakeCurve());
+        toneMaterial->SetTextureByName(PropertyText(EffectProperties::kCurveTexture), curveTexture);
         return Graphics::BlitPass(source, destination, toneMaterial, kCurvePass);
     }
     if (mapperType >= 0 && mapperType <= kLastFixedType)
     {
         const FixedOperator op = FixedFor(mapperType);
-        toneMaterial->SetFloatByName(Name(EffectProperties::kExposure), exposure * op.exposureScale);
+        toneMaterial->SetFloatByName(PropertyText(EffectProperties::kExposure), exposure * op.exposureScale);
         return Graphics::BlitPass(source, destination, toneMaterial, op.pass);
     }
     Adapt(source, destination);
@@ -199,21 +195,21 @@ void ToneMapperEffect::Adapt(RenderTexture* source, RenderTexture* destination)
     }
 
     adaptRate = std::max(adaptRate, kLowestSetting);
-    toneMaterial->SetFloatByName(Name(EffectProperties::kAdaptionSpeed), adaptRate);
+    toneMaterial->SetFloatByName(PropertyText(EffectProperties::kAdaptionSpeed), adaptRate);
     EffectTemporaries::ExpectRestore(adaptedLuminance);
     Graphics::BlitPass(luminance, adaptedLuminance, toneMaterial, fresh ? kFirstAdaptPass : kAdaptPass);
 
     midGreyLevel = std::max(midGreyLevel, kLowestSetting);
-    toneMaterial->SetVectorByName(Name(EffectProperties::kToneParameters),
+    toneMaterial->SetVectorByName(PropertyText(EffectProperties::kToneParameters),
                                   Vector4(midGreyLevel, midGreyLevel, midGreyLevel, whiteLevel * whiteLevel));
-    toneMaterial->SetTextureByName(Name(EffectProperties::kAdaptedLuminance), adaptedLuminance);
+    toneMaterial->SetTextureByName(PropertyText(EffectProperties::kAdaptedLuminance), adaptedLuminance);
     if (mapperType == kShaderPyramidType)
         Graphics::BlitPass(source, destination, toneMaterial, kShaderPyramidFinalPass);
     else if (mapperType == kCopyPyramidType)
         Graphics::BlitPass(source, destination, toneMaterial, kCopyPyramidFinalPass);
     else
     {
-        TavixEngine::Debug::LogError(Name(EffectTexts::kInvalidAdaptiveType));
+        TavixEngine::Debug::LogError(System::String::New(EffectTexts::kInvalidAdaptiveType));
         Graphics::Blit(source, destination);
     }
     // Levels first, then the square, as the pool expects them back.

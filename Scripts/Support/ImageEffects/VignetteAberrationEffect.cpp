@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -18,11 +19,6 @@ using EngineObject = TavixEngine::Object;
 
 namespace
 {
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
-
 // 0 stays 0 (nothing to do), 0.5 gives 1; the shader's falloff reaches 1 - v at the corners.
 float Strength(float v)
 {
@@ -90,14 +86,14 @@ void VignetteAberrationEffect::OnRenderImage(RenderTexture* source, RenderTextur
             Graphics::BlitPass(source, half, aberrationMaterial, kCornerPass);
             for (int32_t pair = 0; pair < kBlurPairs; ++pair)
             {
-                separableBlurMaterial->SetVectorByName(Name(EffectProperties::kLegacyBlurOffsets),
+                separableBlurMaterial->SetVectorByName(PropertyText(EffectProperties::kLegacyBlurOffsets),
                                                        Vector4(0.0f, blurReach * kUnit, 0.0f, 0.0f));
                 RenderTexture* across = temporaries.Take(width / 2, height / 2, 0, format);
                 if (across == nullptr)
                     return Graphics::Blit(source, destination);
                 Graphics::BlitAllPasses(half, across, separableBlurMaterial);
                 temporaries.Release(half);
-                separableBlurMaterial->SetVectorByName(Name(EffectProperties::kLegacyBlurOffsets),
+                separableBlurMaterial->SetVectorByName(PropertyText(EffectProperties::kLegacyBlurOffsets),
                                                        Vector4(blurReach * kUnit / ratio, 0.0f, 0.0f, 0.0f));
                 half = temporaries.Take(width / 2, height / 2, 0, format);
                 if (half == nullptr)
@@ -106,15 +102,15 @@ void VignetteAberrationEffect::OnRenderImage(RenderTexture* source, RenderTextur
                 temporaries.Release(across);
             }
         }
-        vignetteMaterial->SetFloatByName(Name(EffectProperties::kIntensity), Strength(vignetteIntensity));
-        vignetteMaterial->SetFloatByName(Name(EffectProperties::kCornerBlur), Strength(cornerBlur));
-        vignetteMaterial->SetTextureByName(Name(EffectProperties::kVignetteTexture), half);
+        vignetteMaterial->SetFloatByName(PropertyText(EffectProperties::kIntensity), Strength(vignetteIntensity));
+        vignetteMaterial->SetFloatByName(PropertyText(EffectProperties::kCornerBlur), Strength(cornerBlur));
+        vignetteMaterial->SetTextureByName(PropertyText(EffectProperties::kVignetteTexture), half);
         Graphics::BlitPass(source, colour, vignetteMaterial, kVignettePass);
     }
-    aberrationMaterial->SetFloatByName(Name(EffectProperties::kChromaticAberration), colourFringe);
-    aberrationMaterial->SetFloatByName(Name(EffectProperties::kAxialAberration), axialFringe);
-    aberrationMaterial->SetVectorByName(Name(EffectProperties::kBlurDistance), Vector4(-blurReachDistance, blurReachDistance, 0.0f, 0.0f));
-    aberrationMaterial->SetFloatByName(Name(EffectProperties::kLuminance), 1.0f / std::max(TavixEngine::Mathf::GetEpsilon(), lumaWeight));
+    aberrationMaterial->SetFloatByName(PropertyText(EffectProperties::kChromaticAberration), colourFringe);
+    aberrationMaterial->SetFloatByName(PropertyText(EffectProperties::kAxialAberration), axialFringe);
+    aberrationMaterial->SetVectorByName(PropertyText(EffectProperties::kBlurDistance), Vector4(-blurReachDistance, blurReachDistance, 0.0f, 0.0f));
+    aberrationMaterial->SetFloatByName(PropertyText(EffectProperties::kLuminance), 1.0f / std::max(TavixEngine::Mathf::GetEpsilon(), lumaWeight));
     RenderTexture* input = prepass ? colour : source;
     input->set_wrapMode(kClamp);
     Graphics::BlitPass(input, destination, aberrationMaterial, aberrationMode == kAxialMode ? kAxialPass : kSimplePass);

@@ -102,7 +102,7 @@ TEST(InternalCallRegistry, DeclaredCallsRegisterWithoutTheirParameterList)
     EXPECT_EQ(log.CountContaining("", kLogTypeException), 1u);
 }
 
-// The object model's, the immediate-mode GUI's, the legacy animation's and the audio classes have every
+// The object model's, the immediate-mode GUI's, the animation, playable and audio classes have every
 // call of the list registered.
 TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
 {
@@ -114,7 +114,9 @@ TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
         "TavixEngine.GUILayoutUtility::", "TavixEngine.GUISettings::", "TavixEngine.GUIStyle::",
         "TavixEngine.GUIStyleState::", "TavixEngine.GUIUtility::",
         "TavixEngine.Animation::",   "TavixEngine.AnimationState::", "TavixEngine.AudioClip::",
-        "TavixEngine.AudioListener::", "TavixEngine.AudioSource::",
+        "TavixEngine.AudioListener::", "TavixEngine.AudioSource::", "TavixEngine.Animator::",
+        "TavixEngine.Experimental.Director.Playable::", "TavixEngine.Experimental.Director.Playables::",
+        "TavixEngine.Experimental.Director.GenericMixerPlayable::",
     };
     std::set<std::string> registeredNames;
     for (const char* name : GetRegisteredInternalCallNames())

@@ -13,6 +13,7 @@
 
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
@@ -79,6 +80,8 @@ protected:
     void TearDown() override
     {
         Support::EffectTemporaries::SetRecording(false);
+        for (const std::string& name : m_PublishedTextures)
+            SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID(name.c_str()), nullptr);
         Api::RenderTexture::set_active(nullptr);
         for (Api::Object* object : m_ScriptObjects)
         {
@@ -197,10 +200,19 @@ protected:
         return copy->GetPixel(x, y);
     }
 
+    // A texture bound for every draw under a camera texture's name ("_CameraDepthTexture"), as a
+    // camera publishes its depth; unbound after the test.
+    void PublishCameraTexture(const std::string& name, Api::Texture* texture)
+    {
+        SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID(name.c_str()), static_cast<::Texture*>(ScriptingObjectToNative(texture)));
+        m_PublishedTextures.push_back(name);
+    }
+
     static size_t LentTemporaries() { return GetTempRenderTargetPool()->GetLentCount(); }
     static std::vector<Support::EffectTemporaries::Request>& Requests() { return Support::EffectTemporaries::Recorded(); }
 
     Camera* m_Camera = nullptr;
     std::vector<Api::Object*> m_ScriptObjects;
+    std::vector<std::string> m_PublishedTextures;
 };
 } // namespace ImageEffectTests

@@ -1,0 +1,34 @@
+{
+  "name": "Hidden/Effects/ContrastStretch",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_AdaptTex",
+      "description": "Adapted range",
+      "type": "Texture",
+      "default": "black"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "ContrastStretch.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,31 @@
+{
+  "name": "Hidden/Effects/DepthFetch",
+  "globals": [
+    "_CameraDepthTexture"
+  ],
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthFetch.glsl"
+        }
+      ]
+    }
+  ]
+}

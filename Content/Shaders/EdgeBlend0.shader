@@ -1,0 +1,28 @@
+{
+  "name": "Hidden/Effects/EdgeBlend0",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "EdgeBlend0.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,39 @@
+{
+  "name": "Hidden/Effects/LuminanceAdapt",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_CurrentTex",
+      "description": "Measured",
+      "type": "Texture",
+      "default": "black"
+    },
+    {
+      "name": "_AdaptParams",
+      "description": "Step and limits",
+      "type": "Vector"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "LuminanceAdapt.glsl"
+        }
+      ]
+    }
+  ]
+}

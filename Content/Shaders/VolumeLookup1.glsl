@@ -1,0 +1,10 @@
+#version 300 es
+// The colour through the lookup volume, the picture in linear colour space.
+#define VOLUME_LINEAR 1
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "VolumeLookupBody.glsl"
+#endif
