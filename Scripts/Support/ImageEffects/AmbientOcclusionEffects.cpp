@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -27,10 +28,6 @@ namespace
 {
 constexpr int32_t kWorkFormat = static_cast<int32_t>(TavixEngine::RenderTextureFormat::Default);
 
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
 
 TavixEngine::Camera* CameraOf(TavixEngine::Component* component)
 {
@@ -128,7 +125,7 @@ void DepthOcclusionEffect::PrepareMaterials()
     if (EngineObject::IsAlive(occlusionMaterial) || !ShaderSupported())
         return;
     occlusionMaterial = NewEffectMaterial(occlusionShader);
-    occlusionMaterial->SetTextureByName(Name(EffectProperties::kOcclusionRandomTexture), noiseMap);
+    occlusionMaterial->SetTextureByName(PropertyText(EffectProperties::kOcclusionRandomTexture), noiseMap);
 }
 
 void DepthOcclusionEffect::ClampParameters()
@@ -165,7 +162,7 @@ void DepthOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
     const float far = camera->get_farClipPlane();
     const float y = std::tan(camera->get_fieldOfView() * EffectDrawUtility::kDegreesToRadians * 0.5f) * far;
     const float x = y * camera->get_aspect();
-    material->SetVectorByName(Name(EffectProperties::kFarCorner), Vector4(x, y, far, 0.0f));
+    material->SetVectorByName(PropertyText(EffectProperties::kFarCorner), Vector4(x, y, far, 0.0f));
     float noiseWidth = 1.0f;
     float noiseHeight = 1.0f;
     if (EngineObject::IsAlive(noiseMap))
@@ -173,10 +170,10 @@ void DepthOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
         noiseWidth = static_cast<float>(noiseMap->get_width());
         noiseHeight = static_cast<float>(noiseMap->get_height());
     }
-    material->SetVectorByName(Name(EffectProperties::kNoiseScale),
+    material->SetVectorByName(PropertyText(EffectProperties::kNoiseScale),
                               Vector4(static_cast<float>(occlusion->get_width()) / noiseWidth,
                                       static_cast<float>(occlusion->get_height()) / noiseHeight, 0.0f, 0.0f));
-    material->SetVectorByName(Name(EffectProperties::kOcclusionParameters),
+    material->SetVectorByName(PropertyText(EffectProperties::kOcclusionParameters),
                               Vector4(sampleRadius, minDepth, 1.0f / attenuation, occlusionStrength));
 
     const bool smoothing = smoothingAmount > 0;
@@ -186,23 +183,23 @@ void DepthOcclusionEffect::OnRenderImage(RenderTexture* source, RenderTexture* d
         RenderTexture* blurX = temporaries.Take(width, height, 0);
         if (blurX == nullptr)
             return Graphics::Blit(source, destination);
-        material->SetVectorByName(Name(EffectProperties::kTexelOffset),
+        material->SetVectorByName(PropertyText(EffectProperties::kTexelOffset),
                                   Vector4(static_cast<float>(smoothingAmount) / static_cast<float>(width), 0.0f, 0.0f, 0.0f));
-        material->SetTextureByName(Name(EffectProperties::kOcclusionTexture), occlusion);
+        material->SetTextureByName(PropertyText(EffectProperties::kOcclusionTexture), occlusion);
         Graphics::BlitPass(nullptr, blurX, material, kBlurPass);
         temporaries.Release(occlusion);
 
         RenderTexture* blurY = temporaries.Take(width, height, 0);
         if (blurY == nullptr)
             return Graphics::Blit(source, destination);
-        material->SetVectorByName(Name(EffectProperties::kTexelOffset),
+        material->SetVectorByName(PropertyText(EffectProperties::kTexelOffset),
                                   Vector4(0.0f, static_cast<float>(smoothingAmount) / static_cast<float>(height), 0.0f, 0.0f));
-        material->SetTextureByName(Name(EffectProperties::kOcclusionTexture), blurX);
+        material->SetTextureByName(PropertyText(EffectProperties::kOcclusionTexture), blurX);
         Graphics::BlitPass(source, blurY, material, kBlurPass);
         temporaries.Release(blurX);
         occlusion = blurY;
     }
-    material->SetTextureByName(Name(EffectProperties::kOcclusionTexture), occlusion);
+    material->SetTextureByName(PropertyText(EffectProperties::kOcclusionTexture), occlusion);
     Graphics::BlitPass(source, destination, material, kCompositePass);
     temporaries.Release(occlusion);
 }
@@ -228,14 +225,14 @@ void ObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture* desti
     const auto p = projection.GetElements();
     const auto screenWidth = static_cast<float>(TavixEngine::Screen::get_width());
     const auto screenHeight = static_cast<float>(TavixEngine::Screen::get_height());
-    material->SetVectorByName(Name(EffectProperties::kProjectionInfo),
+    material->SetVectorByName(PropertyText(EffectProperties::kProjectionInfo),
                               Vector4(-2.0f / (screenWidth * p[0]), -2.0f / (screenHeight * p[5]), (1.0f - p[2]) / p[0], (1.0f + p[6]) / p[5]));
-    material->SetMatrixByName(Name(EffectProperties::kInverseProjection), inverse);
-    material->SetTextureByName(Name(EffectProperties::kObscuranceRandomTexture), randomTexture);
-    material->SetFloatByName(Name(EffectProperties::kRadius), radius);
-    material->SetFloatByName(Name(EffectProperties::kRadiusSquared), radius * radius);
-    material->SetFloatByName(Name(EffectProperties::kIntensity), strength);
-    material->SetFloatByName(Name(EffectProperties::kBlurFilterDistance), blurReachDistance);
+    material->SetMatrixByName(PropertyText(EffectProperties::kInverseProjection), inverse);
+    material->SetTextureByName(PropertyText(EffectProperties::kObscuranceRandomTexture), randomTexture);
+    material->SetFloatByName(PropertyText(EffectProperties::kRadius), radius);
+    material->SetFloatByName(PropertyText(EffectProperties::kRadiusSquared), radius * radius);
+    material->SetFloatByName(PropertyText(EffectProperties::kIntensity), strength);
+    material->SetFloatByName(PropertyText(EffectProperties::kBlurFilterDistance), blurReachDistance);
 
     const int32_t width = source->get_width();
     const int32_t height = source->get_height();
@@ -256,20 +253,20 @@ void ObscuranceEffect::OnRenderImage(RenderTexture* source, RenderTexture* desti
     }
     for (int32_t i = 0; i < blurPasses; ++i)
     {
-        material->SetVectorByName(Name(EffectProperties::kAxis), Vector4(1.0f, 0.0f, 0.0f, 0.0f));
+        material->SetVectorByName(PropertyText(EffectProperties::kAxis), Vector4(1.0f, 0.0f, 0.0f, 0.0f));
         RenderTexture* across = temporaries.Take(width, height, 0);
         if (across == nullptr)
             return Graphics::Blit(source, destination);
         Graphics::BlitPass(work, across, material, kBlurPass);
         temporaries.Release(work);
-        material->SetVectorByName(Name(EffectProperties::kAxis), Vector4(0.0f, 1.0f, 0.0f, 0.0f));
+        material->SetVectorByName(PropertyText(EffectProperties::kAxis), Vector4(0.0f, 1.0f, 0.0f, 0.0f));
         work = temporaries.Take(width, height, 0);
         if (work == nullptr)
             return Graphics::Blit(source, destination);
         Graphics::BlitPass(across, work, material, kBlurPass);
         temporaries.Release(across);
     }
-    material->SetTextureByName(Name(EffectProperties::kObscuranceTexture), work);
+    material->SetTextureByName(PropertyText(EffectProperties::kObscuranceTexture), work);
     Graphics::BlitPass(source, destination, material, kCompositePass);
     temporaries.Release(work);
 }

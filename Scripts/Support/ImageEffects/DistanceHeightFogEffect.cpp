@@ -11,6 +11,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/SupportScripts.h"
 
@@ -25,11 +26,6 @@ using EngineObject = TavixEngine::Object;
 
 namespace
 {
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
-
 // The quad's corners with the frustum row each carries in its depth.
 struct CornerVertex
 {
@@ -95,10 +91,10 @@ void DistanceHeightFogEffect::OnRenderImage(RenderTexture* source, RenderTexture
 
     const float aboveFog = position.y - fogHeight;
     const float below = aboveFog <= 0.0f ? 1.0f : 0.0f;
-    fogMaterial->SetMatrixByName(Name(EffectProperties::kFrustumCorners), corners);
-    fogMaterial->SetVectorByName(Name(EffectProperties::kCameraPosition), Vector4(position.x, position.y, position.z, 0.0f));
-    fogMaterial->SetVectorByName(Name(EffectProperties::kHeightParameters), Vector4(fogHeight, aboveFog, below, fogHeightDensity * 0.5f));
-    fogMaterial->SetVectorByName(Name(EffectProperties::kDistanceParameters),
+    fogMaterial->SetMatrixByName(PropertyText(EffectProperties::kFrustumCorners), corners);
+    fogMaterial->SetVectorByName(PropertyText(EffectProperties::kCameraPosition), Vector4(position.x, position.y, position.z, 0.0f));
+    fogMaterial->SetVectorByName(PropertyText(EffectProperties::kHeightParameters), Vector4(fogHeight, aboveFog, below, fogHeightDensity * 0.5f));
+    fogMaterial->SetVectorByName(PropertyText(EffectProperties::kDistanceParameters),
                                  Vector4(-std::max(startOffset, 0.0f), skipFarPixels ? kSkipFarPixels : kKeepFarPixels, 0.0f, 0.0f));
 
     using TavixEngine::RenderSettings;
@@ -109,9 +105,9 @@ void DistanceHeightFogEffect::OnRenderImage(RenderTexture* source, RenderTexture
     const bool linear = mode == kLinearFogMode;
     const float span = linear ? end - start : 0.0f;
     const float inverse = std::fabs(span) > kMinFogSpan ? 1.0f / span : 0.0f;
-    fogMaterial->SetVectorByName(Name(EffectProperties::kSceneFogParameters),
+    fogMaterial->SetVectorByName(PropertyText(EffectProperties::kSceneFogParameters),
                                  Vector4(density * kInverseSqrtLn2, density * kInverseLn2, linear ? -inverse : 0.0f, linear ? end * inverse : 0.0f));
-    fogMaterial->SetVectorByName(Name(EffectProperties::kSceneFogMode),
+    fogMaterial->SetVectorByName(PropertyText(EffectProperties::kSceneFogMode),
                                  Vector4(static_cast<float>(mode), radialDistance ? 1.0f : 0.0f, 0.0f, 0.0f));
 
     const int32_t pass = fogByDistance && fogByHeight ? kBothPass : (fogByDistance ? kDistancePass : kHeightPass);

@@ -14,6 +14,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
+#include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
@@ -32,10 +33,6 @@ namespace
 {
 constexpr int32_t kWorkFormat = static_cast<int32_t>(TavixEngine::RenderTextureFormat::Default);
 
-System::String* Name(const char* text)
-{
-    return System::String::New(text);
-}
 } // namespace
 
 float FilmGrainEffect::tileCount = 64.0f;
@@ -108,9 +105,9 @@ void FilmGrainEffect::SetSharedVectors(Material* material)
 {
     const Vector4 channels = monochrome ? Vector4(1.0f, 1.0f, 1.0f, 0.0f)
                                         : Vector4(channelIntensities.x, channelIntensities.y, channelIntensities.z, 0.0f);
-    material->SetVectorByName(Name(EffectProperties::kChannelIntensities), channels);
-    material->SetVectorByName(Name(EffectProperties::kMidGrey), Vector4(midGreyPoint, 1.0f / (1.0f - midGreyPoint), -1.0f / midGreyPoint, 0.0f));
-    material->SetVectorByName(Name(EffectProperties::kGrainAmount),
+    material->SetVectorByName(PropertyText(EffectProperties::kChannelIntensities), channels);
+    material->SetVectorByName(PropertyText(EffectProperties::kMidGrey), Vector4(midGreyPoint, 1.0f / (1.0f - midGreyPoint), -1.0f / midGreyPoint, 0.0f));
+    material->SetVectorByName(PropertyText(EffectProperties::kGrainAmount),
                               Vector4(overallIntensity, shadowGrain, highlightGrain, 0.0f) * intensityScale);
 }
 
@@ -121,7 +118,7 @@ void FilmGrainEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     {
         Graphics::Blit(source, destination);
         if (noiseMissing)
-            TavixEngine::Debug::LogWarningWithContext(Name(EffectTexts::kMissingNoiseTexture), get_transform());
+            TavixEngine::Debug::LogWarningWithContext(System::String::New(EffectTexts::kMissingNoiseTexture), get_transform());
         return;
     }
     softness = std::clamp(softness, 0.0f, kMaxSoftness);
@@ -133,16 +130,16 @@ void FilmGrainEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
 
     if (compute)
     {
-        material->SetFloatByName(Name(EffectProperties::kFrameIndex), static_cast<float>(TavixEngine::Time::get_frameCount()));
-        material->SetTextureByName(Name(EffectProperties::kNoiseTexture), noiseMap);
+        material->SetFloatByName(PropertyText(EffectProperties::kFrameIndex), static_cast<float>(TavixEngine::Time::get_frameCount()));
+        material->SetTextureByName(PropertyText(EffectProperties::kNoiseTexture), noiseMap);
         SetSharedVectors(material);
     }
     else
     {
         noiseMap->set_wrapMode(kRepeatWrap);
         noiseMap->set_filterMode(noiseFilterMode);
-        material->SetTextureByName(Name(EffectProperties::kNoiseTexture), noiseMap);
-        material->SetVectorByName(Name(EffectProperties::kTiling), monochrome ? Vector4(monoTiling, monoTiling, monoTiling, 0.0f)
+        material->SetTextureByName(PropertyText(EffectProperties::kNoiseTexture), noiseMap);
+        material->SetVectorByName(PropertyText(EffectProperties::kTiling), monochrome ? Vector4(monoTiling, monoTiling, monoTiling, 0.0f)
                                                                               : Vector4(tiling.x, tiling.y, tiling.z, 0.0f));
         SetSharedVectors(material);
     }
@@ -159,7 +156,7 @@ void FilmGrainEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     if (grain == nullptr)
         return Graphics::Blit(source, destination);
     DrawNoiseGrid(source, grain, material, noiseMap, grainPass);
-    material->SetTextureByName(Name(EffectProperties::kNoiseTexture), grain);
+    material->SetTextureByName(PropertyText(EffectProperties::kNoiseTexture), grain);
     Graphics::BlitPass(source, destination, material, compositePass);
     temporaries.Release(grain);
 }
@@ -211,7 +208,7 @@ void GrainScratchEffect::Start()
     }
     if (!EngineObject::IsAlive(basicNoiseShader) || !EngineObject::IsAlive(colorNoiseShader))
     {
-        TavixEngine::Debug::Log(Name(EffectTexts::kNoiseShadersNotSet));
+        TavixEngine::Debug::Log(System::String::New(EffectTexts::kNoiseShadersNotSet));
         set_enabled(false);
         return;
     }
@@ -262,24 +259,24 @@ void GrainScratchEffect::OnRenderImage(RenderTexture* source, RenderTexture* des
     scratchTimeLeft -= TavixEngine::Time::get_deltaTime();
 
     Material* material = GetMaterial();
-    material->SetTextureByName(Name(EffectProperties::kGrainTexture), grainMap);
-    material->SetTextureByName(Name(EffectProperties::kScratchTexture), scratchMap);
+    material->SetTextureByName(PropertyText(EffectProperties::kGrainTexture), grainMap);
+    material->SetTextureByName(PropertyText(EffectProperties::kScratchTexture), scratchMap);
     const float reciprocalScale = 1.0f / grainScale;
     const auto screenWidth = static_cast<float>(TavixEngine::Screen::get_width());
     const auto screenHeight = static_cast<float>(TavixEngine::Screen::get_height());
     const float grainX = Random::get_value();
     const float grainY = Random::get_value();
-    material->SetVectorByName(Name(EffectProperties::kGrainOffsetScale),
+    material->SetVectorByName(PropertyText(EffectProperties::kGrainOffsetScale),
                               Vector4(grainX, grainY, screenWidth / static_cast<float>(VortanNotNull(grainMap)->get_width()) * reciprocalScale,
                                       screenHeight / static_cast<float>(grainMap->get_height()) * reciprocalScale));
     const float shakeX = Random::get_value();
     const float shakeY = Random::get_value();
-    material->SetVectorByName(Name(EffectProperties::kScratchOffsetScale),
+    material->SetVectorByName(PropertyText(EffectProperties::kScratchOffsetScale),
                               Vector4(scratchX + shakeX * scratchShake, scratchY + shakeY * scratchShake,
                                       screenWidth / static_cast<float>(VortanNotNull(scratchMap)->get_width()),
                                       screenHeight / static_cast<float>(scratchMap->get_height())));
     const float grainIntensity = Random::Range(grainMin, grainMax);
     const float scratchIntensity = Random::Range(scratchMin, scratchMax);
-    material->SetVectorByName(Name(EffectProperties::kIntensity), Vector4(grainIntensity, scratchIntensity, 0.0f, 0.0f));
+    material->SetVectorByName(PropertyText(EffectProperties::kIntensity), Vector4(grainIntensity, scratchIntensity, 0.0f, 0.0f));
     Graphics::BlitAllPasses(source, destination, material);
 }

@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/MaterialTextures.h"
-#include "Runtime/Materials/ShaderPassContext.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
@@ -207,11 +205,6 @@ private:
 class OcclusionTest : public ImageEffectTest
 {
 protected:
-    void TearDown() override
-    {
-        SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthNormalsTexture"), nullptr);
-        ImageEffectTest::TearDown();
-    }
     DepthOcclusionEffect* MakeOcclusion(const char* shader = "DepthOcclusion")
     {
         DepthOcclusionEffect* effect = AddEffect<DepthOcclusionEffect>();
@@ -356,8 +349,7 @@ TEST_F(OcclusionTest, AnInsideCornerDarkensAsComputedHereAndTheOpenFloorStays)
         const DepthNormal t = scene.Texel(x, y);
         return Api::Color(t.r, t.g, t.b, t.a);
     });
-    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthNormalsTexture"),
-                    static_cast<::Texture*>(ScriptingObjectToNative(depthNormals)));
+    PublishCameraTexture("_CameraDepthNormalsTexture", depthNormals);
     Api::RenderTexture* destination = Picture(kSide, kSide);
     effect->OnRenderImage(Grey(kSide, kSide, 0.8f), destination);
 
@@ -457,11 +449,10 @@ TEST_F(OcclusionTest, TheObscuranceDarkensTheCornerAsComputedHereAndTheOpenFloor
     depth->Apply(false, false);
     depth->set_filterMode(kPointFilter);
     depth->set_wrapMode(kClampWrap);
-    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"), static_cast<::Texture*>(ScriptingObjectToNative(depth)));
+    PublishCameraTexture("_CameraDepthTexture", depth);
 
     Api::RenderTexture* destination = Picture(kSide, kSide);
     effect->OnRenderImage(Grey(kSide, kSide, 0.8f), destination);
-    SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"), nullptr);
     int darkened = 0, compared = 0;
     for (int y = 5; y < kSide; y += 8)
     {

@@ -8,8 +8,6 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/MaterialTextures.h"
-#include "Runtime/Materials/ShaderPassContext.h"
 #include "Scripts/EngineApi/Quaternion.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Transform.h"
@@ -44,7 +42,6 @@ class FogTest : public ImageEffectTest
 protected:
     void TearDown() override
     {
-        SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"), nullptr);
         SetManagerBySlot(kRenderSettingsSlot, nullptr);
         ImageEffectTest::TearDown();
     }
@@ -79,8 +76,7 @@ protected:
             const float d = DepthTexel(x);
             return Api::Color(d, d, d, 1.0f);
         });
-        SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_CameraDepthTexture"),
-                        static_cast<::Texture*>(ScriptingObjectToNative(depth)));
+        PublishCameraTexture("_CameraDepthTexture", depth);
         const float r = kFar / kNear;
         SetBuiltin("_ZBufferParams", Vector4f(1.0f - r, r, (1.0f - r) / kFar, r / kFar));
         SetBuiltin("_ProjectionParams", Vector4f(1.0f, kNear, kFar, 1.0f / kFar));
