@@ -21,6 +21,9 @@
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
 #include "Scripts/Support/ImageEffects/LightShaftsEffect.h"
+#include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
+#include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
+#include "Scripts/Support/ImageEffects/NoiseEffects.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
@@ -69,6 +72,11 @@ void Support::LinkSupportScripts()
         ToneMapperEffect::StaticClass(),
         VignetteAberrationEffect::StaticClass(),
         LightShaftsEffect::StaticClass(),
+        DepthOcclusionEffect::StaticClass(),
+        ObscuranceEffect::StaticClass(),
+        DistanceHeightFogEffect::StaticClass(),
+        FilmGrainEffect::StaticClass(),
+        GrainScratchEffect::StaticClass(),
         AntialiasingEffect::StaticClass(),
         UnsharpContrastEffect::StaticClass(),
         ContrastStretchEffect::StaticClass(),

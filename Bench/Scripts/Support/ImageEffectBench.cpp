@@ -59,6 +59,9 @@
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
 #include "Scripts/Support/ImageEffects/EdgeEffects.h"
 #include "Scripts/Support/ImageEffects/LightShaftsEffect.h"
+#include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
+#include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
+#include "Scripts/Support/ImageEffects/NoiseEffects.h"
 #include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
@@ -837,4 +840,98 @@ void BM_ConvertStripPlainLoop(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ConvertStripPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// --- Depth and film noise ----------------------------------------------------------------------------
+void BM_DepthOcclusionFactor2Smoothing2(benchmark::State& state)
+{
+    RunEffect<Support::DepthOcclusionEffect>(state, [](EffectStage& stage, Support::DepthOcclusionEffect& effect) {
+        effect.occlusionShader = stage.EffectShader("DepthOcclusion");
+        effect.downsampleFactor = 2;
+        effect.smoothingAmount = 2;
+        effect.Start();
+        return effect.effectSupported;
+    });
+}
+BENCHMARK(BM_DepthOcclusionFactor2Smoothing2)->Unit(benchmark::kMillisecond);
+
+void BM_DepthOcclusionPeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 1}}, 3);
+}
+BENCHMARK(BM_DepthOcclusionPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_ObscuranceShift1Blur1(benchmark::State& state)
+{
+    RunEffect<Support::ObscuranceEffect>(state, [](EffectStage& stage, Support::ObscuranceEffect& effect) {
+        effect.obscuranceShader = stage.EffectShader("Obscurance");
+        effect.downsampleShift = 1;
+        effect.blurPasses = 1;
+        return effect.obscuranceShader != nullptr;
+    });
+}
+BENCHMARK(BM_ObscuranceShift1Blur1)->Unit(benchmark::kMillisecond);
+
+void BM_ObscurancePeerCopies(benchmark::State& state)
+{
+    RunCopies(state, {{2, 1}}, 4);
+}
+BENCHMARK(BM_ObscurancePeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_DistanceAndHeightFog(benchmark::State& state)
+{
+    RunEffect<Support::DistanceHeightFogEffect>(state, [](EffectStage& stage, Support::DistanceHeightFogEffect& effect) {
+        effect.fogPassShader = stage.EffectShader("DistanceHeightFog");
+        return effect.fogPassShader != nullptr;
+    });
+}
+BENCHMARK(BM_DistanceAndHeightFog)->Unit(benchmark::kMillisecond);
+
+void BM_GrainScratch(benchmark::State& state)
+{
+    RunEffect<Support::GrainScratchEffect>(state, [](EffectStage& stage, Support::GrainScratchEffect& effect) {
+        effect.basicNoiseShader = stage.EffectShader("GrainScratchBasic");
+        effect.colorNoiseShader = stage.EffectShader("GrainScratchColor");
+        effect.grainMap = stage.Ramp();
+        effect.scratchMap = stage.Ramp();
+        effect.Start();
+        return effect.get_enabled();
+    });
+}
+BENCHMARK(BM_GrainScratch)->Unit(benchmark::kMillisecond);
+
+// The fog and the old-film overlay each write the picture once: their peer is BM_PlainBlit.
+
+void BM_FilmGrainGrid(benchmark::State& state)
+{
+    RunEffect<Support::FilmGrainEffect>(state, [](EffectStage& stage, Support::FilmGrainEffect& effect) {
+        effect.grainShader = stage.EffectShader("FilmGrain");
+        effect.noiseMap = stage.Ramp();
+        return effect.grainShader != nullptr;
+    });
+}
+BENCHMARK(BM_FilmGrainGrid)->Unit(benchmark::kMillisecond);
+
+// The grid's peer: one copy and one mesh of as many quads as the grid draws at 1024 x 768.
+void BM_FilmGrainPeerCopyAndMesh(benchmark::State& state)
+{
+    constexpr int32_t kGridQuads = 16 * 13;
+    EffectStage& stage = Stage();
+    Api::Shader* shader = stage.ready ? stage.EffectShader("FilmGrain") : nullptr;
+    if (shader == nullptr)
+    {
+        state.SkipWithError("no GLES device or grain shader");
+        return;
+    }
+    Api::Material* material = stage.Keep(VortanNew<Api::Material>(shader));
+    Api::Mesh* mesh = Support::QuadBatchMeshes::MeshFor(kGridQuads, 0, kWidth, kHeight);
+    for (auto _ : state)
+    {
+        Api::Graphics::Blit(stage.source, stage.destination);
+        Api::Graphics::SetRenderTarget(stage.destination);
+        material->SetPass(0);
+        Api::Graphics::DrawMeshNow(mesh, Api::Matrix4x4::Identity());
+        stage.Finish(stage.destination);
+    }
+}
+BENCHMARK(BM_FilmGrainPeerCopyAndMesh)->Unit(benchmark::kMillisecond);
 } // namespace

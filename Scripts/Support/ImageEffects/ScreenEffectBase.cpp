@@ -188,6 +188,28 @@ bool ScreenEffectBase::RunsThisFrame(RenderTexture* source, RenderTexture* desti
     return runs;
 }
 
+bool ScreenEffectBase::EnsureMaterial(bool needDepth, Shader* shader, Material*& material)
+{
+    VerifyDeviceSupport(needDepth);
+    material = ValidateShaderMaterial(shader, material);
+    if (!supported)
+        WarnDisabled();
+    return supported;
+}
+
+Material* ScreenEffectBase::NewHiddenMaterial(Shader* shader)
+{
+    auto* material = VortanNew<Material>(shader);
+    material->set_hideFlags(TavixEngine::HideFlags::HideAndDontSave);
+    return material;
+}
+
+void ScreenEffectBase::DestroyMaterialIfAlive(Material* material)
+{
+    if (EngineObject::IsAlive(material))
+        EngineObject::DestroyImmediateNoAssets(material);
+}
+
 void ScreenEffectBase::AddCameraDepthMode(int32_t bits)
 {
     auto* camera = get_gameObject()->GetComponentOfType<TavixEngine::Camera>();

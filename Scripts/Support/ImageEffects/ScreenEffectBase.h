@@ -40,6 +40,11 @@ public:
     bool RunsThisFrame(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination,
                        TavixEngine::Material* const& material);
 
+    // The resource check of an effect with one material: device, material, warning when unsupported.
+    bool EnsureMaterial(bool needDepth, TavixEngine::Shader* shader, TavixEngine::Material*& material);
+    // A material kept out of the hierarchy and of saving (hide flags 61), for effects that make their own.
+    static TavixEngine::Material* NewHiddenMaterial(TavixEngine::Shader* shader);
+    static void DestroyMaterialIfAlive(TavixEngine::Material* material);
     // Adds bits to the depth-texture mode of the camera on this object; bits are never taken away.
     void AddCameraDepthMode(int32_t bits);
 

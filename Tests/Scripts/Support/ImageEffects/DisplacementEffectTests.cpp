@@ -19,11 +19,6 @@ namespace
 {
 using DisplacementTest = ImageEffectTest;
 
-::Material* NativeOf(Api::Material* material)
-{
-    return static_cast<::Material*>(ScriptingObjectToNative(material));
-}
-
 // Left half red, right half blue: a rotation moves the edge.
 Api::Color Halves(int32_t x, int32_t)
 {

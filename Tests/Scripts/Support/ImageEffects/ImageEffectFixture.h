@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -43,6 +44,17 @@ using PatternFunction = std::function<Api::Color(int32_t x, int32_t y)>;
 inline bool Near(const Api::Color& a, const Api::Color& b, float tolerance = kTolerance)
 {
     return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+}
+
+// The engine side of a script material, and a vector property as the material holds it.
+inline ::Material* NativeOf(Api::Material* material)
+{
+    return static_cast<::Material*>(ScriptingObjectToNative(material));
+}
+
+inline ColorRGBAf VectorOf(Api::Material* material, const char* name)
+{
+    return NativeOf(material)->GetColor(ShaderPropertyID(name));
 }
 
 inline std::string Describe(const Api::Color& c)
@@ -96,6 +108,30 @@ protected:
         EXPECT_TRUE(shader != nullptr && ::Shader::IsSupported(shader)) << name;
         if (shader == nullptr)
             return nullptr;
+        return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
+    }
+
+    // A content shader this device cannot run: its first pass loses the fragment stage after the build.
+    Api::Shader* UnsupportedEffectShader(const std::string& name)
+    {
+        ShaderSourceBuildResult result;
+        core::string error;
+        const std::map<std::string, std::string> programs = AllContentPrograms();
+        const ShaderSourceFileReader readFile = [&programs](const core::string& file, core::string& text) {
+            auto found = programs.find(core::ToStd(file));
+            if (found == programs.end())
+                return false;
+            text = core::ToCore(found->second);
+            return true;
+        };
+        if (!BuildShaderFromSource(core::ToCore(ReadContentFile(name + ".shader")), readFile, result, error))
+        {
+            ADD_FAILURE() << error.c_str();
+            return nullptr;
+        }
+        result.parsedForm->m_SubShaders[0].m_Passes[0].m_ProgramMask &= ~(1u << kShaderStageFragment);
+        ::Shader* shader = Keep(LoadBuiltTestShader(result));
+        EXPECT_FALSE(::Shader::IsSupported(shader)) << name;
         return static_cast<Api::Shader*>(GetScriptingObjectForNative(shader));
     }
 

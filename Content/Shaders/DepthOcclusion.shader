@@ -1,0 +1,107 @@
+{
+  "name": "Hidden/Effects/DepthOcclusion",
+  "globals": [
+    "_CameraDepthNormalsTexture"
+  ],
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_OcclusionRandomTex",
+      "description": "Random rotations",
+      "type": "Texture",
+      "default": "grey"
+    },
+    {
+      "name": "_OcclusionTex",
+      "description": "Occlusion",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_FarCorner",
+      "description": "Far corner",
+      "type": "Vector"
+    },
+    {
+      "name": "_NoiseScale",
+      "description": "Noise scale",
+      "type": "Vector"
+    },
+    {
+      "name": "_OcclusionParameters",
+      "description": "Parameters",
+      "type": "Vector"
+    },
+    {
+      "name": "_TexelOffset",
+      "description": "Blur step",
+      "type": "Vector"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthOcclusion0.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthOcclusion1.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthOcclusion2.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthOcclusion3.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DepthOcclusion4.glsl"
+        }
+      ]
+    }
+  ]
+}

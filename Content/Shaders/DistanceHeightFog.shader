@@ -1,0 +1,79 @@
+{
+  "name": "Hidden/Effects/DistanceHeightFog",
+  "globals": [
+    "_CameraDepthTexture",
+    "_FrustumCorners"
+  ],
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_CameraWorldPosition",
+      "description": "Camera position",
+      "type": "Vector"
+    },
+    {
+      "name": "_HeightParameters",
+      "description": "Height fog",
+      "type": "Vector"
+    },
+    {
+      "name": "_DistanceParameters",
+      "description": "Distance fog",
+      "type": "Vector"
+    },
+    {
+      "name": "_SceneFogParameters",
+      "description": "Scene fog",
+      "type": "Vector"
+    },
+    {
+      "name": "_SceneFogMode",
+      "description": "Scene fog mode",
+      "type": "Vector"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DistanceHeightFog0.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DistanceHeightFog1.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "DistanceHeightFog2.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,9 @@
+#version 300 es
+#define SCRATCH_COLOUR 1
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "GrainScratchBody.glsl"
+#endif
