@@ -560,6 +560,7 @@ void Animator::FillPlayableContext()
     m_Context.valueConstant = bound.constant;
     m_Context.defaultValues = bound.values;
     m_Context.avatar = m_Avatar.constant;
+    m_Context.boneBindings = bound.boneCurves;
     m_Context.clipBindings = set != nullptr ? set->clips : nullptr;
     m_Context.clipBindingCount = set != nullptr ? set->clipCount : 0;
     m_Context.gravityWeightIndex = set != nullptr ? set->gravityWeightIndex : -1;
