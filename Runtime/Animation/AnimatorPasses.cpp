@@ -344,6 +344,8 @@ struct AnimatorPassAccess
             a.m_Avatar.memory->m_SkeletonPoseOutputReady = false;
             if (force && a.m_OwnController != nullptr && a.m_OwnController->IsValid())
             {
+                if (slot.deltaTime != 0.0f || !a.GetEnabled())
+                    a.m_OwnController->StartFirstFrame();
                 a.m_OwnController->UpdateStateMachines(slot.deltaTime);
                 if (Alive(slot))
                     AnimationPlayable::AllocateTree(a.m_OwnController, a.m_Context);
@@ -367,7 +369,11 @@ struct AnimatorPassAccess
             if (!Alive(slot))
                 continue;
             ApplyRootMotion(slot);
-            if (Alive(slot) && !slot.animator->m_Visible)
+            if (!Alive(slot))
+                continue;
+            for (AnimationPlayable* playable : slot.animator->m_ControllerPlayables)
+                static_cast<AnimatorControllerPlayable*>(playable)->MarkFirstFrameEvaluated();
+            if (!slot.animator->m_Visible)
                 gaitmor::ClearFirstEval(*slot.animator->m_Avatar.memory, slot.deltaTime);
         }
     }
