@@ -173,14 +173,19 @@ struct AnimatorPassAccess
         else if (r.globalPose != nullptr && r.output->skeletonPose != nullptr && r.output->values != nullptr)
         {
             // The skinned meshes read the pose: local from the values, the root at the avatar's place.
+            // A humanoid's bones and root are the human skeleton step's: the values fill the rest.
             const gaitmor::Skeleton& skeleton = *r.constant->m_AvatarSkeleton;
             const gaitmor::SkeletonPose* reference = r.constant->m_DefaultPose.Get();
+            const bool humanoid = gaitmor::GetHumanoid(*r.constant) != nullptr;
+            const int32_t* humanNodes = humanoid ? r.constant->m_HumanSkeletonReverseIndexArray.Get() : nullptr;
             if (reference != nullptr && a.m_Bindings->boundValues != nullptr)
                 gaitmor::ValuesToSkeletonPose(skeleton, *reference, *r.output->values, a.m_Bindings->boundValues->boneCurves,
-                                              *r.output->skeletonPose, nullptr, 1);
-            if (r.output->skeletonPose->m_Count > 0)
+                                              *r.output->skeletonPose, humanNodes, 1);
+            if (!humanoid && r.output->skeletonPose->m_Count > 0)
                 r.output->skeletonPose->m_X[0] = r.memory->m_AvatarX;
             gaitmor::ComputeGlobalPose(skeleton, *r.output->skeletonPose, *r.globalPose);
+            if (r.skeletonBindings != nullptr)
+                gaitmor::WriteExposedTransforms(*r.skeletonBindings, *r.globalPose, a.m_Bindings->exposedScaleFlags);
         }
         r.memory->m_SkeletonPoseOutputReady = true;
     }
