@@ -6,6 +6,7 @@
 #include "Runtime/Animation/gaitmor/AvatarValueTransfers.h"
 #include "Runtime/Animation/gaitmor/ClipHumanPose.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
+#include "Runtime/Animation/gaitmor/RootBoneMotion.h"
 #include "Runtime/Animation/gaitmor/RootMotion.h"
 #include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -23,8 +24,11 @@ struct ClipScratch
     {
         DestroyClipOutput(previous, allocator);
         DestroyClipOutput(current, allocator);
-        for (ValueArray* array : {start, stop, reference})
+        for (ValueArray* array : {start, stop, reference, previousValues})
             DestroyValueArray(array, allocator);
+        DestroyValueArrayMask(previousMask, allocator);
+        for (SkeletonPose* pose : {previousWork, currentWork})
+            DestroySkeletonPose(pose, allocator);
     }
     ClipScratch(const ClipScratch&) = delete;
     ClipScratch& operator=(const ClipScratch&) = delete;
@@ -35,6 +39,11 @@ struct ClipScratch
     ValueArray* start = nullptr;
     ValueArray* stop = nullptr;
     ValueArray* reference = nullptr;
+    // The root-motion bone step: the previous time's values and two root-motion skeleton workspaces.
+    ValueArray* previousValues = nullptr;
+    ValueArrayMask* previousMask = nullptr;
+    SkeletonPose* previousWork = nullptr;
+    SkeletonPose* currentWork = nullptr;
 };
 
 void ScaleMotionDeltas(MotionOutput& motion, float scale)
@@ -204,6 +213,7 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
     const ClipMotionInput motionInput = MotionInput(context);
     const bool timeIsNegative = motionInput.normalizedTime < 0.0f;
     const WrappedTime current = Wrap(motionInput.normalizedTime, timeIsNegative);
+    const WrappedTime previous = Wrap(motionInput.previousNormalizedTime, timeIsNegative);
 
     ClipScratch scratch(temp);
     scratch.current = CreateClipOutput(*clipData, temp);
@@ -214,7 +224,7 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
         scratch.previous = CreateClipOutput(*clipData, temp);
         if (scratch.previous == nullptr)
             return;
-        EvaluateClip(*clipData, Wrap(motionInput.previousNormalizedTime, timeIsNegative).clipTime, *m_Memory.clipMemory, *scratch.previous);
+        EvaluateClip(*clipData, previous.clipTime, *m_Memory.clipMemory, *scratch.previous);
     }
     EvaluateClip(*clipData, current.clipTime, *m_Memory.clipMemory, *scratch.current);
     if (needsMotion)
@@ -227,7 +237,11 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
 
     const bool additive = input.additive != 0;
     const bool loopPose = constant->m_LoopTime && constant->m_LoopBlend;
-    if ((additive || loopPose) && context.valueConstant != nullptr)
+    const bool rootBone = needsMotion && !isHuman && context.avatar != nullptr && context.avatar->m_RootMotionBoneIndex != -1;
+    // A looping root bone needs the clip's start and stop to carry its motion across loop ends.
+    const bool boneBounds = rootBone && !additive && constant->m_LoopTime;
+    bool loopPoseRan = false;
+    if ((additive || loopPose || boneBounds) && context.valueConstant != nullptr)
     {
         scratch.start = CreateValueArray(*context.valueConstant, temp);
         scratch.stop = CreateValueArray(*context.valueConstant, temp);
@@ -237,8 +251,11 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
             ClipDeltasToValueArrays(*constant, *m_Memory.bindings, *pose.valueMask, *scratch.start, *scratch.stop, *scratch.reference);
             if (additive)
                 SubtractReferenceValues(*scratch.reference, *pose.values, *pose.valueMask);
-            else
+            else if (loopPose)
+            {
                 LoopBlendValues(*scratch.start, *scratch.stop, *pose.values, *pose.valueMask, current.inCycle);
+                loopPoseRan = true;
+            }
         }
     }
 
@@ -261,8 +278,39 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
         if (pose.secondHumanPose != nullptr)
             human::CopyHumanPose(*pose.secondHumanPose, *pose.humanPose, 0);
     }
-    else if (needsMotion && additive && context.avatar != nullptr && context.avatar->m_RootMotionBoneIndex != -1)
+    else if (rootBone && additive)
         ResetMotionOutput(*pose.motionOutput);
+    else if (rootBone && defaults != nullptr && context.valueConstant != nullptr)
+    {
+        RootBoneMotionInput bone;
+        bone.bindings = context.boneBindings;
+        bone.loops = constant->m_LoopTime;
+        bone.cycles = int(current.loops - previous.loops);
+        bone.speed = motionInput.speed;
+        bone.deltaTime = ClipMotionDeltaTime(*constant, motionInput);
+        if (scratch.start != nullptr && scratch.stop != nullptr && scratch.reference != nullptr)
+        {
+            bone.start = scratch.start;
+            bone.stop = scratch.stop;
+        }
+        scratch.previousValues = CreateValueArray(*context.valueConstant, temp);
+        scratch.previousMask = CreateValueArrayMask(*context.valueConstant, temp);
+        const Skeleton* skeleton = context.avatar->m_RootMotionSkeleton.Get();
+        if (skeleton != nullptr)
+        {
+            scratch.previousWork = CreateSkeletonPose(skeleton->m_NodeCount, temp);
+            scratch.currentWork = CreateSkeletonPose(skeleton->m_NodeCount, temp);
+        }
+        if (scratch.previousValues != nullptr && scratch.previousMask != nullptr && scratch.previousWork != nullptr && scratch.currentWork != nullptr)
+        {
+            ClipValuesToValueArray(*defaults, scratch.previous->values, ClipOutputValueCount(*constant, *scratch.previous), *m_Memory.bindings,
+                                   *scratch.previousValues, *scratch.previousMask, 0);
+            if (loopPoseRan)
+                LoopBlendValues(*scratch.start, *scratch.stop, *scratch.previousValues, *scratch.previousMask, previous.inCycle);
+            bone.previous = scratch.previousValues;
+            EvaluateRootBoneMotion(*context.avatar, bone, *pose.values, *scratch.previousWork, *scratch.currentWork, *pose.motionOutput);
+        }
+    }
 
     if (needsMotion)
     {

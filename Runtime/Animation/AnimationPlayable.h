@@ -22,6 +22,7 @@ class Object;
 
 namespace gaitmor
 {
+struct BoneValueIndices;
 struct StateMachineMemory;
 }
 
@@ -67,6 +68,8 @@ struct AnimationPlayableContext
     const ValueArrayConstant* valueConstant = nullptr;
     const gaitmor::ValueArray* defaultValues = nullptr;
     const gaitmor::AvatarConstant* avatar = nullptr;
+    // One entry per avatar skeleton node: where its transform's values lie (the root-motion bone step).
+    const gaitmor::BoneValueIndices* boneBindings = nullptr;
     // One entry per clip of the bound set: the clip, its sampled curve count and its slot tables.
     const AnimationSetClip* clipBindings = nullptr;
     uint32_t clipBindingCount = 0;

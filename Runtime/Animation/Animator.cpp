@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -38,6 +39,8 @@ constexpr int kAnimatorTeardownEvent = 3;
 constexpr int kTransformChangedPosition = 1;
 constexpr int kTransformChangedRotation = 2;
 constexpr int kTransformChangedScale = 8;
+// The custom binding kind of renderers' material property curves.
+constexpr int32_t kMaterialPropertyCurveKind = 22;
 
 void TeardownHandler(Tavix::Component* receiver, int, MessageData*)
 {
@@ -270,7 +273,7 @@ void Animator::Reset()
 void Animator::Deactivate(int deactivateMode)
 {
     Super::Deactivate(deactivateMode);
-    m_MaterialRenderers.clear();
+    ReleaseMaterialPropertyBlocks();
     Teardown();
     DetachWatchedRenderers();
 }
@@ -485,6 +488,33 @@ void Animator::Rebind()
 
     CreateBindings();
     SetupControllerPlayable();
+    CollectMaterialRenderers();
+}
+
+void Animator::CollectMaterialRenderers()
+{
+    m_MaterialRenderers.clear();
+    if (m_Bindings == nullptr)
+        return;
+    for (uint64_t i = 0; i < m_Bindings->floatCurveCount; ++i)
+    {
+        const BoundCurve& curve = m_Bindings->floatCurves[i];
+        if (curve.kind != kMaterialPropertyCurveKind || curve.target == nullptr)
+            continue;
+        // The curves of one renderer lie together: one id per run is enough.
+        const int32_t id = curve.target->GetInstanceID();
+        if (m_MaterialRenderers.empty() || m_MaterialRenderers.back() != id)
+            m_MaterialRenderers.push_back(id);
+    }
+}
+
+void Animator::ReleaseMaterialPropertyBlocks()
+{
+    // The animated properties live in the renderers' own blocks: leaving, the animator takes them back.
+    for (const int32_t id : m_MaterialRenderers)
+        if (auto* renderer = DynamicObjectCast<Renderer>(FindRegisteredObject(id)))
+            renderer->ClearPropertyBlock();
+    m_MaterialRenderers.clear();
 }
 
 void Animator::CreateBindings()
@@ -560,6 +590,7 @@ void Animator::FillPlayableContext()
     m_Context.valueConstant = bound.constant;
     m_Context.defaultValues = bound.values;
     m_Context.avatar = m_Avatar.constant;
+    m_Context.boneBindings = bound.boneCurves;
     m_Context.clipBindings = set != nullptr ? set->clips : nullptr;
     m_Context.clipBindingCount = set != nullptr ? set->clipCount : 0;
     m_Context.gravityWeightIndex = set != nullptr ? set->gravityWeightIndex : -1;

@@ -169,6 +169,7 @@ public:
     // A watched renderer's event: 0 became visible, 1 became invisible, 2 destroyed.
     void OnRendererEvent(Renderer* renderer, int eventKind);
     const dynamic_array<int32_t>& GetWatchedRenderers() const { return m_WatchedRenderers; }
+    const dynamic_array<int32_t>& GetMaterialRenderers() const { return m_MaterialRenderers; }
 
     // --- Skinning (AnimationModule.cpp) ---
     // The global pose, and the bone's global transform from it; null when the workspace keeps none.
@@ -208,6 +209,9 @@ private:
     void ReleaseBindings();
     void ResetControllerPlayables();
     void FillPlayableContext();
+    // The renderers whose material properties the bindings animate, and giving their blocks back.
+    void CollectMaterialRenderers();
+    void ReleaseMaterialPropertyBlocks();
     void CollectControllerPlayables();
     void DestroyOwnControllerPlayable();
     void DetachWatchedRenderers();

@@ -543,6 +543,18 @@ AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 
 // --- The frame --------------------------------------------------------------------------------------
 
+void AnimatorControllerPlayable::StartFirstFrame()
+{
+    if (IsValid() && m_Memory.controllerMemory->m_FirstEval == kNoEvaluationYet)
+        m_Memory.controllerMemory->m_FirstEval = kFirstEvaluation;
+}
+
+void AnimatorControllerPlayable::MarkFirstFrameEvaluated()
+{
+    if (IsValid() && m_Memory.controllerMemory->m_FirstEval == kFirstEvaluation)
+        m_Memory.controllerMemory->m_FirstEval = kFirstEvaluationDone;
+}
+
 void AnimatorControllerPlayable::Prepare(const DirectorFrameData& frameData, bool force)
 {
     if (!IsValid() || GetInputCount() == 0 || GetInput(0) == nullptr)
@@ -555,10 +567,9 @@ void AnimatorControllerPlayable::Prepare(const DirectorFrameData& frameData, boo
         return;
     const float delta = float(frameData.time - frameData.lastTime);
     // 1 only for the first evaluation that moves time.
-    if (memory.m_FirstEval == kFirstEvaluation)
-        memory.m_FirstEval = kFirstEvaluation + 1;
-    if (memory.m_FirstEval == 0 && delta != 0.0f)
-        memory.m_FirstEval = kFirstEvaluation;
+    MarkFirstFrameEvaluated();
+    if (delta != 0.0f)
+        StartFirstFrame();
     UpdateStateMachines(delta);
 
     Playable* root = this;

@@ -103,6 +103,10 @@ public:
     void RebuildIfControllerChanged();
     void Prepare(const DirectorFrameData& frameData, bool force);
     void UpdateStateMachines(float deltaTime);
+    // The controller memory's first frame: started (the state machines see their first evaluation)
+    // when it has not started yet, and marked evaluated once a pass ran it.
+    void StartFirstFrame();
+    void MarkFirstFrameEvaluated();
     // The messages of mask the last step left pending, to the behaviours of the states they concern:
     // the state being left or current first, then the state being entered. Whether any was delivered.
     bool SendBehaviourMessages(uint32_t mask);

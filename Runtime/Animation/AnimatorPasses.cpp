@@ -173,14 +173,19 @@ struct AnimatorPassAccess
         else if (r.globalPose != nullptr && r.output->skeletonPose != nullptr && r.output->values != nullptr)
         {
             // The skinned meshes read the pose: local from the values, the root at the avatar's place.
+            // A humanoid's bones and root are the human skeleton step's: the values fill the rest.
             const gaitmor::Skeleton& skeleton = *r.constant->m_AvatarSkeleton;
             const gaitmor::SkeletonPose* reference = r.constant->m_DefaultPose.Get();
+            const bool humanoid = gaitmor::GetHumanoid(*r.constant) != nullptr;
+            const int32_t* humanNodes = humanoid ? r.constant->m_HumanSkeletonReverseIndexArray.Get() : nullptr;
             if (reference != nullptr && a.m_Bindings->boundValues != nullptr)
                 gaitmor::ValuesToSkeletonPose(skeleton, *reference, *r.output->values, a.m_Bindings->boundValues->boneCurves,
-                                              *r.output->skeletonPose, nullptr, 1);
-            if (r.output->skeletonPose->m_Count > 0)
+                                              *r.output->skeletonPose, humanNodes, 1);
+            if (!humanoid && r.output->skeletonPose->m_Count > 0)
                 r.output->skeletonPose->m_X[0] = r.memory->m_AvatarX;
             gaitmor::ComputeGlobalPose(skeleton, *r.output->skeletonPose, *r.globalPose);
+            if (r.skeletonBindings != nullptr)
+                gaitmor::WriteExposedTransforms(*r.skeletonBindings, *r.globalPose, a.m_Bindings->exposedScaleFlags);
         }
         r.memory->m_SkeletonPoseOutputReady = true;
     }
@@ -344,6 +349,8 @@ struct AnimatorPassAccess
             a.m_Avatar.memory->m_SkeletonPoseOutputReady = false;
             if (force && a.m_OwnController != nullptr && a.m_OwnController->IsValid())
             {
+                if (slot.deltaTime != 0.0f || !a.GetEnabled())
+                    a.m_OwnController->StartFirstFrame();
                 a.m_OwnController->UpdateStateMachines(slot.deltaTime);
                 if (Alive(slot))
                     AnimationPlayable::AllocateTree(a.m_OwnController, a.m_Context);
@@ -367,7 +374,11 @@ struct AnimatorPassAccess
             if (!Alive(slot))
                 continue;
             ApplyRootMotion(slot);
-            if (Alive(slot) && !slot.animator->m_Visible)
+            if (!Alive(slot))
+                continue;
+            for (AnimationPlayable* playable : slot.animator->m_ControllerPlayables)
+                static_cast<AnimatorControllerPlayable*>(playable)->MarkFirstFrameEvaluated();
+            if (!slot.animator->m_Visible)
                 gaitmor::ClearFirstEval(*slot.animator->m_Avatar.memory, slot.deltaTime);
         }
     }

@@ -1,7 +1,9 @@
 #include "Runtime/Animation/gaitmor/AvatarBindings.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Runtime/Animation/gaitmor/XformKernels.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
@@ -251,6 +253,36 @@ void WritePoseToBoundTransforms(const AvatarBindings& bindings, const SkeletonPo
         const math::xform& x = pose.m_X[i];
         transform->SetLocalPosition(Vector3f(x.t.x, x.t.y, x.t.z));
         transform->SetLocalRotation(Quaternionf(x.q.x, x.q.y, x.q.z, x.q.w));
+    }
+}
+
+namespace
+{
+// A root scale component this close to 0 divides as 1: the exposed transform keeps its own size.
+constexpr float kSmallestRootScale = 1e-9f;
+
+float SafeScale(float s) { return std::fabs(s) < kSmallestRootScale ? 1.0f : s; }
+} // namespace
+
+void WriteExposedTransforms(const AvatarBindings& bindings, const SkeletonPose& globalPose, const uint8_t* scaleFlags)
+{
+    if (globalPose.m_Count == 0)
+        return;
+    const math::xform& root = globalPose.m_X[0];
+    const math::float4 inverse = math::QuatConj(math::QuatNormalize(root.q));
+    const math::float3 scale{SafeScale(root.s.x), SafeScale(root.s.y), SafeScale(root.s.z), 0.0f};
+    for (uint64_t e = 0; e < bindings.exposedCount; ++e)
+    {
+        const ExposedTransform& exposed = bindings.exposed[e];
+        if (exposed.transform == nullptr || exposed.rootNode < 0 || uint32_t(exposed.rootNode) >= globalPose.m_Count)
+            continue;
+        const math::xform& x = globalPose.m_X[exposed.rootNode];
+        const math::float3 offset = math::QuatRotate(inverse, math::float3{x.t.x - root.t.x, x.t.y - root.t.y, x.t.z - root.t.z, 0.0f});
+        const math::float4 q = math::QuatMul(inverse, x.q);
+        exposed.transform->SetLocalPosition(Vector3f(offset.x / scale.x, offset.y / scale.y, offset.z / scale.z));
+        exposed.transform->SetLocalRotation(Quaternionf(q.x, q.y, q.z, q.w));
+        if (scaleFlags != nullptr && scaleFlags[e] != 0)
+            exposed.transform->SetLocalScale(Vector3f(x.s.x / scale.x, x.s.y / scale.y, x.s.z / scale.z));
     }
 }
 

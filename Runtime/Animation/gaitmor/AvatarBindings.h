@@ -60,6 +60,10 @@ void ReadDefaultPoseFromTransforms(const AvatarBindings& bindings, SkeletonPose&
 void DestroyAvatarBindings(AvatarBindings* bindings, memory::Allocator& allocator);
 // Nodes from firstNode on that have a transform get the pose's t and q (deferred notification).
 void WritePoseToBoundTransforms(const AvatarBindings& bindings, const SkeletonPose& pose, size_t firstNode);
+// Each exposed transform placed from its node of the global pose, relative to node 0 (the animator's
+// root): local position and rotation, and scale where scaleFlags (one per exposed transform, may
+// be null) says a scale curve drives it.
+void WriteExposedTransforms(const AvatarBindings& bindings, const SkeletonPose& globalPose, const uint8_t* scaleFlags);
 // Sends the changes the writes left pending below transform.
 void FlushTransformChanges(Transform* transform);
 } // namespace gaitmor

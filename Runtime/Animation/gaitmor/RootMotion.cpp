@@ -294,6 +294,13 @@ float4 GetMotionRotation(const MotionOutput& output)
     return float4{v.x * k, v.y * k, v.z * k, math::Cos(half).x};
 }
 
+float ClipMotionDeltaTime(const ClipMuscleConstant& clip, const ClipMotionInput& input)
+{
+    if (input.speed == 0.0f)
+        return 0.0f;
+    return (input.normalizedTime - input.previousNormalizedTime) * (clip.m_StopTime - clip.m_StartTime) / std::fabs(input.speed);
+}
+
 // 1 reset, 2 cycle times, 3 body and feet, 4 motion transforms (motion curves, or the body's),
 // 5 body relative to motion, 6 loop blend, then the feet onto the body, 7 delta across cycles,
 // 8 delta rotation from its ratios, 9 mirror, 10 delta time and velocities, 11 body, 12 start-relative
@@ -382,9 +389,7 @@ void EvaluateRootMotion(const ClipMuscleConstant& clip, const ClipMotionInput& i
         }
     }
 
-    output.deltaTime = input.speed == 0.0f ? 0.0f
-                                           : (input.normalizedTime - input.previousNormalizedTime) * (clip.m_StopTime - clip.m_StartTime) /
-                                                 std::fabs(input.speed);
+    output.deltaTime = ClipMotionDeltaTime(clip, input);
     SetMotionVelocities(output, delta);
     output.bodyX = bodyInMotion[1];
 

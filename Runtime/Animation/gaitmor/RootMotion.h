@@ -94,6 +94,9 @@ void SetMotionVelocities(MotionOutput& output, const math::xform& delta);
 math::float4 GetMotionDisplacement(const MotionOutput& output);
 math::float4 GetMotionRotation(const MotionOutput& output);
 
+// The graph time between the two normalized times of input, at the clip's own pace (0 at speed 0).
+float ClipMotionDeltaTime(const ClipMuscleConstant& clip, const ClipMotionInput& input);
+
 // previous and current: the clip sampled at the clip times of the two normalized times (the same
 // buffer twice when only the current transforms are needed).
 void EvaluateRootMotion(const ClipMuscleConstant& clip, const ClipMotionInput& input, const ClipOutput& previous,

@@ -34,8 +34,11 @@ constexpr int kCurrentStatePort = 0;
 constexpr int kNextStatePort = 1;
 constexpr int kPoseSnapshotPort = 2;
 
-// The first evaluation whose time step is not zero.
+// The controller memory's first-evaluation states: none yet, the first evaluation whose time step
+// is not zero, and every one after it.
+constexpr uint32_t kNoEvaluationYet = 0;
 constexpr uint32_t kFirstEvaluation = 1;
+constexpr uint32_t kFirstEvaluationDone = 2;
 
 struct StateRequest
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Animation/gaitmor/RootBoneMotion.h"
 #include "Runtime/Animation/gaitmor/RootMotion.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 
@@ -411,3 +412,37 @@ TEST(GaitmorRootMotion, LoopBlendBendsTheBodyTowardsTheStart)
     EXPECT_NEAR(out.bodyX.t.x, 0.0f, 1e-7);
     ExpectNear4(out.bodyX.q, float4{0, 0, 0, 1}, 1e-6);
 }
+
+namespace
+{
+// A root bone that walked, turned about the vertical and leaned: the motion takes the walk and the
+// turn only, and the bone seen from the motion stands at its rest place with its lean kept.
+TEST(GaitmorRootBoneMotion, TheMotionTakesTheWalkAndTheTurnAndLeavesTheLean)
+{
+    const float half = 0.5f * 1.2f; // a turn of 1.2 radians about y
+    const float4 turn{0.0f, std::sin(half), 0.0f, std::cos(half)};
+    const float4 lean{std::sin(0.15f), 0.0f, 0.0f, std::cos(0.15f)}; // 0.3 radians about x
+    xform rest;
+    rest.t = float3{0.2f, 1.0f, 0.0f, 0.0f};
+    xform bone;
+    bone.q = math::QuatMul(turn, lean);
+    bone.t = math::ComposeXform(xform{float3{3.0f, 0.1f, -2.0f, 0.0f}, turn, float3{1.0f, 1.0f, 1.0f, 0.0f}}, rest).t;
+
+    const xform motion = RootBoneMotionXform(bone, rest);
+    EXPECT_NEAR(motion.q.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(motion.q.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(motion.q.y), std::fabs(turn.y), 1e-5f);
+    const float sign = motion.q.w * turn.w >= 0.0f ? 1.0f : -1.0f;
+    EXPECT_NEAR(motion.q.w * sign, turn.w, 1e-5f);
+    EXPECT_NEAR(motion.t.x, 3.0f, 1e-5f);
+    EXPECT_NEAR(motion.t.y, 0.1f, 1e-5f);
+    EXPECT_NEAR(motion.t.z, -2.0f, 1e-5f);
+
+    const xform left = math::RelativeXform(motion, bone);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR((&left.t.x)[k], (&rest.t.x)[k], 1e-5f) << "at rest, axis " << k;
+    const float4 kept = math::QuatMul(left.q, math::QuatConj(rest.q));
+    EXPECT_NEAR(std::fabs(kept.x), std::fabs(lean.x), 1e-5f) << "the lean stays the bone's";
+    EXPECT_NEAR(kept.y, 0.0f, 1e-5f);
+}
+} // namespace

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/gaitmor/AvatarValueTransfers.h"
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
@@ -24,6 +25,8 @@ using namespace gaitmor;
 namespace
 {
 constexpr uint16_t kScriptClassID = 114;
+constexpr uint16_t kTransformClassID = 4;
+constexpr uint32_t kPositionAttribute = 1;
 constexpr float kStep = 0.1f;
 constexpr float kDefault = 100.0f;
 constexpr int kMotionX = 0;      // the index-array entry of the motion transform's x
@@ -38,11 +41,13 @@ uint32_t ID(const std::string& text)
 // A baked clip: dense curves sampled every kStep from 0, the first ones bound to floats by name.
 struct ClipRecipe
 {
+    std::vector<std::string> positions; // paths whose position the first curves drive, three each
     std::vector<std::string> floats;
     std::vector<std::vector<float>> frames; // one row per frame, one column per curve
     float length = 1.0f;
     bool loop = true;
     std::vector<float> starts;   // the value deltas' starts (the additive reference)
+    std::vector<float> stops;    // the value deltas' stops
     int motionXCurve = -1;       // a curve read as the motion transform's x
     int firstMuscleCurve = -1;   // a curve read as the first body muscle
     int leftFingerCurve = -1;    // a curve read as the left hand's first finger value
@@ -86,6 +91,8 @@ protected:
         AllocateBlobArray(constant->m_ValueArrayDelta.m_Count, constant->m_ValueArrayDelta.m_Data, curves, allocator);
         for (size_t i = 0; i < recipe.starts.size(); ++i)
             constant->m_ValueArrayDelta[i].m_Start = recipe.starts[i];
+        for (size_t i = 0; i < recipe.stops.size(); ++i)
+            constant->m_ValueArrayDelta[i].m_Stop = recipe.stops[i];
         constant->m_StopTime = recipe.length;
         constant->m_LoopTime = recipe.loop;
         if (recipe.motionXCurve >= 0)
@@ -94,6 +101,14 @@ protected:
             constant->m_IndexArray[kFirstMuscle] = recipe.firstMuscleCurve;
         if (recipe.leftFingerCurve >= 0)
             constant->m_IndexArray[kFirstLeftFinger] = recipe.leftFingerCurve;
+        for (const std::string& path : recipe.positions)
+        {
+            GenericBinding binding;
+            binding.path = ID(path);
+            binding.attribute = kPositionAttribute;
+            binding.classID = kTransformClassID;
+            clip->GetBindingConstant().genericBindings.push_back(binding);
+        }
         for (const std::string& name : recipe.floats)
         {
             GenericBinding binding;
@@ -406,6 +421,72 @@ TEST_F(AnimationPlayableTest, RootMotionBecomesVelocityOverTheFrame)
     Evaluate(playable, matching);
     EXPECT_NEAR(target.motionX.t.x, 1.0f, 1e-4);
     EXPECT_NEAR(m_Pose->motionOutput->velocity.x, 2.0f, 1e-3);
+}
+
+// A generic avatar whose "Hips" (node 1, resting at height 1) carry the root motion; the animator is
+// node 0. The clip walks the hips forward 2 per second over a looping second.
+TEST_F(AnimationPlayableTest, RootBoneMotionMovesTheCharacterAndNotTheBone)
+{
+    ClipRecipe recipe;
+    recipe.positions = {"Hips"};
+    for (int f = 0; f <= 10; ++f)
+        recipe.frames.push_back({2.0f * kStep * float(f), 1.0f, 0.0f});
+    recipe.starts = {0.0f, 1.0f, 0.0f};
+    recipe.stops = {2.0f, 1.0f, 0.0f};
+    AnimationClipPlayable* playable = MakeClipPlayable(MakeClip(recipe));
+    Bind(true);
+
+    Skeleton* skeleton = CreateSkeleton(2, 0, m_Allocator);
+    SkeletonPose* rest = CreateSkeletonPose(2, m_Allocator);
+    skeleton->m_Node[1].m_ParentId = 0;
+    skeleton->m_ID[0] = ID("");
+    skeleton->m_ID[1] = ID("Hips");
+    math::xform hips;
+    hips.t = math::float3{0.0f, 1.0f, 0.0f, 0.0f};
+    rest->m_X[1] = hips;
+    AvatarConstant* avatar = CreateAvatarConstantFromParts(skeleton, rest, rest, nullptr, skeleton, 1, hips, m_Allocator);
+    ASSERT_NE(avatar, nullptr);
+    avatar->m_RootMotionSkeletonPose.Set(rest);
+    BoneValueIndices bones[2];
+    bones[1].position = 0; // the set's one position
+    m_Context.avatar = avatar;
+    m_Context.boneBindings = bones;
+
+    struct Case
+    {
+        const char* name;
+        float from, to;
+        uint8_t additive;
+        float moved, motionX; // the frame's displacement and the motion transform's x
+    };
+    const Case cases[] = {
+        {"within the loop", 0.2f, 0.3f, 0, 0.2f, 0.6f},
+        {"across the loop's end", 0.9f, 1.1f, 0, 0.4f, 0.2f},
+        {"additive", 0.2f, 0.3f, 1, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        playable->SetTime(c.from);
+        playable->SetTime(c.to);
+        AnimationPlayableInput input;
+        input.additive = c.additive;
+        Evaluate(playable, input);
+        const MotionOutput& motion = *m_Pose->motionOutput;
+        EXPECT_NEAR(motion.velocity.x * motion.deltaTime, c.moved, 1e-4);
+        EXPECT_NEAR(motion.velocity.y, 0.0f, 1e-4);
+        EXPECT_NEAR(motion.motionX.t.x, c.motionX, 1e-4);
+        if (c.additive == 0)
+        {
+            // The hips stay where they rest: the motion took their walk.
+            const math::float3& bone = m_Pose->values->m_PositionValues[0];
+            EXPECT_NEAR(bone.x, 0.0f, 1e-4);
+            EXPECT_NEAR(bone.y, 1.0f, 1e-4);
+        }
+    }
+    DestroyAvatarConstantFromParts(avatar, m_Allocator);
+    DestroySkeletonPose(rest, m_Allocator);
+    DestroySkeleton(skeleton, m_Allocator);
 }
 
 // --- Clip playable: event windows -------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationMixerPlayables.h"
+#include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -192,5 +194,34 @@ TEST_F(AnimatorComponent, BindingWithAndWithoutAvatarControllerAndHierarchy)
         EXPECT_EQ(animator->GetSourceHandle().IsValid(), c.ownPlayable);
         DestroyObjectChecked(owner, false);
     }
+}
+} // namespace
+
+namespace
+{
+constexpr int kMeshRendererClassID = 23;
+constexpr int kRendererClassID = 25;
+
+// The animator gives back the property blocks its material curves wrote when it leaves.
+TEST_F(AnimatorTest, MaterialCurvesRenderersAreCollectedAndTheirBlocksReleasedOnDeactivation)
+{
+    auto* renderer = static_cast<Renderer*>(AddComponent(m_Cube->GetGameObjectPtr(), kMeshRendererClassID, nullptr, nullptr));
+    ASSERT_NE(renderer, nullptr);
+    AnimationClip* glow = StillClip(0.0f);
+    GenericBinding& binding = glow->GetBindingConstant().genericBindings[0];
+    ASSERT_NE(GetAnimationBindingRegistry(), nullptr);
+    CreateGenericBinding(*GetAnimationBindingRegistry(), "Cube", kRendererClassID, 0, "material._Glow", false, binding);
+    ASSERT_NE(binding.customType, 0) << "the renderers' material binding is registered";
+    glow->GetMuscleClip()->m_Clip->m_DenseClip.m_CurveCount = 1; // one float curve, the first column
+
+    Animator* animator = AddAnimator(Controller({IdleOnly()}, {state_machine_test::LayerSpec{}}, {glow}));
+    ASSERT_EQ(animator->GetMaterialRenderers().size(), 1u);
+    EXPECT_EQ(animator->GetMaterialRenderers()[0], renderer->GetInstanceID());
+    Frame();
+    ASSERT_NE(renderer->GetRendererData().m_CustomProperties, nullptr) << "the curve wrote the renderer's own block";
+
+    m_Scene.RootObject()->SetActive(false);
+    EXPECT_EQ(renderer->GetRendererData().m_CustomProperties, nullptr);
+    EXPECT_TRUE(animator->GetMaterialRenderers().empty());
 }
 } // namespace

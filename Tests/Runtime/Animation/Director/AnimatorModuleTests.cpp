@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationModule.h"
 #include "Runtime/Animation/Avatar.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
@@ -160,5 +161,23 @@ TEST_F(AnimatorModule, ASkinnedMeshOnAnAnimatorWithoutHierarchyTakesItsMatricesF
     EXPECT_FALSE(renderer->CanSkinFromAnimator(*mesh, 2)) << "an animator with its hierarchy leaves the bones to m_Bones";
     DestroyObjectChecked(renderer, false);
     DestroyAndFreeObject(mesh);
+}
+
+TEST_F(AnimatorModule, ExposedTransformsOfAnAnimatorWithoutHierarchyFollowItsPose)
+{
+    // The root turned and scaled: the exposed hips still read the clip's local position.
+    Transform* hips = m_Scene.Add("Hips", m_Scene.Root());
+    m_Scene.Root()->SetLocalRotation(UnitAxisAngleToQuaternion(60.0f, Vector3f(0.0f, 1.0f, 0.0f)));
+    m_Scene.Root()->SetLocalScale(Vector3f(2.0f, 2.0f, 2.0f));
+    const gaitmor::math::float3 held{0.5f, 1.5f, -0.25f, 0.0f};
+    AnimatorController* controller = Controller({IdleOnly()}, {state_machine_test::LayerSpec{}}, {PositionClip(std::vector<gaitmor::math::float3>(3, held), true, "Hips")});
+    Animator* animator = OptimizedAnimator();
+    animator->SetRuntimeAnimatorController(controller);
+    Frame();
+    const Vector3f local = hips->GetLocalPosition();
+    EXPECT_NEAR(local.x, held.x, 1e-4f);
+    EXPECT_NEAR(local.y, held.y, 1e-4f);
+    EXPECT_NEAR(local.z, held.z, 1e-4f);
+    EXPECT_NEAR(hips->GetLocalScale().x, 1.0f, 1e-5f) << "no scale curve: the scale is left alone";
 }
 } // namespace

@@ -357,3 +357,41 @@ TEST_F(AnimatorPass, CullingModesFollowTheWatchedRenderer)
     EXPECT_TRUE(animator->GetWatchedRenderers().empty()) << "a destroyed renderer is forgotten";
 }
 } // namespace
+
+namespace
+{
+// The immediate (forced) pass starts the controller's first frame unless an enabled animator stands
+// still, and marks it evaluated after the first pass, as the director's own preparation would.
+TEST_F(AnimatorPass, ForcedPassStartsAndMarksTheControllersFirstFrame)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        float step;
+        uint32_t firstEval;
+    };
+    const Case cases[] = {
+        {"enabled, standing still", true, 0.0f, gaitmor::kNoEvaluationYet},
+        {"disabled, standing still", false, 0.0f, gaitmor::kFirstEvaluationDone},
+        {"enabled, moving", true, kStep, gaitmor::kFirstEvaluationDone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animator* animator = MovingAnimator();
+        auto* controller = static_cast<AnimatorControllerPlayable*>(animator->GetSourcePlayable());
+        ASSERT_NE(controller, nullptr);
+        ASSERT_TRUE(controller->IsValid());
+        ASSERT_EQ(controller->GetMemory().controllerMemory->m_FirstEval, gaitmor::kNoEvaluationYet);
+        animator->SetEnabled(c.enabled);
+        DirectorGraph clock; // the pass reads the frame's step from its first entry's graph
+        clock.frameData.time = double(c.step);
+        dynamic_array<DirectorGraphEntry> entries(MemoryLabel::TempAlloc);
+        entries.push_back(DirectorGraphEntry{&clock, animator, 0, controller, 0});
+        Animator::UpdateAnimators(entries, true, true, true);
+        EXPECT_EQ(controller->GetMemory().controllerMemory->m_FirstEval, c.firstEval);
+        DestroyObjectChecked(animator, false);
+    }
+}
+} // namespace
