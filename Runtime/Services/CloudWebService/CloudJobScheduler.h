@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Jobs/JobTicket.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
+
+class JobSystem;
+
+namespace TavixEngine::CloudWebService
+{
+class ICloudJobScheduler
+{
+public:
+    virtual bool Start() = 0;
+    virtual bool Stop() = 0;
+    // Runs function(userData) on the scheduler's worker, after every job queued before it.
+    virtual bool ScheduleJob(JobFunc function, void* userData) = 0;
+    virtual ~ICloudJobScheduler() = default;
+};
+
+// A cloud service's private queue: one worker thread on which all of the service's file and
+// container work runs, one job at a time, so that work needs no locks.
+class CloudJobScheduler : public ICloudJobScheduler
+{
+public:
+    static constexpr uint32_t kWorkerStackSize = 32768;
+
+    CloudJobScheduler() = default;
+    ~CloudJobScheduler() override;
+    CloudJobScheduler(const CloudJobScheduler&) = delete;
+    CloudJobScheduler& operator=(const CloudJobScheduler&) = delete;
+
+    // False when already started (the first queue stays).
+    bool Start() override;
+    // False when not started. Jobs still queued run before the worker ends.
+    bool Stop() override;
+    bool ScheduleJob(JobFunc function, void* userData) override;
+
+    bool IsStarted() const { return m_Started; }
+    JobSystem* GetQueue() const { return m_Queue; }
+
+private:
+    bool m_Started = false;
+    JobSystem* m_Queue = nullptr;
+    // Each job depends on the one queued before it: the order holds even while Stop drains the
+    // queue on the calling thread beside the worker.
+    Mutex m_LastMutex;
+    JobTicket m_Last;
+};
+} // namespace TavixEngine::CloudWebService
