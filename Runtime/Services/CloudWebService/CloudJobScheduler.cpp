@@ -40,9 +40,10 @@ bool CloudJobScheduler::Stop()
     // queue stays reachable meanwhile), then joins it.
     TAVIX_DELETE(m_Queue, MemoryLabel::CloudService);
     {
-        Mutex::AutoLock lock(m_LastMutex);
+        Mutex::AutoLock lock(m_JobsMutex);
         m_Queue = nullptr;
-        m_Last.Clear();
+        m_Jobs.clear();
+        m_Draining = false;
     }
     m_Started = false;
     return true;
@@ -50,13 +51,40 @@ bool CloudJobScheduler::Stop()
 
 bool CloudJobScheduler::ScheduleJob(JobFunc function, void* userData)
 {
-    Mutex::AutoLock lock(m_LastMutex);
-    JobSystem* queue = m_Queue;
-    if (queue == nullptr)
-        return false;
+    JobSystem* queue = nullptr;
+    {
+        Mutex::AutoLock lock(m_JobsMutex);
+        if (m_Queue == nullptr)
+            return false;
+        m_Jobs.push_back({function, userData});
+        if (m_Draining)
+            return true;
+        m_Draining = true;
+        queue = m_Queue;
+    }
     JobTicket ticket;
-    queue->ScheduleJob(ticket, function, userData, m_Last, kJobBatchQueued);
-    m_Last = ticket;
+    queue->ScheduleJob(ticket, &DrainJobs, this, JobTicket(), kJobBatchQueued | kJobFlagNoDependency);
     return true;
+}
+
+void CloudJobScheduler::DrainJobs(void* userData)
+{
+    CloudJobScheduler* scheduler = static_cast<CloudJobScheduler*>(userData);
+    for (;;)
+    {
+        {
+            Mutex::AutoLock lock(scheduler->m_JobsMutex);
+            if (scheduler->m_Jobs.empty())
+            {
+                scheduler->m_Draining = false;
+                return;
+            }
+            scheduler->m_Running.swap(scheduler->m_Jobs);
+        }
+        // Jobs queued meanwhile (also by these jobs) come in the next batch.
+        for (const Job& job : scheduler->m_Running)
+            job.function(job.userData);
+        scheduler->m_Running.clear();
+    }
 }
 } // namespace TavixEngine::CloudWebService

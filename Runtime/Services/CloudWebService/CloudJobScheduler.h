@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
@@ -41,11 +42,20 @@ public:
     JobSystem* GetQueue() const { return m_Queue; }
 
 private:
+    struct Job
+    {
+        JobFunc function;
+        void* userData;
+    };
+    static void DrainJobs(void* scheduler);
+
     bool m_Started = false;
     JobSystem* m_Queue = nullptr;
-    // Each job depends on the one queued before it: the order holds even while Stop drains the
-    // queue on the calling thread beside the worker.
-    Mutex m_LastMutex;
-    JobTicket m_Last;
+    // The jobs wait here in order; one job of the queue at a time runs them all, so no two of them
+    // ever overlap, also while Stop finishes the queue on the calling thread beside the worker.
+    Mutex m_JobsMutex;
+    std::vector<Job> m_Jobs;
+    std::vector<Job> m_Running; // the drain's current batch
+    bool m_Draining = false;
 };
 } // namespace TavixEngine::CloudWebService

@@ -382,57 +382,88 @@ bool SessionContainer::IsMarkedSent(const core::string& folderName) const
     return FileExists(JoinPath(GetFolderPath(folderName), kSentFile));
 }
 
-void SessionContainer::AppendEventsArray(core::string& out, size_t count, size_t* eventsOut, size_t* flaggedOut) const
+size_t SessionContainer::EventTextSize(size_t count) const
 {
     const size_t taken = count < m_Events.size() ? count : m_Events.size();
-    size_t flagged = 0;
-    out += '[';
-    bool first = true;
+    size_t size = 0;
     for (size_t i = 0; i < taken; ++i)
-    {
-        const EventRecord* event = m_Events[i];
-        if ((event->GetFlags() & kEventFlagSendNow) != 0)
-            ++flagged;
-        if (event->GetJson().empty())
-            continue;
-        if (!first)
-            out += ',';
-        out += event->GetJson();
-        first = false;
-    }
-    out += ']';
-    if (eventsOut != nullptr)
-        *eventsOut = taken;
-    if (flaggedOut != nullptr)
-        *flaggedOut = flagged;
+        size += m_Events[i]->GetJson().size() + 1;
+    return size;
 }
+
+namespace
+{
+// Writes into storage sized beforehand: the body builders run for every request of the service.
+struct BodyWriter
+{
+    char* out;
+    void Put(char c) { *out++ = c; }
+    void Put(const char* text, size_t length)
+    {
+        std::memcpy(out, text, length);
+        out += length;
+    }
+    void Put(const core::string& text) { Put(text.data(), text.size()); }
+};
+} // namespace
 
 core::string SessionContainer::BuildObjectBody(size_t count, const core::string& headerKey, const core::string& eventsKey,
                                                size_t* eventsOut, size_t* flaggedOut) const
 {
-    core::string body;
-    body.reserve(m_SessionHeader.size() + 64);
-    body += '{';
+    const size_t taken = count < m_Events.size() ? count : m_Events.size();
+    size_t flagged = 0;
+    size_t texts = 0;
+    size_t eventBytes = 0;
+    for (size_t i = 0; i < taken; ++i)
+    {
+        const EventRecord* event = m_Events[i];
+        flagged += (event->GetFlags() & kEventFlagSendNow) != 0 ? 1 : 0;
+        const size_t length = event->GetJson().size();
+        texts += length != 0 ? 1 : 0;
+        eventBytes += length;
+    }
+    // {"key":header,"events":[a,b]}
+    const size_t headerBytes = m_SessionHeader.empty() ? 0 : headerKey.size() + m_SessionHeader.size() + 4;
+    const size_t size = 1 + headerBytes + eventsKey.size() + 3 + 1 + eventBytes + (texts > 1 ? texts - 1 : 0) + 1 + 1;
+    core::string body(size, '\0');
+    BodyWriter writer{body.data()};
+    writer.Put('{');
     if (!m_SessionHeader.empty())
     {
-        body += '"';
-        body += headerKey;
-        body += "\":";
-        body += m_SessionHeader;
-        body += ',';
+        writer.Put('"');
+        writer.Put(headerKey);
+        writer.Put("\":", 2);
+        writer.Put(m_SessionHeader);
+        writer.Put(',');
     }
-    body += '"';
-    body += eventsKey;
-    body += "\":";
-    AppendEventsArray(body, count, eventsOut, flaggedOut);
-    body += '}';
+    writer.Put('"');
+    writer.Put(eventsKey);
+    writer.Put("\":[", 3);
+    bool first = true;
+    for (size_t i = 0; i < taken; ++i)
+    {
+        const core::string& json = m_Events[i]->GetJson();
+        if (json.empty())
+            continue;
+        if (!first)
+            writer.Put(',');
+        writer.Put(json);
+        first = false;
+    }
+    writer.Put("]}", 2);
+    if (eventsOut != nullptr)
+        *eventsOut = taken;
+    if (flaggedOut != nullptr)
+        *flaggedOut = flagged;
     return body;
 }
 
 core::string SessionContainer::BuildLinesBody(size_t count, const core::string& commonKey, size_t* eventsOut,
                                               size_t* flaggedOut) const
 {
+    constexpr size_t kPunctuation = 8;
     core::string body;
+    body.reserve(commonKey.size() + m_SessionHeader.size() + EventTextSize(count) + kPunctuation);
     if (!m_SessionHeader.empty())
     {
         body += "{\"";

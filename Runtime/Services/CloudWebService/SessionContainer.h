@@ -141,7 +141,8 @@ private:
     void ReleaseEvents();
     bool ReadEvents(const core::string& path, char* buffer, size_t bufferSize);
     void AddLoadedLine(const char* line, size_t length);
-    void AppendEventsArray(core::string& out, size_t count, size_t* eventsOut, size_t* flaggedOut) const;
+    // The bytes of the first count events' texts with one separator each.
+    size_t EventTextSize(size_t count) const;
     void RecordFileDiagnostics(const core::string& folder, const char* name, bool& deleted, bool& locked);
 
     core::string m_ArchivePath;
