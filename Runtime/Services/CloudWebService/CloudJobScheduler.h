@@ -25,7 +25,12 @@ public:
 class CloudJobScheduler : public ICloudJobScheduler
 {
 public:
+#if defined(TAVIX_SANITIZE) || defined(TAVIX_TSAN)
+    // The sanitizers' redzones and shadow frames take several times a plain frame.
+    static constexpr uint32_t kWorkerStackSize = 32768 * 8;
+#else
     static constexpr uint32_t kWorkerStackSize = 32768;
+#endif
 
     CloudJobScheduler() = default;
     ~CloudJobScheduler() override;

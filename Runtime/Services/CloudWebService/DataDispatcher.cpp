@@ -37,6 +37,12 @@ DataDispatcher::DataDispatcher(IRestClient* client) : m_Client(client)
     m_Downloader.SetListener(this);
 }
 
+DataDispatcher::~DataDispatcher()
+{
+    Mutex::AutoLock lock(m_ClientMutex);
+    m_Client->SetDownloader(nullptr);
+}
+
 bool DataDispatcher::IsActive() const
 {
     const int32_t state = m_State.load();

@@ -58,8 +58,10 @@ public:
     static constexpr int32_t kFirstClientError = 400;
     static constexpr int32_t kLastClientError = 499;
 
+    // The client outlives the dispatcher.
     explicit DataDispatcher(IRestClient* client);
-    ~DataDispatcher() override = default;
+    // Takes its embedded downloader back from the client.
+    ~DataDispatcher() override;
     DataDispatcher(const DataDispatcher&) = delete;
     DataDispatcher& operator=(const DataDispatcher&) = delete;
 

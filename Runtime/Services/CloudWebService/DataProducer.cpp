@@ -1,7 +1,6 @@
 #include "Runtime/Services/CloudWebService/DataProducer.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Services/CloudWebService/CloudClock.h"
 #include "Runtime/Services/CloudWebService/CloudJobScheduler.h"
 
@@ -17,6 +16,16 @@ struct TimerClose
     DataProducer* producer;
     uint64_t identity;
 };
+
+// "2" for the line protocol, "3|url" for a raw event, empty for the configured protocol.
+core::string GroupMarkerOf(const EventRecord& event)
+{
+    if (event.GetKind() == kEventKindLines)
+        return core::string("2");
+    if (event.GetKind() == kEventKindRaw)
+        return core::string("3|") + event.GetUrl();
+    return core::string();
+}
 } // namespace
 
 bool DataProducer::IsActive() const
@@ -222,11 +231,7 @@ bool DataProducer::ProcessEvent(EventRecord* event)
         return false;
     SessionContainer* container = &m_Containers[m_Current.load()];
 
-    core::string marker;
-    if (event->GetKind() == kEventKindLines)
-        marker = "2";
-    else if (event->GetKind() == kEventKindRaw)
-        marker = Format("%u|%s", static_cast<unsigned>(kEventKindRaw), event->GetUrl().c_str());
+    const core::string marker = GroupMarkerOf(*event);
 
     if (!marker.empty() || !container->GetGroupMarker().empty())
     {

@@ -494,13 +494,14 @@ core::string SessionContainer::BuildLinesBody(size_t count, const core::string& 
 core::string SessionContainer::BuildDeleteFailedBody(const core::string& headerKey, const core::string& eventsKey) const
 {
     const DeleteDiagnostics& d = m_DeleteDiagnostics;
+    const auto bit = [](bool value) { return value ? "1" : "0"; };
     core::string body = "{";
     if (!m_SessionHeader.empty())
-        body += Format("\"%s\":%s,", headerKey.c_str(), m_SessionHeader.c_str());
-    body += Format("\"%s\":[{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"%s\",\"folder\":\"%s\","
-                   "\"files\":[{\"name\":\"e\",\"result\":%d,\"locked\":%d},{\"name\":\"s\",\"result\":%d,\"locked\":%d}]}}]}",
-                   eventsKey.c_str(), m_ArchivePath.c_str(), m_FolderName.c_str(), d.eventsDeleted ? 1 : 0, d.eventsLocked ? 1 : 0,
-                   d.headerDeleted ? 1 : 0, d.headerLocked ? 1 : 0);
+        body += "\"" + headerKey + "\":" + m_SessionHeader + ",";
+    body += "\"" + eventsKey + "\":[{\"type\":\"error\",\"name\":\"delete_failed\",\"custom_params\":{\"path\":\"" + m_ArchivePath +
+            "\",\"folder\":\"" + m_FolderName + "\",\"files\":[{\"name\":\"e\",\"result\":" + bit(d.eventsDeleted) +
+            ",\"locked\":" + bit(d.eventsLocked) + "},{\"name\":\"s\",\"result\":" + bit(d.headerDeleted) +
+            ",\"locked\":" + bit(d.headerLocked) + "}]}}]}";
     return body;
 }
 } // namespace TavixEngine::CloudWebService

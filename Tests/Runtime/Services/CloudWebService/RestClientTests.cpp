@@ -90,8 +90,8 @@ bool PollUntilDone(IRestClient& client, RestDownloader& downloader)
 TEST(RestClientExchange, PostsTheBodyAndFindsResponseHeadersByEitherName)
 {
     LoopbackHttpServer server(&Answer);
+    RestDownloader downloader; // outlives the client that reports to it
     WWWRestClient client;
-    RestDownloader downloader;
     CountingListener listener;
     downloader.SetListener(&listener);
     client.SetDownloader(&downloader);
@@ -122,8 +122,8 @@ TEST(RestClientExchange, ARefusedConnectionFailsWithStatusZero)
         LoopbackHttpServer gone(&Answer);
         url = gone.Url("/");
     }
-    WWWRestClient client;
     RestDownloader downloader;
+    WWWRestClient client;
     client.SetDownloader(&downloader);
     client.SetUrl(url.c_str());
     ASSERT_TRUE(client.SendGet());
