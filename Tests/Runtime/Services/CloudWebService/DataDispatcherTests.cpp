@@ -411,3 +411,40 @@ TEST_F(Dispatching, ARestartLosesNothingAndSendsEachEventOnceInOrder)
     EXPECT_EQ(delivered, EventBody(R"({"n":1},{"n":2})") + EventBody(R"({"n":3},{"n":4})") + EventBody(R"({"n":5},{"n":6})"));
     EXPECT_EQ(ArchivedFolders(), 0u);
 }
+
+TEST_F(Dispatching, TheFolderTheProducerStillFillsIsNeverPickedUpFromDisk)
+{
+    Road road(m_Folder.Core(), m_Config);
+    road.Start(10);
+    EventRecord* event = EventRecord::Create(R"({"early":1})", kEventFlagSaveNow, kEventKindConfigured);
+    road.Producer().QueueEvent(event);
+    event->Release();
+    ASSERT_TRUE(road.Settle());
+    ASSERT_EQ(ArchivedFolders(), 1u);
+    road.Dispatcher().DispatchAsync();
+    ASSERT_TRUE(road.Settle());
+    EXPECT_EQ(m_Server.Count(), 0u);
+    road.Producer().FlushAsync();
+    ASSERT_TRUE(road.RunUntilRequests(m_Server, 1));
+    const auto requests = m_Server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, EventBody(R"({"early":1})"));
+    EXPECT_EQ(ArchivedFolders(), 0u);
+}
+
+TEST_F(Dispatching, ResettingTheBackoffShortensAPendingRetryToTheFirstInterval)
+{
+    m_Config.retryIntervals = {5, 50};
+    m_Server.SetStatus(503);
+    Road road(m_Folder.Core(), m_Config);
+    road.Start(1);
+    road.Queue(R"({"n":1})");
+    ASSERT_TRUE(road.RunUntilRequests(m_Server, 1));
+    EXPECT_EQ(road.Dispatcher().GetRetryWait(), 50);
+    road.Dispatcher().ResetRetryBackoff();
+    EXPECT_EQ(road.Dispatcher().GetRetryWait(), 5);
+    m_Server.SetStatus(200);
+    m_Clock.Advance(5);
+    ASSERT_TRUE(road.RunUntilRequests(m_Server, 2));
+    EXPECT_EQ(ArchivedFolders(), 0u);
+}
