@@ -156,10 +156,11 @@ void WWWRestClient::ParseResponse()
 {
     if (m_Request == nullptr || m_ResponseState != kNotParsed)
         return;
-    const char* error = m_Request->GetError();
-    // An HTTP error comes with the response's headers, before the body ends: its status is known.
-    if (!m_Request->IsDone() && error == nullptr)
+    // The transport's thread writes the error text and the headers until the transfer ends: they are
+    // read only once it is done.
+    if (!m_Request->IsDone())
         return;
+    const char* error = m_Request->GetError();
     m_ResponseHeaders.clear();
     m_StatusCode = ParseResponseText(m_Request->GetResponseHeaders(), error, m_ResponseHeaders);
     m_ResponseState = IsSuccessStatus(m_StatusCode) ? kSucceeded : kFailed;
@@ -167,9 +168,7 @@ void WWWRestClient::ParseResponse()
 
 void WWWRestClient::Poll()
 {
-    if (m_Downloader == nullptr || m_Request == nullptr)
-        return;
-    if (!m_Request->IsDone() && m_Request->GetError() == nullptr)
+    if (m_Downloader == nullptr || m_Request == nullptr || !m_Request->IsDone())
         return;
     ParseResponse();
     RestDownloader* downloader = m_Downloader;
