@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
+#include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/Shader.h"
@@ -351,6 +352,8 @@ void PlayerLoop()
     PlayerLoopCallback* const slots = Slots();
 
     CallLoopSlot(slots, 0);
+    // Results other threads handed over since the last frame, before anything of this frame reads them.
+    MainThreadCallQueue::Get().RunQueued();
     CallLoopSlot(slots, 1);
     CallLoopSlot(slots, 3);
     CallLoopSlot(slots, 2);
@@ -380,10 +383,12 @@ void InstallPlayerLoopCallbacks()
 {
     for (const InstalledSlot& entry : kPlayerSlots)
         Slots()[entry.slot] = entry.callback;
+    MainThreadCallQueue::Get().SetRunning(true);
 }
 
 void UninstallPlayerLoopCallbacks()
 {
+    MainThreadCallQueue::Get().SetRunning(false);
     for (const InstalledSlot& entry : kPlayerSlots)
     {
         if (Slots()[entry.slot] == entry.callback)

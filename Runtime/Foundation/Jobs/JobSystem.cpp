@@ -36,7 +36,7 @@ int32_t WorkerProcessorMask(int firstProcessor, int index)
 }
 
 JobSystem::JobSystem(int workerCount, size_t tempAllocatorSize, int firstProcessor, int /*options*/, const char* name,
-                     const char* workerName)
+                     const char* workerName, uint32_t workerStackSize)
     : m_ReadyStack(nullptr),
       m_BatchQueue(nullptr),
       m_MainThreadQueue(nullptr),
@@ -68,7 +68,7 @@ JobSystem::JobSystem(int workerCount, size_t tempAllocatorSize, int firstProcess
         worker->SetTempAllocatorSize(tempAllocatorSize);
     }
     for (int i = 0; i < m_WorkerCount; ++i)
-        m_Workers[i].Run(WorkerEntry, this, 0, WorkerProcessorMask(firstProcessor, i));
+        m_Workers[i].Run(WorkerEntry, this, workerStackSize, WorkerProcessorMask(firstProcessor, i));
 }
 
 JobSystem::~JobSystem()

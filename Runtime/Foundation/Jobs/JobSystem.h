@@ -22,8 +22,9 @@ class JobSystem
 public:
     // workerCount below 0 counts as 0 (jobs then run only in waiting threads). firstProcessor -1
     // lets workers run anywhere. options has no effect. name and workerName are not copied.
+    // workerStackSize 0 takes the system default.
     JobSystem(int workerCount, size_t tempAllocatorSize, int firstProcessor, int options, const char* name,
-              const char* workerName);
+              const char* workerName, uint32_t workerStackSize = 0);
     // Runs all work still scheduled (also main-thread jobs), then stops and joins the workers.
     ~JobSystem();
     JobSystem(const JobSystem&) = delete;

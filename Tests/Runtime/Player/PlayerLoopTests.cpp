@@ -6,6 +6,7 @@
 
 #include "Platform/Shell/ShellScreens.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
+#include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -324,4 +325,22 @@ TEST(PlayerFrameRate, TheUnsetTargetGivesThirty)
 {
     EXPECT_EQ(GetTargetFrameRate(), -1);
     EXPECT_EQ(PlayerGetTargetFrameRate(), 30);
+}
+
+TEST_F(PlayerLoopTest, CallsPostedToTheMainThreadRunInTheNextFrameOnlyWhileTheLoopIsInstalled)
+{
+    static int s_Runs = 0;
+    s_Runs = 0;
+    const MainThreadCallQueue::Callback count = [](void*) { ++s_Runs; };
+    MainThreadCallQueue::Get().Post(count, nullptr); // no loop yet: dropped
+    InstallPlayerLoopCallbacks();
+    MainThreadCallQueue::Get().Post(count, nullptr);
+    EXPECT_EQ(s_Runs, 0);
+    PlayerLoop();
+    EXPECT_EQ(s_Runs, 1);
+    PlayerLoop();
+    EXPECT_EQ(s_Runs, 1);
+    UninstallPlayerLoopCallbacks();
+    MainThreadCallQueue::Get().Post(count, nullptr);
+    EXPECT_EQ(MainThreadCallQueue::Get().GetQueuedCount(), 0u);
 }
