@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Cameras/SceneCullingParameters.h"
+
 struct GraphicsCaps;
 
 // Stencil bits of a deferred pixel.
@@ -20,7 +22,6 @@ constexpr uint8_t kGBufferStencilWriteMask = 0xEF;
 
 // Only the first four excluded layers get a bit; the others are lit by every light.
 constexpr int kLightLayerStencilBitCount = 4;
-constexpr int kLayerCount = 32;
 
 // Layers that at least one visible light does not light, the first four in increasing layer order
 // with stencil bits 3, 2, 1, 0; -1 for the rest.

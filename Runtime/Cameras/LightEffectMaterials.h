@@ -10,5 +10,8 @@ class Material;
 // shader has no pass; null without a log when there is no shader or the entry is switched off.
 Material* GetHaloMaterial();
 Material* GetLensFlareMaterial();
-// Forgets both (the engine's clean-up, tests that replace the shaders).
+// The deferred shading loop's lights and final pass: the "m_Deferred" entry's shader, else the
+// engine's "Hidden/Internal-DeferredShading"; it needs two passes.
+Material* GetDeferredShadingMaterial();
+// Forgets them all (the engine's clean-up, tests that replace the shaders).
 void ForgetLightEffectMaterials();

@@ -5,6 +5,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/DeferredShadingRenderLoop.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
 #include "Runtime/Cameras/GrabPass.h"
@@ -251,8 +252,10 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     BuildRenderObjectLists(*context);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // The deferred loops are not here: their paths draw their opaque list with the forward loop.
-    // Vertex-lit makes the forward loop use the vertex-lit sub-shaders without per-pixel lights.
+    // Deferred shading draws what it can into its G-buffer and hands the rest to the forward loop;
+    // when it cannot run at all the whole opaque list draws forward. The legacy deferred path is never
+    // offered by the device caps, so it draws forward too. Vertex-lit makes the forward loop use the
+    // vertex-lit sub-shaders without per-pixel lights.
     const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
     Camera& camera = *context->camera;
     // The command buffers' events: a buffer changes targets and matrices only for its own run.
@@ -264,11 +267,24 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.opaque = true;
     opaque.clearCamera = true;
     opaque.vertexLit = vertexLit;
-    // The camera's clear belongs to the opaque loop: the event before it comes after the clear.
-    ClearCameraForForward(*context, opaque);
-    runEvent(kCameraEventBeforeForwardOpaque);
-    RunForwardShaderRenderLoop(*context, context->opaque, opaque);
-    runEvent(kCameraEventAfterForwardOpaque);
+    dynamic_array<RenderObjectEntry> leftovers(MemoryLabel::TempJobAlloc);
+    if (renderingPath == Camera::kRenderPathDeferred && !context->hasReplacement &&
+        RunDeferredShadingRenderLoop(*context, context->opaque, leftovers).drew)
+    {
+        opaque.clearCamera = false;
+        opaque.afterDeferred = true;
+        runEvent(kCameraEventBeforeForwardOpaque);
+        RunForwardShaderRenderLoop(*context, leftovers, opaque);
+        runEvent(kCameraEventAfterForwardOpaque);
+    }
+    else
+    {
+        // The camera's clear belongs to the opaque loop: the event before it comes after the clear.
+        ClearCameraForForward(*context, opaque);
+        runEvent(kCameraEventBeforeForwardOpaque);
+        RunForwardShaderRenderLoop(*context, context->opaque, opaque);
+        runEvent(kCameraEventAfterForwardOpaque);
+    }
 
     context->camera->RenderSkybox();
     RenderMotionVectors(*context);
