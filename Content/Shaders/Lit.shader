@@ -29,18 +29,18 @@
           "program": "LitAdd.glsl"
         },
         {
-          "name": "DEFERRED",
-          "tags": {"LightMode": "Deferred"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
-          "keywords": ["", "TAVIX_HDR_ON"],
-          "program": "LitDeferred.glsl"
-        },
-        {
           "name": "SHADOWCASTER",
           "tags": {"LightMode": "ShadowCaster"},
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
           "keywords": ["", "SHADOWS_CUBE"],
           "program": "LitShadowCaster.glsl"
+        },
+        {
+          "name": "DEFERRED",
+          "tags": {"LightMode": "Deferred"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywords": ["", "TAVIX_HDR_ON"],
+          "program": "LitDeferred.glsl"
         }
       ]
     }
