@@ -8,7 +8,6 @@ class RenderTexture;
 struct CameraCullOutput;
 
 // Built-in target slots the deferred shading loop publishes in the camera's state.
-constexpr int kDeferredDepthBuiltinTarget = 5;
 constexpr int kGBufferFirstBuiltinTarget = 10;
 
 // What the forward stages after the loop read.
