@@ -163,7 +163,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     if (hdr)
     {
         RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        camera.ClearCamera(passContext, false);
+        camera.ClearCamera(passContext, true);
     }
     for (int i = 0; i < kGBufferTargetCount; ++i)
         context.owner->SetBuiltinTarget(kGBufferFirstBuiltinTarget + i, gbuffer[i] == cameraTarget ? nullptr : gbuffer[i]);
@@ -221,7 +221,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     {
         passContext.properties.SetFloat(names.stencilNonBackground, 0, float(kDeferredStencilNonBackground));
         RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
-        camera.ClearCamera(passContext, false);
+        camera.ClearCamera(passContext, true);
         SetSheetTexture(passContext.properties, names.lightBuffer, lightTarget);
         runEvent(kCameraEventBeforeFinalPass);
         SharedMaterialData* data = material->AcquireSharedMaterialData();

@@ -152,7 +152,7 @@ TEST_F(DeferredShadingGLES, PointLightReachIsItsVolumeAndHoldsWithTheCameraInsid
 }
 
 // An object on a layer the light leaves out gets none of its light; one without a deferred pass is
-// drawn by the forward loop after the G-buffer.
+// drawn by the forward loop after the G-buffer, hidden where deferred objects stand before it.
 TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDraw)
 {
     MeshRenderer* left = AddShape("Cube", Vector3f(-1.2f, 0.0f, 5.0f), 1.2f, LitMaterial(kWhite));
@@ -162,7 +162,10 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     light->SetCullingMask(~(1u << kExcludedLayer));
     Shader* unlit = LoadContentShader("UnlitColor");
     ASSERT_NE(unlit, nullptr);
-    AddShape("Quad", Vector3f(0.0f, 1.6f, 5.0f), 0.8f, ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)));
+    Material* green = ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    AddShape("Quad", Vector3f(0.0f, 1.6f, 5.0f), 0.8f, green);
+    // Behind the lit cube: the forward loop tests against the G-buffer pass's depth.
+    AddShape("Quad", Vector3f(1.2f, 0.0f, 7.0f), 3.0f, green);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
     const std::vector<Pixel> frame = RenderFrame(*camera);
     const int row = kSize / 2;
@@ -171,6 +174,8 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     const Pixel forwardOnly = At(frame, kSize / 2, kSize / 2 + 18);
     EXPECT_EQ(forwardOnly[1], 255) << "the unlit quad drawn by the forward loop";
     EXPECT_EQ(forwardOnly[0], 0);
+    EXPECT_EQ(At(frame, 36, row)[1], 255) << "the quad behind shows beside the cube";
+    EXPECT_NE(At(frame, kSize / 2 + 17, row)[0], 0) << "and not over it";
 }
 
 // A shadowed spot light: the deferred light reads the same cached shadow map as the forward pass, so
