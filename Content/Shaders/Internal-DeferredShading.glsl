@@ -14,76 +14,13 @@ void main()
 
 #ifdef FRAGMENT
 precision highp float;
-uniform highp sampler2D _CameraDepthTexture;
 uniform lowp sampler2D _CameraGBufferTexture0;
-uniform mediump sampler2D _CameraGBufferTexture2;
-uniform highp mat4 _CameraClipToWorld;
-uniform highp vec4 _DeferredTargetTexel;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform mediump vec4 _LightColor0;
-uniform highp mat4 _LightMatrix0;
 out mediump vec4 fragmentColor;
-#ifdef SPOT
-uniform lowp sampler2D _LightTexture0;
-mediump float SpotCone(highp vec4 lightCoordinate)
-{
-    if (lightCoordinate.w <= 0.0)
-        return 0.0;
-    highp vec2 onCookie = lightCoordinate.xy / lightCoordinate.w;
-    if (dot(onCookie, onCookie) > 0.25)
-        return 0.0;
-    return texture(_LightTexture0, onCookie + 0.5).a;
-}
-#endif
-#ifdef SHADOWS_DEPTH
-uniform highp sampler2DShadow _ShadowMapTexture;
-uniform highp mat4 tavix_WorldToShadow0;
-uniform highp vec4 _LightShadowData;
-mediump float ShadowAttenuation(highp vec3 p)
-{
-    highp vec4 coord = tavix_WorldToShadow0 * vec4(p, 1.0);
-    if (coord.w <= 0.0)
-        return 1.0;
-    mediump float lit = textureProj(_ShadowMapTexture, coord);
-    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
-}
-#elif defined(SHADOWS_CUBE)
-uniform highp samplerCube _ShadowMapTexture;
-uniform highp vec4 _LightPositionRange;
-uniform highp vec4 _LightShadowData;
-mediump float ShadowAttenuation(highp vec3 p)
-{
-    highp vec3 toPoint = p - _LightPositionRange.xyz;
-    highp vec4 encoded = texture(_ShadowMapTexture, toPoint);
-    highp float stored = dot(encoded, vec4(1.0, 1.0 / 255.0, 1.0 / 65025.0, 1.0 / 16581375.0));
-    highp float distance = length(toPoint) * _LightPositionRange.w;
-    mediump float lit = stored >= distance * 0.97 ? 1.0 : 0.0;
-    return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
-}
-#else
-mediump float ShadowAttenuation(highp vec3 p)
-{
-    return 1.0;
-}
-#endif
+#include "DeferredLight.glsl"
 void main()
 {
-    highp vec2 uv = gl_FragCoord.xy * _DeferredTargetTexel.xy;
-    highp float depth = texture(_CameraDepthTexture, uv).r;
-    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    highp vec3 position = world.xyz / world.w;
-    lowp vec3 albedo = texture(_CameraGBufferTexture0, uv).rgb;
-    mediump vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
-    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
-    mediump float attenuation = 1.0;
-#ifndef DIRECTIONAL
-    highp vec4 lightCoordinate = _LightMatrix0 * vec4(position, 1.0);
-    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
-#endif
-#ifdef SPOT
-    attenuation *= SpotCone(lightCoordinate);
-#endif
-    mediump vec3 light = albedo * _LightColor0.rgb * max(0.0, dot(normal, toLight)) * attenuation * ShadowAttenuation(position);
+    highp vec2 uv = DeferredScreenUV();
+    mediump vec3 light = texture(_CameraGBufferTexture0, uv).rgb * DeferredLightAt(uv);
 #ifdef TAVIX_HDR_ON
     fragmentColor = vec4(light, 0.0);
 #else

@@ -1,6 +1,6 @@
 {
   "name": "Hidden/Internal-DeferredShading",
-  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraGBufferTexture2", "_ShadowMapTexture", "_LightTexture0",
+  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0",
               "_LightBuffer", "_CameraClipToWorld", "_DeferredTargetTexel"],
   "properties": [
     {"name": "_SrcBlend", "description": "Source blend", "type": "Float", "default": 1},

@@ -14,13 +14,14 @@ namespace
 {
 constexpr unsigned kMaterialHideFlags = 61;
 constexpr int kRequiredPassCount = 1;
-// Lights and the final pass.
+// The deferred shading shader's lights and final pass; the legacy lighting shader's LDR and HDR lights.
 constexpr int kDeferredShadingPassCount = 2;
 constexpr int32_t kSwitchedOff = 0;
 
 int32_t s_HaloMaterial = 0;
 int32_t s_FlareMaterial = 0;
 int32_t s_DeferredShadingMaterial = 0;
+int32_t s_LegacyDeferredMaterial = 0;
 
 const InitCleanupRegistrar s_MaterialCleanup(nullptr, [](void*) { ForgetLightEffectMaterials(); }, 0);
 
@@ -76,7 +77,13 @@ Material* GetDeferredShadingMaterial()
                              kDeferredShadingPassCount);
 }
 
+Material* GetLegacyDeferredLightingMaterial()
+{
+    return GetEffectMaterial(s_LegacyDeferredMaterial, GraphicsSettings::kLegacyDeferredLighting, "Hidden/Internal-PrePassLighting",
+                             kDeferredShadingPassCount);
+}
+
 void ForgetLightEffectMaterials()
 {
-    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = 0;
+    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = 0;
 }

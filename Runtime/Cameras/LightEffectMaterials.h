@@ -13,5 +13,8 @@ Material* GetLensFlareMaterial();
 // The deferred shading loop's lights and final pass: the "m_Deferred" entry's shader, else the
 // engine's "Hidden/Internal-DeferredShading"; it needs two passes.
 Material* GetDeferredShadingMaterial();
+// The legacy deferred lighting loop's lights: the "m_LegacyDeferred" entry's shader, else the engine's
+// "Hidden/Internal-PrePassLighting" (pass 0 for LDR, pass 1 for HDR light buffers).
+Material* GetLegacyDeferredLightingMaterial();
 // Forgets them all (the engine's clean-up, tests that replace the shaders).
 void ForgetLightEffectMaterials();

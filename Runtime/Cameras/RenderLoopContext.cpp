@@ -7,6 +7,7 @@
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DeferredShadingRenderLoop.h"
 #include "Runtime/Cameras/DepthPass.h"
+#include "Runtime/Cameras/LegacyDeferredRenderLoop.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
 #include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
@@ -252,9 +253,9 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     BuildRenderObjectLists(*context);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // Deferred shading draws what it can into its G-buffer and hands the rest to the forward loop;
-    // when it cannot run at all the whole opaque list draws forward. The legacy deferred path is never
-    // offered by the device caps, so it draws forward too. Vertex-lit makes the forward loop use the
+    // The deferred loops draw what they can and hand the rest to the forward loop; when one cannot
+    // run at all the whole opaque list draws forward. (The device caps never offer the legacy
+    // deferred path, so cameras reach it only where a caller forces it.) Vertex-lit makes the forward loop use the
     // vertex-lit sub-shaders without per-pixel lights.
     const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
     Camera& camera = *context->camera;
@@ -268,8 +269,12 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.clearCamera = true;
     opaque.vertexLit = vertexLit;
     dynamic_array<RenderObjectEntry> leftovers(MemoryLabel::TempJobAlloc);
-    if (renderingPath == Camera::kRenderPathDeferred && !context->hasReplacement &&
-        RunDeferredShadingRenderLoop(*context, context->opaque, leftovers).drew)
+    bool deferred = false;
+    if (renderingPath == Camera::kRenderPathDeferred && !context->hasReplacement)
+        deferred = RunDeferredShadingRenderLoop(*context, context->opaque, leftovers).drew;
+    else if (renderingPath == Camera::kRenderPathLegacyDeferred && !context->hasReplacement)
+        deferred = RunLegacyDeferredLightingRenderLoop(*context, context->opaque, leftovers).drew;
+    if (deferred)
     {
         opaque.clearCamera = false;
         opaque.afterDeferred = true;

@@ -261,3 +261,76 @@ TEST_F(DeferredShadingGLES, GBufferThatCannotBeMadeFallsBackToForwardWithOneWarn
     EXPECT_GT(Brightness(At(second, 35, kSize / 2)), 300);
 }
 } // namespace
+
+namespace
+{
+// The legacy deferred lighting path, which the device caps never offer: forced on for the test.
+class LegacyDeferredGLES : public DeferredShadingGLES
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingGLES::SetUp();
+        if (HasFatalFailure())
+            return;
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* lighting = Keep(LoadTestShader(ReadContentFile("Internal-PrePassLighting.shader"),
+                                               ContentPrograms({"Internal-PrePassLighting.glsl"})));
+        ASSERT_TRUE(lighting != nullptr && Shader::IsSupported(lighting));
+        mapper->AddShader(lighting->GetInstanceID(), lighting->GetName());
+        GetGraphicsCaps().legacyDeferredPathSupported = true;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().legacyDeferredPathSupported = false;
+        DeferredShadingGLES::TearDown();
+    }
+
+    int WorstDifferenceAgainstForward(Camera& camera)
+    {
+        camera.SetRenderingPath(Camera::kRenderPathForward);
+        const std::vector<Pixel> forward = RenderFrame(camera);
+        camera.SetRenderingPath(Camera::kRenderPathLegacyDeferred);
+        EXPECT_EQ(camera.GetRenderingPath(), Camera::kRenderPathLegacyDeferred);
+        m_Legacy = RenderFrame(camera);
+        int worst = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            worst = std::max(worst, MaxChannelDifference(forward[i], m_Legacy[i]));
+        return worst;
+    }
+    std::vector<Pixel> m_Legacy;
+};
+} // namespace
+
+// The base pass, the light buffer and the objects' final pass give the forward picture; with no
+// light at all the final pass reads the fake light buffer's "no light".
+TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
+{
+    AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f)));
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    EXPECT_LE(WorstDifferenceAgainstForward(*camera), kPathTolerance) << "no light";
+    EXPECT_EQ(At(m_Legacy, kSize / 2 - 13, kSize / 2)[2], 0) << "the unlit sphere is drawn, not the background";
+
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)),
+             ColorRGBAf(0.8f, 0.8f, 0.7f, 1.0f));
+    Light* point = AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    EXPECT_LE(WorstDifferenceAgainstForward(*camera), kPathTolerance) << "a directional and a point light";
+    int lit = 0;
+    for (const Pixel& pixel : m_Legacy)
+        lit += Brightness(pixel) > 150 ? 1 : 0;
+    EXPECT_GT(lit, 200);
+}
+
+// An object without a base pass is drawn only by the forward loop afterwards.
+TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
+{
+    Shader* unlit = LoadContentShader("UnlitColor");
+    ASSERT_NE(unlit, nullptr);
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 1.0f, ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)));
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathLegacyDeferred);
+    const std::vector<Pixel> frame = RenderFrame(*camera);
+    EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[1], 255);
+    EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[0], 0);
+}
