@@ -1,6 +1,7 @@
 #version 300 es
-// Deferred shading, one light: each pixel takes its world position from the depth texture and its
-// surface from the G-buffer, and gets the light's diffuse share as the forward add pass would give
+// Deferred shading, one light: each pixel takes its world position from the depth texture, its normal
+// from the normals target and its albedo from G-buffer target 0 (none for the legacy light buffer,
+// which holds light alone), and gets the light's diffuse share as the forward add pass would give
 // it. Added for a high-dynamic-range target; multiplied in as exp2(-light) otherwise.
 
 #ifdef VERTEX
@@ -15,12 +16,42 @@ void main()
 #ifdef FRAGMENT
 precision highp float;
 uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump float _UseGBufferAlbedo;
 out mediump vec4 fragmentColor;
-#include "DeferredLight.glsl"
+#include "LitLocalLight.glsl"
+uniform highp sampler2D _CameraDepthTexture;
+uniform mediump sampler2D _CameraNormalsTexture;
+uniform highp mat4 _CameraClipToWorld;
+uniform highp vec4 _DeferredTargetTexel;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+highp vec2 DeferredScreenUV()
+{
+    return gl_FragCoord.xy * _DeferredTargetTexel.xy;
+}
+mediump vec3 DeferredLightAt(highp vec2 uv)
+{
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    highp vec3 position = world.xyz / world.w;
+    mediump vec3 normal = normalize(texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
+    mediump float attenuation = 1.0;
+#ifndef DIRECTIONAL
+    highp vec4 lightCoordinate = _LightMatrix0 * vec4(position, 1.0);
+    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
+#endif
+#ifdef SPOT
+    attenuation *= SpotCone(lightCoordinate);
+#endif
+    return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * attenuation * ShadowAttenuation(position);
+}
 void main()
 {
     highp vec2 uv = DeferredScreenUV();
-    mediump vec3 light = texture(_CameraGBufferTexture0, uv).rgb * DeferredLightAt(uv);
+    mediump vec3 albedo = mix(vec3(1.0), texture(_CameraGBufferTexture0, uv).rgb, _UseGBufferAlbedo);
+    mediump vec3 light = albedo * DeferredLightAt(uv);
 #ifdef TAVIX_HDR_ON
     fragmentColor = vec4(light, 0.0);
 #else

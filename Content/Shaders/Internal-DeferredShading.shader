@@ -5,6 +5,7 @@
   "properties": [
     {"name": "_SrcBlend", "description": "Source blend", "type": "Float", "default": 1},
     {"name": "_DstBlend", "description": "Destination blend", "type": "Float", "default": 1},
+    {"name": "_UseGBufferAlbedo", "description": "Light times albedo", "type": "Float", "default": 1},
     {"name": "_StencilNonBackground", "description": "Stencil mark of deferred pixels", "type": "Float", "default": 128},
     {"name": "_MainTex", "description": "Light buffer", "type": "Texture", "default": "white"}
   ],

@@ -1,7 +1,11 @@
 {
   "name": "Hidden/Internal-PrePassLighting",
-  "globals": ["_CameraDepthTexture", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0", "_CameraClipToWorld",
+  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0", "_CameraClipToWorld",
               "_DeferredTargetTexel"],
+  "properties": [
+    {"name": "_UseGBufferAlbedo", "description": "Light times albedo (0: the buffer holds light alone)", "type": "Float",
+     "default": 0}
+  ],
   "subShaders": [
     {
       "passes": [
@@ -10,7 +14,7 @@
           "tags": {"LightMode": "Always"},
           "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 2, "destBlend": 0, "srcBlendAlpha": 2, "destBlendAlpha": 0},
           "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
-          "program": "Internal-PrePassLighting.glsl"
+          "program": "Internal-DeferredShading.glsl"
         },
         {
           "name": "LIGHT_HDR",
@@ -18,7 +22,7 @@
           "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
           "keywords": ["POINT TAVIX_HDR_ON", "DIRECTIONAL TAVIX_HDR_ON", "SPOT TAVIX_HDR_ON", "SPOT SHADOWS_DEPTH TAVIX_HDR_ON",
                        "POINT SHADOWS_CUBE TAVIX_HDR_ON"],
-          "program": "Internal-PrePassLighting.glsl"
+          "program": "Internal-DeferredShading.glsl"
         }
       ]
     }

@@ -275,7 +275,7 @@ protected:
             return;
         ScriptMapper* mapper = GetScriptMapper();
         Shader* lighting = Keep(LoadTestShader(ReadContentFile("Internal-PrePassLighting.shader"),
-                                               ContentPrograms({"Internal-PrePassLighting.glsl"})));
+                                               ContentPrograms({"Internal-DeferredShading.glsl"})));
         ASSERT_TRUE(lighting != nullptr && Shader::IsSupported(lighting));
         mapper->AddShader(lighting->GetInstanceID(), lighting->GetName());
         GetGraphicsCaps().legacyDeferredPathSupported = true;

@@ -1,15 +1,8 @@
-// The light one deferred light gives the pixel under this fragment, without the surface's albedo:
-// its world position from the depth texture, its normal from the normals target, the forward add
-// pass's falloff, cone and shadow.
-uniform highp sampler2D _CameraDepthTexture;
-uniform mediump sampler2D _CameraNormalsTexture;
-uniform highp mat4 _CameraClipToWorld;
-uniform highp vec4 _DeferredTargetTexel;
-uniform highp vec4 _WorldSpaceLightPos0;
-uniform mediump vec4 _LightColor0;
-uniform highp mat4 _LightMatrix0;
+// A local light's cone and shadow for the fragment stage: SpotCone over the cookie (SPOT), the
+// shadow attenuation from a spot's map (SHADOWS_DEPTH) or a point light's distance cube (SHADOWS_CUBE).
 #ifdef SPOT
 uniform lowp sampler2D _LightTexture0;
+// Ahead of the light and inside the cone's disc, the cookie's value there; nothing elsewhere.
 mediump float SpotCone(highp vec4 lightCoordinate)
 {
     if (lightCoordinate.w <= 0.0)
@@ -21,6 +14,7 @@ mediump float SpotCone(highp vec4 lightCoordinate)
 }
 #endif
 #ifdef SHADOWS_DEPTH
+// A spot light's map: one perspective matrix.
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 tavix_WorldToShadow0;
 uniform highp vec4 _LightShadowData;
@@ -33,6 +27,7 @@ mediump float ShadowAttenuation(highp vec3 p)
     return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
 }
 #elif defined(SHADOWS_CUBE)
+// A point light's distance cube: the stored distance against this point's, less a small share.
 uniform highp samplerCube _ShadowMapTexture;
 uniform highp vec4 _LightPositionRange;
 uniform highp vec4 _LightShadowData;
@@ -51,24 +46,3 @@ mediump float ShadowAttenuation(highp vec3 p)
     return 1.0;
 }
 #endif
-highp vec2 DeferredScreenUV()
-{
-    return gl_FragCoord.xy * _DeferredTargetTexel.xy;
-}
-mediump vec3 DeferredLightAt(highp vec2 uv)
-{
-    highp float depth = texture(_CameraDepthTexture, uv).r;
-    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    highp vec3 position = world.xyz / world.w;
-    mediump vec3 normal = normalize(texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);
-    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
-    mediump float attenuation = 1.0;
-#ifndef DIRECTIONAL
-    highp vec4 lightCoordinate = _LightMatrix0 * vec4(position, 1.0);
-    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
-#endif
-#ifdef SPOT
-    attenuation *= SpotCone(lightCoordinate);
-#endif
-    return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * attenuation * ShadowAttenuation(position);
-}
