@@ -3,16 +3,7 @@
 // camera target, over the pixels the G-buffer covered (the stencil's non-background mark).
 
 #ifdef VERTEX
-in highp vec4 in_POSITION0;
-in highp vec2 in_TEXCOORD0;
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp vec4 _MainTex_ST;
-out highp vec2 uv;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    uv = in_TEXCOORD0 * _MainTex_ST.xy + _MainTex_ST.zw;
-}
+#include "EffectVertex.glsl"
 #endif
 
 #ifdef FRAGMENT

@@ -86,8 +86,8 @@ const ShadeForm::SubShader* FindLightModeSubShader(const RenderObjectEntry& entr
     return nullptr;
 }
 
-// The object is beyond the shadow distance when its distance and its nearest extent along the view
-// both are.
+// The object is beyond the shadow distance when its distance and its nearest
+// extent along the view both are.
 bool BeyondShadowDistance(const RenderObjectEntry& entry, const RendererSnapshot& node, const Vector3f& viewDirection,
                           float shadowDistance)
 {
@@ -95,8 +95,8 @@ bool BeyondShadowDistance(const RenderObjectEntry& entry, const RendererSnapshot
     if (distance <= shadowDistance)
         return false;
     const Vector3f& extent = node.worldAABB.m_Extent;
-    const float projected = std::abs(extent.x * viewDirection.x) + std::abs(extent.y * viewDirection.y) +
-                            std::abs(extent.z * viewDirection.z);
+    const float projected =
+        std::abs(extent.x * viewDirection.x) + std::abs(extent.y * viewDirection.y) + std::abs(extent.z * viewDirection.z);
     return distance - projected > shadowDistance;
 }
 
@@ -145,8 +145,9 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     input.bakeCode = LightBakeCode(light.m_Type, light.m_BakedIndex, light.m_Lightmapping);
     input.excludedLayerBits = LightExcludedLayerBits(state.layers, active.cullingMask);
     const DeferredLightPlan plan = PlanDeferredLight(input);
-    // Every light draws over the view as a quad: the shader's falloff bounds the reach, the stencil
-    // keeps it to the deferred pixels its layers allow. The volume pre-pass needs the light meshes.
+    // Every light draws over the view as a quad: the shader's falloff bounds the
+    // reach, the stencil keeps it to the deferred pixels its layers allow. The
+    // volume pre-pass needs the light meshes.
     for (int p = 0; p < plan.passCount; ++p)
     {
         DeferredLightPass pass = plan.passes[p];
@@ -159,8 +160,8 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
         const int32_t* channels = state.material->SetPass(state.pass, passContext);
         if (channels == nullptr)
             continue;
-        device.SetStencilState(MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, kStencilOpKeep, kStencilOpKeep),
-                               pass.reference);
+        device.SetStencilState(
+            MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, kStencilOpKeep, kStencilOpKeep), pass.reference);
         ChannelAssigns assigns;
         assigns.channelMask = static_cast<uint32_t>(*channels);
         DrawViewQuad(device, assigns);
@@ -187,8 +188,8 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
     const Matrix4x4f& view = context.worldToCamera;
     const Vector3f viewDirection(-view.m_Data[2], -view.m_Data[6], -view.m_Data[10]);
     const uint8_t globalBits = static_cast<uint8_t>(device.GetStencilRefBits());
-    const DeviceStencilState* stencil = MakeStencilState(device, 0xFF, kGBufferStencilWriteMask, kFuncAlways, kStencilOpReplace,
-                                                         kStencilOpKeep);
+    const DeviceStencilState* stencil =
+        MakeStencilState(device, 0xFF, kGBufferStencilWriteMask, kFuncAlways, kStencilOpReplace, kStencilOpKeep);
     const ShadeForm::Pass* currentPass = nullptr;
     const SharedMaterialData* currentData = nullptr;
     int currentReference = -1;
@@ -205,9 +206,9 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
         SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
         const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
         const bool probeLit = RendererUsesLightProbes(node, lightProbeMode, 0);
-        const uint8_t reference = GBufferStencilReference(!lightmapped && !probeLit,
-                                                          BeyondShadowDistance(entry, node, viewDirection, shadowDistance),
-                                                          LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
+        const uint8_t reference =
+            GBufferStencilReference(!lightmapped && !probeLit, BeyondShadowDistance(entry, node, viewDirection, shadowDistance),
+                                    LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
         shWriter.Set(probeContext.ambientSH);
         lightmapWriter.Set(node);
         for (int p = 0; p < subShader->GetPassCount(); ++p)
@@ -291,7 +292,8 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
     {
         ColorRGBAf ambient = settings->GetAmbientSkyColor();
         if (GetActiveColorSpace() == kLinearColorSpace)
-            ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b), ambient.a);
+            ambient = ColorRGBAf(GammaToLinearSpace(ambient.r), GammaToLinearSpace(ambient.g), GammaToLinearSpace(ambient.b),
+                                 ambient.a);
         passContext.properties.SetVector(names.ambient, Vector4f(ambient.r, ambient.g, ambient.b, ambient.a), 0);
     }
     if (hdr)
@@ -299,7 +301,8 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
     else
         passContext.keywords.Disable(kKeywordHDROn);
     passContext.properties.SetMatrix(names.clipToWorld, clipToWorld, 0);
-    passContext.properties.SetVector(names.targetTexel, Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
+    passContext.properties.SetVector(names.targetTexel,
+                                     Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
 }
 
 Matrix4x4f CurrentClipToWorld()
@@ -311,7 +314,8 @@ Matrix4x4f CurrentClipToWorld()
     return inverse;
 }
 
-void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& setup, Camera& camera, ShaderPassContext& passContext)
+void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& setup, Camera& camera,
+                        ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
     TextureBindingInfo spotCookie, attenuation;
@@ -345,4 +349,34 @@ void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& se
         device.SetStencilState(MakeStencilState(device, 0xFF, 0xFF, kFuncDisabled, kStencilOpKeep, kStencilOpKeep), 0);
     }
     device.SetWireframe(wireframe);
+}
+
+const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* material, int pass, DeferredLightSetup& setup)
+{
+    SharedRendererScene& scene = *context.scene;
+    scene.WaitForLightJobs();
+    setup.material = material;
+    setup.pass = pass;
+    setup.layers = BuildLightLayerStencilTable(scene.visibleLights);
+    setup.shadows = GetCurrentQualityLevel().shadows != 0;
+    return scene.visibleLights;
+}
+
+RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)
+{
+    constexpr int kReadWriteDefault = 0;
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    if (pool == nullptr || width <= 0 || height <= 0 || format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount ||
+        !GetGraphicsCaps().renderTextureFormatSupported[format])
+        return nullptr;
+    RenderTexture* texture =
+        pool->GetTempBuffer(width, height, 0, format, 0, linear ? kReadWriteLinear : kReadWriteDefault, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(name);
+    texture->SetFilterMode(kTexFilterNearest);
+    if (texture->Create())
+        return texture;
+    pool->ReleaseTempBuffer(texture);
+    return nullptr;
 }

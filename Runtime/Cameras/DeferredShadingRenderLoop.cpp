@@ -51,8 +51,6 @@ namespace
 {
 constexpr int kLightPass = 0;
 constexpr int kFinalPass = 1;
-constexpr int kReadWriteDefault = 0;
-constexpr int kReadWriteLinear = 1;
 
 // Shader property names of the loop, interned once.
 struct DeferredNames
@@ -74,41 +72,27 @@ const DeferredNames& Names()
     return names;
 }
 
-// The camera-sized G-buffer temporaries; false (with nothing held) when one cannot be made.
+// The camera-sized G-buffer temporaries; false (with nothing held) when one
+// cannot be made.
 bool AllocateGBuffer(RenderTexture* targets[kGBufferTargetCount], int width, int height, RenderTexture* hdrTarget)
 {
-    TempBufferPool* pool = GetTempRenderTargetPool();
     const GraphicsCaps& caps = GetGraphicsCaps();
+    bool made = true;
     for (int i = 0; i < kGBufferTargetCount; ++i)
-        targets[i] = nullptr;
-    bool made = pool != nullptr && width > 0 && height > 0;
-    for (int i = 0; made && i < kGBufferTargetCount; ++i)
     {
-        if (i == kGBufferTargetCount - 1 && hdrTarget != nullptr)
-        {
-            targets[i] = hdrTarget;
-            continue;
-        }
-        const int format = GBufferTargetFormat(i, caps);
-        if (!caps.renderTextureFormatSupported[format])
-        {
-            made = false;
-            break;
-        }
-        targets[i] = pool->GetTempBuffer(width, height, 0, format, 0, GBufferTargetIsLinear(i) ? kReadWriteLinear : kReadWriteDefault, 0, 1);
-        if (targets[i] != nullptr)
-        {
-            targets[i]->SetName("Deferred GBuffer");
-            targets[i]->SetFilterMode(kTexFilterNearest);
-        }
-        made = targets[i] != nullptr && targets[i]->Create();
+        const bool cameraOwn = i == kGBufferTargetCount - 1 && hdrTarget != nullptr;
+        targets[i] = !made       ? nullptr
+                     : cameraOwn ? hdrTarget
+                                 : MakeDeferredTarget(width, height, GBufferTargetFormat(i, caps), GBufferTargetIsLinear(i),
+                                                      "Deferred GBuffer");
+        made = targets[i] != nullptr;
     }
     if (made)
         return true;
     for (int i = 0; i < kGBufferTargetCount; ++i)
     {
-        if (targets[i] != nullptr && targets[i] != hdrTarget && pool != nullptr)
-            pool->ReleaseTempBuffer(targets[i]);
+        if (targets[i] != nullptr && targets[i] != hdrTarget)
+            GetTempRenderTargetPool()->ReleaseTempBuffer(targets[i]);
         targets[i] = nullptr;
     }
     return false;
@@ -135,7 +119,9 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     if (!AllocateGBuffer(gbuffer, width, height, hdr ? cameraTarget : nullptr))
     {
         if (!s_WarnedAboutGBuffer)
-            WarningString(Format("The deferred G-buffer (%d x %d) cannot be made on this device: the camera draws forward.", width, height));
+            WarningString(Format("The deferred G-buffer (%d x %d) cannot be made on "
+                                 "this device: the camera draws forward.",
+                                 width, height));
         s_WarnedAboutGBuffer = true;
         return outputs;
     }
@@ -149,14 +135,8 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     // The split: entries without a deferred pass go back to the forward loop.
     dynamic_array<uint8_t> inGBuffer(MemoryLabel::TempJobAlloc);
     SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, inGBuffer, leftovers);
-    SharedRendererScene& scene = *context.scene;
-    scene.WaitForLightJobs();
-    const ActiveLights& lights = scene.visibleLights;
     DeferredLightSetup lightSetup;
-    lightSetup.material = material;
-    lightSetup.pass = kLightPass;
-    lightSetup.layers = BuildLightLayerStencilTable(lights);
-    lightSetup.shadows = GetCurrentQualityLevel().shadows != 0;
+    const ActiveLights& lights = PrepareDeferredLights(context, material, kLightPass, lightSetup);
 
     // The G-buffer with the camera target's depth and stencil.
     device.SetUserFrontFaceInverted(false);
@@ -181,11 +161,12 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawStencilMarkedObjects(context, opaque, inGBuffer, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, lightSetup.layers,
-                             passContext);
+    DrawStencilMarkedObjects(context, opaque, inGBuffer, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred,
+                             lightSetup.layers, passContext);
     runEvent(kCameraEventAfterGBuffer);
 
-    // The depth the lights read: resolved out of the camera target where the device can.
+    // The depth the lights read: resolved out of the camera target where the
+    // device can.
     outputs.depthTexture = gbuffer[0];
     if (RenderTexture* depth = ResolveDeferredDepth(context, *cameraTarget, passContext))
     {
@@ -197,7 +178,8 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     SetSheetTexture(passContext.properties, names.normals, gbuffer[2]);
     SetSheetTexture(passContext.properties, names.lastNormals, gbuffer[2]);
 
-    // Lights into the light target (G-buffer target 3), further lights first, the main light last.
+    // Lights into the light target (G-buffer target 3), further lights first, the
+    // main light last.
     RenderTexture* lightTarget = gbuffer[kGBufferTargetCount - 1];
     RenderTexture::SetActive(lightTarget, 0, -1, 0, 0);
     {
@@ -211,7 +193,8 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     DrawDeferredLights(lights, lightSetup, camera, passContext);
     runEvent(kCameraEventAfterLighting);
 
-    // The final pass decodes the light of the covered pixels into the camera target.
+    // The final pass decodes the light of the covered pixels into the camera
+    // target.
     if (hdr)
     {
         runEvent(kCameraEventBeforeFinalPass);

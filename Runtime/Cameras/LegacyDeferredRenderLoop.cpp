@@ -28,8 +28,8 @@ namespace
 {
 constexpr int kLdrLightPass = 0;
 constexpr int kHdrLightPass = 1;
-constexpr int kReadWriteLinear = 1;
-// Made only when no light drew, so the final pass reads "no light yet" as 1 (LDR) or 0 (HDR).
+// Made only when no light drew, so the final pass reads "no light yet" as 1
+// (LDR) or 0 (HDR).
 constexpr int kFakeLightBufferSize = 16;
 
 struct LegacyNames
@@ -47,24 +47,6 @@ const LegacyNames& Names()
 
 bool s_WarnedAboutNormals = false;
 
-// A camera-sized (or fixed-size) temporary without depth; null when it cannot be made.
-RenderTexture* MakeTarget(int width, int height, int format, const char* name)
-{
-    TempBufferPool* pool = GetTempRenderTargetPool();
-    if (pool == nullptr || width <= 0 || height <= 0 || format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount ||
-        !GetGraphicsCaps().renderTextureFormatSupported[format])
-        return nullptr;
-    RenderTexture* texture = pool->GetTempBuffer(width, height, 0, format, 0, kReadWriteLinear, 0, 1);
-    if (texture == nullptr)
-        return nullptr;
-    texture->SetName(name);
-    texture->SetFilterMode(kTexFilterNearest);
-    if (texture->Create())
-        return texture;
-    pool->ReleaseTempBuffer(texture);
-    return nullptr;
-}
-
 void SetActiveWithDepth(RenderTexture* color, RenderTexture& depthOwner)
 {
     RenderSurfaceHandle surface = color->GetColorSurface();
@@ -73,15 +55,16 @@ void SetActiveWithDepth(RenderTexture* color, RenderTexture& depthOwner)
 }
 
 // The objects again with their final pass, lit by the light buffer.
-void DrawFinalPass(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, const dynamic_array<uint8_t>& inPass,
-                   const LightLayerStencilTable& layers, ShaderPassContext& passContext)
+void DrawFinalPass(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
+                   const dynamic_array<uint8_t>& inPass, const LightLayerStencilTable& layers, ShaderPassContext& passContext)
 {
-    DrawStencilMarkedObjects(context, entries, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal, layers,
-                             passContext);
+    DrawStencilMarkedObjects(context, entries, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal,
+                             layers, passContext);
 }
 } // namespace
 
-DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
+DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& context,
+                                                        const dynamic_array<RenderObjectEntry>& opaque,
                                                         dynamic_array<RenderObjectEntry>& leftovers)
 {
     DeferredLoopOutputs outputs;
@@ -93,11 +76,13 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     if (cameraTarget == nullptr || !cameraTarget->Create() || cameraTarget->GetDepthSurface() == nullptr)
         return outputs;
     const int width = cameraTarget->GetWidth(), height = cameraTarget->GetHeight();
-    RenderTexture* normals = MakeTarget(width, height, kRTFormatARGB32, "Deferred NormalsSpec");
+    RenderTexture* normals = MakeDeferredTarget(width, height, kRTFormatARGB32, true, "Deferred NormalsSpec");
     if (normals == nullptr)
     {
         if (!s_WarnedAboutNormals)
-            WarningString(Format("The deferred normals target (%d x %d) cannot be made on this device: the camera draws forward.", width, height));
+            WarningString(Format("The deferred normals target (%d x %d) cannot be "
+                                 "made on this device: the camera draws forward.",
+                                 width, height));
         s_WarnedAboutNormals = true;
         return outputs;
     }
@@ -111,20 +96,17 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
 
     dynamic_array<uint8_t> inPass(MemoryLabel::TempJobAlloc);
-    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase, inPass, leftovers);
-    SharedRendererScene& scene = *context.scene;
-    scene.WaitForLightJobs();
-    const ActiveLights& lights = scene.visibleLights;
+    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase, inPass,
+                         leftovers);
     DeferredLightSetup lightSetup;
-    lightSetup.material = GetLegacyDeferredLightingMaterial();
-    lightSetup.pass = hdr ? kHdrLightPass : kLdrLightPass;
-    lightSetup.layers = BuildLightLayerStencilTable(lights);
-    lightSetup.shadows = GetCurrentQualityLevel().shadows != 0;
+    const ActiveLights& lights =
+        PrepareDeferredLights(context, GetLegacyDeferredLightingMaterial(), hdr ? kHdrLightPass : kLdrLightPass, lightSetup);
 
     // 1. Normals and stencil marks.
     device.SetUserFrontFaceInverted(false);
     SetActiveWithDepth(normals, *cameraTarget);
-    device.Clear(camera.GetClearFlags() == Camera::kClearNothing ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    device.Clear(camera.GetClearFlags() == Camera::kClearNothing ? kGfxClearColor : kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f,
+                 0);
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
@@ -146,7 +128,8 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     RenderTexture* lightBuffer = nullptr;
     if (lightSetup.material != nullptr && lights.size() > 0)
     {
-        lightBuffer = MakeTarget(width, height, hdr ? device.GetDefaultHDRRenderTextureFormat() : kRTFormatARGB32, "Light Buffer");
+        lightBuffer = MakeDeferredTarget(width, height, hdr ? device.GetDefaultHDRRenderTextureFormat() : kRTFormatARGB32, true,
+                                         "Light Buffer");
         if (lightBuffer != nullptr)
         {
             SetActiveWithDepth(lightBuffer, *cameraTarget);
@@ -157,7 +140,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     }
     if (lightBuffer == nullptr)
     {
-        lightBuffer = MakeTarget(kFakeLightBufferSize, kFakeLightBufferSize, kRTFormatARGB32, "Fake Light Buffer");
+        lightBuffer = MakeDeferredTarget(kFakeLightBufferSize, kFakeLightBufferSize, kRTFormatARGB32, true, "Fake Light Buffer");
         if (lightBuffer != nullptr)
         {
             RenderTexture::SetActive(lightBuffer, 0, -1, 0, 0);

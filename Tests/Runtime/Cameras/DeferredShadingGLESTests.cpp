@@ -1,5 +1,6 @@
-// The deferred shading path on the GLES device (llvmpipe) with the content's lit and deferred shading
-// shaders: a scene drawn deferred against the same scene drawn forward, by pixel.
+// The deferred shading path on the GLES device (llvmpipe) with the content's
+// lit and deferred shading shaders: a scene drawn deferred against the same
+// scene drawn forward, by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,8 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/LogCapture.h"
@@ -42,11 +43,13 @@ protected:
         LitSceneGLESTest::SetUp();
         UseTempRenderTargetPool();
         ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
-        Shader* deferred = Keep(LoadTestShader(ReadContentFile("Internal-DeferredShading.shader"),
-                                               ContentPrograms({"Internal-DeferredShading.glsl", "Internal-DeferredFinal.glsl"})));
+        Shader* deferred =
+            Keep(LoadTestShader(ReadContentFile("Internal-DeferredShading.shader"),
+                                ContentPrograms({"Internal-DeferredShading.glsl", "Internal-DeferredFinal.glsl"})));
         ASSERT_TRUE(deferred != nullptr && Shader::IsSupported(deferred));
         mapper->AddShader(deferred->GetInstanceID(), deferred->GetName());
-        // The intermediate target of a deferred camera is copied into the back buffer.
+        // The intermediate target of a deferred camera is copied into the back
+        // buffer.
         Shader* copy = LoadContentShader("BlitCopy");
         ASSERT_TRUE(copy != nullptr && Shader::IsSupported(copy));
         mapper->AddShader(copy->GetInstanceID(), copy->GetName());
@@ -102,8 +105,8 @@ protected:
     static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
 };
 
-// Tolerance of the two paths: 8-bit rounding of the G-buffer, the 10-bit light target's encoding and
-// the depth reconstruction, a few steps in 255.
+// Tolerance of the two paths: 8-bit rounding of the G-buffer, the 10-bit light
+// target's encoding and the depth reconstruction, a few steps in 255.
 constexpr int kPathTolerance = 6;
 
 TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
@@ -112,7 +115,8 @@ TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
     AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f)));
     AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)),
              ColorRGBAf(0.8f, 0.8f, 0.7f, 1.0f));
-    Light* point = AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
+    Light* point =
+        AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
     point->SetRenderMode(kLightRenderModeImportant);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
     std::vector<Pixel> forward, deferred;
@@ -131,7 +135,8 @@ TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
     EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
 }
 
-// A point light reaches only its range, whether its volume lies before the camera or holds it.
+// A point light reaches only its range, whether its volume lies before the
+// camera or holds it.
 TEST_F(DeferredShadingGLES, PointLightReachIsItsVolumeAndHoldsWithTheCameraInside)
 {
     AddShape("Sphere", Vector3f(0.0f, 0.0f, 6.0f), 5.0f, LitMaterial(kWhite));
@@ -139,20 +144,23 @@ TEST_F(DeferredShadingGLES, PointLightReachIsItsVolumeAndHoldsWithTheCameraInsid
     point->SetRenderMode(kLightRenderModeImportant);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
     std::vector<Pixel> frame = RenderFrame(*camera);
-    // The sphere's front reaches z = 3.5; the light at x = 1 lies half a unit before it, 1.5 units
-    // reach: the right of the sphere is lit, its left takes none of the light.
+    // The sphere's front reaches z = 3.5; the light at x = 1 lies half a unit
+    // before it, 1.5 units reach: the right of the sphere is lit, its left takes
+    // none of the light.
     EXPECT_GT(Brightness(At(frame, 44, kSize / 2)), 300) << "under the light";
     EXPECT_LT(Brightness(At(frame, 14, kSize / 2)), 6) << "on the sphere beyond the light's range";
 
-    // The camera inside the light's range: the sphere before it is lit around the view's centre.
+    // The camera inside the light's range: the sphere before it is lit around the
+    // view's centre.
     point->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(0.0f, 0.0f, 0.5f));
     point->SetRange(5.0f);
     frame = RenderFrame(*camera);
     EXPECT_GT(Brightness(At(frame, kSize / 2, kSize / 2)), 100) << "a light holding the camera still lights";
 }
 
-// An object on a layer the light leaves out gets none of its light; one without a deferred pass is
-// drawn by the forward loop after the G-buffer, hidden where deferred objects stand before it.
+// An object on a layer the light leaves out gets none of its light; one without
+// a deferred pass is drawn by the forward loop after the G-buffer, hidden where
+// deferred objects stand before it.
 TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDraw)
 {
     MeshRenderer* left = AddShape("Cube", Vector3f(-1.2f, 0.0f, 5.0f), 1.2f, LitMaterial(kWhite));
@@ -164,7 +172,8 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     ASSERT_NE(unlit, nullptr);
     Material* green = ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
     AddShape("Quad", Vector3f(0.0f, 1.6f, 5.0f), 0.8f, green);
-    // Behind the lit cube: the forward loop tests against the G-buffer pass's depth.
+    // Behind the lit cube: the forward loop tests against the G-buffer pass's
+    // depth.
     AddShape("Quad", Vector3f(1.2f, 0.0f, 7.0f), 3.0f, green);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
     const std::vector<Pixel> frame = RenderFrame(*camera);
@@ -178,8 +187,9 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     EXPECT_NE(At(frame, kSize / 2 + 17, row)[0], 0) << "and not over it";
 }
 
-// A shadowed spot light: the deferred light reads the same cached shadow map as the forward pass, so
-// the shadow's footprint on the plane behind the cube is the same pixels.
+// A shadowed spot light: the deferred light reads the same cached shadow map as
+// the forward pass, so the shadow's footprint on the plane behind the cube is
+// the same pixels.
 TEST_F(DeferredShadingGLES, ShadowedSpotLightMatchesTheForwardFootprint)
 {
     QualitySettings* quality = NewObject<QualitySettings>();
@@ -216,8 +226,8 @@ TEST_F(DeferredShadingGLES, ShadowedSpotLightMatchesTheForwardFootprint)
     EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
 }
 
-// An HDR camera lights its own target (G-buffer target 3) and skips the final pass; what it shows
-// agrees with the low-dynamic-range camera.
+// An HDR camera lights its own target (G-buffer target 3) and skips the final
+// pass; what it shows agrees with the low-dynamic-range camera.
 TEST_F(DeferredShadingGLES, HdrCameraLightsItsOwnTargetWithoutTheFinalPass)
 {
     AddShape("Sphere", Vector3f(0.0f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
@@ -234,8 +244,8 @@ TEST_F(DeferredShadingGLES, HdrCameraLightsItsOwnTargetWithoutTheFinalPass)
     EXPECT_GT(Brightness(At(hdr, 35, kSize / 2)), 300) << "the lit side";
 }
 
-// A G-buffer target the device cannot make sends the camera forward with one warning, never a
-// draw into a missing surface.
+// A G-buffer target the device cannot make sends the camera forward with one
+// warning, never a draw into a missing surface.
 TEST_F(DeferredShadingGLES, GBufferThatCannotBeMadeFallsBackToForwardWithOneWarning)
 {
     AddShape("Sphere", Vector3f(0.0f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
@@ -243,7 +253,8 @@ TEST_F(DeferredShadingGLES, GBufferThatCannotBeMadeFallsBackToForwardWithOneWarn
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
     camera->SetHDR(true);
     const std::vector<Pixel> deferred = RenderFrame(*camera);
-    // The HDR camera's own target stays makeable; the G-buffer's 8-bit targets do not.
+    // The HDR camera's own target stays makeable; the G-buffer's 8-bit targets do
+    // not.
     GraphicsCaps& caps = GetGraphicsCaps();
     caps.renderTextureFormatSupported[kRTFormatARGB32] = false;
     std::vector<Pixel> first, second;
@@ -264,7 +275,8 @@ TEST_F(DeferredShadingGLES, GBufferThatCannotBeMadeFallsBackToForwardWithOneWarn
 
 namespace
 {
-// The legacy deferred lighting path, which the device caps never offer: forced on for the test.
+// The legacy deferred lighting path, which the device caps never offer: forced
+// on for the test.
 class LegacyDeferredGLES : public DeferredShadingGLES
 {
 protected:
@@ -302,8 +314,9 @@ protected:
 };
 } // namespace
 
-// The base pass, the light buffer and the objects' final pass give the forward picture; with no
-// light at all the final pass reads the fake light buffer's "no light".
+// The base pass, the light buffer and the objects' final pass give the forward
+// picture; with no light at all the final pass reads the fake light buffer's
+// "no light".
 TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
 {
     AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
@@ -314,7 +327,8 @@ TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
 
     AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)),
              ColorRGBAf(0.8f, 0.8f, 0.7f, 1.0f));
-    Light* point = AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
+    Light* point =
+        AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
     point->SetRenderMode(kLightRenderModeImportant);
     EXPECT_LE(WorstDifferenceAgainstForward(*camera), kPathTolerance) << "a directional and a point light";
     int lit = 0;
