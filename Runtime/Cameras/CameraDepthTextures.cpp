@@ -100,7 +100,8 @@ void Camera::RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererSc
     if (soft && deferred)
         passContext.keywords.Enable(kKeywordSoftParticlesOn);
     int mode = m_DepthTextureMode;
-    // The deferred loops draw with the forward loop here, so no G-buffer provides the depth.
+    // Deferred cameras keep the depth texture: the stages before their loops (and a loop that falls
+    // back to forward) read it; the loops' lights read the depth they resolve themselves.
     if (deferred)
         mode = (mode | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
     else if (ScreenSpaceShadowsEnabled() && HasShadowedDirectionalLight(cullResults) && ShadowsEnabled(true))
