@@ -145,9 +145,12 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     input.bakeCode = LightBakeCode(light.m_Type, light.m_BakedIndex, light.m_Lightmapping);
     input.excludedLayerBits = LightExcludedLayerBits(state.layers, active.cullingMask);
     const DeferredLightPlan plan = PlanDeferredLight(input);
-    // Every light draws over the view as a quad: the shader's falloff bounds the
-    // reach, the stencil keeps it to the deferred pixels its layers allow. The
-    // volume pre-pass needs the light meshes.
+    // Every light draws as a quad: over the view, a local light under the scissor of its screen
+    // rectangle. The shader's falloff bounds the reach, the stencil keeps it to the marked pixels its
+    // layers allow. (The volume pre-pass of the plan needs light meshes, which draw no quad.)
+    const bool local = light.m_Type != kLightDirectional;
+    if (local)
+        SetLightScissorRect(active.screenRects, false, camera.GetPixelRect(), 0, device);
     for (int p = 0; p < plan.passCount; ++p)
     {
         DeferredLightPass pass = plan.passes[p];
@@ -166,6 +169,8 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
         assigns.channelMask = static_cast<uint32_t>(*channels);
         DrawViewQuad(device, assigns);
     }
+    if (local)
+        device.DisableScissor();
 }
 } // namespace
 
