@@ -1,7 +1,5 @@
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,22 +41,6 @@ constexpr int kLightCount = 32;
 constexpr int kContextSize = 256;
 constexpr int kWorkers = 4;
 
-std::string ReadShaderFile(const std::string& name)
-{
-    std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/Shaders/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-Shader* LoadContentShader(const char* name)
-{
-    return BenchLoadShader(ReadShaderFile(std::string(name) + ".shader"), [](const core::string& file, core::string& text) {
-        text = core::ToCore(ReadShaderFile(std::string(file.c_str())));
-        return !text.empty();
-    });
-}
-
 struct LitSceneWorld
 {
     LitSceneWorld() : gles(kContextSize)
@@ -79,7 +61,7 @@ struct LitSceneWorld
         mapper = NewObject<ScriptMapper>();
         for (const char* name : {"Lit", "Internal-DeferredShading", "BlitCopy"})
         {
-            Shader* shader = LoadContentShader(name);
+            Shader* shader = BenchLoadContentShader(name);
             if (shader == nullptr || !Shader::IsSupported(shader))
                 return;
             shaders.push_back(shader);
