@@ -18,7 +18,6 @@ precision highp float;
 uniform lowp sampler2D _CameraGBufferTexture0;
 uniform mediump float _UseGBufferAlbedo;
 out mediump vec4 fragmentColor;
-#include "LitLocalLight.glsl"
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraNormalsTexture;
 uniform highp mat4 _CameraClipToWorld;
@@ -26,6 +25,7 @@ uniform highp vec4 _DeferredTargetTexel;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
+#include "LitLocalLight.glsl"
 highp vec2 DeferredScreenUV()
 {
     return gl_FragCoord.xy * _DeferredTargetTexel.xy;
@@ -37,15 +37,7 @@ mediump vec3 DeferredLightAt(highp vec2 uv)
     highp vec3 position = world.xyz / world.w;
     mediump vec3 normal = normalize(texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
-    mediump float attenuation = 1.0;
-#ifndef DIRECTIONAL
-    highp vec4 lightCoordinate = _LightMatrix0 * vec4(position, 1.0);
-    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
-#endif
-#ifdef SPOT
-    attenuation *= SpotCone(lightCoordinate);
-#endif
-    return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * attenuation * ShadowAttenuation(position);
+    return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * LocalLightFalloff(position) * ShadowAttenuation(position);
 }
 void main()
 {

@@ -35,15 +35,8 @@ out lowp vec4 fragmentColor;
 void main()
 {
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - worldPosition * _WorldSpaceLightPos0.w);
-    mediump float attenuation = 1.0;
-#ifndef DIRECTIONAL
-    highp vec4 lightCoordinate = _LightMatrix0 * vec4(worldPosition, 1.0);
-    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
-#endif
-#ifdef SPOT
-    attenuation *= SpotCone(lightCoordinate);
-#endif
-    mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * attenuation * ShadowAttenuation(worldPosition);
+    mediump float diffuse = max(0.0, dot(normalize(worldNormal), toLight)) * LocalLightFalloff(worldPosition) *
+                            ShadowAttenuation(worldPosition);
     fragmentColor = vec4(ApplyFog(_Color.rgb * _LightColor0.rgb * diffuse, vec3(0.0)), 0.0);
 }
 #endif

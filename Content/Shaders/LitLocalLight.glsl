@@ -1,4 +1,4 @@
-// A local light's cone and shadow for the fragment stage: SpotCone over the cookie (SPOT), the
+// A local light's falloff, cone and shadow for the fragment stage (after _LightMatrix0): SpotCone over the cookie (SPOT), the
 // shadow attenuation from a spot's map (SHADOWS_DEPTH) or a point light's distance cube (SHADOWS_CUBE).
 #ifdef SPOT
 uniform lowp sampler2D _LightTexture0;
@@ -46,3 +46,16 @@ mediump float ShadowAttenuation(highp vec3 p)
     return 1.0;
 }
 #endif
+// The light's reach at p: the falloff to its range and (SPOT) its cone; 1 for a directional light.
+mediump float LocalLightFalloff(highp vec3 p)
+{
+    mediump float attenuation = 1.0;
+#ifndef DIRECTIONAL
+    highp vec4 lightCoordinate = _LightMatrix0 * vec4(p, 1.0);
+    attenuation = clamp(1.0 - dot(lightCoordinate.xyz, lightCoordinate.xyz), 0.0, 1.0);
+#endif
+#ifdef SPOT
+    attenuation *= SpotCone(lightCoordinate);
+#endif
+    return attenuation;
+}
