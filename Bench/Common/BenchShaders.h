@@ -1,5 +1,7 @@
 #pragma once
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Runtime/Materials/Shader.h"
@@ -50,3 +52,23 @@ inline Shader* BenchLoadShader(const std::string& description, const char* progr
         return true;
     });
 }
+
+#ifdef TAVIX_CONTENT_DIR
+// A file of the content's shader folder; empty when there is none.
+inline std::string BenchReadContentShaderFile(const std::string& name)
+{
+    std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/Shaders/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A content shader by file name (without ".shader") with its program files and what they include.
+inline Shader* BenchLoadContentShader(const std::string& name)
+{
+    return BenchLoadShader(BenchReadContentShaderFile(name + ".shader"), [](const core::string& file, core::string& text) {
+        text = core::ToCore(BenchReadContentShaderFile(core::ToStd(file)));
+        return !text.empty();
+    });
+}
+#endif

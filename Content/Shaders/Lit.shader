@@ -1,6 +1,6 @@
 {
   "name": "Tavix/Lit/Color",
-  "globals": ["_ShadowMapTexture", "_LightTexture0"],
+  "globals": ["_ShadowMapTexture", "_LightTexture0", "_LightBuffer", "_DeferredTargetTexel"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
@@ -34,6 +34,26 @@
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
           "keywords": ["", "SHADOWS_CUBE"],
           "program": "LitShadowCaster.glsl"
+        },
+        {
+          "name": "DEFERRED",
+          "tags": {"LightMode": "Deferred"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywords": ["", "TAVIX_HDR_ON"],
+          "program": "LitDeferred.glsl"
+        },
+        {
+          "name": "PREPASS",
+          "tags": {"LightMode": "PrePassBase"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "program": "LitPrePassBase.glsl"
+        },
+        {
+          "name": "PREPASS_FINAL",
+          "tags": {"LightMode": "PrePassFinal"},
+          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "keywords": ["", "TAVIX_HDR_ON"],
+          "program": "LitPrePassFinal.glsl"
         }
       ]
     }

@@ -237,6 +237,7 @@ public:
     bool IsHDRWanted() const;
     // Whether the current render draws in HDR (set by the render set-up).
     bool IsHDRRendering() const { return m_IsHDRRendering; }
+    bool GetClearStencilAfterLighting() const { return m_ClearStencilAfterLighting; }
     bool GetOcclusionCulling() const { return m_OcclusionCulling; }
     void SetOcclusionCulling(bool enabled) { m_OcclusionCulling = enabled; }
     int GetTargetDisplay() const { return m_TargetDisplay; }

@@ -100,9 +100,10 @@ void Camera::RenderDepthTextures(CameraCullOutput& cullResults, SharedRendererSc
     if (soft && deferred)
         passContext.keywords.Enable(kKeywordSoftParticlesOn);
     int mode = m_DepthTextureMode;
-    // The deferred loops draw with the forward loop here, so no G-buffer provides the depth.
+    // The deferred loops resolve the depth of their own object pass and publish it as the camera's
+    // depth texture: no separate depth pass.
     if (deferred)
-        mode = (mode | kDepthTextureDepth) & ~kDepthTextureDepthNormals;
+        mode &= ~(kDepthTextureDepth | kDepthTextureDepthNormals);
     else if (ScreenSpaceShadowsEnabled() && HasShadowedDirectionalLight(cullResults) && ShadowsEnabled(true))
         mode |= kDepthTextureDepth; // the screen-space shadow collector reads it
     if (mode == 0 || !GetGraphicsCaps().hasDepthTextures || !IsValidToRender())

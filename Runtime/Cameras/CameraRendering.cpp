@@ -326,10 +326,8 @@ bool Camera::IsHDRWanted() const
     if (format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount || !caps.renderTextureFormatSupported[format])
         return false;
     const int path = GetRenderingPath();
-    // No device here offers HDR deferred shading.
-    if (path == kRenderPathDeferred)
-        return false;
-    return GetCurrentQualityLevel().antiAliasing == 0 || path == kRenderPathLegacyDeferred;
+    // The deferred paths never render multisampled, so antialiasing does not stand in their way.
+    return GetCurrentQualityLevel().antiAliasing == 0 || path == kRenderPathLegacyDeferred || path == kRenderPathDeferred;
 }
 
 void Camera::SetActiveTargets()

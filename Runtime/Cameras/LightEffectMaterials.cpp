@@ -14,10 +14,14 @@ namespace
 {
 constexpr unsigned kMaterialHideFlags = 61;
 constexpr int kRequiredPassCount = 1;
+// The deferred shading shader's lights and final pass; the legacy lighting shader's LDR and HDR lights.
+constexpr int kDeferredShadingPassCount = 2;
 constexpr int32_t kSwitchedOff = 0;
 
 int32_t s_HaloMaterial = 0;
 int32_t s_FlareMaterial = 0;
+int32_t s_DeferredShadingMaterial = 0;
+int32_t s_LegacyDeferredMaterial = 0;
 
 const InitCleanupRegistrar s_MaterialCleanup(nullptr, [](void*) { ForgetLightEffectMaterials(); }, 0);
 
@@ -29,7 +33,7 @@ int PassCount(Shader& shader)
     return form->GetSubShader(0).GetPassCount();
 }
 
-Material* GetEffectMaterial(int32_t& cache, unsigned builtinType, const char* ownShaderName)
+Material* GetEffectMaterial(int32_t& cache, unsigned builtinType, const char* ownShaderName, int requiredPasses = kRequiredPassCount)
 {
     if (Material* material = PPtr<Material>(cache))
         return material;
@@ -45,9 +49,9 @@ Material* GetEffectMaterial(int32_t& cache, unsigned builtinType, const char* ow
         shader = ScriptMapper::FindShader(GetScriptMapper(), ownShaderName);
     if (shader == nullptr)
         return nullptr;
-    if (PassCount(*shader) < kRequiredPassCount)
+    if (PassCount(*shader) < requiredPasses)
     {
-        ErrorStringObject(Format("This custom render path shader needs to have at least %i passes.", kRequiredPassCount),
+        ErrorStringObject(Format("This custom render path shader needs to have at least %i passes.", requiredPasses),
                           shader->GetInstanceID());
         return nullptr;
     }
@@ -67,7 +71,19 @@ Material* GetLensFlareMaterial()
     return GetEffectMaterial(s_FlareMaterial, GraphicsSettings::kLensFlare, "Hidden/Internal-Flare");
 }
 
+Material* GetDeferredShadingMaterial()
+{
+    return GetEffectMaterial(s_DeferredShadingMaterial, GraphicsSettings::kDeferredShading, "Hidden/Internal-DeferredShading",
+                             kDeferredShadingPassCount);
+}
+
+Material* GetLegacyDeferredLightingMaterial()
+{
+    return GetEffectMaterial(s_LegacyDeferredMaterial, GraphicsSettings::kLegacyDeferredLighting, "Hidden/Internal-PrePassLighting",
+                             kDeferredShadingPassCount);
+}
+
 void ForgetLightEffectMaterials()
 {
-    s_HaloMaterial = s_FlareMaterial = 0;
+    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = 0;
 }

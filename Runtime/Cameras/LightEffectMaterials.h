@@ -10,5 +10,11 @@ class Material;
 // shader has no pass; null without a log when there is no shader or the entry is switched off.
 Material* GetHaloMaterial();
 Material* GetLensFlareMaterial();
-// Forgets both (the engine's clean-up, tests that replace the shaders).
+// The deferred shading loop's lights and final pass: the "m_Deferred" entry's shader, else the
+// engine's "Hidden/Internal-DeferredShading"; it needs two passes.
+Material* GetDeferredShadingMaterial();
+// The legacy deferred lighting loop's lights: the "m_LegacyDeferred" entry's shader, else the engine's
+// "Hidden/Internal-PrePassLighting" (pass 0 for LDR, pass 1 for HDR light buffers).
+Material* GetLegacyDeferredLightingMaterial();
+// Forgets them all (the engine's clean-up, tests that replace the shaders).
 void ForgetLightEffectMaterials();

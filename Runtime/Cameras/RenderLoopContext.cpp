@@ -5,7 +5,9 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/DeferredShadingRenderLoop.h"
 #include "Runtime/Cameras/DepthPass.h"
+#include "Runtime/Cameras/LegacyDeferredRenderLoop.h"
 #include "Runtime/Cameras/ForwardShaderRenderLoop.h"
 #include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
@@ -251,8 +253,10 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     BuildRenderObjectLists(*context);
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
 
-    // The deferred loops are not here: their paths draw their opaque list with the forward loop.
-    // Vertex-lit makes the forward loop use the vertex-lit sub-shaders without per-pixel lights.
+    // The deferred loops draw what they can and hand the rest to the forward loop; when one cannot
+    // run at all the whole opaque list draws forward. (The device caps never offer the legacy
+    // deferred path, so cameras reach it only where a caller forces it.) Vertex-lit makes the forward loop use the
+    // vertex-lit sub-shaders without per-pixel lights.
     const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
     Camera& camera = *context->camera;
     // The command buffers' events: a buffer changes targets and matrices only for its own run.
@@ -264,11 +268,28 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     opaque.opaque = true;
     opaque.clearCamera = true;
     opaque.vertexLit = vertexLit;
-    // The camera's clear belongs to the opaque loop: the event before it comes after the clear.
-    ClearCameraForForward(*context, opaque);
-    runEvent(kCameraEventBeforeForwardOpaque);
-    RunForwardShaderRenderLoop(*context, context->opaque, opaque);
-    runEvent(kCameraEventAfterForwardOpaque);
+    dynamic_array<RenderObjectEntry> leftovers(MemoryLabel::TempJobAlloc);
+    bool deferred = false;
+    if (renderingPath == Camera::kRenderPathDeferred && !context->hasReplacement)
+        deferred = RunDeferredShadingRenderLoop(*context, context->opaque, leftovers).drew;
+    else if (renderingPath == Camera::kRenderPathLegacyDeferred && !context->hasReplacement)
+        deferred = RunLegacyDeferredLightingRenderLoop(*context, context->opaque, leftovers).drew;
+    if (deferred)
+    {
+        opaque.clearCamera = false;
+        opaque.afterDeferred = true;
+        runEvent(kCameraEventBeforeForwardOpaque);
+        RunForwardShaderRenderLoop(*context, leftovers, opaque);
+        runEvent(kCameraEventAfterForwardOpaque);
+    }
+    else
+    {
+        // The camera's clear belongs to the opaque loop: the event before it comes after the clear.
+        ClearCameraForForward(*context, opaque);
+        runEvent(kCameraEventBeforeForwardOpaque);
+        RunForwardShaderRenderLoop(*context, context->opaque, opaque);
+        runEvent(kCameraEventAfterForwardOpaque);
+    }
 
     // The sky's events only where the sky is drawn: a sky clear with a sky material.
     const bool drawsSky = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;

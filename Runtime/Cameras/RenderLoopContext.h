@@ -86,5 +86,6 @@ int16_t ClampRenderQueue(int32_t queue);
 void BuildRenderObjectLists(RenderLoopContext& context);
 
 // Runs the render loops of the path on the state's current context: the opaque stage, then the
-// transparent forward stage. Deferred paths draw with the forward loop.
+// transparent forward stage. Deferred shading runs its own loop first and the forward loop draws
+// what it hands back.
 void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOutput& cullOutput);

@@ -140,7 +140,8 @@ struct GraphicsCaps
     // as such (else converted to indexed triangles).
     bool useStreamingDynamicVBO = false;
     bool hasNativeQuads = false;
-    // Rendering paths 2 (deferred) and 3 (legacy deferred); set by InitializeRenderingPathSupport.
+    // Rendering paths 3 (deferred shading) and 2 (legacy deferred lighting), numbered as the camera's
+    // RenderingPath; set by InitializeRenderingPathSupport.
     bool deferredPathSupported = false;
     bool legacyDeferredPathSupported = false;
 

@@ -20,6 +20,9 @@ struct SerializedShader;
 namespace ShadeForm
 {
 constexpr int kRenderPathCount = 6;
+// The sub-shader paths of the two deferred loops (their light modes' paths).
+constexpr int kSubShaderPathLegacyDeferred = 3;
+constexpr int kSubShaderPathDeferred = 4;
 
 class SubShader
 {

@@ -56,6 +56,7 @@ enum : int32_t
     kRTFormatARGBHalf = 2,
     kRTFormatShadowMap = 3,
     kRTFormatDefault = 7,
+    kRTFormatARGB2101010 = 8,
     kRTFormatDefaultHDR = 9,
     kRenderTextureFormatLast = 22,
 };

@@ -42,7 +42,7 @@ inline std::map<std::string, std::string> ContentPrograms(std::initializer_list<
     std::map<std::string, std::string> programs;
     for (const std::string& name : names)
         programs[name] = ReadContentFile(name);
-    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl"})
+    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl", "EffectVertex.glsl"})
         programs[included] = ReadContentFile(included);
     return programs;
 }
@@ -63,7 +63,7 @@ protected:
             CreateRendererScene();
             m_MadeScene = true;
         }
-        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitShadowCaster.glsl"})));
+        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl"})));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override

@@ -92,10 +92,12 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_STREQ(cubeBlur->GetName(), "Hidden/CubeBlur");
     EXPECT_STREQ(halo->GetName(), "Hidden/Internal-Halo");
 
-    // The lit shader's base, additional and shadow-caster passes, with their keyword variants.
+    // The lit shader's base, additional, shadow-caster, G-buffer and legacy deferred passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
     const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
-    ASSERT_EQ(litPasses.size(), 3u);
+    ASSERT_EQ(litPasses.size(), 6u);
+    EXPECT_EQ(litPasses[3].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Deferred"));
+    EXPECT_EQ(litPasses[3].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u) << "with and without HDR";
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
     EXPECT_EQ(litPasses[1].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardAdd"));
     EXPECT_EQ(litPasses[2].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ShadowCaster"));

@@ -1,0 +1,53 @@
+#version 300 es
+// Deferred shading, one light: each pixel takes its world position from the depth texture, its normal
+// from the normals target and its albedo from G-buffer target 0 (none for the legacy light buffer,
+// which holds light alone), and gets the light's diffuse share as the forward add pass would give
+// it. Added for a high-dynamic-range target; multiplied in as exp2(-light) otherwise.
+
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+
+#ifdef FRAGMENT
+precision highp float;
+uniform lowp sampler2D _CameraGBufferTexture0;
+uniform mediump float _UseGBufferAlbedo;
+out mediump vec4 fragmentColor;
+uniform highp sampler2D _CameraDepthTexture;
+uniform mediump sampler2D _CameraNormalsTexture;
+uniform highp mat4 _CameraClipToWorld;
+uniform highp vec4 _DeferredTargetTexel;
+uniform highp vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
+uniform highp mat4 _LightMatrix0;
+#include "LitLocalLight.glsl"
+highp vec2 DeferredScreenUV()
+{
+    return gl_FragCoord.xy * _DeferredTargetTexel.xy;
+}
+mediump vec3 DeferredLightAt(highp vec2 uv)
+{
+    highp float depth = texture(_CameraDepthTexture, uv).r;
+    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    highp vec3 position = world.xyz / world.w;
+    mediump vec3 normal = normalize(texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);
+    highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
+    return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * LocalLightFalloff(position) * ShadowAttenuation(position);
+}
+void main()
+{
+    highp vec2 uv = DeferredScreenUV();
+    mediump vec3 albedo = mix(vec3(1.0), texture(_CameraGBufferTexture0, uv).rgb, _UseGBufferAlbedo);
+    mediump vec3 light = albedo * DeferredLightAt(uv);
+#ifdef TAVIX_HDR_ON
+    fragmentColor = vec4(light, 0.0);
+#else
+    fragmentColor = vec4(exp2(-light), 1.0);
+#endif
+}
+#endif

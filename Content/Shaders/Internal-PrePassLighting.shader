@@ -1,0 +1,30 @@
+{
+  "name": "Hidden/Internal-PrePassLighting",
+  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0", "_CameraClipToWorld",
+              "_DeferredTargetTexel"],
+  "properties": [
+    {"name": "_UseGBufferAlbedo", "description": "Light times albedo (0: the buffer holds light alone)", "type": "Float",
+     "default": 0}
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "name": "LIGHT",
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 2, "destBlend": 0, "srcBlendAlpha": 2, "destBlendAlpha": 0},
+          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
+          "program": "Internal-DeferredShading.glsl"
+        },
+        {
+          "name": "LIGHT_HDR",
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
+          "keywords": ["POINT TAVIX_HDR_ON", "DIRECTIONAL TAVIX_HDR_ON", "SPOT TAVIX_HDR_ON", "SPOT SHADOWS_DEPTH TAVIX_HDR_ON",
+                       "POINT SHADOWS_CUBE TAVIX_HDR_ON"],
+          "program": "Internal-DeferredShading.glsl"
+        }
+      ]
+    }
+  ]
+}

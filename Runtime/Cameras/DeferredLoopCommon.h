@@ -1,0 +1,81 @@
+#pragma once
+
+// What the deferred shading and the legacy deferred lighting loops share: the
+// split of the opaque list into objects with the loop's pass and the forward
+// leftovers, the stencil-marked object pass (G-buffer or normals base pass),
+// the depth the lights read, and the lights drawn over the marked pixels. Main
+// thread.
+#include <cstdint>
+
+#include "Runtime/Cameras/DeferredLightingRules.h"
+#include "Runtime/Cameras/RenderLoopRecords.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+
+class Camera;
+class Material;
+class RenderLoopContext;
+class RenderTexture;
+struct ActiveLights;
+struct ShaderPassContext;
+struct TextureBindingInfo;
+
+// The built-in target slot of the resolved depth.
+constexpr int kDeferredDepthBuiltinTarget = 5;
+
+// "TAVIX_HDR_ON" in the built-in keyword set.
+constexpr int kKeywordHDROn = 21;
+
+// Entries whose sub-shader (the entry's, else the shader's sub-shader of the
+// path) has a pass of the light mode get a 1 in inPass; the others are appended
+// to leftovers.
+void SplitDeferredEntries(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, int subShaderPath,
+                          int lightMode, dynamic_array<uint8_t>& inPass, dynamic_array<RenderObjectEntry>& leftovers);
+
+// Draws the marked entries' passes of the light mode, each object writing its
+// stencil marks (non- background, not lightmapped, beyond the shadow distance,
+// its layer's bit).
+void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
+                              const dynamic_array<uint8_t>& inPass, int subShaderPath, int lightMode,
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext);
+
+// The light-layer table of the visible lights.
+LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights);
+
+// The camera target's depth copied into "Deferred Depth" (built-in target 5)
+// where the device can resolve depth, bound as "_CameraDepthTexture"; null when
+// it cannot.
+RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& cameraTarget, ShaderPassContext& passContext);
+
+// "tavix_Ambient" (linear in linear colour space), the HDR keyword, and the
+// values the light shaders rebuild world positions with: the inverse of the
+// view-projection the objects drew with, the texel size of the targets.
+void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matrix4x4f& clipToWorld, int width, int height);
+// The device's current view-projection, inverted.
+Matrix4x4f CurrentClipToWorld();
+
+// How the lights draw: with the material's pass, over the pixels the stencil
+// marks allow.
+struct DeferredLightSetup
+{
+    Material* material = nullptr;
+    int pass = 0;
+    LightLayerStencilTable layers;
+    bool shadows = false;
+};
+
+// The visible lights once the scene's light jobs are done; setup gets the
+// material, its pass, the light-layer table and whether the quality level has
+// shadows.
+const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* material, int pass, DeferredLightSetup& setup);
+
+// A pooled target without depth, point-filtered and named; null (nothing held)
+// when the device does not render the format or the target cannot be made.
+RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name);
+
+// Every visible light in list order, the main light last, each as a view quad
+// with its stencil passes; the light's constants, textures and cached shadow
+// map on the pass context. The device matrices are saved around it and the
+// stencil is disabled afterwards.
+void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& setup, Camera& camera,
+                        ShaderPassContext& passContext);

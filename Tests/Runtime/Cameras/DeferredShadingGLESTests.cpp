@@ -1,0 +1,350 @@
+// The deferred shading path on the GLES device (llvmpipe) with the content's
+// lit and deferred shading shaders: a scene drawn deferred against the same
+// scene drawn forward, by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "Runtime/Cameras/ImageFilters.h"
+#include "Runtime/Cameras/LightEffectMaterials.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/TextureFormat.h"
+#include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
+
+namespace
+{
+constexpr int kSize = 64;
+constexpr float kDegrees = 3.14159265358979f / 180.0f;
+const ColorRGBAf kWhite(1, 1, 1, 1);
+const ColorRGBAf kBackground(0.0f, 0.0f, 0.25f, 1.0f);
+constexpr int kExcludedLayer = 8;
+
+int MaxChannelDifference(const Pixel& a, const Pixel& b)
+{
+    int difference = 0;
+    for (int c = 0; c < 3; ++c)
+        difference = std::max(difference, std::abs(int(a[c]) - int(b[c])));
+    return difference;
+}
+
+class DeferredShadingGLES : public LitSceneGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        LitSceneGLESTest::SetUp();
+        UseTempRenderTargetPool();
+        ScriptMapper* mapper = Keep(NewObject<ScriptMapper>());
+        Shader* deferred =
+            Keep(LoadTestShader(ReadContentFile("Internal-DeferredShading.shader"),
+                                ContentPrograms({"Internal-DeferredShading.glsl", "Internal-DeferredFinal.glsl"})));
+        ASSERT_TRUE(deferred != nullptr && Shader::IsSupported(deferred));
+        mapper->AddShader(deferred->GetInstanceID(), deferred->GetName());
+        // The intermediate target of a deferred camera is copied into the back
+        // buffer.
+        Shader* copy = LoadContentShader("BlitCopy");
+        ASSERT_TRUE(copy != nullptr && Shader::IsSupported(copy));
+        mapper->AddShader(copy->GetInstanceID(), copy->GetName());
+        SetManagerBySlot(kScriptMapperSlot, mapper);
+        ForgetLightEffectMaterials();
+        ForgetBlitCopyMaterials();
+        ASSERT_TRUE(GetGraphicsCaps().deferredPathSupported) << "the device offers deferred shading";
+    }
+    void TearDown() override
+    {
+        ForgetLightEffectMaterials();
+        ForgetBlitCopyMaterials();
+        SetManagerBySlot(kScriptMapperSlot, nullptr);
+        LitSceneGLESTest::TearDown();
+    }
+
+    // A perspective camera at the origin looking along +z.
+    Camera* AddPerspectiveCamera(int path)
+    {
+        Camera* camera = AddCamera(kBackground);
+        camera->SetOrthographic(false);
+        camera->SetFieldOfView(60.0f);
+        camera->SetRenderingPath(path);
+        return camera;
+    }
+
+    std::vector<Pixel> RenderFrame(Camera& camera)
+    {
+        // No frame before this one shows through.
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        Device().Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        Renderer::ProcessPendingSceneUpdates(true);
+        CameraCullOutput cull;
+        camera.Cull(cull);
+        EXPECT_TRUE(cull.culled);
+        camera.Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderPrepareImageFilters);
+        cull.Destroy();
+        EXPECT_TRUE(NoGLError());
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        return Read(0, 0, kSize, kSize);
+    }
+
+    // Forward first, then deferred, of the same scene.
+    void RenderBothPaths(Camera& camera, std::vector<Pixel>& forward, std::vector<Pixel>& deferred)
+    {
+        camera.SetRenderingPath(Camera::kRenderPathForward);
+        forward = RenderFrame(camera);
+        camera.SetRenderingPath(Camera::kRenderPathDeferred);
+        ASSERT_EQ(camera.GetRenderingPath(), Camera::kRenderPathDeferred);
+        deferred = RenderFrame(camera);
+    }
+
+    static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
+};
+
+// Tolerance of the two paths: 8-bit rounding of the G-buffer, the 10-bit light
+// target's encoding and the depth reconstruction, a few steps in 255.
+constexpr int kPathTolerance = 6;
+
+TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
+{
+    AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f)));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)),
+             ColorRGBAf(0.8f, 0.8f, 0.7f, 1.0f));
+    Light* point =
+        AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    std::vector<Pixel> forward, deferred;
+    RenderBothPaths(*camera, forward, deferred);
+    int worst = 0, lit = 0;
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize; ++x)
+        {
+            worst = std::max(worst, MaxChannelDifference(At(forward, x, y), At(deferred, x, y)));
+            lit += Brightness(At(forward, x, y)) > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 200) << "the scene is lit at all";
+    EXPECT_LE(worst, kPathTolerance);
+    EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
+}
+
+// A point light reaches only its range, whether its volume lies before the
+// camera or holds it.
+TEST_F(DeferredShadingGLES, PointLightReachIsItsVolumeAndHoldsWithTheCameraInside)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 6.0f), 5.0f, LitMaterial(kWhite));
+    Light* point = AddLight(kLightPoint, Vector3f(1.0f, 0.0f, 3.0f), Quaternionf::identity, kWhite, 1.5f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    std::vector<Pixel> frame = RenderFrame(*camera);
+    // The sphere's front reaches z = 3.5; the light at x = 1 lies half a unit
+    // before it, 1.5 units reach: the right of the sphere is lit, its left takes
+    // none of the light.
+    EXPECT_GT(Brightness(At(frame, 44, kSize / 2)), 300) << "under the light";
+    EXPECT_LT(Brightness(At(frame, 14, kSize / 2)), 6) << "on the sphere beyond the light's range";
+
+    // The camera inside the light's range: the sphere before it is lit around the
+    // view's centre.
+    point->GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(Vector3f(0.0f, 0.0f, 0.5f));
+    point->SetRange(5.0f);
+    frame = RenderFrame(*camera);
+    EXPECT_GT(Brightness(At(frame, kSize / 2, kSize / 2)), 100) << "a light holding the camera still lights";
+}
+
+// An object on a layer the light leaves out gets none of its light; one without
+// a deferred pass is drawn by the forward loop after the G-buffer, hidden where
+// deferred objects stand before it.
+TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDraw)
+{
+    MeshRenderer* left = AddShape("Cube", Vector3f(-1.2f, 0.0f, 5.0f), 1.2f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(1.2f, 0.0f, 5.0f), 1.2f, LitMaterial(kWhite));
+    left->GetGameObjectPtr()->SetLayer(kExcludedLayer);
+    Light* light = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 0.0f, 0.0f)), kWhite);
+    light->SetCullingMask(~(1u << kExcludedLayer));
+    Shader* unlit = LoadContentShader("UnlitColor");
+    ASSERT_NE(unlit, nullptr);
+    Material* green = ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    AddShape("Quad", Vector3f(0.0f, 1.6f, 5.0f), 0.8f, green);
+    // Behind the lit cube: the forward loop tests against the G-buffer pass's
+    // depth.
+    AddShape("Quad", Vector3f(1.2f, 0.0f, 7.0f), 3.0f, green);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    const std::vector<Pixel> frame = RenderFrame(*camera);
+    const int row = kSize / 2;
+    EXPECT_GT(Brightness(At(frame, kSize / 2 + 17, row)), 600) << "the lit cube faces the light";
+    EXPECT_LT(Brightness(At(frame, kSize / 2 - 17, row)), 6) << "the cube on the excluded layer";
+    const Pixel forwardOnly = At(frame, kSize / 2, kSize / 2 + 18);
+    EXPECT_EQ(forwardOnly[1], 255) << "the unlit quad drawn by the forward loop";
+    EXPECT_EQ(forwardOnly[0], 0);
+    EXPECT_EQ(At(frame, 36, row)[1], 255) << "the quad behind shows beside the cube";
+    EXPECT_NE(At(frame, kSize / 2 + 17, row)[0], 0) << "and not over it";
+}
+
+// A shadowed spot light: the deferred light reads the same cached shadow map as
+// the forward pass, so the shadow's footprint on the plane behind the cube is
+// the same pixels.
+TEST_F(DeferredShadingGLES, ShadowedSpotLightMatchesTheForwardFootprint)
+{
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    quality->GetCurrentMutable().shadows = 2;
+    quality->GetCurrentMutable().shadowDistance = 50.0f;
+    quality->GetCurrentMutable().pixelLightCount = 4;
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+    Light* spot = AddLight(kLightSpot, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
+                           kWhite, 10.0f);
+    spot->SetRenderMode(kLightRenderModeImportant);
+    spot->SetSpotAngle(60.0f);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    const auto darkCount = [](const std::vector<Pixel>& frame) {
+        return std::count_if(frame.begin(), frame.end(), [](const Pixel& p) { return Brightness(p) < 20; });
+    };
+    const auto unshadowedDark = darkCount(RenderFrame(*camera));
+    ShadowSettings& shadows = spot->GetSharedLightData().m_Shadows;
+    shadows.m_Type = kLightShadowsHard;
+    shadows.m_Strength = 1.0f;
+    std::vector<Pixel> forward, deferred;
+    RenderBothPaths(*camera, forward, deferred);
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+    int mismatched = 0, lit = 0;
+    for (size_t i = 0; i < forward.size(); ++i)
+    {
+        lit += Brightness(forward[i]) > 150 ? 1 : 0;
+        mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
+    }
+    EXPECT_GT(darkCount(forward), unshadowedDark + 20) << "a shadow falls";
+    EXPECT_GT(lit, 100) << "the spot reaches the plane";
+    EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
+}
+
+// An HDR camera lights its own target (G-buffer target 3) and skips the final
+// pass; what it shows agrees with the low-dynamic-range camera.
+TEST_F(DeferredShadingGLES, HdrCameraLightsItsOwnTargetWithoutTheFinalPass)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, -30.0f * kDegrees, 0.0f)), kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    const std::vector<Pixel> ldr = RenderFrame(*camera);
+    camera->SetHDR(true);
+    ASSERT_TRUE(camera->IsHDRWanted());
+    const std::vector<Pixel> hdr = RenderFrame(*camera);
+    int worst = 0;
+    for (size_t i = 0; i < hdr.size(); ++i)
+        worst = std::max(worst, MaxChannelDifference(ldr[i], hdr[i]));
+    EXPECT_LE(worst, kPathTolerance);
+    EXPECT_GT(Brightness(At(hdr, 35, kSize / 2)), 300) << "the lit side";
+}
+
+// A G-buffer target the device cannot make sends the camera forward with one
+// warning, never a draw into a missing surface.
+TEST_F(DeferredShadingGLES, GBufferThatCannotBeMadeFallsBackToForwardWithOneWarning)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, -30.0f * kDegrees, 0.0f)), kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    camera->SetHDR(true);
+    const std::vector<Pixel> deferred = RenderFrame(*camera);
+    // The HDR camera's own target stays makeable; the G-buffer's 8-bit targets do
+    // not.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.renderTextureFormatSupported[kRTFormatARGB32] = false;
+    std::vector<Pixel> first, second;
+    {
+        LogCapture log;
+        first = RenderFrame(*camera);
+        second = RenderFrame(*camera);
+        caps.renderTextureFormatSupported[kRTFormatARGB32] = true;
+        EXPECT_EQ(log.CountContaining("G-buffer"), 1u) << "one warning, not one per frame";
+    }
+    int worst = 0;
+    for (size_t i = 0; i < second.size(); ++i)
+        worst = std::max(worst, MaxChannelDifference(deferred[i], second[i]));
+    EXPECT_LE(worst, kPathTolerance) << "drawn forward instead";
+    EXPECT_GT(Brightness(At(second, 35, kSize / 2)), 300);
+}
+} // namespace
+
+namespace
+{
+// The legacy deferred lighting path, which the device caps never offer: forced
+// on for the test.
+class LegacyDeferredGLES : public DeferredShadingGLES
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingGLES::SetUp();
+        if (HasFatalFailure())
+            return;
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* lighting = Keep(LoadTestShader(ReadContentFile("Internal-PrePassLighting.shader"),
+                                               ContentPrograms({"Internal-DeferredShading.glsl"})));
+        ASSERT_TRUE(lighting != nullptr && Shader::IsSupported(lighting));
+        mapper->AddShader(lighting->GetInstanceID(), lighting->GetName());
+        GetGraphicsCaps().legacyDeferredPathSupported = true;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().legacyDeferredPathSupported = false;
+        DeferredShadingGLES::TearDown();
+    }
+
+    int WorstDifferenceAgainstForward(Camera& camera)
+    {
+        camera.SetRenderingPath(Camera::kRenderPathForward);
+        const std::vector<Pixel> forward = RenderFrame(camera);
+        camera.SetRenderingPath(Camera::kRenderPathLegacyDeferred);
+        EXPECT_EQ(camera.GetRenderingPath(), Camera::kRenderPathLegacyDeferred);
+        m_Legacy = RenderFrame(camera);
+        int worst = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            worst = std::max(worst, MaxChannelDifference(forward[i], m_Legacy[i]));
+        return worst;
+    }
+    std::vector<Pixel> m_Legacy;
+};
+} // namespace
+
+// The base pass, the light buffer and the objects' final pass give the forward
+// picture; with no light at all the final pass reads the fake light buffer's
+// "no light".
+TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
+{
+    AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
+    AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f)));
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    EXPECT_LE(WorstDifferenceAgainstForward(*camera), kPathTolerance) << "no light";
+    EXPECT_EQ(At(m_Legacy, kSize / 2 - 13, kSize / 2)[2], 0) << "the unlit sphere is drawn, not the background";
+
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)),
+             ColorRGBAf(0.8f, 0.8f, 0.7f, 1.0f));
+    Light* point =
+        AddLight(kLightPoint, Vector3f(0.5f, 0.5f, 3.5f), Quaternionf::identity, ColorRGBAf(0.2f, 0.6f, 1.0f, 1.0f), 3.0f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    EXPECT_LE(WorstDifferenceAgainstForward(*camera), kPathTolerance) << "a directional and a point light";
+    int lit = 0;
+    for (const Pixel& pixel : m_Legacy)
+        lit += Brightness(pixel) > 150 ? 1 : 0;
+    EXPECT_GT(lit, 200);
+}
+
+// An object without a base pass is drawn only by the forward loop afterwards.
+TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
+{
+    Shader* unlit = LoadContentShader("UnlitColor");
+    ASSERT_NE(unlit, nullptr);
+    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 1.0f, ColorMaterial(unlit, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f)));
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathLegacyDeferred);
+    const std::vector<Pixel> frame = RenderFrame(*camera);
+    EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[1], 255);
+    EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[0], 0);
+}
