@@ -9,8 +9,6 @@
 // between iterations as it would on screen.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchProcessEnd.h"
-#include "Classes/TavixAppController.h"
+#include "Bench/Common/BenchHeadlessPlayer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -34,10 +32,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerInterface.h"
-#include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/Support/SupportScripts.h"
-#include "Scripts/UI/UiImage.h"
 
 namespace
 {
@@ -45,33 +39,6 @@ namespace
 // start settle in these; then frames until the level shows a renderer, at most the second count.
 constexpr int kWarmUpFrames = 30;
 constexpr int kMaxFramesUntilDrawn = 600;
-
-// The controller announces its life cycle on standard output, which is the benchmark's report: while
-// it starts and stops, standard output goes to standard error.
-class StandardOutputToError
-{
-public:
-    StandardOutputToError()
-    {
-        std::fflush(stdout);
-        m_Saved = dup(STDOUT_FILENO);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StandardOutputToError()
-    {
-        std::fflush(stdout);
-        if (m_Saved >= 0)
-        {
-            dup2(m_Saved, STDOUT_FILENO);
-            close(m_Saved);
-        }
-    }
-    StandardOutputToError(const StandardOutputToError&) = delete;
-    StandardOutputToError& operator=(const StandardOutputToError&) = delete;
-
-private:
-    int m_Saved = -1;
-};
 
 // One draw of the raw loop: a sub-mesh with one pass of its material, at its renderer's matrix.
 struct RawDraw
@@ -88,17 +55,8 @@ class LevelPlayer
 public:
     LevelPlayer()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        m_Controller = LaunchHeadlessBenchPlayer();
         StandardOutputToError quiet;
-        TavixEngine::LinkEngineApi();
-        Game::LinkGame();
-        TavixEngine::UI::LinkUiFramework();
-        Support::LinkSupportScripts();
-        PlayerOptions options;
-        options.dataFolder = TAVIX_PLAYER_DATA_DIR;
-        options.headless = true;
-        m_Controller = std::make_unique<TavixAppController>(options);
-        m_Controller->DidFinishLaunching();
         m_Controller->StartTavix();
         for (int frame = 0; frame < kWarmUpFrames; ++frame)
             Frame();
@@ -111,8 +69,7 @@ public:
     {
         if (s_Player == nullptr)
             return;
-        StandardOutputToError quiet;
-        s_Player->m_Controller->WillTerminate();
+        TerminateHeadlessBenchPlayer(*s_Player->m_Controller);
         delete s_Player;
         s_Player = nullptr;
     }
