@@ -65,24 +65,9 @@ public:
         m_Ready = IsGfxDevicePresent() && !CollectDraws().empty();
     }
 
-    static void Stop()
-    {
-        if (s_Player == nullptr)
-            return;
-        TerminateHeadlessBenchPlayer(*s_Player->m_Controller);
-        delete s_Player;
-        s_Player = nullptr;
-    }
-
-    static LevelPlayer& Get()
-    {
-        if (s_Player == nullptr)
-        {
-            s_Player = new LevelPlayer;
-            RunAtBenchEnd(&LevelPlayer::Stop);
-        }
-        return *s_Player;
-    }
+    ~LevelPlayer() { TerminateHeadlessBenchPlayer(*m_Controller); }
+    LevelPlayer(const LevelPlayer&) = delete;
+    LevelPlayer& operator=(const LevelPlayer&) = delete;
 
     bool Begin(benchmark::State& state) const
     {
@@ -132,7 +117,6 @@ public:
     }
 
 private:
-    static inline LevelPlayer* s_Player = nullptr;
     std::unique_ptr<TavixAppController> m_Controller;
     bool m_Ready = false;
 };
@@ -147,7 +131,7 @@ void ReportDeviceCounters(benchmark::State& state, const GfxDeviceStats::Counter
 
 void BM_LevelFramePlayer(benchmark::State& state)
 {
-    LevelPlayer& player = LevelPlayer::Get();
+    LevelPlayer& player = BenchEndInstance<LevelPlayer>();
     if (!player.Begin(state))
         return;
     for (auto _ : state)
@@ -157,7 +141,7 @@ BENCHMARK(BM_LevelFramePlayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
 {
-    LevelPlayer& player = LevelPlayer::Get();
+    LevelPlayer& player = BenchEndInstance<LevelPlayer>();
     if (!player.Begin(state))
         return;
     GfxDevice& device = GetGfxDevice();

@@ -118,27 +118,15 @@ public:
             m_Error = "the held drag turned no slice part way";
     }
 
-    static void Stop()
+    ~TurnPlayer()
     {
-        if (s_Player == nullptr)
-            return;
-        if (s_Player->m_Controller)
-            TerminateHeadlessBenchPlayer(*s_Player->m_Controller);
+        if (m_Controller)
+            TerminateHeadlessBenchPlayer(*m_Controller);
         std::error_code code;
-        std::filesystem::remove(s_Player->m_ReplayFile, code);
-        delete s_Player;
-        s_Player = nullptr;
+        std::filesystem::remove(m_ReplayFile, code);
     }
-
-    static TurnPlayer& Get()
-    {
-        if (s_Player == nullptr)
-        {
-            s_Player = new TurnPlayer;
-            RunAtBenchEnd(&TurnPlayer::Stop);
-        }
-        return *s_Player;
-    }
+    TurnPlayer(const TurnPlayer&) = delete;
+    TurnPlayer& operator=(const TurnPlayer&) = delete;
 
     bool Begin(benchmark::State& state, bool scripts)
     {
@@ -232,7 +220,6 @@ private:
         }
     }
 
-    static inline TurnPlayer* s_Player = nullptr;
     std::unique_ptr<TavixAppController> m_Controller;
     std::filesystem::path m_ReplayFile;
     std::string m_Error;
@@ -242,7 +229,7 @@ private:
 
 void BM_LevelTurnFrameWithScripts(benchmark::State& state)
 {
-    TurnPlayer& player = TurnPlayer::Get();
+    TurnPlayer& player = BenchEndInstance<TurnPlayer>();
     if (!player.Begin(state, true))
         return;
     for (auto _ : state)
@@ -252,7 +239,7 @@ BENCHMARK(BM_LevelTurnFrameWithScripts)->Unit(benchmark::kMicrosecond)->UseRealT
 
 void BM_LevelTurnFrameScriptsDisabled(benchmark::State& state)
 {
-    TurnPlayer& player = TurnPlayer::Get();
+    TurnPlayer& player = BenchEndInstance<TurnPlayer>();
     if (!player.Begin(state, false))
         return;
     for (auto _ : state)
