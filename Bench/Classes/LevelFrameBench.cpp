@@ -9,8 +9,6 @@
 // between iterations as it would on screen.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchProcessEnd.h"
-#include "Classes/TavixAppController.h"
+#include "Bench/Common/BenchHeadlessPlayer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -34,10 +32,6 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerInterface.h"
-#include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/Support/SupportScripts.h"
-#include "Scripts/UI/UiImage.h"
 
 namespace
 {
@@ -45,33 +39,6 @@ namespace
 // start settle in these; then frames until the level shows a renderer, at most the second count.
 constexpr int kWarmUpFrames = 30;
 constexpr int kMaxFramesUntilDrawn = 600;
-
-// The controller announces its life cycle on standard output, which is the benchmark's report: while
-// it starts and stops, standard output goes to standard error.
-class StandardOutputToError
-{
-public:
-    StandardOutputToError()
-    {
-        std::fflush(stdout);
-        m_Saved = dup(STDOUT_FILENO);
-        dup2(STDERR_FILENO, STDOUT_FILENO);
-    }
-    ~StandardOutputToError()
-    {
-        std::fflush(stdout);
-        if (m_Saved >= 0)
-        {
-            dup2(m_Saved, STDOUT_FILENO);
-            close(m_Saved);
-        }
-    }
-    StandardOutputToError(const StandardOutputToError&) = delete;
-    StandardOutputToError& operator=(const StandardOutputToError&) = delete;
-
-private:
-    int m_Saved = -1;
-};
 
 // One draw of the raw loop: a sub-mesh with one pass of its material, at its renderer's matrix.
 struct RawDraw
@@ -88,17 +55,8 @@ class LevelPlayer
 public:
     LevelPlayer()
     {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+        m_Controller = LaunchHeadlessBenchPlayer();
         StandardOutputToError quiet;
-        TavixEngine::LinkEngineApi();
-        Game::LinkGame();
-        TavixEngine::UI::LinkUiFramework();
-        Support::LinkSupportScripts();
-        PlayerOptions options;
-        options.dataFolder = TAVIX_PLAYER_DATA_DIR;
-        options.headless = true;
-        m_Controller = std::make_unique<TavixAppController>(options);
-        m_Controller->DidFinishLaunching();
         m_Controller->StartTavix();
         for (int frame = 0; frame < kWarmUpFrames; ++frame)
             Frame();
@@ -107,25 +65,9 @@ public:
         m_Ready = IsGfxDevicePresent() && !CollectDraws().empty();
     }
 
-    static void Stop()
-    {
-        if (s_Player == nullptr)
-            return;
-        StandardOutputToError quiet;
-        s_Player->m_Controller->WillTerminate();
-        delete s_Player;
-        s_Player = nullptr;
-    }
-
-    static LevelPlayer& Get()
-    {
-        if (s_Player == nullptr)
-        {
-            s_Player = new LevelPlayer;
-            RunAtBenchEnd(&LevelPlayer::Stop);
-        }
-        return *s_Player;
-    }
+    ~LevelPlayer() { TerminateHeadlessBenchPlayer(*m_Controller); }
+    LevelPlayer(const LevelPlayer&) = delete;
+    LevelPlayer& operator=(const LevelPlayer&) = delete;
 
     bool Begin(benchmark::State& state) const
     {
@@ -175,7 +117,6 @@ public:
     }
 
 private:
-    static inline LevelPlayer* s_Player = nullptr;
     std::unique_ptr<TavixAppController> m_Controller;
     bool m_Ready = false;
 };
@@ -190,7 +131,7 @@ void ReportDeviceCounters(benchmark::State& state, const GfxDeviceStats::Counter
 
 void BM_LevelFramePlayer(benchmark::State& state)
 {
-    LevelPlayer& player = LevelPlayer::Get();
+    LevelPlayer& player = BenchEndInstance<LevelPlayer>();
     if (!player.Begin(state))
         return;
     for (auto _ : state)
@@ -200,7 +141,7 @@ BENCHMARK(BM_LevelFramePlayer)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
 {
-    LevelPlayer& player = LevelPlayer::Get();
+    LevelPlayer& player = BenchEndInstance<LevelPlayer>();
     if (!player.Begin(state))
         return;
     GfxDevice& device = GetGfxDevice();

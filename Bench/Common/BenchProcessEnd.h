@@ -5,3 +5,20 @@
 using BenchEndStep = void (*)();
 void RunAtBenchEnd(BenchEndStep step);
 void RunBenchEndSteps();
+
+// A costly fixture a file's rows share (a started player): made on first use, destroyed among the
+// bench-end steps.
+template <class T>
+T& BenchEndInstance()
+{
+    static T* instance = nullptr;
+    if (instance == nullptr)
+    {
+        instance = new T;
+        RunAtBenchEnd([] {
+            delete instance;
+            instance = nullptr;
+        });
+    }
+    return *instance;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelRulesPressureSwitch.h"
@@ -130,17 +131,20 @@ struct State
 // The canonical key: the interchangeable plain tiles sorted within their group. A plain cube looks
 // the same every way up, so only its cell counts; what a carrier holds keeps its face, which turns
 // with the carrier (two states that differ only there are different puzzles).
-void Encode(const Layout& layout, State state, std::vector<uint8_t>& key)
+// `tiles` is the caller's scratch for the sorted cells: the search encodes every edge it meets, and a
+// copy of the state per edge would cost an allocation each.
+void Encode(const Layout& layout, const State& state, std::vector<Cell>& tiles, std::vector<uint8_t>& key)
 {
+    tiles.assign(state.tiles.begin(), state.tiles.end());
     size_t begin = layout.carrying;
     for (size_t end : layout.groupEnds)
     {
-        std::sort(state.tiles.begin() + long(begin), state.tiles.begin() + long(end));
+        std::sort(tiles.begin() + long(begin), tiles.begin() + long(end));
         begin = end;
     }
     key.resize(layout.keyBytes);
     uint8_t* out = key.data();
-    for (const Cell& tile : state.tiles)
+    for (const Cell& tile : tiles)
         PutCell(out, tile);
     for (Direction face : state.obstacleFaces)
         *out++ = static_cast<uint8_t>(face);
@@ -193,7 +197,8 @@ public:
     {
         Result result;
         std::vector<uint8_t> key;
-        Encode(m_Layout, Start(), key);
+        std::vector<Cell> sortedTiles;
+        Encode(m_Layout, Start(), sortedTiles, key);
         bool inserted = false;
         m_Table.Insert(key.data(), inserted);
         m_Parents.push_back(kNoParent);
@@ -202,20 +207,22 @@ public:
         std::vector<std::vector<uint32_t>> layer(1, std::vector<uint32_t>{0});
         for (int moves = 0;; ++moves)
         {
+            // The pending taps' keys lie one after another in `nextKeys`, in the order of `next`.
             struct Pending
             {
-                std::vector<uint8_t> key;
                 uint32_t parent;
                 Step step;
                 size_t turns;
             };
             std::vector<Pending> next;
+            std::vector<uint8_t> nextKeys;
+            std::vector<Edge> edges;
             for (size_t turns = 0; turns < layer.size(); ++turns)
             {
                 for (size_t i = 0; i < layer[turns].size(); ++i)
                 {
                     const uint32_t index = layer[turns][i];
-                    std::vector<Edge> edges;
+                    edges.clear();
                     // With a checkpoint a tap past the limit is one more move: it reloads the level.
                     const bool mayMove = moves < m_MoveLimit || m_Level.checkpoint.has_value();
                     if (!Expand(Decode(m_Layout, m_Table.Key(index)), mayMove, edges, result.reason))
@@ -233,10 +240,11 @@ public:
                             Reconstruct(result, static_cast<uint32_t>(m_Parents.size() - 1));
                             return Finish(result, Status::Solvable);
                         }
-                        Encode(m_Layout, edge.next, key);
+                        Encode(m_Layout, edge.next, sortedTiles, key);
                         if (edge.step.kind == Step::Kind::Tap)
                         {
-                            next.push_back({key, index, edge.step, turns});
+                            next.push_back({index, edge.step, turns});
+                            nextKeys.insert(nextKeys.end(), key.begin(), key.end());
                             continue;
                         }
                         const uint32_t reached = m_Table.Insert(key.data(), inserted);
@@ -254,9 +262,10 @@ public:
             }
             // The taps' states join only now: a turn within this layer may reach one with fewer moves.
             std::vector<std::vector<uint32_t>> following;
-            for (const Pending& p : next)
+            for (size_t n = 0; n < next.size(); ++n)
             {
-                const uint32_t reached = m_Table.Insert(p.key.data(), inserted);
+                const Pending& p = next[n];
+                const uint32_t reached = m_Table.Insert(nextKeys.data() + n * m_Layout.keyBytes, inserted);
                 if (!inserted)
                     continue;
                 m_Parents.push_back(p.parent);
@@ -607,7 +616,9 @@ private:
     {
         Level without = m_Level;
         without.pivotMarker.reset();
-        const Result free = Solve(without, m_Limit, m_Reach);
+        // The same visited set as this search: a comparison of the two sets times the whole solve.
+        constexpr VisitedSet kVisited = std::is_same_v<Table, LevelSortedStateTable> ? VisitedSet::SortedVector : VisitedSet::Hashed;
+        const Result free = Solve(without, m_Limit, m_Reach, kVisited);
         return free.status != Status::Solvable || free.moves != result.moves || free.turns != result.turns;
     }
 

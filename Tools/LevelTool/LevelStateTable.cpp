@@ -9,9 +9,11 @@
 namespace
 {
 constexpr size_t kFirstSlots = 1024;
+
+constexpr int kTagShift = 32; // the slot takes the hash's upper half as its tag, the lower bits place it
 }
 
-LevelStateTable::LevelStateTable(size_t keyBytes) : m_KeyBytes(keyBytes == 0 ? 1 : keyBytes), m_Slots(kFirstSlots, 0)
+LevelStateTable::LevelStateTable(size_t keyBytes) : m_KeyBytes(keyBytes == 0 ? 1 : keyBytes), m_Slots(kFirstSlots)
 {
 }
 
@@ -25,34 +27,37 @@ uint32_t LevelStateTable::Insert(const uint8_t* key, bool& inserted)
     if ((m_Count + 1) * 2 > m_Slots.size())
         Grow();
     const size_t mask = m_Slots.size() - 1;
-    for (size_t slot = Hash(key) & mask;; slot = (slot + 1) & mask)
+    const uint64_t hash = Hash(key);
+    const auto tag = static_cast<uint32_t>(hash >> kTagShift);
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
     {
-        const uint32_t entry = m_Slots[slot];
-        if (entry == 0)
+        const Slot found = m_Slots[slot];
+        if (found.entry == 0)
         {
             m_Keys.insert(m_Keys.end(), key, key + m_KeyBytes);
-            m_Slots[slot] = static_cast<uint32_t>(++m_Count);
+            m_Slots[slot] = Slot{static_cast<uint32_t>(++m_Count), tag};
             inserted = true;
             return static_cast<uint32_t>(m_Count - 1);
         }
-        if (std::memcmp(Key(entry - 1), key, m_KeyBytes) == 0)
+        if (found.tag == tag && std::memcmp(Key(found.entry - 1), key, m_KeyBytes) == 0)
         {
             inserted = false;
-            return entry - 1;
+            return found.entry - 1;
         }
     }
 }
 
 void LevelStateTable::Grow()
 {
-    std::vector<uint32_t> slots(m_Slots.size() * 2, 0);
+    std::vector<Slot> slots(m_Slots.size() * 2);
     const size_t mask = slots.size() - 1;
     for (uint32_t i = 0; i < m_Count; ++i)
     {
-        size_t slot = Hash(Key(i)) & mask;
-        while (slots[slot] != 0)
+        const uint64_t hash = Hash(Key(i));
+        size_t slot = hash & mask;
+        while (slots[slot].entry != 0)
             slot = (slot + 1) & mask;
-        slots[slot] = i + 1;
+        slots[slot] = Slot{i + 1, static_cast<uint32_t>(hash >> kTagShift)};
     }
     m_Slots.swap(slots);
 }

@@ -5,8 +5,10 @@
 #include <vector>
 
 // The searches' visited set: fixed-size byte keys kept one after another in one array, found through
-// an open-addressed index of 32-bit entries (linear probing, grown at half full). Indices are handed
-// out in insertion order and never change, so callers keep their own per-state data beside it.
+// an open-addressed index (linear probing, grown at half full). Each slot holds the key's index and 32
+// bits of its hash beside it, so a probe past another key rarely reads that key: most inserts of a
+// search meet keys already there, and every read into the key array is a likely cache miss. Indices
+// are handed out in insertion order and never change, so callers keep their own per-state data beside it.
 class LevelStateTable
 {
 public:
@@ -18,16 +20,22 @@ public:
     size_t Size() const { return m_Count; }
     size_t KeyBytes() const { return m_KeyBytes; }
     // Memory held by the keys and the index.
-    size_t Bytes() const { return m_Keys.capacity() + m_Slots.capacity() * sizeof(uint32_t); }
+    size_t Bytes() const { return m_Keys.capacity() + m_Slots.capacity() * sizeof(Slot); }
 
 private:
+    struct Slot
+    {
+        uint32_t entry = 0; // index + 1, 0 for an empty slot
+        uint32_t tag = 0;   // the hash's upper half
+    };
+
     uint64_t Hash(const uint8_t* key) const;
     void Grow();
 
     size_t m_KeyBytes;
     size_t m_Count = 0;
     std::vector<uint8_t> m_Keys;
-    std::vector<uint32_t> m_Slots; // index + 1, 0 for an empty slot
+    std::vector<Slot> m_Slots;
 };
 
 // The same visited set kept the plain way: the keys in insertion order and their indices in one
