@@ -25,12 +25,10 @@ public:
 class CloudJobScheduler : public ICloudJobScheduler
 {
 public:
-#if defined(TAVIX_SANITIZE) || defined(TAVIX_TSAN)
-    // The sanitizers' redzones and shadow frames take several times a plain frame.
+    // 32 KiB overflowed here: the C library's formatting reached through the dynamic linker's
+    // first-call binding (which saves the whole vector register state) takes more on this platform,
+    // and the sanitizers' redzones and shadow frames several times a plain frame.
     static constexpr uint32_t kWorkerStackSize = 32768 * 8;
-#else
-    static constexpr uint32_t kWorkerStackSize = 32768;
-#endif
 
     CloudJobScheduler() = default;
     ~CloudJobScheduler() override;
