@@ -25,14 +25,18 @@ enum NetKitMessageID : uint8_t
     kNetIdTableQuery = 60,
     kNetIdTableUpdateRow = 61,
     kNetIdTableRemoveRow = 62,
-    kNetIdTableQueryResult = 63,
     kNetIdNatOpenRequest = 64,
     kNetIdNatTypeDetectionRequest = 65,
-    kNetIdNatTypeDetectionResult = 66,
     kNetIdNatTargetNotConnected = 69,
     kNetIdNatTargetUnresponsive = 71,
     kNetIdNatPunchthroughFailed = 73,
     kNetIdNatPunchthroughSucceeded = 74,
+    // A table server's answers: the rows, a table it does not hold, a wrong password.
+    kNetIdTableQueryResult = 78,
+    kNetIdTableUnknown = 79,
+    kNetIdTableIncorrectPassword = 80,
+    // A NAT type detection server's answer: the type code in byte 1.
+    kNetIdNatTypeDetectionResult = 108,
     kNetIdFirstUserMessage = 127,
 };
 
