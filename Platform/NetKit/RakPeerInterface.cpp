@@ -505,9 +505,16 @@ void RakPeerInterface::Shutdown(unsigned blockDurationMs, uint8_t /*orderingChan
         std::lock_guard<std::mutex> lock(impl.mutex);
         if (impl.host == nullptr)
             return;
+        // With time to block, the close waits for what was sent last to be acknowledged: a close
+        // that overtook it would make the other side drop it unread.
         for (size_t i = 0; i < impl.host->peerCount; ++i)
             if (impl.connections[i].inUse)
-                enet_peer_disconnect(&impl.host->peers[i], kGracefulDisconnect);
+            {
+                if (blockDurationMs > 0)
+                    enet_peer_disconnect_later(&impl.host->peers[i], kGracefulDisconnect);
+                else
+                    enet_peer_disconnect(&impl.host->peers[i], kGracefulDisconnect);
+            }
         enet_host_flush(impl.host);
     }
     const uint64_t until = NetKitGetTimeMs() + blockDurationMs;
