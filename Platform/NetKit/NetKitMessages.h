@@ -27,6 +27,9 @@ enum NetKitMessageID : uint8_t
     kNetIdTableRemoveRow = 62,
     kNetIdNatOpenRequest = 64,
     kNetIdNatTypeDetectionRequest = 65,
+    // Facilitator to both peers of an opened NAT: u8 initiated, u32 IPv4, u16 port and u64 GUID of the
+    // other peer. The kit punches towards that address and reports 74 in its name.
+    kNetIdNatConnectAt = 67,
     kNetIdNatTargetNotConnected = 69,
     kNetIdNatTargetUnresponsive = 71,
     kNetIdNatPunchthroughFailed = 73,

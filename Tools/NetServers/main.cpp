@@ -6,8 +6,9 @@
 
 #include "Tools/NetServers/TestConnectionTester.h"
 #include "Tools/NetServers/TestMasterServer.h"
+#include "Tools/NetServers/TestNatFacilitator.h"
 
-// Runs one of the project's endpoints by hand: "tavix-netservers master|tester [port]", until Ctrl-C.
+// Runs one of the project's endpoints by hand: "tavix-netservers master|tester|facilitator [port]", until Ctrl-C.
 namespace
 {
 volatile std::sig_atomic_t s_Stop = 0;
@@ -20,9 +21,10 @@ void OnSignal(int)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || (std::strcmp(argv[1], "master") != 0 && std::strcmp(argv[1], "tester") != 0))
+    if (argc < 2 || (std::strcmp(argv[1], "master") != 0 && std::strcmp(argv[1], "tester") != 0 &&
+                     std::strcmp(argv[1], "facilitator") != 0))
     {
-        std::fprintf(stderr, "usage: tavix-netservers master|tester [port]\n");
+        std::fprintf(stderr, "usage: tavix-netservers master|tester|facilitator [port]\n");
         return 2;
     }
     const long port = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
@@ -34,8 +36,10 @@ int main(int argc, char** argv)
     std::unique_ptr<NetServerPeer> server;
     if (std::strcmp(argv[1], "master") == 0)
         server = std::make_unique<TestMasterServer>();
-    else
+    else if (std::strcmp(argv[1], "tester") == 0)
         server = std::make_unique<TestConnectionTester>();
+    else
+        server = std::make_unique<TestNatFacilitator>();
     if (!server->Start(static_cast<uint16_t>(port)))
     {
         std::fprintf(stderr, "tavix-netservers: cannot bind port %ld\n", port);
