@@ -117,7 +117,8 @@ void MasterServerInterface::CleanupBeforeDestroy()
 {
     if (m_GameDatabaseClient != nullptr)
     {
-        if (RakPeerInterface* game = GetGamePeer())
+        // The peer it rides on, whichever manager holds the slot by now.
+        if (RakPeerInterface* game = m_GameDatabaseClient->GetPeer())
             game->DetachPlugin(m_GameDatabaseClient);
         delete m_GameDatabaseClient;
         m_GameDatabaseClient = nullptr;
