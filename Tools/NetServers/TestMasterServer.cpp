@@ -36,9 +36,19 @@ bool ReadCell(BitStream& stream, DatabaseCellUpdate& cell)
     return stream.ReadBytes(cell.bytes.data(), length);
 }
 
-bool ReadTag(BitStream& stream, LightweightDatabaseClient::ProtocolTag& tag)
+// What every request starts with after its id: the protocol tag (queries and updates), the table's
+// name and the password.
+struct RequestHead
 {
-    return stream.ReadBytes(tag.data(), tag.size());
+    LightweightDatabaseClient::ProtocolTag tag{};
+    std::string table;
+    std::string password;
+};
+
+bool ReadRequestHead(BitStream& stream, bool tagged, RequestHead& head)
+{
+    return stream.IgnoreBytes(1) && (!tagged || stream.ReadBytes(head.tag.data(), head.tag.size())) &&
+           ReadShortText(stream, head.table) && ReadShortText(stream, head.password);
 }
 } // namespace
 
@@ -195,18 +205,16 @@ void TestMasterServer::HandleQuery(const Packet& packet)
     if (SendRedirect(packet.systemAddress))
         return;
     BitStream stream(packet.data, packet.length);
-    LightweightDatabaseClient::ProtocolTag tag{};
-    std::string table;
-    std::string password;
-    if (!stream.IgnoreBytes(1) || !ReadTag(stream, tag) || !ReadShortText(stream, table) || !ReadShortText(stream, password))
+    RequestHead head;
+    if (!ReadRequestHead(stream, true, head))
         return;
-    if (m_Tables.find(table) == m_Tables.end())
+    if (m_Tables.find(head.table) == m_Tables.end())
     {
         SendId(kNetIdTableUnknown, packet.systemAddress);
         return;
     }
     std::vector<uint8_t> bytes;
-    BuildReply(table, tag).Serialize(bytes);
+    BuildReply(head.table, head.tag).Serialize(bytes);
     bytes.insert(bytes.begin(), kNetIdTableQueryResult);
     SendBytes(bytes.data(), bytes.size(), packet.systemAddress);
 }
@@ -216,26 +224,23 @@ void TestMasterServer::HandleUpdate(const Packet& packet)
     if (SendRedirect(packet.systemAddress))
         return;
     BitStream stream(packet.data, packet.length);
-    LightweightDatabaseClient::ProtocolTag tag{};
-    std::string table;
-    std::string password;
+    RequestHead head;
     uint8_t hasRowId = 0;
     uint32_t rowId = 0;
     uint32_t cellCount = 0;
-    if (!stream.IgnoreBytes(1) || !ReadTag(stream, tag) || !ReadShortText(stream, table) ||
-        !ReadShortText(stream, password) || !stream.Read(hasRowId) || !stream.Read(rowId) || !stream.Read(cellCount) ||
+    if (!ReadRequestHead(stream, true, head) || !stream.Read(hasRowId) || !stream.Read(rowId) || !stream.Read(cellCount) ||
         cellCount > kMaximumRequestCells)
         return;
     std::vector<DatabaseCellUpdate> cells(cellCount);
     for (DatabaseCellUpdate& cell : cells)
         if (!ReadCell(stream, cell))
             return;
-    if (password != m_UpdatePassword)
+    if (head.password != m_UpdatePassword)
     {
         SendId(kNetIdTableIncorrectPassword, packet.systemAddress);
         return;
     }
-    const uint32_t stored = StoreRow(m_Tables[table], tag, packet.systemAddress, hasRowId != 0, rowId, cells);
+    const uint32_t stored = StoreRow(m_Tables[head.table], head.tag, packet.systemAddress, hasRowId != 0, rowId, cells);
     BitStream answer;
     answer.Write(static_cast<uint8_t>(MasterServerIdentifierMessage));
     answer.Write(stored);
@@ -245,12 +250,11 @@ void TestMasterServer::HandleUpdate(const Packet& packet)
 void TestMasterServer::HandleRemoval(const Packet& packet)
 {
     BitStream stream(packet.data, packet.length);
-    std::string table;
-    std::string password;
+    RequestHead head;
     uint32_t rowId = 0;
-    if (!stream.IgnoreBytes(1) || !ReadShortText(stream, table) || !ReadShortText(stream, password) || !stream.Read(rowId))
+    if (!ReadRequestHead(stream, false, head) || !stream.Read(rowId))
         return;
-    auto found = m_Tables.find(table);
+    auto found = m_Tables.find(head.table);
     if (found == m_Tables.end())
         return;
     std::vector<Row>& rows = found->second.rows;

@@ -2,13 +2,10 @@
 // interface (from QueryHostList to the 1,000 HostData records), against the same reply's bytes sent
 // over raw ENet hosts and decoded directly.
 #include <benchmark/benchmark.h>
-#include <enet/enet.h>
-
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "Bench/Platform/NetKit/RawEnetPair.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -88,60 +85,19 @@ void BM_HostListDecodeAfterRawEnetRoundTrip(benchmark::State& state)
     tables.BuildReply(kGameType, {2, 0, 0}).Serialize(reply);
     reply.insert(reply.begin(), kNetIdTableQueryResult);
 
-    enet_initialize();
-    ENetAddress any{ENET_HOST_ANY, 0};
-    ENetHost* serverHost = enet_host_create(&any, 2, 4, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 4, 0, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(serverHost->socket, &bound);
-    ENetAddress target{};
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 4, 0);
-    ENetEvent event;
-    bool connected = false;
-    while (!connected)
-    {
-        enet_host_service(serverHost, &event, 1);
-        if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
-    std::atomic<bool> running{true};
-    std::thread answer([&] {
-        ENetEvent served;
-        while (running.load())
-        {
-            if (enet_host_service(serverHost, &served, 1) > 0 && served.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                enet_peer_send(served.peer, 2, enet_packet_create(reply.data(), reply.size(), ENET_PACKET_FLAG_RELIABLE));
-                enet_host_flush(serverHost);
-                enet_packet_destroy(served.packet);
-            }
-        }
+    RawEnetPair pair([&](const ENetPacket&, const uint8_t*& data, size_t& length) {
+        data = reply.data();
+        length = reply.size();
     });
     const uint8_t query[] = {kQueryId};
     std::vector<HostData> hosts;
     for (auto _ : state)
     {
-        enet_peer_send(peer, 2, enet_packet_create(query, sizeof(query), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(client);
-        for (;;)
-        {
-            if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                MasterServerInterface::DecodeHostList(event.packet->data + 1, event.packet->dataLength - 1, kGameType, hosts);
-                enet_packet_destroy(event.packet);
-                break;
-            }
-        }
+        pair.RoundTrip(query, sizeof(query), [&](const ENetPacket& answer) {
+            MasterServerInterface::DecodeHostList(answer.data + 1, answer.dataLength - 1, kGameType, hosts);
+        });
         benchmark::DoNotOptimize(hosts.data());
     }
-    running = false;
-    answer.join();
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(serverHost);
-    enet_deinitialize();
     if (hosts.size() != static_cast<size_t>(kRows))
         state.SkipWithError("the decoded list lost rows");
 }

@@ -62,13 +62,7 @@ class MasterServerMessageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        if (table.GetMessageEntryCount() == 0)
-        {
-            table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
-            table.SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage, &VortanBehaviour::HandlesMessage);
-            table.BuildHandledBits();
-        }
+        EnsureBehaviourMessageDispatch();
         // The 2-second registration rule reads this clock.
         m_PreviousClock = SetTimeSinceStartupSource([] { return s_Now; });
         m_GameObject = VortanNew<Api::GameObject>(Text("Listener"));
