@@ -63,6 +63,8 @@ NetAddress AnyHostAt(uint16_t port)
 // A text cell's bytes up to its terminating zero, never past the cell.
 core::string CellText(const DS_Table::Cell& cell)
 {
+    if (cell.c.empty())
+        return core::string();
     return core::string(cell.c.data(), strnlen(cell.c.data(), cell.c.size()));
 }
 
