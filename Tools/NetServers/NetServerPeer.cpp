@@ -42,6 +42,7 @@ bool NetServerPeer::SendBytes(const uint8_t* data, size_t length, const NetAddre
 
 void NetServerPeer::Serve()
 {
+    uint64_t lastPacketMs = 0;
     while (m_Running)
     {
         while (Packet* packet = m_Peer.ReceiveIgnoreRPC())
@@ -52,7 +53,10 @@ void NetServerPeer::Serve()
                 Handle(*packet);
             }
             m_Peer.DeallocatePacket(packet);
+            lastPacketMs = NetKitGetTimeMs();
         }
-        NetKitSleepMs(kServeSleepMs);
+        // Right after traffic the next request is likely close behind: only yield for a while, then
+        // rest between rounds.
+        NetKitSleepMs(NetKitGetTimeMs() - lastPacketMs < kBusyWindowMs ? 0 : kServeSleepMs);
     }
 }

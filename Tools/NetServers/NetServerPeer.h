@@ -16,6 +16,7 @@ class NetServerPeer
 public:
     static constexpr unsigned kMaximumConnections = 64;
     static constexpr unsigned kServeSleepMs = 1;
+    static constexpr uint64_t kBusyWindowMs = 5;
 
     NetServerPeer() = default;
     virtual ~NetServerPeer();

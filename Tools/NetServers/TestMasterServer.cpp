@@ -70,6 +70,7 @@ void TestMasterServer::SetExtraText(const std::string& text)
 {
     std::lock_guard<std::mutex> hold(m_Lock);
     m_ExtraText = text;
+    m_Replies.clear();
 }
 
 uint32_t TestMasterServer::AddRow(const std::string& table, const LightweightDatabaseClient::ProtocolTag& tag,
@@ -118,6 +119,7 @@ uint32_t TestMasterServer::StoreRow(Table& table, const LightweightDatabaseClien
                                     const NetAddress& owner, bool hasRowId, uint32_t rowId,
                                     const std::vector<DatabaseCellUpdate>& cells)
 {
+    m_Replies.clear();
     auto row = std::find_if(table.rows.begin(), table.rows.end(), [&](const Row& r) { return hasRowId && r.rowId == rowId; });
     if (row == table.rows.end())
     {
@@ -213,9 +215,12 @@ void TestMasterServer::HandleQuery(const Packet& packet)
         SendId(kNetIdTableUnknown, packet.systemAddress);
         return;
     }
-    std::vector<uint8_t> bytes;
-    BuildReply(head.table, head.tag).Serialize(bytes);
-    bytes.insert(bytes.begin(), kNetIdTableQueryResult);
+    std::vector<uint8_t>& bytes = m_Replies[{head.table, head.tag}];
+    if (bytes.empty())
+    {
+        BuildReply(head.table, head.tag).Serialize(bytes);
+        bytes.insert(bytes.begin(), kNetIdTableQueryResult);
+    }
     SendBytes(bytes.data(), bytes.size(), packet.systemAddress);
 }
 
@@ -258,6 +263,7 @@ void TestMasterServer::HandleRemoval(const Packet& packet)
     if (found == m_Tables.end())
         return;
     std::vector<Row>& rows = found->second.rows;
+    m_Replies.clear();
     // Only the row's owner may take it away.
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](const Row& row) { return row.rowId == rowId && row.owner == packet.systemAddress; }),

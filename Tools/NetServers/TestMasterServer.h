@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/NetKit/DS_Table.h"
@@ -67,6 +68,8 @@ private:
     bool SendRedirect(const NetAddress& target);
 
     std::map<std::string, Table> m_Tables;
+    // Reply bytes (id included) by table and tag, kept until a row changes: queries far outnumber updates.
+    std::map<std::pair<std::string, LightweightDatabaseClient::ProtocolTag>, std::vector<uint8_t>> m_Replies;
     std::string m_UpdatePassword;
     std::string m_ExtraText;
     bool m_Redirect = false;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench/Common/BenchObjectModel.h"
 #include "Bench/Platform/NetKit/RawEnetPair.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 #include "Runtime/Networking/MasterServerInterface.h"
@@ -18,6 +19,7 @@ namespace
 constexpr int kRows = 1000;
 constexpr const char* kGameType = "tavix-bench";
 constexpr uint8_t kQueryId = 60;
+constexpr int kMasterServerInterfaceClassID = 155;
 
 std::vector<DatabaseCellUpdate> RowCells(int index)
 {
@@ -57,6 +59,7 @@ void BM_MasterServerQueryOfAThousandRows(benchmark::State& state)
         return;
     }
     FillServer(server);
+    EnsureBenchObjectModel(kMasterServerInterfaceClassID);
     NetworkManager* network = NewObject<NetworkManager>();
     MasterServerInterface* master = NewObject<MasterServerInterface>();
     SetManagerBySlot(kNetworkManagerSlot, network);
