@@ -223,3 +223,20 @@ TEST_F(MasterServerRoadTest, TheQueryPeerRestsTwentySecondsAfterTheLastQuery)
     As(m_Client, [&] { m_Client.master->QueryHostList("nobody-plays-this"); });
     ASSERT_TRUE(Pump([&] { return log.CountContaining("Unkown game type") == 2; }));
 }
+
+TEST_F(MasterServerRoadTest, AOneCharacterNameIsRegisteredButNeverUpdatedPeriodically)
+{
+    As(m_Server, [&] { m_Server.master->RegisterHost(kGameType, "X", ""); });
+    ASSERT_TRUE(Pump([&] { return m_Server.master->GetRowID() != -1; }));
+    // A player joins, so the cells change; the update rate passes.
+    As(m_Client, [&] { m_Client.network->Connect("127.0.0.1", static_cast<int>(m_Server.network->GetLocalPort()), ""); });
+    ASSERT_TRUE(Pump([&] { return m_Client.network->GetPeerType() == PeerClient; }));
+    m_Clock.Advance(11.0);
+    Settle();
+    EXPECT_EQ(m_First.UpdatesReceived(), 1u);
+
+    // An explicit update still goes out.
+    As(m_Server, [&] { m_Server.master->SendHostUpdate(); });
+    ASSERT_TRUE(Pump([&] { return m_First.UpdatesReceived() == 2; }));
+    EXPECT_EQ(Cell(m_First.Rows(kGameType).at(0), "Connected players"), 2);
+}
