@@ -114,20 +114,20 @@ TEST(PingRequest, LoopbackAnswersOrTheSocketIsRefused)
 
 TEST(PingRequest, TheManagersPingThreadRunsOneQueuedRequestAtATime)
 {
+    // The capture outlives the manager, whose clean-up joins the ping thread that logs into it.
+    LogCapture log;
     NetworkManager* manager = NewObject<NetworkManager>();
     SetManagerBySlot(kNetworkManagerSlot, manager);
     PingRequest* first = PingRequest::Create("");
     PingRequest* second = PingRequest::Create("::ffff:10.0.0.1");
-    {
-        LogCapture log;
-        manager->QueuePing(first);
-        manager->QueuePing(second);
-        // The owner lets go of the second at once: the worker's reference keeps it alive.
-        second->Release();
-        EXPECT_TRUE(PumpUntil([&] { return manager->IsPingQueueEmpty(); }, [&] { manager->NetworkUpdate(); }));
-        EXPECT_TRUE(PumpUntil([&] { return log.CountContaining("mapped addresses") == 1; }, [&] { manager->NetworkUpdate(); }));
-        EXPECT_EQ(log.CountContaining("No IP present in PingTime structure."), 1u);
-    }
+    manager->QueuePing(first);
+    manager->QueuePing(second);
+    // The owner lets go of the second at once: the worker's reference keeps it alive.
+    second->Release();
+    EXPECT_TRUE(PumpUntil([&] { return manager->IsPingQueueEmpty(); }, [&] { manager->NetworkUpdate(); }));
+    EXPECT_TRUE(PumpUntil([&] { return log.CountContaining("mapped addresses") == 1; }, [&] { manager->NetworkUpdate(); }));
+    EXPECT_EQ(log.CountContaining("No IP present in PingTime structure."), 1u);
+
     // A request queued but never run is released by the manager's clean-up.
     PingRequest* third = PingRequest::Create("127.0.0.1");
     manager->QueuePing(third);
