@@ -25,14 +25,21 @@ enum NetKitMessageID : uint8_t
     kNetIdTableQuery = 60,
     kNetIdTableUpdateRow = 61,
     kNetIdTableRemoveRow = 62,
-    kNetIdTableQueryResult = 63,
     kNetIdNatOpenRequest = 64,
     kNetIdNatTypeDetectionRequest = 65,
-    kNetIdNatTypeDetectionResult = 66,
+    // Facilitator to both peers of an opened NAT: u8 initiated, u32 IPv4, u16 port and u64 GUID of the
+    // other peer. The kit punches towards that address and reports 74 in its name.
+    kNetIdNatConnectAt = 67,
     kNetIdNatTargetNotConnected = 69,
     kNetIdNatTargetUnresponsive = 71,
     kNetIdNatPunchthroughFailed = 73,
     kNetIdNatPunchthroughSucceeded = 74,
+    // A table server's answers: the rows, a table it does not hold, a wrong password.
+    kNetIdTableQueryResult = 78,
+    kNetIdTableUnknown = 79,
+    kNetIdTableIncorrectPassword = 80,
+    // A NAT type detection server's answer: the type code in byte 1.
+    kNetIdNatTypeDetectionResult = 108,
     kNetIdFirstUserMessage = 127,
 };
 

@@ -26,8 +26,8 @@ void AppendShortText(std::vector<uint8_t>& out, const char* text)
 void AppendCell(std::vector<uint8_t>& out, const DatabaseCellUpdate& cell)
 {
     AppendShortText(out, cell.columnName.c_str());
-    out.push_back(cell.isNumeric ? 1 : 0);
-    if (cell.isNumeric)
+    out.push_back(cell.type);
+    if (cell.type == DS_Table::NUMERIC)
         Append(out, cell.number);
     else
     {
@@ -50,6 +50,7 @@ bool LightweightDatabaseClient::QueryTable(const char* tableName, const char* qu
                                            const uint32_t* rowIds, unsigned rowIdCount, const NetAddress& server)
 {
     std::vector<uint8_t> bytes{kNetIdTableQuery};
+    bytes.insert(bytes.end(), m_ProtocolTag.begin(), m_ProtocolTag.end());
     AppendShortText(bytes, tableName);
     AppendShortText(bytes, queryPassword);
     Append(bytes, static_cast<uint32_t>(columnSubset != nullptr ? columnCount : 0));
@@ -69,6 +70,7 @@ bool LightweightDatabaseClient::UpdateRow(const char* tableName, const char* upd
                                           const NetAddress& server)
 {
     std::vector<uint8_t> bytes{kNetIdTableUpdateRow};
+    bytes.insert(bytes.end(), m_ProtocolTag.begin(), m_ProtocolTag.end());
     AppendShortText(bytes, tableName);
     AppendShortText(bytes, updatePassword);
     bytes.push_back(hasRowId ? 1 : 0);

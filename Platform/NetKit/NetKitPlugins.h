@@ -1,9 +1,12 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Platform/NetKit/DS_Table.h"
 #include "Platform/NetKit/NetAddress.h"
 
 class RakPeerInterface;
@@ -25,11 +28,11 @@ private:
     RakPeerInterface* m_Peer = nullptr;
 };
 
-// One cell of a row update or a query filter: the column name and a number or bytes.
+// One cell of a row update or a query filter: the column name, its type, and a number or bytes.
 struct DatabaseCellUpdate
 {
     std::string columnName;
-    bool isNumeric = true;
+    DS_Table::ColumnType type = DS_Table::NUMERIC;
     double number = 0.0;
     std::string bytes;
 };
@@ -39,6 +42,14 @@ struct DatabaseCellUpdate
 class LightweightDatabaseClient : public PluginInterface
 {
 public:
+    static constexpr size_t kProtocolTagBytes = 3;
+    using ProtocolTag = std::array<uint8_t, kProtocolTagBytes>;
+
+    // Queries and row updates carry the tag, so that a server can turn away clients of another
+    // protocol; zeros until set.
+    void SetProtocolTag(const ProtocolTag& tag) { m_ProtocolTag = tag; }
+    const ProtocolTag& GetProtocolTag() const { return m_ProtocolTag; }
+
     bool QueryTable(const char* tableName, const char* queryPassword, const char** columnSubset, unsigned columnCount,
                     const DatabaseCellUpdate* filters, unsigned filterCount, const uint32_t* rowIds,
                     unsigned rowIdCount, const NetAddress& server);
@@ -46,6 +57,9 @@ public:
     bool UpdateRow(const char* tableName, const char* updatePassword, bool hasRowId, uint32_t rowId,
                    const DatabaseCellUpdate* cells, unsigned cellCount, const NetAddress& server);
     bool RemoveRow(const char* tableName, const char* removePassword, uint32_t rowId, const NetAddress& server);
+
+private:
+    ProtocolTag m_ProtocolTag{};
 };
 
 // Asks a facilitator to open a NAT between this peer and a target GUID; the facilitator answers with

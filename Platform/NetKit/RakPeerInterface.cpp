@@ -44,6 +44,10 @@ constexpr uint32_t kLostConnectionTimeoutMs = 10000;
 constexpr uint8_t kPingMagic[] = {0xFF, 'T', 'v', 'x', 'P', 'i', 'n', 'g'};
 constexpr uint8_t kPongMagic[] = {0xFF, 'T', 'v', 'x', 'P', 'o', 'n', 'g'};
 constexpr size_t kMagicBytes = sizeof(kPingMagic);
+// The datagram that opens this side's NAT mapping towards a punch-through target; swallowed on arrival.
+constexpr uint8_t kPunchMagic[] = {0xFF, 'T', 'v', 'x', 'P', 'u', 'n', 'c', 'h'};
+// kNetIdNatConnectAt: id, initiated, IPv4, port, GUID.
+constexpr size_t kNatConnectAtBytes = 1 + 1 + 4 + 2 + 8;
 
 std::mutex s_EnetInitMutex;
 int s_EnetUsers = 0;
@@ -210,6 +214,8 @@ struct RakPeerInterface::Impl
 
     void OnHello(ENetPeer* peer, const uint8_t* data, size_t length);
     void OnControl(ENetPeer* peer, const uint8_t* data, size_t length);
+    // The facilitator's introduction: a punch towards the other peer and 74 for the layer.
+    void OnNatConnectAt(const uint8_t* data, size_t length);
     void OnEvent(ENetEvent& event);
     // One round of the host: every event waiting, then the flush. The caller holds mutex.
     void ServiceOnce();
@@ -236,12 +242,30 @@ int ENET_CALLBACK InterceptDatagram(ENetHost* /*host*/, ENetEvent* event)
 }
 } // namespace
 
+void RakPeerInterface::Impl::OnNatConnectAt(const uint8_t* data, size_t length)
+{
+    if (length < kNatConnectAtBytes)
+        return;
+    const bool initiated = data[1] != 0;
+    ENetAddress target{};
+    std::memcpy(&target.host, data + 2, sizeof(uint32_t));
+    std::memcpy(&target.port, data + 6, sizeof(uint16_t));
+    NetGUID other;
+    std::memcpy(&other.g, data + 8, sizeof(uint64_t));
+    ENetBuffer buffer{const_cast<uint8_t*>(kPunchMagic), sizeof(kPunchMagic)};
+    enet_socket_send(host->socket, &target, &buffer, 1);
+    const uint8_t succeeded[] = {kNetIdNatPunchthroughSucceeded, static_cast<uint8_t>(initiated ? 1 : 0)};
+    Queue(NewPacket(AddressOf(target, 0xFFFF), other, succeeded, sizeof(succeeded)));
+}
+
 int RakPeerInterface::Impl::Intercept(ENetEvent* /*event*/)
 {
     const uint8_t* data = host->receivedData;
     const size_t length = host->receivedDataLength;
     const bool ping = length >= kMagicBytes + 1 && std::memcmp(data, kPingMagic, kMagicBytes) == 0;
     const bool pong = length >= kMagicBytes + kNetTimestampBytes && std::memcmp(data, kPongMagic, kMagicBytes) == 0;
+    if (length == sizeof(kPunchMagic) && std::memcmp(data, kPunchMagic, sizeof(kPunchMagic)) == 0)
+        return 1;
     if (!ping && !pong)
         return 0;
     if (ping)
@@ -362,6 +386,9 @@ void RakPeerInterface::Impl::OnEvent(ENetEvent& event)
         const Connection& connection = connections[index];
         if (event.channelID == kControlChannel)
             OnControl(peer, event.packet->data, event.packet->dataLength);
+        else if (connection.inUse && connection.accepted && event.packet->dataLength >= 1 &&
+                 event.packet->data[0] == kNetIdNatConnectAt)
+            OnNatConnectAt(event.packet->data, event.packet->dataLength);
         else if (connection.inUse && connection.accepted &&
                  !ClaimsKitNotification(event.packet->data, event.packet->dataLength))
             Queue(NewPacket(AddressOfPeer(peer), connection.guid, event.packet->data, event.packet->dataLength));
@@ -505,9 +532,16 @@ void RakPeerInterface::Shutdown(unsigned blockDurationMs, uint8_t /*orderingChan
         std::lock_guard<std::mutex> lock(impl.mutex);
         if (impl.host == nullptr)
             return;
+        // With time to block, the close waits for what was sent last to be acknowledged: a close
+        // that overtook it would make the other side drop it unread.
         for (size_t i = 0; i < impl.host->peerCount; ++i)
             if (impl.connections[i].inUse)
-                enet_peer_disconnect(&impl.host->peers[i], kGracefulDisconnect);
+            {
+                if (blockDurationMs > 0)
+                    enet_peer_disconnect_later(&impl.host->peers[i], kGracefulDisconnect);
+                else
+                    enet_peer_disconnect(&impl.host->peers[i], kGracefulDisconnect);
+            }
         enet_host_flush(impl.host);
     }
     const uint64_t until = NetKitGetTimeMs() + blockDurationMs;

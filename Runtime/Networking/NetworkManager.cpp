@@ -12,6 +12,7 @@
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkLog.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -47,6 +48,8 @@ void NetworkUpdateSlot()
 {
     if (NetworkManager* manager = GetNetworkManagerPtr())
         manager->NetworkUpdate();
+    if (MasterServerInterface* masterServer = GetMasterServerInterfacePtr())
+        masterServer->Update();
 }
 
 const char* kRequestViewIDBatchRPC = "__RPCRequestViewIDBatch";
@@ -111,6 +114,7 @@ const GUID* NetworkManager::GetAssetIDOfPrefab(int32_t prefabInstanceID) const
 
 void NetworkManager::CleanupBeforeDestroy()
 {
+    DestroyServices();
     if (m_Peer != nullptr)
     {
         m_Peer->DetachPlugin(&m_NatPunchthrough);
@@ -141,11 +145,16 @@ void NetworkManager::Transfer(TransferFunction& transfer)
 TAVIX_IMPLEMENT_TRANSFER(NetworkManager)
 TAVIX_IMPLEMENT_JSON_TRANSFER(NetworkManager)
 
-void NetworkManager::SendToAll(const EngineMessage& message, int argument)
+void SendNetworkMessageToAll(const EngineMessage& message, int argument)
 {
     MessageData data;
     data.SetInt(argument, MessageArgumentType(kMessageArgumentInt));
     SendMessageToAllActiveGameObjects(message, &data);
+}
+
+void NetworkManager::SendToAll(const EngineMessage& message, int argument)
+{
+    SendNetworkMessageToAll(message, argument);
 }
 
 void NetworkManager::SendToAll(const EngineMessage& message)
@@ -244,6 +253,7 @@ void NetworkManager::NetworkUpdate()
         NetworkLog("Unable to connect internally to NAT target(s), no response.");
         SendToAll(EngineMessages::OnFailedToConnect, -5);
     }
+    UpdateServices();
     while (packet != nullptr)
     {
         ProcessPacket(*packet);
@@ -269,6 +279,7 @@ void NetworkManager::ReceiveStateUpdate(const NetAddress& sender)
 
 void NetworkManager::Disconnect(unsigned blockTimeMs, bool resetPassword)
 {
+    DisconnectMasterServer();
     m_Peer->Shutdown(blockTimeMs);
     if (m_PeerType == PeerServer || m_PeerType == PeerClient)
         SendToAll(EngineMessages::OnDisconnectedFromServer, kNetIdDisconnectionNotification);
@@ -302,7 +313,7 @@ void NetworkManager::OnApplicationQuitHook()
     }
     m_FacilitatorAddress = AnyHostAt(kDefaultFacilitatorPort);
     m_ConnTesterAddress = AnyHostAt(kDefaultTesterPort);
-    m_ConnTesterStatus = -1;
+    DestroyServices();
     m_MaxConnections = 0;
     m_ProxyAddress = AnyHostAt(kDefaultProxyPort);
     m_UseProxy = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -10,13 +11,16 @@
 #include "Platform/NetKit/NetKitPlugins.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Text/GUID.h"
+#include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
 
+class ConnectionTester;
 class GameObject;
 class NetworkView;
+class PingRequest;
 class RakPeerInterface;
 struct EngineMessage;
 struct Packet;
@@ -180,6 +184,18 @@ public:
     void SetTesterAddress(const NetAddress& address) { m_ConnTesterAddress = address; }
     void SetMasterServerAddress(const NetAddress& address) { m_MasterServerAddress = address; }
     int GetTesterStatus() const { return m_ConnTesterStatus; }
+    const NetAddress& GetTesterAddress() const { return m_ConnTesterAddress; }
+    bool GetUseNat() const { return m_UseNat; }
+    int GetMaxConnections() const { return m_MaxConnections; }
+    const NetAddress& GetMasterServerAddressCopy() const { return m_MasterServerAddress; }
+
+    // Starts a connection test against the tester address unless one exists (a new one with force);
+    // the tester status, which the update moves on (NetworkManagerServices.cpp).
+    int TestConnection(int testMode, bool forceTest);
+    ConnectionTester* GetConnectionTester() const { return m_ConnTester; }
+    // Queues the request for the ping thread, which takes a reference of its own.
+    void QueuePing(PingRequest* request);
+    bool IsPingQueueEmpty() const { return m_PingQueue.empty(); }
     void SetNatTargetGUID(NetGUID guid) { m_NatTargetGUID = guid; }
 
     // The batch RPCs on the game peer.
@@ -198,6 +214,11 @@ private:
     void FreeScopeIndex(int index);
     bool StartPeer(unsigned connections, uint16_t port);
     const char* HostTextOf(const NetAddress& address, std::string& storage) const;
+    // The connection tester, the ping queue and the master server's steps of the update, disconnect,
+    // clean-up and quit (NetworkManagerServices.cpp).
+    void UpdateServices();
+    void DisconnectMasterServer();
+    void DestroyServices();
 
     bool m_MessageQueueRunning = true;
     float m_Sendrate = kDefaultSendRate;
@@ -228,9 +249,12 @@ private:
     NetAddress m_MasterServerAddress;
     NetAddress m_PreviousFacilitatorAddress;
     std::vector<bool> m_UsedScopeIndices;
+    ConnectionTester* m_ConnTester = nullptr;
     int m_ConnTesterStatus = -1;
     NetAddress m_ConnTesterAddress;
     int m_MaxConnections = 0;
+    Thread m_PingThread;
+    std::deque<PingRequest*> m_PingQueue;
     NetAddress m_ProxyAddress;
     bool m_UseProxy = false;
     core::string m_ProxyPassword;
@@ -241,3 +265,5 @@ private:
 
 NetworkManager& GetNetworkManager();
 NetworkManager* GetNetworkManagerPtr();
+// An engine message with one int to every active game object, as the layer tells scripts.
+void SendNetworkMessageToAll(const EngineMessage& message, int argument);

@@ -1,6 +1,8 @@
 #include <cstring>
 
 #include "Platform/NetKit/RakPeerInterface.h"
+#include "Runtime/Networking/ConnectionTester.h"
+#include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkLog.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -55,10 +57,10 @@ void NetworkManager::ProcessPacket(Packet& packet)
     int messageID = packet.data[0];
     if (messageID == kNetIdTimestamp && packet.length >= kNetTimestampedIdOffset + 1)
         messageID = packet.data[kNetTimestampedIdOffset];
-    if (!m_MasterServerAddress.IsUnassigned() && packet.systemAddress == m_MasterServerAddress)
+    MasterServerInterface* masterServer = GetMasterServerInterfacePtr();
+    if (masterServer != nullptr && packet.systemAddress == masterServer->GetMasterServerAddress())
     {
-        // The master server interface reads its own packets; until it is running they are unhandled.
-        NetworkLog("Unhandled master server message %d from %s", messageID, packet.systemAddress.ToString().c_str());
+        masterServer->ProcessMessage(packet);
         return;
     }
     ProcessMessage(messageID);
@@ -96,8 +98,9 @@ void NetworkManager::ProcessMessage(int messageID)
     case kNetIdNewIncomingConnection:
         if (sender == m_ConnTesterAddress)
         {
-            // The tester's own peer and its shut-down come with the connection tester.
-            m_ConnTesterStatus = 2;
+            m_ConnTesterStatus = ConnectionTester::ConnectionTestPublicIPIsConnectable;
+            if (m_ConnTester != nullptr)
+                m_ConnTester->Finish(m_ConnTesterStatus);
         }
         else if (m_PeerType == PeerServer)
             NetworkLogInfo("New connection established (%s)", senderText.c_str());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Bench/Platform/NetKit/RawEnetPair.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 
 namespace
@@ -71,57 +72,14 @@ BENCHMARK(BM_NetKitRoundTrip64Reliable)->Arg(0)->Arg(1)->Iterations(kRoundTrips)
 
 void BM_RawEnetRoundTrip64Reliable(benchmark::State& state)
 {
-    enet_initialize();
-    ENetAddress any{ENET_HOST_ANY, 0};
-    ENetHost* server = enet_host_create(&any, 2, 4, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 4, 0, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(server->socket, &bound);
-    ENetAddress target{};
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 4, 0);
-    ENetEvent event;
-    bool connected = false;
-    while (!connected)
-    {
-        enet_host_service(server, &event, 1);
-        if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
-    std::atomic<bool> running{true};
-    std::thread echo([&] {
-        ENetEvent served;
-        while (running.load())
-        {
-            if (enet_host_service(server, &served, 1) > 0 && served.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                enet_peer_send(served.peer, 2, enet_packet_create(served.packet->data, served.packet->dataLength, ENET_PACKET_FLAG_RELIABLE));
-                enet_host_flush(server);
-                enet_packet_destroy(served.packet);
-            }
-        }
+    // The echo: the packet's own bytes back.
+    RawEnetPair pair([](const ENetPacket& received, const uint8_t*& data, size_t& length) {
+        data = received.data;
+        length = received.dataLength;
     });
     uint8_t message[kMessageBytes] = {kEchoId};
     for (auto _ : state)
-    {
-        enet_peer_send(peer, 2, enet_packet_create(message, sizeof(message), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(client);
-        for (;;)
-        {
-            if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
-            {
-                enet_packet_destroy(event.packet);
-                break;
-            }
-        }
-    }
-    running = false;
-    echo.join();
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
-    enet_deinitialize();
+        pair.RoundTrip(message, sizeof(message), [](const ENetPacket&) {});
 }
 BENCHMARK(BM_RawEnetRoundTrip64Reliable)->Iterations(kRoundTrips)->UseRealTime();
 } // namespace

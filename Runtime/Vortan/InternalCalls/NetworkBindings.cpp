@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Runtime/Networking/LocalAddresses.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Vortan/InternalCalls/BindingReceivers.h"
@@ -161,6 +162,11 @@ int32_t NetworkPlayer_Internal_GetExternalPort_Impl()
     return manager != nullptr ? manager->GetExternalPort() : 0;
 }
 
+ScriptingString* NetworkPlayer_Internal_GetLocalIP_Impl()
+{
+    return NewString(core::string(GetLocalIP().c_str()));
+}
+
 int32_t NetworkPlayer_Internal_GetLocalPort_Impl()
 {
     const NetworkManager* manager = GetNetworkManagerPtr();
@@ -204,6 +210,7 @@ void RegisterNetworkBindings()
     RegisterInternalCall<NetworkPlayer_Internal_GetGUID>(&NetworkPlayer_Internal_GetGUID_Impl);
     RegisterInternalCall<NetworkPlayer_Internal_GetExternalIP>(&NetworkPlayer_Internal_GetExternalIP_Impl);
     RegisterInternalCall<NetworkPlayer_Internal_GetExternalPort>(&NetworkPlayer_Internal_GetExternalPort_Impl);
+    RegisterInternalCall<NetworkPlayer_Internal_GetLocalIP>(&NetworkPlayer_Internal_GetLocalIP_Impl);
     RegisterInternalCall<NetworkPlayer_Internal_GetLocalPort>(&NetworkPlayer_Internal_GetLocalPort_Impl);
     RegisterInternalCall<NetworkPlayer_Internal_GetPlayerIndex>(&NetworkPlayer_Internal_GetPlayerIndex_Impl);
     RegisterInternalCall<NetworkPlayer_Internal_GetLocalGUID>(&NetworkPlayer_Internal_GetLocalGUID_Impl);

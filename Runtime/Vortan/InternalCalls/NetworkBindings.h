@@ -64,6 +64,8 @@ VORTAN_DECLARE_INTERNAL_CALL(NetworkPlayer_Internal_GetExternalIP, "TavixEngine.
                              ScriptingString*())
 VORTAN_DECLARE_INTERNAL_CALL(NetworkPlayer_Internal_GetExternalPort, "TavixEngine.NetworkPlayer::Internal_GetExternalPort()",
                              int32_t())
+VORTAN_DECLARE_INTERNAL_CALL(NetworkPlayer_Internal_GetLocalIP, "TavixEngine.NetworkPlayer::Internal_GetLocalIP()",
+                             ScriptingString*())
 VORTAN_DECLARE_INTERNAL_CALL(NetworkPlayer_Internal_GetLocalPort, "TavixEngine.NetworkPlayer::Internal_GetLocalPort()",
                              int32_t())
 VORTAN_DECLARE_INTERNAL_CALL(NetworkPlayer_Internal_GetPlayerIndex, "TavixEngine.NetworkPlayer::Internal_GetPlayerIndex()",

@@ -5,9 +5,13 @@
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
@@ -15,6 +19,17 @@
 // Shared by the suites that drive engine objects through the script classes.
 namespace EngineApiTests
 {
+// Engine messages reach script behaviours: the dispatch table is built once, as the player does.
+inline void EnsureBehaviourMessageDispatch()
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    if (table.GetMessageEntryCount() != 0)
+        return;
+    table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
+    table.SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage, &VortanBehaviour::HandlesMessage);
+    table.BuildHandledBits();
+}
+
 inline System::String* Text(const char* text)
 {
     return System::String::New(text);

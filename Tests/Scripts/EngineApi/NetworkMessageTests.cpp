@@ -77,13 +77,7 @@ class NetworkMessageTest : public testing::Test
 protected:
     void SetUp() override
     {
-        MessageDispatchTable& table = GetMessageDispatchTable();
-        if (table.GetMessageEntryCount() == 0)
-        {
-            table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
-            table.SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage, &VortanBehaviour::HandlesMessage);
-            table.BuildHandledBits();
-        }
+        EnsureBehaviourMessageDispatch();
         m_GameObject = VortanNew<Api::GameObject>(Text("Listener"));
         m_GameObject->AddComponentOfType<ConnectionListener>();
         m_Server = NewObject<NetworkManager>();
