@@ -346,6 +346,7 @@ MTLRenderCommandEncoder::MTLRenderCommandEncoder(MTLCommandBuffer& buffer, const
     vkCmdSetPrimitiveTopology(m_Commands, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
     setDepthStencilState(nullptr);
     setStencilReferenceValue(0);
+    m_Record.depthStencilSets = 0; // the defaults are no caller's
 }
 
 void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* state)
@@ -353,6 +354,7 @@ void MTLRenderCommandEncoder::setRenderPipelineState(MTLRenderPipelineState* sta
     if (m_Ended || state == m_Pipeline.get())
         return;
     m_Pipeline = MTLRef<MTLRenderPipelineState>(state);
+    m_Record.pipelineSets++;
     if (state != nullptr)
         m_Buffer.Keep(state);
 }
@@ -361,6 +363,8 @@ void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 {
     if (m_Ended)
         return;
+    m_Record.depthStencilState = state;
+    m_Record.depthStencilSets++;
     const MTLDepthStencilDescriptor defaults;
     const MTLDepthStencilDescriptor& d = state != nullptr ? state->descriptor() : defaults;
     vkCmdSetDepthTestEnable(m_Commands, state != nullptr ? VK_TRUE : VK_FALSE);
@@ -386,14 +390,17 @@ void MTLRenderCommandEncoder::setDepthStencilState(MTLDepthStencilState* state)
 
 void MTLRenderCommandEncoder::setStencilReferenceValue(uint32_t value)
 {
-    if (!m_Ended)
-        vkCmdSetStencilReference(m_Commands, VK_STENCIL_FACE_FRONT_AND_BACK, value);
+    if (m_Ended)
+        return;
+    m_Record.stencilReference = value;
+    vkCmdSetStencilReference(m_Commands, VK_STENCIL_FACE_FRONT_AND_BACK, value);
 }
 
 void MTLRenderCommandEncoder::setViewport(const MTLViewport& viewport)
 {
     if (m_Ended)
         return;
+    m_Record.viewport = viewport;
     // Negative height: clip-space y points up and the origin is the top-left corner, as on the platform.
     VkViewport v{static_cast<float>(viewport.originX), static_cast<float>(viewport.originY + viewport.height),
                  static_cast<float>(viewport.width), static_cast<float>(-viewport.height), static_cast<float>(viewport.znear),
@@ -405,6 +412,7 @@ void MTLRenderCommandEncoder::setScissorRect(const MTLScissorRect& rect)
 {
     if (m_Ended)
         return;
+    m_Record.scissor = rect;
     // Clipped to the pass, which Vulkan requires and the platform does on its own.
     const uint32_t x = static_cast<uint32_t>(std::min<uint64_t>(rect.x, m_Width));
     const uint32_t y = static_cast<uint32_t>(std::min<uint64_t>(rect.y, m_Height));
@@ -417,19 +425,24 @@ void MTLRenderCommandEncoder::setCullMode(MTLCullMode mode)
 {
     if (m_Ended)
         return;
+    m_Record.cullMode = mode;
     vkCmdSetCullMode(m_Commands, mode == MTLCullModeFront ? VK_CULL_MODE_FRONT_BIT : mode == MTLCullModeBack ? VK_CULL_MODE_BACK_BIT : VK_CULL_MODE_NONE);
 }
 
 void MTLRenderCommandEncoder::setFrontFacingWinding(MTLWinding winding)
 {
-    if (!m_Ended)
-        vkCmdSetFrontFace(m_Commands, winding == MTLWindingCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
+    if (m_Ended)
+        return;
+    m_Record.winding = winding;
+    vkCmdSetFrontFace(m_Commands, winding == MTLWindingCounterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
 }
 
 void MTLRenderCommandEncoder::setDepthBias(float depthBias, float slopeScale, float clamp)
 {
     if (m_Ended)
         return;
+    m_Record.depthBias = depthBias;
+    m_Record.slopeScale = slopeScale;
     vkCmdSetDepthBiasEnable(m_Commands, depthBias != 0.0f || slopeScale != 0.0f ? VK_TRUE : VK_FALSE);
     vkCmdSetDepthBias(m_Commands, depthBias, clamp, slopeScale);
 }
@@ -437,6 +450,7 @@ void MTLRenderCommandEncoder::setDepthBias(float depthBias, float slopeScale, fl
 void MTLRenderCommandEncoder::setTriangleFillMode(MTLTriangleFillMode mode)
 {
     m_FillMode = mode;
+    m_Record.fillMode = mode;
 }
 
 void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, uint64_t offset, uint64_t index)

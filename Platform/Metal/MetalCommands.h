@@ -79,7 +79,22 @@ public:
                                uint64_t indexBufferOffset, uint64_t instanceCount = 1);
     void endEncoding() override;
 
-    // Draws issued and draws skipped because no usable pipeline was set (for the back-end's tests).
+    // What the encoder was last given, and the draws issued and skipped for want of a usable pipeline
+    // (for the back-end's tests; the platform has no such queries).
+    struct Record
+    {
+        MTLCullMode cullMode = MTLCullModeNone;
+        MTLWinding winding = MTLWindingClockwise;
+        float depthBias = 0.0f, slopeScale = 0.0f;
+        MTLTriangleFillMode fillMode = MTLTriangleFillModeFill;
+        MTLDepthStencilState* depthStencilState = nullptr;
+        uint32_t stencilReference = 0;
+        MTLViewport viewport;
+        MTLScissorRect scissor;
+        int depthStencilSets = 0;
+        int pipelineSets = 0;
+    };
+    const Record& record() const { return m_Record; }
     int drawCount() const { return m_Draws; }
     int skippedDrawCount() const { return m_SkippedDraws; }
 
@@ -95,6 +110,7 @@ private:
     uint32_t m_Width = 0, m_Height = 0;
     int m_Draws = 0;
     int m_SkippedDraws = 0;
+    Record m_Record;
 };
 
 class MTLBlitCommandEncoder : public MTLCommandEncoder

@@ -271,6 +271,15 @@ void MTLDevice::QueueForCompletion(MTLCommandBuffer* buffer, bool submitted)
     m_CompletionReady.notify_one();
 }
 
+void MTLDevice::pauseCompletions(bool paused)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_CompletionMutex);
+        m_Paused = paused;
+    }
+    m_CompletionReady.notify_all();
+}
+
 void MTLDevice::CompletionLoop()
 {
     for (;;)
@@ -278,7 +287,7 @@ void MTLDevice::CompletionLoop()
         std::pair<MTLCommandBuffer*, bool> next;
         {
             std::unique_lock<std::mutex> lock(m_CompletionMutex);
-            m_CompletionReady.wait(lock, [this] { return m_Stopping || !m_Pending.empty(); });
+            m_CompletionReady.wait(lock, [this] { return m_Stopping || (!m_Paused && !m_Pending.empty()); });
             if (m_Pending.empty())
                 return;
             next = m_Pending.front();

@@ -45,6 +45,8 @@ public:
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
 
     void injectFault(MTLInjectedFault fault) { m_Fault = fault; }
+    // Holds the completion thread before its next buffer, as a GPU that completes nothing would.
+    void pauseCompletions(bool paused);
     MTLInjectedFault injectedFault() const { return m_Fault; }
     // Vulkan objects made and not yet destroyed, by kind (pipelines), for leak and cache tests.
     int livePipelineCount() const;
@@ -70,6 +72,7 @@ private:
     std::condition_variable m_CompletionReady;
     std::deque<std::pair<MTLCommandBuffer*, bool>> m_Pending;
     bool m_Stopping = false;
+    bool m_Paused = false;
     std::thread m_CompletionThread;
 };
 
