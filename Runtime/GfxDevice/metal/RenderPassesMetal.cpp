@@ -239,7 +239,7 @@ void GfxDeviceMetal::EndRenderPass()
     for (int i = 0; i < m_CurrentSetup.colorCount && i < kMaxRenderTargets; ++i)
     {
         RenderColorSurfaceMetal* surface = AsColor(m_CurrentSetup.color[i]);
-        if (surface == nullptr || surface->texture == nullptr || (surface->flags & (kSurfaceMipChain | kSurfaceAutoMips)) != (kSurfaceMipChain | kSurfaceAutoMips))
+        if (surface == nullptr || surface->texture == nullptr || (surface->flags & (kSurfaceFullMipChain | kSurfaceAutoMips)) != (kSurfaceFullMipChain | kSurfaceAutoMips))
             continue;
         MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
         if (blit)
@@ -332,7 +332,7 @@ MTLTexture* GfxDeviceMetal::NewSurfaceTexture(const RenderSurfaceBase& surface, 
     const uint64_t samples = renderResolved ? 1 : static_cast<uint64_t>(std::max(surface.samples, 1));
     MTLTextureDescriptor descriptor = MTLTextureDescriptor::texture2DDescriptor(format, static_cast<uint64_t>(std::max(surface.width, 1)),
                                                                                 static_cast<uint64_t>(std::max(surface.height, 1)),
-                                                                                (surface.flags & kSurfaceMipChain) != 0 && samples == 1);
+                                                                                (surface.flags & kSurfaceFullMipChain) != 0 && samples == 1);
     descriptor.textureType = TextureTypeOf(surface, samples);
     descriptor.sampleCount = samples;
     if (surface.dim == kTexDim3D)

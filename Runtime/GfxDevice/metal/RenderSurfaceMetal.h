@@ -11,9 +11,6 @@ class MTLTexture;
 // when stored, released when replaced or destroyed).
 enum : uint32_t
 {
-    kSurfaceMipChain = 0x02,
-    kSurfaceSRGB = 0x04,
-    kSurfaceAutoMips = 0x80,
     kMetalSurfaceRenderResolved = 4, // platform flag: a multisampled surface renders into its resolve textures
 };
 
