@@ -220,11 +220,19 @@ void GfxDeviceMetal::SubmitAndWait()
 void GfxDeviceMetal::SubmitFrameCommandBuffer()
 {
     m_FrameSemaphore.Wait();
+    if (m_CommandBufferFailed.load() && !m_LoggedCommandBufferFailure)
+    {
+        m_LoggedCommandBufferFailure = true;
+        ConsolePrintf("Metal: a frame's command buffer failed on the GPU; its frame was not drawn\n");
+    }
     if (m_Commands.commandBuffer)
     {
         const int32_t frame = MetalFrameNumber.load();
         Semaphore* permits = &m_FrameSemaphore;
-        m_Commands.commandBuffer->addCompletedHandler([frame, permits](MTLCommandBuffer*) {
+        std::atomic<bool>* failed = &m_CommandBufferFailed;
+        m_Commands.commandBuffer->addCompletedHandler([frame, permits, failed](MTLCommandBuffer* buffer) {
+            if (buffer->status() == MTLCommandBufferStatusError)
+                failed->store(true);
             MetalCompletedFrameNumber.store(frame);
             permits->Signal();
         });

@@ -252,6 +252,11 @@ private:
     RectInt m_AppliedViewport, m_AppliedScissor; // top-left origin on the back buffer
     int m_PassCount = 0;
     bool m_LoggedPending[8] = {};
+    // Failures the layer reported, each logged once: a frame's command buffer that failed (set by its
+    // completion handler), a surface texture that could not be made.
+    std::atomic<bool> m_CommandBufferFailed{false};
+    bool m_LoggedCommandBufferFailure = false;
+    bool m_LoggedSurfaceFailure = false;
 };
 
 // The factory the engine calls for renderer 16, and its installation.

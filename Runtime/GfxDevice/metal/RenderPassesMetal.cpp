@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 namespace
@@ -340,7 +341,14 @@ MTLTexture* GfxDeviceMetal::NewSurfaceTexture(const RenderSurfaceBase& surface, 
     else if (surface.dim == kTexDim2DArray)
         descriptor.arrayLength = static_cast<uint64_t>(std::max(surface.depth, 1));
     descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead;
-    return m_Device->newTextureWithDescriptor(descriptor);
+    MTLTexture* texture = m_Device->newTextureWithDescriptor(descriptor);
+    if (texture == nullptr && !m_LoggedSurfaceFailure)
+    {
+        // The surface stays without a texture and renders nothing.
+        m_LoggedSurfaceFailure = true;
+        ConsolePrintf("Metal: could not make a %dx%d render surface texture\n", surface.width, surface.height);
+    }
+    return texture;
 }
 
 bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceHandle handle, int colorFormat)

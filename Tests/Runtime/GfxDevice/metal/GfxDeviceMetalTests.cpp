@@ -190,7 +190,9 @@ TEST_F(GfxDeviceMetalTest, TheFifthPresentWaitsForTheGpuAndFailedBuffersStillRet
     fifth.join();
     EXPECT_TRUE(fifthDone.load());
 
-    // Lost-device submissions complete with an error, and their handlers still return the permits.
+    // Lost-device submissions complete with an error, and their handlers still return the permits;
+    // the failure is logged once.
+    ConsoleCapture console;
     gpu->injectFault(MTLInjectedFault::SubmitDeviceLost);
     for (int frame = 0; frame < 2 * kMetalFramesInFlight; ++frame)
     {
@@ -198,6 +200,24 @@ TEST_F(GfxDeviceMetalTest, TheFifthPresentWaitsForTheGpuAndFailedBuffersStillRet
         device->PresentFrameImpl();
     }
     gpu->injectFault(MTLInjectedFault::None);
+    EXPECT_EQ(console.Count("Metal: a frame's command buffer failed on the GPU"), 1u) << console.Text();
+}
+
+TEST_F(GfxDeviceMetalTest, ASurfaceWithoutMemoryIsLoggedOnceAndDrawsNothing)
+{
+    ConsoleCapture console;
+    device->GetMetalDevice()->injectFault(MTLInjectedFault::OutOfDeviceMemory);
+    RenderSurfaceHandle first = Color(8, 8);
+    RenderSurfaceHandle second = Color(16, 16);
+    device->GetMetalDevice()->injectFault(MTLInjectedFault::None);
+    EXPECT_EQ(TextureOf(first), nullptr);
+    EXPECT_EQ(TextureOf(second), nullptr);
+    EXPECT_EQ(console.Count("Metal: could not make a "), 1u) << console.Text();
+    device->BeginFrame();
+    device->SetRenderTargets(Setup(first, nullptr));
+    device->Clear(kGfxClearColor, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    EXPECT_FALSE(device->IsRenderPassOpen());
+    device->SubmitAndWait();
 }
 
 TEST_F(GfxDeviceMetalTest, ClearsGoThroughLoadActionsWithReversedDepth)
