@@ -82,23 +82,7 @@ MTLCommandBuffer* MTLCommandQueue::commandBuffer()
 
 bool MTLCommandBuffer::Begin()
 {
-    MTLVulkanState& vk = m_Device.vulkan();
-    VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
-    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
-    poolInfo.queueFamilyIndex = vk.queueFamily;
-    if (vkCreateCommandPool(vk.device, &poolInfo, nullptr, &m_Pool) != VK_SUCCESS)
-        return false;
-    VkCommandBufferAllocateInfo allocateInfo{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
-    allocateInfo.commandPool = m_Pool;
-    allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-    allocateInfo.commandBufferCount = 1;
-    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    if (vkAllocateCommandBuffers(vk.device, &allocateInfo, &m_Commands) != VK_SUCCESS ||
-        vkCreateFence(vk.device, &fenceInfo, nullptr, &m_Fence) != VK_SUCCESS)
-        return false;
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    m_Recording = vkBeginCommandBuffer(m_Commands, &begin) == VK_SUCCESS;
+    m_Recording = MTLBeginOneTimeCommands(m_Device.vulkan(), m_Pool, m_Commands, m_Fence);
     return m_Recording;
 }
 
@@ -111,10 +95,7 @@ MTLCommandBuffer::~MTLCommandBuffer()
         object->release();
     for (MTLDrawable* drawable : m_Drawables)
         drawable->release();
-    if (m_Fence != VK_NULL_HANDLE)
-        vkDestroyFence(vk.device, m_Fence, nullptr);
-    if (m_Pool != VK_NULL_HANDLE)
-        vkDestroyCommandPool(vk.device, m_Pool, nullptr);
+    MTLDestroyOneTimeCommands(vk, m_Pool, m_Fence);
 }
 
 bool MTLCommandBuffer::CanEncode() const

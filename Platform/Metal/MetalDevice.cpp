@@ -216,29 +216,43 @@ MTLDepthStencilState* MTLDevice::newDepthStencilStateWithDescriptor(const MTLDep
     return state;
 }
 
-bool MTLDevice::RunImmediate(const std::function<void(VkCommandBuffer)>& record)
+bool MTLBeginOneTimeCommands(MTLVulkanState& vk, VkCommandPool& pool, VkCommandBuffer& commands, VkFence& fence)
 {
-    MTLVulkanState& vk = *m_Vulkan;
     VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
     poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT;
     poolInfo.queueFamilyIndex = vk.queueFamily;
-    VkCommandPool pool = VK_NULL_HANDLE;
     if (vkCreateCommandPool(vk.device, &poolInfo, nullptr, &pool) != VK_SUCCESS)
         return false;
     VkCommandBufferAllocateInfo allocateInfo{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
     allocateInfo.commandPool = pool;
     allocateInfo.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocateInfo.commandBufferCount = 1;
+    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    if (vkAllocateCommandBuffers(vk.device, &allocateInfo, &commands) != VK_SUCCESS ||
+        vkCreateFence(vk.device, &fenceInfo, nullptr, &fence) != VK_SUCCESS)
+        return false;
+    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    return vkBeginCommandBuffer(commands, &begin) == VK_SUCCESS;
+}
+
+void MTLDestroyOneTimeCommands(MTLVulkanState& vk, VkCommandPool pool, VkFence fence)
+{
+    if (fence != VK_NULL_HANDLE)
+        vkDestroyFence(vk.device, fence, nullptr);
+    if (pool != VK_NULL_HANDLE)
+        vkDestroyCommandPool(vk.device, pool, nullptr);
+}
+
+bool MTLDevice::RunImmediate(const std::function<void(VkCommandBuffer)>& record)
+{
+    MTLVulkanState& vk = *m_Vulkan;
+    VkCommandPool pool = VK_NULL_HANDLE;
     VkCommandBuffer commands = VK_NULL_HANDLE;
     VkFence fence = VK_NULL_HANDLE;
-    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    bool ok = vkAllocateCommandBuffers(vk.device, &allocateInfo, &commands) == VK_SUCCESS &&
-              vkCreateFence(vk.device, &fenceInfo, nullptr, &fence) == VK_SUCCESS;
+    bool ok = MTLBeginOneTimeCommands(vk, pool, commands, fence);
     if (ok)
     {
-        VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-        begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-        vkBeginCommandBuffer(commands, &begin);
         MTLFullBarrier(commands);
         record(commands);
         MTLFullBarrier(commands);
@@ -255,9 +269,7 @@ bool MTLDevice::RunImmediate(const std::function<void(VkCommandBuffer)>& record)
         }
         ok = ok && vkWaitForFences(vk.device, 1, &fence, VK_TRUE, UINT64_MAX) == VK_SUCCESS;
     }
-    if (fence != VK_NULL_HANDLE)
-        vkDestroyFence(vk.device, fence, nullptr);
-    vkDestroyCommandPool(vk.device, pool, nullptr);
+    MTLDestroyOneTimeCommands(vk, pool, fence);
     return ok;
 }
 

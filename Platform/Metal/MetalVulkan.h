@@ -32,5 +32,9 @@ VkCompareOp MTLToVkCompare(MTLCompareFunction function);
 // The memory type index with the flags among the allowed types; UINT32_MAX when none.
 uint32_t MTLFindMemoryType(const MTLVulkanState& vulkan, uint32_t allowedTypes, VkMemoryPropertyFlags flags);
 const char* MTLVkResultName(VkResult result);
+// A transient pool with one primary command buffer, begun for a single submission, and its fence.
+// On failure what was made is left for MTLDestroyOneTimeCommands.
+bool MTLBeginOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool& pool, VkCommandBuffer& commands, VkFence& fence);
+void MTLDestroyOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool pool, VkFence fence);
 // A full memory barrier between everything recorded before and after.
 void MTLFullBarrier(VkCommandBuffer commands);

@@ -137,6 +137,8 @@ public:
                      uint32_t channelMask);
     // The programs the next draws use (until GPU programs arrive through SetShadersOnRenderThread).
     void SetMetalPrograms(const GpuProgramMetal* vertex, const GpuProgramMetal* fragment);
+    // The pipeline state for a key: the cached one, else made and cached (null when it cannot be made).
+    MTLRenderPipelineState* GetPipelineState(const MetalPipelineKey& key);
     size_t GetPipelineCacheSize() const { return m_PipelineCache.size(); }
     size_t GetDepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
     MTLDepthStencilState* GetCachedDepthStencilState(const MetalDepthStencilKey& key) const;
@@ -210,7 +212,6 @@ private:
     void BeginCommandBuffer();
     void CommitCommandBuffer(bool wait);
     void SubmitFrameCommandBuffer();
-    MTLRenderPipelineState* GetPipelineState(const MetalPipelineKey& key);
     MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key);
     RectInt ToTopLeft(const RectInt& rect) const;
     void ApplyViewportAndScissor();

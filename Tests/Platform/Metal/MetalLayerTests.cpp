@@ -6,30 +6,14 @@
 #include <vector>
 
 #include "Platform/Metal/MetalDevice.h"
+#include "Tests/Common/MetalColorShader.h"
 
 // The Metal-shaped layer drives Mesa's software Vulkan device: every test renders for real and reads
 // the pixels back.
 namespace
 {
-const char* const kColorShader = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 0) out vec4 color;
-void main() { gl_Position = vec4(inPosition, 1.0); color = inColor; }
-#endif
-#ifdef FRAGMENT
-layout(location = 0) in vec4 color;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = color; }
-#endif
-)";
 
-struct Vertex
-{
-    float x, y, z;
-    float r, g, b, a;
-};
+using Vertex = MetalColorVertex;
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -49,7 +33,7 @@ protected:
         device = s_Device;
         queue = MTLRef<MTLCommandQueue>::adopt(device->newCommandQueue());
         MTLError error;
-        library = MTLRef<MTLLibrary>::adopt(device->newLibraryWithSource(kColorShader, &error));
+        library = MTLRef<MTLLibrary>::adopt(device->newLibraryWithSource(kMetalColorShader, &error));
         ASSERT_TRUE(library) << error.localizedFailureReason;
     }
     void TearDown() override { device->injectFault(MTLInjectedFault::None); }

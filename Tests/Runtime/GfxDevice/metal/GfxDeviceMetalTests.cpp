@@ -11,24 +11,12 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/MetalColorShader.h"
 
 // The Metal device over the layer on Mesa's software Vulkan device, with the shell's least form of
 // the Metal display: every clear and draw runs on the GPU and is read back.
 namespace
 {
-const char* const kColorShader = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-layout(location = 1) in vec4 inColor;
-layout(location = 0) out vec4 color;
-void main() { gl_Position = vec4(inPosition, 1.0); color = inColor; }
-#endif
-#ifdef FRAGMENT
-layout(location = 0) in vec4 color;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = color; }
-#endif
-)";
 constexpr int kChannelPosition = 0;
 constexpr int kChannelColor = 2;
 constexpr int kTexDim2D = 2, kTexDimCube = 4, kTexDim2DArray = 5;
@@ -36,11 +24,7 @@ constexpr int kStoreDontCare = 1;
 
 using Pixel = std::array<uint8_t, 4>;
 
-struct Vertex
-{
-    float x, y, z;
-    float r, g, b, a;
-};
+using Vertex = MetalColorVertex;
 
 int g_StartFrameCalls = 0;
 void CountingStartFrame()
@@ -392,7 +376,7 @@ protected:
         if (device == nullptr)
             return;
         MTLError error;
-        library = MTLRef<MTLLibrary>::adopt(device->GetMetalDevice()->newLibraryWithSource(kColorShader, &error));
+        library = MTLRef<MTLLibrary>::adopt(device->GetMetalDevice()->newLibraryWithSource(kMetalColorShader, &error));
         ASSERT_TRUE(library) << error.localizedFailureReason;
         int8_t attributes[kMetalVertexChannels] = {-1, -1, -1, -1, -1, -1, -1, -1};
         attributes[kChannelPosition] = 0;
