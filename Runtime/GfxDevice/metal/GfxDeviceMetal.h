@@ -27,6 +27,11 @@ struct MetalCommandState
     MTLRef<MTLCommandBuffer> commandBuffer;
     MTLRef<MTLRenderCommandEncoder> renderEncoder;
     MTLRef<MTLRenderPassDescriptor> passDescriptor;
+
+    // Keeps the descriptor and makes a render encoder from the command buffer; false without one.
+    bool BeginRenderEncoding(const MTLRef<MTLRenderPassDescriptor>& descriptor);
+    // Releases the descriptor, ends and releases the render encoder.
+    void EndRenderEncoding();
 };
 
 // The state objects: the engine's descriptor first (the device hands out pointers to its stored copy).

@@ -92,6 +92,21 @@ MTLPixelFormat MetalRenderTextureFormat(int format, bool sRGB)
 
 // --- Targets and passes ---
 
+bool MetalCommandState::BeginRenderEncoding(const MTLRef<MTLRenderPassDescriptor>& descriptor)
+{
+    passDescriptor = descriptor;
+    renderEncoder = MTLRef<MTLRenderCommandEncoder>::adopt(commandBuffer ? commandBuffer->renderCommandEncoderWithDescriptor(descriptor.get()) : nullptr);
+    return static_cast<bool>(renderEncoder);
+}
+
+void MetalCommandState::EndRenderEncoding()
+{
+    passDescriptor.reset();
+    if (renderEncoder)
+        renderEncoder->endEncoding();
+    renderEncoder.reset();
+}
+
 void GfxDeviceMetal::SetRenderTargets(const GfxRenderTargetSetup& setup)
 {
     if (SameTargets(setup, m_CurrentSetup))
@@ -218,11 +233,9 @@ void GfxDeviceMetal::BeginRenderPass(uint32_t clearFlags, const ColorRGBAf& colo
         }
     }
 
-    m_Commands.passDescriptor = pass;
-    m_Commands.renderEncoder = MTLRef<MTLRenderCommandEncoder>::adopt(m_Commands.commandBuffer->renderCommandEncoderWithDescriptor(pass.get()));
-    InvalidateState();
     // A pass without a usable attachment has no encoder: its draws are skipped.
-    m_RenderPassOpen = static_cast<bool>(m_Commands.renderEncoder);
+    m_RenderPassOpen = m_Commands.BeginRenderEncoding(pass);
+    InvalidateState();
     if (m_RenderPassOpen)
     {
         m_PassCount++;
@@ -234,9 +247,7 @@ void GfxDeviceMetal::EndRenderPass()
 {
     if (!m_RenderPassOpen)
         return;
-    m_Commands.renderEncoder->endEncoding();
-    m_Commands.renderEncoder.reset();
-    m_Commands.passDescriptor.reset();
+    m_Commands.EndRenderEncoding();
     for (int i = 0; i < m_CurrentSetup.colorCount && i < kMaxRenderTargets; ++i)
     {
         RenderColorSurfaceMetal* surface = AsColor(m_CurrentSetup.color[i]);
@@ -262,8 +273,7 @@ void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float d
     // targets first, its attachments then loaded.
     if (m_RenderPassOpen)
     {
-        m_Commands.renderEncoder->endEncoding();
-        m_Commands.renderEncoder.reset();
+        m_Commands.EndRenderEncoding();
         m_RenderPassOpen = false;
         std::memset(m_CurrentSetup.colorLoadAction, 0, sizeof(m_CurrentSetup.colorLoadAction));
         m_CurrentSetup.depthLoadAction = 0;
@@ -492,11 +502,7 @@ void GfxDeviceMetal::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSu
     MTLTexture* target = destination->colorSurface != 0 ? AsColor(destination)->texture : AsDepth(destination)->texture;
     if (target == nullptr || !m_Commands.commandBuffer)
         return;
-    if (m_Commands.renderEncoder)
-    {
-        m_Commands.renderEncoder->endEncoding();
-        m_Commands.renderEncoder.reset();
-    }
+    m_Commands.EndRenderEncoding();
     MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
     if (blit)
     {
