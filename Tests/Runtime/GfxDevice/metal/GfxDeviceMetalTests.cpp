@@ -153,6 +153,20 @@ TEST_F(GfxDeviceMetalTest, FramesTakeTheShellSurfacesOnceAndPresentTheDrawable)
     EXPECT_EQ(ReadPixel(presented.get(), 3, 3), (Pixel{0, 255, 0, 255}));
 }
 
+TEST_F(GfxDeviceMetalTest, APendingBackBufferClearIsDroppedWhenTheBackBufferIsAlreadyTheTarget)
+{
+    // The device starts on the back buffer, so the next frame's request is equal and ignored.
+    device->BeginFrame();
+    device->PresentFrameImpl();
+    device->BeginFrame();
+    EXPECT_EQ(device->GetActiveRenderColorSurface(0), device->GetBackBufferColorSurface());
+    device->EnsureRenderPass();
+    ASSERT_TRUE(device->IsRenderPassOpen());
+    EXPECT_EQ(device->GetCurrentPassDescriptor()->colorAttachments[0].loadAction, MTLLoadActionLoad);
+    EXPECT_EQ(device->GetBackBufferColorSurface()->loadAction, 0);
+    device->SubmitAndWait();
+}
+
 TEST_F(GfxDeviceMetalTest, TheFifthPresentWaitsForTheGpuAndFailedBuffersStillReturnTheirPermit)
 {
     MTLDevice* gpu = device->GetMetalDevice();
