@@ -378,7 +378,8 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceHandle handle, int 
         surface.resolveTexture = NewSurfaceTexture(single, format, true);
         LabelResolved(surface.resolveTexture, surface.texture);
     }
-    return true;
+    // A surface whose texture could not be made says so: the base marks it as having no storage.
+    return surface.texture != nullptr && (surface.samples <= 1 || surface.resolveTexture != nullptr);
 }
 
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceHandle handle, int depthFormat)
@@ -414,7 +415,7 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceHandle handle, int 
     {
         CreateResolvedDepthTextures(surface, depthFormat);
     }
-    return true;
+    return surface.texture != nullptr;
 }
 
 void GfxDeviceMetal::CreateResolvedDepthTextures(RenderDepthSurfaceMetal& surface, int depthFormat)

@@ -210,6 +210,9 @@ TEST_F(GfxDeviceMetalTest, ASurfaceWithoutMemoryIsLoggedOnceAndDrawsNothing)
     device->GetMetalDevice()->injectFault(MTLInjectedFault::None);
     EXPECT_EQ(TextureOf(first), nullptr);
     EXPECT_EQ(TextureOf(second), nullptr);
+    // Not reported as made: the surfaces are marked as having no storage.
+    EXPECT_NE(first->flags & kSurfaceNoNativeStorage, 0u);
+    EXPECT_NE(second->flags & kSurfaceNoNativeStorage, 0u);
     EXPECT_EQ(console.Count("Metal: could not make a "), 1u) << console.Text();
     device->BeginFrame();
     device->SetRenderTargets(Setup(first, nullptr));
