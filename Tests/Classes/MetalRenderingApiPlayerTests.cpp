@@ -39,6 +39,9 @@ TEST_F(MetalRenderingApiPlayer, RunsItsFramesOnTheMetalDeviceBehindTheClient)
         EXPECT_NE(play.log.find("Initializing Metal device caps: "), std::string::npos) << play.log;
         EXPECT_NE(play.log.find("Init: screen size "), std::string::npos);
         EXPECT_EQ(play.log.find("gfx device intialization failed"), std::string::npos);
+        // Every frame's command buffer reached the GPU and its back buffer was made.
+        EXPECT_EQ(play.log.find("Metal: a frame's command buffer failed"), std::string::npos) << play.log;
+        EXPECT_EQ(play.log.find("Metal: could not make a "), std::string::npos) << play.log;
     }
 }
 
