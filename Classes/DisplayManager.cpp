@@ -133,7 +133,8 @@ void DisplayConnection::ShouldShowWindow(bool show)
 
 void DisplayConnection::InitRendering()
 {
-    if (m_Surface != nullptr)
+    // Under Metal the device takes its surfaces from the shell's Metal display (Classes/MetalHelper).
+    if (m_Surface != nullptr || GetSelectedRenderingAPI() == apiMetal)
         return;
     // Metal is never selected here: every surface is a GLES one.
     TavixDisplaySurfaceGLES* surface = TAVIX_NEW(TavixDisplaySurfaceGLES, MemoryLabel::GfxDevice);
@@ -164,6 +165,8 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     // 1.
     InitRendering();
     TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
+    if (surface == nullptr)
+        return;
     const ShellRenderingFlagsGLES& flags = GetShellRenderingFlagsGLES();
 
     // 2.
@@ -348,11 +351,15 @@ void DisplayManager::RegisterScreen(ShellScreen* screen)
 
 void DisplayManager::StartFrameRendering()
 {
+    if (GetSelectedRenderingAPI() == apiMetal)
+        return; // the Metal device takes its drawable through the shell's Metal display
     EnumerateDisplays([](DisplayConnection& display) { StartFrameRenderingGLES(display.GetSurfaceGLES()); });
 }
 
 void DisplayManager::EndFrameRendering()
 {
+    if (GetSelectedRenderingAPI() == apiMetal)
+        return;
     EnumerateDisplays([](DisplayConnection& display) { EndFrameRenderingGLES(display.GetSurfaceGLES()); });
 }
 
@@ -444,5 +451,6 @@ void ShellEnsureDisplayActive(DisplayConnection& connection)
     const RenderingSurfaceParams params{0, -1, -1, 0, PlayerDisableDepthAndStencilSetting(), 0};
     connection.RecreateSurface(params);
     // 3.
-    ShellMakeCurrentContextGLES(ShellMainDisplayContextGLES());
+    if (GetSelectedRenderingAPI() != apiMetal)
+        ShellMakeCurrentContextGLES(ShellMainDisplayContextGLES());
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "Classes/GlesHelper.h"
+#include "Classes/MetalHelper.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Classes/UI/NotificationCenter.h"
 #include "Classes/UI/SplashScreen.h"
@@ -145,14 +146,24 @@ TavixAppController::~TavixAppController()
 int TavixAppController::SelectRenderingAPI()
 {
     int apis[3] = {};
-    const int count = PlayerListRenderingApis(3, apis);
+    int count = PlayerListRenderingApis(3, apis);
+    if (m_Options.renderingAPI != kRenderingAPINone)
+    {
+        apis[0] = m_Options.renderingAPI;
+        count = 1;
+    }
     int chosen = kRenderingAPINone;
     for (int i = 0; i < count && chosen == kRenderingAPINone; ++i)
     {
-        // Only the GL layer exists here: an OpenGL ES API is available when EGL has a display.
+        // An OpenGL ES API is available when EGL has a display, Metal when the Metal layer finds a
+        // Vulkan device.
         if ((apis[i] == kRenderingAPIOpenGLES2 || apis[i] == kRenderingAPIOpenGLES3) && GLContextInitializeDisplay())
             chosen = apis[i];
+        else if (apis[i] == kRenderingAPIMetal && ShellMetalAvailable())
+            chosen = apis[i];
     }
+    if (chosen == kRenderingAPIMetal)
+        InstallMetalShellHooks();
     SetSelectedRenderingAPI(chosen);
     TavixRenderingView::InitializeForAPI(chosen);
     return chosen;

@@ -40,6 +40,8 @@ struct PlayerOptions
     std::string audioCaptureFile;
     // With a replay: the objects carrying these tags, logged where they stand when it ends.
     std::vector<std::string> reportTags;
+    // The rendering API to use in place of the player settings' list (--rendering-api); 0: the list.
+    int renderingAPI = 0;
 };
 
 // The application controller: receives the life-cycle events of the shell's run loop, starts the

@@ -18,8 +18,9 @@ enum RenderingLayerClass : int
 class TavixRenderingView
 {
 public:
-    // None until InitializeForAPI installs the class of the API (OpenGL ES 2 and 3; there is no
-    // Metal layer here, so API 4 and every other code install nothing).
+    // None until InitializeForAPI installs the class of the API (OpenGL ES 2 and 3; the Metal
+    // display draws into the drawable layer of Classes/MetalHelper, so API 4 and every other code
+    // install nothing).
     static RenderingLayerClass LayerClass();
     static void InitializeForAPI(int api);
 

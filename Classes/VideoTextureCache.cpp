@@ -82,7 +82,7 @@ VideoTextureCache* CreateCVTextureCache()
     const GLContextHandle context = UnderMetal() ? 0 : ShellMainDisplayContextGLES();
     if (context == 0 || ShellDeviceGLES() == nullptr)
     {
-        // No Metal device exists in this build, and a GLES cache needs the main display's context.
+        // The Metal device has no texture cache yet, and a GLES cache needs the main display's context.
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreate: %d\n", kVideoCacheNoContext);
         return nullptr;
     }
@@ -175,7 +175,7 @@ void* GetMetalTextureFromCVTextureCache(const VideoCacheTexture* texture)
 {
     SHELL_ASSERT(UnderMetal(), "TavixSelectedRenderingAPI() == apiMetal", kSourcePath);
     (void)texture;
-    return nullptr; // no Metal textures are made in this build
+    return nullptr; // the Metal device makes no video textures yet
 }
 
 uintptr_t GetTextureFromCVTextureCache(const VideoCacheTexture* texture)

@@ -1,6 +1,7 @@
 // Process entry of the player.
 //   tavix-player [--data DIR] [--headless] [--frames N] [--input FILE] [--demo] [--device-model NAME] [--screenshot FILE.png]
-//                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--report-tag TAG] [--help] [--version]
+//                [--screenshot-frame N] [--supersize N] [--audio-capture FILE.wav] [--report-tag TAG] [--rendering-api NAME]
+//                [--help] [--version]
 //                [engine options]
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
+#include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Player/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
@@ -31,6 +33,7 @@ constexpr const char* kUsageLines[] = {
     "  --demo                without a display, replay the bundled demonstration headless on preferences of its own",
     "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
     "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
+    "  --rendering-api NAME  draw with metal, gles3 or gles2 in place of the player settings' list",
     "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
     "  --audio-capture FILE.wav  headless: mix the audio on the run loop's clock and save it as WAV",
     "  --report-tag TAG      with --input: log where the objects tagged TAG stand when the replay ends",
@@ -72,6 +75,18 @@ bool ParseCount(const char* value, long long& number)
     return errno == 0 && end != value && *end == '\0' && number >= 1;
 }
 
+// The --rendering-api names; kRenderingAPINone for any other.
+int RenderingAPIFromName(const char* name)
+{
+    if (std::strcmp(name, "metal") == 0)
+        return kRenderingAPIMetal;
+    if (std::strcmp(name, "gles3") == 0)
+        return kRenderingAPIOpenGLES3;
+    if (std::strcmp(name, "gles2") == 0)
+        return kRenderingAPIOpenGLES2;
+    return kRenderingAPINone;
+}
+
 // Reads the player's own options ("--" words); single-dash words and their values are the engine's.
 ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::string& problem)
 {
@@ -91,7 +106,7 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                  std::strcmp(argument, "--screenshot") == 0 || std::strcmp(argument, "--frames") == 0 ||
                  std::strcmp(argument, "--device-model") == 0 || std::strcmp(argument, "--screenshot-frame") == 0 ||
                  std::strcmp(argument, "--supersize") == 0 || std::strcmp(argument, "--audio-capture") == 0 ||
-                 std::strcmp(argument, "--report-tag") == 0)
+                 std::strcmp(argument, "--report-tag") == 0 || std::strcmp(argument, "--rendering-api") == 0)
         {
             if (!hasValue)
             {
@@ -111,6 +126,15 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
                 options.audioCaptureFile = value;
             else if (std::strcmp(argument, "--report-tag") == 0)
                 options.reportTags.emplace_back(value);
+            else if (std::strcmp(argument, "--rendering-api") == 0)
+            {
+                options.renderingAPI = RenderingAPIFromName(value);
+                if (options.renderingAPI == kRenderingAPINone)
+                {
+                    problem = "--rendering-api takes metal, gles3 or gles2";
+                    return ParseResult::Refused;
+                }
+            }
             else
             {
                 long long number = 0;

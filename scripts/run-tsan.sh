@@ -7,6 +7,9 @@
 set -uo pipefail
 
 BUILD_DIR=${BUILD_DIR:-build-tsan}
+# Reports from libraries the sanitizer cannot see into (the file says which and why).
+TSAN_SUPPRESSIONS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/tsan-suppressions.txt"
+export TSAN_SUPPRESSIONS
 PARALLEL=${TSAN_PARALLEL:-4}
 # Shards for the suites whose runs are far longer than the rest (downloads fed a byte at a time,
 # the software rasteriser's draws).
@@ -28,7 +31,7 @@ run_one() {
   local skip_var="TSAN_SKIP_$suite"
   local log="$logs/$suite.$index.log"
   if GTEST_TOTAL_SHARDS=$count GTEST_SHARD_INDEX=$index \
-     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$TSAN_SUPPRESSIONS" \
      "$BUILD_DIR/Tests/$suite" --gtest_brief=1 "--gtest_filter=*-${!skip_var:-}" >"$log" 2>&1; then
     status=passed
   else

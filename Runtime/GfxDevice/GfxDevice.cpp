@@ -554,6 +554,11 @@ DynamicVBO& GfxDevice::GetDynamicVBO()
     return *m_DynamicVBO;
 }
 
+DynamicVBO* GfxDevice::CreateUnbackedDynamicVBO()
+{
+    return TAVIX_NEW(DynamicVBO, MemoryLabel::GfxDevice);
+}
+
 void GfxDevice::DestroyDynamicVBO()
 {
     TAVIX_DELETE(m_DynamicVBO, MemoryLabel::GfxDevice);

@@ -187,6 +187,10 @@ public:
     void AddPendingJobFence(const JobTicket& ticket) { m_PendingJobFences.push_back(ticket); }
 
 protected:
+    // A dynamic vertex store without storage, whose chunk requests all fail: for a back-end whose
+    // buffers do not exist yet.
+    static DynamicVBO* CreateUnbackedDynamicVBO();
+
     // Immediate mode (GfxDeviceImmediate.cpp): a new 768-vertex chunk for the open begin (false, with no
     // begin open, when the storage has none), and drawing and committing the block written so far.
     bool ReserveImmediateChunk();

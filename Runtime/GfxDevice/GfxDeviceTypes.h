@@ -209,9 +209,12 @@ struct DeviceRasterState
     GfxRasterState sourceState;
 };
 
-// Render-surface flags the device layer itself reads; the other bits belong to the texture code.
+// Render-surface flags the back-ends read; the other bits belong to the texture code.
 enum RenderSurfaceFlags : uint32_t
 {
+    kSurfaceFullMipChain = 0x02,
+    kSurfaceSRGB = 0x04,
+    kSurfaceAutoMips = 0x80,       // mips made at the end of every pass into the surface
     kSurfaceNoNativeStorage = 0x40, // platform creation failed or none was asked for
 };
 

@@ -15,6 +15,7 @@
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/GraphicsRequirements.h"
@@ -276,6 +277,7 @@ void PlayerStartGraphics(bool forceDirect)
         SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
     InstallGfxDeviceGLESFactory();
+    InstallGfxDeviceMetalFactory();
     if (InitializeGfxDevice(0) == nullptr)
         ExitAfterStartupFailure("gfx device intialization failed");
     if (g_ShellNotifyGfxInited != nullptr)

@@ -11,10 +11,7 @@ struct GLESTexture;
 // Surface flag bits read by the GL storage code.
 enum RenderSurfaceFlagsGLES : uint32_t
 {
-    kSurfaceFullMipChain = 0x2,
-    kSurfaceSRGB = 0x4,
     kSurfaceDepthCompare = 0x8,
-    kSurfaceAutoMips = 0x80,
     kSurfaceVRStorage = 0x400,
     // The GL texture or renderbuffer belongs to the shell (a display surface): never deleted here.
     kSurfaceShellStorage = 0x1000,

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalDrawable.h"
+#include "Platform/Metal/MetalPipelines.h"
+#include "Platform/Metal/MetalResources.h"
+#include "Platform/Metal/MetalTypes.h"
+
+struct MTLVulkanState;
+
+// Failures a test can make the layer report in place of Vulkan's answer, for paths no software
+// rasteriser takes on its own (a lost device, exhausted memory).
+enum class MTLInjectedFault
+{
+    None,
+    SubmitDeviceLost,     // every commit fails as if the device were lost
+    OutOfDeviceMemory,    // every buffer and texture allocation fails
+};
+
+// The GPU: a Vulkan 1.3 device made with no window. One graphics queue; submissions are serialised
+// by the device. The completion thread waits for committed buffers in order and runs their handlers.
+class MTLDevice : public MTLObject
+{
+public:
+    const std::string& name() const { return m_Name; }
+    bool supportsFeatureSet(MTLFeatureSet featureSet) const;
+    bool supportsTextureSampleCount(uint64_t sampleCount) const;
+    uint64_t maxTextureSize() const;
+
+    // Each new object is retained for the caller; null on failure (with the reason in error where the
+    // call has one).
+    MTLCommandQueue* newCommandQueue();
+    MTLBuffer* newBufferWithLength(uint64_t length);
+    MTLBuffer* newBufferWithBytes(const void* bytes, uint64_t length);
+    MTLTexture* newTextureWithDescriptor(const MTLTextureDescriptor& descriptor);
+    MTLLibrary* newLibraryWithSource(const std::string& source, MTLError* error);
+    MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor, MTLError* error);
+    MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
+
+    void injectFault(MTLInjectedFault fault) { m_Fault = fault; }
+    // Holds the completion thread before its next buffer, as a GPU that completes nothing would.
+    void pauseCompletions(bool paused);
+    MTLInjectedFault injectedFault() const { return m_Fault; }
+    // Vulkan objects made and not yet destroyed, by kind (pipelines), for leak and cache tests.
+    int livePipelineCount() const;
+
+    MTLVulkanState& vulkan() const { return *m_Vulkan; }
+    // Hands a committed buffer to the completion thread (submitted: it carries a fence).
+    void QueueForCompletion(MTLCommandBuffer* buffer, bool submitted);
+    // Records and runs a one-time command buffer, waiting for it; false when Vulkan fails.
+    bool RunImmediate(const std::function<void(VkCommandBuffer)>& record);
+
+private:
+    friend MTLDevice* MTLCreateSystemDefaultDevice();
+    MTLDevice() = default;
+    ~MTLDevice() override;
+    bool Init();
+    void CompletionLoop();
+
+    std::string m_Name;
+    MTLVulkanState* m_Vulkan = nullptr;
+    MTLInjectedFault m_Fault = MTLInjectedFault::None;
+
+    std::mutex m_CompletionMutex;
+    std::condition_variable m_CompletionReady;
+    std::deque<std::pair<MTLCommandBuffer*, bool>> m_Pending;
+    bool m_Stopping = false;
+    bool m_Paused = false;
+    std::thread m_CompletionThread;
+};
+
+// The system's GPU, retained for the caller; null when no Vulkan device can be made. The loader is
+// pointed at Mesa's software rasteriser when the environment names no driver and it is installed.
+MTLDevice* MTLCreateSystemDefaultDevice();

@@ -1,0 +1,42 @@
+#include "Platform/Metal/MetalDrawable.h"
+
+#include "Platform/Metal/MetalDevice.h"
+
+MTLDrawableLayer::MTLDrawableLayer(MTLDevice& device, MTLPixelFormat format, uint64_t width, uint64_t height)
+    : m_Device(device), m_Format(format), m_Width(width), m_Height(height)
+{
+}
+
+MTLDrawable* MTLDrawableLayer::nextDrawable()
+{
+    MTLRef<MTLTexture>& image = m_Images[m_Next];
+    if (!image)
+    {
+        MTLTextureDescriptor descriptor = MTLTextureDescriptor::texture2DDescriptor(m_Format, m_Width, m_Height, false);
+        descriptor.usage = MTLTextureUsageRenderTarget | MTLTextureUsageShaderRead;
+        image = MTLRef<MTLTexture>::adopt(m_Device.newTextureWithDescriptor(descriptor));
+        if (!image)
+            return nullptr;
+        image->setLabel("drawable " + std::to_string(m_Next));
+    }
+    m_Next = (m_Next + 1) % kImageCount;
+    return new MTLDrawable(*this, image.get());
+}
+
+MTLTexture* MTLDrawableLayer::newLastPresentedTexture() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    MTLTexture* texture = m_LastPresented.get();
+    if (texture != nullptr)
+        texture->retain();
+    return texture;
+}
+
+void MTLDrawable::Present()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Layer.m_Mutex);
+        m_Layer.m_LastPresented = m_Texture;
+    }
+    m_Layer.m_Presented.fetch_add(1);
+}

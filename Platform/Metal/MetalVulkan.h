@@ -1,0 +1,40 @@
+#pragma once
+
+// The layer's private view of Vulkan; included by Platform/Metal sources only.
+
+#include <vulkan/vulkan.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "Platform/Metal/MetalTypes.h"
+
+struct MTLVulkanState
+{
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamily = 0;
+    VkPhysicalDeviceProperties properties{};
+    VkPhysicalDeviceMemoryProperties memory{};
+    VkResolveModeFlags depthResolveModes = 0;
+    bool astc = false;
+    bool fillModeNonSolid = false;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE; // no resources bound yet
+    std::mutex queueMutex;                            // vkQueueSubmit and vkQueueWaitIdle
+    std::atomic<int> livePipelines{0};
+};
+
+VkFormat MTLToVkFormat(MTLPixelFormat format);
+VkImageAspectFlags MTLAspectOf(MTLPixelFormat format);
+VkCompareOp MTLToVkCompare(MTLCompareFunction function);
+// The memory type index with the flags among the allowed types; UINT32_MAX when none.
+uint32_t MTLFindMemoryType(const MTLVulkanState& vulkan, uint32_t allowedTypes, VkMemoryPropertyFlags flags);
+const char* MTLVkResultName(VkResult result);
+// A transient pool with one primary command buffer, begun for a single submission, and its fence.
+// On failure what was made is left for MTLDestroyOneTimeCommands.
+bool MTLBeginOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool& pool, VkCommandBuffer& commands, VkFence& fence);
+void MTLDestroyOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool pool, VkFence fence);
+// A full memory barrier between everything recorded before and after.
+void MTLFullBarrier(VkCommandBuffer commands);

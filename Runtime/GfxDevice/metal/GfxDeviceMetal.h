@@ -1,0 +1,270 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "Platform/Metal/MetalDevice.h"
+#include "Runtime/Foundation/Threads/Semaphore.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
+#include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
+
+// The frame stamp of every per-frame Metal resource and the newest frame the GPU completed. One Metal
+// device exists at a time; the completion handlers write the second from the layer's thread.
+extern std::atomic<int32_t> MetalFrameNumber;
+extern std::atomic<int32_t> MetalCompletedFrameNumber;
+// Debug switch: pipeline creation prints its programs. No setting turns it on.
+extern bool MetalShaderDebugLogging;
+
+constexpr int kMetalFramesInFlight = 4;
+
+// What is being encoded now.
+struct MetalCommandState
+{
+    MTLRef<MTLCommandBuffer> commandBuffer;
+    MTLRef<MTLRenderCommandEncoder> renderEncoder;
+    MTLRef<MTLRenderPassDescriptor> passDescriptor;
+
+    // Keeps the descriptor and makes a render encoder from the command buffer; false without one.
+    bool BeginRenderEncoding(const MTLRef<MTLRenderPassDescriptor>& descriptor);
+    // Releases the descriptor, ends and releases the render encoder.
+    void EndRenderEncoding();
+};
+
+// The state objects: the engine's descriptor first (the device hands out pointers to its stored copy).
+struct DeviceBlendStateMetal : DeviceBlendState {};
+struct DeviceDepthStateMetal : DeviceDepthState {};
+struct DeviceStencilStateMetal : DeviceStencilState {};
+struct DeviceRasterStateMetal : DeviceRasterState {};
+
+// The render pipeline cache key; zero-filled, compared as bytes.
+struct MetalPipelineKey
+{
+    const GpuProgramMetal* vertexProgram;
+    const GpuProgramMetal* fragmentProgram;
+    const VertexDeclarationMetal* declaration;
+    const DeviceBlendStateMetal* blendState;
+    uint32_t channelMask;
+    uint8_t streamStrides[4];
+    uint64_t colorFormats[kMaxRenderTargets];
+    uint64_t depthFormat;
+    uint64_t stencilFormat;
+    uint32_t sampleCount;
+    uint8_t depthWrite;
+    uint8_t hasStencil;
+    uint8_t needsDefaultStream;
+    int32_t vertexBufferBase;
+};
+
+struct MetalDepthStencilKey
+{
+    const DeviceDepthStateMetal* depthState;
+    const DeviceStencilStateMetal* stencilState;
+    uint8_t projectionFlipped;
+    uint8_t hasDepth;
+    uint8_t hasStencil;
+};
+
+// Ordered maps keyed by raw bytes (memcmp order), as the caches compare their keys.
+template <class Key>
+struct MetalBytesLess
+{
+    bool operator()(const Key& a, const Key& b) const { return std::memcmp(&a, &b, sizeof(Key)) < 0; }
+};
+template <class Key, class Value>
+using MetalBytesMap = std::map<Key, Value, MetalBytesLess<Key>>;
+
+// Engine codes to the layer's values (the translation tables of the state objects).
+MTLBlendFactor MetalBlendFactor(uint8_t engineFactor);
+MTLBlendOperation MetalBlendOperation(uint8_t engineOperation);
+MTLCompareFunction MetalStencilCompare(uint8_t engineCompare);
+MTLCompareFunction MetalDepthCompare(uint8_t engineCompare); // reversed depth
+MTLStencilOperation MetalStencilOperation(uint8_t engineOperation);
+MTLCullMode MetalCullMode(int engineCullMode);
+MTLVertexFormat MetalVertexFormat(int channelFormat, int dimension);
+// The pixel format of a render-texture format (sRGB column when asked); RGBA8 for formats the device
+// does not map.
+MTLPixelFormat MetalRenderTextureFormat(int renderTextureFormat, bool sRGB);
+
+// The Metal implementation of the device interface over our Metal-shaped layer. Single-threaded (the
+// render thread) apart from the command buffers' completion handlers, which touch only atomics and the
+// frames-in-flight semaphore.
+class GfxDeviceMetal : public GfxThreadableDevice
+{
+public:
+    GfxDeviceMetal(MTLDevice* device);
+    ~GfxDeviceMetal() override;
+
+    // --- Frame life cycle (GfxDeviceMetal.cpp) ---
+    void InvalidateState() override;
+    bool IsReady() override { return true; }
+    bool IsValidState() override { return true; }
+    void Finish() override {}
+    void RecreateDeviceResources() override {}
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    void* GetNativeGfxDevice() override { return m_Device.get(); }
+    void* ReservedQueryZero() override { return nullptr; }
+    // Called by the shell when its display surface changes, and by every present.
+    void SetMetalBackBufferSurfaces(RenderSurfaceHandle color, RenderSurfaceHandle depth);
+    // The frame's command buffer (null outside a frame).
+    MTLCommandBuffer* GetMetalCurrentCommandBuffer() const { return m_Commands.commandBuffer.get(); }
+    MTLRenderCommandEncoder* GetMetalRenderEncoder() const { return m_Commands.renderEncoder.get(); }
+    MTLDevice* GetMetalDevice() const { return m_Device.get(); }
+    // Commits the frame's buffer and waits for the GPU (read-back paths and tests).
+    void SubmitAndWait();
+
+    // --- Fixed-function state (StateObjectsMetal.cpp) ---
+    const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    const DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    const DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetSRGBWrite(bool enable) override { m_SRGBWrite = enable; }
+    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    void SetUserFrontFaceInverted(bool inverted) override;
+    void SetObjectFrontFaceInverted(bool inverted) override;
+    void SetForcedCullMode(int cullMode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() override { return m_Wireframe; }
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void SetProjectionFlipY(bool invert) override;
+    // The step before every draw, with an open pass: pipeline, depth-stencil and raster state.
+    // False when no pipeline state can be made for the draw (the draw is then skipped).
+    bool PrepareDraw(const VertexDeclarationMetal* declaration, const VertexStreamSource* streams, int streamCount,
+                     uint32_t channelMask);
+    // The programs the next draws use (until GPU programs arrive through SetShadersOnRenderThread).
+    void SetMetalPrograms(const GpuProgramMetal* vertex, const GpuProgramMetal* fragment);
+    // The pipeline state for a key: the cached one, else made and cached (null when it cannot be made).
+    MTLRenderPipelineState* GetPipelineState(const MetalPipelineKey& key);
+    size_t GetPipelineCacheSize() const { return m_PipelineCache.size(); }
+    size_t GetDepthStencilCacheSize() const { return m_DepthStencilCache.size(); }
+    MTLDepthStencilState* GetCachedDepthStencilState(const MetalDepthStencilKey& key) const;
+    int GetStencilReference() const { return m_StencilRef; }
+    MTLRenderPipelineState* GetCurrentPipelineState() const { return m_CurrentPipeline; }
+
+    // --- Render passes and surfaces (RenderPassesMetal.cpp) ---
+    void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
+    void SetMetalRenderPassTargets(const GfxRenderTargetSetup& setup);
+    void EnsureRenderPass();
+    void BeginRenderPass(uint32_t clearFlags, const ColorRGBAf& color, float depth, int stencil);
+    void EndRenderPass();
+    bool IsRenderPassOpen() const { return m_RenderPassOpen; }
+    const GfxRenderTargetSetup& GetCurrentSetup() const { return m_CurrentSetup; }
+    const MTLRenderPassDescriptor* GetCurrentPassDescriptor() const { return m_Commands.passDescriptor.get(); }
+    const RectInt& GetAppliedViewport() const { return m_AppliedViewport; }
+    const RectInt& GetAppliedScissor() const { return m_AppliedScissor; }
+    int GetPassCount() const { return m_PassCount; }
+    void Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, int stencil) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override { return m_Viewport; }
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override { return false; }
+    RectInt GetScissorRect() override { return m_Scissor; }
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override { return m_CurrentSetup.depth; }
+    int GetActiveRenderTargetCount() override { return m_CurrentSetup.colorCount; }
+    int RenderSurfaceStructSize(bool color) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceHandle surface, int colorFormat) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceHandle surface, int depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceHandle surface) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceHandle destination, RenderSurfaceHandle source) override;
+    void SetRenderSurfaceFlags(RenderSurfaceHandle surface, uint32_t setBits, uint32_t keepMask) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
+    bool IsDepthResolveAllowed() const { return m_DepthResolveAllowed; }
+
+    // --- Operations of the parts still to come (GfxDeviceMetalPending.cpp): each logs once that
+    // it is not supported yet and does nothing; queries answer false or null. ---
+    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
+                          int colorSpace, float mipBias, int compareMode) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
+    bool IsShaderActive(int stage) override;
+    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
+                                  const uint8_t* const* parameterBuffers) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
+                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                                int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format, int mipCount,
+                           uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void DeleteTexture(TextureID texture) override;
+    void GenerateMips(RenderSurfaceHandle color) override;
+    bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
+    bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
+    void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
+    void BeforeDrawCall() override;
+    void SendDeviceEventToPlugins(int event) override;
+    DynamicVBO* CreateDynamicVBO() override;
+
+private:
+    void EnsureCommandBuffer();
+    void BeginCommandBuffer();
+    void CommitCommandBuffer(bool wait);
+    void SubmitFrameCommandBuffer();
+    MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key);
+    RectInt ToTopLeft(const RectInt& rect) const;
+    void ApplyViewportAndScissor();
+    void CreateResolvedDepthTextures(RenderDepthSurfaceMetal& surface, int depthFormat);
+    MTLTexture* NewSurfaceTexture(const RenderSurfaceBase& surface, MTLPixelFormat format, bool renderResolved);
+
+    MTLRef<MTLDevice> m_Device;
+    MTLRef<MTLCommandQueue> m_Queue;
+    MetalCommandState m_Commands;
+    Semaphore m_FrameSemaphore;
+    int32_t m_BackBuffersFrame = -1;
+    bool m_DepthResolveAllowed = false;
+
+    // State objects and caches (kept until the device goes).
+    MetalBytesMap<GfxBlendState, std::unique_ptr<DeviceBlendStateMetal>> m_BlendStates;
+    MetalBytesMap<GfxDepthState, std::unique_ptr<DeviceDepthStateMetal>> m_DepthStates;
+    MetalBytesMap<GfxStencilState, std::unique_ptr<DeviceStencilStateMetal>> m_StencilStates;
+    MetalBytesMap<GfxRasterState, std::unique_ptr<DeviceRasterStateMetal>> m_RasterStates;
+    MetalBytesMap<MetalPipelineKey, MTLRef<MTLRenderPipelineState>> m_PipelineCache;
+    MetalBytesMap<MetalDepthStencilKey, MTLRef<MTLDepthStencilState>> m_DepthStencilCache;
+    const DeviceBlendStateMetal* m_BlendState = nullptr;
+    const DeviceRasterStateMetal* m_RasterState = nullptr;
+    const DeviceDepthStateMetal* m_DepthState = nullptr;
+    const DeviceStencilStateMetal* m_StencilState = nullptr;
+    int m_StencilRef = -1;
+    bool m_RasterDirty = true;
+    bool m_DepthStencilDirty = true;
+    bool m_ObjectFrontFaceInverted = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    bool m_TextureRebind = true;
+    MTLRenderPipelineState* m_CurrentPipeline = nullptr;
+    const GpuProgramMetal* m_Programs[3] = {}; // by stage: 0 compute, 1 vertex, 2 fragment
+
+    // Render targets.
+    GfxRenderTargetSetup m_CurrentSetup{};
+    bool m_RenderPassOpen = false;
+    RectInt m_Viewport, m_Scissor;               // as the engine gave them
+    RectInt m_AppliedViewport, m_AppliedScissor; // top-left origin on the back buffer
+    int m_PassCount = 0;
+    bool m_LoggedPending[8] = {};
+    // Failures the layer reported, each logged once: a frame's command buffer that failed (set by its
+    // completion handler), a surface texture that could not be made.
+    std::atomic<bool> m_CommandBufferFailed{false};
+    bool m_LoggedCommandBufferFailure = false;
+    bool m_LoggedSurfaceFailure = false;
+};
+
+// The factory the engine calls for renderer 16, and its installation.
+GfxDevice* CreateGfxDeviceMetal(GfxDeviceRenderer renderer);
+void InstallGfxDeviceMetalFactory();
