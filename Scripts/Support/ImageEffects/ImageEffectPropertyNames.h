@@ -104,4 +104,7 @@ constexpr const char* kBackgroundColour = "_BackgroundColour";   // the flat col
 constexpr const char* kEdgeExponent = "_EdgeExponent";           // the exponent of an edge's strength
 constexpr const char* kFullDepth = "_FullDepthTex";              // the scene depth at full size
 constexpr const char* kBlurredDepth = "_BlurredDepthTex";        // the scene depth blurred at half size
+constexpr const char* kMainTexture = "_MainTex";                // the engine's main texture of a material
+constexpr const char* kBlurSize = "_BlurSize";                  // the largest blur radius in texels
+constexpr const char* kBlurArea = "_BlurArea";                  // the size of the sharp area
 } // namespace Support::EffectProperties

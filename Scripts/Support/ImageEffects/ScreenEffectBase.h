@@ -15,6 +15,10 @@ class ScreenEffectBase : public TavixEngine::VortanBehaviour
 
 public:
     static constexpr int32_t kFullShaderLevel = 50; // compute is asked about only from this level on
+    static constexpr int32_t kPointFilter = 0;
+    static constexpr int32_t kBilinearFilter = 1;
+    static constexpr int32_t kClampWrap = 1;
+    static constexpr int32_t kShiftMask = 31; // a shift by a scene value takes its low five bits
 
     ScreenEffectBase() : hdrTexturesSupported(true), supported(true) {}
 
