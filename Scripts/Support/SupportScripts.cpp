@@ -25,6 +25,7 @@
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
 #include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
+#include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
@@ -86,6 +87,7 @@ void Support::LinkSupportScripts()
         EdgeOutlineEffect::StaticClass(),
         CreaseShadingEffect::StaticClass(),
         TiltFocusEffect::StaticClass(),
+        CameraMotionBlurEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),
