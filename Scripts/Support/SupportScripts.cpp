@@ -25,6 +25,7 @@
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
 #include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
+#include "Scripts/Support/ImageEffects/BokehDepthOfFieldEffect.h"
 #include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
@@ -88,6 +89,7 @@ void Support::LinkSupportScripts()
         CreaseShadingEffect::StaticClass(),
         TiltFocusEffect::StaticClass(),
         CameraMotionBlurEffect::StaticClass(),
+        BokehDepthOfFieldEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),

@@ -121,4 +121,13 @@ constexpr const char* kTileMaxTexture = "_TileMaxTex";           // the largest 
 constexpr const char* kBlurDirection = "_BlurDirection";         // the camera-only blur: turn (xyz) and forward motion (w) in pixels
 constexpr const char* kVelocityDisplayScale = "_DisplayVelocityScale"; // the brightness of the velocity display
 constexpr const char* kSoftDepth = "_SoftZDistance";             // the depth over which a tap fades from in front to behind
+constexpr const char* kCurveParameters = "_CurveParams";         // a depth of field's focus curve: scale or near curve, range or far curve, slope, focal depth
+constexpr const char* kForegroundOverlap = "_FgOverlap";         // the dilated blur of the foreground over the focus
+constexpr const char* kLowResolution = "_LowRez";                // the blurred picture at a reduced size
+constexpr const char* kBlurredColour = "_BlurredColor";          // the picture blurred small, which a bokeh sprite stands out from
+constexpr const char* kSpawnHeuristic = "_SpawnHeuristic";       // how readily a bright texel becomes a sprite
+constexpr const char* kBokehParameters = "_BokehParams";         // sprite size, brightness, threshold, blur width
+constexpr const char* kForegroundMask = "_FgCocMask";            // the foreground's circle of confusion
+constexpr const char* kPointBuffer = "_BokehPoints";             // the appended bokeh points
+constexpr const char* kScreen = "_Screen";                       // a target's texel size (xy) and the blur width (z)
 } // namespace Support::EffectProperties

@@ -1,0 +1,9 @@
+#version 310 es
+#define BOKEH_SCALE 1.0
+#ifdef VERTEX
+#include "BokehPoint.glsl"
+#include "BokehSplatterVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "BokehSplatterFragment.glsl"
+#endif
