@@ -25,6 +25,7 @@
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
 #include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
+#include "Scripts/Support/ImageEffects/FocusBlurEffect.h"
 #include "Scripts/Support/ImageEffects/BokehDepthOfFieldEffect.h"
 #include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
@@ -90,6 +91,7 @@ void Support::LinkSupportScripts()
         TiltFocusEffect::StaticClass(),
         CameraMotionBlurEffect::StaticClass(),
         BokehDepthOfFieldEffect::StaticClass(),
+        FocusBlurEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),

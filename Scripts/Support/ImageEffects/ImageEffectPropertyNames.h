@@ -130,4 +130,13 @@ constexpr const char* kBokehParameters = "_BokehParams";         // sprite size,
 constexpr const char* kForegroundMask = "_FgCocMask";            // the foreground's circle of confusion
 constexpr const char* kPointBuffer = "_BokehPoints";             // the appended bokeh points
 constexpr const char* kScreen = "_Screen";                       // a target's texel size (xy) and the blur width (z)
+constexpr const char* kForegroundExtrude = "_ForegroundBlurExtrude"; // how far the foreground's blur reaches over the focus
+constexpr const char* kInverseTargetSize = "_InvRenderTargetSize"; // one texel of the target being drawn (xy)
+constexpr const char* kBackgroundDefocus = "_FgOverlapBg";       // the defocused background the composite mixes in
+constexpr const char* kMediumTap = "_TapMedium";                 // the medium-size blurred picture
+constexpr const char* kForegroundDefocus = "_FgDefocus";         // the defocused foreground the composite mixes in
+constexpr const char* kLowBackgroundTap = "_TapLowBackground";   // the low-size blurred background
+constexpr const char* kHighTapTexture = "_TapHigh";              // the foreground picture a foreground blur starts from
+constexpr const char* kBokehSource = "_BokehSource";             // the extracted bright texels, one bokeh quad each
+constexpr const char* kAspectScale = "_AspectScale";             // a bokeh quad's size across (x) and up (y) per unit of circle
 } // namespace Support::EffectProperties
