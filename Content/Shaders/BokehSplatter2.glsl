@@ -5,5 +5,6 @@
 #include "BokehSplatterVertex.glsl"
 #endif
 #ifdef FRAGMENT
-#include "BokehSplatterFragment.glsl"
+#define SPRITE_UV gl_PointCoord
+#include "SpriteFragment.glsl"
 #endif

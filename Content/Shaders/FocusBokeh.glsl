@@ -10,7 +10,7 @@ uniform highp sampler2D _BokehSource;
 uniform highp vec4 _AspectScale;
 uniform highp float _Intensity;
 out highp vec2 cornerUv;
-out mediump vec4 quadColour;
+out mediump vec4 pointColour;
 void main()
 {
     highp vec2 texel = 1.0 / vec2(textureSize(_BokehSource, 0));
@@ -19,18 +19,11 @@ void main()
     highp vec2 extent = (in_TEXCOORD0 - 0.5) * 2.0 * _AspectScale.xy * info.a;
     gl_Position = glstate_matrix_mvp * vec4(centre + extent, 0.0, 1.0);
     cornerUv = in_TEXCOORD0;
-    quadColour = vec4(info.rgb * _Intensity, 1.0);
+    pointColour = vec4(info.rgb * _Intensity, 1.0);
 }
 #endif
 #ifdef FRAGMENT
-precision mediump float;
-uniform mediump sampler2D _MainTex;
+#define SPRITE_UV cornerUv
 in highp vec2 cornerUv;
-in mediump vec4 quadColour;
-out mediump vec4 fragmentColor;
-void main()
-{
-    mediump vec4 sprite = texture(_MainTex, cornerUv);
-    fragmentColor = vec4(quadColour.rgb * sprite.rgb * sprite.a, 0.0);
-}
+#include "SpriteFragment.glsl"
 #endif

@@ -186,7 +186,7 @@ TEST(FocusMotionEffectScenePlayer, ATurningCameraSmearsTheCubeAndAStillOneLeaves
 {
     const std::string fields = R"("motionShader": {"shader": "Hidden/Effects/CameraMotionBlur"},
       "computeMotionShader": {"shader": "Hidden/Effects/CameraMotionBlurCompute"},
-      "clearReplacementShader": {"shader": "Hidden/Effects/VelocityClear"}, "jitter": 0, "velocityCap": 8)";
+      "clearReplacementShader": {"shader": "Hidden/Effects/BlackFill"}, "jitter": 0, "velocityCap": 8)";
     {
         const ScenePlayHarness::Frame plain = Shot("CameraMotionBlurEffect", fields, false, 0.0f);
         const ScenePlayHarness::Frame still = Shot("CameraMotionBlurEffect", fields, true, 0.0f);

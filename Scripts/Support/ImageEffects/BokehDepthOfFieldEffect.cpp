@@ -255,6 +255,31 @@ void BokehDepthOfFieldEffect::PrepareBokeh(RenderTexture* blurredColour, RenderT
     bokehMaterial->SetTextureByName(Role(EffectProperties::kForegroundMask), mask);
 }
 
+void BokehDepthOfFieldEffect::BlurColourSmall(RenderTexture* from, RenderTexture* small, RenderTexture* scratch)
+{
+    Graphics::BlitPass(from, small, dofMaterial, kBokehPrefilterPass);
+    SetOffsets(0.0f, kPrefilterStep, 0.0f, kPrefilterStep);
+    Graphics::BlitPass(small, scratch, dofMaterial, kBoxBlurPass);
+    SetOffsets(kPrefilterStep, 0.0f, 0.0f, kPrefilterStep);
+    Graphics::BlitPass(scratch, small, dofMaterial, kBoxBlurPass);
+}
+
+void BokehDepthOfFieldEffect::AppendPoints(RenderTexture* from, RenderTexture* into)
+{
+    Graphics::SetRandomWriteTarget(kPointsTarget, pointsBuffer);
+    Graphics::BlitPass(from, into, bokehMaterial, kAppendPass);
+    Graphics::ClearRandomWriteTargets();
+}
+
+void BokehDepthOfFieldEffect::SpreadForeground(RenderTexture* near, RenderTexture* scratch, RenderTexture* into, float f)
+{
+    SetOffsets(0.0f, f, 0.0f, f);
+    Graphics::BlitPass(near, scratch, dofMaterial, kNearBlurPass);
+    SetOffsets(f, 0.0f, 0.0f, f);
+    Graphics::BlitPass(scratch, near, dofMaterial, kNearBlurPass);
+    Graphics::BlitPass(near, into, dofMaterial, kNearCompositePass);
+}
+
 void BokehDepthOfFieldEffect::DrawBokeh(RenderTexture* target, int32_t pass, RenderTexture* sizeOf)
 {
     Graphics::SetRenderTarget(target);
@@ -285,25 +310,13 @@ void BokehDepthOfFieldEffect::ComputeBokeh(RenderTexture* source, RenderTexture*
             Graphics::Blit(source, destination);
             return;
         }
-        Graphics::BlitPass(source, small1, dofMaterial, kBokehPrefilterPass);
-        SetOffsets(0.0f, kPrefilterStep, 0.0f, kPrefilterStep);
-        Graphics::BlitPass(small1, small2, dofMaterial, kBoxBlurPass);
-        SetOffsets(kPrefilterStep, 0.0f, 0.0f, kPrefilterStep);
-        Graphics::BlitPass(small2, small1, dofMaterial, kBoxBlurPass);
+        BlurColourSmall(source, small1, small2);
         if (blurNearSide)
             Graphics::BlitPass(source, small2, dofMaterial, kNearCocPass);
         PrepareBokeh(small1, blurNearSide ? small2 : nullptr);
-        Graphics::SetRandomWriteTarget(kPointsTarget, pointsBuffer);
-        Graphics::BlitPass(source, layer, bokehMaterial, kAppendPass);
-        Graphics::ClearRandomWriteTargets();
+        AppendPoints(source, layer);
         if (blurNearSide)
-        {
-            SetOffsets(0.0f, f, 0.0f, f);
-            Graphics::BlitPass(small2, small1, dofMaterial, kNearBlurPass);
-            SetOffsets(f, 0.0f, 0.0f, f);
-            Graphics::BlitPass(small1, small2, dofMaterial, kNearBlurPass);
-            Graphics::BlitPass(small2, layer, dofMaterial, kNearCompositePass);
-        }
+            SpreadForeground(small2, small1, layer, f);
         Graphics::BlitPass(layer, result, dofMaterial, kCopyPass);
         SetOffsets(blurWidth, 0.0f, 0.0f, blurWidth);
         Graphics::BlitPass(layer, source, dofMaterial, kCocBlurPass);
@@ -332,27 +345,15 @@ void BokehDepthOfFieldEffect::ComputeBokeh(RenderTexture* source, RenderTexture*
         return;
     }
     Graphics::BlitPass(source, low, dofMaterial, kDownsamplePass);
-    Graphics::BlitPass(low, small1, dofMaterial, kBokehPrefilterPass);
-    SetOffsets(0.0f, kPrefilterStep, 0.0f, kPrefilterStep);
-    Graphics::BlitPass(small1, small2, dofMaterial, kBoxBlurPass);
-    SetOffsets(kPrefilterStep, 0.0f, 0.0f, kPrefilterStep);
-    Graphics::BlitPass(small2, small1, dofMaterial, kBoxBlurPass);
+    BlurColourSmall(low, small1, small2);
     if (blurNearSide)
         Graphics::BlitPass(source, near, dofMaterial, kNearCocPass);
     PrepareBokeh(small1, near);
-    Graphics::SetRandomWriteTarget(kPointsTarget, pointsBuffer);
-    Graphics::BlitPass(low, low2, bokehMaterial, kAppendPass);
-    Graphics::ClearRandomWriteTargets();
+    AppendPoints(low, low2);
     temporaries.Release(small1);
     temporaries.Release(small2);
     if (blurNearSide)
-    {
-        SetOffsets(0.0f, f, 0.0f, f);
-        Graphics::BlitPass(near, low, dofMaterial, kNearBlurPass);
-        SetOffsets(f, 0.0f, 0.0f, f);
-        Graphics::BlitPass(low, near, dofMaterial, kNearBlurPass);
-        Graphics::BlitPass(near, low2, dofMaterial, kNearCompositePass);
-    }
+        SpreadForeground(near, low, low2, f);
     SetOffsets(blurWidth, 0.0f, 0.0f, blurWidth);
     Graphics::BlitPass(low2, low, dofMaterial, kCocBlurPass);
     SetOffsets(0.0f, blurWidth, 0.0f, blurWidth);

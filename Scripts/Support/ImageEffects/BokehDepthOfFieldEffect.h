@@ -100,6 +100,12 @@ public:
 private:
     void ComputeBokeh(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination);
     void DiscBlur(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination);
+    // The small blurred colour a bokeh sprite must stand out from.
+    void BlurColourSmall(TavixEngine::RenderTexture* from, TavixEngine::RenderTexture* small, TavixEngine::RenderTexture* scratch);
+    // Bokeh pass 0 with the points buffer bound as random-write target 1, cleared after.
+    void AppendPoints(TavixEngine::RenderTexture* from, TavixEngine::RenderTexture* into);
+    // The near circle blurred down and across (spread f) and composited over `into`.
+    void SpreadForeground(TavixEngine::RenderTexture* near, TavixEngine::RenderTexture* scratch, TavixEngine::RenderTexture* into, float f);
     void PrepareBokeh(TavixEngine::RenderTexture* blurredColour, TavixEngine::RenderTexture* mask);
     void DrawBokeh(TavixEngine::RenderTexture* target, int32_t pass, TavixEngine::RenderTexture* sizeOf);
     void SetOffsets(float x, float y, float z, float w);

@@ -229,6 +229,16 @@ Vector4 CameraMotionBlurEffect::CameraOnlyDirection(float width)
     return direction;
 }
 
+void CameraMotionBlurEffect::SetBlurInputs(Material* material, RenderTexture* velocity, RenderTexture* neighbourhood)
+{
+    SetFloat(material, EffectProperties::kMinVelocity, velocityFloor);
+    SetFloat(material, EffectProperties::kVelocityScale, velocityWeight);
+    SetFloat(material, EffectProperties::kJitter, jitter);
+    SetTexture(material, EffectProperties::kNoiseTexture, noiseMap);
+    SetTexture(material, EffectProperties::kVelocityTexture, velocity);
+    SetTexture(material, EffectProperties::kNeighbourMaxTexture, neighbourhood);
+}
+
 void CameraMotionBlurEffect::ClearSkippedLayers(RenderTexture* velocity)
 {
     Camera* auxiliary = GetTempCamera();
@@ -293,12 +303,7 @@ void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture*
     motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kToPreviousViewProjection), previousViewProjection * inverse);
     SetFloat(motionMaterial, EffectProperties::kMaxVelocity, static_cast<float>(tileSize));
     SetFloat(motionMaterial, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
-    SetFloat(motionMaterial, EffectProperties::kMinVelocity, velocityFloor);
-    SetFloat(motionMaterial, EffectProperties::kVelocityScale, velocityWeight);
-    SetFloat(motionMaterial, EffectProperties::kJitter, jitter);
-    SetTexture(motionMaterial, EffectProperties::kNoiseTexture, noiseMap);
-    SetTexture(motionMaterial, EffectProperties::kVelocityTexture, velocity);
-    SetTexture(motionMaterial, EffectProperties::kNeighbourMaxTexture, neighbourhood);
+    SetBlurInputs(motionMaterial, velocity, neighbourhood);
     SetTexture(motionMaterial, EffectProperties::kTileMaxTexture, tiles);
 
     if (previewMode)
@@ -335,12 +340,7 @@ void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture*
     else if (blurMode == kComputeReconstruction && computeMotionMaterial != nullptr)
     {
         Material* compute = computeMotionMaterial;
-        SetFloat(compute, EffectProperties::kMinVelocity, velocityFloor);
-        SetFloat(compute, EffectProperties::kVelocityScale, velocityWeight);
-        SetFloat(compute, EffectProperties::kJitter, jitter);
-        SetTexture(compute, EffectProperties::kNoiseTexture, noiseMap);
-        SetTexture(compute, EffectProperties::kVelocityTexture, velocity);
-        SetTexture(compute, EffectProperties::kNeighbourMaxTexture, neighbourhood);
+        SetBlurInputs(compute, velocity, neighbourhood);
         SetFloat(compute, EffectProperties::kSoftDepth, softDepth);
         SetFloat(compute, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
         Graphics::BlitPass(velocity, tiles, compute, 0);

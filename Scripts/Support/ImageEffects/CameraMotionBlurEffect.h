@@ -97,5 +97,7 @@ private:
     TavixEngine::Camera* OwnCamera();
     TavixEngine::Vector4 CameraOnlyDirection(float width);
     void ClearSkippedLayers(TavixEngine::RenderTexture* velocity);
+    // The inputs the motion and the compute material share.
+    void SetBlurInputs(TavixEngine::Material* material, TavixEngine::RenderTexture* velocity, TavixEngine::RenderTexture* neighbourhood);
 };
 } // namespace Support

@@ -143,7 +143,7 @@ protected:
             return nullptr;
         effect->motionShader = EffectShader("CameraMotionBlur");
         effect->computeMotionShader = EffectShader("CameraMotionBlurCompute");
-        effect->clearReplacementShader = EffectShader("VelocityClear");
+        effect->clearReplacementShader = EffectShader("BlackFill");
         effect->jitter = 0.0f;
         PublishCameraTexture("_CameraDepthTexture", Flat(Api::Color(kDepthByte, kDepthByte, kDepthByte, 1.0f)));
         effect->Start();
