@@ -129,11 +129,7 @@ void BokehDepthOfFieldEffect::CreateBuffers()
 
 float BokehDepthOfFieldEffect::FocalDepth01(float worldDistance)
 {
-    TavixEngine::Camera* camera = VortanNotNull(cachedCamera);
-    TavixEngine::Transform* transform = camera->get_transform();
-    const float nearClip = camera->get_nearClipPlane();
-    const Vector3 point = Vector3::Add(transform->get_position(), Vector3::MultiplyScalar(transform->GetForwardAxis(), worldDistance - nearClip));
-    return camera->WorldToViewportPoint(point).z / (camera->get_farClipPlane() - nearClip);
+    return DistanceDepth01(VortanNotNull(cachedCamera), worldDistance);
 }
 
 void BokehDepthOfFieldEffect::SetOffsets(float x, float y, float z, float w)

@@ -127,11 +127,7 @@ void FocusBlurEffect::OnEnable()
 
 float FocusBlurEffect::FocusDepth01(float worldDistance)
 {
-    TavixEngine::Camera* camera = VortanNotNull(targetCamera);
-    TavixEngine::Transform* transform = camera->get_transform();
-    const float nearClip = camera->get_nearClipPlane();
-    const Vector3 point = Vector3::Add(transform->get_position(), Vector3::MultiplyScalar(transform->GetForwardAxis(), worldDistance - nearClip));
-    return camera->WorldToViewportPoint(point).z / (camera->get_farClipPlane() - nearClip);
+    return DistanceDepth01(VortanNotNull(targetCamera), worldDistance);
 }
 
 int32_t FocusBlurEffect::LowDivider(int32_t divider) const
