@@ -14,6 +14,11 @@
 //   sun shafts at half resolution with 2 passes (five halves, one full);
 // - a cached QuadBatchMeshes.MeshesFor against reading the cached array; the first build of the
 //   320 x 240 array;
+// - the focus and motion effects (ES 3.0): the disc blur at half resolution (the circle onto the
+//   picture, two halves, the composite), the focus blur at level 4 with two iterations (four halves,
+//   five quarters, two full) and with bokeh (five halves, seven quarters, two full, and the quads),
+//   the tilt-shift at shift 1 (one half, one full), motion blur mode 2 (velocity and final at full
+//   size, tiles and neighbourhood at 128 x 96);
 // - the colour and edge effects (antialiasing modes 1, 3, 5 and 6, unsharp contrast, contrast
 //   stretch, curves with and without the selective pass, the lookup volume, edge outline, crease
 //   shading at softness 1) against their copies; the lookups' rebuild against writing the same texels
@@ -66,6 +71,10 @@
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
+#include "Scripts/Support/ImageEffects/BokehDepthOfFieldEffect.h"
+#include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
+#include "Scripts/Support/ImageEffects/FocusBlurEffect.h"
+#include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
 #include "Scripts/Support/SupportScripts.h"
 
 namespace
@@ -935,3 +944,97 @@ void BM_FilmGrainPeerCopyAndMesh(benchmark::State& state)
 }
 BENCHMARK(BM_FilmGrainPeerCopyAndMesh)->Unit(benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+const std::pair<int32_t, int32_t> kHalf{kWidth / 2, kHeight / 2};
+const std::pair<int32_t, int32_t> kQuarter{kWidth / 4, kHeight / 4};
+constexpr int32_t kMotionTileSize = 8;
+} // namespace
+
+void BM_LensDiscBlurHalf(benchmark::State& state)
+{
+    RunEffect<Support::BokehDepthOfFieldEffect>(state, [](EffectStage& stage, Support::BokehDepthOfFieldEffect& effect) {
+        PublishDepth(stage);
+        effect.depthBlurShader = stage.EffectShader("LensBlur");
+        return effect.depthBlurShader != nullptr;
+    });
+}
+BENCHMARK(BM_LensDiscBlurHalf)->Unit(benchmark::kMillisecond);
+
+void BM_LensDiscBlurPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf}, 2);
+}
+BENCHMARK(BM_LensDiscBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+bool SetFocusShaders(EffectStage& stage, Support::FocusBlurEffect& effect, bool bokeh)
+{
+    PublishDepth(stage);
+    effect.blurringShader = stage.EffectShader("FocusBlur");
+    effect.compositeShader = stage.EffectShader("FocusComposite");
+    effect.bokehDrawShader = stage.EffectShader("FocusBokeh");
+    effect.resolutionLevel = 4;
+    effect.blurIterationCount = 2;
+    effect.bokehEnabled = bokeh;
+    effect.bokehTargets = bokeh ? Support::FocusBlurEffect::kBokehStageBit : 1;
+    return effect.compositeShader != nullptr && effect.blurringShader != nullptr;
+}
+
+void BM_FocusBlurLevel4Iterations2(benchmark::State& state)
+{
+    RunEffect<Support::FocusBlurEffect>(state, [](EffectStage& stage, Support::FocusBlurEffect& effect) { return SetFocusShaders(stage, effect, false); });
+}
+BENCHMARK(BM_FocusBlurLevel4Iterations2)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf, kHalf, kHalf, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter}, 2);
+}
+BENCHMARK(BM_FocusBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurWithBokeh(benchmark::State& state)
+{
+    RunEffect<Support::FocusBlurEffect>(state, [](EffectStage& stage, Support::FocusBlurEffect& effect) { return SetFocusShaders(stage, effect, true); });
+}
+BENCHMARK(BM_FocusBlurWithBokeh)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurWithBokehPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf, kHalf, kHalf, kHalf, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter}, 2);
+}
+BENCHMARK(BM_FocusBlurWithBokehPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_TiltShiftShift1(benchmark::State& state)
+{
+    RunEffect<Support::TiltFocusEffect>(state, [](EffectStage& stage, Support::TiltFocusEffect& effect) {
+        effect.tiltShader = stage.EffectShader("TiltShift");
+        effect.downsampleShift = 1;
+        return effect.tiltShader != nullptr;
+    });
+}
+BENCHMARK(BM_TiltShiftShift1)->Unit(benchmark::kMillisecond);
+
+void BM_TiltShiftPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf}, 1);
+}
+BENCHMARK(BM_TiltShiftPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_MotionBlurMode2(benchmark::State& state)
+{
+    RunEffect<Support::CameraMotionBlurEffect>(state, [](EffectStage& stage, Support::CameraMotionBlurEffect& effect) {
+        PublishDepth(stage);
+        effect.motionShader = stage.EffectShader("CameraMotionBlur");
+        effect.Start();
+        return effect.motionShader != nullptr;
+    });
+}
+BENCHMARK(BM_MotionBlurMode2)->Unit(benchmark::kMillisecond);
+
+void BM_MotionBlurPeerCopies(benchmark::State& state)
+{
+    const std::pair<int32_t, int32_t> tiles{kWidth / kMotionTileSize, kHeight / kMotionTileSize};
+    RunCopiesAt(state, {{kWidth, kHeight}, tiles, tiles}, 1);
+}
+BENCHMARK(BM_MotionBlurPeerCopies)->Unit(benchmark::kMillisecond);

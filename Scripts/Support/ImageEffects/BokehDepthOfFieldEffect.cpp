@@ -59,11 +59,6 @@ VORTAN_CLASS_END()
 
 namespace
 {
-System::String* Role(const char* role)
-{
-    return PropertyText(role);
-}
-
 RenderTexture* TakeHalf(EffectTemporaries& temporaries, RenderTexture* of)
 {
     return temporaries.Take(of->get_width() >> 1, of->get_height() >> 1, 0, of->get_format());
@@ -134,12 +129,12 @@ float BokehDepthOfFieldEffect::FocalDepth01(float worldDistance)
 
 void BokehDepthOfFieldEffect::SetOffsets(float x, float y, float z, float w)
 {
-    dofMaterial->SetVectorByName(Role(EffectProperties::kBlurOffsets), Vector4(x, y, z, w));
+    SetRoleVector(dofMaterial, EffectProperties::kBlurOffsets, Vector4(x, y, z, w));
 }
 
 void BokehDepthOfFieldEffect::WriteCircleOfConfusion(RenderTexture* target, bool dilateForeground)
 {
-    dofMaterial->SetTextureByName(Role(EffectProperties::kForegroundOverlap), nullptr);
+    SetRoleTexture(dofMaterial, EffectProperties::kForegroundOverlap, nullptr);
     if (blurNearSide && dilateForeground)
     {
         EffectTemporaries temporaries;
@@ -158,7 +153,7 @@ void BokehDepthOfFieldEffect::WriteCircleOfConfusion(RenderTexture* target, bool
             {
                 Graphics::BlitPass(second, result, dofMaterial, kNearBlurPass);
                 temporaries.Release(second);
-                dofMaterial->SetTextureByName(Role(EffectProperties::kForegroundOverlap), result);
+                SetRoleTexture(dofMaterial, EffectProperties::kForegroundOverlap, result);
                 EffectTemporaries::ExpectRestore(target);
                 Graphics::BlitPass(target, target, dofMaterial, kDilatedCocPass);
                 temporaries.Release(result);
@@ -187,7 +182,7 @@ void BokehDepthOfFieldEffect::OnRenderImage(RenderTexture* source, RenderTexture
         focalDepth01 = VortanNotNull(cachedCamera)->WorldToViewportPoint(focusTarget->get_position()).z / cachedCamera->get_farClipPlane();
     else
         focalDepth01 = FocalDepth01(focalDistance);
-    dofMaterial->SetVectorByName(Role(EffectProperties::kCurveParameters), Vector4(1.0f, focusBandSize, 1.0f / (1.0f - aperture) - 1.0f, focalDepth01));
+    SetRoleVector(dofMaterial, EffectProperties::kCurveParameters, Vector4(1.0f, focusBandSize, 1.0f / (1.0f - aperture) - 1.0f, focalDepth01));
 
     if (showFocus)
     {
@@ -204,8 +199,8 @@ void BokehDepthOfFieldEffect::OnRenderImage(RenderTexture* source, RenderTexture
 void BokehDepthOfFieldEffect::Composite(RenderTexture* source, RenderTexture* lowResolution, RenderTexture* foreground,
                                         RenderTexture* destination, int32_t pass)
 {
-    dofMaterial->SetTextureByName(Role(EffectProperties::kLowResolution), lowResolution);
-    dofMaterial->SetTextureByName(Role(EffectProperties::kForegroundOverlap), foreground);
+    SetRoleTexture(dofMaterial, EffectProperties::kLowResolution, lowResolution);
+    SetRoleTexture(dofMaterial, EffectProperties::kForegroundOverlap, foreground);
     const float scale = static_cast<float>(source->get_width()) / static_cast<float>(lowResolution->get_width()) * blurWidth;
     SetOffsets(scale, scale, scale, scale);
     Graphics::BlitPass(source, destination, dofMaterial, pass);
@@ -244,11 +239,10 @@ void BokehDepthOfFieldEffect::DiscBlur(RenderTexture* source, RenderTexture* des
 
 void BokehDepthOfFieldEffect::PrepareBokeh(RenderTexture* blurredColour, RenderTexture* mask)
 {
-    bokehMaterial->SetTextureByName(Role(EffectProperties::kBlurredColour), blurredColour);
-    bokehMaterial->SetFloatByName(Role(EffectProperties::kSpawnHeuristic), spawnHeuristic);
-    bokehMaterial->SetVectorByName(Role(EffectProperties::kBokehParameters),
-                                   Vector4(bokehSizeFactor, bokehStrength, std::clamp(bokehThreshold, kLeastBokehThreshold, kMostBokehThreshold), blurWidth));
-    bokehMaterial->SetTextureByName(Role(EffectProperties::kForegroundMask), mask);
+    SetRoleTexture(bokehMaterial, EffectProperties::kBlurredColour, blurredColour);
+    SetRoleFloat(bokehMaterial, EffectProperties::kSpawnHeuristic, spawnHeuristic);
+    SetRoleVector(bokehMaterial, EffectProperties::kBokehParameters, Vector4(bokehSizeFactor, bokehStrength, std::clamp(bokehThreshold, kLeastBokehThreshold, kMostBokehThreshold), blurWidth));
+    SetRoleTexture(bokehMaterial, EffectProperties::kForegroundMask, mask);
 }
 
 void BokehDepthOfFieldEffect::BlurColourSmall(RenderTexture* from, RenderTexture* small, RenderTexture* scratch)
@@ -281,9 +275,9 @@ void BokehDepthOfFieldEffect::DrawBokeh(RenderTexture* target, int32_t pass, Ren
     Graphics::SetRenderTarget(target);
     // The count must reach the arguments before the draw reads them.
     ComputeBuffer::CopyCount(pointsBuffer, drawArgsBuffer, 0);
-    bokehMaterial->SetBufferByName(Role(EffectProperties::kPointBuffer), pointsBuffer);
-    bokehMaterial->SetTextureByName(Role(EffectProperties::kMainTexture), bokehSprite);
-    bokehMaterial->SetVectorByName(Role(EffectProperties::kScreen), Vector4(1.0f / static_cast<float>(sizeOf->get_width()),
+    bokehMaterial->SetBufferById(PropertyId(EffectProperties::kPointBuffer), pointsBuffer);
+    SetRoleTexture(bokehMaterial, EffectProperties::kMainTexture, bokehSprite);
+    SetRoleVector(bokehMaterial, EffectProperties::kScreen, Vector4(1.0f / static_cast<float>(sizeOf->get_width()),
                                                                              1.0f / static_cast<float>(sizeOf->get_height()), blurWidth, 0.0f));
     bokehMaterial->SetPass(pass);
     Graphics::DrawProceduralIndirect(static_cast<TavixEngine::MeshTopology>(kPointTopology), drawArgsBuffer, 0);

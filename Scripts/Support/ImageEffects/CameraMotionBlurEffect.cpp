@@ -78,15 +78,6 @@ System::String* Text(const char* text)
     return System::String::New(text);
 }
 
-void SetFloat(Material* material, const char* role, float value)
-{
-    material->SetFloatByName(PropertyText(role), value);
-}
-
-void SetTexture(Material* material, const char* role, TavixEngine::Texture* texture)
-{
-    material->SetTextureByName(PropertyText(role), texture);
-}
 } // namespace
 
 Camera* CameraMotionBlurEffect::OwnCamera()
@@ -231,12 +222,12 @@ Vector4 CameraMotionBlurEffect::CameraOnlyDirection(float width)
 
 void CameraMotionBlurEffect::SetBlurInputs(Material* material, RenderTexture* velocity, RenderTexture* neighbourhood)
 {
-    SetFloat(material, EffectProperties::kMinVelocity, velocityFloor);
-    SetFloat(material, EffectProperties::kVelocityScale, velocityWeight);
-    SetFloat(material, EffectProperties::kJitter, jitter);
-    SetTexture(material, EffectProperties::kNoiseTexture, noiseMap);
-    SetTexture(material, EffectProperties::kVelocityTexture, velocity);
-    SetTexture(material, EffectProperties::kNeighbourMaxTexture, neighbourhood);
+    SetRoleFloat(material, EffectProperties::kMinVelocity, velocityFloor);
+    SetRoleFloat(material, EffectProperties::kVelocityScale, velocityWeight);
+    SetRoleFloat(material, EffectProperties::kJitter, jitter);
+    SetRoleTexture(material, EffectProperties::kNoiseTexture, noiseMap);
+    SetRoleTexture(material, EffectProperties::kVelocityTexture, velocity);
+    SetRoleTexture(material, EffectProperties::kNeighbourMaxTexture, neighbourhood);
 }
 
 void CameraMotionBlurEffect::ClearSkippedLayers(RenderTexture* velocity)
@@ -298,21 +289,21 @@ void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture*
     wasActive = active;
 
     const Matrix4x4 inverse = Matrix4x4::Inverse(currentViewProjection);
-    motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kInverseViewProjection), inverse);
-    motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kPreviousViewProjection), previousViewProjection);
-    motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kToPreviousViewProjection), previousViewProjection * inverse);
-    SetFloat(motionMaterial, EffectProperties::kMaxVelocity, static_cast<float>(tileSize));
-    SetFloat(motionMaterial, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
+    motionMaterial->SetMatrixById(PropertyId(EffectProperties::kInverseViewProjection), inverse);
+    motionMaterial->SetMatrixById(PropertyId(EffectProperties::kPreviousViewProjection), previousViewProjection);
+    motionMaterial->SetMatrixById(PropertyId(EffectProperties::kToPreviousViewProjection), previousViewProjection * inverse);
+    SetRoleFloat(motionMaterial, EffectProperties::kMaxVelocity, static_cast<float>(tileSize));
+    SetRoleFloat(motionMaterial, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
     SetBlurInputs(motionMaterial, velocity, neighbourhood);
-    SetTexture(motionMaterial, EffectProperties::kTileMaxTexture, tiles);
+    SetRoleTexture(motionMaterial, EffectProperties::kTileMaxTexture, tiles);
 
     if (previewMode)
     {
         const Matrix4x4 offset = Matrix4x4::TRS(Vector3::MultiplyScalar(previewWeight, kPreviewShare), TavixEngine::Quaternion(0.0f, 0.0f, 0.0f, 1.0f),
                                                 Vector3::One());
         previousViewProjection = TavixEngine::GL::GetGPUProjectionMatrix(camera->get_projectionMatrix(), true) * offset * camera->get_worldToCameraMatrix();
-        motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kPreviousViewProjection), previousViewProjection);
-        motionMaterial->SetMatrixByName(PropertyText(EffectProperties::kToPreviousViewProjection), previousViewProjection * inverse);
+        motionMaterial->SetMatrixById(PropertyId(EffectProperties::kPreviousViewProjection), previousViewProjection);
+        motionMaterial->SetMatrixById(PropertyId(EffectProperties::kToPreviousViewProjection), previousViewProjection * inverse);
     }
 
     if (blurMode != kCameraOnly)
@@ -322,7 +313,7 @@ void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture*
             ClearSkippedLayers(velocity);
     }
     else
-        motionMaterial->SetVectorByName(PropertyText(EffectProperties::kBlurDirection), CameraOnlyDirection(static_cast<float>(width)));
+        SetRoleVector(motionMaterial, EffectProperties::kBlurDirection, CameraOnlyDirection(static_cast<float>(width)));
 
     if (!previewMode && TavixEngine::Time::get_frameCount() != previousFrameCount)
     {
@@ -334,22 +325,22 @@ void CameraMotionBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture*
     const float softDepth = std::max(kLeastSoftDepth, depthSoftness);
     if (displayVelocity)
     {
-        SetFloat(motionMaterial, EffectProperties::kVelocityDisplayScale, velocityDisplayScale);
+        SetRoleFloat(motionMaterial, EffectProperties::kVelocityDisplayScale, velocityDisplayScale);
         Graphics::BlitPass(velocity, destination, motionMaterial, kDisplayPass);
     }
     else if (blurMode == kComputeReconstruction && computeMotionMaterial != nullptr)
     {
         Material* compute = computeMotionMaterial;
         SetBlurInputs(compute, velocity, neighbourhood);
-        SetFloat(compute, EffectProperties::kSoftDepth, softDepth);
-        SetFloat(compute, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
+        SetRoleFloat(compute, EffectProperties::kSoftDepth, softDepth);
+        SetRoleFloat(compute, EffectProperties::kMaxRadius, static_cast<float>(tileSize));
         Graphics::BlitPass(velocity, tiles, compute, 0);
         Graphics::BlitPass(tiles, neighbourhood, compute, 1);
         Graphics::BlitPass(source, destination, compute, 2);
     }
     else if (blurMode == kReconstruction || blurMode == kComputeReconstruction || blurMode == kDiscReconstruction)
     {
-        SetFloat(motionMaterial, EffectProperties::kSoftDepth, softDepth);
+        SetRoleFloat(motionMaterial, EffectProperties::kSoftDepth, softDepth);
         Graphics::BlitPass(velocity, tiles, motionMaterial, kTilePass);
         Graphics::BlitPass(tiles, neighbourhood, motionMaterial, kNeighbourPass);
         Graphics::BlitPass(source, destination, motionMaterial, blurMode == kDiscReconstruction ? kDiscPass : kReconstructPass);

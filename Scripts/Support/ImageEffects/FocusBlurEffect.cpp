@@ -81,11 +81,6 @@ VORTAN_CLASS_END()
 
 namespace
 {
-System::String* Role(const char* role)
-{
-    return PropertyText(role);
-}
-
 const Color kClear(0.0f, 0.0f, 0.0f, 0.0f);
 } // namespace
 
@@ -146,7 +141,7 @@ RenderTexture* FocusBlurEffect::Temporary(int32_t width, int32_t height, int32_t
 
 void FocusBlurEffect::SetOffsets(float x, float y)
 {
-    blurMaterial->SetVectorByName(Role(EffectProperties::kLegacyBlurOffsets), Vector4(x, y, 0.0f, 0.0f));
+    SetRoleVector(blurMaterial, EffectProperties::kLegacyBlurOffsets, Vector4(x, y, 0.0f, 0.0f));
 }
 
 bool FocusBlurEffect::PrepareTextures(bool blurForeground, RenderTexture* source, int32_t divider, int32_t lowDivider)
@@ -185,8 +180,7 @@ bool FocusBlurEffect::PrepareTextures(bool blurForeground, RenderTexture* source
 
 void FocusBlurEffect::Downsample(RenderTexture* from, RenderTexture* to)
 {
-    compositeMaterial->SetVectorByName(Role(EffectProperties::kInverseTargetSize),
-                                       Vector4(1.0f / static_cast<float>(to->get_width()), 1.0f / static_cast<float>(to->get_height()), 0.0f, 0.0f));
+    SetRoleVector(compositeMaterial, EffectProperties::kInverseTargetSize, Vector4(1.0f / static_cast<float>(to->get_width()), 1.0f / static_cast<float>(to->get_height()), 0.0f, 0.0f));
     Graphics::BlitPass(from, to, compositeMaterial, downsamplePass);
 }
 
@@ -237,7 +231,7 @@ void FocusBlurEffect::BlurBackground(RenderTexture* from, RenderTexture* to, int
 
 void FocusBlurEffect::BlurForeground(RenderTexture* from, RenderTexture* to, int32_t iterations, int32_t pass, float spread)
 {
-    blurMaterial->SetTextureByName(Role(EffectProperties::kHighTapTexture), from);
+    SetRoleTexture(blurMaterial, EffectProperties::kHighTapTexture, from);
     BlurBackground(from, to, iterations, pass, spread);
 }
 
@@ -255,10 +249,10 @@ void FocusBlurEffect::DrawBokeh(RenderTexture* bokehInfo, RenderTexture* target,
     bokehInfo->set_filterMode(kPointFilter);
     const float ratio = static_cast<float>(bokehInfo->get_width()) / static_cast<float>(bokehInfo->get_height());
     const float k = 2.0f / static_cast<float>(bokehInfo->get_width()) + bokehSize * blurReach * bokehBlurBoost * texelStep;
-    bokehMaterial->SetTextureByName(Role(EffectProperties::kBokehSource), bokehInfo);
-    bokehMaterial->SetTextureByName(Role(EffectProperties::kMainTexture), bokehSprite);
-    bokehMaterial->SetVectorByName(Role(EffectProperties::kAspectScale), Vector4(k, k * ratio, 0.5f, 0.5f * ratio));
-    bokehMaterial->SetFloatByName(Role(EffectProperties::kIntensity), bokehStrength);
+    SetRoleTexture(bokehMaterial, EffectProperties::kBokehSource, bokehInfo);
+    SetRoleTexture(bokehMaterial, EffectProperties::kMainTexture, bokehSprite);
+    SetRoleVector(bokehMaterial, EffectProperties::kAspectScale, Vector4(k, k * ratio, 0.5f, 0.5f * ratio));
+    SetRoleFloat(bokehMaterial, EffectProperties::kIntensity, bokehStrength);
     bokehMaterial->SetPass(0);
     for (TavixEngine::Mesh* mesh : *meshes)
     {
@@ -315,13 +309,11 @@ void FocusBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     aspectRatio = static_cast<float>(source->get_width()) / static_cast<float>(source->get_height());
     texelStep = kTexelStep;
 
-    compositeMaterial->SetFloatByName(Role(EffectProperties::kForegroundExtrude), foregroundExtrude);
+    SetRoleFloat(compositeMaterial, EffectProperties::kForegroundExtrude, foregroundExtrude);
     // A focus at the near plane makes the simple curves infinite; the shaders keep their outputs finite.
-    compositeMaterial->SetVectorByName(Role(EffectProperties::kCurveParameters),
-                                       Vector4(simpleMode ? 1.0f / currentNearCurve : currentNearCurve, simpleMode ? 1.0f / currentFarCurve : currentFarCurve,
+    SetRoleVector(compositeMaterial, EffectProperties::kCurveParameters, Vector4(simpleMode ? 1.0f / currentNearCurve : currentNearCurve, simpleMode ? 1.0f / currentFarCurve : currentFarCurve,
                                                focusRange / (farClip - nearClip) * 0.5f, currentFocusDepth));
-    compositeMaterial->SetVectorByName(Role(EffectProperties::kInverseTargetSize),
-                                       Vector4(1.0f / static_cast<float>(source->get_width()), 1.0f / static_cast<float>(source->get_height()), 0.0f, 0.0f));
+    SetRoleVector(compositeMaterial, EffectProperties::kInverseTargetSize, Vector4(1.0f / static_cast<float>(source->get_width()), 1.0f / static_cast<float>(source->get_height()), 0.0f, 0.0f));
 
     EffectTemporaries temporaries;
     m_Frame = &temporaries;
@@ -340,8 +332,7 @@ void FocusBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
 
     if (BokehStageRuns())
     {
-        compositeMaterial->SetVectorByName(Role(EffectProperties::kThreshold),
-                                           Vector4(bokehContrastThreshold, bokehLuminanceThreshold, kExtractionShare, 0.0f));
+        SetRoleVector(compositeMaterial, EffectProperties::kThreshold, Vector4(bokehContrastThreshold, bokehLuminanceThreshold, kExtractionShare, 0.0f));
         Graphics::BlitPass(mediumTexture, bokehSourceB, compositeMaterial, kBokehExtractPass);
         Graphics::Blit(mediumTexture, lowTexture);
         BlurBackground(lowTexture, lowTexture, blurIterationCount, kLowBackgroundBlur, blurReach * boost);
@@ -351,14 +342,14 @@ void FocusBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
         Downsample(mediumTexture, lowTexture);
         BlurBackground(lowTexture, lowTexture, blurIterationCount, kLowBackgroundBlur, blurReach);
     }
-    blurMaterial->SetTextureByName(Role(EffectProperties::kLowBackgroundTap), lowTexture);
-    blurMaterial->SetTextureByName(Role(EffectProperties::kMediumTap), mediumTexture);
+    SetRoleTexture(blurMaterial, EffectProperties::kLowBackgroundTap, lowTexture);
+    SetRoleTexture(blurMaterial, EffectProperties::kMediumTap, mediumTexture);
     Graphics::BlitPass(nullptr, finalDefocusTexture, blurMaterial, kCombinePass);
     if (BokehStageRuns())
         DrawBokeh(bokehSourceB, bokehSourceA, finalDefocusTexture);
 
-    compositeMaterial->SetTextureByName(Role(EffectProperties::kBackgroundDefocus), finalDefocusTexture);
-    compositeMaterial->SetTextureByName(Role(EffectProperties::kMediumTap), mediumTexture);
+    SetRoleTexture(compositeMaterial, EffectProperties::kBackgroundDefocus, finalDefocusTexture);
+    SetRoleTexture(compositeMaterial, EffectProperties::kMediumTap, mediumTexture);
     Graphics::BlitPass(source, blurForeground ? foregroundTexture : destination, compositeMaterial, showFocus ? kBackgroundShownPass : kBackgroundPass);
 
     if (blurForeground)
@@ -368,8 +359,7 @@ void FocusBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
         BlurForeground(mediumTexture, mediumTexture, 1, kMediumForegroundBlur, blurReach);
         if (BokehStageRuns())
         {
-            compositeMaterial->SetVectorByName(Role(EffectProperties::kThreshold),
-                                               Vector4(bokehContrastThreshold * 0.5f, bokehLuminanceThreshold, 0.0f, 0.0f));
+            SetRoleVector(compositeMaterial, EffectProperties::kThreshold, Vector4(bokehContrastThreshold * 0.5f, bokehLuminanceThreshold, 0.0f, 0.0f));
             Graphics::BlitPass(mediumTexture, bokehSourceB, compositeMaterial, kBokehExtractPass);
             Graphics::Blit(mediumTexture, lowTexture);
             BlurForeground(lowTexture, lowTexture, blurIterationCount, kLowForegroundBlur, blurReach * boost);
@@ -377,7 +367,7 @@ void FocusBlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
         else
             BlurForeground(mediumTexture, lowTexture, blurIterationCount, kLowForegroundBlur, blurReach);
         Graphics::Blit(lowTexture, finalDefocusTexture);
-        compositeMaterial->SetTextureByName(Role(EffectProperties::kForegroundDefocus), finalDefocusTexture);
+        SetRoleTexture(compositeMaterial, EffectProperties::kForegroundDefocus, finalDefocusTexture);
         Graphics::BlitPass(source, destination, compositeMaterial, showFocus ? kForegroundShownPass : kForegroundPass);
         if (BokehStageRuns())
             DrawBokeh(bokehSourceB, bokehSourceA, destination);

@@ -33,8 +33,8 @@ void TiltFocusEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
 {
     if (!RunsThisFrame(source, destination, tiltMaterial))
         return;
-    tiltMaterial->SetFloatByName(PropertyText(EffectProperties::kBlurSize), blurSizeLimit > 0.0f ? blurSizeLimit : 0.0f);
-    tiltMaterial->SetFloatByName(PropertyText(EffectProperties::kBlurArea), blurZone);
+    SetRoleFloat(tiltMaterial, EffectProperties::kBlurSize, blurSizeLimit > 0.0f ? blurSizeLimit : 0.0f);
+    SetRoleFloat(tiltMaterial, EffectProperties::kBlurArea, blurZone);
     VortanNotNull(source)->set_filterMode(kBilinearFilter);
 
     EffectTemporaries temporaries;
@@ -53,7 +53,7 @@ void TiltFocusEffect::OnRenderImage(RenderTexture* source, RenderTexture* destin
     Graphics::BlitPass(source, target, tiltMaterial, BlurPass());
     if (downsampleShift > 0)
     {
-        tiltMaterial->SetTextureByName(PropertyText(EffectProperties::kBlurredTexture), target);
+        SetRoleTexture(tiltMaterial, EffectProperties::kBlurredTexture, target);
         Graphics::BlitPass(source, destination, tiltMaterial, kCompositePass);
     }
     if (!TavixEngine::Object::Equal(target, destination))
