@@ -1038,3 +1038,69 @@ void BM_MotionBlurPeerCopies(benchmark::State& state)
     RunCopiesAt(state, {{kWidth, kHeight}, tiles, tiles}, 1);
 }
 BENCHMARK(BM_MotionBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+// The focus blur's bokeh quads over a 256 x 192 target (the cached quad meshes, cleared target, the
+// add onto the final target) against the same frame drawing one mesh of the same vertex count.
+namespace
+{
+constexpr int32_t kBokehWidth = 256;
+constexpr int32_t kBokehHeight = 192;
+
+struct BokehTargets
+{
+    Api::RenderTexture* info;
+    Api::RenderTexture* target;
+    Api::RenderTexture* final;
+};
+
+BokehTargets MakeBokehTargets(EffectStage& stage)
+{
+    constexpr int32_t kHalfFloat = 2;
+    return {stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kHalfFloat)),
+            stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kHalfFloat)),
+            stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kPictureFormat))};
+}
+} // namespace
+
+void BM_FocusBokehQuads(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    auto* effect = stage.ready ? stage.Add<Support::FocusBlurEffect>() : nullptr;
+    if (effect == nullptr || !SetFocusShaders(stage, *effect, true) || !effect->EnsureResources() || effect->bokehMaterial == nullptr)
+    {
+        state.SkipWithError("no GLES device or bokeh shader");
+        return;
+    }
+    const BokehTargets targets = MakeBokehTargets(stage);
+    for (auto _ : state)
+    {
+        effect->DrawBokeh(targets.info, targets.target, targets.final);
+        stage.Finish(targets.final);
+    }
+    effect->set_enabled(false);
+}
+BENCHMARK(BM_FocusBokehQuads)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBokehPeerMesh(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    Api::Shader* shader = stage.ready ? stage.EffectShader("FocusBokeh") : nullptr;
+    if (shader == nullptr)
+    {
+        state.SkipWithError("no GLES device or bokeh shader");
+        return;
+    }
+    auto* material = stage.Keep(VortanNew<Api::Material>(shader));
+    Api::Mesh* mesh = stage.Keep(Support::QuadBatchMeshes::MeshFor(kBokehWidth * kBokehHeight, 0, kBokehWidth, kBokehHeight));
+    const BokehTargets targets = MakeBokehTargets(stage);
+    for (auto _ : state)
+    {
+        Api::RenderTexture::set_active(targets.target);
+        Api::GL::Clear(false, true, Api::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        material->SetPass(0);
+        Api::Graphics::DrawMeshNow(mesh, Api::Matrix4x4::Identity());
+        Api::Graphics::Blit(targets.target, targets.final);
+        stage.Finish(targets.final);
+    }
+}
+BENCHMARK(BM_FocusBokehPeerMesh)->Unit(benchmark::kMillisecond);
