@@ -17,6 +17,7 @@
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Support/ImageEffects/CpuPicture.h"
+#include "Tests/Scripts/Support/ImageEffects/DepthOfFieldFixture.h"
 #include "Tests/Scripts/Support/ImageEffects/ImageEffectFixture.h"
 
 using namespace ImageEffectTests;
@@ -121,46 +122,47 @@ private:
     int32_t m_TileSize;
 };
 
-class MotionBlurTest : public ImageEffectTest
+template <class Base>
+class MotionBlurTestAt : public Base
 {
 protected:
     void SetUp() override
     {
-        ImageEffectTest::SetUp();
+        Base::SetUp();
         m_Time = NewObject<TimeManager>();
         SetManagerBySlot(kTimeManagerSlot, m_Time);
     }
     void TearDown() override
     {
-        ImageEffectTest::TearDown();
+        Base::TearDown();
         SetManagerBySlot(kTimeManagerSlot, nullptr);
         DestroyAndFreeObject(m_Time);
     }
     CameraMotionBlurEffect* Blur()
     {
-        CameraMotionBlurEffect* effect = AddEffect<CameraMotionBlurEffect>();
+        CameraMotionBlurEffect* effect = this->template AddEffect<CameraMotionBlurEffect>();
         if (effect == nullptr)
             return nullptr;
-        effect->motionShader = EffectShader("CameraMotionBlur");
-        effect->computeMotionShader = EffectShader("CameraMotionBlurCompute");
-        effect->clearReplacementShader = EffectShader("BlackFill");
+        effect->motionShader = this->EffectShader("CameraMotionBlur");
+        effect->computeMotionShader = this->EffectShader("CameraMotionBlurCompute");
+        effect->clearReplacementShader = this->EffectShader("BlackFill");
         effect->jitter = 0.0f;
-        PublishCameraTexture("_CameraDepthTexture", Flat(Api::Color(kDepthByte, kDepthByte, kDepthByte, 1.0f)));
+        this->PublishCameraTexture("_CameraDepthTexture", this->Flat(Api::Color(kDepthByte, kDepthByte, kDepthByte, 1.0f)));
         effect->Start();
         return effect;
     }
     Api::RenderTexture* Stripes()
     {
-        return PictureOf(Pattern(kWidth, kHeight, [](int32_t x, int32_t y) {
+        return this->PictureOf(this->Pattern(kWidth, kHeight, [](int32_t x, int32_t y) {
             const float v = Stripe(x, y);
             return Api::Color(v, v, v, 1.0f);
         }));
     }
     Api::RenderTexture* Frame(CameraMotionBlurEffect* effect, Api::RenderTexture* source)
     {
-        Api::RenderTexture* destination = Picture(source->get_width(), source->get_height());
+        Api::RenderTexture* destination = this->Picture(source->get_width(), source->get_height());
         effect->OnRenderImage(source, destination);
-        EXPECT_EQ(LentTemporaries(), 0u);
+        EXPECT_EQ(this->LentTemporaries(), 0u);
         return destination;
     }
     void NextEngineFrame() { m_Time->SetFrameCount(++m_FrameCount); }
@@ -174,13 +176,16 @@ protected:
     {
         float largest = 0.0f;
         for (int32_t x = 4; x < kWidth - 4; ++x)
-            largest = std::max(largest, std::fabs(ReadBack(picture, x, kHeight / 2).r - Stripe(x, 0)));
+            largest = std::max(largest, std::fabs(this->ReadBack(picture, x, kHeight / 2).r - Stripe(x, 0)));
         return largest;
     }
 
     TimeManager* m_Time = nullptr;
     int32_t m_FrameCount = 0;
 };
+using MotionBlurTest = MotionBlurTestAt<ImageEffectTest>;
+using MotionBlurComputeTest = MotionBlurTestAt<ImageEffectTestES31>;
+
 } // namespace
 
 TEST_F(MotionBlurTest, VelocityAndTileSizesFollowTheReductionAndTheCapIsStoredBackByMode)
@@ -363,4 +368,23 @@ TEST_F(MotionBlurTest, AMissingMotionShaderDisablesTheEffectAndCopiesThePicture)
     EXPECT_FALSE(IsEnabled(effect));
     EXPECT_GE(log.CountContaining(Support::EffectTexts::kMissingShader), 1u);
     EXPECT_LT(Smear(result), kTolerance);
+}
+
+// With compute (ES 3.1) mode 3 runs its own material: the cap is not lowered, a still camera still
+// leaves the picture unchanged, and disabling destroys both materials.
+TEST_F(MotionBlurComputeTest, ModeThreeUsesTheComputeMaterialWhereComputeRuns)
+{
+    CameraMotionBlurEffect* effect = Blur();
+    ASSERT_NE(effect, nullptr);
+    effect->blurMode = 3;
+    effect->velocityCap = 30.0f;
+    Api::RenderTexture* result = Frame(effect, Stripes());
+    ASSERT_TRUE(effect->SupportsCompute());
+    ASSERT_TRUE(Api::Object::IsAlive(effect->computeMotionMaterial));
+    EXPECT_EQ(effect->velocityCap, 30.0f) << "capped only without the compute material";
+    EXPECT_LT(Smear(result), kTolerance);
+    Api::Material* compute = effect->computeMotionMaterial;
+    effect->set_enabled(false);
+    EXPECT_FALSE(Api::Object::IsAlive(compute));
+    EXPECT_EQ(effect->computeMotionMaterial, nullptr);
 }
