@@ -323,6 +323,8 @@ bool AddUniforms(const core::string& block, SerializedSubProgram& program, Build
             return context.Fail(Format("cannot read the uniform declaration '%s'", block.substr(at, end - at).c_str()));
         const core::string& type = words[0];
         core::string name = words[1];
+        if (type == "atomic_uint")
+            continue; // a storage block's counter: bound with its buffer, never set by a material
         int32_t arraySize = 0;
         const size_t bracket = name.find('[');
         if (bracket != core::string::npos)
@@ -537,8 +539,9 @@ bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext&
     core::string source;
     if (!context.readFile(file, source))
         return context.Fail(Format("cannot read the program '%s'", file.c_str()));
-    if (source.compare(0, 15, "#version 300 es") != 0)
-        return context.Fail(Format("program '%s' does not start with \"#version 300 es\"", file.c_str()));
+    // ES 3.1 programs (storage buffers and atomic counters) build the same way and run where the device has them.
+    if (source.compare(0, 15, "#version 300 es") != 0 && source.compare(0, 15, "#version 310 es") != 0)
+        return context.Fail(Format("program '%s' does not start with \"#version 300 es\" or \"#version 310 es\"", file.c_str()));
     if (!ExpandIncludes(source, context))
         return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
     core::string vertex, fragment;

@@ -24,6 +24,10 @@
 #include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
+#include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
+#include "Scripts/Support/ImageEffects/FocusBlurEffect.h"
+#include "Scripts/Support/ImageEffects/BokehDepthOfFieldEffect.h"
+#include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
@@ -84,6 +88,10 @@ void Support::LinkSupportScripts()
         LutColorCorrection::StaticClass(),
         EdgeOutlineEffect::StaticClass(),
         CreaseShadingEffect::StaticClass(),
+        TiltFocusEffect::StaticClass(),
+        CameraMotionBlurEffect::StaticClass(),
+        BokehDepthOfFieldEffect::StaticClass(),
+        FocusBlurEffect::StaticClass(),
         PerlinLattice::StaticClass(),
         FractalNoise::StaticClass(),
         NoiseMotion::StaticClass(),

@@ -14,6 +14,11 @@
 //   sun shafts at half resolution with 2 passes (five halves, one full);
 // - a cached QuadBatchMeshes.MeshesFor against reading the cached array; the first build of the
 //   320 x 240 array;
+// - the focus and motion effects (ES 3.0): the disc blur at half resolution (the circle onto the
+//   picture, two halves, the composite), the focus blur at level 4 with two iterations (four halves,
+//   five quarters, two full) and with bokeh (five halves, seven quarters, two full, and the quads),
+//   the tilt-shift at shift 1 (one half, one full), motion blur mode 2 (velocity and final at full
+//   size, tiles and neighbourhood at 128 x 96);
 // - the colour and edge effects (antialiasing modes 1, 3, 5 and 6, unsharp contrast, contrast
 //   stretch, curves with and without the selective pass, the lookup volume, edge outline, crease
 //   shading at softness 1) against their copies; the lookups' rebuild against writing the same texels
@@ -66,6 +71,10 @@
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
+#include "Scripts/Support/ImageEffects/BokehDepthOfFieldEffect.h"
+#include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
+#include "Scripts/Support/ImageEffects/FocusBlurEffect.h"
+#include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
 #include "Scripts/Support/SupportScripts.h"
 
 namespace
@@ -935,3 +944,163 @@ void BM_FilmGrainPeerCopyAndMesh(benchmark::State& state)
 }
 BENCHMARK(BM_FilmGrainPeerCopyAndMesh)->Unit(benchmark::kMillisecond);
 } // namespace
+
+namespace
+{
+const std::pair<int32_t, int32_t> kHalf{kWidth / 2, kHeight / 2};
+const std::pair<int32_t, int32_t> kQuarter{kWidth / 4, kHeight / 4};
+constexpr int32_t kMotionTileSize = 8;
+} // namespace
+
+void BM_LensDiscBlurHalf(benchmark::State& state)
+{
+    RunEffect<Support::BokehDepthOfFieldEffect>(state, [](EffectStage& stage, Support::BokehDepthOfFieldEffect& effect) {
+        PublishDepth(stage);
+        effect.depthBlurShader = stage.EffectShader("LensBlur");
+        return effect.depthBlurShader != nullptr;
+    });
+}
+BENCHMARK(BM_LensDiscBlurHalf)->Unit(benchmark::kMillisecond);
+
+void BM_LensDiscBlurPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf}, 2);
+}
+BENCHMARK(BM_LensDiscBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+bool SetFocusShaders(EffectStage& stage, Support::FocusBlurEffect& effect, bool bokeh)
+{
+    PublishDepth(stage);
+    effect.blurringShader = stage.EffectShader("FocusBlur");
+    effect.compositeShader = stage.EffectShader("FocusComposite");
+    effect.bokehDrawShader = stage.EffectShader("FocusBokeh");
+    effect.resolutionLevel = 4;
+    effect.blurIterationCount = 2;
+    effect.bokehEnabled = bokeh;
+    effect.bokehTargets = bokeh ? Support::FocusBlurEffect::kBokehStageBit : 1;
+    return effect.compositeShader != nullptr && effect.blurringShader != nullptr;
+}
+
+void BM_FocusBlurLevel4Iterations2(benchmark::State& state)
+{
+    RunEffect<Support::FocusBlurEffect>(state, [](EffectStage& stage, Support::FocusBlurEffect& effect) { return SetFocusShaders(stage, effect, false); });
+}
+BENCHMARK(BM_FocusBlurLevel4Iterations2)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf, kHalf, kHalf, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter}, 2);
+}
+BENCHMARK(BM_FocusBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurWithBokeh(benchmark::State& state)
+{
+    RunEffect<Support::FocusBlurEffect>(state, [](EffectStage& stage, Support::FocusBlurEffect& effect) { return SetFocusShaders(stage, effect, true); });
+}
+BENCHMARK(BM_FocusBlurWithBokeh)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBlurWithBokehPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf, kHalf, kHalf, kHalf, kHalf, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter, kQuarter}, 2);
+}
+BENCHMARK(BM_FocusBlurWithBokehPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_TiltShiftShift1(benchmark::State& state)
+{
+    RunEffect<Support::TiltFocusEffect>(state, [](EffectStage& stage, Support::TiltFocusEffect& effect) {
+        effect.tiltShader = stage.EffectShader("TiltShift");
+        effect.downsampleShift = 1;
+        return effect.tiltShader != nullptr;
+    });
+}
+BENCHMARK(BM_TiltShiftShift1)->Unit(benchmark::kMillisecond);
+
+void BM_TiltShiftPeerCopies(benchmark::State& state)
+{
+    RunCopiesAt(state, {kHalf}, 1);
+}
+BENCHMARK(BM_TiltShiftPeerCopies)->Unit(benchmark::kMillisecond);
+
+void BM_MotionBlurMode2(benchmark::State& state)
+{
+    RunEffect<Support::CameraMotionBlurEffect>(state, [](EffectStage& stage, Support::CameraMotionBlurEffect& effect) {
+        PublishDepth(stage);
+        effect.motionShader = stage.EffectShader("CameraMotionBlur");
+        effect.Start();
+        return effect.motionShader != nullptr;
+    });
+}
+BENCHMARK(BM_MotionBlurMode2)->Unit(benchmark::kMillisecond);
+
+void BM_MotionBlurPeerCopies(benchmark::State& state)
+{
+    const std::pair<int32_t, int32_t> tiles{kWidth / kMotionTileSize, kHeight / kMotionTileSize};
+    RunCopiesAt(state, {{kWidth, kHeight}, tiles, tiles}, 1);
+}
+BENCHMARK(BM_MotionBlurPeerCopies)->Unit(benchmark::kMillisecond);
+
+// The focus blur's bokeh quads over a 256 x 192 target (the cached quad meshes, cleared target, the
+// add onto the final target) against the same frame drawing one mesh of the same vertex count.
+namespace
+{
+constexpr int32_t kBokehWidth = 256;
+constexpr int32_t kBokehHeight = 192;
+
+struct BokehTargets
+{
+    Api::RenderTexture* info;
+    Api::RenderTexture* target;
+    Api::RenderTexture* final;
+};
+
+BokehTargets MakeBokehTargets(EffectStage& stage)
+{
+    constexpr int32_t kHalfFloat = 2;
+    return {stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kHalfFloat)),
+            stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kHalfFloat)),
+            stage.Keep(VortanNew<Api::RenderTexture>(kBokehWidth, kBokehHeight, 0, kPictureFormat))};
+}
+} // namespace
+
+void BM_FocusBokehQuads(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    auto* effect = stage.ready ? stage.Add<Support::FocusBlurEffect>() : nullptr;
+    if (effect == nullptr || !SetFocusShaders(stage, *effect, true) || !effect->EnsureResources() || effect->bokehMaterial == nullptr)
+    {
+        state.SkipWithError("no GLES device or bokeh shader");
+        return;
+    }
+    const BokehTargets targets = MakeBokehTargets(stage);
+    for (auto _ : state)
+    {
+        effect->DrawBokeh(targets.info, targets.target, targets.final);
+        stage.Finish(targets.final);
+    }
+    effect->set_enabled(false);
+}
+BENCHMARK(BM_FocusBokehQuads)->Unit(benchmark::kMillisecond);
+
+void BM_FocusBokehPeerMesh(benchmark::State& state)
+{
+    EffectStage& stage = Stage();
+    Api::Shader* shader = stage.ready ? stage.EffectShader("FocusBokeh") : nullptr;
+    if (shader == nullptr)
+    {
+        state.SkipWithError("no GLES device or bokeh shader");
+        return;
+    }
+    auto* material = stage.Keep(VortanNew<Api::Material>(shader));
+    Api::Mesh* mesh = stage.Keep(Support::QuadBatchMeshes::MeshFor(kBokehWidth * kBokehHeight, 0, kBokehWidth, kBokehHeight));
+    const BokehTargets targets = MakeBokehTargets(stage);
+    for (auto _ : state)
+    {
+        Api::RenderTexture::set_active(targets.target);
+        Api::GL::Clear(false, true, Api::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        material->SetPass(0);
+        Api::Graphics::DrawMeshNow(mesh, Api::Matrix4x4::Identity());
+        Api::Graphics::Blit(targets.target, targets.final);
+        stage.Finish(targets.final);
+    }
+}
+BENCHMARK(BM_FocusBokehPeerMesh)->Unit(benchmark::kMillisecond);

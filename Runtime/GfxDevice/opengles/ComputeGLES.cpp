@@ -332,11 +332,15 @@ void GfxDeviceGLES::ApplyRandomWriteTargets()
     {
         if (m_State.randomWriteTextures[i] != 0)
             BindImageTexture(m_State.randomWriteTextures[i], i);
-        else if (m_State.randomWriteBuffers[i] != 0 && layout != nullptr && i < static_cast<int>(layout->m_BufferParams.size()))
+        else if (m_State.randomWriteBuffers[i] != 0 && layout != nullptr)
         {
-            const BufferParameter& parameter = layout->m_BufferParams[static_cast<size_t>(i)];
+            // Target i is the storage block bound at i (a program may declare no block below it).
+            const auto found = std::find_if(layout->m_BufferParams.begin(), layout->m_BufferParams.end(),
+                                            [i](const BufferParameter& parameter) { return parameter.index == i; });
+            if (found == layout->m_BufferParams.end())
+                continue;
             const int64_t counter =
-                parameter.value1 >= 0 ? MakeCounterBinding(parameter.value1, static_cast<uint32_t>(parameter.value2)) : kNoCounterBinding;
+                found->value1 >= 0 ? MakeCounterBinding(found->value1, static_cast<uint32_t>(found->value2)) : kNoCounterBinding;
             BindComputeBuffer(m_State.randomWriteBuffers[i], static_cast<uint32_t>(i), counter, true, true);
         }
     }

@@ -23,4 +23,6 @@ constexpr const char* kMissingLookup = "Lookup colour correction: there is no lo
 constexpr const char* kInvalidStripOpening = "Lookup colour correction: the texture ";
 constexpr const char* kInvalidStripVolumeClosing = " cannot become a lookup volume (its height must be a power of two).";
 constexpr const char* kInvalidStripClosing = " is not a lookup strip (its height must be the whole square root of its width).";
+constexpr const char* kAuxiliaryCameraPrefix = "Motion blur velocity camera for ";
+constexpr const char* kAuxiliaryCameraSuffix = "";
 } // namespace Support::EffectTexts

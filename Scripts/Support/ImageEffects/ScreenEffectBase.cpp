@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
+#include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
 #include "Scripts/Support/SupportScripts.h"
@@ -208,6 +209,15 @@ void ScreenEffectBase::DestroyMaterialIfAlive(Material* material)
 {
     if (EngineObject::IsAlive(material))
         EngineObject::DestroyImmediateNoAssets(material);
+}
+
+float ScreenEffectBase::DistanceDepth01(TavixEngine::Camera* camera, float worldDistance)
+{
+    using TavixEngine::Vector3;
+    TavixEngine::Transform* transform = camera->get_transform();
+    const float nearClip = camera->get_nearClipPlane();
+    const Vector3 point = Vector3::Add(transform->get_position(), Vector3::MultiplyScalar(transform->GetForwardAxis(), worldDistance - nearClip));
+    return camera->WorldToViewportPoint(point).z / (camera->get_farClipPlane() - nearClip);
 }
 
 void ScreenEffectBase::AddCameraDepthMode(int32_t bits)

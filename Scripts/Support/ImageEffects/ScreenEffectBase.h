@@ -7,6 +7,11 @@
 // The base of the camera image effects: device checks, materials made from the effect's shaders,
 // disabling with a logged warning, and the edge frame. An effect's frame is its own OnRenderImage,
 // which starts with RunsThisFrame.
+namespace TavixEngine
+{
+class Camera;
+}
+
 namespace Support
 {
 class ScreenEffectBase : public TavixEngine::VortanBehaviour
@@ -15,6 +20,10 @@ class ScreenEffectBase : public TavixEngine::VortanBehaviour
 
 public:
     static constexpr int32_t kFullShaderLevel = 50; // compute is asked about only from this level on
+    static constexpr int32_t kPointFilter = 0;
+    static constexpr int32_t kBilinearFilter = 1;
+    static constexpr int32_t kClampWrap = 1;
+    static constexpr int32_t kShiftMask = 31; // a shift by a scene value takes its low five bits
 
     ScreenEffectBase() : hdrTexturesSupported(true), supported(true) {}
 
@@ -45,6 +54,8 @@ public:
     // A material kept out of the hierarchy and of saving (hide flags 61), for effects that make their own.
     static TavixEngine::Material* NewHiddenMaterial(TavixEngine::Shader* shader);
     static void DestroyMaterialIfAlive(TavixEngine::Material* material);
+    // The depth in 0..1 of the clip range of the point worldDistance - near in front of the camera.
+    static float DistanceDepth01(TavixEngine::Camera* camera, float worldDistance);
     // Adds bits to the depth-texture mode of the camera on this object; bits are never taken away.
     void AddCameraDepthMode(int32_t bits);
 

@@ -25,7 +25,10 @@ class GfxDeviceGLESTest : public ::testing::Test
 protected:
     static void SetUpTestSuite() { UseHeadlessMesa(); }
 
-    void SetUp() override
+    void SetUp() override { SelectDevice(); }
+
+    // The factory and API the device starts with; a suite at another context level installs its own.
+    virtual void SelectDevice()
     {
         InstallGfxDeviceGLESFactory();
         SetSelectedRenderingAPI(kRenderingAPIOpenGLES3);

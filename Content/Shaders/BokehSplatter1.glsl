@@ -1,0 +1,10 @@
+#version 310 es
+#define BOKEH_SCALE 1.0
+#ifdef VERTEX
+#include "BokehPoint.glsl"
+#include "BokehSplatterVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#define SPRITE_UV gl_PointCoord
+#include "SpriteFragment.glsl"
+#endif

@@ -1,0 +1,95 @@
+{
+  "name": "Hidden/Effects/FocusBlur",
+  "properties": [
+    {
+      "name": "_MainTex",
+      "description": "Picture",
+      "type": "Texture",
+      "default": "white"
+    },
+    {
+      "name": "_TapLowBackground",
+      "description": "Low background",
+      "type": "Texture",
+      "default": "black"
+    },
+    {
+      "name": "_TapMedium",
+      "description": "Medium",
+      "type": "Texture",
+      "default": "black"
+    },
+    {
+      "name": "_TapHigh",
+      "description": "High",
+      "type": "Texture",
+      "default": "black"
+    },
+    {
+      "name": "_LegacyOffsets",
+      "description": "Offsets",
+      "type": "Vector"
+    }
+  ],
+  "subShaders": [
+    {
+      "passes": [
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "FocusBlur0.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "FocusBlur1.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "FocusBlur2.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "FocusBlur3.glsl"
+        },
+        {
+          "tags": {
+            "LightMode": "Always"
+          },
+          "state": {
+            "zTest": 8,
+            "zWrite": 0,
+            "culling": 0
+          },
+          "program": "FocusBlur4.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,9 @@
+#version 300 es
+#define FOCUS_PASS 1
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "FocusCompositeBody.glsl"
+#endif

@@ -1,0 +1,9 @@
+#version 300 es
+#define DOF_PASS 1
+#ifdef VERTEX
+#include "EffectVertex.glsl"
+#endif
+#ifdef FRAGMENT
+#include "EffectFragment.glsl"
+#include "LensBlurBody.glsl"
+#endif
