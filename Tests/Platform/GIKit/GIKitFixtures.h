@@ -1,6 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
+#include <pthread.h>
+#include <string>
 #include <vector>
 
 #include "Platform/GIKit/GIKitData.h"
@@ -12,16 +16,30 @@ namespace GIKitFixtures
 {
 using namespace GIKit;
 
-// Installs the system-heap allocator for a test's lifetime.
-class ScopedKitAllocator
+// Installs the system-heap allocator for a test's lifetime, counting the blocks it holds.
+class ScopedKitAllocator : public IAllocator
 {
 public:
-    ScopedKitAllocator() : m_Previous(GetAllocator()) { SetAllocator(&m_Allocator); }
-    ~ScopedKitAllocator() { SetAllocator(m_Previous); }
+    ScopedKitAllocator() : m_Previous(GetAllocator()) { SetAllocator(this); }
+    ~ScopedKitAllocator() override { SetAllocator(m_Previous); }
+    void* Allocate(size_t size, size_t alignment, const char* label) override
+    {
+        void* pointer = m_Heap.Allocate(size, alignment, label);
+        if (pointer != nullptr)
+            ++m_Live;
+        return pointer;
+    }
+    void Free(void* pointer) override
+    {
+        --m_Live;
+        m_Heap.Free(pointer);
+    }
+    int Live() const { return m_Live.load(); }
 
 private:
-    AnsiAllocator m_Allocator;
+    AnsiAllocator m_Heap;
     IAllocator* m_Previous;
+    std::atomic<int> m_Live{0};
 };
 
 constexpr GeoGuid kSystemGuid{0x1111, 0x2222};
@@ -111,11 +129,18 @@ public:
     int GetRowPitch() override { return m_Width * 4; }
     uint64_t GetTextureHandle() override { return 0; }
     bool IsCpuWritable() override { return true; }
-    void BeginUpdate() override {}
+    // Notes which thread writes the output.
+    void BeginUpdate() override
+    {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof(name));
+        m_Writer = name;
+    }
     void EndUpdate() override {}
     void OnOutputResized() override {}
     void OnOutputDiscarded() override {}
     bool IsKind(int kind) override { return kind == m_Kind; }
+    std::string m_Writer;
 
     uint32_t Texel(int x) const
     {
