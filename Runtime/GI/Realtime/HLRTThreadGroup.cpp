@@ -40,6 +40,8 @@ void HLRTThreadGroup::StartThreads()
         slot.thread = m_Threads[i];
         slot.startSignal.Reset();
         m_Threads[i]->SetName(kWorkerThreadName);
+        // Priorities belong to the owning thread: set here, applied by Run as the thread starts.
+        m_Threads[i]->SetPriority(kBelowNormalPriority);
         m_Threads[i]->Run(&GIKitWorkerMain, &slot);
     }
 }
@@ -98,7 +100,6 @@ void* GIKitWorkerMain(void* argument)
 {
     HLRTWorkerSlot& slot = *static_cast<HLRTWorkerSlot*>(argument);
     Thread& thread = *slot.thread;
-    thread.SetPriority(kBelowNormalPriority);
     ConsolePrintf("  Thread -> id: %llx -> priority: %d \n", static_cast<unsigned long long>(pthread_self()),
                   thread.GetPriority());
     while (!thread.IsQuitRequested())
