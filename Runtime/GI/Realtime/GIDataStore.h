@@ -6,8 +6,8 @@
 #include "Runtime/GI/Realtime/RadiosityData.h"
 #include "Runtime/GI/Realtime/SortedHashSet.h"
 
-using GISystemDataMap = std::map<Hash128, RadiosityData, Hash128Less>;
-using GIProbeSetDataMap = std::map<Hash128, GIProbeSetData, Hash128Less>;
+using GISystemDataMap = std::map<Hash128, RadiosityData, Hash128Order>;
+using GIProbeSetDataMap = std::map<Hash128, GIProbeSetData, Hash128Order>;
 
 // The loaded GI data of the scenes: one record per radiosity system and per probe set. The
 // runtime manager releases the records' contents before the store goes (RadiosityData::Release,

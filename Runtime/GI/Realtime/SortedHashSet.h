@@ -7,15 +7,6 @@
 #include "Runtime/Foundation/Hash/Hash128.h"
 #include "Runtime/Foundation/Hash/SpookyHash.h"
 
-// Orders two 128-bit keys by their first 64-bit word, then the second, both unsigned.
-struct Hash128Less
-{
-    bool operator()(const Hash128& a, const Hash128& b) const
-    {
-        return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1];
-    }
-};
-
 // A lazily sorted, de-duplicated array of records keyed by their first member, a Hash128, with a
 // cached combined hash of the keys: two sets are equal when their combined hashes are.
 template <class Record = Hash128>
@@ -50,7 +41,9 @@ public:
     bool Contains(const Hash128& key) const
     {
         Sort();
-        return std::binary_search(m_Records.begin(), m_Records.end(), key, Less());
+        auto found = std::lower_bound(m_Records.begin(), m_Records.end(), key,
+                                      [](const Record& record, const Hash128& k) { return Hash128Less(KeyOf(record), k); });
+        return found != m_Records.end() && KeyOf(*found) == key;
     }
     void Clear()
     {
@@ -85,17 +78,12 @@ public:
 
 private:
     static const Hash128& KeyOf(const Record& record) { return reinterpret_cast<const Hash128&>(record); }
-    struct Less
-    {
-        bool operator()(const Record& a, const Record& b) const { return Hash128Less()(KeyOf(a), KeyOf(b)); }
-        bool operator()(const Record& a, const Hash128& b) const { return Hash128Less()(KeyOf(a), b); }
-        bool operator()(const Hash128& a, const Record& b) const { return Hash128Less()(a, KeyOf(b)); }
-    };
     void Sort() const
     {
         if (!m_NeedsSort)
             return;
-        std::sort(m_Records.begin(), m_Records.end(), Less());
+        std::sort(m_Records.begin(), m_Records.end(),
+                  [](const Record& a, const Record& b) { return Hash128Less(KeyOf(a), KeyOf(b)); });
         auto last = std::unique(m_Records.begin(), m_Records.end(),
                                 [](const Record& a, const Record& b) { return KeyOf(a) == KeyOf(b); });
         m_Records.resize_uninitialized(static_cast<size_t>(last - m_Records.begin()));
