@@ -75,7 +75,9 @@ struct AlbedoTexelEntry
 {
     uint32_t texel = 0; // row-major index into the albedo texture
     uint32_t cluster = 0;
+    GeoGuid instance;   // the renderer instance the texel belongs to
 };
+static_assert(sizeof(AlbedoTexelEntry) == 24);
 
 struct ClusterAlbedoSource
 {

@@ -17,12 +17,17 @@ struct ClusterColourBuffer
 using AlbedoBuffer = ClusterColourBuffer;
 using EmissiveBuffer = ClusterColourBuffer;
 
-// Per-cluster averages of the last textures, kept so that the buffers can be refreshed alone.
+// Per-cluster averages of the last textures, kept so that the buffers can be refreshed alone, and
+// the emission of every texel entry: entries of an instance made dynamic keep the colour set for
+// them instead of the texture's.
 struct DynamicMaterialWorkspace
 {
     uint32_t clusterCount = 0;
+    uint32_t entryCount = 0;
     Float4* albedo = nullptr;
     Float4* emissive = nullptr;
+    Float4* entryEmissive = nullptr;
+    uint8_t* entryDynamic = nullptr;
 };
 
 // A texture the caller owns: RGBA texels of 8 bits, rowPitch bytes apart.
@@ -49,6 +54,16 @@ bool InitialiseAlbedoBufferFromTexture(DynamicMaterialWorkspace* workspace, cons
 // Emission texels are RGBM: colour = rgb / 255 x (alpha / 255 x maxValue).
 bool InitialiseEmissiveBufferFromTexture(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                                          const TextureView& texture, int textureType, EmissiveBuffer* buffer, float maxValue);
+// Per-instance emission. An entry matches when its instance GUID equals instance in the bits of
+// instanceMask; the material mask is for data that keeps material GUIDs, which ours does not. Both
+// answer false when no entry matches. The lookup workspace is scratch of the size asked for.
+size_t CalcMaterialGuidsLookupWorkspaceSize(const ClusterAlbedoWorkspaceMaterialData* data);
+bool InitialiseMaterialEmissiveAsDynamic(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                                         GeoGuid instance, GeoGuid instanceMask, GeoGuid materialMask, void* lookupWorkspace);
+bool SetMaterialEmissiveColour(DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
+                               GeoGuid instance, GeoGuid instanceMask, GeoGuid materialMask, const Float4& colour,
+                               void* lookupWorkspace);
+
 // Copy the workspace's averages into the buffers again.
 bool UpdateAlbedoBuffer(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
                         AlbedoBuffer* buffer);
