@@ -120,7 +120,7 @@ void Worker::RunPhase(Phase phase)
     }
     std::vector<TaskProcessor> tasks(static_cast<size_t>(threads));
     for (int i = 0; i < threads; ++i)
-        tasks[static_cast<size_t>(i)] = TaskProcessor{this, nullptr, i};
+        tasks[static_cast<size_t>(i)] = TaskProcessor{this, m_Limiter, i};
     m_ThreadGroup->Execute(tasks.data());
     // A limiter or a short thread group may leave items: the update still finishes them here.
     while (ThreadStep(0))

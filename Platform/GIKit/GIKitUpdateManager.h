@@ -54,6 +54,9 @@ public:
     const LightSet& GetLights() const { return m_Lights; }
     const EnvironmentState& GetEnvironment() const { return m_Environment; }
 
+    // Handed to every task of a parallel step; none unless the application sets one.
+    ILimiter* m_Limiter = nullptr;
+
 private:
     enum class Phase
     {

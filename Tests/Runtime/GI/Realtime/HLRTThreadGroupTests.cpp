@@ -103,3 +103,50 @@ TEST(HLRTThreadGroup, StoppingOrDestroyingWithoutStartingFreesNothingAndReturns)
     HLRTThreadGroup never(4);
 }
 } // namespace
+
+namespace
+{
+class CountingLimiter : public GIKit::ILimiter
+{
+public:
+    explicit CountingLimiter(bool stop) : m_Stop(stop) {}
+    bool ShouldStop() override
+    {
+        ++m_Asked;
+        return m_Stop;
+    }
+    bool m_Stop;
+    int m_Asked = 0;
+};
+
+TEST(HLRTWorkerTask, ALimiterEndsTheTasksShareAfterTheCurrentStep)
+{
+    ScopedKitAllocator allocator;
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<InputWorkspace*> workspaces;
+    Worker worker(nullptr);
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        InputWorkspaceSource source = FacingPatchesWorkspace();
+        source.guid = GeoGuid{i + 1, 0};
+        bytes.push_back(Bytes(&WriteInputWorkspace, source));
+        MemoryGeoStream stream(bytes.back());
+        workspaces.push_back(ReadInputWorkspace(stream, kAllSections));
+        worker.AddSystem(KitNew<CpuSystem>("CpuSystem", workspaces.back(), nullptr, 0));
+    }
+    CountingLimiter stop(true);
+    TaskProcessor stopping{&worker, &stop, 0};
+    RunWorkerTask(stopping);
+    EXPECT_EQ(stop.m_Asked, 1) << "one step, then the limiter ended the share";
+    CountingLimiter never(false);
+    TaskProcessor rest{&worker, &never, 0};
+    RunWorkerTask(rest);
+    EXPECT_EQ(never.m_Asked, 2) << "the two systems left, one step each";
+    worker.RemoveSystem(GeoGuid{1, 0});
+    worker.RemoveSystem(GeoGuid{2, 0});
+    worker.RemoveSystem(GeoGuid{3, 0});
+    for (InputWorkspace* ws : workspaces)
+        ReleaseInputWorkspace(ws);
+    EXPECT_EQ(allocator.Live(), 0);
+}
+} // namespace
