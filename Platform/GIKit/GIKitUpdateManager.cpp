@@ -184,6 +184,8 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
 {
     if (m_ThreadRunning)
     {
+        // Commands still queued own what they carry (a system to add, a space to bind): run them.
+        FlushCommands();
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Quit = true;
@@ -192,12 +194,6 @@ MultithreadCpuUpdateManager::~MultithreadCpuUpdateManager()
         m_Thread.Join(true);
         m_ThreadRunning = false;
     }
-    for (Command* command : m_Commands)
-    {
-        command->~Command();
-        KitFree(command);
-    }
-    m_Commands.clear();
     if (m_Properties.m_ThreadGroup != nullptr)
         m_Properties.m_ThreadGroup->StopThreads();
 }
