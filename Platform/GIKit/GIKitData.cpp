@@ -221,19 +221,16 @@ struct CoreHeader
 };
 static_assert(sizeof(CoreHeader) <= 48);
 
-// Row offsets must start at 0, never fall and end at the entry count; every entry names a cluster.
-bool CheckRows(const uint32_t* offsets, uint32_t rows, const ClusterWeight* entries, uint64_t entryCount, uint32_t clusters)
+// Row offsets must start at 0, never fall and end at the entry count. The cluster an entry names
+// is checked where the solve follows it, while the entry is at hand: a second pass over the largest
+// arrays of the file would cost as much as reading them.
+bool CheckRows(const uint32_t* offsets, uint32_t rows, uint64_t entryCount)
 {
     if (offsets[0] != 0 || offsets[rows] != entryCount)
         return false;
     for (uint32_t r = 0; r < rows; ++r)
     {
         if (offsets[r + 1] < offsets[r])
-            return false;
-    }
-    for (uint64_t i = 0; i < entryCount; ++i)
-    {
-        if (entries[i].cluster >= clusters)
             return false;
     }
     return true;
@@ -262,11 +259,6 @@ RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask)
     if (weights > s[0].length / sizeof(ClusterWeight) ||
         (weights != 0 && (core->texelWeights = SectionArray<ClusterWeight>(s[0], 0, weights)) == nullptr))
         return RefuseContent(core, &ReleaseRadSystemCore, kRadSystemCoreKind);
-    for (uint64_t i = 0; i < weights; ++i)
-    {
-        if (core->texelWeights[i].cluster >= core->clusterCount)
-            return RefuseContent(core, &ReleaseRadSystemCore, kRadSystemCoreKind);
-    }
     if (s[1].data != nullptr)
     {
         const uint64_t offsetBytes = (static_cast<uint64_t>(core->clusterCount) + 1) * sizeof(uint32_t);
@@ -275,7 +267,7 @@ RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask)
         core->formFactorOffsets = reinterpret_cast<const uint32_t*>(s[1].data);
         core->formFactors = reinterpret_cast<const ClusterWeight*>(s[1].data + offsetBytes);
         const uint64_t entries = (s[1].length - offsetBytes) / sizeof(ClusterWeight);
-        if (!CheckRows(core->formFactorOffsets, core->clusterCount, core->formFactors, entries, core->clusterCount))
+        if (!CheckRows(core->formFactorOffsets, core->clusterCount, entries))
             return RefuseContent(core, &ReleaseRadSystemCore, kRadSystemCoreKind);
     }
     return core;

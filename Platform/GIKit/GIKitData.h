@@ -7,8 +7,9 @@
 #include "Platform/GIKit/GIKitTypes.h"
 
 // The kit's precomputed data objects, their readers (a stream in, a new object or null out) and
-// their writers (plain source records in, the framed bytes out). Views into the section buffers
-// are checked once, when the object is read; the solve trusts them afterwards.
+// their writers (plain source records in, the framed bytes out). Sizes, counts and offsets are
+// checked when the object is read; the cluster indices of texel weights and form factors where the
+// solve follows them.
 namespace GIKit
 {
 // --- input workspace: the clusters of a system and the points on them that receive direct light

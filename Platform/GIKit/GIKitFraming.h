@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Platform/GIKit/GIKitStream.h"
@@ -71,8 +72,12 @@ bool WriteFramed(IGeoStream& stream, const FramedKind& kind, const std::vector<u
 template <class T>
 void AppendBytes(std::vector<uint8_t>& bytes, const T* values, size_t count)
 {
-    const uint8_t* begin = reinterpret_cast<const uint8_t*>(values);
-    bytes.insert(bytes.end(), begin, begin + sizeof(T) * count);
+    const size_t size = sizeof(T) * count;
+    if (size == 0)
+        return;
+    const size_t at = bytes.size();
+    bytes.resize(at + size);
+    std::memcpy(bytes.data() + at, values, size);
 }
 
 template <class T>

@@ -148,6 +148,8 @@ void SolveClusters(BaseSystem& system, const LightSet& lights, const Environment
             for (uint32_t i = core->formFactorOffsets[c]; i < core->formFactorOffsets[c + 1]; ++i)
             {
                 const ClusterWeight& f = core->formFactors[i];
+                if (f.cluster >= ws.clusterCount)
+                    continue; // data that names a cluster the system does not have carries nothing
                 const Float4& from = system.m_Exitance[f.cluster];
                 indirect = Add(indirect, Float3{from.x, from.y, from.z}, f.weight * settings.bounceScale);
             }

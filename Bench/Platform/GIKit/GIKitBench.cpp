@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "Platform/GIKit/GIKitMemory.h"
 #include "Platform/GIKit/GIKitUpdateManager.h"
 #include "Runtime/GI/Realtime/GIDataFiles.h"
 

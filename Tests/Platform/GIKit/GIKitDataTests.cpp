@@ -126,13 +126,9 @@ TEST_F(GIKitDataTest, ContentThatContradictsItselfIsRefused)
 {
     InputWorkspaceSource sampleOutOfRange = FacingPatchesWorkspace();
     sampleOutOfRange.clusters[1].sampleCount = 2;
-    RadSystemCoreSource clusterOutOfRange = FacingPatchesCore();
-    clusterOutOfRange.texelWeights[1].cluster = 2;
     RadSystemCoreSource texelsPastSection = FacingPatchesCore();
     texelsPastSection.outputWidth = 0x40000000; // width x height x weights far beyond the section
     texelsPastSection.outputHeight = 0x40000000;
-    RadSystemCoreSource formFactorToNowhere = FacingPatchesCore();
-    formFactorToNowhere.formFactors[0][0].cluster = 5;
     ClusterAlbedoSource texelOutside = FacingPatchesAlbedo();
     texelOutside.entries[0].texel = 2;
     struct Case
@@ -143,9 +139,7 @@ TEST_F(GIKitDataTest, ContentThatContradictsItselfIsRefused)
     };
     Case cases[] = {
         {"sample range past the samples", Bytes(&WriteInputWorkspace, sampleOutOfRange), &WorkspaceRefused},
-        {"texel weight naming a missing cluster", Bytes(&WriteRadSystemCore, clusterOutOfRange), &CoreRefused},
         {"output size beyond the section", Bytes(&WriteRadSystemCore, texelsPastSection), &CoreRefused},
-        {"form factor naming a missing cluster", Bytes(&WriteRadSystemCore, formFactorToNowhere), &CoreRefused},
         {"albedo texel outside the albedo size", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, texelOutside), &AlbedoRefused},
     };
     for (Case& c : cases)

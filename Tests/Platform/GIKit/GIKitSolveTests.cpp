@@ -97,6 +97,23 @@ TEST_F(GIKitSolveTest, OneBounceBetweenFacingPatchesUnderADirectionalLight)
     EXPECT_TRUE(m_Manager->IsNewOutputAvailable(m_Space));
 }
 
+TEST_F(GIKitSolveTest, EntriesNamingMissingClustersCarryNothing)
+{
+    RadSystemCoreSource damaged = FacingPatchesCore();
+    damaged.formFactors[1].push_back(ClusterWeight{7, 1.0f});
+    damaged.texelWeights[1] = ClusterWeight{9, 1.0f};
+    m_CoreBytes = Bytes(&WriteRadSystemCore, damaged);
+    MemoryGeoStream core(m_CoreBytes);
+    ReleaseRadSystemCore(m_Core);
+    m_Core = ReadRadSystemCore(core, 0x4);
+    ASSERT_NE(m_Core, nullptr);
+    Start();
+    m_Manager->UpdateLight(GeoGuid{9, 9}, DirectionalLight{{0, -1, 0, 0}, {1, 1, 1, 1}});
+    RunUpdates(2);
+    EXPECT_NEAR(Exitance()[1].x, kAlbedoB * kAlbedoA * kFormFactor, 1e-5f);
+    EXPECT_EQ(m_Output0.Texel(1), 0u);
+}
+
 TEST_F(GIKitSolveTest, UniformWhiteSkyThroughTheClusterSkyTransfer)
 {
     // An open patch receives π times the sky's radiance over its hemisphere: all of it through +Y here.
