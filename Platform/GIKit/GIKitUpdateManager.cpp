@@ -130,8 +130,20 @@ void Worker::RunPhase(Phase phase)
 
 void Worker::RunUpdate()
 {
+    const size_t total = m_Systems.size();
+    size_t count = total;
+    if (m_ForcedCount > 0)
+        count = std::min(total, static_cast<size_t>(m_ForcedCount));
+    else if (m_ForcedCount == 0 && m_SystemsPerUpdate > 0)
+        count = std::min(total, static_cast<size_t>(m_SystemsPerUpdate));
+    m_ForcedCount = 0;
+    m_Batch.clear();
+    for (size_t i = 0; i < count; ++i)
+        m_Batch.push_back(m_Systems[(m_NextSystem + i) % total]);
+    m_NextSystem = total == 0 ? 0 : (m_NextSystem + count) % total;
+
     RunPhase(Phase::kClusters);
-    for (BaseSystem* system : m_Systems)
+    for (BaseSystem* system : m_Batch)
         std::swap(system->m_Exitance, system->m_Next);
     RunPhase(Phase::kOutput);
 }
@@ -141,21 +153,21 @@ bool Worker::ThreadStep(int)
     const size_t item = m_NextItem.fetch_add(1);
     if (m_Phase == Phase::kClusters)
     {
-        if (item >= m_Systems.size())
+        if (item >= m_Batch.size())
             return false;
-        SolveClusters(*m_Systems[item], m_Lights, m_Environment, m_Settings);
+        SolveClusters(*m_Batch[item], m_Lights, m_Environment, m_Settings);
         return true;
     }
-    if (item < m_Systems.size())
+    if (item < m_Batch.size())
     {
-        WriteSystemOutput(*m_Systems[item], m_Settings);
-        if (SolutionSpace* space = m_Systems[item]->GetSolutionSpace())
+        WriteSystemOutput(*m_Batch[item], m_Settings);
+        if (SolutionSpace* space = m_Batch[item]->GetSolutionSpace())
             space->newOutput.store(true, std::memory_order_release);
         return true;
     }
-    if (item - m_Systems.size() >= m_ProbeSets.size())
+    if (item - m_Batch.size() >= m_ProbeSets.size())
         return false;
-    BaseProbeSet& probeSet = *m_ProbeSets[item - m_Systems.size()];
+    BaseProbeSet& probeSet = *m_ProbeSets[item - m_Batch.size()];
     SolveProbeSet(probeSet, m_Systems, m_Environment);
     probeSet.NewOutputFlag().store(true, std::memory_order_release);
     return true;
@@ -166,6 +178,7 @@ bool Worker::ThreadStep(int)
 MultithreadCpuUpdateManager::MultithreadCpuUpdateManager(const UpdateManagerProperties& properties)
     : m_Properties(properties), m_Worker(properties.m_ThreadGroup)
 {
+    m_Worker.SetSystemsPerUpdate(properties.m_MaxSystemsPerUpdate);
     if (m_Properties.m_ThreadGroup != nullptr)
         m_Properties.m_ThreadGroup->StartThreads();
     if (m_Properties.m_UseWorkerThread)
@@ -389,10 +402,9 @@ void MultithreadCpuUpdateManager::SetSolveSettings(const SolveSettings& settings
     Post(*this, [settings](Worker& worker) { worker.SetSettings(settings); });
 }
 
-void MultithreadCpuUpdateManager::UpdateAllSystems(int)
+void MultithreadCpuUpdateManager::UpdateAllSystems(int count)
 {
-    // Every update solves every system; the count only matters to kits that spread systems
-    // over several updates.
+    Post(*this, [count](Worker& worker) { worker.ForceNextUpdate(count); });
 }
 
 bool MultithreadCpuUpdateManager::Update()

@@ -43,6 +43,10 @@ public:
     void UpdateLight(GeoGuid guid, const Spotlight& light);
     void RemoveLight(GeoGuid guid);
     void SetEnvironment(const EnvironmentState& environment) { m_Environment = environment; }
+    // Systems solved per update, taken in turn (0 or less: all).
+    void SetSystemsPerUpdate(int count) { m_SystemsPerUpdate = count; }
+    // The next update solves count systems whatever the limit (-1: every system).
+    void ForceNextUpdate(int count) { m_ForcedCount = count; }
     void SetSettings(const SolveSettings& settings) { m_Settings = settings; }
 
     // One radiosity update of every system and probe set, spread over the thread group.
@@ -67,6 +71,11 @@ private:
 
     IThreadGroup* m_ThreadGroup;
     std::vector<BaseSystem*> m_Systems;
+    // The systems of the update in progress.
+    std::vector<BaseSystem*> m_Batch;
+    size_t m_NextSystem = 0;
+    int m_SystemsPerUpdate = 0;
+    int m_ForcedCount = 0;
     std::vector<BaseProbeSet*> m_ProbeSets;
     LightSet m_Lights;
     EnvironmentState m_Environment;
@@ -152,7 +161,7 @@ public:
     void SetEnvironmentNoData(GeoGuid guid);
     void SetSolveSettings(const SolveSettings& settings);
 
-    // Marks systems for the next update: count -1 for all.
+    // The next update solves count systems (-1: all) instead of m_MaxSystemsPerUpdate; 0 forces nothing.
     void UpdateAllSystems(int count);
     // Posts one update unless one is still in flight; answers whether it posted.
     bool Update();

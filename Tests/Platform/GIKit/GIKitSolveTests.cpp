@@ -114,6 +114,41 @@ TEST_F(GIKitSolveTest, EntriesNamingMissingClustersCarryNothing)
     EXPECT_EQ(m_Output0.Texel(1), 0u);
 }
 
+TEST_F(GIKitSolveTest, UpdatesTakeSystemsInTurnUnlessAllAreAskedFor)
+{
+    UpdateManagerProperties properties = NoWorkerThread();
+    properties.m_MaxSystemsPerUpdate = 2;
+    m_Manager = KitNew<MultithreadCpuUpdateManager>("test manager", properties);
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<InputWorkspace*> workspaces;
+    for (uint64_t i = 0; i < 3; ++i)
+    {
+        InputWorkspaceSource source = FacingPatchesWorkspace();
+        source.guid = GeoGuid{i + 1, 0};
+        bytes.push_back(Bytes(&WriteInputWorkspace, source));
+        MemoryGeoStream stream(bytes.back());
+        workspaces.push_back(ReadInputWorkspace(stream, kAllSections));
+        ASSERT_NE(m_Manager->AllocateSystem(workspaces.back(), nullptr, 1), nullptr);
+    }
+    auto lit = [this](uint64_t system) {
+        return m_Manager->GetWorker().FindSystem(GeoGuid{system, 0})->GetClusterExitance()[0].x / kAlbedoA;
+    };
+    m_Manager->UpdateLight(GeoGuid{9, 9}, DirectionalLight{{0, -1, 0, 0}, {1, 1, 1, 1}});
+    RunUpdates(1);
+    EXPECT_FLOAT_EQ(lit(1) + lit(2), 2.0f);
+    EXPECT_FLOAT_EQ(lit(3), 0.0f);
+    RunUpdates(1);
+    EXPECT_FLOAT_EQ(lit(3), 1.0f) << "the system left out comes first next time";
+    m_Manager->UpdateLight(GeoGuid{9, 9}, DirectionalLight{{0, -1, 0, 0}, {2, 2, 2, 1}});
+    m_Manager->UpdateAllSystems(-1);
+    RunUpdates(1);
+    EXPECT_FLOAT_EQ(lit(1) + lit(2) + lit(3), 6.0f);
+    m_Manager->Release();
+    m_Manager = nullptr;
+    for (InputWorkspace* ws : workspaces)
+        ReleaseInputWorkspace(ws);
+}
+
 TEST_F(GIKitSolveTest, UniformWhiteSkyThroughTheClusterSkyTransfer)
 {
     // An open patch receives π times the sky's radiance over its hemisphere: all of it through +Y here.

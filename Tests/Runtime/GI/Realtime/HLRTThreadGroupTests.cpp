@@ -119,32 +119,33 @@ public:
     int m_Asked = 0;
 };
 
-TEST(HLRTWorkerTask, ALimiterEndsTheTasksShareAfterTheCurrentStep)
+TEST(HLRTWorkerTask, ALimiterEndsTheWorkersShareAndTheUpdateStillFinishes)
 {
     ScopedKitAllocator allocator;
     std::vector<std::vector<uint8_t>> bytes;
     std::vector<InputWorkspace*> workspaces;
-    Worker worker(nullptr);
-    for (uint64_t i = 0; i < 3; ++i)
-    {
-        InputWorkspaceSource source = FacingPatchesWorkspace();
-        source.guid = GeoGuid{i + 1, 0};
-        bytes.push_back(Bytes(&WriteInputWorkspace, source));
-        MemoryGeoStream stream(bytes.back());
-        workspaces.push_back(ReadInputWorkspace(stream, kAllSections));
-        worker.AddSystem(KitNew<CpuSystem>("CpuSystem", workspaces.back(), nullptr, 0));
-    }
+    HLRTThreadGroup group(1);
+    group.StartThreads();
     CountingLimiter stop(true);
-    TaskProcessor stopping{&worker, &stop, 0};
-    RunWorkerTask(stopping);
-    EXPECT_EQ(stop.m_Asked, 1) << "one step, then the limiter ended the share";
-    CountingLimiter never(false);
-    TaskProcessor rest{&worker, &never, 0};
-    RunWorkerTask(rest);
-    EXPECT_EQ(never.m_Asked, 2) << "the two systems left, one step each";
-    worker.RemoveSystem(GeoGuid{1, 0});
-    worker.RemoveSystem(GeoGuid{2, 0});
-    worker.RemoveSystem(GeoGuid{3, 0});
+    {
+        Worker worker(&group);
+        worker.m_Limiter = &stop;
+        for (uint64_t i = 0; i < 3; ++i)
+        {
+            InputWorkspaceSource source = FacingPatchesWorkspace();
+            source.guid = GeoGuid{i + 1, 0};
+            bytes.push_back(Bytes(&WriteInputWorkspace, source));
+            MemoryGeoStream stream(bytes.back());
+            workspaces.push_back(ReadInputWorkspace(stream, kAllSections));
+            worker.AddSystem(KitNew<CpuSystem>("CpuSystem", workspaces.back(), nullptr, 0));
+        }
+        worker.UpdateLight(GeoGuid{9, 9}, DirectionalLight{{0, -1, 0, 0}, {1, 1, 1, 1}});
+        worker.RunUpdate();
+        EXPECT_EQ(stop.m_Asked, 2) << "one step of each phase on the worker thread, then the limiter ended it";
+        for (uint64_t i = 1; i <= 3; ++i)
+            EXPECT_FLOAT_EQ(worker.FindSystem(GeoGuid{i, 0})->GetClusterExitance()[0].x, kAlbedoA) << i;
+    }
+    group.StopThreads();
     for (InputWorkspace* ws : workspaces)
         ReleaseInputWorkspace(ws);
     EXPECT_EQ(allocator.Live(), 0);
