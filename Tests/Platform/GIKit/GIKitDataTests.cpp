@@ -182,3 +182,20 @@ TEST_F(GIKitDataTest, VisibilityAndTextureLengthsAreCheckedBeforeAllocating)
     texture->Release();
 }
 } // namespace
+
+namespace
+{
+TEST(GIKitAllocator, NothingIsAllocatedBeforeOneIsInstalled)
+{
+    IAllocator* previous = GetAllocator();
+    SetAllocator(nullptr);
+    std::vector<uint8_t> bytes;
+    MemoryGeoStream writer(bytes);
+    WriteVisibilityData(writer, {1, 2});
+    MemoryGeoStream reader(bytes);
+    LogCapture log;
+    EXPECT_EQ(ReadVisibilityData(reader), nullptr);
+    EXPECT_EQ(log.CountContaining("no allocator installed", kLogTypeError), 1u);
+    SetAllocator(previous);
+}
+} // namespace
