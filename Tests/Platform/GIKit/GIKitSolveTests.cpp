@@ -19,8 +19,11 @@ constexpr float kPi = 3.14159265f;
 class GIKitSolveTest : public testing::Test
 {
 protected:
+    // Also run again by tests that change the workspace first.
     void SetUp() override
     {
+        ReleaseInputWorkspace(m_InputWorkspace);
+        ReleaseRadSystemCore(m_Core);
         m_WorkspaceBytes = Bytes(&WriteInputWorkspace, m_Workspace);
         m_CoreBytes = Bytes(&WriteRadSystemCore, FacingPatchesCore());
         MemoryGeoStream ws(m_WorkspaceBytes);
