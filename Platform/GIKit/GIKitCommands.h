@@ -18,7 +18,7 @@ class Command
 {
 public:
     virtual ~Command() = default;
-    virtual void Execute(Worker& worker) = 0;
+    virtual void Execute(Worker& worker) const = 0;
     virtual size_t GetSize() const = 0;
     virtual Command* CopyTo(void* memory) const = 0;
 };
@@ -38,7 +38,7 @@ class SetParameterCommand : public CopyableCommand<SetParameterCommand<Target, V
 public:
     using Setter = void (Target::*)(Value);
     SetParameterCommand(GeoGuid guid, Setter setter, Value value) : m_Guid(guid), m_Setter(setter), m_Value(value) {}
-    void Execute(Worker& worker) override;
+    void Execute(Worker& worker) const override;
 
 private:
     GeoGuid m_Guid;
@@ -51,7 +51,7 @@ class UpdateLightCommandGeneric : public CopyableCommand<UpdateLightCommandGener
 {
 public:
     UpdateLightCommandGeneric(GeoGuid guid, const Light& light) : m_Guid(guid), m_Light(light) {}
-    void Execute(Worker& worker) override;
+    void Execute(Worker& worker) const override;
 
 private:
     GeoGuid m_Guid;
@@ -64,7 +64,7 @@ class FunctionCommand : public CopyableCommand<FunctionCommand<Function>>
 {
 public:
     explicit FunctionCommand(Function function) : m_Function(function) {}
-    void Execute(Worker& worker) override { m_Function(worker); }
+    void Execute(Worker& worker) const override { m_Function(worker); }
 
 private:
     Function m_Function;

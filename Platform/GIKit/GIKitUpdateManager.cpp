@@ -249,7 +249,7 @@ void MultithreadCpuUpdateManager::EnqueueCommand(const Command& command)
     if (!m_ThreadRunning)
     {
         // No worker thread: the command runs against the worker right here.
-        const_cast<Command&>(command).Execute(m_Worker);
+        command.Execute(m_Worker);
         return;
     }
     void* memory = KitAllocate(command.GetSize(), kKitAlignment, "GIKit command");

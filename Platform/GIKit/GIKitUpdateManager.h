@@ -97,14 +97,14 @@ inline BaseProbeSet* Worker::Find<BaseProbeSet>(GeoGuid guid) const
 }
 
 template <class Target, class Value>
-void SetParameterCommand<Target, Value>::Execute(Worker& worker)
+void SetParameterCommand<Target, Value>::Execute(Worker& worker) const
 {
     if (Target* target = worker.Find<Target>(m_Guid))
         (target->*m_Setter)(m_Value);
 }
 
 template <class Light>
-void UpdateLightCommandGeneric<Light>::Execute(Worker& worker)
+void UpdateLightCommandGeneric<Light>::Execute(Worker& worker) const
 {
     worker.UpdateLight(m_Guid, m_Light);
 }
