@@ -213,13 +213,7 @@ void ReleaseClusterAlbedoWorkspaceMaterialData(ClusterAlbedoWorkspaceMaterialDat
 
 namespace
 {
-struct CoreHeader
-{
-    GeoGuid guid;
-    int32_t outputWidth, outputHeight, albedoWidth, albedoHeight;
-    uint32_t clusterCount, weightsPerTexel;
-};
-static_assert(sizeof(CoreHeader) <= 48);
+static_assert(sizeof(RadSystemHeader) <= 48, "the header fits the radiosity core's fixed header");
 
 // Row offsets must start at 0, never fall and end at the entry count. The cluster an entry names
 // is checked where the solve follows it, while the entry is at hand: a second pass over the largest
@@ -242,14 +236,9 @@ RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask)
     RadSystemCore* core = NewFramedObject<RadSystemCore>(stream, kRadSystemCoreKind, sectionMask, "RadSystemCore");
     if (core == nullptr)
         return nullptr;
-    CoreHeader header;
-    std::memcpy(&header, core->framed.header, sizeof(header));
-    core->outputWidth = header.outputWidth;
-    core->outputHeight = header.outputHeight;
-    core->albedoWidth = header.albedoWidth;
-    core->albedoHeight = header.albedoHeight;
-    core->clusterCount = header.clusterCount;
-    core->weightsPerTexel = header.weightsPerTexel;
+    RadSystemHeader header;
+    std::memcpy(static_cast<void*>(&header), core->framed.header, sizeof(header));
+    static_cast<RadSystemHeader&>(*core) = header;
     if (header.outputWidth < 0 || header.outputHeight < 0 || header.albedoWidth < 0 || header.albedoHeight < 0)
         return RefuseContent(core, &ReleaseRadSystemCore, kRadSystemCoreKind);
     // Computed in 64 bits: the section length bounds the product, so nothing here can overflow it.
@@ -275,10 +264,8 @@ RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask)
 
 bool WriteRadSystemCore(IGeoStream& stream, const RadSystemCoreSource& source)
 {
-    CoreHeader header{source.guid,        source.outputWidth,  source.outputHeight,   source.albedoWidth,
-                      source.albedoHeight, source.clusterCount, source.weightsPerTexel};
     std::vector<uint8_t> headerBytes;
-    AppendValue(headerBytes, header);
+    AppendValue(headerBytes, static_cast<const RadSystemHeader&>(source));
     SectionSource factors;
     factors.tag = 2;
     uint32_t offset = 0;

@@ -111,7 +111,9 @@ struct ClusterWeight
     float weight = 0.0f;
 };
 
-struct RadSystemCoreSource
+// The fixed header of the file, and the first members of the object read from it: the runtime
+// reads the system GUID from the first 16 bytes.
+struct RadSystemHeader
 {
     GeoGuid guid;
     int32_t outputWidth = 0;
@@ -120,21 +122,18 @@ struct RadSystemCoreSource
     int32_t albedoHeight = 0;
     uint32_t clusterCount = 0;
     uint32_t weightsPerTexel = 0;
+};
+
+struct RadSystemCoreSource : RadSystemHeader
+{
     std::vector<ClusterWeight> texelWeights; // outputWidth x outputHeight x weightsPerTexel
     // Per receiving cluster, the clusters it sees and the fraction of their exitance it receives.
     std::vector<std::vector<ClusterWeight>> formFactors;
 };
 
-struct RadSystemCore
+struct RadSystemCore : RadSystemHeader
 {
-    GeoGuid guid; // first: the runtime reads the system GUID from the first 16 bytes
     FramedData framed;
-    int32_t outputWidth = 0;
-    int32_t outputHeight = 0;
-    int32_t albedoWidth = 0;
-    int32_t albedoHeight = 0;
-    uint32_t clusterCount = 0;
-    uint32_t weightsPerTexel = 0;
     const ClusterWeight* texelWeights = nullptr;
     const uint32_t* formFactorOffsets = nullptr; // clusterCount + 1, null when not read
     const ClusterWeight* formFactors = nullptr;
