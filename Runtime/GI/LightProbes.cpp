@@ -91,11 +91,6 @@ float OcclusionOf(const LightProbeContext& context, int32_t probeIndex, int32_t 
 }
 } // namespace
 
-bool Hash128Less(const Hash128& a, const Hash128& b)
-{
-    return a.u64[0] != b.u64[0] ? a.u64[0] < b.u64[0] : a.u64[1] < b.u64[1];
-}
-
 LightProbes::LightProbes(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
 {
 }

@@ -64,9 +64,6 @@ struct LightProbeOcclusion
     float m_Occlusion = 1.0f;
 };
 
-// Keys compare as two unsigned 64-bit halves, first half first.
-bool Hash128Less(const Hash128& a, const Hash128& b);
-
 // Baked light probes of a scene: positions, L2 SH, occlusion of one baked light per probe and the
 // tetrahedralization that blends them at any point.
 class LightProbes : public NamedObject
