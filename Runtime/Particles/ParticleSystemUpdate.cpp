@@ -163,10 +163,28 @@ void ParticleSystem::UpdateModules(ParticleStorage& storage, int first, int end,
     if (first >= end)
         return;
     const bool rotating = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    // The Initial module's step runs whether or not it is enabled; the rotation, velocity, noise,
-    // inherit-velocity, force, external-forces, clamp and rotation-by-speed steps follow it, in that
-    // order, as those modules arrive.
-    m_InitialModule->UpdateVelocities(*m_Settings, *m_State, storage, first, end, steps, rotating);
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const ParticleSystemRuntimeState& state = *m_State;
+    // The Initial module's step runs whether or not it is enabled; the others only when enabled.
+    m_InitialModule->UpdateVelocities(settings, state, storage, first, end, steps, rotating);
+    const float direction = m_InitialModule->randomizeRotationDirection;
+    const float directionLanes[kParticleGroupSize] = {direction, direction, direction, direction};
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(settings, state, storage, directionLanes, first, end);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->UpdateVelocities(settings, state, storage, first, end);
+    if (m_NoiseModule->enabled)
+        m_NoiseModule->Update(settings, storage, first, end, steps, state.time);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->UpdateVelocities(settings, state, storage, first, end);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, storage, first, end, steps);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, storage, first, end, steps);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, storage, first, end, steps);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(settings, state, storage, directionLanes, first, end);
 }
 
 void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)

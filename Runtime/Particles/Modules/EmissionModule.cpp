@@ -6,7 +6,7 @@
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/EmissionModule.h"
 
 namespace
 {

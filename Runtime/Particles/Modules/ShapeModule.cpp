@@ -8,7 +8,7 @@
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
-#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Meshes/MeshRenderer.h"
