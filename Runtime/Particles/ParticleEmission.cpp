@@ -1,6 +1,7 @@
 // Making particles: a batch at once through the birth pass, the start speed, and the scripts'
 // immediate emission; the modules' generators reset at a restart.
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -9,6 +10,9 @@ namespace
 {
 // The stream constant of the start speed's random value.
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
+constexpr float kAgeFromPercent = 0.01f;
+// The flush's storage grows in whole blocks of this many particles.
+constexpr int kFlushReserveBlock = 32;
 } // namespace
 
 void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1)
@@ -42,6 +46,113 @@ void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int 
                                granted, dt, t1, backSteps);
     }
     storage.CloseGap(first, oldCount, granted);
+}
+
+void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, float dt)
+{
+    dynamic_array<TimedEmissionRecord>& queue = m_State->deferredEmissions;
+    int64_t queued = 0;
+    for (const TimedEmissionRecord& record : queue)
+        queued += record.count;
+    const int64_t room = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
+    const int64_t n = std::min<int64_t>(room, queued + std::max(total, 0)) - queued;
+    if (n <= 0)
+        return;
+    const ParticleEmissionState& emission = m_State->emissionState;
+    TimedEmissionRecord record;
+    record.time = t1;
+    record.elapsed = 0.0f;
+    record.spacingOffset = emission.fraction;
+    record.spacing = emission.spacingFactor * dt;
+    record.count = static_cast<uint32_t>(n);
+    record.spacedCount = static_cast<uint64_t>(std::clamp<int64_t>(rateCount, 0, n));
+    if (queue.size() == queue.capacity())
+        queue.reserve(std::max<size_t>(1, queue.capacity() * 2));
+    queue.push_back(record);
+}
+
+void ParticleSystem::AgeDeferredEmissions(float dt)
+{
+    for (TimedEmissionRecord& record : m_State->deferredEmissions)
+        record.elapsed += dt;
+}
+
+void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
+{
+    dynamic_array<TimedEmissionRecord>& queue = m_State->deferredEmissions;
+    if (queue.empty())
+        return;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const ParticleSystemRuntimeState& state = *m_State;
+    const bool isWorld = settings.moveWithTransform == kParticleSpaceWorld;
+    Vector3f gravity = m_InitialModule->GetGravity() * m_InitialModule->gravityModifier.scalar;
+    if (!isWorld)
+        gravity = state.worldToEmitter.MultiplyVector3(gravity);
+    const Matrix4x4f birthMatrix = isWorld ? state.simulationMatrix : Matrix4x4f::identity;
+
+    int64_t total = 0;
+    for (const TimedEmissionRecord& record : queue)
+        total += record.count;
+    const int reserved = static_cast<int>((total + kFlushReserveBlock - 1) / kFlushReserveBlock * kFlushReserveBlock);
+    storage.Reserve(reserved);
+    storage.Resize(static_cast<int>(total));
+    // Where each record's particles start; the speed step needs each particle's record time.
+    dynamic_array<int> firsts(queue.size(), MemoryLabel::TempAlloc);
+    int index = 0;
+    for (size_t k = 0; k < queue.size(); ++k)
+    {
+        firsts[k] = index;
+        m_InitialModule->EmitTimedParticles(settings, storage, birthMatrix, state.emitterVelocity, queue[k], index);
+    }
+    storage.Resize(index);
+    // The shape's placement and the lights' marks join here with their modules.
+
+    const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
+    for (size_t k = 0; k < queue.size(); ++k)
+    {
+        const int end = k + 1 < queue.size() ? firsts[k + 1] : index;
+        const float normalizedTime = queue[k].time / settings.lengthInSec;
+        for (int i = firsts[k]; i < end; ++i)
+        {
+            const float speed = startSpeed.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream));
+            const float age = storage.agePercent[i] * kAgeFromPercent / storage.inverseLifetime[i];
+            const Vector3f direction(storage.velocityX[i], storage.velocityY[i], storage.velocityZ[i]);
+            const Vector3f velocity = direction * speed;
+            const Vector3f moved = velocity * age + gravity * (0.5f * age * age);
+            storage.positionX[i] += moved.x;
+            storage.positionY[i] += moved.y;
+            storage.positionZ[i] += moved.z;
+            storage.velocityX[i] = velocity.x + gravity.x * age;
+            storage.velocityY[i] = velocity.y + gravity.y * age;
+            storage.velocityZ[i] = velocity.z + gravity.z * age;
+        }
+    }
+    // Records that made nothing (each one after them made nothing either) leave the queue.
+    for (size_t k = queue.size(); k-- > 0;)
+    {
+        if (firsts[k] == index)
+        {
+            queue[k] = queue.back();
+            queue.pop_back();
+        }
+    }
+    int count = index;
+    for (int i = 0; i < count;)
+    {
+        if (storage.agePercent[i] > kParticleMaxAgePercent)
+            KillWithDeathSubEmitters(storage, i, count--);
+        else
+            ++i;
+    }
+    storage.Resize(count);
+    const float direction = m_InitialModule->randomizeRotationDirection;
+    const float directionLanes[kParticleGroupSize] = {direction, direction, direction, direction};
+    if (m_RotationModule->enabled)
+        m_RotationModule->UpdateProcedural(state, storage, directionLanes);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->IntegrateDisplacement(settings, state, storage);
+    if (m_ForceModule->enabled)
+        m_ForceModule->IntegrateProcedural(settings, state, storage);
 }
 
 void ParticleSystem::Emit(int count)

@@ -117,9 +117,24 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
     if (state.playState == kParticlePlayStatePlaying)
     {
         state.pendingTime += scaled;
+        EmitOverDistance(storage, scaled);
         RunTimeLoop(storage, flags, step);
+        if ((flags & kParticleUpdateFastForward) != 0)
+            FlushDeferredEmissions(storage);
     }
     UpdateBounds(storage);
+}
+
+void ParticleSystem::EmitOverDistance(ParticleStorage& storage, float scaled)
+{
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    ParticleSystemRuntimeState& state = *m_State;
+    if (state.emissionStopped || !m_EmissionModule.enabled || !(m_EmissionModule.rateOverDistance.scalar > 0.0f))
+        return;
+    float t1 = state.pendingTime + state.time;
+    t1 = settings.looping ? std::fmod(t1, settings.lengthInSec) : std::min(t1, settings.lengthInSec);
+    const int count = m_EmissionModule.CountRateOverDistance(state.emissionState, state.emitterVelocity, t1, scaled, settings.lengthInSec);
+    EmitParticles(storage, count, count, t1, scaled, 0.0f);
 }
 
 void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step)
@@ -127,6 +142,12 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
     ParticleSystemRuntimeState& state = *m_State;
     const ParticleSystemMainSettings& settings = *m_Settings;
     float pending = state.pendingTime;
+    // One bad frame must not stop the system for good: a non-finite backlog is dropped.
+    if (!std::isfinite(pending))
+    {
+        state.pendingTime = 0.0f;
+        return;
+    }
     if (!(pending >= step))
         return;
     const float cycleStart = state.time;
@@ -140,20 +161,35 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
             d = d > kMediumBacklogStep ? d : std::min(settings.lengthInSec, kMediumBacklogStep);
         else
             d = step;
+        const float ta = state.time;
         if (state.startDelayLeft <= 0.0f)
             state.AdvanceTime(d, settings.lengthInSec, settings.looping);
-        if (state.time >= settings.lengthInSec && !settings.looping)
+        const float tb = state.time;
+        if (tb >= settings.lengthInSec && !settings.looping)
             Stop(true);
-        if (!fastForward)
+        if (fastForward)
+            AgeDeferredEmissions(d);
+        else
             StepParticles(storage, 0, nullptr, d);
         if (!state.emissionStopped)
         {
             float emitting = d;
             if (cycleStart == 0.0f)
                 ConsumeStartDelay(state.startDelayLeft, emitting);
-            // Rate and burst emission over the sub-step joins here with the emission module.
+            if (emitting > 0.0f && m_EmissionModule.enabled)
+            {
+                int rateCount = 0;
+                const int total = m_EmissionModule.CountRateOverTime(state.emissionState, rateCount, ta, tb, settings.lengthInSec);
+                if (fastForward)
+                    QueueDeferredEmission(rateCount, total, tb, emitting);
+                else
+                    EmitParticles(storage, rateCount, total, tb, emitting, std::max(pending / d - 1.0f, 0.0f));
+            }
         }
         pending -= d;
+        // The external forces read the bounds: keep them current between sub-steps.
+        if (!fastForward && pending >= d && m_ExternalForcesModule->enabled)
+            UpdateBounds(storage);
     }
     state.pendingTime = pending;
 }
