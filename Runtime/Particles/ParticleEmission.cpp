@@ -105,7 +105,9 @@ void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
         m_InitialModule->EmitTimedParticles(settings, storage, birthMatrix, state.emitterVelocity, queue[k], index);
     }
     storage.Resize(index);
-    // The shape's placement and the lights' marks join here with their modules.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.EmitBatch(state, storage, birthMatrix, 0, true);
+    // The lights' marks join here with their module.
 
     const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
     for (size_t k = 0; k < queue.size(); ++k)

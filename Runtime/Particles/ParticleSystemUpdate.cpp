@@ -237,7 +237,9 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
                                             int& created, float dt, float t1, float backSteps)
 {
     m_InitialModule->InitializeNewParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
-    // The shape's placement and the lights' marks join here with their modules.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.EmitBatch(*m_State, storage, birthMatrix, first, true);
+    // The lights' marks join here with their module.
     ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
     for (int group = first; group < count; group += kParticleGroupSize)

@@ -2,12 +2,15 @@
 
 // The Shape module: where new particles start and which way they go.
 
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class Mesh;
+class ParticleStorage;
+struct ParticleSystemRuntimeState;
 class MeshRenderer;
 class SkinnedMeshRenderer;
 struct ParticleSystemMainSettings;
@@ -52,6 +55,20 @@ public:
     // Lane i from randomSeed + 367·i.
     void SeedRandom(const ParticleSystemMainSettings& settings);
 
+    // Moves the new particles from `first` to the count onto the shape, in groups of four: start
+    // point, direction (the velocity's length kept), the random and outward blends, the alignment
+    // and, with `fillAxis`, the rotation axis. `emissionBasis`'s 3x3 takes emitter space into
+    // simulation space; the runtime state's emitter scale scales the shape. The mesh shapes leave
+    // particles where they are until their mesh sampling arrives.
+    void EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
+                   bool fillAxis);
+
+private:
+    // The finishing step of one group: normalise, blend, place, aim, align, fill the axis.
+    void FinishGroup(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group, int lanes,
+                     const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis);
+
+public:
     // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
     // and particles travelling d0 and d1 from it along their start directions can reach.
     void ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const;
