@@ -162,6 +162,8 @@ void ParticleSystem::Emit(int count)
     if (count < 1)
         return;
     StartAsSubEmitter();
+    if (m_Storage->Count() == 0)
+        EnsureParticleChannels();
     ParticleSystemRuntimeState& state = *m_State;
     const Matrix4x4f emitterMatrix = state.emitterMatrix;
     const Matrix4x4f worldToEmitter = state.worldToEmitter;
@@ -178,9 +180,22 @@ void ParticleSystem::Emit(int count)
     state.particleScale = particleScale;
 }
 
+void ParticleSystem::ResetModuleGenerators()
+{
+    // Four-lane generators take the +367 lane offsets from the system's seed.
+    const uint32_t seed = m_Settings->randomSeed;
+    m_InitialModule->SeedRandom(*m_Settings);
+    m_ShapeModule.SeedRandom(*m_Settings);
+    RandomState4::Seed(m_CollisionModule->random, seed);
+    RandomState4::Seed(m_ForceModule->random, seed);
+    RandomState::Seed(m_LightsModule->random, seed);
+    m_LightsModule->ratioAccumulator = 0.0f;
+    m_NoiseModule->ResetScroll();
+}
+
 void ParticleSystem::ResetModuleRuntimeState()
 {
-    m_InitialModule->SeedRandom(*m_Settings);
+    ResetModuleGenerators();
     SubModule& sub = *m_SubModule;
     if (sub.subEmitters.empty())
         return;
@@ -191,6 +206,6 @@ void ParticleSystem::ResetModuleRuntimeState()
     {
         // A sub-emitter that lists its parent (or itself) is reset once, not again through the cycle.
         if (systems[static_cast<size_t>(i)] != this)
-            systems[static_cast<size_t>(i)]->m_InitialModule->SeedRandom(*systems[static_cast<size_t>(i)]->m_Settings);
+            systems[static_cast<size_t>(i)]->ResetModuleGenerators();
     }
 }

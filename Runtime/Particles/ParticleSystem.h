@@ -105,6 +105,13 @@ public:
     float GetSubEmitterChainLifetime(float parentLifetime) const;
     // A looping prewarmed system starts as if one cycle had run.
     void PrewarmIfRequested();
+    // The optional channels the modules and the renderer need now; only size3D and rotation3D can
+    // go again (their arrays stay).
+    void EnsureParticleChannels();
+    // The modules after a particle step, from `first` to the count.
+    void UpdatePostStepModules(ParticleStorage& storage, int first, const float steps[4]);
+    // Count 0, events, trail bits and the fast-forward's records gone, the cull and stop times 0.
+    void ClearParticles();
     // Reseeds the modules' generators of this system and of its sub-emitters from their seeds.
     void ResetModuleRuntimeState();
 
@@ -219,6 +226,8 @@ public:
 
 private:
     void ReleaseModules();
+    // This system's module generators from its own seed.
+    void ResetModuleGenerators();
     float SubEmitterChainLifetime(float parentLifetime, dynamic_array<const ParticleSystem*>& chain) const;
     // A module's node under the system, then its value check where it has one.
     template <class TransferFunction, class Module>

@@ -164,8 +164,7 @@ void ParticleSystem::Stop(bool keepParticles)
 
 void ParticleSystem::Clear()
 {
-    m_Storage->Resize(0);
-    m_Storage->collisionEvents.clear();
+    ClearParticles();
     if (m_State->emissionStopped)
         m_State->playState = kParticlePlayStateStopped;
     UpdateBounds(*m_Storage);

@@ -170,13 +170,13 @@ struct ParticleSystemRuntimeState
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.
-    void AdvanceTime(float dt, float lengthInSec, bool looping);
+    void AdvanceCycleTime(float dt, float lengthInSec, bool looping);
     // Frees this update's sub-emitter data and pending records.
-    void ReleaseUpdateScratch();
+    void ReleaseSubEmitterLists();
 
     ParticleSystemRuntimeState() = default;
     // Owns the update scratch: not copied.
     ParticleSystemRuntimeState(const ParticleSystemRuntimeState&) = delete;
     ParticleSystemRuntimeState& operator=(const ParticleSystemRuntimeState&) = delete;
-    ~ParticleSystemRuntimeState() { ReleaseUpdateScratch(); }
+    ~ParticleSystemRuntimeState() { ReleaseSubEmitterLists(); }
 };

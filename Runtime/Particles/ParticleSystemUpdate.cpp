@@ -64,7 +64,7 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     UpdateRigidbodyVelocity();
     // Wind zones, collision planes, the shape's emitter and the lights are prepared here as their
     // modules arrive.
-    state.ReleaseUpdateScratch();
+    state.ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
     {
         const int total = CollectSubEmitterData();
@@ -108,6 +108,7 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
             state.emitterVelocity = (emitterPosition - state.previousPosition) / dt;
     }
     storage.collisionEvents.clear();
+    EnsureParticleChannels();
 
     // A non-finite delta or speed is no step: GetParticleTimeStep answers 0 for it.
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
@@ -163,7 +164,7 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
             d = step;
         const float ta = state.time;
         if (state.startDelayLeft <= 0.0f)
-            state.AdvanceTime(d, settings.lengthInSec, settings.looping);
+            state.AdvanceCycleTime(d, settings.lengthInSec, settings.looping);
         const float tb = state.time;
         if (tb >= settings.lengthInSec && !settings.looping)
             Stop(true);
@@ -227,9 +228,9 @@ void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* cou
 {
     const float steps[kParticleGroupSize] = {dt, dt, dt, dt};
     UpdateModules(storage, first, storage.Count(), steps);
-    // The post-step modules run after the ageing as they arrive.
     AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles,
                  m_State->deathSubEmitterCount > 0 ? this : nullptr);
+    UpdatePostStepModules(storage, first, steps);
 }
 
 void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
@@ -436,7 +437,7 @@ void ParticleSystem::EndUpdate()
     SendScriptMessages();
     if (m_State->pendingSubEmissionCount > 0)
         EmitPendingSubEmissions();
-    m_State->ReleaseUpdateScratch();
+    m_State->ReleaseSubEmitterLists();
     // Trail vertex counts and the modules' finishing steps join here as they arrive.
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)

@@ -171,3 +171,32 @@ TEST_F(ParticleTimeLoopTests, TheFastForwardQueueStaysUnderTheLimitAndFlushesInC
     EXPECT_EQ(storage.Count(), 0);
     EXPECT_TRUE(queue.empty());
 }
+
+TEST(ParticleCycleTimeTests, TheCycleWrapsOnceWhenLoopingAndStopsAtItsEndOtherwise)
+{
+    struct Case
+    {
+        bool looping;
+        float time;
+        float step;
+        float expected;
+        int loops;
+    };
+    const Case cases[] = {
+        {true, 4.9f, 0.2f, 0.1f, 1},
+        // A step longer than a cycle wraps once and stays above the length until the next.
+        {true, 4.9f, 12.0f, 11.9f, 1},
+        {true, 4.8f, 0.2f, 5.0f, 0}, // at the length exactly: no wrap
+        {false, 4.9f, 12.0f, 5.0f, 0},
+        {false, 5.0f, 0.2f, 5.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.looping ? "looping " : "once ") << c.time << " + " << c.step);
+        ParticleSystemRuntimeState state;
+        state.time = c.time;
+        state.AdvanceCycleTime(c.step, 5.0f, c.looping);
+        EXPECT_NEAR(state.time, c.expected, 1e-5f);
+        EXPECT_EQ(state.loopCount, c.loops);
+    }
+}
