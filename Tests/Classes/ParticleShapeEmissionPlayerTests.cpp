@@ -9,23 +9,37 @@
 #include "Tests/Classes/ParticleDumpLog.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
-// A world-space system at (0, 2, 0) playing on awake in the real player: 120 particles a second from
-// the surface of a sphere of radius 1, outward at 2 units a second, living one second.
-TEST(ParticleShapeEmissionPlayer, TheRateFillsOneLifetimeAndEveryParticleLeavesTheSphereSurface)
+namespace
+{
+// Builds the scene with the game test's image, plays it headless to `quitFrame` and reads back the
+// named system's per-frame dump (empty when the run or the build failed, with the log reported).
+ParticleSystemDump PlayDump(const char* scene, int quitFrame, const char* system)
 {
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     const std::filesystem::path data(TAVIX_GAMETEST_DATA);
     std::string log;
-    ASSERT_TRUE(harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
-                               {"level0", ScenePlayHarness::ReadText(data / "ParticleShapeScene.json")}},
-                              {"GameTest.dll"}, log))
-        << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 95, "type": "quit"}]})");
-    ASSERT_EQ(play.status, 0) << play.log;
+    const bool built = harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
+                                      {"level0", ScenePlayHarness::ReadText(data / scene)}},
+                                     {"GameTest.dll"}, log);
+    EXPECT_TRUE(built) << log;
+    if (!built)
+        return {};
+    const std::string events = R"({"events": [{"frame": )" + std::to_string(quitFrame) + R"(, "type": "quit"}]})";
+    const ScenePlayHarness::Play play = harness.Run(events);
+    EXPECT_EQ(play.status, 0) << play.log;
     const std::map<std::string, ParticleSystemDump> systems = ReadParticleDump(play.log);
-    ASSERT_EQ(systems.count("Sphere"), 1u) << play.log;
-    const ParticleSystemDump& sphere = systems.at("Sphere");
-    ASSERT_GT(sphere.size(), 80u) << play.log;
+    const auto found = systems.find(system);
+    EXPECT_NE(found, systems.end()) << play.log;
+    return found != systems.end() ? found->second : ParticleSystemDump();
+}
+} // namespace
+
+// A world-space system at (0, 2, 0) playing on awake in the real player: 120 particles a second from
+// the surface of a sphere of radius 1, outward at 2 units a second, living one second.
+TEST(ParticleShapeEmissionPlayer, TheRateFillsOneLifetimeAndEveryParticleLeavesTheSphereSurface)
+{
+    const ParticleSystemDump sphere = PlayDump("ParticleShapeScene.json", 95, "Sphere");
+    ASSERT_GT(sphere.size(), 80u);
 
     constexpr float kRate = 120.0f;
     constexpr float kLifetime = 1.0f;
@@ -53,18 +67,7 @@ TEST(ParticleShapeEmissionPlayer, TheRateFillsOneLifetimeAndEveryParticleLeavesT
 // The same system prewarmed: one cycle has already run when the first frame shows it.
 TEST(ParticleShapeEmissionPlayer, APrewarmedLoopingSystemShowsItsSteadyCountOnTheFirstFrame)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    const std::filesystem::path data(TAVIX_GAMETEST_DATA);
-    std::string log;
-    ASSERT_TRUE(harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
-                               {"level0", ScenePlayHarness::ReadText(data / "ParticlePrewarmScene.json")}},
-                              {"GameTest.dll"}, log))
-        << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 40, "type": "quit"}]})");
-    ASSERT_EQ(play.status, 0) << play.log;
-    const std::map<std::string, ParticleSystemDump> systems = ReadParticleDump(play.log);
-    ASSERT_EQ(systems.count("Warm"), 1u) << play.log;
-    const ParticleSystemDump& warm = systems.at("Warm");
+    const ParticleSystemDump warm = PlayDump("ParticlePrewarmScene.json", 40, "Warm");
     ASSERT_FALSE(warm.empty());
     for (const auto& [frame, dump] : warm)
         EXPECT_NEAR(dump.count, 120, 6) << "frame " << frame;

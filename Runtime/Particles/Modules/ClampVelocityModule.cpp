@@ -56,21 +56,7 @@ const ModulePropertyName ClampVelocityModulePropertyBindings::kNames[kPropertyCo
 ModulePropertyField ClampVelocityModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     ClampVelocityModule& m = system.GetClampVelocityModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    case 3:
-        return m.magnitude;
-    case 4:
-        return m.dampen;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z, m.magnitude, m.dampen});
 }
 
 void ClampVelocityModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

@@ -126,27 +126,7 @@ const ModulePropertyName CollisionModulePropertyBindings::kNames[kPropertyCount]
 ModulePropertyField CollisionModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     CollisionModule& m = system.GetCollisionModule();
-    switch (index)
-    {
-    case 0:
-        return m.m_Dampen;
-    case 1:
-        return m.m_Bounce;
-    case 2:
-        return m.m_EnergyLossOnCollision;
-    case 3:
-        return m.minKillSpeed;
-    case 4:
-        return m.maxKillSpeed;
-    case 5:
-        return m.collidesWithDynamic;
-    case 6:
-        return m.interiorCollisions;
-    case 7:
-        return m.radiusScale;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.m_Dampen, m.m_Bounce, m.m_EnergyLossOnCollision, m.minKillSpeed, m.maxKillSpeed, m.collidesWithDynamic, m.interiorCollisions, m.radiusScale});
 }
 
 void CollisionModule::PreparePlanes()

@@ -47,17 +47,9 @@ const ModulePropertyName ColorBySpeedModulePropertyBindings::kNames[kPropertyCou
 ModulePropertyField ColorBySpeedModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     ColorBySpeedModule& m = system.GetColorBySpeedModule();
-    if (index >= 0 && index < 8)
-        return GradientColorField(m.gradient, index - 0);
-    switch (index)
-    {
-    case 8:
-        return m.range.x;
-    case 9:
-        return m.range.y;
-    default:
-        return {};
-    }
+    if (index < kGradientColorComponents)
+        return GradientColorField(m.gradient, index);
+    return FieldAt(index - 8, {m.range.x, m.range.y});
 }
 
 void ColorBySpeedModule::ApplyToColors(const ParticleStorage& /*particles*/, ColorRGBA32* /*colors*/) const

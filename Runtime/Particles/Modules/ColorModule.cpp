@@ -38,9 +38,7 @@ const ModulePropertyName ColorModulePropertyBindings::kNames[kPropertyCount] = {
 ModulePropertyField ColorModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     ColorModule& m = system.GetColorModule();
-    if (index >= 0 && index < 8)
-        return GradientColorField(m.gradient, index - 0);
-    return {};
+    return GradientColorField(m.gradient, index);
 }
 
 void ColorModule::ApplyToColors(const ParticleStorage& /*particles*/, ColorRGBA32* /*colors*/) const

@@ -31,13 +31,7 @@ const ModulePropertyName ExternalForcesModulePropertyBindings::kNames[kPropertyC
 ModulePropertyField ExternalForcesModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     ExternalForcesModule& m = system.GetExternalForcesModule();
-    switch (index)
-    {
-    case 0:
-        return m.multiplier;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.multiplier});
 }
 
 void ExternalForcesModule::FillWind()

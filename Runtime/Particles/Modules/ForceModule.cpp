@@ -56,19 +56,7 @@ const ModulePropertyName ForceModulePropertyBindings::kNames[kPropertyCount] = {
 ModulePropertyField ForceModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     ForceModule& m = system.GetForceModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    case 3:
-        return m.randomizePerFrame;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z, m.randomizePerFrame});
 }
 
 void ForceModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

@@ -54,13 +54,7 @@ const ModulePropertyName InheritVelocityModulePropertyBindings::kNames[kProperty
 ModulePropertyField InheritVelocityModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     InheritVelocityModule& m = system.GetInheritVelocityModule();
-    switch (index)
-    {
-    case 0:
-        return m.m_Curve;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.m_Curve});
 }
 
 void InheritVelocityModule::UpdateVelocities(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

@@ -71,25 +71,7 @@ const ModulePropertyName LightsModulePropertyBindings::kNames[kPropertyCount] = 
 ModulePropertyField LightsModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     LightsModule& m = system.GetLightsModule();
-    switch (index)
-    {
-    case 0:
-        return m.ratio;
-    case 1:
-        return m.randomDistribution;
-    case 2:
-        return m.useParticleColor;
-    case 3:
-        return m.sizeAffectsRange;
-    case 4:
-        return m.alphaAffectsIntensity;
-    case 5:
-        return m.rangeCurve;
-    case 6:
-        return m.intensityCurve;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.ratio, m.randomDistribution, m.useParticleColor, m.sizeAffectsRange, m.alphaAffectsIntensity, m.rangeCurve, m.intensityCurve});
 }
 
 void LightsModule::PrepareTemplate(const ParticleSystemRuntimeState& /*state*/)

@@ -107,6 +107,13 @@ void ModulePropertyField::Write(float value) const
     }
 }
 
+ModulePropertyField FieldAt(int index, std::initializer_list<ModulePropertyField> fields)
+{
+    if (index < 0 || static_cast<size_t>(index) >= fields.size())
+        return {};
+    return fields.begin()[index];
+}
+
 ModulePropertyField GradientColorField(MinMaxGradient& gradient, int component)
 {
     if (component < 0 || component >= kGradientColorComponents)

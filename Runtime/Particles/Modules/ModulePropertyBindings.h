@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
@@ -88,6 +89,9 @@ struct ModulePropertyField
     Kind kind = kNone;
     void* field = nullptr;
 };
+
+// The field of `index` among `fields`, kNone outside them.
+ModulePropertyField FieldAt(int index, std::initializer_list<ModulePropertyField> fields);
 
 // Component 0-7 of a gradient's two colours: min r, g, b, a, then max r, g, b, a.
 ModulePropertyField GradientColorField(MinMaxGradient& gradient, int component);

@@ -104,33 +104,7 @@ const ModulePropertyName NoiseModulePropertyBindings::kNames[kPropertyCount] = {
 ModulePropertyField NoiseModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     NoiseModule& m = system.GetNoiseModule();
-    switch (index)
-    {
-    case 0:
-        return m.strength;
-    case 1:
-        return m.strengthY;
-    case 2:
-        return m.strengthZ;
-    case 3:
-        return m.frequency;
-    case 4:
-        return m.damping;
-    case 5:
-        return m.octaveMultiplier;
-    case 6:
-        return m.octaveScale;
-    case 7:
-        return m.scrollSpeed;
-    case 8:
-        return m.remap;
-    case 9:
-        return m.remapY;
-    case 10:
-        return m.remapZ;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.strength, m.strengthY, m.strengthZ, m.frequency, m.damping, m.octaveMultiplier, m.octaveScale, m.scrollSpeed, m.remap, m.remapY, m.remapZ});
 }
 
 void NoiseModule::Update(const ParticleSystemMainSettings& /*settings*/, ParticleStorage& /*particles*/, int /*first*/, int /*end*/,

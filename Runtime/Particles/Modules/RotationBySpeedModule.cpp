@@ -43,21 +43,7 @@ const ModulePropertyName RotationBySpeedModulePropertyBindings::kNames[kProperty
 ModulePropertyField RotationBySpeedModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     RotationBySpeedModule& m = system.GetRotationBySpeedModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    case 3:
-        return m.range.x;
-    case 4:
-        return m.range.y;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z, m.range.x, m.range.y});
 }
 
 void RotationBySpeedModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

@@ -34,17 +34,7 @@ const ModulePropertyName RotationModulePropertyBindings::kNames[kPropertyCount] 
 ModulePropertyField RotationModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     RotationModule& m = system.GetRotationModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z});
 }
 
 void RotationModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

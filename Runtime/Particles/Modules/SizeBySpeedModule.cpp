@@ -43,21 +43,7 @@ const ModulePropertyName SizeBySpeedModulePropertyBindings::kNames[kPropertyCoun
 ModulePropertyField SizeBySpeedModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     SizeBySpeedModule& m = system.GetSizeBySpeedModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    case 3:
-        return m.range.x;
-    case 4:
-        return m.range.y;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z, m.range.x, m.range.y});
 }
 
 void SizeBySpeedModule::Update(const ParticleStorage& /*particles*/, float* /*sizes*/) const

@@ -34,17 +34,7 @@ const ModulePropertyName SizeModulePropertyBindings::kNames[kPropertyCount] = {
 ModulePropertyField SizeModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     SizeModule& m = system.GetSizeModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z});
 }
 
 void SizeModule::Update(const ParticleStorage& /*particles*/, float* /*sizes*/) const

@@ -98,27 +98,10 @@ ModulePropertyField TrailModulePropertyBindings::Field(ParticleSystem& system, i
         return GradientColorField(m.colorOverLifetime, index - 7);
     if (index >= 16 && index < 24)
         return GradientColorField(m.colorOverTrail, index - 16);
-    switch (index)
-    {
-    case 0:
-        return m.ratio;
-    case 1:
-        return m.lifetime;
-    case 2:
-        return m.minVertexDistance;
-    case 3:
-        return m.dieWithParticles;
-    case 4:
-        return m.sizeAffectsWidth;
-    case 5:
-        return m.sizeAffectsLifetime;
-    case 6:
-        return m.inheritParticleColor;
-    case 15:
+    if (index == 15)
         return m.widthOverTrail;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.ratio, m.lifetime, m.minVertexDistance, m.dieWithParticles, m.sizeAffectsWidth, m.sizeAffectsLifetime,
+                           m.inheritParticleColor});
 }
 
 void TrailModule::RecordHistory(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

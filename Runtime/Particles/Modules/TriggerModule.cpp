@@ -51,13 +51,7 @@ const ModulePropertyName TriggerModulePropertyBindings::kNames[kPropertyCount] =
 ModulePropertyField TriggerModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     TriggerModule& m = system.GetTriggerModule();
-    switch (index)
-    {
-    case 0:
-        return m.radiusScale;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.radiusScale});
 }
 
 void TriggerModule::ProcessTriggers(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,

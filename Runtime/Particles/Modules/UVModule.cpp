@@ -75,15 +75,7 @@ const ModulePropertyName UVModulePropertyBindings::kNames[kPropertyCount] = {
 ModulePropertyField UVModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     UVModule& m = system.GetUVModule();
-    switch (index)
-    {
-    case 0:
-        return m.frameOverTime;
-    case 1:
-        return m.startFrame;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.frameOverTime, m.startFrame});
 }
 
 void UVModule::ComputeFrames(const ParticleStorage& /*particles*/, float* /*frames*/) const

@@ -47,17 +47,7 @@ const ModulePropertyName VelocityModulePropertyBindings::kNames[kPropertyCount] 
 ModulePropertyField VelocityModulePropertyBindings::Field(ParticleSystem& system, int index)
 {
     VelocityModule& m = system.GetVelocityModule();
-    switch (index)
-    {
-    case 0:
-        return m.x;
-    case 1:
-        return m.y;
-    case 2:
-        return m.z;
-    default:
-        return {};
-    }
+    return FieldAt(index, {m.x, m.y, m.z});
 }
 
 void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
