@@ -348,7 +348,7 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
         lo = Vector3f(0.0f, 0.0f, std::min({0.0f, near, far}));
         hi = Vector3f(0.0f, 0.0f, std::max({0.0f, near, far}));
         if (m_ShapeModule.enabled)
-            m_ShapeModule.ExpandBounds(lo, hi, state.emitterScale, near, far);
+            m_ShapeModule.ComputeBounds(lo, hi, state.emitterScale, near, far);
         const Vector3f gravity = initial.GetGravity();
         Vector3f fall = gravity * (initial.gravityModifier.scalar * 0.5f * lifetime * lifetime);
         if (!world)

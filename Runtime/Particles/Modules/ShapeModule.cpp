@@ -124,7 +124,7 @@ void SetComponent(Vector3f& v, int axis, float value)
 }
 } // namespace
 
-void ShapeModule::ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const
+void ShapeModule::ComputeBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const
 {
     const float r = radius;
     const float a = angle * kDegreesToRadians;
@@ -471,11 +471,11 @@ void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleSto
         default:
             return;
         }
-        FinishGroup(state, particles, emissionBasis, group, lanes, p, d, finishingRandomAmount, s.sphericalAmount, fillAxis);
+        ApplyToParticles(state, particles, emissionBasis, group, lanes, p, d, finishingRandomAmount, s.sphericalAmount, fillAxis);
     }
 }
 
-void ShapeModule::FinishGroup(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group,
+void ShapeModule::ApplyToParticles(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group,
                               int lanes, const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis)
 {
     const Vector3f unitX(1.0f, 0.0f, 0.0f);

@@ -65,13 +65,13 @@ public:
 
 private:
     // The finishing step of one group: normalise, blend, place, aim, align, fill the axis.
-    void FinishGroup(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group, int lanes,
+    void ApplyToParticles(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group, int lanes,
                      const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis);
 
 public:
     // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
     // and particles travelling d0 and d1 from it along their start directions can reach.
-    void ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const;
+    void ComputeBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const;
 
     int type = kParticleShapeConeBase;
     float radius = 1.0f;

@@ -200,3 +200,25 @@ TEST(ParticleCycleTimeTests, TheCycleWrapsOnceWhenLoopingAndStopsAtItsEndOtherwi
         EXPECT_EQ(state.loopCount, c.loops);
     }
 }
+
+TEST_F(ParticleTimeLoopTests, AWorldSpaceSystemsNewParticlesInheritTheEmittersVelocity)
+{
+    system->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    SetConstant(system->GetInitialModule().startSpeed, 1.0f);
+    InheritVelocityModule& inherit = system->GetInheritVelocityModule();
+    inherit.EnableConstant(0.5f);
+    system->GetState().emitterVelocity = Vector3f(4.0f, 0.0f, 0.0f);
+    system->Emit(3);
+    const ParticleStorage& storage = system->GetStorage();
+    ASSERT_EQ(storage.Count(), 3);
+    for (int i = 0; i < storage.Count(); ++i)
+    {
+        EXPECT_NEAR(storage.velocityX[i], 2.0f, 1e-5f) << "half the emitter's velocity";
+        EXPECT_NEAR(storage.velocityZ[i], 1.0f, 1e-5f) << "on top of the start speed";
+    }
+    // A local-space system inherits nothing.
+    system->GetStorage().Resize(0);
+    system->GetSettings().moveWithTransform = kParticleSpaceLocal;
+    system->Emit(1);
+    EXPECT_EQ(system->GetStorage().velocityX[0], 0.0f);
+}
