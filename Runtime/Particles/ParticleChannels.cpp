@@ -86,6 +86,7 @@ void ParticleSystem::ClearParticles()
         for (int i = 0; i < storage.trailBits.BitCount(); ++i)
             storage.trailBits.Set(i, false);
     m_State->deferredEmissions.clear();
+    m_State->deferredParticleCount = 0;
     m_State->cullStartTime = 0.0;
     m_State->stopTime = 0.0;
 }

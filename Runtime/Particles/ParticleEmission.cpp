@@ -74,9 +74,7 @@ void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int 
 void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, float dt)
 {
     dynamic_array<TimedEmissionRecord>& queue = m_State->deferredEmissions;
-    int64_t queued = 0;
-    for (const TimedEmissionRecord& record : queue)
-        queued += record.count;
+    const int64_t queued = m_State->deferredParticleCount;
     const int64_t room = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
     const int64_t n = std::min<int64_t>(room, queued + std::max(total, 0)) - queued;
     if (n <= 0)
@@ -92,6 +90,7 @@ void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, f
     if (queue.size() == queue.capacity())
         queue.reserve(std::max<size_t>(1, queue.capacity() * 2));
     queue.push_back(record);
+    m_State->deferredParticleCount += n;
 }
 
 void ParticleSystem::AgeDeferredEmissions(float dt)
@@ -113,9 +112,7 @@ void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
         gravity = state.worldToEmitter.MultiplyVector3(gravity);
     const Matrix4x4f birthMatrix = isWorld ? state.simulationMatrix : Matrix4x4f::identity;
 
-    int64_t total = 0;
-    for (const TimedEmissionRecord& record : queue)
-        total += record.count;
+    const int64_t total = state.deferredParticleCount;
     const int reserved = static_cast<int>((total + kFlushReserveBlock - 1) / kFlushReserveBlock * kFlushReserveBlock);
     storage.Reserve(reserved);
     storage.Resize(static_cast<int>(total));
@@ -157,6 +154,7 @@ void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
     {
         if (firsts[k] == index)
         {
+            m_State->deferredParticleCount -= queue[k].count;
             queue[k] = queue.back();
             queue.pop_back();
         }

@@ -167,6 +167,8 @@ struct ParticleSystemRuntimeState
     // A fast-forward's emissions, made into particles at its end and kept until the particles are
     // cleared: cycle time, seconds since, carried fraction, spacing, count and the rate's share.
     dynamic_array<TimedEmissionRecord> deferredEmissions{MemoryLabel::Particles};
+    // The sum of their counts, so queueing stays linear in the sub-steps.
+    int64_t deferredParticleCount = 0;
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.
