@@ -72,3 +72,31 @@ TEST(ParticleShapeEmissionPlayer, APrewarmedLoopingSystemShowsItsSteadyCountOnTh
     for (const auto& [frame, dump] : warm)
         EXPECT_NEAR(dump.count, 120, 6) << "frame " << frame;
 }
+
+// The same system without a loop, half a second long, with one burst of 20 at its start: it emits
+// the burst once, stops emitting at its end, and once the one-second particles are gone it stops
+// and leaves the list (the dump runs before the slot-70 pass, so the frame after shows it).
+TEST(ParticleShapeEmissionPlayer, ANonLoopingBurstEmitsOnceAndTheEmptySystemStops)
+{
+    const ParticleSystemDump once = PlayDump("ParticleBurstScene.json", 80, "Once");
+    ASSERT_GT(once.size(), 60u);
+    int emptySince = 0;
+    for (const auto& [frame, dump] : once)
+    {
+        if (emptySince == 0 && dump.count == 0)
+            emptySince = frame;
+        if (emptySince == 0)
+        {
+            EXPECT_EQ(dump.count, 20) << "frame " << frame << ": the burst, and nothing after it";
+            EXPECT_EQ(dump.state, kParticlePlayStatePlaying) << frame;
+        }
+        else if (frame > emptySince)
+        {
+            EXPECT_EQ(dump.count, 0) << frame;
+            EXPECT_EQ(dump.state, kParticlePlayStateStopped) << frame;
+            EXPECT_EQ(dump.listed, 0) << frame;
+        }
+    }
+    ASSERT_GT(emptySince, 0) << "the particles died";
+    EXPECT_LT(emptySince, once.rbegin()->first);
+}
