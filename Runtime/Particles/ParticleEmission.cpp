@@ -1,6 +1,7 @@
 // Making particles: a batch at once through the birth pass, the start speed, and the scripts'
 // immediate emission; the modules' generators reset at a restart.
 #include <algorithm>
+#include <cstdint>
 
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -9,6 +10,10 @@ namespace
 {
 // The stream constant of the start speed's random value.
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
+constexpr uint32_t kInheritVelocityStream = 0x0033E627u;
+constexpr float kAgeFromPercent = 0.01f;
+// The flush's storage grows in whole blocks of this many particles.
+constexpr int kFlushReserveBlock = 32;
 } // namespace
 
 void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1)
@@ -23,7 +28,29 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage,
         storage.velocityY[i] *= speed;
         storage.velocityZ[i] *= speed;
     }
-    // The inherited share of the emitter's velocity joins here with the inherit-velocity module.
+    // A world-space system's new particles take their share of the emitter's velocity: a constant
+    // share at once, a share over the lifetime through the channel the module then applies.
+    const InheritVelocityModule& inherit = *m_InheritVelocityModule;
+    if (m_Settings->moveWithTransform != kParticleSpaceWorld || !inherit.enabled || inherit.m_Mode != InheritVelocityModule::kModeInitial)
+        return;
+    const Vector3f& emitterVelocity = m_State->emitterVelocity;
+    const bool overLifetime = inherit.m_Curve.minMaxState == kMinMaxCurveCurve || inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves;
+    for (int i = first; i < count; ++i)
+    {
+        if (overLifetime)
+        {
+            if (!storage.hasInheritedVelocity)
+                break;
+            storage.inheritedVelocityX[i] = emitterVelocity.x;
+            storage.inheritedVelocityY[i] = emitterVelocity.y;
+            storage.inheritedVelocityZ[i] = emitterVelocity.z;
+            continue;
+        }
+        const float k = inherit.m_Curve.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kInheritVelocityStream));
+        storage.velocityX[i] += emitterVelocity.x * k;
+        storage.velocityY[i] += emitterVelocity.y * k;
+        storage.velocityZ[i] += emitterVelocity.z * k;
+    }
 }
 
 void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps)
@@ -44,11 +71,120 @@ void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int 
     storage.CloseGap(first, oldCount, granted);
 }
 
+void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, float dt)
+{
+    dynamic_array<TimedEmissionRecord>& queue = m_State->deferredEmissions;
+    const int64_t queued = m_State->deferredParticleCount;
+    const int64_t room = std::max<int64_t>(m_InitialModule->maxNumParticles, 0);
+    const int64_t n = std::min<int64_t>(room, queued + std::max(total, 0)) - queued;
+    if (n <= 0)
+        return;
+    const ParticleEmissionState& emission = m_State->emissionState;
+    TimedEmissionRecord record;
+    record.time = t1;
+    record.elapsed = 0.0f;
+    record.spacingOffset = emission.fraction;
+    record.spacing = emission.spacingFactor * dt;
+    record.count = static_cast<uint32_t>(n);
+    record.spacedCount = static_cast<uint64_t>(std::clamp<int64_t>(rateCount, 0, n));
+    if (queue.size() == queue.capacity())
+        queue.reserve(std::max<size_t>(1, queue.capacity() * 2));
+    queue.push_back(record);
+    m_State->deferredParticleCount += n;
+}
+
+void ParticleSystem::AgeDeferredEmissions(float dt)
+{
+    for (TimedEmissionRecord& record : m_State->deferredEmissions)
+        record.elapsed += dt;
+}
+
+void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
+{
+    dynamic_array<TimedEmissionRecord>& queue = m_State->deferredEmissions;
+    if (queue.empty())
+        return;
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const ParticleSystemRuntimeState& state = *m_State;
+    const bool isWorld = settings.moveWithTransform == kParticleSpaceWorld;
+    Vector3f gravity = m_InitialModule->GetGravity() * m_InitialModule->gravityModifier.scalar;
+    if (!isWorld)
+        gravity = state.worldToEmitter.MultiplyVector3(gravity);
+    const Matrix4x4f birthMatrix = isWorld ? state.simulationMatrix : Matrix4x4f::identity;
+
+    const int64_t total = state.deferredParticleCount;
+    const int reserved = static_cast<int>((total + kFlushReserveBlock - 1) / kFlushReserveBlock * kFlushReserveBlock);
+    storage.Reserve(reserved);
+    storage.Resize(static_cast<int>(total));
+    // Where each record's particles start; the speed step needs each particle's record time.
+    dynamic_array<int> firsts(queue.size(), MemoryLabel::TempAlloc);
+    int index = 0;
+    for (size_t k = 0; k < queue.size(); ++k)
+    {
+        firsts[k] = index;
+        m_InitialModule->EmitTimedParticles(settings, storage, birthMatrix, state.emitterVelocity, queue[k], index);
+    }
+    storage.Resize(index);
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.EmitBatch(state, storage, birthMatrix, 0, true);
+    // The lights' marks join here with their module.
+
+    const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
+    for (size_t k = 0; k < queue.size(); ++k)
+    {
+        const int end = k + 1 < queue.size() ? firsts[k + 1] : index;
+        const float normalizedTime = queue[k].time / settings.lengthInSec;
+        for (int i = firsts[k]; i < end; ++i)
+        {
+            const float speed = startSpeed.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream));
+            const float age = storage.agePercent[i] * kAgeFromPercent / storage.inverseLifetime[i];
+            const Vector3f direction(storage.velocityX[i], storage.velocityY[i], storage.velocityZ[i]);
+            const Vector3f velocity = direction * speed;
+            const Vector3f moved = velocity * age + gravity * (0.5f * age * age);
+            storage.positionX[i] += moved.x;
+            storage.positionY[i] += moved.y;
+            storage.positionZ[i] += moved.z;
+            storage.velocityX[i] = velocity.x + gravity.x * age;
+            storage.velocityY[i] = velocity.y + gravity.y * age;
+            storage.velocityZ[i] = velocity.z + gravity.z * age;
+        }
+    }
+    // Records that made nothing (each one after them made nothing either) leave the queue.
+    for (size_t k = queue.size(); k-- > 0;)
+    {
+        if (firsts[k] == index)
+        {
+            m_State->deferredParticleCount -= queue[k].count;
+            queue[k] = queue.back();
+            queue.pop_back();
+        }
+    }
+    int count = index;
+    for (int i = 0; i < count;)
+    {
+        if (storage.agePercent[i] > kParticleMaxAgePercent)
+            KillWithDeathSubEmitters(storage, i, count--);
+        else
+            ++i;
+    }
+    storage.Resize(count);
+    const float direction = m_InitialModule->randomizeRotationDirection;
+    const float directionLanes[kParticleGroupSize] = {direction, direction, direction, direction};
+    if (m_RotationModule->enabled)
+        m_RotationModule->UpdateProcedural(state, storage, directionLanes);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->IntegrateDisplacement(settings, state, storage);
+    if (m_ForceModule->enabled)
+        m_ForceModule->IntegrateProcedural(settings, state, storage);
+}
+
 void ParticleSystem::Emit(int count)
 {
     if (count < 1)
         return;
     StartAsSubEmitter();
+    if (m_Storage->Count() == 0)
+        EnsureParticleChannels();
     ParticleSystemRuntimeState& state = *m_State;
     const Matrix4x4f emitterMatrix = state.emitterMatrix;
     const Matrix4x4f worldToEmitter = state.worldToEmitter;
@@ -65,9 +201,22 @@ void ParticleSystem::Emit(int count)
     state.particleScale = particleScale;
 }
 
+void ParticleSystem::ResetModuleGenerators()
+{
+    // Four-lane generators take the +367 lane offsets from the system's seed.
+    const uint32_t seed = m_Settings->randomSeed;
+    m_InitialModule->SeedRandom(*m_Settings);
+    m_ShapeModule.SeedRandom(*m_Settings);
+    RandomState4::Seed(m_CollisionModule->random, seed);
+    RandomState4::Seed(m_ForceModule->random, seed);
+    RandomState::Seed(m_LightsModule->random, seed);
+    m_LightsModule->ratioAccumulator = 0.0f;
+    m_NoiseModule->ResetScroll();
+}
+
 void ParticleSystem::ResetModuleRuntimeState()
 {
-    m_InitialModule->SeedRandom(*m_Settings);
+    ResetModuleGenerators();
     SubModule& sub = *m_SubModule;
     if (sub.subEmitters.empty())
         return;
@@ -78,6 +227,6 @@ void ParticleSystem::ResetModuleRuntimeState()
     {
         // A sub-emitter that lists its parent (or itself) is reset once, not again through the cycle.
         if (systems[static_cast<size_t>(i)] != this)
-            systems[static_cast<size_t>(i)]->m_InitialModule->SeedRandom(*systems[static_cast<size_t>(i)]->m_Settings);
+            systems[static_cast<size_t>(i)]->ResetModuleGenerators();
     }
 }

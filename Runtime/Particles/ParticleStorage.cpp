@@ -15,6 +15,14 @@ void ResizeChannel(dynamic_array<T>& channel, int count)
 {
     channel.resize_uninitialized(static_cast<size_t>(count), true);
 }
+
+// A channel joining the storage: room for the capacity, the count's slots set to `value`.
+void FillChannel(dynamic_array<float>& channel, int count, int capacity, float value)
+{
+    channel.clear();
+    channel.reserve(static_cast<size_t>(capacity));
+    channel.resize_initialized(static_cast<size_t>(count), value, true);
+}
 } // namespace
 
 ParticleBitArray::~ParticleBitArray()
@@ -252,4 +260,58 @@ bool ReleaseParticleStorage(ParticleStorage* storage)
     }
     TAVIX_DELETE(storage, MemoryLabel::Particles);
     return true;
+}
+
+void ParticleStorage::AddRotationAxisChannel()
+{
+    hasRotationAxis = true;
+    FillChannel(rotationAxisX, Count(), Capacity(), 0.0f);
+    FillChannel(rotationAxisY, Count(), Capacity(), 1.0f);
+    FillChannel(rotationAxisZ, Count(), Capacity(), 0.0f);
+}
+
+void ParticleStorage::AddAngularVelocityChannel()
+{
+    hasAngularVelocity = true;
+    FillChannel(angularVelocityZ, Count(), Capacity(), 0.0f);
+    if (rotation3D)
+    {
+        FillChannel(angularVelocityX, Count(), Capacity(), 0.0f);
+        FillChannel(angularVelocityY, Count(), Capacity(), 0.0f);
+    }
+}
+
+void ParticleStorage::AddRotation3DChannels()
+{
+    rotation3D = true;
+    FillChannel(rotationX, Count(), Capacity(), 0.0f);
+    FillChannel(rotationY, Count(), Capacity(), 0.0f);
+    // Angular velocity gains its x and y.
+    if (hasAngularVelocity)
+        AddAngularVelocityChannel();
+}
+
+void ParticleStorage::AddSize3DChannels()
+{
+    size3D = true;
+    for (dynamic_array<float>* channel : {&sizeY, &sizeZ})
+    {
+        channel->clear();
+        channel->reserve(static_cast<size_t>(Capacity()));
+        channel->assign(sizeX.begin(), sizeX.end());
+    }
+}
+
+void ParticleStorage::AddInheritedVelocityChannel()
+{
+    hasInheritedVelocity = true;
+    FillChannel(inheritedVelocityX, Count(), Capacity(), 0.0f);
+    FillChannel(inheritedVelocityY, Count(), Capacity(), 0.0f);
+    FillChannel(inheritedVelocityZ, Count(), Capacity(), 0.0f);
+}
+
+void ParticleStorage::AddLightFlags()
+{
+    hasLightFlags = true;
+    lightFlags.Grow(Capacity());
 }

@@ -109,6 +109,16 @@ public:
     void FillGroupPadding();
     void SortCollisionEvents();
 
+    // The optional channels, each sized to the count with room for the capacity: the axis (0, 1, 0),
+    // angular velocity (z, and x, y with rotation3D), rotation x and y, size y and z copied from x,
+    // inherited velocity (all 0), and the light bits (kept, new bits 0). Each sets its flag.
+    void AddRotationAxisChannel();
+    void AddAngularVelocityChannel();
+    void AddRotation3DChannels();
+    void AddSize3DChannels();
+    void AddInheritedVelocityChannel();
+    void AddLightFlags();
+
     // The custom vertex stream 0 (customData1) or 1 (customData2), allocated on first use with zeros.
     void EnsureCustomData(int stream);
     bool HasCustomData(int stream) const { return m_CustomDataAllocated[stream]; }

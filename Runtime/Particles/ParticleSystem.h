@@ -70,6 +70,8 @@ public:
     void UpdateImmediate(int flags, int collisionBudget, float dt);
     // Consumes the pending time in sub-steps, advancing the cycle and stepping the particles.
     void RunTimeLoop(ParticleStorage& storage, int flags, float step);
+    // The frame's particles from the emitter's travel, once per frame before the time loop.
+    void EmitOverDistance(ParticleStorage& storage, float scaled);
     void StepParticles(ParticleStorage& storage, int first, int* counter, float dt);
     // The per-step modules over particles first .. end - 1; `steps` holds one step per lane of a
     // group of four (the same for a whole range of existing particles).
@@ -83,9 +85,33 @@ public:
     // Creates `total` particles at once, the first `rateCount` spread over the sub-step dt; what does
     // not fit under maxNumParticles is dropped.
     void EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps);
+    // A fast-forward's emission of a sub-step, kept for the flush; what would pass maxNumParticles
+    // over all queued records is not queued.
+    void QueueDeferredEmission(int rateCount, int total, float t1, float dt);
+    void AgeDeferredEmissions(float dt);
+    // Builds the particles of the queued records in closed form (start values, start speed, gravity)
+    // from index 0 and removes those already past their lifetime.
+    void FlushDeferredEmissions(ParticleStorage& storage);
     // Scripts' immediate emission of `count` particles from the emitter's current pose. Main thread,
     // after ParticleSystemManager::SyncJobs.
     void Emit(int count);
+    // --- Prewarm ---
+    // Brings the cycle time and the emission state to time t without making particles; `outTime`
+    // gets the tail still to simulate in full. False when nothing can be alive at t or the times are
+    // too large for the fixed step to move them (logged).
+    bool PreparePrewarm(float& outTime, float t);
+    // The longest a chain of sub-emitters below this system keeps particles alive after a parent
+    // particle of `parentLifetime`; each system counts once per chain, so cycles end.
+    float GetSubEmitterChainLifetime(float parentLifetime) const;
+    // A looping prewarmed system starts as if one cycle had run.
+    void PrewarmIfRequested();
+    // The optional channels the modules and the renderer need now; only size3D and rotation3D can
+    // go again (their arrays stay).
+    void EnsureParticleChannels();
+    // The modules after a particle step, from `first` to the count.
+    void UpdatePostStepModules(ParticleStorage& storage, int first, const float steps[4]);
+    // Count 0, events, trail bits and the fast-forward's records gone, the cull and stop times 0.
+    void ClearParticles();
     // Reseeds the modules' generators of this system and of its sub-emitters from their seeds.
     void ResetModuleRuntimeState();
 
@@ -200,6 +226,9 @@ public:
 
 private:
     void ReleaseModules();
+    // This system's module generators from its own seed.
+    void ResetModuleGenerators();
+    float SubEmitterChainLifetime(float parentLifetime, dynamic_array<const ParticleSystem*>& chain) const;
     // A module's node under the system, then its value check where it has one.
     template <class TransferFunction, class Module>
     void TransferModule(TransferFunction& transfer, Module& module);

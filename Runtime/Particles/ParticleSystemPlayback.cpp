@@ -101,7 +101,7 @@ void ParticleSystem::Play(bool allowPrewarm)
         if (settings.prewarm && allowPrewarm)
         {
             // The restart inside draws the seed and resets the cycle before the prewarm runs it.
-            Simulate(kParticleUpdateUseFixedStep | kParticleSimulateRestart, 0.0f);
+            PrewarmIfRequested();
         }
         else
         {
@@ -164,8 +164,7 @@ void ParticleSystem::Stop(bool keepParticles)
 
 void ParticleSystem::Clear()
 {
-    m_Storage->Resize(0);
-    m_Storage->collisionEvents.clear();
+    ClearParticles();
     if (m_State->emissionStopped)
         m_State->playState = kParticlePlayStateStopped;
     UpdateBounds(*m_Storage);
@@ -195,17 +194,33 @@ void ParticleSystem::Simulate(int flags, float t)
     if (state.playState != kParticlePlayStatePlaying)
         return; // an inactive game object does not play
 
-    // The start delay takes its share of t first; a looping prewarm then runs one whole cycle.
-    if ((t == 0.0f || !settings.looping) && state.time == 0.0f && state.startDelayLeft > 0.0f)
+    // Without a looping t, t pays off the start delay first and is the prewarm's time.
+    float prewarmTime = 0.0f;
+    const bool tInPrewarm = t == 0.0f || !settings.looping;
+    if (tInPrewarm)
     {
-        state.startDelayLeft -= t;
-        t = state.startDelayLeft > 0.0f ? 0.0f : -state.startDelayLeft;
-        state.startDelayLeft = std::max(state.startDelayLeft, 0.0f);
+        if (state.time == 0.0f && state.startDelayLeft > 0.0f)
+        {
+            state.startDelayLeft -= t;
+            t = state.startDelayLeft > 0.0f ? 0.0f : -state.startDelayLeft;
+            state.startDelayLeft = std::max(state.startDelayLeft, 0.0f);
+        }
+        prewarmTime = t;
     }
-    const float prewarmTime = settings.prewarm && settings.looping ? settings.lengthInSec : 0.0f;
-    if (prewarmTime > 0.0f)
-        UpdateImmediate(stepFlags, 0, prewarmTime);
-    if (t > 0.0f)
+    float tail = 0.0f;
+    if (!PreparePrewarm(tail, prewarmTime))
+    {
+        state.restartOnPlay = true;
+        state.emissionStopped = true;
+        state.stopTime = CurrentWorldTime();
+        Clear();
+        return;
+    }
+    // A system whose evolution depends on time alone is built from the queued emissions at the end.
+    const int fastForward = state.cullable && !state.changedSincePlay ? kParticleUpdateFastForward : 0;
+    if (tail > 0.0f)
+        UpdateImmediate(stepFlags | fastForward, 0, tail);
+    if (!tInPrewarm && t > 0.0f)
         UpdateImmediate(stepFlags, 0, t);
     state.playState = kParticlePlayStatePaused;
     state.restartOnPlay = false;

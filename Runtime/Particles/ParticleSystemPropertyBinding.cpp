@@ -11,10 +11,26 @@ ParticleSystemPropertyBinding* g_PropertyBinding = nullptr;
 
 ParticleSystemPropertyBinding::ParticleSystemPropertyBinding()
 {
-    // In the modules' registration order.
+    m_ClampVelocity.RegisterNames(m_Registry);
+    m_Collision.RegisterNames(m_Registry);
+    m_ColorBySpeed.RegisterNames(m_Registry);
+    m_Color.RegisterNames(m_Registry);
+    m_ExternalForces.RegisterNames(m_Registry);
     m_Emission.RegisterNames(m_Registry);
+    m_Force.RegisterNames(m_Registry);
+    m_InheritVelocity.RegisterNames(m_Registry);
     m_Initial.RegisterNames(m_Registry);
+    m_Lights.RegisterNames(m_Registry);
+    m_Noise.RegisterNames(m_Registry);
+    m_RotationBySpeed.RegisterNames(m_Registry);
+    m_Rotation.RegisterNames(m_Registry);
     m_Shape.RegisterNames(m_Registry);
+    m_SizeBySpeed.RegisterNames(m_Registry);
+    m_Size.RegisterNames(m_Registry);
+    m_Trail.RegisterNames(m_Registry);
+    m_Trigger.RegisterNames(m_Registry);
+    m_UV.RegisterNames(m_Registry);
+    m_Velocity.RegisterNames(m_Registry);
     m_Registry.Sort();
 }
 

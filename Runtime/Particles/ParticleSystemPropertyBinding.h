@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationBinding.h"
-#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
 class ParticleSystem;
 
@@ -34,10 +34,27 @@ private:
     const ModulePropertyEntry* EntryOf(const BoundProperty& bound) const;
 
     Registry m_Registry;
-    // The later modules' companions join these with their fields.
+    // One companion per module but the sub-emitters, in their registration order.
+    ClampVelocityModulePropertyBindings m_ClampVelocity;
+    CollisionModulePropertyBindings m_Collision;
+    ColorBySpeedModulePropertyBindings m_ColorBySpeed;
+    ColorModulePropertyBindings m_Color;
+    ExternalForcesModulePropertyBindings m_ExternalForces;
     EmissionModulePropertyBindings m_Emission;
+    ForceModulePropertyBindings m_Force;
+    InheritVelocityModulePropertyBindings m_InheritVelocity;
     InitialModulePropertyBindings m_Initial;
+    LightsModulePropertyBindings m_Lights;
+    NoiseModulePropertyBindings m_Noise;
+    RotationBySpeedModulePropertyBindings m_RotationBySpeed;
+    RotationModulePropertyBindings m_Rotation;
     ShapeModulePropertyBindings m_Shape;
+    SizeBySpeedModulePropertyBindings m_SizeBySpeed;
+    SizeModulePropertyBindings m_Size;
+    TrailModulePropertyBindings m_Trail;
+    TriggerModulePropertyBindings m_Trigger;
+    UVModulePropertyBindings m_UV;
+    VelocityModulePropertyBindings m_Velocity;
 };
 
 // Created at the particle class start-up and registered for class 198, binding type 27; destroyed at

@@ -125,7 +125,7 @@ void ParticleEmissionState::Reset(uint32_t seed)
     RandomState::Seed(random, seed);
 }
 
-void ParticleSystemRuntimeState::ReleaseUpdateScratch()
+void ParticleSystemRuntimeState::ReleaseSubEmitterLists()
 {
     if (subEmitterData != nullptr)
         TAVIX_FREE(MemoryLabel::TempJobAlloc, subEmitterData);
@@ -137,7 +137,7 @@ void ParticleSystemRuntimeState::ReleaseUpdateScratch()
     pendingSubEmissionCount = pendingSubEmissionCapacity = 0;
 }
 
-void ParticleSystemRuntimeState::AdvanceTime(float dt, float lengthInSec, bool looping)
+void ParticleSystemRuntimeState::AdvanceCycleTime(float dt, float lengthInSec, bool looping)
 {
     time += dt;
     for (int i = 0; i < pendingSubEmissionCount; ++i)

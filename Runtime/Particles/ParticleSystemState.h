@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
@@ -9,6 +10,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/Modules/InitialModule.h"
 
 class Transform;
 class ParticleSystem;
@@ -162,16 +164,21 @@ struct ParticleSystemRuntimeState
     int pendingSubEmissionCount = 0;
     int pendingSubEmissionCapacity = 0;
     ParticleEmissionState emissionState;
+    // A fast-forward's emissions, made into particles at its end and kept until the particles are
+    // cleared: cycle time, seconds since, carried fraction, spacing, count and the rate's share.
+    dynamic_array<TimedEmissionRecord> deferredEmissions{MemoryLabel::Particles};
+    // The sum of their counts, so queueing stays linear in the sub-steps.
+    int64_t deferredParticleCount = 0;
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.
-    void AdvanceTime(float dt, float lengthInSec, bool looping);
+    void AdvanceCycleTime(float dt, float lengthInSec, bool looping);
     // Frees this update's sub-emitter data and pending records.
-    void ReleaseUpdateScratch();
+    void ReleaseSubEmitterLists();
 
     ParticleSystemRuntimeState() = default;
     // Owns the update scratch: not copied.
     ParticleSystemRuntimeState(const ParticleSystemRuntimeState&) = delete;
     ParticleSystemRuntimeState& operator=(const ParticleSystemRuntimeState&) = delete;
-    ~ParticleSystemRuntimeState() { ReleaseUpdateScratch(); }
+    ~ParticleSystemRuntimeState() { ReleaseSubEmitterLists(); }
 };

@@ -64,7 +64,7 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     UpdateRigidbodyVelocity();
     // Wind zones, collision planes, the shape's emitter and the lights are prepared here as their
     // modules arrive.
-    state.ReleaseUpdateScratch();
+    state.ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
     {
         const int total = CollectSubEmitterData();
@@ -108,6 +108,7 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
             state.emitterVelocity = (emitterPosition - state.previousPosition) / dt;
     }
     storage.collisionEvents.clear();
+    EnsureParticleChannels();
 
     // A non-finite delta or speed is no step: GetParticleTimeStep answers 0 for it.
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
@@ -117,9 +118,24 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
     if (state.playState == kParticlePlayStatePlaying)
     {
         state.pendingTime += scaled;
+        EmitOverDistance(storage, scaled);
         RunTimeLoop(storage, flags, step);
+        if ((flags & kParticleUpdateFastForward) != 0)
+            FlushDeferredEmissions(storage);
     }
     UpdateBounds(storage);
+}
+
+void ParticleSystem::EmitOverDistance(ParticleStorage& storage, float scaled)
+{
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    ParticleSystemRuntimeState& state = *m_State;
+    if (state.emissionStopped || !m_EmissionModule.enabled || !(m_EmissionModule.rateOverDistance.scalar > 0.0f))
+        return;
+    float t1 = state.pendingTime + state.time;
+    t1 = settings.looping ? std::fmod(t1, settings.lengthInSec) : std::min(t1, settings.lengthInSec);
+    const int count = m_EmissionModule.CountRateOverDistance(state.emissionState, state.emitterVelocity, t1, scaled, settings.lengthInSec);
+    EmitParticles(storage, count, count, t1, scaled, 0.0f);
 }
 
 void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step)
@@ -127,6 +143,12 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
     ParticleSystemRuntimeState& state = *m_State;
     const ParticleSystemMainSettings& settings = *m_Settings;
     float pending = state.pendingTime;
+    // One bad frame must not stop the system for good: a non-finite backlog is dropped.
+    if (!std::isfinite(pending))
+    {
+        state.pendingTime = 0.0f;
+        return;
+    }
     if (!(pending >= step))
         return;
     const float cycleStart = state.time;
@@ -140,20 +162,35 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
             d = d > kMediumBacklogStep ? d : std::min(settings.lengthInSec, kMediumBacklogStep);
         else
             d = step;
+        const float ta = state.time;
         if (state.startDelayLeft <= 0.0f)
-            state.AdvanceTime(d, settings.lengthInSec, settings.looping);
-        if (state.time >= settings.lengthInSec && !settings.looping)
+            state.AdvanceCycleTime(d, settings.lengthInSec, settings.looping);
+        const float tb = state.time;
+        if (tb >= settings.lengthInSec && !settings.looping)
             Stop(true);
-        if (!fastForward)
+        if (fastForward)
+            AgeDeferredEmissions(d);
+        else
             StepParticles(storage, 0, nullptr, d);
         if (!state.emissionStopped)
         {
             float emitting = d;
             if (cycleStart == 0.0f)
                 ConsumeStartDelay(state.startDelayLeft, emitting);
-            // Rate and burst emission over the sub-step joins here with the emission module.
+            if (emitting > 0.0f && m_EmissionModule.enabled)
+            {
+                int rateCount = 0;
+                const int total = m_EmissionModule.CountRateOverTime(state.emissionState, rateCount, ta, tb, settings.lengthInSec);
+                if (fastForward)
+                    QueueDeferredEmission(rateCount, total, tb, emitting);
+                else
+                    EmitParticles(storage, rateCount, total, tb, emitting, std::max(pending / d - 1.0f, 0.0f));
+            }
         }
         pending -= d;
+        // The external forces read the bounds: keep them current between sub-steps.
+        if (!fastForward && pending >= d && m_ExternalForcesModule->enabled)
+            UpdateBounds(storage);
     }
     state.pendingTime = pending;
 }
@@ -163,19 +200,37 @@ void ParticleSystem::UpdateModules(ParticleStorage& storage, int first, int end,
     if (first >= end)
         return;
     const bool rotating = m_RotationModule->enabled || m_RotationBySpeedModule->enabled;
-    // The Initial module's step runs whether or not it is enabled; the rotation, velocity, noise,
-    // inherit-velocity, force, external-forces, clamp and rotation-by-speed steps follow it, in that
-    // order, as those modules arrive.
-    m_InitialModule->UpdateVelocities(*m_Settings, *m_State, storage, first, end, steps, rotating);
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const ParticleSystemRuntimeState& state = *m_State;
+    // The Initial module's step runs whether or not it is enabled; the others only when enabled.
+    m_InitialModule->UpdateVelocities(settings, state, storage, first, end, steps, rotating);
+    const float direction = m_InitialModule->randomizeRotationDirection;
+    const float directionLanes[kParticleGroupSize] = {direction, direction, direction, direction};
+    if (m_RotationModule->enabled)
+        m_RotationModule->Update(settings, state, storage, directionLanes, first, end);
+    if (m_VelocityModule->enabled)
+        m_VelocityModule->UpdateVelocities(settings, state, storage, first, end);
+    if (m_NoiseModule->enabled)
+        m_NoiseModule->Update(settings, storage, first, end, steps, state.time);
+    if (m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->UpdateVelocities(settings, state, storage, first, end);
+    if (m_ForceModule->enabled)
+        m_ForceModule->Update(settings, state, storage, first, end, steps);
+    if (m_ExternalForcesModule->enabled)
+        m_ExternalForcesModule->Update(settings, state, storage, first, end, steps);
+    if (m_ClampVelocityModule->enabled)
+        m_ClampVelocityModule->Update(settings, state, storage, first, end, steps);
+    if (m_RotationBySpeedModule->enabled)
+        m_RotationBySpeedModule->Update(settings, state, storage, directionLanes, first, end);
 }
 
 void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* counter, float dt)
 {
     const float steps[kParticleGroupSize] = {dt, dt, dt, dt};
     UpdateModules(storage, first, storage.Count(), steps);
-    // The post-step modules run after the ageing as they arrive.
     AgeParticles(storage, first, dt, counter, m_TrailModule->enabled && !m_TrailModule->dieWithParticles,
                  m_State->deathSubEmitterCount > 0 ? this : nullptr);
+    UpdatePostStepModules(storage, first, steps);
 }
 
 void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
@@ -183,7 +238,9 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
                                             int& created, float dt, float t1, float backSteps)
 {
     m_InitialModule->InitializeNewParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
-    // The shape's placement and the lights' marks join here with their modules.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.EmitBatch(*m_State, storage, birthMatrix, first, true);
+    // The lights' marks join here with their module.
     ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
     for (int group = first; group < count; group += kParticleGroupSize)
@@ -291,7 +348,7 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
         lo = Vector3f(0.0f, 0.0f, std::min({0.0f, near, far}));
         hi = Vector3f(0.0f, 0.0f, std::max({0.0f, near, far}));
         if (m_ShapeModule.enabled)
-            m_ShapeModule.ExpandBounds(lo, hi, state.emitterScale, near, far);
+            m_ShapeModule.ComputeBounds(lo, hi, state.emitterScale, near, far);
         const Vector3f gravity = initial.GetGravity();
         Vector3f fall = gravity * (initial.gravityModifier.scalar * 0.5f * lifetime * lifetime);
         if (!world)
@@ -380,7 +437,7 @@ void ParticleSystem::EndUpdate()
     SendScriptMessages();
     if (m_State->pendingSubEmissionCount > 0)
         EmitPendingSubEmissions();
-    m_State->ReleaseUpdateScratch();
+    m_State->ReleaseSubEmitterLists();
     // Trail vertex counts and the modules' finishing steps join here as they arrive.
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)

@@ -1,12 +1,15 @@
 // The Emission module's record: defaults, stored form with the older layouts, value check.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Particles/Modules/EmissionModule.h"
 
 namespace
 {
@@ -19,6 +22,44 @@ constexpr int kLastVersionWithOneRate = 2;
 constexpr const char* kTimeNames[kMaxParticleBursts] = {"time0", "time1", "time2", "time3"};
 constexpr const char* kCountNames[kMaxParticleBursts] = {"cnt0", "cnt1", "cnt2", "cnt3"};
 constexpr const char* kMaxCountNames[kMaxParticleBursts] = {"cntmax0", "cntmax1", "cntmax2", "cntmax3"};
+
+// A burst timed exactly at the cycle's end still fires once, in the step the cycle wraps.
+constexpr float kCycleEndBurstWindow = 1e-4f;
+// Fewer particles than this from a rate spread as if there were one.
+constexpr float kMinimumSpacedAmount = 1e-4f;
+
+float NonNegative(float rate)
+{
+    // A NaN rate (an animated property may write one) emits nothing.
+    return rate > 0.0f ? rate : 0.0f;
+}
+
+// The whole particles of `amount` plus the carried fraction: the fraction carries on, and the
+// spacing of the particles over the step follows the amount.
+int TakeWholeParticles(ParticleEmissionState& state, float amount)
+{
+    const float n = amount + state.fraction;
+    int whole = 0;
+    if (n >= static_cast<float>(std::numeric_limits<int>::max()))
+    {
+        whole = std::numeric_limits<int>::max();
+        state.fraction = 0.0f;
+    }
+    else if (n > 0.0f)
+    {
+        whole = static_cast<int>(n);
+        state.fraction = n - static_cast<float>(whole);
+    }
+    else
+        state.fraction = 0.0f;
+    state.spacingFactor = amount < kMinimumSpacedAmount ? 1.0f : 1.0f / amount;
+    return whole;
+}
+
+int SaturatingSum(int64_t sum)
+{
+    return static_cast<int>(std::min<int64_t>(sum, std::numeric_limits<int>::max()));
+}
 } // namespace
 
 EmissionModule::EmissionModule() : ParticleSystemModule(true)
@@ -43,6 +84,70 @@ void EmissionModule::ResetToDefaults()
 int EmissionModule::UsedBurstCount() const
 {
     return std::clamp(burstCount, 0, kMaxParticleBursts);
+}
+
+int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float end) const
+{
+    int64_t total = 0;
+    for (int i = 0; i < UsedBurstCount(); ++i)
+    {
+        if (!(burstTime[i] >= start && burstTime[i] < end))
+            continue;
+        const uint32_t low = static_cast<uint32_t>(burstMinCount[i]);
+        const uint32_t high = static_cast<uint32_t>(burstMaxCount[i]);
+        uint32_t count = 0;
+        if (burstMinCount[i] <= burstMaxCount[i])
+            count = low + state.random.Get() % (high - low + 1u);
+        else if (static_cast<int64_t>(burstMinCount[i]) == static_cast<int64_t>(burstMaxCount[i]) + 1)
+            count = low;
+        else
+            count = low - state.random.Get() % (low - high - 1u);
+        // A negative count (an animated property may store one) adds nothing.
+        total += std::max(static_cast<int>(count), 0);
+    }
+    return SaturatingSum(total);
+}
+
+int EmissionModule::CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration) const
+{
+    const float r = state.random.GetFloat();
+    t0 = std::max(t0, 0.0f);
+    t1 = std::max(t1, 0.0f);
+    const bool wrapped = t1 < t0;
+    float amount = 0.0f;
+    if (rateOverTime.scalar > 0.0f)
+    {
+        float partEnd = t1;
+        float partTime = t1 / duration;
+        if (wrapped)
+        {
+            amount = t1 * NonNegative(rateOverTime.Evaluate(t1 / duration, r));
+            partEnd = duration;
+            partTime = 1.0f;
+        }
+        amount += (partEnd - t0) * NonNegative(rateOverTime.Evaluate(partTime, r));
+        if (!std::isfinite(amount))
+            amount = 0.0f;
+    }
+    int64_t bursts = 0;
+    if (wrapped)
+        bursts = int64_t(CountBursts(state, 0.0f, t1)) + CountBursts(state, t0, duration + kCycleEndBurstWindow);
+    else
+        bursts = CountBursts(state, t0, t1);
+    rateCount = TakeWholeParticles(state, amount);
+    return SaturatingSum(int64_t(rateCount) + bursts);
+}
+
+int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Vector3f& emitterVelocity, float time, float dt, float duration) const
+{
+    if (rateOverDistance.scalar == 0.0f)
+        return 0;
+    const float r = state.random.GetFloat();
+    const float rate = NonNegative(rateOverDistance.Evaluate(time / duration, r));
+    float amount = rate * dt * Magnitude(emitterVelocity);
+    if (!std::isfinite(amount))
+        amount = 0.0f;
+    return TakeWholeParticles(state, amount);
 }
 
 template <class TransferFunction>

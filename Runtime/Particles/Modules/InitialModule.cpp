@@ -6,6 +6,8 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
@@ -13,6 +15,7 @@
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Physics/PhysicsManager.h"
 
 namespace
 {
@@ -470,4 +473,21 @@ void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, int index, 
         *channel = PropertyToByte(value);
     else
         module.randomizeRotationDirection = value;
+}
+
+namespace
+{
+const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
+} // namespace
+
+Vector3f InitialModule::GetGravity() const
+{
+    if (gravityModifier.scalar == 0.0f)
+        return Vector3f(0.0f, 0.0f, 0.0f);
+    if (const auto* physics = static_cast<const PhysicsManager*>(GetManagerBySlot(kPhysicsManagerSlot)))
+        return physics->GetGravity();
+    LogMessageOnce("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+                   "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.",
+                   kLogModeWarning, 0);
+    return kDefaultGravity;
 }

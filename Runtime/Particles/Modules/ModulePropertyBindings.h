@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 
+class MinMaxCurve;
+class MinMaxGradient;
 class ParticleSystem;
 class IParticleSystemModulePropertyBindings;
 
@@ -58,6 +61,72 @@ void WaitForParticleJobs();
 // Toward zero; a colour byte keeps the low 8 bits.
 int32_t PropertyToInt(float value);
 uint8_t PropertyToByte(float value);
+
+// The field behind one property and how it converts: a float as is, a curve's scalar (its cache
+// rebuilt on a write), an int or a colour byte toward zero, a bool as value != 0.
+struct ModulePropertyField
+{
+    enum Kind : uint8_t
+    {
+        kNone,
+        kFloat,
+        kInt,
+        kBool,
+        kByte,
+        kCurve,
+    };
+
+    ModulePropertyField() = default;
+    ModulePropertyField(float& value) : kind(kFloat), field(&value) {}
+    ModulePropertyField(int32_t& value) : kind(kInt), field(&value) {}
+    ModulePropertyField(bool& value) : kind(kBool), field(&value) {}
+    ModulePropertyField(uint8_t& value) : kind(kByte), field(&value) {}
+    ModulePropertyField(MinMaxCurve& curve) : kind(kCurve), field(&curve) {}
+
+    float Read() const;
+    void Write(float value) const;
+
+    Kind kind = kNone;
+    void* field = nullptr;
+};
+
+// The field of `index` among `fields`, kNone outside them.
+ModulePropertyField FieldAt(int index, std::initializer_list<ModulePropertyField> fields);
+
+// Component 0-7 of a gradient's two colours: min r, g, b, a, then max r, g, b, a.
+ModulePropertyField GradientColorField(MinMaxGradient& gradient, int component);
+constexpr int kGradientColorComponents = 8;
+
+struct ModulePropertyName
+{
+    const char* name;
+    int32_t valueType;
+};
+
+// A companion served from a table: `Derived` lists `kNames[kPropertyCount]` and maps an index to
+// its field with `Field` (kNone outside the list).
+template <class Derived>
+class ModulePropertyTable : public IParticleSystemModulePropertyBindings
+{
+public:
+    void RegisterNames(ParticleModulePropertyRegistry& registry) const override
+    {
+        for (int i = 0; i < Derived::kPropertyCount; ++i)
+            registry.AppendModuleProperty(Derived::kNames[i].name, this, Derived::kNames[i].valueType, i);
+    }
+    float GetFloat(ParticleSystem& system, int index) const override { return Derived::Field(system, index).Read(); }
+    void SetFloat(ParticleSystem& system, int index, float value) const override
+    {
+        const ModulePropertyField field = Derived::Field(system, index);
+        if (field.kind == ModulePropertyField::kNone)
+            return;
+        WaitForParticleJobs();
+        field.Write(value);
+    }
+
+protected:
+    ~ModulePropertyTable() = default;
+};
 
 class InitialModulePropertyBindings final : public IParticleSystemModulePropertyBindings
 {

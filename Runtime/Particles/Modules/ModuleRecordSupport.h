@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
@@ -49,4 +52,10 @@ inline void SeedEveryLaneAlike(RandomState4& random, uint32_t seed)
         random.z[i] = lane.z;
         random.w[i] = lane.w;
     }
+}
+
+// Within [low, high]; NaN counts as `low`.
+inline float ClampOrLow(float value, float low, float high)
+{
+    return std::isnan(value) ? low : std::clamp(value, low, high);
 }

@@ -1,5 +1,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+#include <algorithm>
+
+#include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 
@@ -46,4 +49,33 @@ SpeedCurveTime SpeedToCurveTime(const Vector2f& range)
 {
     const float scale = 1.0f / (range.y - range.x);
     return SpeedCurveTime{scale, -range.x * scale};
+}
+
+namespace
+{
+float FirstKeyValue(const AnimationCurve& curve)
+{
+    return curve.GetKeyCount() > 0 ? curve.GetKey(0).value : 0.0f;
+}
+
+std::pair<float, float> Ordered(float a, float b)
+{
+    return {std::min(a, b), std::max(a, b)};
+}
+} // namespace
+
+std::pair<float, float> GetParameterRange(const MinMaxCurve& curve)
+{
+    switch (curve.EvaluationMode())
+    {
+    case kMinMaxCurveConstant:
+        return {curve.scalar, curve.scalar};
+    case kMinMaxCurveRandomBetweenTwoConstants:
+        return Ordered(curve.scalar * FirstKeyValue(curve.minCurve), curve.scalar * FirstKeyValue(curve.maxCurve));
+    default:
+    {
+        const std::pair<float, float> range = curve.FindValueRange();
+        return Ordered(range.first, range.second);
+    }
+    }
 }

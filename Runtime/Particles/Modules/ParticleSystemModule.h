@@ -1,9 +1,12 @@
 #pragma once
 
+#include <utility>
+
 #include "Runtime/Foundation/Math/Matrix3x3.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 
+class MinMaxCurve;
 struct ParticleSystemMainSettings;
 struct ParticleSystemRuntimeState;
 
@@ -44,6 +47,9 @@ struct ModuleSpaceMatrices
                            Matrix3x3f& out);
 };
 
+// Speeds mapped to curve time 0 and 1 are kept at least this far apart.
+constexpr float kMinSpeedRangeWidth = 0.001f;
+
 // The curve time of a speed for the by-speed modules: t = offset + scale * speed.
 struct SpeedCurveTime
 {
@@ -51,3 +57,6 @@ struct SpeedCurveTime
     float offset;
 };
 SpeedCurveTime SpeedToCurveTime(const Vector2f& range);
+
+// The lowest and highest value a parameter takes, whatever its mode.
+std::pair<float, float> GetParameterRange(const MinMaxCurve& curve);

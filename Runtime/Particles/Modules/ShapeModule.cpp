@@ -4,12 +4,14 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Foundation/Math/FloatMath.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
-#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/Modules/ShapeModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
@@ -39,9 +41,90 @@ bool IsHemisphere(int type)
 {
     return type == kParticleShapeHemisphereVolume || type == kParticleShapeHemisphereSurface;
 }
+
+bool IsMesh(int type)
+{
+    return type == kParticleShapeMeshAsset || type == kParticleShapeMeshRenderer || type == kParticleShapeSkinnedMeshRenderer;
+}
+
+constexpr float kTwoPi = 6.28318530717958647692f;
+// Keeps every radial fraction off zero: volumes, cone discs and the disc's own minimum distance.
+constexpr float kMinimumRadialFraction = 0.005f;
+// Vectors no longer than this (squared) have no direction.
+constexpr float kMinimumDirectionSquared = 1e-5f;
+constexpr float kMinimumAxisSquared = 0.01f;
+
+Vector3f LerpVector(const Vector3f& a, const Vector3f& b, float t)
+{
+    return a + (b - a) * t;
+}
+
+float TurnAngle(float r)
+{
+    return kTwoPi * (1.0f - r);
+}
+
+Vector3f NormalizedOr(const Vector3f& v, const Vector3f& fallback)
+{
+    const float lengthSquared = SqrMagnitude(v);
+    return lengthSquared > kMinimumDirectionSquared ? v / std::sqrt(lengthSquared) : fallback;
+}
+
+// A point of the unit sphere from two draws.
+Vector3f SpherePoint(float r1, float r2)
+{
+    const float u = 1.0f - 2.0f * r1;
+    const float phi = TurnAngle(r2);
+    const float ring = std::sqrt(std::max(0.0f, 1.0f - u * u));
+    return Vector3f(ring * std::cos(phi), ring * std::sin(phi), u);
+}
+
+// A point of the unit disc, never nearer the centre than the square root of the minimum fraction.
+Vector2f DiscPoint(float r1, float r2)
+{
+    const float phi = TurnAngle(r1);
+    const float q = std::sqrt(Lerp(1.0f, kMinimumRadialFraction, r2));
+    return Vector2f(q * std::cos(phi), q * std::sin(phi));
+}
+
+float FiniteAtLeast(float value, float low)
+{
+    return std::isfinite(value) && value > low ? value : low;
+}
+
+// The settings as the kernels use them: a script or an animation may have set any value, and a
+// value out of range or not finite counts as its bound, so positions stay finite.
+struct ShapeSettings
+{
+    float radius, length, angle, arc, randomAmount, sphericalAmount;
+    Vector3f half;
+};
+
+ShapeSettings KernelSettings(const ShapeModule& shape)
+{
+    ShapeSettings s;
+    s.radius = FiniteAtLeast(shape.radius, ShapeModule::kMinRadius);
+    s.length = FiniteAtLeast(shape.length, 0.0f);
+    s.angle = ClampOrLow(shape.angle, 0.0f, ShapeModule::kMaxAngle) * kDegreesToRadians;
+    s.arc = ClampOrLow(shape.arc, 0.0f, ShapeModule::kFullArc) * kDegreesToRadians;
+    s.randomAmount = ClampOrLow(shape.randomDirectionAmount, 0.0f, 1.0f);
+    s.sphericalAmount = ClampOrLow(shape.sphericalDirectionAmount, 0.0f, 1.0f);
+    s.half = Vector3f(FiniteAtLeast(shape.boxX, 0.0f), FiniteAtLeast(shape.boxY, 0.0f), FiniteAtLeast(shape.boxZ, 0.0f)) * 0.5f;
+    return s;
+}
+
+float Component(const Vector3f& v, int axis)
+{
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+void SetComponent(Vector3f& v, int axis, float value)
+{
+    (axis == 0 ? v.x : (axis == 1 ? v.y : v.z)) = value;
+}
 } // namespace
 
-void ShapeModule::ExpandBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const
+void ShapeModule::ComputeBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const
 {
     const float r = radius;
     const float a = angle * kDegreesToRadians;
@@ -231,4 +314,222 @@ void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, fl
         return;
     WaitForParticleJobs();
     system.GetShapeModule().meshMaterialIndex = PropertyToInt(value);
+}
+
+void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
+                            bool fillAxis)
+{
+    if (IsMesh(type))
+        return;
+    const ShapeSettings s = KernelSettings(*this);
+    const float sinA = std::sin(s.angle);
+    const float cosA = std::cos(s.angle);
+    // The cone bases keep their random direction inside the cone: the finishing blend is off for them.
+    const float finishingRandomAmount = IsConeBase(type) ? 0.0f : s.randomAmount;
+    const int count = particles.Count();
+    for (int group = first; group < count; group += kParticleGroupSize)
+    {
+        const int lanes = std::min(kParticleGroupSize, count - group);
+        Vector3f p[kParticleGroupSize];
+        Vector3f d[kParticleGroupSize];
+        float r1[4], r2[4], r3[4], r4[4];
+        uint32_t bits[4];
+        switch (type)
+        {
+        case kParticleShapeSphereVolume:
+        case kParticleShapeHemisphereVolume:
+        case kParticleShapeSphereSurface:
+        case kParticleShapeHemisphereSurface:
+        {
+            const bool volume = type == kParticleShapeSphereVolume || type == kParticleShapeHemisphereVolume;
+            random.GetFloat(r1);
+            random.GetFloat(r2);
+            if (volume)
+                random.GetFloat(r3);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                const float c = volume ? std::cbrt(Lerp(1.0f, kMinimumRadialFraction, r3[i])) : 1.0f;
+                p[i] = SpherePoint(r1[i], r2[i]) * (s.radius * c);
+                if (IsHemisphere(type))
+                    p[i].z = std::fabs(p[i].z);
+                d[i] = p[i];
+            }
+            break;
+        }
+        case kParticleShapeConeBase:
+        case kParticleShapeConeBaseRim:
+        {
+            const bool rim = type == kParticleShapeConeBaseRim;
+            // The base takes two draws, the rim one; a random spread takes two more for a second disc point.
+            const bool spread = s.randomAmount > 0.0f;
+            random.GetFloat(r1);
+            if (!rim || spread)
+                random.GetFloat(r2);
+            if (spread)
+                random.GetFloat(r3);
+            if (spread && !rim)
+                random.GetFloat(r4);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                Vector2f b;
+                if (rim)
+                {
+                    const float phi = TurnAngle(r1[i]);
+                    b = Vector2f(std::cos(phi), std::sin(phi));
+                    if (SqrMagnitude(b) <= kMinimumDirectionSquared)
+                        b = Vector2f(0.0f, 0.0f);
+                }
+                else
+                    b = DiscPoint(r1[i], r2[i]);
+                Vector2f e = b;
+                if (spread)
+                    e = b + (DiscPoint(rim ? r2[i] : r3[i], rim ? r3[i] : r4[i]) - b) * s.randomAmount;
+                p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f);
+                d[i] = Vector3f(sinA * e.x, sinA * e.y, cosA);
+            }
+            break;
+        }
+        case kParticleShapeConeVolume:
+        case kParticleShapeConeSurface:
+        {
+            const bool volume = type == kParticleShapeConeVolume;
+            random.GetFloat(r1);
+            random.GetFloat(r2);
+            if (volume)
+                random.GetFloat(r3);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                Vector2f b;
+                if (volume)
+                    b = DiscPoint(r1[i], r2[i]);
+                else
+                {
+                    const float phi = TurnAngle(r1[i]);
+                    b = Vector2f(std::cos(phi), std::sin(phi));
+                }
+                const Vector3f v(sinA * b.x, sinA * b.y, cosA);
+                const Vector3f n = NormalizedOr(v, Vector3f(0.0f, 0.0f, 0.0f));
+                p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f) + n * (s.length * (volume ? r3[i] : r2[i]));
+                d[i] = v;
+            }
+            break;
+        }
+        case kParticleShapeBoxVolume:
+        case kParticleShapeBoxSurface:
+        case kParticleShapeBoxEdges:
+        {
+            random.GetFloat(r1);
+            random.GetFloat(r2);
+            random.GetFloat(r3);
+            const bool onFaces = type != kParticleShapeBoxVolume;
+            if (onFaces)
+                random.Get(bits);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                p[i] = Vector3f(s.half.x * (1.0f - 2.0f * r1[i]), s.half.y * (1.0f - 2.0f * r2[i]), s.half.z * (1.0f - 2.0f * r3[i]));
+                if (onFaces)
+                {
+                    const int axis = static_cast<int>(bits[i] % 3u);
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        // Surface: the chosen axis goes to a face; edges: the other two go to theirs.
+                        const bool toFace = type == kParticleShapeBoxSurface ? k == axis : k != axis;
+                        if (toFace)
+                            SetComponent(p[i], k, std::copysign(Component(s.half, k), Component(p[i], k)));
+                    }
+                }
+                d[i] = Vector3f(0.0f, 0.0f, 1.0f);
+            }
+            break;
+        }
+        case kParticleShapeDisc:
+        case kParticleShapeDiscRim:
+        {
+            const bool rim = type == kParticleShapeDiscRim;
+            random.GetFloat(r1);
+            if (!rim)
+                random.GetFloat(r2);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                const float phi = s.arc * (1.0f - r1[i]);
+                const float rho = rim ? s.radius : Lerp(s.radius, kMinimumRadialFraction, r2[i]);
+                p[i] = Vector3f(rho * std::cos(phi), rho * std::sin(phi), 0.0f);
+                d[i] = p[i];
+            }
+            break;
+        }
+        case kParticleShapeLine:
+        {
+            random.GetFloat(r1);
+            for (int i = 0; i < kParticleGroupSize; ++i)
+            {
+                p[i] = Vector3f(s.radius * (1.0f - 2.0f * r1[i]), 0.0f, 0.0f);
+                d[i] = Vector3f(0.0f, 1.0f, 0.0f);
+            }
+            break;
+        }
+        default:
+            return;
+        }
+        ApplyToParticles(state, particles, emissionBasis, group, lanes, p, d, finishingRandomAmount, s.sphericalAmount, fillAxis);
+    }
+}
+
+void ShapeModule::ApplyToParticles(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group,
+                              int lanes, const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis)
+{
+    const Vector3f unitX(1.0f, 0.0f, 0.0f);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+        d[i] = NormalizedOr(d[i], unitX);
+    if (randomAmount > 0.0f)
+    {
+        float r1[4], r2[4];
+        random.GetFloat(r1);
+        random.GetFloat(r2);
+        for (int i = 0; i < kParticleGroupSize; ++i)
+            d[i] = LerpVector(d[i], SpherePoint(r1[i], r2[i]), randomAmount);
+    }
+    if (sphericalAmount > 0.0f)
+    {
+        for (int i = 0; i < kParticleGroupSize; ++i)
+            d[i] = LerpVector(d[i], NormalizedOr(p[i], unitX), sphericalAmount);
+    }
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        const size_t i = static_cast<size_t>(group + lane);
+        const Vector3f offset = emissionBasis.MultiplyVector3(Scale(p[lane], state.emitterScale));
+        particles.positionX[i] += offset.x;
+        particles.positionY[i] += offset.y;
+        particles.positionZ[i] += offset.z;
+        const float speed = Magnitude(Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]));
+        const Vector3f velocity = emissionBasis.MultiplyVector3(d[lane]) * speed;
+        particles.velocityX[i] = velocity.x;
+        particles.velocityY[i] = velocity.y;
+        particles.velocityZ[i] = velocity.z;
+        const Vector3f& dir = d[lane];
+        if (alignToDirection && particles.rotation3D)
+        {
+            const float flat = dir.x * dir.x + dir.z * dir.z;
+            if (flat > kMinimumDirectionSquared)
+            {
+                particles.rotationX[i] += std::atan2(-dir.y, std::sqrt(flat));
+                particles.rotationY[i] += std::atan2(dir.x, -dir.z);
+            }
+            else
+            {
+                particles.rotationX[i] += std::atan2(-dir.y, -dir.x * dir.y);
+                particles.rotationY[i] += std::atan2(-dir.y, -0.0f);
+            }
+        }
+        if (fillAxis && particles.hasRotationAxis)
+        {
+            Vector3f axis(-dir.y, dir.x, 0.0f);
+            if (SqrMagnitude(axis) <= kMinimumAxisSquared)
+                axis = Vector3f(offset.z, 0.0f, -offset.x);
+            axis = SqrMagnitude(axis) <= kMinimumAxisSquared ? Vector3f(0.0f, 1.0f, 0.0f) : Normalize(axis);
+            particles.rotationAxisX[i] = axis.x;
+            particles.rotationAxisY[i] = axis.y;
+            particles.rotationAxisZ[i] = axis.z;
+        }
+    }
 }

@@ -81,7 +81,7 @@ TEST_F(ParticleSystemPropertyBindingTests, UnknownNamesAndObjectReferenceCurvesS
     // A record that names no entry reads 0 and writes nothing.
     BoundProperty stale;
     stale.targetObject = system;
-    stale.index = 99;
+    stale.index = static_cast<int32_t>(static_cast<const ParticleSystemPropertyBinding*>(RegisteredBinding())->GetRegistry().Entries().size());
     EXPECT_EQ(RegisteredBinding()->GetFloatValue(stale), 0.0f);
     RegisteredBinding()->SetFloatValue(stale, 3.0f);
     EXPECT_EQ(system->GetSettings().simulationSpeed, 1.0f);

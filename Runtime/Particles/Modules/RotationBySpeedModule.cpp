@@ -1,0 +1,52 @@
+#include "Runtime/Particles/Modules/RotationBySpeedModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+#include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/Modules/ModuleTransferInstances.h"
+#include "Runtime/Serialization/ValueRecordTransfers.h"
+
+void RotationBySpeedModule::ResetToDefaults()
+{
+    ResetRotationCurves(*this);
+    range = Vector2f(0.0f, 1.0f);
+}
+
+void RotationBySpeedModule::ValidateProperties()
+{
+    KeepRangeOpen(range);
+}
+
+template <class TransferFunction>
+void RotationBySpeedModule::Transfer(TransferFunction& transfer)
+{
+    TransferHead(transfer);
+    TransferRotationCurves(transfer, *this);
+    transfer.Transfer(separateAxes, "separateAxes");
+    TransferAlign(transfer);
+    TransferVector2Value(transfer, range, "range");
+}
+
+TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(RotationBySpeedModule)
+
+const ModulePropertyName RotationBySpeedModulePropertyBindings::kNames[kPropertyCount] = {
+    {"RotationBySpeedModule.x.scalar", kTypeFloat},
+    {"RotationBySpeedModule.y.scalar", kTypeFloat},
+    {"RotationBySpeedModule.curve.scalar", kTypeFloat},
+    {"RotationBySpeedModule.range.x", kTypeFloat},
+    {"RotationBySpeedModule.range.y", kTypeFloat},
+};
+
+ModulePropertyField RotationBySpeedModulePropertyBindings::Field(ParticleSystem& system, int index)
+{
+    RotationBySpeedModule& m = system.GetRotationBySpeedModule();
+    return FieldAt(index, {m.x, m.y, m.z, m.range.x, m.range.y});
+}
+
+void RotationBySpeedModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
+                                   ParticleStorage& /*particles*/, const float /*directionThreshold*/[4], int /*first*/, int /*end*/) const
+{
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+// The Shape module: where new particles start and which way they go.
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Random.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class Mesh;
+class ParticleStorage;
+struct ParticleSystemRuntimeState;
+class MeshRenderer;
+class SkinnedMeshRenderer;
+struct ParticleSystemMainSettings;
+
+enum ParticleShapeType : int
+{
+    kParticleShapeSphereVolume = 0,
+    kParticleShapeSphereSurface = 1,
+    kParticleShapeHemisphereVolume = 2,
+    kParticleShapeHemisphereSurface = 3,
+    kParticleShapeConeBase = 4,
+    kParticleShapeBoxVolume = 5,
+    kParticleShapeMeshAsset = 6,
+    kParticleShapeConeBaseRim = 7,
+    kParticleShapeConeVolume = 8,
+    kParticleShapeConeSurface = 9,
+    kParticleShapeDisc = 10,
+    kParticleShapeDiscRim = 11,
+    kParticleShapeLine = 12,
+    kParticleShapeMeshRenderer = 13,
+    kParticleShapeSkinnedMeshRenderer = 14,
+    kParticleShapeBoxSurface = 15,
+    kParticleShapeBoxEdges = 16,
+};
+
+class ShapeModule : public ParticleSystemModule
+{
+public:
+    static constexpr int kVersion = 3;
+    static constexpr int kLastShapeType = kParticleShapeBoxEdges;
+    static constexpr int kLastPlacementMode = 2;
+    static constexpr float kMaxAngle = 90.0f;
+    static constexpr float kMinRadius = 0.01f;
+    static constexpr float kFullArc = 360.0f;
+
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ShapeModule)
+    ShapeModule();
+    // The three mesh references stay.
+    void ResetToDefaults();
+    // The limits of every setting; the material index waits for the mesh's own draft.
+    void ValidateProperties();
+    // Lane i from randomSeed + 367·i.
+    void SeedRandom(const ParticleSystemMainSettings& settings);
+
+    // Moves the new particles from `first` to the count onto the shape, in groups of four: start
+    // point, direction (the velocity's length kept), the random and outward blends, the alignment
+    // and, with `fillAxis`, the rotation axis. `emissionBasis`'s 3x3 takes emitter space into
+    // simulation space; the runtime state's emitter scale scales the shape. The mesh shapes leave
+    // particles where they are until their mesh sampling arrives.
+    void EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
+                   bool fillAxis);
+
+private:
+    // The finishing step of one group: normalise, blend, place, aim, align, fill the axis.
+    void ApplyToParticles(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group, int lanes,
+                     const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis);
+
+public:
+    // Overwrites the settings-based box [min, max] with the box the shape (scaled by `shapeScale`)
+    // and particles travelling d0 and d1 from it along their start directions can reach.
+    void ComputeBounds(Vector3f& min, Vector3f& max, const Vector3f& shapeScale, float d0, float d1) const;
+
+    int type = kParticleShapeConeBase;
+    float radius = 1.0f;
+    // The cone's half angle, degrees.
+    float angle = 25.0f;
+    float length = 5.0f;
+    // Full box sizes.
+    float boxX = 1.0f;
+    float boxY = 1.0f;
+    float boxZ = 1.0f;
+    // Degrees of the disc shapes.
+    float arc = kFullArc;
+    int placementMode = 0;
+    PPtr<Mesh> mesh;
+    PPtr<MeshRenderer> meshRenderer;
+    PPtr<SkinnedMeshRenderer> skinnedMeshRenderer;
+    int meshMaterialIndex = 0;
+    float meshNormalOffset = 0.0f;
+    float meshScale = 1.0f;
+    bool useMeshMaterialIndex = false;
+    bool useMeshColors = true;
+    bool alignToDirection = false;
+    float randomDirectionAmount = 0.0f;
+    float sphericalDirectionAmount = 0.0f;
+    // Not stored: the mesh source's local bounds (zero without a source) and the placement draws.
+    Vector3f meshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f meshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
+    RandomState4 random;
+};

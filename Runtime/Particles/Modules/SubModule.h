@@ -1,0 +1,60 @@
+#pragma once
+
+// The sub-emitters module: the systems that births, collisions and deaths start.
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleStorage;
+
+struct ParticleSystemRuntimeState;
+
+struct ParticleSystemMainSettings;
+
+class ParticleSystem;
+
+// What a sub-emitter is started by.
+enum SubEmitterType : int
+{
+    kSubEmitterBirth = 0,
+    kSubEmitterCollision = 1,
+    kSubEmitterDeath = 2,
+};
+
+// Bits of a sub-emitter's properties word: what its particles take over from their parent.
+constexpr int kSubEmitterInheritColor = 1;
+constexpr int kSubEmitterInheritSize = 2;
+constexpr int kSubEmitterInheritRotation = 4;
+
+struct SubEmitterEntry
+{
+    static const char* GetTypeString() { return "SubEmitterData"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    PPtr<ParticleSystem> emitter;
+    int type = kSubEmitterBirth;
+    int properties = 0;
+};
+class SubModule : public ParticleSystemModule
+{
+public:
+    static constexpr int kVersion = 2;
+
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(SubModule)
+    SubModule();
+    // Off, and one entry: a first entry kept, else the null entry.
+    void ResetToDefaults();
+    // The systems of the entries whose game objects are active in the hierarchy, grouped birth,
+    // collision, death, each (type, system) pair once; `systems` holds at least subEmitters.size()
+    // entries, `properties` may be null. 0 and zero counts when the module is off.
+    int CollectSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const;
+
+    // The module's passes; their bodies arrive with its behaviour.
+    // Post-integration step from `first` to the particle count.
+    void EmitBirths(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
+                    int first, int end, const float steps[4]) const;
+
+    dynamic_array<SubEmitterEntry> subEmitters;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+// The Trigger module: actions for particles inside or outside collider shapes.
+
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ParticleSystemModule.h"
+
+class ParticleStorage;
+
+struct ParticleSystemRuntimeState;
+
+struct ParticleSystemMainSettings;
+
+namespace Tavix
+{
+class Component;
+}
+
+class TriggerModule : public ParticleSystemModule
+{
+public:
+    static constexpr int kShapeCount = 6;
+    static constexpr int kActionIgnore = 0;
+    static constexpr int kActionKill = 1;
+    static constexpr int kActionCallback = 2;
+    static constexpr float kMinRadiusScale = 0.01f;
+
+    TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(TriggerModule)
+    TriggerModule() { ResetToDefaults(); }
+    // The shapes stay.
+    void ResetToDefaults();
+    void ValidateProperties();
+
+    // The module's passes; their bodies arrive with its behaviour.
+    // Post-integration step from `first` to the particle count.
+    void ProcessTriggers(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
+                         int first, const float steps[4]) const;
+
+    int inside = kActionKill;
+    int outside = kActionIgnore;
+    int enter = kActionIgnore;
+    int exit = kActionIgnore;
+    float radiusScale = 1.0f;
+    PPtr<Tavix::Component> collisionShapes[kShapeCount];
+};
+
+class TriggerModulePropertyBindings final : public ModulePropertyTable<TriggerModulePropertyBindings>
+{
+public:
+    static constexpr int kPropertyCount = 1;
+    static const ModulePropertyName kNames[kPropertyCount];
+    static ModulePropertyField Field(ParticleSystem& system, int index);
+};
