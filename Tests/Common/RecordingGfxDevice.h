@@ -316,6 +316,78 @@ public:
         lastIndexBuffer = indexBuffer;
     }
 
+    // Constant buffers get ids from 100 up; an update records the ids and the bytes it would upload.
+    void CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            outIds[i] = nextConstantBuffer++;
+            RecordValues("CreateComputeConstantBuffer", {static_cast<long long>(outIds[i]), sizes[i]});
+        }
+    }
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* ids) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            RecordValues("DestroyComputeConstantBuffer", {static_cast<long long>(ids[i])});
+            ids[i] = 0;
+        }
+    }
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                      const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            RecordValues("UpdateComputeConstantBuffer", {static_cast<long long>(ids[i]), bindIndices[i], (dirtyMask >> i) & 1u});
+            if (data != nullptr && bindIndices[i] >= 0 && (dirtyMask & (1u << i)) != 0)
+                constantBufferBytes.emplace_back(data + offsets[i], data + offsets[i] + sizes[i]);
+        }
+    }
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override
+    {
+        for (int i = 0; i < bindings.textureCount; ++i)
+            RecordValues("BindComputeTexture", {static_cast<long long>(bindings.textures[i].texture), bindings.textures[i].unit,
+                                                bindings.textures[i].samplerKind});
+        for (int i = 0; i < bindings.bufferCount; ++i)
+            RecordValues("BindComputeBuffer", {static_cast<long long>(bindings.buffers[i].buffer), bindings.buffers[i].binding,
+                                               static_cast<long long>(bindings.buffers[i].counterBinding)});
+        for (int i = 0; i < bindings.randomWriteCount; ++i)
+            RecordValues("BindRandomWrite", {bindings.randomWrites[i].target, static_cast<long long>(bindings.randomWrites[i].id),
+                                             static_cast<long long>(bindings.randomWrites[i].counterBinding)});
+    }
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override
+    {
+        RecordValues("SkinOnGPU", {info.sourceStride, info.vertexCount, info.bonesPerVertex, info.channelMask, info.lastInBatch ? 1 : 0});
+        skinBuffers = {info.sourceBuffer, info.boneBuffer, info.destinationBuffer};
+        skinPose = poseBuffer;
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int count, int format,
+                              int, uint32_t, int) override
+    {
+        RecordValues("UploadTexture2DArray", {static_cast<long long>(texture), static_cast<long long>(elementSize), width, height, count,
+                                              format});
+        uploadedTexture.assign(data, data + elementSize * static_cast<size_t>(count));
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format, int,
+                                uint32_t, int) override
+    {
+        RecordValues("UploadTextureCubeArray", {static_cast<long long>(texture), static_cast<long long>(faceSize), width, count, format});
+        uploadedTexture.assign(data, data + faceSize * 6u * static_cast<size_t>(count));
+    }
+
+    class PoseBuffer : public GPUSkinPoseBuffer
+    {
+    public:
+        uint32_t GetBoneCapacity() const override { return 0; }
+    };
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return &poseBuffer; }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { this->Record("DeleteGPUSkinPoseBuffer"); }
+
+    PoseBuffer poseBuffer;
+    ComputeBufferID nextConstantBuffer = 100;
+    std::vector<std::vector<uint8_t>> constantBufferBytes;
+    std::vector<GfxBuffer*> skinBuffers;
+    GPUSkinPoseBuffer* skinPose = nullptr;
     ComputeProgram computeProgram{77};
     std::vector<uint8_t> computeData;
     GfxBuffer* lastIndexBuffer = nullptr;

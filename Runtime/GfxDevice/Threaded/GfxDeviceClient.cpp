@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -129,6 +130,9 @@ GfxDeviceClient::~GfxDeviceClient()
     for (auto& entry : m_StencilStates)
         TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
     for (auto& entry : m_RasterStates)
+        TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
+    // Records the engine never destroyed; the worker is gone, so nothing reads them any more.
+    for (auto& entry : m_ConstantBuffers)
         TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
 }
 
@@ -1416,12 +1420,10 @@ void GfxDeviceClient::SetShaderProgramName(GpuProgram* program, const char* name
 
 // --- The rest: forwarded, answered here, or under the hand-over ----------------------------------------
 
+// The back-end recreates its own objects when it finds its context lost (HandleInvalidState on the
+// thread that owns it); the client holds nothing of the context to recreate.
 void GfxDeviceClient::RecreateDeviceResources()
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->RecreateDeviceResources();
 }
 
 void GfxDeviceClient::WakeRenderThread()
@@ -1630,31 +1632,45 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
                                            int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount, uploadFlags, colorSpace);
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTexture2DArray(texture, data, elementSize, width, height, depth, format,
+        mipCount, uploadFlags, colorSpace));
+    CmdUploadTexture2DArray c;
+    c.record = CmdUploadTexture2DArray::Record{texture, 0, elementSize, width, height, depth, format, mipCount, uploadFlags, colorSpace, 0};
+    if (Write(kGfxCmdUploadTexture2DArray, c))
+        WriteBulkData(data, c.DataSize(), uploadFlags);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
                                              int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UploadTextureCubeArray(texture, data, faceSize, width, count, format, mipCount, uploadFlags, colorSpace);
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTextureCubeArray(texture, data, faceSize, width, count, format, mipCount,
+        uploadFlags, colorSpace));
+    CmdUploadTextureCubeArray c;
+    c.record = CmdUploadTextureCubeArray::Record{texture, 0, faceSize, width, count, format, mipCount, uploadFlags, colorSpace};
+    if (Write(kGfxCmdUploadTextureCubeArray, c))
+        WriteBulkData(data, c.DataSize(), uploadFlags);
 }
 
 void GfxDeviceClient::SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer)
 {
-    if (m_Device == nullptr)
+    ThreadedGPUSkinPoseBuffer* pose = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (!m_Threaded)
+    {
+        if (m_Device == nullptr)
+            return;
+        GPUSkinningInfo real = info;
+        real.sourceBuffer = RealBufferOf(info.sourceBuffer);
+        real.boneBuffer = RealBufferOf(info.boneBuffer);
+        real.destinationBuffer = RealBufferOf(info.destinationBuffer);
+        m_Device->SkinOnGPU(real, pose != nullptr ? pose->real : nullptr);
         return;
-    ScopedGfxBackEndAccess access(*this);
-    GPUSkinningInfo real = info;
-    real.sourceBuffer = RealBufferOf(info.sourceBuffer);
-    real.boneBuffer = RealBufferOf(info.boneBuffer);
-    real.destinationBuffer = RealBufferOf(info.destinationBuffer);
-    m_Device->SkinOnGPU(real, poseBuffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer)->real : nullptr);
+    }
+    CmdSkinOnGPU c;
+    c.record = CmdSkinOnGPU::Record{static_cast<ThreadedBuffer*>(info.sourceBuffer), info.sourceStride, 0,
+                                    static_cast<ThreadedBuffer*>(info.boneBuffer), pose,
+                                    static_cast<ThreadedBuffer*>(info.destinationBuffer), info.vertexCount, info.bonesPerVertex,
+                                    info.channelMask, static_cast<uint8_t>(info.lastInBatch ? 1 : 0), {}};
+    Write(kGfxCmdSkinOnGPU, c);
 }
 
 // --- Compute and procedural draws -----------------------------------------------------------------------------
@@ -1756,22 +1772,78 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
     Write(kGfxCmdResolveComputeProgramResources, c);
 }
 
-// The constant buffers, uniforms and resource bindings have no command in this part: they run on the
-// back-end under the hand-over, with the engine's ids passed as they are.
+// Constant buffers: the engine holds the client's ids, each naming a record on the client; the record
+// holds the back-end's id once the back-end has made the buffer.
+bool GfxDeviceClient::CheckConstantBufferCount(int count, const char* operation) const
+{
+    if (count >= 0 && static_cast<uint32_t>(count) <= kMaxComputeConstantBuffers)
+        return true;
+    ErrorString(Format("GfxDeviceClient: %s with %d constant buffers; at most %u are passed in one call", operation, count,
+                       kMaxComputeConstantBuffers));
+    return false;
+}
+
+ComputeConstantBufferRecord* GfxDeviceClient::ConstantBufferRecordOf(ComputeBufferID id) const
+{
+    const auto it = m_ConstantBuffers.find(id);
+    return it != m_ConstantBuffers.end() ? it->second : nullptr;
+}
+
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds)
 {
-    if (m_Device == nullptr)
+    if (outIds == nullptr || !CheckConstantBufferCount(count, "CreateComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->CreateComputeConstantBuffers(count, sizes, outIds);
+    CmdConstantBufferRecords c;
+    c.count = static_cast<uint32_t>(count);
+    int backEndSizes[kMaxComputeConstantBuffers] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        ComputeConstantBufferRecord* record = TAVIX_NEW(ComputeConstantBufferRecord, MemoryLabel::GfxThread);
+        record->real = 0;
+        record->size = sizes != nullptr && sizes[i] > 0 ? static_cast<uint32_t>(sizes[i]) : 0u;
+        backEndSizes[i] = static_cast<int>(record->size);
+        c.records[i] = record;
+        outIds[i] = CreateComputeBufferID();
+        m_ConstantBuffers[outIds[i]] = record;
+    }
+    if (!m_Serializing)
+    {
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        if (m_Device != nullptr)
+            m_Device->CreateComputeConstantBuffers(count, backEndSizes, handles);
+        for (int i = 0; i < count; ++i)
+            c.records[i]->real = handles[i];
+        return;
+    }
+    Write(kGfxCmdCreateComputeConstantBuffers, c);
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeBufferID* ids)
 {
-    if (m_Device == nullptr)
+    if (ids == nullptr || !CheckConstantBufferCount(count, "DestroyComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->DestroyComputeConstantBuffers(count, ids);
+    CmdConstantBufferRecords c;
+    c.count = static_cast<uint32_t>(count);
+    for (int i = 0; i < count; ++i)
+    {
+        c.records[i] = ConstantBufferRecordOf(ids[i]);
+        m_ConstantBuffers.erase(ids[i]);
+        ids[i] = 0;
+    }
+    if (!m_Serializing)
+    {
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            if (c.records[i] != nullptr)
+                handles[i] = c.records[i]->real;
+            TAVIX_DELETE(c.records[i], MemoryLabel::GfxThread);
+        }
+        if (m_Device != nullptr)
+            m_Device->DestroyComputeConstantBuffers(count, handles);
+        return;
+    }
+    Write(kGfxCmdDestroyComputeConstantBuffers, c);
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, size_t bytes, const void* values)
@@ -1785,18 +1857,42 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUn
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
                                                    const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data)
 {
-    if (m_Device == nullptr || count == 0)
+    if (count == 0 || ids == nullptr || bindIndices == nullptr || sizes == nullptr || offsets == nullptr ||
+        !CheckConstantBufferCount(count, "UpdateComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UpdateComputeConstantBuffers(count, ids, dirtyMask, bindIndices, sizes, offsets, data);
+    if (!m_Serializing)
+    {
+        if (m_Device == nullptr)
+            return;
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            const ComputeConstantBufferRecord* record = ConstantBufferRecordOf(ids[i]);
+            handles[i] = record != nullptr ? record->real : 0;
+        }
+        m_Device->UpdateComputeConstantBuffers(count, handles, dirtyMask, bindIndices, sizes, offsets, data);
+        return;
+    }
+    CmdUpdateComputeConstantBuffers c;
+    c.count = static_cast<uint32_t>(count);
+    c.dirtyMask = dirtyMask;
+    for (int i = 0; i < count; ++i)
+    {
+        c.entries[i] = {ConstantBufferRecordOf(ids[i]), static_cast<uint32_t>(bindIndices[i]), sizes[i], offsets[i]};
+        // Only the bytes a dirty, bound buffer uploads travel.
+        if (data != nullptr && bindIndices[i] >= 0 && (dirtyMask & (1u << i)) != 0)
+            c.dataSize = std::max<uint64_t>(c.dataSize, static_cast<uint64_t>(offsets[i]) + sizes[i]);
+    }
+    if (Write(kGfxCmdUpdateComputeConstantBuffers, c))
+        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UpdateComputeResources(bindings);
+    TAVIX_CLIENT_FORWARD_OR(m_Device->UpdateComputeResources(bindings));
+    CmdUpdateComputeResources c;
+    c.bindings = bindings;
+    Write(kGfxCmdUpdateComputeResources, c);
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -291,6 +292,8 @@ private:
     bool MeasuringStats() const;
     void WriteName(GfxCommandId id, const void* object, const char* name);
     GfxRenderTargetSetup TranslateTargets(const GfxRenderTargetSetup& setup);
+    bool CheckConstantBufferCount(int count, const char* operation) const;
+    ComputeConstantBufferRecord* ConstantBufferRecordOf(ComputeBufferID id) const;
 
     static inline GfxStagePreparer s_StagePreparer = nullptr;
 
@@ -307,6 +310,8 @@ private:
     std::map<std::string, ClientDepthState*> m_DepthStates;
     std::map<std::string, ClientStencilState*> m_StencilStates;
     std::map<std::string, ClientRasterState*> m_RasterStates;
+    // The client's constant-buffer ids and their records (client thread only).
+    std::unordered_map<ComputeBufferID, ComputeConstantBufferRecord*> m_ConstantBuffers;
 
     RectInt m_Viewport{};
     RectInt m_ScissorRect{};

@@ -167,6 +167,22 @@ void GfxDeviceWorker::Replay(uint32_t id)
         ReleaseBulkData();
         break;
     }
+    case kGfxCmdSkinOnGPU:
+    {
+        const CmdSkinOnGPU::Record c = ReadPayload<CmdSkinOnGPU>(r).record;
+        GPUSkinningInfo info;
+        info.sourceBuffer = RealBufferOf(c.source);
+        info.sourceStride = c.sourceStride;
+        info.boneBuffer = RealBufferOf(c.bones);
+        info.destinationBuffer = RealBufferOf(c.destination);
+        info.vertexCount = c.vertexCount;
+        info.bonesPerVertex = c.bonesPerVertex;
+        info.channelMask = c.channelMask;
+        info.lastInBatch = c.lastInBatch != 0;
+        device.SkinOnGPU(info, c.poseBuffer != nullptr ? c.poseBuffer->real : nullptr);
+        stream.PublishReads();
+        break;
+    }
 
     // --- Render surfaces ---------------------------------------------------------------------------
     case kGfxCmdCreateColorSurfacePlatform:
@@ -290,6 +306,28 @@ void GfxDeviceWorker::Replay(uint32_t id)
         const void* data = ReadBulkData(c.size, (c.uploadFlags & 1u) != 0);
         device.UploadTexture3D(c.texture, static_cast<const uint8_t*>(data), c.size, c.width, c.height, c.depth, c.format,
                                c.mipCount, c.uploadFlags);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUploadTexture2DArray:
+    {
+        const CmdUploadTexture2DArray c = ReadPayload<CmdUploadTexture2DArray>(r);
+        const void* data = ReadBulkData(c.DataSize(), (c.record.uploadFlags & 1u) != 0);
+        device.UploadTexture2DArray(c.record.texture, static_cast<const uint8_t*>(data), static_cast<size_t>(c.record.elementSize),
+                                    c.record.width, c.record.height, c.record.count, c.record.format, c.record.mipCount,
+                                    c.record.uploadFlags, c.record.colorSpace);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUploadTextureCubeArray:
+    {
+        const CmdUploadTextureCubeArray c = ReadPayload<CmdUploadTextureCubeArray>(r);
+        const void* data = ReadBulkData(c.DataSize(), (c.record.uploadFlags & 1u) != 0);
+        device.UploadTextureCubeArray(c.record.texture, static_cast<const uint8_t*>(data), static_cast<size_t>(c.record.faceSize),
+                                      c.record.width, c.record.count, c.record.format, c.record.mipCount, c.record.uploadFlags,
+                                      c.record.colorSpace);
         stream.PublishReads();
         ReleaseBulkData();
         break;
@@ -655,6 +693,70 @@ void GfxDeviceWorker::Replay(uint32_t id)
     {
         const CmdCreateComputeBuffer c = ReadPayload<CmdCreateComputeBuffer>(r);
         device.CreateComputeBuffer(c.buffer, static_cast<int>(c.count), static_cast<int>(c.stride), c.flags);
+        break;
+    }
+    case kGfxCmdCreateComputeConstantBuffers:
+    {
+        const CmdConstantBufferRecords c = ReadPayload<CmdConstantBufferRecords>(r);
+        int sizes[kMaxComputeConstantBuffers] = {};
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+            sizes[i] = static_cast<int>(c.records[i]->size);
+        device.CreateComputeConstantBuffers(static_cast<int>(c.count), sizes, handles);
+        for (uint32_t i = 0; i < c.count; ++i)
+            c.records[i]->real = handles[i];
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdDestroyComputeConstantBuffers:
+    {
+        const CmdConstantBufferRecords c = ReadPayload<CmdConstantBufferRecords>(r);
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
+            if (c.records[i] == nullptr)
+                continue;
+            handles[i] = c.records[i]->real;
+            TAVIX_DELETE(c.records[i], MemoryLabel::GfxThread);
+        }
+        device.DestroyComputeConstantBuffers(static_cast<int>(c.count), handles);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdUpdateComputeConstantBuffers:
+    {
+        const CmdUpdateComputeConstantBuffers c = ReadPayload<CmdUpdateComputeConstantBuffers>(r);
+        m_Scratch.resize_uninitialized(static_cast<size_t>(c.dataSize));
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        int32_t bindIndices[kMaxComputeConstantBuffers] = {};
+        uint32_t sizes[kMaxComputeConstantBuffers] = {};
+        uint32_t offsets[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
+            handles[i] = c.entries[i].record != nullptr ? c.entries[i].record->real : 0;
+            bindIndices[i] = static_cast<int32_t>(c.entries[i].bindIndex);
+            sizes[i] = c.entries[i].size;
+            offsets[i] = c.entries[i].offset;
+        }
+        device.UpdateComputeConstantBuffers(static_cast<int>(c.count), handles, c.dirtyMask, bindIndices, sizes, offsets,
+                                            c.dataSize != 0 ? m_Scratch.data() : nullptr);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUpdateComputeResources:
+    {
+        dynamic_array<ComputeTextureBinding> textures(MemoryLabel::GfxThread);
+        dynamic_array<ComputeBufferBinding> buffers(MemoryLabel::GfxThread);
+        dynamic_array<ComputeRandomWriteBinding> randomWrites(MemoryLabel::GfxThread);
+        CmdUpdateComputeResources c;
+        c.textureStore = &textures;
+        c.bufferStore = &buffers;
+        c.randomWriteStore = &randomWrites;
+        c.Transfer(r);
+        device.UpdateComputeResources(c.bindings);
+        stream.PublishReads();
         break;
     }
     case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(ReadPayload<CmdU32>(r).value); break;
