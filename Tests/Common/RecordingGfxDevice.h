@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -382,6 +383,15 @@ public:
     };
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return &poseBuffer; }
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { this->Record("DeleteGPUSkinPoseBuffer"); }
+
+    // A test that checks the sheets a replay applies reads them here (the sheet lives only during the call).
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override
+    {
+        this->Record("ApplyShaderProperties");
+        if (onApplyShaderProperties)
+            onApplyShaderProperties(properties);
+    }
+    std::function<void(const ShaderPropertySheet&)> onApplyShaderProperties;
 
     PoseBuffer poseBuffer;
     ComputeBufferID nextConstantBuffer = 100;

@@ -132,6 +132,20 @@ struct CmdSetTextureParams
     void Transfer(S& s) { s.Record(record); }
 };
 
+// 10034: a property sheet in its stream form.
+struct CmdApplyShaderProperties
+{
+    uint64_t size = 0;
+    const void* bytes = nullptr;
+    uint64_t LargestInlineItem() const { return size; }
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U64(size);
+        s.Bytes(bytes, static_cast<uint32_t>(size));
+    }
+};
+
 // 10036: the stage programs and layouts; each present stage's block follows (client and worker).
 struct CmdSetShaders
 {

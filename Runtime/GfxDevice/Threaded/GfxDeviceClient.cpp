@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 
 // The base of every operation here: a command when its flag is set (S serializing, T threaded, T|S
 // either), else the same slot of the back-end with the client's objects replaced by the back-end's
@@ -423,10 +424,24 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, int fil
 
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& properties)
 {
-    if (m_Device == nullptr)
+    const ThreadedSheetHooks* sheets = GetThreadedSheetHooks();
+    if (sheets == nullptr)
+    {
+        if (m_Device == nullptr)
+            return;
+        ScopedGfxBackEndAccess access(*this);
+        m_Device->ApplyShaderProperties(properties);
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->ApplyShaderProperties(properties);
+    }
+    if (sheets->propertyCount(properties) == 0)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->ApplyShaderProperties(properties));
+    CmdApplyShaderProperties c;
+    c.size = sheets->serializedSize(properties);
+    m_StageScratch.resize_uninitialized(static_cast<size_t>(c.size));
+    sheets->writeSerialized(properties, m_StageScratch.data());
+    c.bytes = m_StageScratch.data();
+    Write(kGfxCmdApplyShaderProperties, c);
 }
 
 // --- Programs --------------------------------------------------------------------------------------

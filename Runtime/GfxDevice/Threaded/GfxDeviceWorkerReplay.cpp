@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 
 // One command of the stream on the back-end: the payload is read with the same Transfer the client
 // wrote it with, client objects become the back-end objects they hold, and the worker publishes its
@@ -114,6 +115,14 @@ void GfxDeviceWorker::Replay(uint32_t id)
         device.SetTextureParams(c.texture, c.dimension, c.filterMode, c.wrapMode, c.anisoLevel, c.hasMipMaps != 0, c.colorSpace,
                                 c.mipBias, c.compareMode);
         stream.PublishReads();
+        break;
+    }
+    case kGfxCmdApplyShaderProperties:
+    {
+        const CmdApplyShaderProperties c = ReadPayload<CmdApplyShaderProperties>(r);
+        const ThreadedSheetHooks* sheets = GetThreadedSheetHooks();
+        if (sheets == nullptr || !sheets->applySerialized(device, static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)))
+            ErrorString("GfxDeviceWorker: a shader property sheet in the stream could not be read; it is not applied");
         break;
     }
     case kGfxCmdSetShadersMainThread:

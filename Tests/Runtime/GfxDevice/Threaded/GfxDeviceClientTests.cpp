@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -671,6 +672,49 @@ TEST_P(ClientOverRecordingBothModes, BindingsSkinningAndArrayUploadsArriveWithRe
     for (GfxBuffer* buffer : {source, bones, destination})
         m_Client->DeleteBuffer(buffer);
     Sync();
+}
+
+TEST_P(ClientOverRecordingBothModes, PropertySheetsTravelAsCopiesAndEmptyOnesAreNotApplied)
+{
+    Start(GetParam());
+    std::vector<std::pair<float, Vector4f>> applied;
+    m_BackEnd->onApplyShaderProperties = [&applied](const ShaderPropertySheet& sheet) {
+        const int32_t f = sheet.FindPropertyIndex(ShaderPropertyID("_Fade"), kShaderPropFloat);
+        const int32_t v = sheet.FindPropertyIndex(ShaderPropertyID("_Tint"), kShaderPropVector);
+        applied.emplace_back(f >= 0 ? sheet.GetFloatAt(f) : -1.0f, v >= 0 ? sheet.GetVectorAt(v) : Vector4f(-1, -1, -1, -1));
+    };
+    ShaderPropertySheet empty(MemoryLabel::TempAlloc);
+    m_Client->ApplyShaderProperties(empty);
+    ShaderPropertySheet sheet(MemoryLabel::TempAlloc);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.25f);
+    sheet.SetVector(ShaderPropertyID("_Tint"), Vector4f(1, 2, 3, 4), 0);
+    m_Client->ApplyShaderProperties(sheet);
+    // The caller may change its sheet at once: the worker applies what it was at the call.
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.75f);
+    m_Client->ApplyShaderProperties(sheet);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 1.0f);
+    Sync();
+    ASSERT_EQ(applied.size(), 2u) << "nothing for the empty sheet";
+    EXPECT_EQ(applied[0].first, 0.25f);
+    EXPECT_EQ(applied[1].first, 0.75f);
+    EXPECT_EQ(applied[1].second, Vector4f(1, 2, 3, 4));
+    m_BackEnd->onApplyShaderProperties = nullptr;
+}
+
+TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
+{
+    StreamOnlyClient s;
+    ShaderPropertySheet sheet(MemoryLabel::TempAlloc);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.5f);
+    s.client->ApplyShaderProperties(sheet);
+    s.client->Writer().Publish();
+    ASSERT_EQ(s.reader.Id(), kGfxCmdApplyShaderProperties);
+    CmdApplyShaderProperties c;
+    c.Transfer(s.reader);
+    ASSERT_EQ(c.size, sheet.ComputeSerializedSize());
+    ShaderPropertySheet read(MemoryLabel::TempAlloc);
+    ASSERT_TRUE(read.ReadSerialized(static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)));
+    EXPECT_EQ(read.GetFloatAt(read.FindPropertyIndex(ShaderPropertyID("_Fade"), kShaderPropFloat)), 0.5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
