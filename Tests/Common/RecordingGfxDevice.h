@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -70,6 +72,61 @@ public:
         DynamicVBO::BeginFrame(frame);
     }
     std::vector<uint32_t> frames;
+};
+
+// A transient store that keeps each chunk's bytes and logs the draws, for tests of what reaches a
+// back-end's store.
+class ChunkRecordingDynamicVBO : public DynamicVBO
+{
+public:
+    struct Chunk
+    {
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t stride = 0;
+    };
+    struct Draw
+    {
+        uint32_t chunkID;
+        uint32_t channels;
+        uint32_t availableChannels;
+        VertexDeclaration* declaration;
+        std::vector<DynamicVBOChunkRange> ranges;
+    };
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType, DynamicVBOChunkHandle* handle) override
+    {
+        if (!IsChunkHandleValid(*handle))
+            *handle = CreateChunkHandle();
+        Chunk& chunk = chunks[handle->chunkID];
+        chunk.stride = stride;
+        chunk.vertices.assign(static_cast<size_t>(stride) * maxVertices, 0);
+        chunk.indices.assign(maxIndices, 0);
+        handle->vertexData = maxVertices != 0 ? chunk.vertices.data() : nullptr;
+        handle->indexData = maxIndices != 0 ? chunk.indices.data() : nullptr;
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override
+    {
+        Chunk& chunk = chunks[handle.chunkID];
+        chunk.vertices.resize(static_cast<size_t>(chunk.stride) * vertices);
+        chunk.indices.resize(indices);
+        handle.vertexData = handle.indexData = nullptr;
+    }
+    void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
+                   VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount) override
+    {
+        // As the stores do: a chunk without vertices, or indexed without indices, draws nothing.
+        const auto found = chunks.find(handle.chunkID);
+        if (found == chunks.end() || found->second.vertices.empty() ||
+            (found->second.indices.capacity() != 0 && found->second.indices.empty()))
+            return;
+        Draw draw{handle.chunkID, channels.channelMask, availableChannels, declaration, {}};
+        if (ranges != nullptr)
+            draw.ranges.assign(ranges, ranges + rangeCount);
+        draws.push_back(draw);
+    }
+    std::map<uint32_t, Chunk> chunks;
+    std::vector<Draw> draws;
 };
 
 class RecordingGfxBuffer : public GfxBuffer
@@ -392,6 +449,12 @@ public:
             onApplyShaderProperties(properties);
     }
     std::function<void(const ShaderPropertySheet&)> onApplyShaderProperties;
+
+    // A back-end whose context is lost answers false; the worker then draws nothing.
+    bool IsValidState() override { return validState; }
+    DynamicVBO* CreateDynamicVBO() override { return TAVIX_NEW(ChunkRecordingDynamicVBO, MemoryLabel::GfxDevice); }
+    ChunkRecordingDynamicVBO& Chunks() { return static_cast<ChunkRecordingDynamicVBO&>(this->GetDynamicVBO()); }
+    std::atomic<bool> validState{true};
 
     PoseBuffer poseBuffer;
     ComputeBufferID nextConstantBuffer = 100;

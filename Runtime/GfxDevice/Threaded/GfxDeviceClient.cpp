@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 
 // The base of every operation here: a command when its flag is set (S serializing, T threaded, T|S
@@ -1576,12 +1577,7 @@ void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    if (m_Device == nullptr)
-        return nullptr;
-    if (m_Threaded)
-        ErrorString("GfxDeviceClient: dynamic geometry does not run behind the threaded client yet");
-    ScopedGfxBackEndAccess access(*this);
-    return m_Device->CreateDynamicVBO();
+    return TAVIX_NEW(ThreadedDynamicVBO, MemoryLabel::GfxDevice, *this);
 }
 
 void GfxDeviceClient::ForwardToGlobalObject(int a, int b)

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 
 // One command of the stream on the back-end: the payload is read with the same Transfer the client
 // wrote it with, client objects become the back-end objects they hold, and the worker publishes its
@@ -498,6 +499,43 @@ void GfxDeviceWorker::Replay(uint32_t id)
         stream.PublishReads();
         break;
     }
+    case kGfxCmdDynamicVBOChunkDraw:
+    {
+        // The bytes go straight into the back-end's chunk; without one they are read and dropped, so
+        // the stream stays in step.
+        const CmdDynamicVBOChunkDraw::Record c = ReadPayload<CmdDynamicVBOChunkDraw>(r).record;
+        DynamicVBOChunkHandle handle;
+        std::memcpy(&handle, c.chunk, sizeof(handle));
+        DynamicVBO* store = device.IsValidState() ? &device.GetDynamicVBO() : nullptr;
+        const bool filled = store != nullptr && store->GetChunk(c.stride, c.vertexCount, c.indexCount,
+                                                                static_cast<GfxPrimitiveType>(c.topology), &handle);
+        if (!filled)
+            handle.vertexData = handle.indexData = nullptr;
+        stream.ReadStreamingData(handle.vertexData, c.vertexCount * c.stride, 4, kGfxStreamPieceSize);
+        if (c.indexCount != 0)
+            stream.ReadStreamingData(handle.indexData, 2 * c.indexCount, 4, kGfxStreamPieceSize);
+        if (filled)
+            store->ReleaseChunk(handle, c.vertexCount, c.indexCount);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdDynamicVBORangeDraw:
+    {
+        const CmdDynamicVBORangeDraw c = ReadPayload<CmdDynamicVBORangeDraw>(r);
+        if (device.IsValidState())
+        {
+            DynamicVBOChunkHandle handle;
+            std::memcpy(&handle, c.record.chunk, sizeof(handle));
+            ChannelAssigns channels;
+            channels.channelMask = c.record.channelsWord;
+            device.GetDynamicVBO().DrawChunk(handle, channels, c.record.availableChannels,
+                                             ResolveVertexDeclaration(device, c.record.declaration),
+                                             reinterpret_cast<const DynamicVBOChunkRange*>(c.ranges),
+                                             static_cast<int>(c.record.rangeCount));
+        }
+        stream.PublishReads();
+        break;
+    }
     case kGfxCmdDynamicVBONewFrame:
         device.DynamicVBONewFrame(static_cast<int>(ReadPayload<CmdU32>(r).value));
         stream.PublishReads();
@@ -826,15 +864,6 @@ void GfxDeviceWorker::SkipUntilPartTwo(uint32_t id)
     case kGfxCmdEndGeometryJob: ReadPayload<CmdU32>(r); break;
     case kGfxCmdScheduleGeometryJobs: ReadPayload<CmdScheduleGeometryJobs>(r); break;
     case kGfxCmdScheduleDynamicVBOGeometryJobs: ReadPayload<CmdScheduleDynamicVBOJobs>(r); break;
-    case kGfxCmdDynamicVBOChunkDraw:
-    {
-        const CmdDynamicVBOChunkDraw::Record c = ReadPayload<CmdDynamicVBOChunkDraw>(r).record;
-        m_CurrentStream->ReadStreamingData(nullptr, c.vertexCount * c.stride, 4, kGfxStreamPieceSize);
-        if (c.indexCount != 0)
-            m_CurrentStream->ReadStreamingData(nullptr, 2 * c.indexCount, 4, kGfxStreamPieceSize);
-        break;
-    }
-    case kGfxCmdDynamicVBORangeDraw: ReadPayload<CmdDynamicVBORangeDraw>(r); break;
     case kGfxCmdCallDisplayList: ReadPayload<CmdPtr<void>>(r); break;
     case kGfxCmdEndDisplayList: break;
     case kGfxCmdUploadAsyncResources: ReadPayload<CmdUploadAsyncResources>(r); break;

@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -715,6 +716,104 @@ TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
     ShaderPropertySheet read(MemoryLabel::TempAlloc);
     ASSERT_TRUE(read.ReadSerialized(static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)));
     EXPECT_EQ(read.GetFloatAt(read.FindPropertyIndex(ShaderPropertyID("_Fade"), kShaderPropFloat)), 0.5f);
+}
+
+TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyOnesDrawNothing)
+{
+    Start(GetParam());
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+
+    // Drawn without ranges: the open chunk's stride and the release's counts.
+    DynamicVBOChunkHandle plain;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &plain));
+    const float values[3] = {1, 2, 3};
+    std::memcpy(plain.vertexData, values, sizeof(values));
+    store.ReleaseChunk(plain, 3, 0);
+    store.DrawChunk(plain, channels, 1, declaration, nullptr, 0);
+
+    // Indexed, drawn through a range of its own.
+    DynamicVBOChunkHandle indexed;
+    ASSERT_TRUE(store.GetChunk(4, 4, 6, kPrimitiveTriangles, &indexed));
+    const float more[4] = {10, 11, 12, 13};
+    std::memcpy(indexed.vertexData, more, sizeof(more));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(indexed.indexData, indices, sizeof(indices));
+    store.ReleaseChunk(indexed, 4, 6);
+    const DynamicVBOChunkRange range{4, 4, 3, 6, 3};
+    channels.channelMask = 5;
+    store.DrawChunk(indexed, channels, 1, declaration, &range, 1);
+    const DynamicVBOChunkRange noVertices{4, 0, 0, 0, 3};
+    store.DrawChunk(indexed, channels, 1, declaration, &noVertices, 1);
+
+    // Indices asked for and none written, or nothing written at all: sent and drawn by nobody.
+    DynamicVBOChunkHandle noIndices, empty;
+    ASSERT_TRUE(store.GetChunk(4, 2, 3, kPrimitiveTriangles, &noIndices));
+    store.ReleaseChunk(noIndices, 2, 0);
+    ASSERT_TRUE(store.GetChunk(4, 2, 0, kPrimitiveTriangles, &empty));
+    store.ReleaseChunk(empty, 0, 0);
+    store.DrawChunk(empty, channels, 1, declaration, nullptr, 0);
+    Sync();
+
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    // Direct, the back-end's own store decides about the range without vertices (it draws nothing).
+    ASSERT_EQ(backEnd.draws.size(), GetParam() ? 2u : 3u);
+    const ChunkRecordingDynamicVBO::Chunk& first = backEnd.chunks[backEnd.draws[0].chunkID];
+    ASSERT_EQ(first.vertices.size(), sizeof(values));
+    EXPECT_EQ(std::memcmp(first.vertices.data(), values, sizeof(values)), 0);
+    EXPECT_TRUE(backEnd.draws[0].ranges.empty());
+    EXPECT_NE(backEnd.draws[0].declaration, declaration) << "the proxy became the back-end's declaration";
+    EXPECT_EQ(backEnd.draws[0].declaration, ResolveVertexDeclaration(*m_BackEnd, declaration));
+    const ChunkRecordingDynamicVBO::Draw& second = backEnd.draws[1];
+    EXPECT_EQ(second.channels, 5u);
+    ASSERT_EQ(second.ranges.size(), 1u);
+    EXPECT_EQ(second.ranges[0].firstVertexByte, 4u);
+    EXPECT_EQ(backEnd.chunks[second.chunkID].indices, std::vector<uint16_t>(indices, indices + 6));
+    EXPECT_EQ(backEnd.chunks.count(noIndices.chunkID) + backEnd.chunks.count(empty.chunkID), GetParam() ? 0u : 2u)
+        << "behind the thread nothing of them leaves the client";
+}
+
+TEST_F(ClientOverRecording, ADynamicChunkLargerThanTheStreamArrivesWhole)
+{
+    Start(true, 64 * 1024);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    constexpr uint32_t kVertices = 10000, kStride = 32; // 320,000 bytes through a 64 KiB ring
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(kStride, kVertices, 0, kPrimitiveTriangles, &handle));
+    uint8_t* bytes = static_cast<uint8_t*>(handle.vertexData);
+    for (uint32_t i = 0; i < kVertices * kStride; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31u + (i >> 12));
+    std::vector<uint8_t> expected(bytes, bytes + kVertices * kStride);
+    store.ReleaseChunk(handle, kVertices, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    Sync();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    ASSERT_EQ(backEnd.draws.size(), 1u);
+    EXPECT_TRUE(backEnd.chunks[handle.chunkID].vertices == expected);
+}
+
+TEST_F(ClientOverRecording, ABackEndInAnInvalidStateConsumesChunksAndDrawsNothing)
+{
+    Start(true);
+    m_BackEnd->Chunks(); // the store exists before the worker runs
+    m_BackEnd->validState = false;
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 1000, 30, kPrimitiveTriangles, &handle));
+    std::memset(handle.vertexData, 7, 4000);
+    std::memset(handle.indexData, 0, 60);
+    store.ReleaseChunk(handle, 1000, 30);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    m_Client->SetViewport(RectInt{5, 6, 7, 8});
+    Sync();
+    EXPECT_TRUE(m_BackEnd->Chunks().draws.empty());
+    EXPECT_TRUE(m_BackEnd->Chunks().chunks.empty());
+    EXPECT_EQ(Count("SetViewport 5 6 7 8"), 1u) << "the stream stayed in step";
+    m_BackEnd->validState = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
