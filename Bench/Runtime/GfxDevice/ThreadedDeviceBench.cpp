@@ -157,18 +157,18 @@ void BM_CommandStreamStateCommands(benchmark::State& state)
     for (auto _ : state)
     {
         stream.ResetPositions();
+        // As the client writes commands and the worker reads them.
         for (int i = 0; i < kStateCommands; ++i)
         {
-            writer.Id(kGfxCmdSetViewport);
             CmdRect c{RectInt{i, 0, 64, 64}};
-            c.Transfer(writer);
+            writer.Command(kGfxCmdSetViewport, c);
         }
         writer.Publish();
         for (int i = 0; i < kStateCommands; ++i)
         {
             checksum += reader.Id();
             CmdRect c;
-            c.Transfer(reader);
+            reader.Read(c);
             checksum += c.rect.x;
         }
         benchmark::DoNotOptimize(checksum);

@@ -140,12 +140,19 @@ GfxDeviceClient::~GfxDeviceClient()
 
 // --- Writing ---------------------------------------------------------------------------------------
 
+namespace
+{
+// A command of the id alone.
+struct CmdNone
+{
+    template <class S>
+    void Transfer(S&) {}
+};
+} // namespace
+
 bool GfxDeviceClient::Write(GfxCommandId id)
 {
-    struct Empty
-    {
-        void Transfer(GfxCommandWriter&) {}
-    } none;
+    CmdNone none;
     return Write(id, none);
 }
 

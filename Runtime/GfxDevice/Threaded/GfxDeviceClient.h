@@ -363,8 +363,7 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
     // A large item finds its lap only once the reader has everything before it.
     if (largest > capacity / 2)
         m_Writer.Publish();
-    m_Writer.Id(id);
-    payload.Transfer(m_Writer);
+    m_Writer.Command(id, payload);
     const GfxCommandInfo* info = GetGfxCommandInfo(id);
     if (info->then == kGfxCommandThenNONE)
         return true;

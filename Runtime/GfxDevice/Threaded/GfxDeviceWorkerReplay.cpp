@@ -20,7 +20,7 @@ template <class Payload>
 Payload ReadPayload(GfxCommandReader& reader)
 {
     Payload payload;
-    payload.Transfer(reader);
+    reader.Read(payload);
     return payload;
 }
 
@@ -801,7 +801,7 @@ void GfxDeviceWorker::Replay(uint32_t id)
         c.textureStore = &textures;
         c.bufferStore = &buffers;
         c.randomWriteStore = &randomWrites;
-        c.Transfer(r);
+        r.Read(c);
         device.UpdateComputeResources(c.bindings);
         stream.PublishReads();
         break;
