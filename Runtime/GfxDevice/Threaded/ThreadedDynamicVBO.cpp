@@ -2,21 +2,30 @@
 
 #include <cstring>
 
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
 namespace
 {
+constexpr int kStagingAlignment = 32;
+
 void CopyHandle(uint8_t (&bytes)[24], const DynamicVBOChunkHandle& handle)
 {
     std::memcpy(bytes, &handle, sizeof(handle));
 }
 } // namespace
 
-ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client)
-    : m_Client(client), m_VertexStaging(MemoryLabel::TempAlloc), m_IndexStaging(MemoryLabel::TempAlloc)
+// Its handles are main-thread handles whatever thread makes it: the worker's store keeps them.
+ThreadedDynamicVBO::ThreadedDynamicVBO(GfxDeviceClient& client) : DynamicVBO(false), m_Client(client)
 {
+}
+
+ThreadedDynamicVBO::~ThreadedDynamicVBO()
+{
+    for (auto& entry : m_Open)
+        FreeStaging(entry.second);
 }
 
 DynamicVBO& ThreadedDynamicVBO::BackEndStore()
@@ -24,10 +33,12 @@ DynamicVBO& ThreadedDynamicVBO::BackEndStore()
     return m_Client.GetBackEnd()->GetDynamicVBO();
 }
 
-void ThreadedDynamicVBO::FreeStaging()
+void ThreadedDynamicVBO::FreeStaging(OpenChunk& chunk)
 {
-    m_VertexStaging.clear_dealloc();
-    m_IndexStaging.clear_dealloc();
+    TAVIX_FREE(MemoryLabel::TempAlloc, chunk.vertices);
+    TAVIX_FREE(MemoryLabel::TempAlloc, chunk.indices);
+    chunk.vertices = nullptr;
+    chunk.indices = nullptr;
 }
 
 bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology,
@@ -37,26 +48,33 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t maxVertices, uint32_
         return false;
     if (!m_Client.IsSerializing())
         return m_Client.GetBackEnd() != nullptr && BackEndStore().GetChunk(stride, maxVertices, maxIndices, topology, handle);
-    m_Stride = stride;
-    m_Topology = static_cast<uint32_t>(topology);
     *handle = CreateChunkHandle();
     const uint64_t vertexBytes = static_cast<uint64_t>(stride) * maxVertices;
     if (vertexBytes > UINT32_MAX)
         return false;
+    OpenChunk chunk{nullptr, nullptr, stride, maxVertices, maxIndices, static_cast<uint32_t>(topology)};
     bool ok = true;
     if (maxVertices > 0)
     {
-        m_VertexStaging.resize_uninitialized(static_cast<size_t>(vertexBytes));
-        handle->vertexData = m_VertexStaging.data();
-        ok = handle->vertexData != nullptr;
+        chunk.vertices = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(vertexBytes), kStagingAlignment, MemoryLabel::TempAlloc,
+                                                        kAllocateOptionNone, "", __LINE__));
+        ok = chunk.vertices != nullptr;
     }
     if (maxIndices > 0)
     {
-        m_IndexStaging.resize_uninitialized(maxIndices);
-        handle->indexData = m_IndexStaging.data();
-        ok = ok && handle->indexData != nullptr;
+        chunk.indices = static_cast<uint16_t*>(MemAlloc(2u * static_cast<size_t>(maxIndices), kStagingAlignment, MemoryLabel::TempAlloc,
+                                                        kAllocateOptionNone, "", __LINE__));
+        ok = ok && chunk.indices != nullptr;
     }
-    return ok;
+    if (!ok)
+    {
+        FreeStaging(chunk);
+        return false;
+    }
+    handle->vertexData = chunk.vertices;
+    handle->indexData = chunk.indices;
+    m_Open[handle->chunkID] = chunk;
+    return true;
 }
 
 void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices)
@@ -69,30 +87,32 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
     }
     m_LastVertexCount = vertices;
     m_LastIndexCount = indices;
-    // More than was asked for never existed in the staging.
-    const bool tooMany = static_cast<uint64_t>(vertices) * m_Stride > m_VertexStaging.size() || indices > m_IndexStaging.size();
-    if (vertices == 0 || (indices == 0 && !m_IndexStaging.empty()) || tooMany)
-    {
-        FreeStaging();
-        handle.vertexData = handle.indexData = nullptr;
-        return;
-    }
-    CmdDynamicVBOChunkDraw c;
-    c.record.stride = m_Stride;
-    c.record.vertexCount = vertices;
-    c.record.indexCount = indices;
-    c.record.topology = m_Topology;
-    CopyHandle(c.record.chunk, handle);
-    if (m_Client.Write(kGfxCmdDynamicVBOChunkDraw, c))
-    {
-        ProducerConsumerBuffer& stream = m_Client.GetMainStream();
-        stream.WriteStreamingData(m_VertexStaging.data(), m_Stride * vertices, 4, kGfxStreamPieceSize);
-        if (indices > 0)
-            stream.WriteStreamingData(m_IndexStaging.data(), 2 * indices, 4, kGfxStreamPieceSize);
-        m_Client.Writer().Publish();
-    }
-    FreeStaging();
+    const auto found = m_Open.find(handle.chunkID);
     handle.vertexData = handle.indexData = nullptr;
+    if (found == m_Open.end())
+        return; // never handed out, or released before
+    OpenChunk chunk = found->second;
+    m_Open.erase(found);
+    // More than was asked for never existed in the staging.
+    const bool tooMany = vertices > chunk.maxVertices || indices > chunk.maxIndices;
+    if (vertices != 0 && (indices != 0 || chunk.maxIndices == 0) && !tooMany)
+    {
+        CmdDynamicVBOChunkDraw c;
+        c.record.stride = chunk.stride;
+        c.record.vertexCount = vertices;
+        c.record.indexCount = indices;
+        c.record.topology = chunk.topology;
+        CopyHandle(c.record.chunk, handle);
+        if (m_Client.Write(kGfxCmdDynamicVBOChunkDraw, c))
+        {
+            ProducerConsumerBuffer& stream = m_Client.GetMainStream();
+            stream.WriteStreamingData(chunk.vertices, chunk.stride * vertices, 4, kGfxStreamPieceSize);
+            if (indices > 0)
+                stream.WriteStreamingData(chunk.indices, 2 * indices, 4, kGfxStreamPieceSize);
+            m_Client.Writer().Publish();
+        }
+    }
+    FreeStaging(chunk);
 }
 
 void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,

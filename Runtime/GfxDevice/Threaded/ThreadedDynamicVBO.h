@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
-#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 
 class GfxDeviceClient;
@@ -15,6 +15,7 @@ class ThreadedDynamicVBO : public DynamicVBO
 {
 public:
     explicit ThreadedDynamicVBO(GfxDeviceClient& client);
+    ~ThreadedDynamicVBO() override;
 
     bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType topology,
                   DynamicVBOChunkHandle* handle) override;
@@ -27,14 +28,22 @@ public:
                    VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount) override;
 
 private:
+    // A chunk between GetChunk and ReleaseChunk. Several may be open at once (geometry jobs fill
+    // theirs while other code takes chunks), so each has staging of its own.
+    struct OpenChunk
+    {
+        uint8_t* vertices;
+        uint16_t* indices;
+        uint32_t stride;
+        uint32_t maxVertices;
+        uint32_t maxIndices;
+        uint32_t topology;
+    };
     DynamicVBO& BackEndStore();
-    void FreeStaging();
+    void FreeStaging(OpenChunk& chunk);
 
     GfxDeviceClient& m_Client;
-    dynamic_array<uint8_t> m_VertexStaging;
-    dynamic_array<uint16_t> m_IndexStaging;
+    std::unordered_map<uint32_t, OpenChunk> m_Open;
     uint32_t m_LastVertexCount = 0;
     uint32_t m_LastIndexCount = 0;
-    uint32_t m_Stride = 0;
-    uint32_t m_Topology = 0;
 };

@@ -795,6 +795,37 @@ TEST_F(ClientOverRecording, ADynamicChunkLargerThanTheStreamArrivesWhole)
     EXPECT_TRUE(backEnd.chunks[handle.chunkID].vertices == expected);
 }
 
+TEST_F(ClientOverRecording, ChunksOpenAtOnceKeepTheirOwnStaging)
+{
+    // As geometry jobs do: a chunk stays open while others are taken, filled and released.
+    Start(true);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle first, second, overfilled;
+    ASSERT_TRUE(store.GetChunk(4, 2, 0, kPrimitiveTriangles, &first));
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &second));
+    ASSERT_NE(first.vertexData, second.vertexData);
+    const float a[2] = {1, 2}, b[3] = {7, 8, 9};
+    std::memcpy(second.vertexData, b, sizeof(b));
+    std::memcpy(first.vertexData, a, sizeof(a));
+    store.ReleaseChunk(second, 3, 0);
+    store.ReleaseChunk(first, 2, 0);
+    // More vertices than were asked for were never staged: nothing is sent.
+    ASSERT_TRUE(store.GetChunk(4, 1, 0, kPrimitiveTriangles, &overfilled));
+    store.ReleaseChunk(overfilled, 5, 0);
+    ChannelAssigns channels;
+    const DynamicVBOChunkRange all{4, 0, 3, 0, 0};
+    store.DrawChunk(second, channels, 1, nullptr, &all, 1);
+    store.DrawChunk(overfilled, channels, 1, nullptr, &all, 1);
+    Sync();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    EXPECT_EQ(backEnd.chunks[first.chunkID].vertices.size(), sizeof(a));
+    EXPECT_EQ(std::memcmp(backEnd.chunks[first.chunkID].vertices.data(), a, sizeof(a)), 0);
+    EXPECT_EQ(std::memcmp(backEnd.chunks[second.chunkID].vertices.data(), b, sizeof(b)), 0);
+    EXPECT_EQ(backEnd.chunks.count(overfilled.chunkID), 0u);
+    ASSERT_EQ(backEnd.draws.size(), 1u) << "the chunk never sent draws nothing";
+    EXPECT_EQ(backEnd.draws[0].chunkID, second.chunkID);
+}
+
 TEST_F(ClientOverRecording, ABackEndInAnInvalidStateConsumesChunksAndDrawsNothing)
 {
     Start(true);
