@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 
@@ -48,15 +49,17 @@ Record* NewStateRecord(const void* description, size_t size)
 // --- Construction, attachment, destruction ----------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t mainStreamSize)
-    : m_CreateFlags(flags), m_Threaded(threaded), m_Serializing(threaded), m_Writer(m_MainStream), m_StageScratch(MemoryLabel::GfxThread)
+    : m_CreateFlags(flags), m_Threaded(threaded), m_Serializing(threaded), m_Writer(m_MainStream), m_RecordingWriter(m_Recording.stream)
+    , m_StageScratch(MemoryLabel::GfxThread)
 {
     m_ClientThread = GetCurrentThreadID();
     if (threaded)
         m_MainStream.Create(ProducerConsumerBuffer::kModeRing, mainStreamSize);
+    m_Recording.stream.Create(ProducerConsumerBuffer::kModeGrowable, 0);
     GfxDevice::InvalidateState();
     ResetMatrices();
     if ((flags & (kGfxCreateClientOnly | kGfxCreateSecondary)) == 0)
-        m_Worker = TAVIX_NEW(GfxDeviceWorker, MemoryLabel::GfxThread, 4, &m_MainStream);
+        m_Worker = TAVIX_NEW(GfxDeviceWorker, MemoryLabel::GfxThread, kMaxDisplayListDepth, &m_MainStream);
     m_BackBufferColor = MakeBackBufferRecord(true);
     m_BackBufferDepth = MakeBackBufferRecord(false);
     ThreadedVertexDeclarationCache::Acquire();
@@ -122,6 +125,9 @@ GfxDeviceClient::~GfxDeviceClient()
         TAVIX_DELETE(m_Worker, MemoryLabel::GfxThread);
     m_Worker = nullptr;
     m_MainStream.Release();
+    for (ThreadedDisplayList* list : m_Recording.called)
+        list->Release();
+    m_Recording.stream.Release();
     TAVIX_FREE(MemoryLabel::GfxThread, m_BackBufferColor);
     TAVIX_FREE(MemoryLabel::GfxThread, m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
@@ -166,18 +172,82 @@ void GfxDeviceClient::WriteBulkData(const void* data, uint64_t size, uint32_t fl
 {
     if ((flags & 1u) != 0)
     {
-        m_Writer.Ptr(data);
-        m_Writer.Publish();
+        CurrentWriter().Ptr(data);
+        CurrentWriter().Publish();
         return;
     }
-    if (size > m_MainStream.GetChunkSize() && m_RecordingDepth == 0)
+    if (size > CurrentStream().GetChunkSize() && m_RecordingDepth == 0)
     {
-        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
         return;
     }
-    m_Writer.Publish();
-    m_Writer.Bytes(data, static_cast<uint32_t>(size));
-    m_Writer.Publish();
+    CurrentWriter().Publish();
+    CurrentWriter().Bytes(data, static_cast<uint32_t>(size));
+    CurrentWriter().Publish();
+}
+
+// --- Display lists ---------------------------------------------------------------------------------
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        ErrorString("GfxDeviceClient: BeginRecording while a recording is open; recordings do not nest");
+        return false;
+    }
+    m_RecordingDepth = 1;
+    m_Recording.Reset();
+    std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
+    m_Serializing = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** out, const ShaderPropertySheet* properties)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        ErrorString("GfxDeviceClient: EndRecording without BeginRecording");
+        return false;
+    }
+    m_RecordingWriter.Id(kGfxCmdEndDisplayList);
+    ThreadedDisplayList* list = TAVIX_NEW(ThreadedDisplayList, MemoryLabel::GfxDevice, m_Recording, m_Recording.stream.GetData(),
+                                          m_Recording.stream.GetWriterOffset());
+    const bool recordable = !m_Recording.notRecordable;
+    const int32_t answers = m_Recording.answers;
+    std::memcpy(m_StageActive, m_Recording.stageActive, sizeof(m_StageActive));
+    m_Recording.Reset();
+    m_RecordingDepth = 0;
+    m_Serializing = m_Threaded;
+    // The recorded operations have not taken effect yet. What they answer is there once this returns.
+    list->Call(*this, properties);
+    for (int32_t i = 0; i < answers; ++i)
+        WaitForReply();
+    if (!recordable || out == nullptr)
+    {
+        list->Release();
+        return false;
+    }
+    *out = list;
+    return true;
+}
+
+void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list)
+{
+    if (list.GetDepth() + 1 > kMaxDisplayListDepth)
+    {
+        ErrorString(Format("GfxDeviceClient: a display list calls lists %d levels deep, more than the %d the worker plays; the "
+                           "recording is dropped after its one call",
+                           list.GetDepth() + 1, kMaxDisplayListDepth));
+        m_Recording.notRecordable = true;
+        return;
+    }
+    list.Retain();
+    m_Recording.called.push_back(&list);
+    m_Recording.depth = std::max(m_Recording.depth, list.GetDepth() + 1);
+    CmdPtr<ThreadedDisplayList> c{&list};
+    Write(kGfxCmdCallDisplayList, c);
 }
 
 // --- State, matrices, viewport ---------------------------------------------------------------------
@@ -496,6 +566,13 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
                     *static_cast<const ShaderPropertySheet*>(extra));
     for (int stage = 0; stage < 6; ++stage)
         m_StageActive[stage] = programs[stage] != nullptr ? 1 : 0;
+    if (m_RecordingDepth > 0)
+    {
+        // The parameter values are not patched at later calls yet: a list would keep these.
+        std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
+        m_Recording.shaderStagesRecorded = true;
+        m_Recording.notRecordable = true;
+    }
     if (!m_Serializing)
     {
         if (m_Device->IsThreadable())
@@ -510,7 +587,7 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
         c.record.programs[stage] = stagePrograms[stage];
         c.record.layouts[stage] = layouts[stage];
     }
-    m_Writer.Id(kGfxCmdSetShadersMainThread);
+    CurrentWriter().Id(kGfxCmdSetShadersMainThread);
     c.Transfer(m_Writer);
     for (int stage = 0; stage < 6; ++stage)
     {
@@ -527,9 +604,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
             }
         }
         const uint32_t size = static_cast<uint32_t>(end - begin);
-        m_Writer.U32(size);
+        CurrentWriter().U32(size);
         const void* block = blocks[stage];
-        m_Writer.Bytes(block, size);
+        CurrentWriter().Bytes(block, size);
     }
 }
 
@@ -763,10 +840,10 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const 
     proxy->boneCount = boneCount;
     TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->UpdateSkinPoseBuffer(proxy->real, poses, boneCount));
     CmdUpdateSkinPoses c{proxy, static_cast<uint32_t>(boneCount)};
-    m_Writer.Id(kGfxCmdUpdateSkinPoseBuffer);
+    CurrentWriter().Id(kGfxCmdUpdateSkinPoseBuffer);
     c.Transfer(m_Writer);
     WriteBulkData(poses, 64ull * static_cast<uint64_t>(boneCount), 0);
-    m_Writer.Publish();
+    CurrentWriter().Publish();
 }
 
 // --- Render surfaces --------------------------------------------------------------------------------
@@ -1718,7 +1795,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
     TAVIX_CLIENT_FORWARD_OR(m_Device->SetComputeBufferData(buffer, data, size));
     CmdComputeBufferData c{buffer, static_cast<uint64_t>(size)};
     if (Write(kGfxCmdSetComputeBufferData, c))
-        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
@@ -1755,7 +1832,7 @@ ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_
     }
     CmdCreateComputeProgram c{cell, static_cast<uint64_t>(size)};
     if (Write(kGfxCmdCreateComputeProgram, c))
-        m_MainStream.WriteStreamingData(code, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(code, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
     return reinterpret_cast<ComputeProgram*>(cell);
 }
 
@@ -1902,7 +1979,7 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBuffe
             c.dataSize = std::max<uint64_t>(c.dataSize, static_cast<uint64_t>(offsets[i]) + sizes[i]);
     }
     if (Write(kGfxCmdUpdateComputeConstantBuffers, c))
-        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
 
@@ -63,7 +64,19 @@ public:
     }
 
     // The writer side of the current stream, for tests and benchmarks that write commands by hand.
-    GfxCommandWriter& Writer() { return m_Writer; }
+    // The writer and stream of the current command context: the main stream, or the recording.
+    GfxCommandWriter& Writer() { return CurrentWriter(); }
+    GfxCommandWriter& CurrentWriter() { return m_RecordingDepth > 0 ? m_RecordingWriter : m_Writer; }
+    ProducerConsumerBuffer& CurrentStream() { return m_RecordingDepth > 0 ? m_Recording.stream : m_MainStream; }
+
+    // Display lists: operations that would write commands write them into a recording instead;
+    // EndRecording plays it once and hands out the list unless it holds a command that cannot be
+    // played again. Recordings do not nest.
+    bool BeginRecording();
+    bool EndRecording(ThreadedDisplayList** out, const ShaderPropertySheet* properties);
+    bool IsRecording() const { return m_RecordingDepth > 0; }
+    // A list called while recording: the recording calls it and keeps it alive.
+    void RecordListCall(ThreadedDisplayList& list);
     // Bulk data of the given size as the reader will expect it (by address, streamed or inline).
     void WriteBulkData(const void* data, uint64_t size, uint32_t flags);
     // Writes the id and the payload, then publishes or waits as the command table says. False (logged)
@@ -305,6 +318,8 @@ private:
     int32_t m_RecordingDepth = 0;
     ProducerConsumerBuffer m_MainStream;
     GfxCommandWriter m_Writer;
+    GfxCommandContext m_Recording;
+    GfxCommandWriter m_RecordingWriter;
 
     std::map<std::string, ClientBlendState*> m_BlendStates;
     std::map<std::string, ClientDepthState*> m_DepthStates;
@@ -352,7 +367,7 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
     // An inline item never splits, so one larger than the ring could never find room: refuse it
     // before the id goes in, or the reader would wait for a payload that never comes.
     const uint64_t largest = GfxDeviceClientDetail::LargestInlineItemOf(payload);
-    const uint32_t capacity = m_MainStream.GetCapacity();
+    const uint32_t capacity = m_RecordingDepth > 0 ? UINT32_MAX / 2 : m_MainStream.GetCapacity();
     if (largest + kGfxCommandHeaderAllowance > capacity)
     {
         ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
@@ -361,10 +376,21 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
         return false;
     }
     // A large item finds its lap only once the reader has everything before it.
+    GfxCommandWriter& writer = CurrentWriter();
     if (largest > capacity / 2)
-        m_Writer.Publish();
-    m_Writer.Command(id, payload);
+        writer.Publish();
+    writer.Command(id, payload);
     const GfxCommandInfo* info = GetGfxCommandInfo(id);
+    if (m_RecordingDepth > 0)
+    {
+        // Nobody reads a recording while it is made: nothing to publish, nobody to wait for. What
+        // waits for an answer, or must not run twice, cannot be played again.
+        if (info->then == kGfxCommandThenWAIT)
+            ++m_Recording.answers;
+        if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id))
+            m_Recording.notRecordable = true;
+        return true;
+    }
     if (info->then == kGfxCommandThenNONE)
         return true;
     if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))

@@ -499,6 +499,18 @@ void GfxDeviceWorker::Replay(uint32_t id)
         stream.PublishReads();
         break;
     }
+    case kGfxCmdCallDisplayList:
+    {
+        // A call from the main stream brought a reference of its own; one inside a list is kept
+        // alive by the list that calls it.
+        ThreadedDisplayList* list = ReadPayload<CmdPtr<ThreadedDisplayList>>(r).pointer;
+        if (list == nullptr)
+            ErrorString("GfxDeviceWorker: a call of a null display list; nothing is played");
+        else
+            EnterDisplayList(*list, m_CurrentStream == m_MainStream && m_Thread != nullptr);
+        break;
+    }
+    case kGfxCmdEndDisplayList: LeaveDisplayList(); break;
     case kGfxCmdDynamicVBOChunkDraw:
     {
         // The bytes go straight into the back-end's chunk; without one they are read and dropped, so
@@ -864,8 +876,6 @@ void GfxDeviceWorker::SkipUntilPartTwo(uint32_t id)
     case kGfxCmdEndGeometryJob: ReadPayload<CmdU32>(r); break;
     case kGfxCmdScheduleGeometryJobs: ReadPayload<CmdScheduleGeometryJobs>(r); break;
     case kGfxCmdScheduleDynamicVBOGeometryJobs: ReadPayload<CmdScheduleDynamicVBOJobs>(r); break;
-    case kGfxCmdCallDisplayList: ReadPayload<CmdPtr<void>>(r); break;
-    case kGfxCmdEndDisplayList: break;
     case kGfxCmdUploadAsyncResources: ReadPayload<CmdUploadAsyncResources>(r); break;
     case kGfxCmdWaitForAsyncUpload: ReadPayload<CmdWaitForAsyncUpload>(r); break;
     default:

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/DynamicVBO.h"
 #include "Tests/Common/LogCapture.h"
@@ -847,6 +848,54 @@ TEST_F(ClientOverRecording, ABackEndInAnInvalidStateConsumesChunksAndDrawsNothin
     m_BackEnd->validState = true;
 }
 
+TEST_P(ClientOverRecordingBothModes, ARecordingPlaysAtItsEndAndAgainAtEachCall)
+{
+    Start(GetParam());
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt{1, 2, 3, 4});
+    m_Client->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(m_Client->GetViewport(), (RectInt{1, 2, 3, 4})) << "the client's own state follows the recording";
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Client->BeginRecording());
+        EXPECT_EQ(log.CountContaining("recordings do not nest"), 1u);
+    }
+    Sync(); // a wait while recording is recorded, not waited for
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(m_Client->EndRecording(&list, nullptr)) << "Finish waits for an answer: not played again";
+    EXPECT_EQ(list, nullptr);
+
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt{5, 6, 7, 8});
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    list->Call(*m_Client, nullptr);
+    list->Call(*m_Client, nullptr);
+    // Released while its calls may still be playing: the calls keep it until their end.
+    list->Release();
+    m_Client->SetViewport(RectInt{9, 9, 9, 9});
+    Sync();
+    EXPECT_EQ(Count("SetViewport 1 2 3 4"), 1u) << "played at the end only, not while recorded";
+    EXPECT_EQ(Count("Clear 1 255 0"), 1u);
+    EXPECT_EQ(Count("SetViewport 5 6 7 8"), 3u) << "once at its end, once per call";
+    EXPECT_EQ(Count("SetViewport 9 9 9 9"), 1u) << "the main stream goes on after the list";
+}
+
+TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceThenDropped)
+{
+    Start(GetParam());
+    std::vector<uint8_t> pixels(16 * 16 * 4, 0x7F);
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->UploadTexture2D(12, 2, pixels.data(), pixels.size(), 16, 16, 4, 1, 0, 0, 0);
+    m_Client->SetViewport(RectInt{3, 3, 3, 3});
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(&pixels);
+    EXPECT_FALSE(m_Client->EndRecording(&list, nullptr));
+    EXPECT_EQ(list, nullptr);
+    Sync();
+    EXPECT_EQ(Count("UploadTexture2D 12 1024 16 16"), 1u);
+    EXPECT_EQ(Count("SetViewport 3 3 3 3"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
 
 TEST(GfxDeviceClientStream, ComputeBindingsAreWrittenFieldByFieldWithoutAlignmentSkips)
@@ -908,4 +957,39 @@ TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullS
     EXPECT_GT(waited, 0.0) << "the writer slept on the full ring";
     EXPECT_LT(m_Client->GetFrameStats().GetRenderTime(), elapsed - waited + 0.002);
     Sync();
+}
+
+TEST_F(ClientOverRecording, ListsCallListsFourLevelsDeepAndNoDeeper)
+{
+    Start(true);
+    std::vector<ThreadedDisplayList*> lists;
+    for (int level = 1; level <= 4; ++level)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording());
+        m_Client->SetViewport(RectInt{level, 0, 1, 1});
+        if (!lists.empty())
+            lists.back()->Call(*m_Client, nullptr);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(m_Client->EndRecording(&list, nullptr)) << level;
+        lists.push_back(list);
+    }
+    lists.back()->Call(*m_Client, nullptr);
+    {
+        LogCapture log;
+        ASSERT_TRUE(m_Client->BeginRecording());
+        m_Client->SetViewport(RectInt{5, 0, 1, 1});
+        lists.back()->Call(*m_Client, nullptr);
+        ThreadedDisplayList* tooDeep = nullptr;
+        EXPECT_FALSE(m_Client->EndRecording(&tooDeep, nullptr));
+        EXPECT_EQ(tooDeep, nullptr);
+        EXPECT_EQ(log.CountContaining("levels deep"), 1u);
+    }
+    // The lists hold the ones they call: releasing the callers' references in any order is safe.
+    for (ThreadedDisplayList* list : lists)
+        list->Release();
+    Sync();
+    // Level i plays at its own end, inside every deeper list's end, and in the final call of level 4.
+    for (int level = 1; level <= 4; ++level)
+        EXPECT_EQ(Count("SetViewport " + std::to_string(level) + " 0 1 1"), static_cast<size_t>(6 - level)) << level;
+    EXPECT_EQ(Count("SetViewport 5 0 1 1"), 1u);
 }
