@@ -233,6 +233,13 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** out, const ShaderProper
     return true;
 }
 
+void GfxDeviceClient::SetStencilRefOrBits(int bits)
+{
+    GfxDevice::SetStencilRefOrBits(bits);
+    if (m_RecordingDepth > 0)
+        m_Recording.stencilBits = bits;
+}
+
 void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list)
 {
     if (list.GetDepth() + 1 > kMaxDisplayListDepth)

@@ -75,6 +75,8 @@ public:
     bool BeginRecording();
     bool EndRecording(ThreadedDisplayList** out, const ShaderPropertySheet* properties);
     bool IsRecording() const { return m_RecordingDepth > 0; }
+    // No command: a recording keeps the bits for its list.
+    void SetStencilRefOrBits(int bits) override;
     // A list called while recording: the recording calls it and keeps it alive.
     void RecordListCall(ThreadedDisplayList& list);
     // Bulk data of the given size as the reader will expect it (by address, streamed or inline).

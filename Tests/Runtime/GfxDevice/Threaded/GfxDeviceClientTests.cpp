@@ -867,8 +867,10 @@ TEST_P(ClientOverRecordingBothModes, ARecordingPlaysAtItsEndAndAgainAtEachCall)
 
     ASSERT_TRUE(m_Client->BeginRecording());
     m_Client->SetViewport(RectInt{5, 6, 7, 8});
+    m_Client->SetStencilRefOrBits(0x35);
     ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetStencilBits(), 0x35) << "kept by the list, no command";
     list->Call(*m_Client, nullptr);
     list->Call(*m_Client, nullptr);
     // Released while its calls may still be playing: the calls keep it until their end.
