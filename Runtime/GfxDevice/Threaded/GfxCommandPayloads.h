@@ -665,8 +665,8 @@ struct CmdObjectName
     }
 };
 
-// --- Commands whose replay is the second part's (dynamic geometry, display lists, asynchronous
-// uploads): the worker reads them whole and skips them so the stream stays in step. ---------------
+// --- Dynamic geometry, display lists and asynchronous uploads. The geometry-job and upload commands
+// are not played yet: the worker reads them whole and skips them so the stream stays in step. -----
 
 // 10042
 struct CmdScheduleGeometryJobs

@@ -861,13 +861,13 @@ void GfxDeviceWorker::Replay(uint32_t id)
         break;
     }
 
-    default: SkipUntilPartTwo(id); break;
+    default: SkipNotReplayed(id); break;
     }
 }
 
-// Commands this part reads but does not perform yet: their payloads are read whole so the next
-// command is found where the writer put it.
-void GfxDeviceWorker::SkipUntilPartTwo(uint32_t id)
+// Commands the worker reads but does not perform yet (nothing writes them): their payloads are read
+// whole so the next command is found where the writer put it.
+void GfxDeviceWorker::SkipNotReplayed(uint32_t id)
 {
     GfxCommandReader& r = m_Reader;
     switch (id)

@@ -321,7 +321,7 @@ TEST_F(ClientOverRecording, BufferWritesStageOnTheClientAndCheckTheirRangeOnTheW
     Sync();
 }
 
-TEST_F(ClientOverRecording, ReservedIdsAreReportedAndPartTwoCommandsKeepTheStreamInStep)
+TEST_F(ClientOverRecording, ReservedIdsAreReportedAndEveryCommandKeepsTheStreamInStep)
 {
     Start(true);
     LogCapture log;
@@ -330,7 +330,7 @@ TEST_F(ClientOverRecording, ReservedIdsAreReportedAndPartTwoCommandsKeepTheStrea
     Sync();
     EXPECT_EQ(log.CountContaining("Gfx command not handled: 10002 (Last command: 10027)"), 1u);
 
-    // Each command of the second part is read whole: the viewport after it arrives intact.
+    // Each command is read whole, played or not (jobs, uploads): the viewport after it arrives intact.
     std::vector<uint8_t> vertices(5000, 1);
     int marker = 100;
     const auto next = [&] { m_Client->SetViewport(RectInt{marker++, 0, 1, 1}); };
