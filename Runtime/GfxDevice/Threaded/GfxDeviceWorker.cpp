@@ -76,6 +76,10 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     SetRealGfxDeviceOwnerThread();
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
+    // The back-end's transient store belongs to this thread: made here, it keeps the client's chunk
+    // ids whatever frame the main thread has moved on to (a store of the main thread would take the
+    // handles of a frame it has left for stale).
+    worker.m_RealDevice->GetDynamicVBO();
     worker.m_ReplySemaphore.Signal();
     worker.Run();
     // The thread ends: the context goes back to whoever destroys the back-end.

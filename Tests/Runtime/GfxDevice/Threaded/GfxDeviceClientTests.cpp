@@ -827,6 +827,24 @@ TEST_F(ClientOverRecording, ChunksOpenAtOnceKeepTheirOwnStaging)
     EXPECT_EQ(backEnd.draws[0].chunkID, second.chunkID);
 }
 
+TEST_F(ClientOverRecording, TheBackEndsStoreBelongsToTheWorkerAndKeepsChunksPastTheMainThreadsFrame)
+{
+    Start(true);
+    EXPECT_TRUE(m_BackEnd->Chunks().IsMadeOffMainThread());
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &handle));
+    std::memset(handle.vertexData, 1, 12);
+    store.ReleaseChunk(handle, 3, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    // The main thread may finish its frame before the worker gets to the chunk.
+    DynamicVBO::AdvanceFrame();
+    Sync();
+    ASSERT_EQ(m_BackEnd->Chunks().draws.size(), 1u);
+    EXPECT_EQ(m_BackEnd->Chunks().draws[0].chunkID, handle.chunkID);
+}
+
 TEST_F(ClientOverRecording, ABackEndInAnInvalidStateConsumesChunksAndDrawsNothing)
 {
     Start(true);
