@@ -161,7 +161,8 @@ public:
     dynamic_array<uint8_t> values{MemoryLabel::TempAlloc};
 };
 
-void RunFrames(benchmark::State& state, bool threaded)
+// frame: one frame of the scope's work, items of it processed.
+void RunFrames(benchmark::State& state, bool threaded, void (ThreadedBenchScope::*frame)(), int items)
 {
     ThreadedBenchScope scope(threaded);
     if (scope.device == nullptr || scope.program->GetGpuProgram() == nullptr)
@@ -170,44 +171,31 @@ void RunFrames(benchmark::State& state, bool threaded)
         return;
     }
     for (auto _ : state)
-        scope.Frame();
-    state.SetItemsProcessed(state.iterations() * kDraws);
+        (scope.*frame)();
+    state.SetItemsProcessed(state.iterations() * items);
 }
 
 void BM_ThreadedClientFrame1000Draws(benchmark::State& state)
 {
-    RunFrames(state, true);
+    RunFrames(state, true, &ThreadedBenchScope::Frame, kDraws);
 }
 BENCHMARK(BM_ThreadedClientFrame1000Draws)->Unit(benchmark::kMillisecond);
 
 void BM_DirectGLESFrame1000Draws(benchmark::State& state)
 {
-    RunFrames(state, false);
+    RunFrames(state, false, &ThreadedBenchScope::Frame, kDraws);
 }
 BENCHMARK(BM_DirectGLESFrame1000Draws)->Unit(benchmark::kMillisecond);
 
-void RunChunks(benchmark::State& state, bool threaded)
-{
-    ThreadedBenchScope scope(threaded);
-    if (scope.device == nullptr || scope.program->GetGpuProgram() == nullptr)
-    {
-        state.SkipWithError("no GLES device");
-        return;
-    }
-    for (auto _ : state)
-        scope.ChunksFrame();
-    state.SetItemsProcessed(state.iterations() * kChunks);
-}
-
 void BM_ThreadedClientDynamicChunks(benchmark::State& state)
 {
-    RunChunks(state, true);
+    RunFrames(state, true, &ThreadedBenchScope::ChunksFrame, kChunks);
 }
 BENCHMARK(BM_ThreadedClientDynamicChunks)->Unit(benchmark::kMillisecond);
 
 void BM_DirectGLESDynamicChunks(benchmark::State& state)
 {
-    RunChunks(state, false);
+    RunFrames(state, false, &ThreadedBenchScope::ChunksFrame, kChunks);
 }
 BENCHMARK(BM_DirectGLESDynamicChunks)->Unit(benchmark::kMillisecond);
 
