@@ -105,7 +105,7 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
         CopyHandle(c.record.chunk, handle);
         if (m_Client.Write(kGfxCmdDynamicVBOChunkDraw, c))
         {
-            ProducerConsumerBuffer& stream = m_Client.GetMainStream();
+            ProducerConsumerBuffer& stream = m_Client.CurrentStream();
             stream.WriteStreamingData(chunk.vertices, chunk.stride * vertices, 4, kGfxStreamPieceSize);
             if (indices > 0)
                 stream.WriteStreamingData(chunk.indices, 2 * indices, 4, kGfxStreamPieceSize);

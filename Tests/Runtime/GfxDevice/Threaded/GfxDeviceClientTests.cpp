@@ -979,6 +979,32 @@ TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullS
     Sync();
 }
 
+TEST_F(ClientOverRecording, ARecordedChunkKeepsItsBytesInTheList)
+{
+    Start(true);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    ASSERT_TRUE(m_Client->BeginRecording());
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 1500, 0, kPrimitiveTriangles, &handle)); // 6,000 bytes: more than one piece
+    std::vector<uint8_t> bytes(6000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13);
+    std::memcpy(handle.vertexData, bytes.data(), bytes.size());
+    store.ReleaseChunk(handle, 1500, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    list->Call(*m_Client, nullptr);
+    m_Client->SetViewport(RectInt{4, 4, 4, 4});
+    Sync();
+    list->Release();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    EXPECT_EQ(backEnd.draws.size(), 2u) << "at the recording's end and at the call";
+    EXPECT_TRUE(backEnd.chunks[handle.chunkID].vertices == bytes);
+    EXPECT_EQ(Count("SetViewport 4 4 4 4"), 1u) << "the main stream stayed in step";
+}
+
 TEST_F(ClientOverRecording, ListsCallListsFourLevelsDeepAndNoDeeper)
 {
     Start(true);
