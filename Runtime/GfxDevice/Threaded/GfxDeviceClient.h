@@ -389,7 +389,9 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
         // waits for an answer, or must not run twice, cannot be played again.
         if (info->then == kGfxCommandThenWAIT)
             ++m_Recording.answers;
-        if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id))
+        // A fence or a present handed out once must not signal again at every call.
+        const bool once = id == kGfxCmdInsertCPUFence || id == kGfxCmdPresentFrame;
+        if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id) || once)
             m_Recording.notRecordable = true;
         return true;
     }

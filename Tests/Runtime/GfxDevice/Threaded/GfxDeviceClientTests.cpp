@@ -914,6 +914,15 @@ TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceTh
     Sync();
     EXPECT_EQ(Count("UploadTexture2D 12 1024 16 16"), 1u);
     EXPECT_EQ(Count("SetViewport 3 3 3 3"), 1u);
+
+    // Behind the thread a CPU fence handed out while recording passes once, at the recording's end;
+    // without it the fence is not recorded at all.
+    ASSERT_TRUE(m_Client->BeginRecording());
+    const uint32_t fence = m_Client->InsertCPUFence();
+    EXPECT_EQ(m_Client->EndRecording(&list, nullptr), !GetParam());
+    m_Client->WaitOnCPUFence(fence);
+    if (list != nullptr)
+        list->Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
