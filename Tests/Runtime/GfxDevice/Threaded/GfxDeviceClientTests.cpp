@@ -925,6 +925,18 @@ TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceTh
         list->Release();
 }
 
+TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBusiness)
+{
+    // The back-end recreates its objects itself when it finds its context lost; from the client the
+    // call would recreate them under a context that is fine.
+    Start(GetParam());
+    const int acquires = m_BackEnd->contextAcquires;
+    m_Client->RecreateDeviceResources();
+    Sync();
+    EXPECT_EQ(Count("RecreateDeviceResources"), 0u);
+    EXPECT_EQ(m_BackEnd->contextAcquires, acquires) << "no hand-over for it either";
+}
+
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
 
 TEST(GfxDeviceClientStream, ComputeBindingsAreWrittenFieldByFieldWithoutAlignmentSkips)
