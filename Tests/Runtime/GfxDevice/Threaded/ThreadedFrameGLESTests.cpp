@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
@@ -153,7 +154,8 @@ std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
 
 // Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
 // stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
-// a scissored draw and a quad from the transient store; read back through the device.
+// a scissored draw (a display list behind the render thread) and a quad from the transient store;
+// read back through the device.
 std::vector<Pixel> DrawScene(GfxDevice& device)
 {
     SceneDrawer scene(device);
@@ -220,13 +222,34 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
         scene.Draw(textured, scene.Quad(x0, -1, x0 + 0.5f, 0.5f));
     }
 
-    // Scissored: only the lower-left 16 x 16 of a full-screen quad.
-    device.SetScissorRect(RectInt{0, 0, 16, 16});
+    // Scissored: only the lower-left 16 x 16 of a full-screen quad. Behind the render thread it is a
+    // display list, played at its recording's end and called once more.
     ShaderPropertySheet white(MemoryLabel::Shader);
     white.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 1, 1, 1), 0);
     scene.Bind(solid, white);
-    scene.Draw(solid, scene.Quad(-1, -1, 1, 1));
-    device.DisableScissor();
+    GfxBuffer* fullScreen = scene.Quad(-1, -1, 1, 1);
+    auto* client = dynamic_cast<GfxDeviceClient*>(&device);
+    const bool recorded = client != nullptr && client->IsThreaded();
+    if (recorded)
+    {
+        EXPECT_TRUE(client->BeginRecording());
+    }
+    for (int pass = 0; pass < (recorded ? 1 : 2); ++pass)
+    {
+        device.SetScissorRect(RectInt{0, 0, 16, 16});
+        scene.Draw(solid, fullScreen);
+        device.DisableScissor();
+    }
+    if (recorded)
+    {
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->EndRecording(&list, nullptr));
+        if (list != nullptr)
+        {
+            list->Call(*client, nullptr);
+            list->Release();
+        }
+    }
 
     ShaderPropertySheet cyan(MemoryLabel::Shader);
     cyan.SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 1, 1), 0);
