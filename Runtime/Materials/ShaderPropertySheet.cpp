@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 
 namespace
@@ -769,3 +770,21 @@ void DynamicPropertySheet::ApplyBuiltinParameters(GfxDevice& device) const
         device.SetBuiltinVector(entry.builtinID - kBuiltinVectorParamTag, value);
     }
 }
+
+// The threaded device client copies sheets into its command stream in the stream form above.
+namespace
+{
+const ThreadedSheetHooks kThreadedSheetHooks = {
+    [](const ShaderPropertySheet& sheet) { return sheet.GetPropertyCount(); },
+    [](const ShaderPropertySheet& sheet) { return sheet.ComputeSerializedSize(); },
+    [](const ShaderPropertySheet& sheet, uint8_t* destination) { sheet.WriteSerialized(destination); },
+    [](GfxDevice& device, const uint8_t* bytes, size_t size) {
+        ShaderPropertySheet copy(MemoryLabel::TempAlloc);
+        if (!copy.ReadSerialized(bytes, size))
+            return false;
+        device.ApplyShaderProperties(copy);
+        return true;
+    },
+};
+const bool kThreadedSheetHooksInstalled = (SetThreadedSheetHooks(&kThreadedSheetHooks), true);
+} // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <map>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -69,6 +72,61 @@ public:
         DynamicVBO::BeginFrame(frame);
     }
     std::vector<uint32_t> frames;
+};
+
+// A transient store that keeps each chunk's bytes and logs the draws, for tests of what reaches a
+// back-end's store.
+class ChunkRecordingDynamicVBO : public DynamicVBO
+{
+public:
+    struct Chunk
+    {
+        std::vector<uint8_t> vertices;
+        std::vector<uint16_t> indices;
+        uint32_t stride = 0;
+    };
+    struct Draw
+    {
+        uint32_t chunkID;
+        uint32_t channels;
+        uint32_t availableChannels;
+        VertexDeclaration* declaration;
+        std::vector<DynamicVBOChunkRange> ranges;
+    };
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, GfxPrimitiveType, DynamicVBOChunkHandle* handle) override
+    {
+        if (!IsChunkHandleValid(*handle))
+            *handle = CreateChunkHandle();
+        Chunk& chunk = chunks[handle->chunkID];
+        chunk.stride = stride;
+        chunk.vertices.assign(static_cast<size_t>(stride) * maxVertices, 0);
+        chunk.indices.assign(maxIndices, 0);
+        handle->vertexData = maxVertices != 0 ? chunk.vertices.data() : nullptr;
+        handle->indexData = maxIndices != 0 ? chunk.indices.data() : nullptr;
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t vertices, uint32_t indices) override
+    {
+        Chunk& chunk = chunks[handle.chunkID];
+        chunk.vertices.resize(static_cast<size_t>(chunk.stride) * vertices);
+        chunk.indices.resize(indices);
+        handle.vertexData = handle.indexData = nullptr;
+    }
+    void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
+                   VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount) override
+    {
+        // As the stores do: a chunk without vertices, or indexed without indices, draws nothing.
+        const auto found = chunks.find(handle.chunkID);
+        if (found == chunks.end() || found->second.vertices.empty() ||
+            (found->second.indices.capacity() != 0 && found->second.indices.empty()))
+            return;
+        Draw draw{handle.chunkID, channels.channelMask, availableChannels, declaration, {}};
+        if (ranges != nullptr)
+            draw.ranges.assign(ranges, ranges + rangeCount);
+        draws.push_back(draw);
+    }
+    std::map<uint32_t, Chunk> chunks;
+    std::vector<Draw> draws;
 };
 
 class RecordingGfxBuffer : public GfxBuffer
@@ -316,6 +374,93 @@ public:
         lastIndexBuffer = indexBuffer;
     }
 
+    // Constant buffers get ids from 100 up; an update records the ids and the bytes it would upload.
+    void CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            outIds[i] = nextConstantBuffer++;
+            RecordValues("CreateComputeConstantBuffer", {static_cast<long long>(outIds[i]), sizes[i]});
+        }
+    }
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* ids) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            RecordValues("DestroyComputeConstantBuffer", {static_cast<long long>(ids[i])});
+            ids[i] = 0;
+        }
+    }
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                      const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data) override
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            RecordValues("UpdateComputeConstantBuffer", {static_cast<long long>(ids[i]), bindIndices[i], (dirtyMask >> i) & 1u});
+            if (data != nullptr && bindIndices[i] >= 0 && (dirtyMask & (1u << i)) != 0)
+                constantBufferBytes.emplace_back(data + offsets[i], data + offsets[i] + sizes[i]);
+        }
+    }
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override
+    {
+        for (int i = 0; i < bindings.textureCount; ++i)
+            RecordValues("BindComputeTexture", {static_cast<long long>(bindings.textures[i].texture), bindings.textures[i].unit,
+                                                bindings.textures[i].samplerKind});
+        for (int i = 0; i < bindings.bufferCount; ++i)
+            RecordValues("BindComputeBuffer", {static_cast<long long>(bindings.buffers[i].buffer), bindings.buffers[i].binding,
+                                               static_cast<long long>(bindings.buffers[i].counterBinding)});
+        for (int i = 0; i < bindings.randomWriteCount; ++i)
+            RecordValues("BindRandomWrite", {bindings.randomWrites[i].target, static_cast<long long>(bindings.randomWrites[i].id),
+                                             static_cast<long long>(bindings.randomWrites[i].counterBinding)});
+    }
+    void SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer) override
+    {
+        RecordValues("SkinOnGPU", {info.sourceStride, info.vertexCount, info.bonesPerVertex, info.channelMask, info.lastInBatch ? 1 : 0});
+        skinBuffers = {info.sourceBuffer, info.boneBuffer, info.destinationBuffer};
+        skinPose = poseBuffer;
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int count, int format,
+                              int, uint32_t, int) override
+    {
+        RecordValues("UploadTexture2DArray", {static_cast<long long>(texture), static_cast<long long>(elementSize), width, height, count,
+                                              format});
+        uploadedTexture.assign(data, data + elementSize * static_cast<size_t>(count));
+    }
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format, int,
+                                uint32_t, int) override
+    {
+        RecordValues("UploadTextureCubeArray", {static_cast<long long>(texture), static_cast<long long>(faceSize), width, count, format});
+        uploadedTexture.assign(data, data + faceSize * 6u * static_cast<size_t>(count));
+    }
+
+    class PoseBuffer : public GPUSkinPoseBuffer
+    {
+    public:
+        uint32_t GetBoneCapacity() const override { return 0; }
+    };
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override { return &poseBuffer; }
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) override { this->Record("DeleteGPUSkinPoseBuffer"); }
+
+    // A test that checks the sheets a replay applies reads them here (the sheet lives only during the call).
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override
+    {
+        this->Record("ApplyShaderProperties");
+        if (onApplyShaderProperties)
+            onApplyShaderProperties(properties);
+    }
+    std::function<void(const ShaderPropertySheet&)> onApplyShaderProperties;
+
+    // A back-end whose context is lost answers false; the worker then draws nothing.
+    bool IsValidState() override { return validState; }
+    DynamicVBO* CreateDynamicVBO() override { return TAVIX_NEW(ChunkRecordingDynamicVBO, MemoryLabel::GfxDevice); }
+    ChunkRecordingDynamicVBO& Chunks() { return static_cast<ChunkRecordingDynamicVBO&>(this->GetDynamicVBO()); }
+    std::atomic<bool> validState{true};
+
+    PoseBuffer poseBuffer;
+    ComputeBufferID nextConstantBuffer = 100;
+    std::vector<std::vector<uint8_t>> constantBufferBytes;
+    std::vector<GfxBuffer*> skinBuffers;
+    GPUSkinPoseBuffer* skinPose = nullptr;
     ComputeProgram computeProgram{77};
     std::vector<uint8_t> computeData;
     GfxBuffer* lastIndexBuffer = nullptr;

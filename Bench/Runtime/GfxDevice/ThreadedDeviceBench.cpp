@@ -10,21 +10,27 @@
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
 // One frame of 1,000 draws, each a set pass with a new colour, a world matrix and DrawBuffers, on the
 // GLES device directly and through the threaded client over it (compare main-thread CPU time and
 // wall time, the frame ending when the render thread has finished it). And the stream itself: 100,000
-// state commands written and read back against a memcpy of the same bytes.
+// state commands written and read back against a memcpy of the same bytes. Then 10,000 transient
+// chunks through each device, and a recorded list of 200 operations called against issuing them.
 namespace
 {
 constexpr int kDraws = 1000;
+constexpr int kChunks = 10000;
+constexpr int kListOperations = 200;
+constexpr int kListCallsPerFrame = 20;
 constexpr float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
 constexpr uint16_t kTriangleIndices[3] = {0, 1, 2};
 
@@ -108,6 +114,41 @@ public:
         device->Finish();
     }
 
+    // 10,000 triangles, each its own chunk of the device's transient store.
+    void ChunksFrame()
+    {
+        device->BeginFrame();
+        SetPass();
+        DynamicVBO& store = device->GetDynamicVBO();
+        for (int i = 0; i < kChunks; ++i)
+        {
+            DynamicVBOChunkHandle handle;
+            if (!store.GetChunk(12, 3, 3, kPrimitiveTriangles, &handle))
+                continue;
+            std::memcpy(handle.vertexData, kTriangle, sizeof(kTriangle));
+            std::memcpy(handle.indexData, kTriangleIndices, sizeof(kTriangleIndices));
+            store.ReleaseChunk(handle, 3, 3);
+            store.DrawChunk(handle, channels, 1, declaration, nullptr, 0);
+        }
+        device->EndFrame();
+        device->DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+        device->Finish();
+    }
+
+    // 100 world matrices and draws: 200 operations.
+    void StateAndDraws()
+    {
+        const VertexStreamSource stream{vertices, 12};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+        Matrix4x4f world = Matrix4x4f::identity;
+        for (int i = 0; i < kListOperations / 2; ++i)
+        {
+            world[12] = static_cast<float>(i % 16) * 0.01f;
+            device->SetWorldMatrix(world);
+            device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+        }
+    }
+
     GfxDevice* device = nullptr;
     ShadeForm::SubProgram* program = nullptr;
     GfxBuffer* vertices = nullptr;
@@ -120,7 +161,8 @@ public:
     dynamic_array<uint8_t> values{MemoryLabel::TempAlloc};
 };
 
-void RunFrames(benchmark::State& state, bool threaded)
+// frame: one frame of the scope's work, items of it processed.
+void RunFrames(benchmark::State& state, bool threaded, void (ThreadedBenchScope::*frame)(), int items)
 {
     ThreadedBenchScope scope(threaded);
     if (scope.device == nullptr || scope.program->GetGpuProgram() == nullptr)
@@ -129,21 +171,83 @@ void RunFrames(benchmark::State& state, bool threaded)
         return;
     }
     for (auto _ : state)
-        scope.Frame();
-    state.SetItemsProcessed(state.iterations() * kDraws);
+        (scope.*frame)();
+    state.SetItemsProcessed(state.iterations() * items);
 }
 
 void BM_ThreadedClientFrame1000Draws(benchmark::State& state)
 {
-    RunFrames(state, true);
+    RunFrames(state, true, &ThreadedBenchScope::Frame, kDraws);
 }
 BENCHMARK(BM_ThreadedClientFrame1000Draws)->Unit(benchmark::kMillisecond);
 
 void BM_DirectGLESFrame1000Draws(benchmark::State& state)
 {
-    RunFrames(state, false);
+    RunFrames(state, false, &ThreadedBenchScope::Frame, kDraws);
 }
 BENCHMARK(BM_DirectGLESFrame1000Draws)->Unit(benchmark::kMillisecond);
+
+void BM_ThreadedClientDynamicChunks(benchmark::State& state)
+{
+    RunFrames(state, true, &ThreadedBenchScope::ChunksFrame, kChunks);
+}
+BENCHMARK(BM_ThreadedClientDynamicChunks)->Unit(benchmark::kMillisecond);
+
+void BM_DirectGLESDynamicChunks(benchmark::State& state)
+{
+    RunFrames(state, false, &ThreadedBenchScope::ChunksFrame, kChunks);
+}
+BENCHMARK(BM_DirectGLESDynamicChunks)->Unit(benchmark::kMillisecond);
+
+// A recorded list of 200 operations called against the same operations issued through the client.
+void RunListOperations(benchmark::State& state, bool recorded)
+{
+    ThreadedBenchScope scope(true);
+    if (scope.device == nullptr || scope.program->GetGpuProgram() == nullptr)
+    {
+        state.SkipWithError("no GLES device");
+        return;
+    }
+    auto& client = static_cast<GfxDeviceClient&>(*scope.device);
+    ThreadedDisplayList* list = nullptr;
+    client.BeginFrame();
+    scope.SetPass();
+    client.BeginRecording();
+    scope.StateAndDraws();
+    client.EndRecording(&list, nullptr);
+    client.EndFrame();
+    client.Finish();
+    // A frame of 20 calls, ended when the render thread has played it, so the worker never falls
+    // more than a frame behind.
+    for (auto _ : state)
+    {
+        client.BeginFrame();
+        for (int call = 0; call < kListCallsPerFrame; ++call)
+        {
+            if (recorded && list != nullptr)
+                list->Call(client, nullptr);
+            else
+                scope.StateAndDraws();
+        }
+        client.EndFrame();
+        client.Finish();
+    }
+    if (list != nullptr)
+        list->Release();
+    state.SetItemsProcessed(state.iterations() * kListOperations * kListCallsPerFrame);
+}
+
+void BM_ThreadedClientCallRecordedList(benchmark::State& state)
+{
+    RunListOperations(state, true);
+}
+BENCHMARK(BM_ThreadedClientCallRecordedList)->Unit(benchmark::kMicrosecond);
+
+void BM_ThreadedClientSameOperations(benchmark::State& state)
+{
+    RunListOperations(state, false);
+}
+BENCHMARK(BM_ThreadedClientSameOperations)->Unit(benchmark::kMicrosecond);
 
 constexpr int kStateCommands = 100000;
 
@@ -157,18 +261,18 @@ void BM_CommandStreamStateCommands(benchmark::State& state)
     for (auto _ : state)
     {
         stream.ResetPositions();
+        // As the client writes commands and the worker reads them.
         for (int i = 0; i < kStateCommands; ++i)
         {
-            writer.Id(kGfxCmdSetViewport);
             CmdRect c{RectInt{i, 0, 64, 64}};
-            c.Transfer(writer);
+            writer.Command(kGfxCmdSetViewport, c);
         }
         writer.Publish();
         for (int i = 0; i < kStateCommands; ++i)
         {
             checksum += reader.Id();
             CmdRect c;
-            c.Transfer(reader);
+            reader.Read(c);
             checksum += c.rect.x;
         }
         benchmark::DoNotOptimize(checksum);

@@ -106,6 +106,9 @@ public:
     uint8_t* GetData() const { return m_Data; }
     int32_t GetMode() const { return m_Mode; }
     uint32_t GetWriterOffset() const { return m_Writer.offset; }
+    // How far each side may go in its lap without waiting (items ending at or below it are ready).
+    uint32_t GetWriterLimit() const { return m_Writer.limit; }
+    uint32_t GetReaderLimit() const { return m_Reader.limit; }
     uint32_t GetWriterBase() const { return m_Writer.base; }
     uint32_t GetReaderOffset() const { return m_Reader.offset; }
     uint32_t GetReaderBase() const { return m_Reader.base; }

@@ -22,3 +22,11 @@ bool IsReservedGfxCommand(uint32_t id)
     const bool performedAnyway = id == kGfxCmdHandleInvalidState || id == kGfxCmdSwitchStream || id == kGfxCmdReturnToMainStream;
     return !info->written && !performedAnyway;
 }
+
+bool IsUncacheableGfxCommand(uint32_t id)
+{
+    return (id >= kGfxCmdUploadTexture2D && id <= kGfxCmdUploadTextureCubeArray) ||
+           (id >= kGfxCmdCreateSparseTexture && id <= kGfxCmdCopyTextureRegion) || id == kGfxCmdDestroySubProgram ||
+           id == kGfxCmdDestroyGpuProgram || id == kGfxCmdSetComputeBufferData || id == kGfxCmdCreateComputeProgram ||
+           (id >= kGfxCmdSetTextureName && id <= kGfxCmdSetShaderProgramName);
+}

@@ -220,3 +220,6 @@ const GfxCommandInfo* GetGfxCommandInfo(uint32_t id);
 // Ids the worker reports as not handled: outside the range, or listed as never written (except the
 // ones it still performs: 10084 and the stream switches).
 bool IsReservedGfxCommand(uint32_t id);
+// Commands a display list cannot play again: uploads and copies of texture data, destruction of
+// programs, compute data and programs, names.
+bool IsUncacheableGfxCommand(uint32_t id);

@@ -132,6 +132,20 @@ struct CmdSetTextureParams
     void Transfer(S& s) { s.Record(record); }
 };
 
+// 10034: a property sheet in its stream form.
+struct CmdApplyShaderProperties
+{
+    uint64_t size = 0;
+    const void* bytes = nullptr;
+    uint64_t LargestInlineItem() const { return size; }
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U64(size);
+        s.Bytes(bytes, static_cast<uint32_t>(size));
+    }
+};
+
 // 10036: the stage programs and layouts; each present stage's block follows (client and worker).
 struct CmdSetShaders
 {
@@ -179,6 +193,28 @@ struct CmdUpdateSkinPoses
         s.Ptr(poseBuffer);
         s.U32(boneCount);
     }
+};
+
+// 10055: the skinning job with its proxies; the worker swaps in the real buffers.
+struct CmdSkinOnGPU
+{
+    struct Record
+    {
+        ThreadedBuffer* source;
+        uint32_t sourceStride;
+        uint32_t unwritten0;
+        ThreadedBuffer* bones;
+        ThreadedGPUSkinPoseBuffer* poseBuffer;
+        ThreadedBuffer* destination;
+        uint32_t vertexCount;
+        int32_t bonesPerVertex;
+        uint32_t channelMask;
+        uint8_t lastInBatch;
+        uint8_t unwritten1[3];
+    } record{};
+    static_assert(sizeof(Record) == 56);
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
 };
 
 // 10056, 10057, 10058: surface and format (or previous texture).
@@ -330,6 +366,50 @@ struct CmdUploadTexture3D
     static_assert(sizeof(Record) == 32);
     template <class S>
     void Transfer(S& s) { s.Record(record); }
+};
+
+// 10073; the elements follow as bulk data under the upload flags.
+struct CmdUploadTexture2DArray
+{
+    struct Record
+    {
+        TextureID texture;
+        uint32_t unwritten0;
+        uint64_t elementSize;
+        int32_t width;
+        int32_t height;
+        int32_t count;
+        int32_t format;
+        int32_t mipCount;
+        uint32_t uploadFlags;
+        int32_t colorSpace;
+        uint32_t unwritten1;
+    } record{};
+    static_assert(sizeof(Record) == 48);
+    uint64_t DataSize() const { return record.elementSize * static_cast<uint64_t>(record.count > 0 ? record.count : 0); }
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
+};
+
+// 10074; six faces per cube follow as bulk data.
+struct CmdUploadTextureCubeArray
+{
+    struct Record
+    {
+        TextureID texture;
+        uint32_t unwritten0;
+        uint64_t faceSize;
+        int32_t width;
+        int32_t count;
+        int32_t format;
+        int32_t mipCount;
+        uint32_t uploadFlags;
+        int32_t colorSpace;
+    } record{};
+    static_assert(sizeof(Record) == 40);
+    uint64_t DataSize() const { return record.faceSize * 6u * static_cast<uint64_t>(record.count > 0 ? record.count : 0); }
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
 };
 
 // 10078
@@ -585,8 +665,8 @@ struct CmdObjectName
     }
 };
 
-// --- Commands whose replay is the second part's (dynamic geometry, display lists, asynchronous
-// uploads): the worker reads them whole and skips them so the stream stays in step. ---------------
+// --- Dynamic geometry, display lists and asynchronous uploads. The geometry-job and upload commands
+// are not played yet: the worker reads them whole and skips them so the stream stays in step. -----
 
 // 10042
 struct CmdScheduleGeometryJobs
@@ -826,6 +906,131 @@ struct CmdResolveComputeResources
     static_assert(sizeof(Record) == 40);
     template <class S>
     void Transfer(S& s) { s.Record8(record); }
+};
+
+// 10153, 10154: the count, then each record as an item of its own.
+struct CmdConstantBufferRecords
+{
+    uint32_t count = 0;
+    ComputeConstantBufferRecord* records[kMaxComputeConstantBuffers] = {};
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(count);
+        if (count > kMaxComputeConstantBuffers)
+            count = 0; // never written so; a reader of a damaged stream stops here
+        for (uint32_t i = 0; i < count; ++i)
+            s.Ptr(records[i]);
+    }
+};
+
+// 10157: count and dirty mask, per buffer its record, bind index, size and offset, then the data size;
+// the data follows in the streamed form.
+struct CmdUpdateComputeConstantBuffers
+{
+    struct Entry
+    {
+        ComputeConstantBufferRecord* record = nullptr;
+        uint32_t bindIndex = 0;
+        uint32_t size = 0;
+        uint32_t offset = 0;
+    };
+    uint32_t count = 0;
+    uint32_t dirtyMask = 0;
+    Entry entries[kMaxComputeConstantBuffers] = {};
+    uint64_t dataSize = 0;
+    template <class S>
+    void Transfer(S& s)
+    {
+        s.U32(count);
+        if (count > kMaxComputeConstantBuffers)
+            count = 0;
+        s.U32(dirtyMask);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            s.Ptr(entries[i].record);
+            s.U32(entries[i].bindIndex);
+            s.U32(entries[i].size);
+            s.U32(entries[i].offset);
+        }
+        s.U64(dataSize);
+    }
+};
+
+// 10159: the bindings of a dispatch, one field per item. Textures (texture, unit, sampler kind); the
+// sampler group stays empty (the device's samplers come with the textures); buffers (id, binding,
+// counter binding); random writes (target, id, two unused words, counter binding). The counter
+// bindings are 8-byte items at 4-byte alignment.
+struct CmdUpdateComputeResources
+{
+    ComputeResourceBindings bindings;
+    // Where the reader puts the arrays; the writer reads the caller's.
+    dynamic_array<ComputeTextureBinding>* textureStore = nullptr;
+    dynamic_array<ComputeBufferBinding>* bufferStore = nullptr;
+    dynamic_array<ComputeRandomWriteBinding>* randomWriteStore = nullptr;
+
+    template <class S>
+    void Transfer(S& s)
+    {
+        TransferGroup(s, bindings.textures, bindings.textureCount, textureStore, [&s](ComputeTextureBinding& b) {
+            uint32_t unit = static_cast<uint32_t>(b.unit), kind = static_cast<uint32_t>(b.samplerKind);
+            s.U32(b.texture);
+            s.U32(unit);
+            s.U32(kind);
+            b.unit = static_cast<int32_t>(unit);
+            b.samplerKind = static_cast<int32_t>(kind);
+        });
+        uint32_t samplerCount = 0;
+        s.U32(samplerCount);
+        for (uint32_t i = 0; i < samplerCount; ++i)
+        {
+            uint32_t unused = 0;
+            s.U32(unused);
+        }
+        TransferGroup(s, bindings.buffers, bindings.bufferCount, bufferStore, [&s](ComputeBufferBinding& b) {
+            uint32_t binding = static_cast<uint32_t>(b.binding);
+            uint64_t counter = static_cast<uint64_t>(b.counterBinding);
+            s.U32(b.buffer);
+            s.U32(binding);
+            s.U64Packed(counter);
+            b.binding = static_cast<int32_t>(binding);
+            b.counterBinding = static_cast<int64_t>(counter);
+        });
+        TransferGroup(s, bindings.randomWrites, bindings.randomWriteCount, randomWriteStore, [&s](ComputeRandomWriteBinding& b) {
+            uint32_t target = static_cast<uint32_t>(b.target), unused0 = 0, unused1 = 0;
+            uint64_t counter = static_cast<uint64_t>(b.counterBinding);
+            s.U32(target);
+            s.U32(b.id);
+            s.U32(unused0);
+            s.U32(unused1);
+            s.U64Packed(counter);
+            b.target = static_cast<int32_t>(target);
+            b.counterBinding = static_cast<int64_t>(counter);
+        });
+    }
+
+private:
+    // The count, then each element field by field: the writer from a copy of the caller's element,
+    // the reader into its store, which the bindings then name.
+    template <class S, class T, class Fields>
+    static void TransferGroup(S& s, const T*& items, int& count, dynamic_array<T>* store, Fields fields)
+    {
+        uint32_t n = count > 0 ? static_cast<uint32_t>(count) : 0u;
+        s.U32(n);
+        if constexpr (S::kReading)
+        {
+            store->resize_uninitialized(n);
+            items = store->data();
+        }
+        count = static_cast<int>(n);
+        for (uint32_t i = 0; i < n; ++i)
+        {
+            T element = S::kReading ? T{} : items[i];
+            fields(element);
+            if constexpr (S::kReading)
+                (*store)[i] = element;
+        }
+    }
 };
 
 // 10155

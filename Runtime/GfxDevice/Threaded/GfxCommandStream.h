@@ -91,6 +91,12 @@ public:
         m_Stream->PublishWrites();
         m_Published = Position();
     }
+    // The id and the payload's items, at the positions the item-by-item calls give. A command that
+    // stays below the writer's limit is laid out from a local cursor and its end stored once, so
+    // the items do not wait on each other's position through memory; one that reaches the limit
+    // (a wrap, a wait, growth) is written item by item.
+    template <class Payload>
+    void Command(GfxCommandId id, Payload& payload);
 
 private:
     static constexpr uint32_t kPublishFraction = 8;
@@ -104,6 +110,127 @@ private:
     }
     ProducerConsumerBuffer* m_Stream;
 };
+
+// The item calls of GfxCommandWriter and GfxCommandReader over a local cursor between an offset and
+// a limit. An item that does not end at or below the limit sets overflow: the writer then writes
+// nothing more, the reader reads zeros, and the caller does the command item by item instead.
+template <bool Reading>
+class GfxCommandCursor
+{
+public:
+    static constexpr bool kReading = Reading;
+    using Byte = std::conditional_t<Reading, const uint8_t, uint8_t>;
+    template <class T>
+    using Ref = std::conditional_t<Reading, T&, const T&>;
+
+    GfxCommandCursor(Byte* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
+    uint32_t Offset() const { return m_Offset; }
+    bool Overflowed() const { return m_Overflow; }
+
+    void U32(Ref<uint32_t> value) { Item(&value, 4, 4); }
+    void I32(Ref<int32_t> value) { Item(&value, 4, 4); }
+    void F32(Ref<float> value) { Item(&value, 4, 4); }
+    void U8(Ref<uint8_t> value)
+    {
+        if (Byte* item = Reserve(4, 4))
+            Copy(&value, item, 1);
+        else if constexpr (Reading)
+            value = 0;
+    }
+    template <class T>
+    void Ptr(T*& pointer) requires Reading
+    {
+        Item(&pointer, 8, 8);
+    }
+    template <class T>
+    void Ptr(T* const& pointer) requires(!Reading)
+    {
+        Item(&pointer, 8, 8);
+    }
+    void U64(Ref<uint64_t> value) { Item(&value, 8, 8); }
+    void U64Packed(Ref<uint64_t> value) { Item(&value, 8, 4); }
+    template <class T>
+    void Record(T& record) requires Reading { Item(&record, sizeof(T), 4); }
+    template <class T>
+    void Record(const T& record) requires(!Reading) { Item(&record, sizeof(T), 4); }
+    template <class T>
+    void Record8(T& record) requires Reading { Item(&record, sizeof(T), 8); }
+    template <class T>
+    void Record8(const T& record) requires(!Reading) { Item(&record, sizeof(T), 8); }
+    template <class T>
+    void Array(const T*& items, uint32_t count, uint32_t alignment = 4) requires Reading
+    {
+        items = reinterpret_cast<const T*>(Reserve(static_cast<uint32_t>(sizeof(T)) * count, alignment));
+    }
+    template <class T>
+    void Array(const T* const& items, uint32_t count, uint32_t alignment = 4) requires(!Reading)
+    {
+        const uint32_t size = static_cast<uint32_t>(sizeof(T)) * count;
+        if (Byte* item = Reserve(size, alignment); item != nullptr && size != 0)
+            std::memcpy(item, items, size);
+    }
+    void Bytes(const void*& data, uint32_t size) requires Reading { data = Reserve(GfxStreamRound4(size), 4); }
+    void Bytes(const void* const& data, uint32_t size) requires(!Reading)
+    {
+        if (Byte* item = Reserve(GfxStreamRound4(size), 4); item != nullptr && size != 0)
+            std::memcpy(item, data, size);
+    }
+
+private:
+    Byte* Reserve(uint32_t size, uint32_t alignment)
+    {
+        // Alignments are 4 or 8, as in the buffer's own reservation.
+        const uint32_t start = alignment > 4 ? (m_Offset + alignment - 1) & ~(alignment - 1) : m_Offset;
+        const uint32_t end = start + size;
+        if (m_Overflow || end > m_Limit || end < start)
+        {
+            m_Overflow = true;
+            return nullptr;
+        }
+        m_Offset = end;
+        return m_Data + start;
+    }
+    template <class Value>
+    void Item(Value* value, uint32_t size, uint32_t alignment)
+    {
+        Byte* item = Reserve(size, alignment);
+        if (item != nullptr)
+            Copy(value, item, size);
+        else if constexpr (Reading)
+            std::memset(static_cast<void*>(value), 0, size);
+    }
+    template <class Value>
+    static void Copy(Value* value, Byte* item, uint32_t size)
+    {
+        if constexpr (Reading)
+            std::memcpy(static_cast<void*>(value), item, size);
+        else
+            std::memcpy(item, static_cast<const void*>(value), size);
+    }
+
+    Byte* m_Data;
+    uint32_t m_Offset;
+    uint32_t m_Limit;
+    bool m_Overflow = false;
+};
+
+template <class Payload>
+void GfxCommandWriter::Command(GfxCommandId id, Payload& payload)
+{
+    if (Position() - m_Published >= m_Stream->GetCapacity() / kPublishFraction)
+        Publish();
+    GfxCommandCursor<false> cursor(m_Stream->GetData(), m_Stream->GetWriterOffset(), m_Stream->GetWriterLimit());
+    const uint32_t value = static_cast<uint32_t>(id);
+    cursor.U32(value);
+    payload.Transfer(cursor);
+    if (!cursor.Overflowed())
+    {
+        m_Stream->SetWriterOffset(cursor.Offset());
+        return;
+    }
+    U32(value);
+    payload.Transfer(*this);
+}
 
 // An inline item needs room for itself and its command's leading items in one lap of the ring.
 constexpr uint32_t kGfxCommandHeaderAllowance = 256;
@@ -163,6 +290,20 @@ public:
         return id;
     }
     void Publish() { m_Stream->PublishReads(); }
+    // A payload's items, as the writer's Command laid them out: from a local cursor while they lie
+    // below the reader's limit, else item by item (waiting, wrapping).
+    template <class Payload>
+    void Read(Payload& payload)
+    {
+        GfxCommandCursor<true> cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
+        payload.Transfer(cursor);
+        if (!cursor.Overflowed())
+        {
+            m_Stream->SetReaderOffset(cursor.Offset());
+            return;
+        }
+        payload.Transfer(*this);
+    }
 
 private:
     void CheckBounds(const void*& item, uint32_t size) const;

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 
+#include <algorithm>
 #include <string>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -11,6 +12,9 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
 
 // The base of every operation here: a command when its flag is set (S serializing, T threaded, T|S
 // either), else the same slot of the back-end with the client's objects replaced by the back-end's
@@ -45,15 +49,17 @@ Record* NewStateRecord(const void* description, size_t size)
 // --- Construction, attachment, destruction ----------------------------------------------------------
 
 GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags, uint32_t mainStreamSize)
-    : m_CreateFlags(flags), m_Threaded(threaded), m_Serializing(threaded), m_Writer(m_MainStream), m_StageScratch(MemoryLabel::GfxThread)
+    : m_CreateFlags(flags), m_Threaded(threaded), m_Serializing(threaded), m_Writer(m_MainStream), m_RecordingWriter(m_Recording.stream)
+    , m_StageScratch(MemoryLabel::GfxThread)
 {
     m_ClientThread = GetCurrentThreadID();
     if (threaded)
         m_MainStream.Create(ProducerConsumerBuffer::kModeRing, mainStreamSize);
+    m_Recording.stream.Create(ProducerConsumerBuffer::kModeGrowable, 0);
     GfxDevice::InvalidateState();
     ResetMatrices();
     if ((flags & (kGfxCreateClientOnly | kGfxCreateSecondary)) == 0)
-        m_Worker = TAVIX_NEW(GfxDeviceWorker, MemoryLabel::GfxThread, 4, &m_MainStream);
+        m_Worker = TAVIX_NEW(GfxDeviceWorker, MemoryLabel::GfxThread, kMaxDisplayListDepth, &m_MainStream);
     m_BackBufferColor = MakeBackBufferRecord(true);
     m_BackBufferDepth = MakeBackBufferRecord(false);
     ThreadedVertexDeclarationCache::Acquire();
@@ -119,6 +125,9 @@ GfxDeviceClient::~GfxDeviceClient()
         TAVIX_DELETE(m_Worker, MemoryLabel::GfxThread);
     m_Worker = nullptr;
     m_MainStream.Release();
+    for (ThreadedDisplayList* list : m_Recording.called)
+        list->Release();
+    m_Recording.stream.Release();
     TAVIX_FREE(MemoryLabel::GfxThread, m_BackBufferColor);
     TAVIX_FREE(MemoryLabel::GfxThread, m_BackBufferDepth);
     m_BackBufferColor = m_BackBufferDepth = nullptr;
@@ -130,16 +139,26 @@ GfxDeviceClient::~GfxDeviceClient()
         TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
     for (auto& entry : m_RasterStates)
         TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
+    // Records the engine never destroyed; the worker is gone, so nothing reads them any more.
+    for (auto& entry : m_ConstantBuffers)
+        TAVIX_DELETE(entry.second, MemoryLabel::GfxThread);
 }
 
 // --- Writing ---------------------------------------------------------------------------------------
 
+namespace
+{
+// A command of the id alone.
+struct CmdNone
+{
+    template <class S>
+    void Transfer(S&) {}
+};
+} // namespace
+
 bool GfxDeviceClient::Write(GfxCommandId id)
 {
-    struct Empty
-    {
-        void Transfer(GfxCommandWriter&) {}
-    } none;
+    CmdNone none;
     return Write(id, none);
 }
 
@@ -153,18 +172,89 @@ void GfxDeviceClient::WriteBulkData(const void* data, uint64_t size, uint32_t fl
 {
     if ((flags & 1u) != 0)
     {
-        m_Writer.Ptr(data);
-        m_Writer.Publish();
+        CurrentWriter().Ptr(data);
+        CurrentWriter().Publish();
         return;
     }
-    if (size > m_MainStream.GetChunkSize() && m_RecordingDepth == 0)
+    if (size > CurrentStream().GetChunkSize() && m_RecordingDepth == 0)
     {
-        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
         return;
     }
-    m_Writer.Publish();
-    m_Writer.Bytes(data, static_cast<uint32_t>(size));
-    m_Writer.Publish();
+    CurrentWriter().Publish();
+    CurrentWriter().Bytes(data, static_cast<uint32_t>(size));
+    CurrentWriter().Publish();
+}
+
+// --- Display lists ---------------------------------------------------------------------------------
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth > 0)
+    {
+        ErrorString("GfxDeviceClient: BeginRecording while a recording is open; recordings do not nest");
+        return false;
+    }
+    m_RecordingDepth = 1;
+    m_Recording.Reset();
+    std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
+    m_Serializing = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** out, const ShaderPropertySheet* properties)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        ErrorString("GfxDeviceClient: EndRecording without BeginRecording");
+        return false;
+    }
+    m_RecordingWriter.Id(kGfxCmdEndDisplayList);
+    ThreadedDisplayList* list = TAVIX_NEW(ThreadedDisplayList, MemoryLabel::GfxDevice, m_Recording, m_Recording.stream.GetData(),
+                                          m_Recording.stream.GetWriterOffset());
+    const bool recordable = !m_Recording.notRecordable;
+    const int32_t answers = m_Recording.answers;
+    std::memcpy(m_StageActive, m_Recording.stageActive, sizeof(m_StageActive));
+    m_Recording.Reset();
+    m_RecordingDepth = 0;
+    m_Serializing = m_Threaded;
+    // The recorded operations have not taken effect yet. What they answer is there once this returns.
+    list->Call(*this, properties);
+    for (int32_t i = 0; i < answers; ++i)
+        WaitForReply();
+    if (!recordable || out == nullptr)
+    {
+        list->Release();
+        return false;
+    }
+    *out = list;
+    return true;
+}
+
+void GfxDeviceClient::SetStencilRefOrBits(int bits)
+{
+    GfxDevice::SetStencilRefOrBits(bits);
+    if (m_RecordingDepth > 0)
+        m_Recording.stencilBits = bits;
+}
+
+void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list)
+{
+    if (list.GetDepth() + 1 > kMaxDisplayListDepth)
+    {
+        ErrorString(Format("GfxDeviceClient: a display list calls lists %d levels deep, more than the %d the worker plays; the "
+                           "recording is dropped after its one call",
+                           list.GetDepth() + 1, kMaxDisplayListDepth));
+        m_Recording.notRecordable = true;
+        return;
+    }
+    list.Retain();
+    m_Recording.called.push_back(&list);
+    m_Recording.depth = std::max(m_Recording.depth, list.GetDepth() + 1);
+    CmdPtr<ThreadedDisplayList> c{&list};
+    Write(kGfxCmdCallDisplayList, c);
 }
 
 // --- State, matrices, viewport ---------------------------------------------------------------------
@@ -419,10 +509,24 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int dimension, int fil
 
 void GfxDeviceClient::ApplyShaderProperties(const ShaderPropertySheet& properties)
 {
-    if (m_Device == nullptr)
+    const ThreadedSheetHooks* sheets = GetThreadedSheetHooks();
+    if (sheets == nullptr)
+    {
+        if (m_Device == nullptr)
+            return;
+        ScopedGfxBackEndAccess access(*this);
+        m_Device->ApplyShaderProperties(properties);
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->ApplyShaderProperties(properties);
+    }
+    if (sheets->propertyCount(properties) == 0)
+        return;
+    TAVIX_CLIENT_FORWARD_OR(m_Device->ApplyShaderProperties(properties));
+    CmdApplyShaderProperties c;
+    c.size = sheets->serializedSize(properties);
+    m_StageScratch.resize_uninitialized(static_cast<size_t>(c.size));
+    sheets->writeSerialized(properties, m_StageScratch.data());
+    c.bytes = m_StageScratch.data();
+    Write(kGfxCmdApplyShaderProperties, c);
 }
 
 // --- Programs --------------------------------------------------------------------------------------
@@ -469,6 +573,13 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
                     *static_cast<const ShaderPropertySheet*>(extra));
     for (int stage = 0; stage < 6; ++stage)
         m_StageActive[stage] = programs[stage] != nullptr ? 1 : 0;
+    if (m_RecordingDepth > 0)
+    {
+        // The parameter values are not patched at later calls yet: a list would keep these.
+        std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
+        m_Recording.shaderStagesRecorded = true;
+        m_Recording.notRecordable = true;
+    }
     if (!m_Serializing)
     {
         if (m_Device->IsThreadable())
@@ -483,7 +594,7 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
         c.record.programs[stage] = stagePrograms[stage];
         c.record.layouts[stage] = layouts[stage];
     }
-    m_Writer.Id(kGfxCmdSetShadersMainThread);
+    CurrentWriter().Id(kGfxCmdSetShadersMainThread);
     c.Transfer(m_Writer);
     for (int stage = 0; stage < 6; ++stage)
     {
@@ -500,9 +611,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
             }
         }
         const uint32_t size = static_cast<uint32_t>(end - begin);
-        m_Writer.U32(size);
+        CurrentWriter().U32(size);
         const void* block = blocks[stage];
-        m_Writer.Bytes(block, size);
+        CurrentWriter().Bytes(block, size);
     }
 }
 
@@ -736,10 +847,10 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, const 
     proxy->boneCount = boneCount;
     TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->UpdateSkinPoseBuffer(proxy->real, poses, boneCount));
     CmdUpdateSkinPoses c{proxy, static_cast<uint32_t>(boneCount)};
-    m_Writer.Id(kGfxCmdUpdateSkinPoseBuffer);
+    CurrentWriter().Id(kGfxCmdUpdateSkinPoseBuffer);
     c.Transfer(m_Writer);
     WriteBulkData(poses, 64ull * static_cast<uint64_t>(boneCount), 0);
-    m_Writer.Publish();
+    CurrentWriter().Publish();
 }
 
 // --- Render surfaces --------------------------------------------------------------------------------
@@ -1416,12 +1527,10 @@ void GfxDeviceClient::SetShaderProgramName(GpuProgram* program, const char* name
 
 // --- The rest: forwarded, answered here, or under the hand-over ----------------------------------------
 
+// The back-end recreates its own objects when it finds its context lost (HandleInvalidState on the
+// thread that owns it); the client holds nothing of the context to recreate.
 void GfxDeviceClient::RecreateDeviceResources()
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->RecreateDeviceResources();
 }
 
 void GfxDeviceClient::WakeRenderThread()
@@ -1559,12 +1668,7 @@ void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
 
 DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
 {
-    if (m_Device == nullptr)
-        return nullptr;
-    if (m_Threaded)
-        ErrorString("GfxDeviceClient: dynamic geometry does not run behind the threaded client yet");
-    ScopedGfxBackEndAccess access(*this);
-    return m_Device->CreateDynamicVBO();
+    return TAVIX_NEW(ThreadedDynamicVBO, MemoryLabel::GfxDevice, *this);
 }
 
 void GfxDeviceClient::ForwardToGlobalObject(int a, int b)
@@ -1630,31 +1734,45 @@ void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int 
 void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth,
                                            int format, int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount, uploadFlags, colorSpace);
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTexture2DArray(texture, data, elementSize, width, height, depth, format,
+        mipCount, uploadFlags, colorSpace));
+    CmdUploadTexture2DArray c;
+    c.record = CmdUploadTexture2DArray::Record{texture, 0, elementSize, width, height, depth, format, mipCount, uploadFlags, colorSpace, 0};
+    if (Write(kGfxCmdUploadTexture2DArray, c))
+        WriteBulkData(data, c.DataSize(), uploadFlags);
 }
 
 void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
                                              int mipCount, uint32_t uploadFlags, int colorSpace)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UploadTextureCubeArray(texture, data, faceSize, width, count, format, mipCount, uploadFlags, colorSpace);
+    TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTextureCubeArray(texture, data, faceSize, width, count, format, mipCount,
+        uploadFlags, colorSpace));
+    CmdUploadTextureCubeArray c;
+    c.record = CmdUploadTextureCubeArray::Record{texture, 0, faceSize, width, count, format, mipCount, uploadFlags, colorSpace};
+    if (Write(kGfxCmdUploadTextureCubeArray, c))
+        WriteBulkData(data, c.DataSize(), uploadFlags);
 }
 
 void GfxDeviceClient::SkinOnGPU(const GPUSkinningInfo& info, GPUSkinPoseBuffer* poseBuffer)
 {
-    if (m_Device == nullptr)
+    ThreadedGPUSkinPoseBuffer* pose = static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer);
+    if (!m_Threaded)
+    {
+        if (m_Device == nullptr)
+            return;
+        GPUSkinningInfo real = info;
+        real.sourceBuffer = RealBufferOf(info.sourceBuffer);
+        real.boneBuffer = RealBufferOf(info.boneBuffer);
+        real.destinationBuffer = RealBufferOf(info.destinationBuffer);
+        m_Device->SkinOnGPU(real, pose != nullptr ? pose->real : nullptr);
         return;
-    ScopedGfxBackEndAccess access(*this);
-    GPUSkinningInfo real = info;
-    real.sourceBuffer = RealBufferOf(info.sourceBuffer);
-    real.boneBuffer = RealBufferOf(info.boneBuffer);
-    real.destinationBuffer = RealBufferOf(info.destinationBuffer);
-    m_Device->SkinOnGPU(real, poseBuffer != nullptr ? static_cast<ThreadedGPUSkinPoseBuffer*>(poseBuffer)->real : nullptr);
+    }
+    CmdSkinOnGPU c;
+    c.record = CmdSkinOnGPU::Record{static_cast<ThreadedBuffer*>(info.sourceBuffer), info.sourceStride, 0,
+                                    static_cast<ThreadedBuffer*>(info.boneBuffer), pose,
+                                    static_cast<ThreadedBuffer*>(info.destinationBuffer), info.vertexCount, info.bonesPerVertex,
+                                    info.channelMask, static_cast<uint8_t>(info.lastInBatch ? 1 : 0), {}};
+    Write(kGfxCmdSkinOnGPU, c);
 }
 
 // --- Compute and procedural draws -----------------------------------------------------------------------------
@@ -1684,7 +1802,7 @@ void GfxDeviceClient::SetComputeBufferData(ComputeBufferID buffer, const void* d
     TAVIX_CLIENT_FORWARD_OR(m_Device->SetComputeBufferData(buffer, data, size));
     CmdComputeBufferData c{buffer, static_cast<uint64_t>(size)};
     if (Write(kGfxCmdSetComputeBufferData, c))
-        m_MainStream.WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
 }
 
 void GfxDeviceClient::GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size)
@@ -1721,7 +1839,7 @@ ComputeProgram* GfxDeviceClient::CreateComputeProgram(const uint8_t* code, size_
     }
     CmdCreateComputeProgram c{cell, static_cast<uint64_t>(size)};
     if (Write(kGfxCmdCreateComputeProgram, c))
-        m_MainStream.WriteStreamingData(code, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().WriteStreamingData(code, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
     return reinterpret_cast<ComputeProgram*>(cell);
 }
 
@@ -1756,22 +1874,78 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgram* program, Co
     Write(kGfxCmdResolveComputeProgramResources, c);
 }
 
-// The constant buffers, uniforms and resource bindings have no command in this part: they run on the
-// back-end under the hand-over, with the engine's ids passed as they are.
+// Constant buffers: the engine holds the client's ids, each naming a record on the client; the record
+// holds the back-end's id once the back-end has made the buffer.
+bool GfxDeviceClient::CheckConstantBufferCount(int count, const char* operation) const
+{
+    if (count >= 0 && static_cast<uint32_t>(count) <= kMaxComputeConstantBuffers)
+        return true;
+    ErrorString(Format("GfxDeviceClient: %s with %d constant buffers; at most %u are passed in one call", operation, count,
+                       kMaxComputeConstantBuffers));
+    return false;
+}
+
+ComputeConstantBufferRecord* GfxDeviceClient::ConstantBufferRecordOf(ComputeBufferID id) const
+{
+    const auto it = m_ConstantBuffers.find(id);
+    return it != m_ConstantBuffers.end() ? it->second : nullptr;
+}
+
 void GfxDeviceClient::CreateComputeConstantBuffers(int count, const int* sizes, ComputeBufferID* outIds)
 {
-    if (m_Device == nullptr)
+    if (outIds == nullptr || !CheckConstantBufferCount(count, "CreateComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->CreateComputeConstantBuffers(count, sizes, outIds);
+    CmdConstantBufferRecords c;
+    c.count = static_cast<uint32_t>(count);
+    int backEndSizes[kMaxComputeConstantBuffers] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        ComputeConstantBufferRecord* record = TAVIX_NEW(ComputeConstantBufferRecord, MemoryLabel::GfxThread);
+        record->real = 0;
+        record->size = sizes != nullptr && sizes[i] > 0 ? static_cast<uint32_t>(sizes[i]) : 0u;
+        backEndSizes[i] = static_cast<int>(record->size);
+        c.records[i] = record;
+        outIds[i] = CreateComputeBufferID();
+        m_ConstantBuffers[outIds[i]] = record;
+    }
+    if (!m_Serializing)
+    {
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        if (m_Device != nullptr)
+            m_Device->CreateComputeConstantBuffers(count, backEndSizes, handles);
+        for (int i = 0; i < count; ++i)
+            c.records[i]->real = handles[i];
+        return;
+    }
+    Write(kGfxCmdCreateComputeConstantBuffers, c);
 }
 
 void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeBufferID* ids)
 {
-    if (m_Device == nullptr)
+    if (ids == nullptr || !CheckConstantBufferCount(count, "DestroyComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->DestroyComputeConstantBuffers(count, ids);
+    CmdConstantBufferRecords c;
+    c.count = static_cast<uint32_t>(count);
+    for (int i = 0; i < count; ++i)
+    {
+        c.records[i] = ConstantBufferRecordOf(ids[i]);
+        m_ConstantBuffers.erase(ids[i]);
+        ids[i] = 0;
+    }
+    if (!m_Serializing)
+    {
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            if (c.records[i] != nullptr)
+                handles[i] = c.records[i]->real;
+            TAVIX_DELETE(c.records[i], MemoryLabel::GfxThread);
+        }
+        if (m_Device != nullptr)
+            m_Device->DestroyComputeConstantBuffers(count, handles);
+        return;
+    }
+    Write(kGfxCmdDestroyComputeConstantBuffers, c);
 }
 
 void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUniformDesc& uniform, size_t bytes, const void* values)
@@ -1785,18 +1959,42 @@ void GfxDeviceClient::SetComputeUniform(ComputeProgram* program, const ComputeUn
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
                                                    const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data)
 {
-    if (m_Device == nullptr || count == 0)
+    if (count == 0 || ids == nullptr || bindIndices == nullptr || sizes == nullptr || offsets == nullptr ||
+        !CheckConstantBufferCount(count, "UpdateComputeConstantBuffers"))
         return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UpdateComputeConstantBuffers(count, ids, dirtyMask, bindIndices, sizes, offsets, data);
+    if (!m_Serializing)
+    {
+        if (m_Device == nullptr)
+            return;
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (int i = 0; i < count; ++i)
+        {
+            const ComputeConstantBufferRecord* record = ConstantBufferRecordOf(ids[i]);
+            handles[i] = record != nullptr ? record->real : 0;
+        }
+        m_Device->UpdateComputeConstantBuffers(count, handles, dirtyMask, bindIndices, sizes, offsets, data);
+        return;
+    }
+    CmdUpdateComputeConstantBuffers c;
+    c.count = static_cast<uint32_t>(count);
+    c.dirtyMask = dirtyMask;
+    for (int i = 0; i < count; ++i)
+    {
+        c.entries[i] = {ConstantBufferRecordOf(ids[i]), static_cast<uint32_t>(bindIndices[i]), sizes[i], offsets[i]};
+        // Only the bytes a dirty, bound buffer uploads travel.
+        if (data != nullptr && bindIndices[i] >= 0 && (dirtyMask & (1u << i)) != 0)
+            c.dataSize = std::max<uint64_t>(c.dataSize, static_cast<uint64_t>(offsets[i]) + sizes[i]);
+    }
+    if (Write(kGfxCmdUpdateComputeConstantBuffers, c))
+        CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
 }
 
 void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings& bindings)
 {
-    if (m_Device == nullptr)
-        return;
-    ScopedGfxBackEndAccess access(*this);
-    m_Device->UpdateComputeResources(bindings);
+    TAVIX_CLIENT_FORWARD_OR(m_Device->UpdateComputeResources(bindings));
+    CmdUpdateComputeResources c;
+    c.bindings = bindings;
+    Write(kGfxCmdUpdateComputeResources, c);
 }
 
 void GfxDeviceClient::CreateComputeBuffer(ComputeBufferID buffer, int count, int stride, uint32_t flags)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
 
@@ -62,7 +64,21 @@ public:
     }
 
     // The writer side of the current stream, for tests and benchmarks that write commands by hand.
-    GfxCommandWriter& Writer() { return m_Writer; }
+    // The writer and stream of the current command context: the main stream, or the recording.
+    GfxCommandWriter& Writer() { return CurrentWriter(); }
+    GfxCommandWriter& CurrentWriter() { return m_RecordingDepth > 0 ? m_RecordingWriter : m_Writer; }
+    ProducerConsumerBuffer& CurrentStream() { return m_RecordingDepth > 0 ? m_Recording.stream : m_MainStream; }
+
+    // Display lists: operations that would write commands write them into a recording instead;
+    // EndRecording plays it once and hands out the list unless it holds a command that cannot be
+    // played again. Recordings do not nest.
+    bool BeginRecording();
+    bool EndRecording(ThreadedDisplayList** out, const ShaderPropertySheet* properties);
+    bool IsRecording() const { return m_RecordingDepth > 0; }
+    // No command: a recording keeps the bits for its list.
+    void SetStencilRefOrBits(int bits) override;
+    // A list called while recording: the recording calls it and keeps it alive.
+    void RecordListCall(ThreadedDisplayList& list);
     // Bulk data of the given size as the reader will expect it (by address, streamed or inline).
     void WriteBulkData(const void* data, uint64_t size, uint32_t flags);
     // Writes the id and the payload, then publishes or waits as the command table says. False (logged)
@@ -291,6 +307,8 @@ private:
     bool MeasuringStats() const;
     void WriteName(GfxCommandId id, const void* object, const char* name);
     GfxRenderTargetSetup TranslateTargets(const GfxRenderTargetSetup& setup);
+    bool CheckConstantBufferCount(int count, const char* operation) const;
+    ComputeConstantBufferRecord* ConstantBufferRecordOf(ComputeBufferID id) const;
 
     static inline GfxStagePreparer s_StagePreparer = nullptr;
 
@@ -302,11 +320,15 @@ private:
     int32_t m_RecordingDepth = 0;
     ProducerConsumerBuffer m_MainStream;
     GfxCommandWriter m_Writer;
+    GfxCommandContext m_Recording;
+    GfxCommandWriter m_RecordingWriter;
 
     std::map<std::string, ClientBlendState*> m_BlendStates;
     std::map<std::string, ClientDepthState*> m_DepthStates;
     std::map<std::string, ClientStencilState*> m_StencilStates;
     std::map<std::string, ClientRasterState*> m_RasterStates;
+    // The client's constant-buffer ids and their records (client thread only).
+    std::unordered_map<ComputeBufferID, ComputeConstantBufferRecord*> m_ConstantBuffers;
 
     RectInt m_Viewport{};
     RectInt m_ScissorRect{};
@@ -347,7 +369,7 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
     // An inline item never splits, so one larger than the ring could never find room: refuse it
     // before the id goes in, or the reader would wait for a payload that never comes.
     const uint64_t largest = GfxDeviceClientDetail::LargestInlineItemOf(payload);
-    const uint32_t capacity = m_MainStream.GetCapacity();
+    const uint32_t capacity = m_RecordingDepth > 0 ? UINT32_MAX / 2 : m_MainStream.GetCapacity();
     if (largest + kGfxCommandHeaderAllowance > capacity)
     {
         ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
@@ -356,11 +378,23 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
         return false;
     }
     // A large item finds its lap only once the reader has everything before it.
+    GfxCommandWriter& writer = CurrentWriter();
     if (largest > capacity / 2)
-        m_Writer.Publish();
-    m_Writer.Id(id);
-    payload.Transfer(m_Writer);
+        writer.Publish();
+    writer.Command(id, payload);
     const GfxCommandInfo* info = GetGfxCommandInfo(id);
+    if (m_RecordingDepth > 0)
+    {
+        // Nobody reads a recording while it is made: nothing to publish, nobody to wait for. What
+        // waits for an answer, or must not run twice, cannot be played again.
+        if (info->then == kGfxCommandThenWAIT)
+            ++m_Recording.answers;
+        // A fence or a present handed out once must not signal again at every call.
+        const bool once = id == kGfxCmdInsertCPUFence || id == kGfxCmdPresentFrame;
+        if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id) || once)
+            m_Recording.notRecordable = true;
+        return true;
+    }
     if (info->then == kGfxCommandThenNONE)
         return true;
     if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))

@@ -16,7 +16,7 @@ GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ProducerConsumerBuffer* mainS
     , m_ReplySemaphore()
     , m_CurrentStream(mainStream)
     , m_MainStream(mainStream)
-    , m_MaxListDepth(maxListDepth)
+    , m_MaxListDepth(maxListDepth < kMaxDisplayListDepth ? maxListDepth : kMaxDisplayListDepth)
     , m_ProgramRequests(CreateLockFreeQueue())
     , m_Reader(*mainStream)
     , m_StageScratch(MemoryLabel::DynamicArray)
@@ -76,6 +76,10 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     SetRealGfxDeviceOwnerThread();
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
+    // The back-end's transient store belongs to this thread: made here, it keeps the client's chunk
+    // ids whatever frame the main thread has moved on to (a store of the main thread would take the
+    // handles of a frame it has left for stale).
+    worker.m_RealDevice->GetDynamicVBO();
     worker.m_ReplySemaphore.Signal();
     worker.Run();
     // The thread ends: the context goes back to whoever destroys the back-end.
@@ -92,7 +96,7 @@ void GfxDeviceWorker::Run()
         RunCommand();
         if (ring && ++sincePublish >= kCommandsPerReadPublish)
         {
-            m_CurrentStream->PublishReads();
+            m_MainStream->PublishReads();
             sincePublish = 0;
         }
     }
@@ -165,4 +169,44 @@ void GfxDeviceWorker::ServeProgramRequests()
         *request->result = m_RealDevice->CreateGpuProgram(request->kind, request->source, *request->output);
         request->done.Signal();
     }
+}
+
+// --- Display lists ---------------------------------------------------------------------------------
+
+void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list, bool owned)
+{
+    if (m_ListDepth >= m_MaxListDepth)
+    {
+        ErrorString(Format("GfxDeviceWorker: display lists nested deeper than %d levels; the list is not played", m_MaxListDepth));
+        if (owned)
+            list.Release();
+        return;
+    }
+    m_Lists[m_ListDepth] = ListLevel{&list, m_CurrentStream, owned};
+    m_Playback[m_ListDepth].CreateReadOnly(list.GetBytes().data(), static_cast<uint32_t>(list.GetBytes().size()));
+    m_CurrentStream = &m_Playback[m_ListDepth];
+    ++m_ListDepth;
+}
+
+void GfxDeviceWorker::LeaveDisplayList()
+{
+    if (m_ListDepth == 0)
+    {
+        ErrorString("GfxDeviceWorker: the end of a display list outside one");
+        return;
+    }
+    --m_ListDepth;
+    const ListLevel level = m_Lists[m_ListDepth];
+    m_CurrentStream = level.previous;
+    m_Reader.SetStream(*m_CurrentStream);
+    if (level.owned)
+        level.list->Release();
+}
+
+void GfxDeviceWorker::RunDisplayList(ThreadedDisplayList& list)
+{
+    const int32_t outer = m_ListDepth;
+    EnterDisplayList(list, false);
+    while (m_ListDepth > outer)
+        RunCommand();
 }

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -74,12 +75,27 @@ public:
     int32_t GetLastCommand() const { return m_LastCommand; }
     bool IsQuitting() const { return m_Quit; }
     GfxCommandReader& Reader() { return m_Reader; }
+    // Plays a list's commands on this thread (the client without a worker thread).
+    void RunDisplayList(ThreadedDisplayList& list);
+    int32_t GetListDepth() const { return m_ListDepth; }
 
 private:
     static void* ThreadEntry(void* self);
     void Replay(uint32_t id);
     void ServeProgramRequests();
-    void SkipUntilPartTwo(uint32_t id);
+    void SkipNotReplayed(uint32_t id);
+    // owned: the list's reference taken by its call, dropped at its end.
+    void EnterDisplayList(ThreadedDisplayList& list, bool owned);
+    void LeaveDisplayList();
+
+    struct ListLevel
+    {
+        ThreadedDisplayList* list;
+        ProducerConsumerBuffer* previous;
+        bool owned;
+    };
+    ListLevel m_Lists[kMaxDisplayListDepth] = {};
+    ProducerConsumerBuffer m_Playback[kMaxDisplayListDepth];
 
     dynamic_array<uint8_t> m_Scratch;
     Semaphore m_PresentSemaphore;

@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 
 // One command of the stream on the back-end: the payload is read with the same Transfer the client
 // wrote it with, client objects become the back-end objects they hold, and the worker publishes its
@@ -18,7 +20,7 @@ template <class Payload>
 Payload ReadPayload(GfxCommandReader& reader)
 {
     Payload payload;
-    payload.Transfer(reader);
+    reader.Read(payload);
     return payload;
 }
 
@@ -116,6 +118,14 @@ void GfxDeviceWorker::Replay(uint32_t id)
         stream.PublishReads();
         break;
     }
+    case kGfxCmdApplyShaderProperties:
+    {
+        const CmdApplyShaderProperties c = ReadPayload<CmdApplyShaderProperties>(r);
+        const ThreadedSheetHooks* sheets = GetThreadedSheetHooks();
+        if (sheets == nullptr || !sheets->applySerialized(device, static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)))
+            ErrorString("GfxDeviceWorker: a shader property sheet in the stream could not be read; it is not applied");
+        break;
+    }
     case kGfxCmdSetShadersMainThread:
     {
         const CmdSetShaders::Record c = ReadPayload<CmdSetShaders>(r).record;
@@ -165,6 +175,22 @@ void GfxDeviceWorker::Replay(uint32_t id)
         const void* poses = ReadBulkData(64ull * c.boneCount, false);
         device.UpdateSkinPoseBuffer(c.poseBuffer->real, static_cast<const Matrix4x4f*>(poses), static_cast<int>(c.boneCount));
         ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdSkinOnGPU:
+    {
+        const CmdSkinOnGPU::Record c = ReadPayload<CmdSkinOnGPU>(r).record;
+        GPUSkinningInfo info;
+        info.sourceBuffer = RealBufferOf(c.source);
+        info.sourceStride = c.sourceStride;
+        info.boneBuffer = RealBufferOf(c.bones);
+        info.destinationBuffer = RealBufferOf(c.destination);
+        info.vertexCount = c.vertexCount;
+        info.bonesPerVertex = c.bonesPerVertex;
+        info.channelMask = c.channelMask;
+        info.lastInBatch = c.lastInBatch != 0;
+        device.SkinOnGPU(info, c.poseBuffer != nullptr ? c.poseBuffer->real : nullptr);
+        stream.PublishReads();
         break;
     }
 
@@ -290,6 +316,28 @@ void GfxDeviceWorker::Replay(uint32_t id)
         const void* data = ReadBulkData(c.size, (c.uploadFlags & 1u) != 0);
         device.UploadTexture3D(c.texture, static_cast<const uint8_t*>(data), c.size, c.width, c.height, c.depth, c.format,
                                c.mipCount, c.uploadFlags);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUploadTexture2DArray:
+    {
+        const CmdUploadTexture2DArray c = ReadPayload<CmdUploadTexture2DArray>(r);
+        const void* data = ReadBulkData(c.DataSize(), (c.record.uploadFlags & 1u) != 0);
+        device.UploadTexture2DArray(c.record.texture, static_cast<const uint8_t*>(data), static_cast<size_t>(c.record.elementSize),
+                                    c.record.width, c.record.height, c.record.count, c.record.format, c.record.mipCount,
+                                    c.record.uploadFlags, c.record.colorSpace);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUploadTextureCubeArray:
+    {
+        const CmdUploadTextureCubeArray c = ReadPayload<CmdUploadTextureCubeArray>(r);
+        const void* data = ReadBulkData(c.DataSize(), (c.record.uploadFlags & 1u) != 0);
+        device.UploadTextureCubeArray(c.record.texture, static_cast<const uint8_t*>(data), static_cast<size_t>(c.record.faceSize),
+                                      c.record.width, c.record.count, c.record.format, c.record.mipCount, c.record.uploadFlags,
+                                      c.record.colorSpace);
         stream.PublishReads();
         ReleaseBulkData();
         break;
@@ -448,6 +496,55 @@ void GfxDeviceWorker::Replay(uint32_t id)
         channels.channelMask = c.record.channelsWord;
         device.DrawBuffers(RealBufferOf(c.record.indexBuffer), streams, count, c.ranges, c.record.rangeCount,
                            ResolveVertexDeclaration(device, c.record.declaration), channels);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdCallDisplayList:
+    {
+        // A call from the main stream brought a reference of its own; one inside a list is kept
+        // alive by the list that calls it.
+        ThreadedDisplayList* list = ReadPayload<CmdPtr<ThreadedDisplayList>>(r).pointer;
+        if (list == nullptr)
+            ErrorString("GfxDeviceWorker: a call of a null display list; nothing is played");
+        else
+            EnterDisplayList(*list, m_CurrentStream == m_MainStream && m_Thread != nullptr);
+        break;
+    }
+    case kGfxCmdEndDisplayList: LeaveDisplayList(); break;
+    case kGfxCmdDynamicVBOChunkDraw:
+    {
+        // The bytes go straight into the back-end's chunk; without one they are read and dropped, so
+        // the stream stays in step.
+        const CmdDynamicVBOChunkDraw::Record c = ReadPayload<CmdDynamicVBOChunkDraw>(r).record;
+        DynamicVBOChunkHandle handle;
+        std::memcpy(&handle, c.chunk, sizeof(handle));
+        DynamicVBO* store = device.IsValidState() ? &device.GetDynamicVBO() : nullptr;
+        const bool filled = store != nullptr && store->GetChunk(c.stride, c.vertexCount, c.indexCount,
+                                                                static_cast<GfxPrimitiveType>(c.topology), &handle);
+        if (!filled)
+            handle.vertexData = handle.indexData = nullptr;
+        stream.ReadStreamingData(handle.vertexData, c.vertexCount * c.stride, 4, kGfxStreamPieceSize);
+        if (c.indexCount != 0)
+            stream.ReadStreamingData(handle.indexData, 2 * c.indexCount, 4, kGfxStreamPieceSize);
+        if (filled)
+            store->ReleaseChunk(handle, c.vertexCount, c.indexCount);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdDynamicVBORangeDraw:
+    {
+        const CmdDynamicVBORangeDraw c = ReadPayload<CmdDynamicVBORangeDraw>(r);
+        if (device.IsValidState())
+        {
+            DynamicVBOChunkHandle handle;
+            std::memcpy(&handle, c.record.chunk, sizeof(handle));
+            ChannelAssigns channels;
+            channels.channelMask = c.record.channelsWord;
+            device.GetDynamicVBO().DrawChunk(handle, channels, c.record.availableChannels,
+                                             ResolveVertexDeclaration(device, c.record.declaration),
+                                             reinterpret_cast<const DynamicVBOChunkRange*>(c.ranges),
+                                             static_cast<int>(c.record.rangeCount));
+        }
         stream.PublishReads();
         break;
     }
@@ -657,6 +754,70 @@ void GfxDeviceWorker::Replay(uint32_t id)
         device.CreateComputeBuffer(c.buffer, static_cast<int>(c.count), static_cast<int>(c.stride), c.flags);
         break;
     }
+    case kGfxCmdCreateComputeConstantBuffers:
+    {
+        const CmdConstantBufferRecords c = ReadPayload<CmdConstantBufferRecords>(r);
+        int sizes[kMaxComputeConstantBuffers] = {};
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+            sizes[i] = static_cast<int>(c.records[i]->size);
+        device.CreateComputeConstantBuffers(static_cast<int>(c.count), sizes, handles);
+        for (uint32_t i = 0; i < c.count; ++i)
+            c.records[i]->real = handles[i];
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdDestroyComputeConstantBuffers:
+    {
+        const CmdConstantBufferRecords c = ReadPayload<CmdConstantBufferRecords>(r);
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
+            if (c.records[i] == nullptr)
+                continue;
+            handles[i] = c.records[i]->real;
+            TAVIX_DELETE(c.records[i], MemoryLabel::GfxThread);
+        }
+        device.DestroyComputeConstantBuffers(static_cast<int>(c.count), handles);
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdUpdateComputeConstantBuffers:
+    {
+        const CmdUpdateComputeConstantBuffers c = ReadPayload<CmdUpdateComputeConstantBuffers>(r);
+        m_Scratch.resize_uninitialized(static_cast<size_t>(c.dataSize));
+        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
+        ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
+        int32_t bindIndices[kMaxComputeConstantBuffers] = {};
+        uint32_t sizes[kMaxComputeConstantBuffers] = {};
+        uint32_t offsets[kMaxComputeConstantBuffers] = {};
+        for (uint32_t i = 0; i < c.count; ++i)
+        {
+            handles[i] = c.entries[i].record != nullptr ? c.entries[i].record->real : 0;
+            bindIndices[i] = static_cast<int32_t>(c.entries[i].bindIndex);
+            sizes[i] = c.entries[i].size;
+            offsets[i] = c.entries[i].offset;
+        }
+        device.UpdateComputeConstantBuffers(static_cast<int>(c.count), handles, c.dirtyMask, bindIndices, sizes, offsets,
+                                            c.dataSize != 0 ? m_Scratch.data() : nullptr);
+        stream.PublishReads();
+        ReleaseBulkData();
+        break;
+    }
+    case kGfxCmdUpdateComputeResources:
+    {
+        dynamic_array<ComputeTextureBinding> textures(MemoryLabel::GfxThread);
+        dynamic_array<ComputeBufferBinding> buffers(MemoryLabel::GfxThread);
+        dynamic_array<ComputeRandomWriteBinding> randomWrites(MemoryLabel::GfxThread);
+        CmdUpdateComputeResources c;
+        c.textureStore = &textures;
+        c.bufferStore = &buffers;
+        c.randomWriteStore = &randomWrites;
+        r.Read(c);
+        device.UpdateComputeResources(c.bindings);
+        stream.PublishReads();
+        break;
+    }
     case kGfxCmdDestroyComputeBuffer: device.DestroyComputeBuffer(ReadPayload<CmdU32>(r).value); break;
     case kGfxCmdBindComputeProgram:
         device.BindComputeProgram(ReadPayload<CmdPtr<ComputeProgramCell>>(r).pointer->real);
@@ -700,13 +861,13 @@ void GfxDeviceWorker::Replay(uint32_t id)
         break;
     }
 
-    default: SkipUntilPartTwo(id); break;
+    default: SkipNotReplayed(id); break;
     }
 }
 
-// Commands this part reads but does not perform yet: their payloads are read whole so the next
-// command is found where the writer put it.
-void GfxDeviceWorker::SkipUntilPartTwo(uint32_t id)
+// Commands the worker reads but does not perform yet (nothing writes them): their payloads are read
+// whole so the next command is found where the writer put it.
+void GfxDeviceWorker::SkipNotReplayed(uint32_t id)
 {
     GfxCommandReader& r = m_Reader;
     switch (id)
@@ -715,17 +876,6 @@ void GfxDeviceWorker::SkipUntilPartTwo(uint32_t id)
     case kGfxCmdEndGeometryJob: ReadPayload<CmdU32>(r); break;
     case kGfxCmdScheduleGeometryJobs: ReadPayload<CmdScheduleGeometryJobs>(r); break;
     case kGfxCmdScheduleDynamicVBOGeometryJobs: ReadPayload<CmdScheduleDynamicVBOJobs>(r); break;
-    case kGfxCmdDynamicVBOChunkDraw:
-    {
-        const CmdDynamicVBOChunkDraw::Record c = ReadPayload<CmdDynamicVBOChunkDraw>(r).record;
-        m_CurrentStream->ReadStreamingData(nullptr, c.vertexCount * c.stride, 4, kGfxStreamPieceSize);
-        if (c.indexCount != 0)
-            m_CurrentStream->ReadStreamingData(nullptr, 2 * c.indexCount, 4, kGfxStreamPieceSize);
-        break;
-    }
-    case kGfxCmdDynamicVBORangeDraw: ReadPayload<CmdDynamicVBORangeDraw>(r); break;
-    case kGfxCmdCallDisplayList: ReadPayload<CmdPtr<void>>(r); break;
-    case kGfxCmdEndDisplayList: break;
     case kGfxCmdUploadAsyncResources: ReadPayload<CmdUploadAsyncResources>(r); break;
     case kGfxCmdWaitForAsyncUpload: ReadPayload<CmdWaitForAsyncUpload>(r); break;
     default:

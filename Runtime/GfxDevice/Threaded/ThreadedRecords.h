@@ -72,10 +72,13 @@ struct alignas(16) ComputeProgramCell
 {
     ComputeProgram* real;
 };
-// A compute constant buffer behind the client.
+// A compute constant buffer behind the client: the back-end's id for it (0 until made) and its size.
+// The engine holds the client's own id, which names the record on the client.
 struct alignas(16) ComputeConstantBufferRecord
 {
-    void* real;
+    ComputeBufferID real;
     uint32_t size;
 };
 static_assert(sizeof(ComputeConstantBufferRecord) == 16, "handle and size");
+// The constant buffers one call creates, destroys or updates at most.
+constexpr uint32_t kMaxComputeConstantBuffers = 16;

@@ -246,3 +246,50 @@ TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderT
     EXPECT_EQ(readPointer.pointer, &ring);
     EXPECT_EQ(ring.GetReaderOffset(), 32u);
 }
+
+TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt)
+{
+    // From every 4-byte start in a 64-byte ring: the command's items may skip to 8, or reach the end
+    // and move to 0; Command/Read must give the same offsets, bytes and values as the item calls.
+    for (uint32_t start = 0; start < 64; start += 4)
+    {
+        ProducerConsumerBuffer whole, items;
+        ASSERT_TRUE(whole.Create(ProducerConsumerBuffer::kModeRing, 64));
+        ASSERT_TRUE(items.Create(ProducerConsumerBuffer::kModeRing, 64));
+        std::memset(whole.GetData(), 0, 64); // skipped bytes stay as they were: the same on both
+        std::memset(items.GetData(), 0, 64);
+        GfxCommandWriter wholeWriter(whole), itemWriter(items);
+        GfxCommandReader wholeReader(whole), itemReader(items);
+        for (uint32_t at = 0; at < start; at += 4)
+        {
+            wholeWriter.Id(kGfxCmdBlendBarrier);
+            itemWriter.Id(kGfxCmdBlendBarrier);
+        }
+        wholeWriter.Publish();
+        itemWriter.Publish();
+        for (uint32_t at = 0; at < start; at += 4)
+        {
+            wholeReader.Id();
+            itemReader.Id();
+        }
+        wholeReader.Publish();
+        itemReader.Publish();
+
+        int target = 0;
+        CmdSetStencilState stencil{reinterpret_cast<ClientStencilState*>(&target), 0xA5u};
+        wholeWriter.Command(kGfxCmdSetStencilState, stencil);
+        itemWriter.Id(kGfxCmdSetStencilState);
+        stencil.Transfer(itemWriter);
+        ASSERT_EQ(whole.GetWriterOffset(), items.GetWriterOffset()) << "start " << start;
+        EXPECT_EQ(std::memcmp(whole.GetData(), items.GetData(), 64), 0) << "start " << start;
+        wholeWriter.Publish();
+        itemWriter.Publish();
+
+        ASSERT_EQ(wholeReader.Id(), kGfxCmdSetStencilState);
+        CmdSetStencilState read;
+        wholeReader.Read(read);
+        EXPECT_EQ(read.record, stencil.record) << "start " << start;
+        EXPECT_EQ(read.stencilRef, 0xA5u);
+        EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
+    }
+}

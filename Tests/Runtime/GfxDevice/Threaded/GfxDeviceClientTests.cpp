@@ -12,6 +12,9 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
+#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -318,7 +321,7 @@ TEST_F(ClientOverRecording, BufferWritesStageOnTheClientAndCheckTheirRangeOnTheW
     Sync();
 }
 
-TEST_F(ClientOverRecording, ReservedIdsAreReportedAndPartTwoCommandsKeepTheStreamInStep)
+TEST_F(ClientOverRecording, ReservedIdsAreReportedAndEveryCommandKeepsTheStreamInStep)
 {
     Start(true);
     LogCapture log;
@@ -327,7 +330,7 @@ TEST_F(ClientOverRecording, ReservedIdsAreReportedAndPartTwoCommandsKeepTheStrea
     Sync();
     EXPECT_EQ(log.CountContaining("Gfx command not handled: 10002 (Last command: 10027)"), 1u);
 
-    // Each command of the second part is read whole: the viewport after it arrives intact.
+    // Each command is read whole, played or not (jobs, uploads): the viewport after it arrives intact.
     std::vector<uint8_t> vertices(5000, 1);
     int marker = 100;
     const auto next = [&] { m_Client->SetViewport(RectInt{marker++, 0, 1, 1}); };
@@ -563,6 +566,422 @@ TEST_F(ClientOverRecording, ComputeCopiesAndProceduralDrawsReachTheBackEndWithCe
     Sync();
 }
 
+// Constant buffers, bindings, skinning and array uploads reach the back-end with the same values
+// whether the client writes commands or calls the back-end itself.
+class ClientOverRecordingBothModes : public ClientOverRecording, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClientOverRecordingBothModes, ConstantBuffersHoldTheBackEndsIdsBehindTheClientsOwn)
+{
+    Start(GetParam());
+    const int sizes[3] = {16, 32, 48};
+    ComputeBufferID ids[3] = {};
+    m_Client->CreateComputeConstantBuffers(3, sizes, ids);
+    for (ComputeBufferID id : ids)
+        EXPECT_NE(id, 0u);
+    // Bytes 0-15 go to buffer 0, 16-47 to buffer 1 (not dirty), 48-95 to buffer 2 (dirty, unbound).
+    std::vector<uint8_t> data(96);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    const int32_t bindIndices[3] = {0, 1, -1};
+    const uint32_t offsets[3] = {0, 16, 48};
+    const uint32_t updateSizes[3] = {16, 32, 48};
+    m_Client->UpdateComputeConstantBuffers(3, ids, 0b101, bindIndices, updateSizes, offsets, data.data());
+    m_Client->UpdateComputeConstantBuffers(0, ids, 0, bindIndices, updateSizes, offsets, data.data());
+    m_Client->DestroyComputeConstantBuffers(3, ids);
+    for (ComputeBufferID id : ids)
+        EXPECT_EQ(id, 0u) << "the caller's ids are cleared";
+    Sync();
+
+    EXPECT_EQ(Count("CreateComputeConstantBuffer 100 16"), 1u);
+    EXPECT_EQ(Count("CreateComputeConstantBuffer 102 48"), 1u);
+    EXPECT_EQ(Count("UpdateComputeConstantBuffer 100 0 1"), 1u) << "the back-end's id, not the client's";
+    EXPECT_EQ(Count("UpdateComputeConstantBuffer 101 1 0"), 1u);
+    EXPECT_EQ(Count("UpdateComputeConstantBuffer 102 -1 1"), 1u);
+    ASSERT_EQ(m_BackEnd->constantBufferBytes.size(), 1u) << "only the dirty, bound buffer uploads; a count of 0 does nothing";
+    EXPECT_EQ(m_BackEnd->constantBufferBytes[0], std::vector<uint8_t>(data.begin(), data.begin() + 16));
+    for (const char* destroyed : {"DestroyComputeConstantBuffer 100", "DestroyComputeConstantBuffer 101", "DestroyComputeConstantBuffer 102"})
+        EXPECT_EQ(Count(destroyed), 1u) << destroyed;
+}
+
+TEST_P(ClientOverRecordingBothModes, TooManyConstantBuffersInOneCallAreRefused)
+{
+    Start(GetParam());
+    std::vector<int> sizes(17, 16);
+    std::vector<ComputeBufferID> ids(17, 0);
+    LogCapture log;
+    m_Client->CreateComputeConstantBuffers(17, sizes.data(), ids.data());
+    Sync();
+    EXPECT_EQ(log.CountContaining("at most 16 are passed in one call"), 1u);
+    EXPECT_EQ(Count("CreateComputeConstantBuffer 100 16"), 0u);
+    EXPECT_EQ(ids[0], 0u);
+}
+
+TEST_P(ClientOverRecordingBothModes, BindingsSkinningAndArrayUploadsArriveWithRealObjects)
+{
+    Start(GetParam());
+    const ComputeTextureBinding textures[2] = {{7, 2, 4}, {8, 3, 1}};
+    const ComputeBufferBinding buffers[1] = {{5, 6, MakeCounterBinding(1, 12)}};
+    const ComputeRandomWriteBinding writes[2] = {{kComputeImageTarget | 3, 9, kNoCounterBinding}, {4, 11, MakeCounterBinding(2, 0)}};
+    ComputeResourceBindings bindings;
+    bindings.textures = textures;
+    bindings.textureCount = 2;
+    bindings.buffers = buffers;
+    bindings.bufferCount = 1;
+    bindings.randomWrites = writes;
+    bindings.randomWriteCount = 2;
+    m_Client->UpdateComputeResources(bindings);
+
+    GfxBuffer* source = m_Client->CreateVertexBuffer();
+    GfxBuffer* bones = m_Client->CreateVertexBuffer();
+    GfxBuffer* destination = m_Client->CreateVertexBuffer();
+    GPUSkinPoseBuffer* pose = m_Client->CreateGPUSkinPoseBuffer();
+    GPUSkinningInfo skin;
+    skin.sourceBuffer = source;
+    skin.sourceStride = 40;
+    skin.boneBuffer = bones;
+    skin.destinationBuffer = destination;
+    skin.vertexCount = 24;
+    skin.bonesPerVertex = 4;
+    skin.channelMask = kGPUSkinPosition | kGPUSkinNormal;
+    skin.lastInBatch = false;
+    m_Client->SkinOnGPU(skin, pose);
+
+    std::vector<uint8_t> layers(3 * 64);
+    for (size_t i = 0; i < layers.size(); ++i)
+        layers[i] = static_cast<uint8_t>(i * 7);
+    m_Client->UploadTexture2DArray(21, layers.data(), 64, 4, 4, 3, 5, 1, 0, 0);
+    Sync();
+    EXPECT_TRUE(m_BackEnd->uploadedTexture == layers);
+    std::vector<uint8_t> cubes(2 * 6 * 16, 0x3C);
+    m_Client->UploadTextureCubeArray(22, cubes.data(), 16, 2, 2, 5, 1, 0, 0);
+    Sync();
+    EXPECT_TRUE(m_BackEnd->uploadedTexture == cubes);
+
+    EXPECT_EQ(Count("BindComputeTexture 7 2 4"), 1u);
+    EXPECT_EQ(Count("BindComputeTexture 8 3 1"), 1u);
+    EXPECT_EQ(Count("BindComputeBuffer 5 6 " + std::to_string(MakeCounterBinding(1, 12))), 1u);
+    EXPECT_EQ(Count("BindRandomWrite " + std::to_string(kComputeImageTarget | 3) + " 9 -1"), 1u);
+    EXPECT_EQ(Count("BindRandomWrite 4 11 " + std::to_string(MakeCounterBinding(2, 0))), 1u);
+    EXPECT_EQ(Count("SkinOnGPU 40 24 4 3 0"), 1u);
+    EXPECT_EQ(m_BackEnd->skinBuffers, (std::vector<GfxBuffer*>{RealBufferOf(source), RealBufferOf(bones), RealBufferOf(destination)}));
+    EXPECT_EQ(m_BackEnd->skinPose, &m_BackEnd->poseBuffer) << "the pose proxy became the back-end's pose buffer";
+    EXPECT_EQ(Count("UploadTexture2DArray 21 64 4 4 3 5"), 1u);
+    EXPECT_EQ(Count("UploadTextureCubeArray 22 16 2 2 5"), 1u);
+
+    m_Client->DeleteGPUSkinPoseBuffer(pose);
+    for (GfxBuffer* buffer : {source, bones, destination})
+        m_Client->DeleteBuffer(buffer);
+    Sync();
+}
+
+TEST_P(ClientOverRecordingBothModes, PropertySheetsTravelAsCopiesAndEmptyOnesAreNotApplied)
+{
+    Start(GetParam());
+    std::vector<std::pair<float, Vector4f>> applied;
+    m_BackEnd->onApplyShaderProperties = [&applied](const ShaderPropertySheet& sheet) {
+        const int32_t f = sheet.FindPropertyIndex(ShaderPropertyID("_Fade"), kShaderPropFloat);
+        const int32_t v = sheet.FindPropertyIndex(ShaderPropertyID("_Tint"), kShaderPropVector);
+        applied.emplace_back(f >= 0 ? sheet.GetFloatAt(f) : -1.0f, v >= 0 ? sheet.GetVectorAt(v) : Vector4f(-1, -1, -1, -1));
+    };
+    ShaderPropertySheet empty(MemoryLabel::TempAlloc);
+    m_Client->ApplyShaderProperties(empty);
+    ShaderPropertySheet sheet(MemoryLabel::TempAlloc);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.25f);
+    sheet.SetVector(ShaderPropertyID("_Tint"), Vector4f(1, 2, 3, 4), 0);
+    m_Client->ApplyShaderProperties(sheet);
+    // The caller may change its sheet at once: the worker applies what it was at the call.
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.75f);
+    m_Client->ApplyShaderProperties(sheet);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 1.0f);
+    Sync();
+    ASSERT_EQ(applied.size(), 2u) << "nothing for the empty sheet";
+    EXPECT_EQ(applied[0].first, 0.25f);
+    EXPECT_EQ(applied[1].first, 0.75f);
+    EXPECT_EQ(applied[1].second, Vector4f(1, 2, 3, 4));
+    m_BackEnd->onApplyShaderProperties = nullptr;
+}
+
+TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
+{
+    StreamOnlyClient s;
+    ShaderPropertySheet sheet(MemoryLabel::TempAlloc);
+    sheet.SetFloat(ShaderPropertyID("_Fade"), 0, 0.5f);
+    s.client->ApplyShaderProperties(sheet);
+    s.client->Writer().Publish();
+    ASSERT_EQ(s.reader.Id(), kGfxCmdApplyShaderProperties);
+    CmdApplyShaderProperties c;
+    c.Transfer(s.reader);
+    ASSERT_EQ(c.size, sheet.ComputeSerializedSize());
+    ShaderPropertySheet read(MemoryLabel::TempAlloc);
+    ASSERT_TRUE(read.ReadSerialized(static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)));
+    EXPECT_EQ(read.GetFloatAt(read.FindPropertyIndex(ShaderPropertyID("_Fade"), kShaderPropFloat)), 0.5f);
+}
+
+TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyOnesDrawNothing)
+{
+    Start(GetParam());
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+
+    // Drawn without ranges: the open chunk's stride and the release's counts.
+    DynamicVBOChunkHandle plain;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &plain));
+    const float values[3] = {1, 2, 3};
+    std::memcpy(plain.vertexData, values, sizeof(values));
+    store.ReleaseChunk(plain, 3, 0);
+    store.DrawChunk(plain, channels, 1, declaration, nullptr, 0);
+
+    // Indexed, drawn through a range of its own.
+    DynamicVBOChunkHandle indexed;
+    ASSERT_TRUE(store.GetChunk(4, 4, 6, kPrimitiveTriangles, &indexed));
+    const float more[4] = {10, 11, 12, 13};
+    std::memcpy(indexed.vertexData, more, sizeof(more));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    std::memcpy(indexed.indexData, indices, sizeof(indices));
+    store.ReleaseChunk(indexed, 4, 6);
+    const DynamicVBOChunkRange range{4, 4, 3, 6, 3};
+    channels.channelMask = 5;
+    store.DrawChunk(indexed, channels, 1, declaration, &range, 1);
+    const DynamicVBOChunkRange noVertices{4, 0, 0, 0, 3};
+    store.DrawChunk(indexed, channels, 1, declaration, &noVertices, 1);
+
+    // Indices asked for and none written, or nothing written at all: sent and drawn by nobody.
+    DynamicVBOChunkHandle noIndices, empty;
+    ASSERT_TRUE(store.GetChunk(4, 2, 3, kPrimitiveTriangles, &noIndices));
+    store.ReleaseChunk(noIndices, 2, 0);
+    ASSERT_TRUE(store.GetChunk(4, 2, 0, kPrimitiveTriangles, &empty));
+    store.ReleaseChunk(empty, 0, 0);
+    store.DrawChunk(empty, channels, 1, declaration, nullptr, 0);
+    Sync();
+
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    // Direct, the back-end's own store decides about the range without vertices (it draws nothing).
+    ASSERT_EQ(backEnd.draws.size(), GetParam() ? 2u : 3u);
+    const ChunkRecordingDynamicVBO::Chunk& first = backEnd.chunks[backEnd.draws[0].chunkID];
+    ASSERT_EQ(first.vertices.size(), sizeof(values));
+    EXPECT_EQ(std::memcmp(first.vertices.data(), values, sizeof(values)), 0);
+    EXPECT_TRUE(backEnd.draws[0].ranges.empty());
+    EXPECT_NE(backEnd.draws[0].declaration, declaration) << "the proxy became the back-end's declaration";
+    EXPECT_EQ(backEnd.draws[0].declaration, ResolveVertexDeclaration(*m_BackEnd, declaration));
+    const ChunkRecordingDynamicVBO::Draw& second = backEnd.draws[1];
+    EXPECT_EQ(second.channels, 5u);
+    ASSERT_EQ(second.ranges.size(), 1u);
+    EXPECT_EQ(second.ranges[0].firstVertexByte, 4u);
+    EXPECT_EQ(backEnd.chunks[second.chunkID].indices, std::vector<uint16_t>(indices, indices + 6));
+    EXPECT_EQ(backEnd.chunks.count(noIndices.chunkID) + backEnd.chunks.count(empty.chunkID), GetParam() ? 0u : 2u)
+        << "behind the thread nothing of them leaves the client";
+}
+
+TEST_F(ClientOverRecording, ADynamicChunkLargerThanTheStreamArrivesWhole)
+{
+    Start(true, 64 * 1024);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    constexpr uint32_t kVertices = 10000, kStride = 32; // 320,000 bytes through a 64 KiB ring
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(kStride, kVertices, 0, kPrimitiveTriangles, &handle));
+    uint8_t* bytes = static_cast<uint8_t*>(handle.vertexData);
+    for (uint32_t i = 0; i < kVertices * kStride; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 31u + (i >> 12));
+    std::vector<uint8_t> expected(bytes, bytes + kVertices * kStride);
+    store.ReleaseChunk(handle, kVertices, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    Sync();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    ASSERT_EQ(backEnd.draws.size(), 1u);
+    EXPECT_TRUE(backEnd.chunks[handle.chunkID].vertices == expected);
+}
+
+TEST_F(ClientOverRecording, ChunksOpenAtOnceKeepTheirOwnStaging)
+{
+    // As geometry jobs do: a chunk stays open while others are taken, filled and released.
+    Start(true);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle first, second, overfilled;
+    ASSERT_TRUE(store.GetChunk(4, 2, 0, kPrimitiveTriangles, &first));
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &second));
+    ASSERT_NE(first.vertexData, second.vertexData);
+    const float a[2] = {1, 2}, b[3] = {7, 8, 9};
+    std::memcpy(second.vertexData, b, sizeof(b));
+    std::memcpy(first.vertexData, a, sizeof(a));
+    store.ReleaseChunk(second, 3, 0);
+    store.ReleaseChunk(first, 2, 0);
+    // More vertices than were asked for were never staged: nothing is sent.
+    ASSERT_TRUE(store.GetChunk(4, 1, 0, kPrimitiveTriangles, &overfilled));
+    store.ReleaseChunk(overfilled, 5, 0);
+    ChannelAssigns channels;
+    const DynamicVBOChunkRange all{4, 0, 3, 0, 0};
+    store.DrawChunk(second, channels, 1, nullptr, &all, 1);
+    store.DrawChunk(overfilled, channels, 1, nullptr, &all, 1);
+    Sync();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    EXPECT_EQ(backEnd.chunks[first.chunkID].vertices.size(), sizeof(a));
+    EXPECT_EQ(std::memcmp(backEnd.chunks[first.chunkID].vertices.data(), a, sizeof(a)), 0);
+    EXPECT_EQ(std::memcmp(backEnd.chunks[second.chunkID].vertices.data(), b, sizeof(b)), 0);
+    EXPECT_EQ(backEnd.chunks.count(overfilled.chunkID), 0u);
+    ASSERT_EQ(backEnd.draws.size(), 1u) << "the chunk never sent draws nothing";
+    EXPECT_EQ(backEnd.draws[0].chunkID, second.chunkID);
+}
+
+TEST_F(ClientOverRecording, TheBackEndsStoreBelongsToTheWorkerAndKeepsChunksPastTheMainThreadsFrame)
+{
+    Start(true);
+    EXPECT_TRUE(m_BackEnd->Chunks().IsMadeOffMainThread());
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &handle));
+    std::memset(handle.vertexData, 1, 12);
+    store.ReleaseChunk(handle, 3, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    // The main thread may finish its frame before the worker gets to the chunk.
+    DynamicVBO::AdvanceFrame();
+    Sync();
+    ASSERT_EQ(m_BackEnd->Chunks().draws.size(), 1u);
+    EXPECT_EQ(m_BackEnd->Chunks().draws[0].chunkID, handle.chunkID);
+}
+
+TEST_F(ClientOverRecording, ABackEndInAnInvalidStateConsumesChunksAndDrawsNothing)
+{
+    Start(true);
+    m_BackEnd->Chunks(); // the store exists before the worker runs
+    m_BackEnd->validState = false;
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 1000, 30, kPrimitiveTriangles, &handle));
+    std::memset(handle.vertexData, 7, 4000);
+    std::memset(handle.indexData, 0, 60);
+    store.ReleaseChunk(handle, 1000, 30);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    m_Client->SetViewport(RectInt{5, 6, 7, 8});
+    Sync();
+    EXPECT_TRUE(m_BackEnd->Chunks().draws.empty());
+    EXPECT_TRUE(m_BackEnd->Chunks().chunks.empty());
+    EXPECT_EQ(Count("SetViewport 5 6 7 8"), 1u) << "the stream stayed in step";
+    m_BackEnd->validState = true;
+}
+
+TEST_P(ClientOverRecordingBothModes, ARecordingPlaysAtItsEndAndAgainAtEachCall)
+{
+    Start(GetParam());
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt{1, 2, 3, 4});
+    m_Client->Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+    EXPECT_EQ(m_Client->GetViewport(), (RectInt{1, 2, 3, 4})) << "the client's own state follows the recording";
+    {
+        LogCapture log;
+        EXPECT_FALSE(m_Client->BeginRecording());
+        EXPECT_EQ(log.CountContaining("recordings do not nest"), 1u);
+    }
+    Sync(); // a wait while recording is recorded, not waited for
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_FALSE(m_Client->EndRecording(&list, nullptr)) << "Finish waits for an answer: not played again";
+    EXPECT_EQ(list, nullptr);
+
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->SetViewport(RectInt{5, 6, 7, 8});
+    m_Client->SetStencilRefOrBits(0x35);
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetStencilBits(), 0x35) << "kept by the list, no command";
+    list->Call(*m_Client, nullptr);
+    list->Call(*m_Client, nullptr);
+    // Released while its calls may still be playing: the calls keep it until their end.
+    list->Release();
+    m_Client->SetViewport(RectInt{9, 9, 9, 9});
+    Sync();
+    EXPECT_EQ(Count("SetViewport 1 2 3 4"), 1u) << "played at the end only, not while recorded";
+    EXPECT_EQ(Count("Clear 1 255 0"), 1u);
+    EXPECT_EQ(Count("SetViewport 5 6 7 8"), 3u) << "once at its end, once per call";
+    EXPECT_EQ(Count("SetViewport 9 9 9 9"), 1u) << "the main stream goes on after the list";
+}
+
+TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceThenDropped)
+{
+    Start(GetParam());
+    std::vector<uint8_t> pixels(16 * 16 * 4, 0x7F);
+    ASSERT_TRUE(m_Client->BeginRecording());
+    m_Client->UploadTexture2D(12, 2, pixels.data(), pixels.size(), 16, 16, 4, 1, 0, 0, 0);
+    m_Client->SetViewport(RectInt{3, 3, 3, 3});
+    ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(&pixels);
+    EXPECT_FALSE(m_Client->EndRecording(&list, nullptr));
+    EXPECT_EQ(list, nullptr);
+    Sync();
+    EXPECT_EQ(Count("UploadTexture2D 12 1024 16 16"), 1u);
+    EXPECT_EQ(Count("SetViewport 3 3 3 3"), 1u);
+
+    // Behind the thread a CPU fence handed out while recording passes once, at the recording's end;
+    // without it the fence is not recorded at all.
+    ASSERT_TRUE(m_Client->BeginRecording());
+    const uint32_t fence = m_Client->InsertCPUFence();
+    EXPECT_EQ(m_Client->EndRecording(&list, nullptr), !GetParam());
+    m_Client->WaitOnCPUFence(fence);
+    if (list != nullptr)
+        list->Release();
+}
+
+TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBusiness)
+{
+    // The back-end recreates its objects itself when it finds its context lost; from the client the
+    // call would recreate them under a context that is fine.
+    Start(GetParam());
+    const int acquires = m_BackEnd->contextAcquires;
+    m_Client->RecreateDeviceResources();
+    Sync();
+    EXPECT_EQ(Count("RecreateDeviceResources"), 0u);
+    EXPECT_EQ(m_BackEnd->contextAcquires, acquires) << "no hand-over for it either";
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
+
+TEST(GfxDeviceClientStream, ComputeBindingsAreWrittenFieldByFieldWithoutAlignmentSkips)
+{
+    // id, texture count, one texture (12), sampler count, buffer count, one buffer (8 + 8 at 4-byte
+    // alignment), random-write count, one random write (16 + 8): 72 bytes from either 4-byte position.
+    const ComputeTextureBinding texture{7, 2, 4};
+    const ComputeBufferBinding buffer{5, 6, MakeCounterBinding(1, 12)};
+    const ComputeRandomWriteBinding write{4, 11, MakeCounterBinding(2, 0)};
+    ComputeResourceBindings bindings;
+    bindings.textures = &texture;
+    bindings.textureCount = 1;
+    bindings.buffers = &buffer;
+    bindings.bufferCount = 1;
+    bindings.randomWrites = &write;
+    bindings.randomWriteCount = 1;
+    for (uint32_t startModulo : {0u, 4u})
+    {
+        StreamOnlyClient s;
+        while (s.Offset() % 8 != startModulo)
+            s.client->BlendBarrier(); // the id alone
+        s.client->UpdateComputeResources(bindings);
+        const uint32_t before = s.Offset() - 72;
+        EXPECT_EQ(before % 8, startModulo);
+        s.client->Writer().Publish();
+        uint32_t id = s.reader.Id();
+        while (id == kGfxCmdBlendBarrier)
+            id = s.reader.Id();
+        ASSERT_EQ(id, kGfxCmdUpdateComputeResources);
+        dynamic_array<ComputeTextureBinding> textures;
+        dynamic_array<ComputeBufferBinding> buffers;
+        dynamic_array<ComputeRandomWriteBinding> writes;
+        CmdUpdateComputeResources c;
+        c.textureStore = &textures;
+        c.bufferStore = &buffers;
+        c.randomWriteStore = &writes;
+        c.Transfer(s.reader);
+        ASSERT_EQ(c.bindings.bufferCount, 1);
+        EXPECT_EQ(c.bindings.buffers[0].counterBinding, buffer.counterBinding);
+        ASSERT_EQ(c.bindings.randomWriteCount, 1);
+        EXPECT_EQ(c.bindings.randomWrites[0].id, 11u);
+        EXPECT_EQ(c.bindings.randomWrites[0].counterBinding, write.counterBinding);
+    }
+}
+
 TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullStream)
 {
     SlowViewportDevice* backEnd = TAVIX_NEW(SlowViewportDevice, MemoryLabel::GfxDevice);
@@ -579,4 +998,65 @@ TEST_F(ClientOverRecording, TheFramesRenderTimeLeavesOutTheWriterWaitingOnAFullS
     EXPECT_GT(waited, 0.0) << "the writer slept on the full ring";
     EXPECT_LT(m_Client->GetFrameStats().GetRenderTime(), elapsed - waited + 0.002);
     Sync();
+}
+
+TEST_F(ClientOverRecording, ARecordedChunkKeepsItsBytesInTheList)
+{
+    Start(true);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    ASSERT_TRUE(m_Client->BeginRecording());
+    DynamicVBOChunkHandle handle;
+    ASSERT_TRUE(store.GetChunk(4, 1500, 0, kPrimitiveTriangles, &handle)); // 6,000 bytes: more than one piece
+    std::vector<uint8_t> bytes(6000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(i * 13);
+    std::memcpy(handle.vertexData, bytes.data(), bytes.size());
+    store.ReleaseChunk(handle, 1500, 0);
+    ChannelAssigns channels;
+    store.DrawChunk(handle, channels, 1, nullptr, nullptr, 0);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    list->Call(*m_Client, nullptr);
+    m_Client->SetViewport(RectInt{4, 4, 4, 4});
+    Sync();
+    list->Release();
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    EXPECT_EQ(backEnd.draws.size(), 2u) << "at the recording's end and at the call";
+    EXPECT_TRUE(backEnd.chunks[handle.chunkID].vertices == bytes);
+    EXPECT_EQ(Count("SetViewport 4 4 4 4"), 1u) << "the main stream stayed in step";
+}
+
+TEST_F(ClientOverRecording, ListsCallListsFourLevelsDeepAndNoDeeper)
+{
+    Start(true);
+    std::vector<ThreadedDisplayList*> lists;
+    for (int level = 1; level <= 4; ++level)
+    {
+        ASSERT_TRUE(m_Client->BeginRecording());
+        m_Client->SetViewport(RectInt{level, 0, 1, 1});
+        if (!lists.empty())
+            lists.back()->Call(*m_Client, nullptr);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(m_Client->EndRecording(&list, nullptr)) << level;
+        lists.push_back(list);
+    }
+    lists.back()->Call(*m_Client, nullptr);
+    {
+        LogCapture log;
+        ASSERT_TRUE(m_Client->BeginRecording());
+        m_Client->SetViewport(RectInt{5, 0, 1, 1});
+        lists.back()->Call(*m_Client, nullptr);
+        ThreadedDisplayList* tooDeep = nullptr;
+        EXPECT_FALSE(m_Client->EndRecording(&tooDeep, nullptr));
+        EXPECT_EQ(tooDeep, nullptr);
+        EXPECT_EQ(log.CountContaining("levels deep"), 1u);
+    }
+    // The lists hold the ones they call: releasing the callers' references in any order is safe.
+    for (ThreadedDisplayList* list : lists)
+        list->Release();
+    Sync();
+    // Level i plays at its own end, inside every deeper list's end, and in the final call of level 4.
+    for (int level = 1; level <= 4; ++level)
+        EXPECT_EQ(Count("SetViewport " + std::to_string(level) + " 0 1 1"), static_cast<size_t>(6 - level)) << level;
+    EXPECT_EQ(Count("SetViewport 5 0 1 1"), 1u);
 }

@@ -7,10 +7,12 @@
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/Meshes/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -118,6 +120,22 @@ public:
         m_Device.DrawBuffers(m_Indices, &stream, 1, &range, 1, m_Declaration, channels);
     }
 
+    // The same quad through the device's transient store: staged, streamed and drawn by the worker
+    // behind a threaded client.
+    void DrawTransient(ShadeForm::SubProgram* program, float x0, float y0, float x1, float y1)
+    {
+        const QuadVertices quad = QuadVertices::Span(x0, y0, x1, y1);
+        DynamicVBO& store = m_Device.GetDynamicVBO();
+        DynamicVBOChunkHandle handle;
+        ASSERT_TRUE(store.GetChunk(sizeof(float) * 5, 4, 6, kPrimitiveTriangles, &handle));
+        std::memcpy(handle.vertexData, quad.v, sizeof(quad.v));
+        std::memcpy(handle.indexData, kQuadIndices, sizeof(kQuadIndices));
+        store.ReleaseChunk(handle, 4, 6);
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        store.DrawChunk(handle, channels, (1u << 0) | (1u << 3), m_Declaration, nullptr, 0);
+    }
+
     GfxDevice& m_Device;
     ShaderPropertySheet m_Global;
     std::vector<GfxBuffer*> m_Buffers;
@@ -135,8 +153,9 @@ std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
 }
 
 // Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
-// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled, and
-// a scissored draw; read back through the device.
+// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
+// a scissored draw (a display list behind the render thread) and a quad from the transient store;
+// read back through the device.
 std::vector<Pixel> DrawScene(GfxDevice& device)
 {
     SceneDrawer scene(device);
@@ -203,13 +222,39 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
         scene.Draw(textured, scene.Quad(x0, -1, x0 + 0.5f, 0.5f));
     }
 
-    // Scissored: only the lower-left 16 x 16 of a full-screen quad.
-    device.SetScissorRect(RectInt{0, 0, 16, 16});
+    // Scissored: only the lower-left 16 x 16 of a full-screen quad. Behind the render thread it is a
+    // display list, played at its recording's end and called once more.
     ShaderPropertySheet white(MemoryLabel::Shader);
     white.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 1, 1, 1), 0);
     scene.Bind(solid, white);
-    scene.Draw(solid, scene.Quad(-1, -1, 1, 1));
-    device.DisableScissor();
+    GfxBuffer* fullScreen = scene.Quad(-1, -1, 1, 1);
+    auto* client = dynamic_cast<GfxDeviceClient*>(&device);
+    const bool recorded = client != nullptr && client->IsThreaded();
+    if (recorded)
+    {
+        EXPECT_TRUE(client->BeginRecording());
+    }
+    for (int pass = 0; pass < (recorded ? 1 : 2); ++pass)
+    {
+        device.SetScissorRect(RectInt{0, 0, 16, 16});
+        scene.Draw(solid, fullScreen);
+        device.DisableScissor();
+    }
+    if (recorded)
+    {
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->EndRecording(&list, nullptr));
+        if (list != nullptr)
+        {
+            list->Call(*client, nullptr);
+            list->Release();
+        }
+    }
+
+    ShaderPropertySheet cyan(MemoryLabel::Shader);
+    cyan.SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 1, 1), 0);
+    scene.Bind(solid, cyan);
+    scene.DrawTransient(solid, 0.5f, -1, 1, 0.5f);
 
     std::vector<Pixel> pixels(64 * 64);
     EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
@@ -252,6 +297,7 @@ TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
     EXPECT_TRUE(Near(direct[16 * 64 + 36], Pixel{255, 0, 0, 255})) << "render texture's drawn half";
     EXPECT_TRUE(Near(direct[4 * 64 + 4], Pixel{255, 255, 255, 255})) << "scissored draw";
     EXPECT_FALSE(Near(direct[4 * 64 + 20], Pixel{255, 255, 255, 255})) << "nothing white outside the scissor";
+    EXPECT_TRUE(Near(direct[16 * 64 + 56], Pixel{0, 255, 255, 255})) << "the quad from the transient store";
     DestroyGfxDevice();
 
     const std::vector<Pixel> client = DrawThroughClient(false);
