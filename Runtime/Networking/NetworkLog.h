@@ -11,3 +11,5 @@ void NetworkLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)
 void NetworkLogFull(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A plain entry at any level.
 void NetworkLogPlain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A plain entry at any level, with the object's instance ID.
+void NetworkLogPlainObject(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -7,11 +7,13 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/NetAddress.h"
+#include "Platform/NetKit/NetKitMessages.h"
 #include "Platform/NetKit/NetKitPlugins.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Text/GUID.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
 
@@ -182,6 +184,39 @@ public:
     int GetTesterStatus() const { return m_ConnTesterStatus; }
     void SetNatTargetGUID(NetGUID guid) { m_NatTargetGUID = guid; }
 
+    // --- RPC transport (NetworkRPC.cpp) ---
+    // Registers a script RPC name on the game peer with the receive handler.
+    void RegisterRPC(const char* name);
+    // Server side of a received call: modes others and all go to everybody but the sender, the
+    // buffered bit keeps the call.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                  const NetAddress& sender, const BitStream& stream);
+    // To every connected player but excluded whose send group mask has the group (timestamp may be null).
+    void BroadcastRPC(const char* name, const BitStream& stream, PacketPriority priority, const NetAddress& excluded,
+                      const uint64_t* timestamp, int group);
+    void SendRPCToPlayer(const char* name, const BitStream& stream, int playerID);
+    void AddToRPCBuffer(const char* name, int senderID, const NetworkViewID& viewID, int group, const BitStream& stream);
+    // The whole buffer, in order, to a player who was just accepted.
+    void SendBufferedRPCs(const PlayerRecord& player);
+    // playerID -1 any, an all-zero view ID any; the entry's group bit must be in the mask. A client
+    // asks the server.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Sends a script RPC of view: the parameter header, then the script parameters. Runs it here too
+    // when the mode says so. False when nothing could be sent.
+    bool SendRPC(NetworkView& view, const char* name, int mode, const BitStream* scriptParameters, int targetPlayer = -1);
+    static void RPCReceive(RPCParameters* parameters);
+    static void RPCNetworkDestroy(RPCParameters* parameters);
+
+    // --- State synchronisation (NetworkViewState.cpp) ---
+    // The state message in the work stream (at its first byte) from sender.
+    void ReceiveState(const NetAddress& sender);
+    // Every synchronised view whose group is on: a client its own views to the server, a server every
+    // view to everybody but its owner.
+    void SendStates();
+    uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    const std::vector<NetworkView*>& GetAllNetworkViews() const { return m_AllNetworkViews; }
+
     // The batch RPCs on the game peer.
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
@@ -194,8 +229,8 @@ private:
     void OnDisconnection(int messageID, const NetAddress& sender);
     void OnRelayedMessage();
     void OnProxyAnswer();
-    void ReceiveStateUpdate(const NetAddress& sender);
     void FreeScopeIndex(int index);
+    bool SendRPCToAddress(const char* name, const BitStream& stream, const PlayerRecord& player, const uint64_t* timestamp);
     bool StartPeer(unsigned connections, uint16_t port);
     const char* HostTextOf(const NetAddress& address, std::string& storage) const;
 
@@ -237,6 +272,7 @@ private:
     uint16_t m_RelayPort = 0;
     PrefabTable m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 NetworkManager& GetNetworkManager();

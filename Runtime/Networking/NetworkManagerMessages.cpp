@@ -197,7 +197,7 @@ void NetworkManager::ProcessMessage(int messageID)
     case kStateUpdateMessage:
     case kStateUpdateInitialMessage:
         m_Stream.SetData(packet.data, packet.length);
-        ReceiveStateUpdate(sender);
+        ReceiveState(sender);
         break;
     case ClientAcceptedMessage:
         // Only a peer that is still connecting takes a player ID.
@@ -210,13 +210,15 @@ void NetworkManager::ProcessMessage(int messageID)
         break;
     case RemoveRPCsMessage:
     {
-        // The RPC buffer this names comes with the RPC transport; the message is read and checked.
         BitStream stream(packet.data, packet.length);
         int player = 0;
         NetworkViewID viewID;
         uint32_t groupMask = 0;
-        if (!stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) || !stream.Read(groupMask))
+        if (m_PeerType != PeerServer || !stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) ||
+            !stream.Read(groupMask))
             NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
+        else
+            RemoveRPCs(player, viewID, groupMask);
         break;
     }
     case ClientInitMessage:
@@ -374,7 +376,7 @@ void NetworkManager::OnRelayedMessage()
     case kStateUpdateMessage:
     case kStateUpdateInitialMessage:
         NetworkLogFull("State update from client %s, through proxy", relayedText.c_str());
-        ReceiveStateUpdate(relayed);
+        ReceiveState(relayed);
         break;
     case ClientInitMessage:
     {
@@ -464,7 +466,7 @@ void NetworkManager::AcceptClient(const NetAddress& relayedAddress)
         NetworkLogInfo("Sent initalization to player %d", playerID);
     else
         NetworkLog("Failed to send initialization message to new client");
-    // The buffered RPCs are replayed to the new player here once the RPC transport holds them.
+    SendBufferedRPCs(m_Players.back());
     SendToAll(EngineMessages::OnPlayerConnected, playerID);
 }
 
