@@ -71,7 +71,7 @@ protected:
     {
         Select(peer);
         const std::string fullName = name + "@" + std::to_string(peer);
-        GameObject* object = CreateGameObject(fullName.c_str(), {});
+        GameObject* object = CreateGameObject(fullName.c_str(), {"Transform"});
         object->SetActive(false);
         auto* view = static_cast<NetworkView*>(AddComponentByName(object, "NetworkView", nullptr));
         view->SetObserved(object->FindTransform());
