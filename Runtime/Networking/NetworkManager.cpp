@@ -59,10 +59,10 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
 {
     m_NetworkViewIDAllocator.Initialize(ViewIDAllocator::kDefaultBatchSize, kDefaultMinimumViewIDs, kServerPlayerID, -1);
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
-    // Instantiation registers beside these with the network views.
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatchRPC, &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatchRPC, &NetworkManager::RPCRequestViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroyRPC, &NetworkManager::RPCNetworkDestroy, this);
+    m_Peer->RegisterAsRemoteProcedureCall(kNetworkInstantiateRPC, &NetworkManager::RPCNetworkInstantiate, this);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }

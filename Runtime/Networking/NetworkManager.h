@@ -207,6 +207,11 @@ public:
     bool SendRPC(NetworkView& view, const char* name, int mode, const BitStream* scriptParameters, int targetPlayer = -1);
     static void RPCReceive(RPCParameters* parameters);
     static void RPCNetworkDestroy(RPCParameters* parameters);
+    // --- Network instantiation (NetworkInstantiate.cpp) ---
+    // Reads group, asset GUID, component index (255: the whole game object), position, rotation and
+    // the view IDs from stream and makes the clone; null (logged) when nothing was made.
+    Object* Instantiate(BitStream& stream, const NetAddress& sender, uint64_t timestamp);
+    static void RPCNetworkInstantiate(RPCParameters* parameters);
 
     // --- State synchronisation (NetworkViewState.cpp) ---
     // The state message in the work stream (at its first byte) from sender.

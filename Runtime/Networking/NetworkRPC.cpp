@@ -21,20 +21,6 @@ bool GroupBitSet(uint32_t mask, int group)
     return group >= 0 && group <= kMaximumGroup && (mask & (1u << group)) != 0;
 }
 
-// A stream holding exactly the parameter bits of a received call.
-BitStream StreamOfParameters(const RPCParameters& parameters)
-{
-    BitStream stream;
-    const uint32_t bits = parameters.numberOfBitsOfData;
-    if (parameters.input == nullptr)
-        return stream;
-    stream.WriteBytes(parameters.input, bits / kBitsPerByte);
-    const uint8_t last = bits % kBitsPerByte != 0 ? parameters.input[bits / kBitsPerByte] : 0;
-    for (uint32_t bit = 0; bit < bits % kBitsPerByte; ++bit)
-        stream.WriteBit((last & (0x80u >> bit)) != 0);
-    return stream;
-}
-
 std::string AddressText(const NetAddress& address)
 {
     return address.ToString();
@@ -75,6 +61,19 @@ bool RPCHeader::Read(BitStream& stream)
     return true;
 }
 
+BitStream StreamOfRPCParameters(const RPCParameters& parameters)
+{
+    BitStream stream;
+    const uint32_t bits = parameters.numberOfBitsOfData;
+    if (parameters.input == nullptr)
+        return stream;
+    stream.WriteBytes(parameters.input, bits / kBitsPerByte);
+    const uint8_t last = bits % kBitsPerByte != 0 ? parameters.input[bits / kBitsPerByte] : 0;
+    for (uint32_t bit = 0; bit < bits % kBitsPerByte; ++bit)
+        stream.WriteBit((last & (0x80u >> bit)) != 0);
+    return stream;
+}
+
 void CopyUnreadBits(BitStream& from, BitStream& to)
 {
     while (from.GetNumberOfUnreadBits() > 0)
@@ -97,7 +96,7 @@ void NetworkManager::RPCReceive(RPCParameters* parameters)
     NetworkManager& manager = *static_cast<NetworkManager*>(parameters->userData);
     const char* name = parameters->functionName;
     const std::string senderText = AddressText(parameters->sender);
-    BitStream stream = StreamOfParameters(*parameters);
+    BitStream stream = StreamOfRPCParameters(*parameters);
     RPCHeader header;
     if (!header.Read(stream))
     {
@@ -307,7 +306,7 @@ bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, cons
 void NetworkManager::RPCNetworkDestroy(RPCParameters* parameters)
 {
     NetworkManager& manager = *static_cast<NetworkManager*>(parameters->userData);
-    BitStream stream = StreamOfParameters(*parameters);
+    BitStream stream = StreamOfRPCParameters(*parameters);
     NetworkViewID viewID;
     if (!viewID.ReadCompact(stream))
     {

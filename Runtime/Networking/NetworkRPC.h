@@ -49,5 +49,9 @@ struct RPCHeader
     bool Read(BitStream& stream);
 };
 
+struct RPCParameters;
+// A stream holding exactly the parameter bits of a received call.
+BitStream StreamOfRPCParameters(const RPCParameters& parameters);
+
 // Appends the bits of from that are not read yet (from's read position moves to its end).
 void CopyUnreadBits(BitStream& from, BitStream& to);

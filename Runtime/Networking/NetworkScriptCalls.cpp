@@ -238,7 +238,7 @@ int FindRPCMethod(VortanBehaviour& behaviour, const char* name, const NetworkVie
 }
 
 bool InvokeRPCMethod(VortanBehaviour& behaviour, ScriptingMethod* method, BitStream& stream, const NetworkMessageInfo& info,
-                     const NetworkView& view)
+                     const Object* logContext)
 {
     ScriptingObject* instance = behaviour.GetInstance();
     if (method == nullptr || instance == nullptr)
@@ -253,7 +253,7 @@ bool InvokeRPCMethod(VortanBehaviour& behaviour, ScriptingMethod* method, BitStr
         matched = DecodeParameter(ScriptingMethodGetParamType(method, i), packer, invocation, pool, info);
     if (!matched || !packer.IsOk())
     {
-        NetworkLogObject(&view,
+        NetworkLogObject(logContext,
                          "Failed to invoke arriving RPC method because the parameters didn't match the function declaration. "
                          "'%s' of '%s'.",
                          ScriptingMethodGetName(method), ClassNameOf(behaviour));
@@ -318,7 +318,7 @@ void NetworkView::InvokeRPC(const char* name, BitStream& stream, const NetAddres
             continue;
         found = true;
         stream.SetReadOffset(parametersStart);
-        if (InvokeRPCMethod(*behaviour, method, stream, info, *this))
+        if (InvokeRPCMethod(*behaviour, method, stream, info, this))
             return;
     }
     if (!found)

@@ -25,9 +25,9 @@ enum FindRPCResult
 // -1 (logged with the view's id) when it has one without the attribute or the script is missing.
 int FindRPCMethod(VortanBehaviour& behaviour, const char* name, const NetworkView& view, ScriptingMethod*& method);
 // Decodes the parameters by their declared types from stream and runs method; false when they do not
-// match (logged) or the method threw (logged with the behaviour's id).
+// match (logged with logContext's id) or the method threw (logged with the behaviour's id).
 bool InvokeRPCMethod(VortanBehaviour& behaviour, ScriptingMethod* method, BitStream& stream, const NetworkMessageInfo& info,
-                     const NetworkView& view);
+                     const Object* logContext);
 // For a script: true, having run its OnSerializeNetworkView when it has one (active, with its
 // instance); false when observed is no script.
 bool SerializeScriptState(Object& observed, StatePacker& packer, const NetworkMessageInfo& info);
