@@ -14,6 +14,8 @@ namespace
 {
 // The managed BitStream keeps the packer it is bound to here (an IntPtr after the object header).
 constexpr size_t kBitStreamPackerOffset = 16;
+// The message of the exception a stream without its engine handle raises.
+const char* kUnboundStreamText = "CHECK_PTR";
 
 StatePacker& PackerOf(ScriptingObject* self)
 {
@@ -21,7 +23,7 @@ StatePacker& PackerOf(ScriptingObject* self)
     if (self != nullptr)
         std::memcpy(&packer, reinterpret_cast<const char*>(self) + kBitStreamPackerOffset, sizeof(packer));
     if (packer == nullptr)
-        RaiseNullExceptionObject(self);
+        RaiseNullException("%s", kUnboundStreamText);
     return *packer;
 }
 
@@ -178,10 +180,15 @@ ScriptingString* NetworkPlayer_Internal_GetLocalGUID_Impl()
     const NetworkManager* manager = GetNetworkManagerPtr();
     return NewString(manager != nullptr ? manager->GetLocalGUID() : core::string());
 }
+ScriptingObject* NetworkMessageInfo_NullNetworkView_Impl(void* /*self*/)
+{
+    return nullptr;
+}
 } // namespace
 
 void RegisterNetworkBindings()
 {
+    RegisterInternalCall<NetworkMessageInfo_NullNetworkView>(&NetworkMessageInfo_NullNetworkView_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_get_unassigned>(&NetworkViewID_INTERNAL_get_unassigned_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_IsMine>(&NetworkViewID_INTERNAL_CALL_Internal_IsMine_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_GetOwner>(&NetworkViewID_INTERNAL_CALL_Internal_GetOwner_Impl);
