@@ -9,6 +9,8 @@
 #include "Runtime/Objects/Transform.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Networking/Multiplayer/LoopbackPeers.h"
+#include "Tests/Runtime/Objects/ObjectStreamSupport.h"
+#include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
 // State synchronisation of transforms on loopback: what is sent (counted from the send logs) for a
 // still and a moving object in both modes, who may send state for a view, and malformed packets.
@@ -156,6 +158,27 @@ TEST_F(NetworkStateSyncTest, MalformedStateIsRefusedAndTheTransformKeepsItsValue
                log.CountContaining("Received state update for view id' SceneID: 9 Level Prefix: 0' but the NetworkView doesn't exist") == 1;
     }));
     EXPECT_TRUE(Near(TransformOf(target).GetLocalPosition(), Vector3f(1, 1, 1)));
+}
+
+TEST(NetworkViewStoredFormTest, FieldsAndDefaultsRoundTripThroughEveryBackend)
+{
+    NetworkView* view = NewObject<NetworkView>();
+    EXPECT_EQ(view->GetStateSynchronization(), StateSyncReliableDelta);
+    EXPECT_EQ(view->GetGroup(), 0);
+    EXPECT_TRUE(view->GetViewID().IsUnassigned());
+    EXPECT_EQ(view->GetOwnerAddress().binaryAddress, 0u);
+    EXPECT_EQ(view->GetOwnerAddress().port, 0xFFFFu);
+    view->SetStateSynchronization(StateSyncUnreliable);
+    view->SetViewID(NetworkViewID::Scene(3, 12));
+    ExpectRoundTripsThroughEveryBackend(*view);
+    const TypeTree tree = TypeTreeOf(*view);
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().FirstChild(); !child.IsNull(); child = child.Next())
+        names.push_back(std::string(child.Type()) + " " + child.Name());
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"int m_StateSynchronization", "PPtr<Component> m_Observed", "NetworkViewID m_ViewID"}));
+    DestroyAndFreeObject(view);
 }
 
 TEST(NetworkViewScopeTest, ScopeAndInitialStateBitsGrowOnDemand)
