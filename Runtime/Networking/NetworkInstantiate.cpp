@@ -16,7 +16,6 @@
 namespace
 {
 constexpr int kWholeGameObject = 255;
-constexpr int kMaximumGroup = 31;
 
 // Every game object of the hierarchy under root, depth first: a game object, then its children in order.
 void CollectDepthFirst(Transform& root, std::vector<GameObject*>& out)
@@ -49,7 +48,7 @@ void NetworkManager::RPCNetworkInstantiate(RPCParameters* parameters)
         return;
     }
     const PlayerRecord* sender = manager.FindPlayer(parameters->sender);
-    if (sender == nullptr || group < 0 || group > kMaximumGroup || (sender->receiveGroupMask & (1u << group)) == 0)
+    if (sender == nullptr || !IsGroupBitSet(sender->receiveGroupMask, group))
     {
         NetworkLogInfo("Network.Instantiate was ignored since the group of the network view is disabled.");
         return;

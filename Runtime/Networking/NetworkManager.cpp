@@ -395,7 +395,7 @@ bool NetworkManager::IsSendGroupEnabledFor(const NetAddress& address, int group)
         NetworkLogInfo("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str());
         return false;
     }
-    return group >= 0 && group < 32 && (record->sendGroupMask & (1u << group)) != 0;
+    return IsGroupBitSet(record->sendGroupMask, group);
 }
 
 int NetworkManager::AllocateScopeIndex()

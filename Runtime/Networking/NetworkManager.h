@@ -31,6 +31,13 @@ enum NetworkPeerType
     PeerClient = 2,
 };
 
+// Groups are the bits 0..31 of a player's or a peer's group masks.
+inline bool IsGroupBitSet(uint32_t mask, int group)
+{
+    constexpr int kMaximumGroup = 31;
+    return group >= 0 && group <= kMaximumGroup && (mask & (1u << group)) != 0;
+}
+
 // One connected player as this peer knows it.
 struct PlayerRecord
 {
@@ -221,6 +228,9 @@ public:
     void SendStates();
     uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
     const std::vector<NetworkView*>& GetAllNetworkViews() const { return m_AllNetworkViews; }
+
+    // 134, the inverted IPv4 and the port of target: what the proxy reads to pass the rest on.
+    static void WriteRelayHeader(BitStream& stream, const NetAddress& target);
 
     // The batch RPCs on the game peer.
     static void RPCRequestViewIDBatch(RPCParameters* parameters);

@@ -36,13 +36,14 @@ NetAddress ReadRelayedAddress(BitStream& stream, bool& ok)
     return address;
 }
 
-void WriteRelayHeader(BitStream& stream, const NetAddress& target)
+} // namespace
+
+void NetworkManager::WriteRelayHeader(BitStream& stream, const NetAddress& target)
 {
     stream.Write(static_cast<uint8_t>(RelayHeader));
     stream.Write(static_cast<uint32_t>(~target.binaryAddress));
     stream.Write(target.port);
 }
-} // namespace
 
 void NetworkManager::ProcessPacket(Packet& packet)
 {

@@ -14,12 +14,6 @@ namespace
 {
 constexpr unsigned kBitsPerByte = 8;
 constexpr int kAnyPlayer = -1;
-constexpr int kMaximumGroup = 31;
-
-bool GroupBitSet(uint32_t mask, int group)
-{
-    return group >= 0 && group <= kMaximumGroup && (mask & (1u << group)) != 0;
-}
 
 std::string AddressText(const NetAddress& address)
 {
@@ -122,7 +116,7 @@ void NetworkManager::RPCReceive(RPCParameters* parameters)
         return;
     }
     const PlayerRecord* sender = manager.FindPlayer(parameters->sender);
-    if (sender == nullptr || !GroupBitSet(sender->receiveGroupMask, view->GetGroup()))
+    if (sender == nullptr || !IsGroupBitSet(sender->receiveGroupMask, view->GetGroup()))
     {
         NetworkLogInfo("RPC %s is ignored since the group of the network view is disabled.", name);
         return;
@@ -153,7 +147,7 @@ void NetworkManager::BroadcastRPC(const char* name, const BitStream& stream, Pac
 {
     for (const PlayerRecord& player : m_Players)
     {
-        if (player.address == excluded || !GroupBitSet(player.sendGroupMask, group) || player.disconnected)
+        if (player.address == excluded || !IsGroupBitSet(player.sendGroupMask, group) || player.disconnected)
             continue;
         if (player.relayed)
         {
@@ -231,7 +225,7 @@ void NetworkManager::RemoveRPCs(int playerID, const NetworkViewID& viewID, uint3
     int removed = 0;
     for (auto entry = m_RPCBuffer.begin(); entry != m_RPCBuffer.end();)
     {
-        const bool matches = GroupBitSet(groupMask, entry->group) && (viewID.IsUnassigned() || entry->viewID == viewID) &&
+        const bool matches = IsGroupBitSet(groupMask, entry->group) && (viewID.IsUnassigned() || entry->viewID == viewID) &&
                              (playerID == kAnyPlayer || entry->senderID == playerID);
         if (!matches)
         {

@@ -171,7 +171,7 @@ void NetworkView::SendState(const NetAddress& address, bool broadcast)
     {
         if (!IsInScope(player.scopeIndex))
             continue;
-        const bool groupOn = m_Group >= 0 && m_Group < 32 && (player.sendGroupMask & (1u << m_Group)) != 0;
+        const bool groupOn = IsGroupBitSet(player.sendGroupMask, m_Group);
         if (!client && !(groupOn && (broadcast ? player.address != address : player.address == address)))
             continue;
         if (GetInitialStateSent(player.scopeIndex))
@@ -190,9 +190,7 @@ void NetworkView::SendState(const NetAddress& address, bool broadcast)
         if (player.relayed)
         {
             BitStream relayed;
-            relayed.Write(static_cast<uint8_t>(RelayHeader));
-            relayed.Write(static_cast<uint32_t>(~player.address.binaryAddress));
-            relayed.Write(player.address.port);
+            NetworkManager::WriteRelayHeader(relayed, player.address);
             relayed.WriteFrom(message);
             if (!peer.Send(&relayed, HIGH_PRIORITY, how, 0, manager->GetProxyAddress(), false))
                 NetworkLog("%s", relayFailure);
@@ -308,7 +306,7 @@ void NetworkManager::ReceiveState(const NetAddress& sender)
     }
     const PlayerRecord* record = FindPlayer(sender);
     const int group = view->GetGroup();
-    if (record == nullptr || group < 0 || group >= 32 || (record->receiveGroupMask & (1u << group)) == 0)
+    if (record == nullptr || !IsGroupBitSet(record->receiveGroupMask, group))
     {
         NetworkLogInfo("Received state update for view '%s' and ignored it because the channel %d is disabled.\n",
                        info.viewID.ToString().c_str(), group);
@@ -346,7 +344,7 @@ void NetworkManager::SendStates()
     for (NetworkView* view : std::vector<NetworkView*>(m_Sources))
     {
         const int group = view->GetGroup();
-        if (group < 0 || group >= 32 || (m_SendGroupMask & (1u << group)) == 0)
+        if (!IsGroupBitSet(m_SendGroupMask, group))
             continue;
         if (m_PeerType == PeerClient)
         {
