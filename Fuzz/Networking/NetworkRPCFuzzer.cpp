@@ -144,7 +144,7 @@ void Unpack(NetworkView& view, const uint8_t* data, size_t size)
     if (size == 0)
         return;
     BitStream stream(data + 1, size - 1);
-    const uint8_t id = (data[0] & 1u) != 0 ? kStateUpdateInitialMessage : kStateUpdateMessage;
+    const uint8_t id = (data[0] & 1u) != 0 ? InitialStateMessage : StateUpdateMessage;
     view.SetStateSynchronization((data[0] & 2u) != 0 ? StateSyncUnreliable : StateSyncReliableDelta);
     view.Unpack(stream, NetworkMessageInfo(), id);
 }

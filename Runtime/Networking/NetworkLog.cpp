@@ -75,3 +75,8 @@ void NetworkLogPlainObject(const Object* object, const char* format, ...)
     Write(kLogModeLog, object != nullptr ? object->GetInstanceID() : 0, format, arguments);
     va_end(arguments);
 }
+
+bool NetworkLogFullOn()
+{
+    return DebugLevel() >= kFullLevel;
+}

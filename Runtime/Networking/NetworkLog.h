@@ -13,3 +13,5 @@ void NetworkLogFull(const char* format, ...) __attribute__((format(printf, 1, 2)
 void NetworkLogPlain(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A plain entry at any level, with the object's instance ID.
 void NetworkLogPlainObject(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether NetworkLogFull writes: hot paths test it before building their texts.
+bool NetworkLogFullOn();

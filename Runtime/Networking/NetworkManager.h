@@ -54,8 +54,8 @@ struct PlayerRecord
 // The layer's own messages (byte 0 of a packet) above the kit's ids.
 enum NetworkMessageID : uint8_t
 {
-    kStateUpdateMessage = 127,
-    kStateUpdateInitialMessage = 128,
+    StateUpdateMessage = 127,
+    InitialStateMessage = 128,
     ClientAcceptedMessage = 129,
     RemoveRPCsMessage = 130,
     ClientInitMessage = 131,

@@ -195,8 +195,8 @@ void NetworkManager::ProcessMessage(int messageID)
         else
             NetworkLogInfo("Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
         break;
-    case kStateUpdateMessage:
-    case kStateUpdateInitialMessage:
+    case StateUpdateMessage:
+    case InitialStateMessage:
         m_Stream.SetData(packet.data, packet.length);
         ReceiveState(sender);
         break;
@@ -374,8 +374,8 @@ void NetworkManager::OnRelayedMessage()
                        relayedText.c_str());
         ClientDisconnected(relayed);
         break;
-    case kStateUpdateMessage:
-    case kStateUpdateInitialMessage:
+    case StateUpdateMessage:
+    case InitialStateMessage:
         NetworkLogFull("State update from client %s, through proxy", relayedText.c_str());
         ReceiveState(relayed);
         break;

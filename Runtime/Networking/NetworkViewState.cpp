@@ -194,7 +194,8 @@ void NetworkView::SendState(const NetAddress& address, bool broadcast)
             relayed.WriteFrom(message);
             if (!peer.Send(&relayed, HIGH_PRIORITY, how, 0, manager->GetProxyAddress(), false))
                 NetworkLog("%s", relayFailure);
-            NetworkLogFull(relayText, player.address.ToString().c_str());
+            if (NetworkLogFullOn())
+                NetworkLogFull(relayText, player.address.ToString().c_str());
         }
         else if (!peer.Send(&message, HIGH_PRIORITY, how, 0, player.address, false))
             NetworkLog("%s", failure);
@@ -203,23 +204,25 @@ void NetworkView::SendState(const NetAddress& address, bool broadcast)
     if (!recipients.updates.empty())
     {
         std::vector<uint8_t> record;
-        if (Pack(message, delta ? &record : nullptr, delta ? &m_LastPackState : nullptr, kStateUpdateMessage))
+        if (Pack(message, delta ? &record : nullptr, delta ? &m_LastPackState : nullptr, StateUpdateMessage))
         {
             for (const PlayerRecord* player : recipients.updates)
                 sendTo(*player, reliability, "Failed to send relayed state update",
                        "Sending state update relay message through proxy, destination is %s", "Failed to send state update");
-            NetworkLogFull("Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText, m_ViewID.ToString().c_str());
+            if (NetworkLogFullOn())
+                NetworkLogFull("Sending generic state update, broadcast %s, view ID '%s'\n", broadcastText, m_ViewID.ToString().c_str());
             m_LastPackState.swap(record);
         }
     }
     if (!recipients.initials.empty())
     {
         std::vector<uint8_t> record;
-        Pack(message, delta ? &record : nullptr, nullptr, kStateUpdateInitialMessage);
+        Pack(message, delta ? &record : nullptr, nullptr, InitialStateMessage);
         for (const PlayerRecord* player : recipients.initials)
             sendTo(*player, RELIABLE_ORDERED, "Failed to send relayed initial update",
                    "Sending initial state relay message through proxy, destination is %s", "Failed to send initial update");
-        NetworkLogFull("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcastText, m_ViewID.ToString().c_str());
+        if (NetworkLogFullOn())
+            NetworkLogFull("Sending generic initial state update, broadcast %s, view ID '%s'\n", broadcastText, m_ViewID.ToString().c_str());
         if (delta)
             m_LastPackState.swap(record);
     }
@@ -252,7 +255,7 @@ void NetworkView::UnpackObserved(StatePacker& packer, const NetworkMessageInfo& 
 void NetworkView::Unpack(BitStream& stream, const NetworkMessageInfo& info, uint8_t messageID)
 {
     const bool delta = m_StateSynchronization == StateSyncReliableDelta;
-    if (messageID == kStateUpdateInitialMessage)
+    if (messageID == InitialStateMessage)
     {
         m_HasReceivedInitialState = true;
         m_LastUnpackState.clear();
@@ -267,7 +270,8 @@ void NetworkView::Unpack(BitStream& stream, const NetworkMessageInfo& info, uint
     StatePacker packer = delta ? StatePacker(stream, &record, m_LastUnpackState.data(), static_cast<int>(m_LastUnpackState.size()), true)
                                : StatePacker(stream, true);
     UnpackObserved(packer, info);
-    NetworkLogFull("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
+    if (NetworkLogFullOn())
+        NetworkLogFull("Received state update for view ID %s\n", m_ViewID.ToString().c_str());
     if (delta)
         m_LastUnpackState.swap(record);
 }
@@ -293,7 +297,7 @@ void NetworkManager::ReceiveState(const NetAddress& sender)
     NetworkMessageInfo info;
     info.timestamp = timed ? static_cast<double>(timestamp) / kMillisecondsPerSecond : -1.0;
     info.sender = FindPlayerIndex(sender);
-    if ((id != kStateUpdateMessage && id != kStateUpdateInitialMessage) || !info.viewID.ReadCompact(m_Stream))
+    if ((id != StateUpdateMessage && id != InitialStateMessage) || !info.viewID.ReadCompact(m_Stream))
     {
         NetworkLog("State message from %s is cut short", sender.ToString().c_str());
         return;

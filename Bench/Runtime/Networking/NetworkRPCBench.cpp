@@ -272,7 +272,7 @@ void BM_HandPacked100Transforms(benchmark::State& state)
     {
         step += 1.0f;
         packet.Reset();
-        packet.Write(uint8_t{kStateUpdateMessage});
+        packet.Write(uint8_t{StateUpdateMessage});
         for (Transform* transform : transforms)
         {
             transform->SetLocalPosition(Vector3f(step, 0, 0));

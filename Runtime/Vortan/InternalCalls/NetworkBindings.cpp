@@ -37,21 +37,14 @@ void NetworkViewID_INTERNAL_get_unassigned_Impl(NetworkViewID& value)
     value = NetworkViewID::GetUnassigned();
 }
 
-int OwnerOf(const NetworkViewID& value)
-{
-    const NetworkManager* manager = GetNetworkManagerPtr();
-    return manager != nullptr ? manager->GetViewIDAllocator().GetOwner(value) : -1;
-}
-
 bool NetworkViewID_INTERNAL_CALL_Internal_IsMine_Impl(NetworkViewID& value)
 {
-    const NetworkManager* manager = GetNetworkManagerPtr();
-    return manager != nullptr && OwnerOf(value) == manager->GetPlayerID();
+    return value.IsMine();
 }
 
 void NetworkViewID_INTERNAL_CALL_Internal_GetOwner_Impl(NetworkViewID& value, int32_t& player)
 {
-    player = OwnerOf(value);
+    player = value.GetOwner();
 }
 
 ScriptingString* NetworkViewID_INTERNAL_CALL_Internal_GetString_Impl(NetworkViewID& value)

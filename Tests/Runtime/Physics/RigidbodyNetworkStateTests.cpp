@@ -40,7 +40,7 @@ protected:
     static BitStream Packed(NetworkView& view, std::vector<uint8_t>* record, const std::vector<uint8_t>* base, bool& changed)
     {
         BitStream stream;
-        changed = view.Pack(stream, record, base, kStateUpdateInitialMessage);
+        changed = view.Pack(stream, record, base, InitialStateMessage);
         stream.IgnoreBytes(kHeaderBytes);
         return stream;
     }
@@ -59,7 +59,7 @@ TEST_F(RigidbodyNetworkStateTest, ABodysStateTravelsAndAStillBodySendsNothing)
     bool changed = false;
     BitStream stream = Packed(*sourceView, &record, nullptr, changed);
     EXPECT_TRUE(changed);
-    targetView->Unpack(stream, NetworkMessageInfo(), kStateUpdateInitialMessage);
+    targetView->Unpack(stream, NetworkMessageInfo(), InitialStateMessage);
     EXPECT_TRUE(Near(target->GetVelocity(), Vector3f(4, 0, 0)));
     EXPECT_TRUE(Near(target->GetAngularVelocity(), Vector3f(0, 1, 0)));
     EXPECT_TRUE(Near(Vector3f(target->GetActor()->getGlobalPose().p), Vector3f(1, 2, 3)));
@@ -84,7 +84,7 @@ TEST_F(RigidbodyNetworkStateTest, NonFiniteStateIsRefusedByThePhysicsLayer)
     for (float value : {nan, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, INFINITY, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
         stream.Write(value);
     LogCapture log;
-    view->Unpack(stream, NetworkMessageInfo(), kStateUpdateMessage);
+    view->Unpack(stream, NetworkMessageInfo(), StateUpdateMessage);
     EXPECT_GE(log.Count(), 2u) << "the position and the velocity are refused";
     EXPECT_TRUE(Near(target->GetVelocity(), Vector3f(2, 0, 0)));
     EXPECT_TRUE(Near(Vector3f(target->GetActor()->getGlobalPose().p), Vector3f(1, 1, 1)));
@@ -92,7 +92,7 @@ TEST_F(RigidbodyNetworkStateTest, NonFiniteStateIsRefusedByThePhysicsLayer)
     // A state cut short changes nothing either.
     BitStream shortStream;
     shortStream.Write(5.0f);
-    view->Unpack(shortStream, NetworkMessageInfo(), kStateUpdateMessage);
+    view->Unpack(shortStream, NetworkMessageInfo(), StateUpdateMessage);
     EXPECT_TRUE(Near(target->GetVelocity(), Vector3f(2, 0, 0)));
 }
 } // namespace

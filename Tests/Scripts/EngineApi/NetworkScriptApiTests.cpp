@@ -326,21 +326,21 @@ TEST(NetworkScriptStateTest, OnSerializeNetworkViewPacksAndUnpacksTheScript)
 
     BitStream stream;
     std::vector<uint8_t> record;
-    sourceView->Pack(stream, &record, nullptr, kStateUpdateInitialMessage);
+    sourceView->Pack(stream, &record, nullptr, InitialStateMessage);
     // Past the timestamp, the id and the view ID.
     ::NetworkViewID id;
     stream.IgnoreBytes(10);
     ASSERT_TRUE(id.ReadCompact(stream));
-    targetView->Unpack(stream, NetworkMessageInfo(), kStateUpdateInitialMessage);
+    targetView->Unpack(stream, NetworkMessageInfo(), InitialStateMessage);
     EXPECT_EQ(received->m_Counter, 41);
     EXPECT_EQ(Text(received->m_Position), "1,2,3");
     EXPECT_TRUE(received->m_Flag);
 
     // A still script sends nothing against its last state.
     std::vector<uint8_t> next;
-    EXPECT_FALSE(sourceView->Pack(stream, &next, &record, kStateUpdateMessage));
+    EXPECT_FALSE(sourceView->Pack(stream, &next, &record, StateUpdateMessage));
     sent->m_Counter = 42;
-    EXPECT_TRUE(sourceView->Pack(stream, &next, &record, kStateUpdateMessage));
+    EXPECT_TRUE(sourceView->Pack(stream, &next, &record, StateUpdateMessage));
 }
 // The clone's scripts hear OnNetworkInstantiate with the sender's time and no view, even when the
 // packet holds fewer view IDs than the prefab has views.

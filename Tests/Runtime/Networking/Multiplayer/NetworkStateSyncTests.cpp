@@ -103,10 +103,10 @@ TEST_F(NetworkStateSyncTest, OnlyTheOwnerMovesItsObject)
     TransformOf(onServer).SetLocalPosition(Vector3f(-2, -2, -2));
     BitStream forged;
     Select(2);
-    onOther.Pack(forged, nullptr, nullptr, kStateUpdateInitialMessage);
+    onOther.Pack(forged, nullptr, nullptr, InitialStateMessage);
     Peer(2).GetPeer()->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Peer(2).GetServerAddress(), false);
     Select(kServer);
-    onServer.Pack(forged, nullptr, nullptr, kStateUpdateInitialMessage);
+    onServer.Pack(forged, nullptr, nullptr, InitialStateMessage);
     Peer(kServer).GetPeer()->Send(&forged, HIGH_PRIORITY, RELIABLE_ORDERED, 0, Peer(kServer).GetPlayers()[0].address, false);
     ASSERT_TRUE(PumpUntil([&] {
         return log.CountContaining("who does not own it. Packet was ignored.") == 1 &&
@@ -137,8 +137,8 @@ TEST_F(NetworkStateSyncTest, MalformedStateIsRefusedAndTheTransformKeepsItsValue
         int floats;
         float value;
     };
-    for (const Forged& f : {Forged{kStateUpdateMessage, kCubeID, 10, 5.0f}, Forged{kStateUpdateInitialMessage, kCubeID, 4, 5.0f},
-                            Forged{kStateUpdateInitialMessage, kCubeID, 10, nan}, Forged{kStateUpdateInitialMessage, NetworkViewID::Scene(0, 9), 10, 5.0f}})
+    for (const Forged& f : {Forged{StateUpdateMessage, kCubeID, 10, 5.0f}, Forged{InitialStateMessage, kCubeID, 4, 5.0f},
+                            Forged{InitialStateMessage, kCubeID, 10, nan}, Forged{InitialStateMessage, NetworkViewID::Scene(0, 9), 10, 5.0f}})
     {
         BitStream bits;
         bits.Write(static_cast<uint8_t>(kNetIdTimestamp));
