@@ -19,14 +19,8 @@ namespace fs = std::filesystem;
 constexpr int kStartupFrames = 60;
 
 const std::set<std::string> kExpectedMisses = {
-    "Unable to find type [TavixEngine.dll]TavixEngine.BitStream",
     "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.ScriptPlayable",
-    "Unable to find type [TavixEngine.dll]TavixEngine.HostData",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkMessageInfo",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkPlayer",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkViewID",
     "Unable to find type [TavixEngine.dll]TavixEngine.PreferBinarySerialization",
-    "Unable to find type [TavixEngine.dll]TavixEngine.RPC",
     "Unable to find type [TavixEngine.dll]TavixEngine.ResourceRequest",
 };
 // Words of a failure in any log line.

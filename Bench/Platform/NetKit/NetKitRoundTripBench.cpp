@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "Bench/Common/BenchEnetPair.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 
 namespace
@@ -71,24 +72,11 @@ BENCHMARK(BM_NetKitRoundTrip64Reliable)->Arg(0)->Arg(1)->Iterations(kRoundTrips)
 
 void BM_RawEnetRoundTrip64Reliable(benchmark::State& state)
 {
-    enet_initialize();
-    ENetAddress any{ENET_HOST_ANY, 0};
-    ENetHost* server = enet_host_create(&any, 2, 4, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 4, 0, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(server->socket, &bound);
-    ENetAddress target{};
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 4, 0);
+    BenchEnetPair pair;
+    ENetHost* server = pair.server;
+    ENetHost* client = pair.client;
+    ENetPeer* peer = pair.peer;
     ENetEvent event;
-    bool connected = false;
-    while (!connected)
-    {
-        enet_host_service(server, &event, 1);
-        if (enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
     std::atomic<bool> running{true};
     std::thread echo([&] {
         ENetEvent served;
@@ -118,10 +106,6 @@ void BM_RawEnetRoundTrip64Reliable(benchmark::State& state)
     }
     running = false;
     echo.join();
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
-    enet_deinitialize();
 }
 BENCHMARK(BM_RawEnetRoundTrip64Reliable)->Iterations(kRoundTrips)->UseRealTime();
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "Bench/Common/BenchEnetPair.h"
 #include "Bench/Common/BenchScriptStage.h"
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/RakPeerInterface.h"
@@ -163,24 +164,10 @@ BENCHMARK(BM_NetworkRPCRoundTrip)->Iterations(kRoundTrips)->UseRealTime();
 // serviced from this thread.
 void BM_RawEnetRPCSizedRoundTrip(benchmark::State& state)
 {
-    enet_initialize();
-    ENetAddress any{ENET_HOST_ANY, 0};
-    ENetHost* server = enet_host_create(&any, 2, 4, 0, 0);
-    ENetHost* client = enet_host_create(nullptr, 1, 4, 0, 0);
-    ENetAddress bound{};
-    enet_socket_get_address(server->socket, &bound);
-    ENetAddress target{};
-    enet_address_set_host_ip(&target, "127.0.0.1");
-    target.port = bound.port;
-    ENetPeer* peer = enet_host_connect(client, &target, 4, 0);
+    BenchEnetPair pair;
+    ENetHost* server = pair.server;
+    ENetHost* client = pair.client;
     ENetEvent event;
-    bool connected = false;
-    while (!connected)
-    {
-        enet_host_service(server, &event, 0);
-        if (enet_host_service(client, &event, 0) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-            connected = true;
-    }
     BitStream parameters;
     parameters.Write(int32_t{7});
     parameters.Write(Vector3f(1, 2, 3));
@@ -188,7 +175,7 @@ void BM_RawEnetRPCSizedRoundTrip(benchmark::State& state)
     RakPeerInterface::WriteRPCPacket("Ping", &parameters, nullptr, packet);
     for (auto _ : state)
     {
-        enet_peer_send(peer, 2, enet_packet_create(packet.GetData(), packet.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(pair.peer, 2, enet_packet_create(packet.GetData(), packet.GetNumberOfBytesUsed(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(client);
         bool answered = false;
         while (!answered)
@@ -206,10 +193,6 @@ void BM_RawEnetRPCSizedRoundTrip(benchmark::State& state)
             }
         }
     }
-    enet_peer_reset(peer);
-    enet_host_destroy(client);
-    enet_host_destroy(server);
-    enet_deinitialize();
 }
 BENCHMARK(BM_RawEnetRPCSizedRoundTrip)->Iterations(kRoundTrips)->UseRealTime();
 
