@@ -12,6 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -348,6 +349,14 @@ TEST_F(NetworkHandshakeTest, RPCsTravelBothWaysThroughTheRelay)
     ASSERT_TRUE(PumpUntil([&] {
         return log.CountContaining("attached to'cube@client'") == 1 && log.CountContaining("attached to'cube@server'") == 1;
     }, &relay));
+
+    // The server's state reaches the proxied client behind a relay header.
+    onServer->SetObserved(objects[0].second->FindTransform());
+    onClient->SetObserved(objects[1].second->FindTransform());
+    objects[0].second->FindTransform()->SetLocalPosition(Vector3f(3, 4, 5));
+    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    ASSERT_TRUE(PumpUntil([&] { return objects[1].second->FindTransform()->GetLocalPosition() == Vector3f(3, 4, 5); }, &relay));
+    EXPECT_EQ(log.CountContaining("Failed to send relayed"), 0u);
     for (auto& [manager, object] : objects)
     {
         SetManagerBySlot(kNetworkManagerSlot, manager);
