@@ -6,6 +6,9 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/StringCompressor.h"
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Runtime/Objects/DelayedCallManager.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
@@ -71,6 +74,23 @@ public:
     void Boom() { Heard().push_back("Boom second"); }
 };
 
+// An RPC that returns an enumerator: it runs on as a coroutine.
+class Waves : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(Waves, Api::VortanBehaviour)
+
+public:
+    VortanCoroutine Wave(int32_t count)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            Heard().push_back("wave " + std::to_string(i));
+            co_yield nullptr;
+        }
+        Heard().push_back("waved");
+    }
+};
+
 // Told when a network instantiation made it.
 class Spawned : public Api::VortanBehaviour
 {
@@ -118,6 +138,10 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(SecondTarget, "NetworkScriptApiTests.dll", "Game", "SecondTarget", kVortanTypeAttrPublic)
     VORTAN_METHOD(Twice, kVortanMethodAttrPublic, Api::RPC);
     VORTAN_METHOD(Boom, kVortanMethodAttrPublic, Api::RPC);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Waves, "NetworkScriptApiTests.dll", "Game", "Waves", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Wave, kVortanMethodAttrPublic, Api::RPC);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Spawned, "NetworkScriptApiTests.dll", "Game", "Spawned", kVortanTypeAttrPublic)
@@ -381,5 +405,35 @@ TEST(NetworkScriptValueTest, AMessageWithoutAViewHasNone)
     LogCapture log;
     EXPECT_EQ(info.get_networkView(), nullptr);
     EXPECT_EQ(log.Count(), 1u);
+}
+TEST(NetworkScriptStateTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
+{
+    TimeManager* time = NewObject<TimeManager>();
+    DelayedCallManager* calls = NewObject<DelayedCallManager>();
+    SetManagerBySlot(kTimeManagerSlot, time);
+    SetManagerBySlot(kDelayedCallManagerSlot, calls);
+    {
+        ScriptGameObject object("Waver");
+        NetworkView* view = AddView(object);
+        object->AddComponentOfType<Waves>();
+        Heard().clear();
+        BitStream stream;
+        stream.Write(int32_t{2});
+        view->InvokeRPC("Wave", stream, NetAddress::Unassigned(), ::NetworkViewID::Scene(0, 1), 0);
+        EXPECT_EQ(Heard(), std::vector<std::string>{"wave 0"});
+        double now = 0.0;
+        for (int frame = 1; frame <= 2; ++frame)
+        {
+            now += 0.1;
+            time->SetFrameTime(now);
+            time->SetFrameCount(frame);
+            calls->Update(FramePass);
+        }
+        EXPECT_EQ(Heard(), (std::vector<std::string>{"wave 0", "wave 1", "waved"}));
+    }
+    SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
+    SetManagerBySlot(kTimeManagerSlot, nullptr);
+    DestroyAndFreeObject(calls);
+    DestroyAndFreeObject(time);
 }
 } // namespace
