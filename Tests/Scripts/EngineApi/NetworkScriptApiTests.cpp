@@ -7,6 +7,7 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/StringCompressor.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
+#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Networking/NetworkManager.h"
@@ -243,6 +244,8 @@ TEST(NetworkScriptValueTest, BitStreamOverloadsAndAnUnboundStream)
     auto* host = VortanNew<Api::HostData>();
     host->set_useNat(true);
     EXPECT_EQ(host->m_Nat, 1);
+    EXPECT_EQ(Raised([&] { VortanMarshalCall(host, [](void*, void*) {}, nullptr); }),
+              "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_IP' of type 'HostData'.");
     host->set_passwordProtected(false);
     EXPECT_FALSE(host->get_passwordProtected());
 }
