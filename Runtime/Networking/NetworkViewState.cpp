@@ -345,6 +345,8 @@ void NetworkManager::ReceiveState(const NetAddress& sender)
 void NetworkManager::SendStates()
 {
     const NetAddress self = m_Peer->GetInternalID();
+    // One send period's messages leave together.
+    m_Peer->BeginSendBatch();
     for (NetworkView* view : std::vector<NetworkView*>(m_Sources))
     {
         const int group = view->GetGroup();
@@ -358,4 +360,5 @@ void NetworkManager::SendStates()
         else if (m_PeerType == PeerServer)
             view->SendState(view->GetOwnerAddress(), true);
     }
+    m_Peer->EndSendBatch();
 }
