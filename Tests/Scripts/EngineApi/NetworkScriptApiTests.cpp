@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
+#include "Platform/NetKit/RakPeerInterface.h"
 #include "Platform/NetKit/StringCompressor.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
@@ -75,6 +76,16 @@ public:
     void Boom() { Heard().push_back("Boom second"); }
 };
 
+// Only the registration test uses this class, so its cache is built there.
+class Registrant : public Api::VortanBehaviour
+{
+    VORTAN_CLASS(Registrant, Api::VortanBehaviour)
+
+public:
+    void Greet() {}
+    void NotCallable() {}
+};
+
 // An RPC that returns an enumerator: it runs on as a coroutine.
 class Waves : public Api::VortanBehaviour
 {
@@ -139,6 +150,11 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(SecondTarget, "NetworkScriptApiTests.dll", "Game", "SecondTarget", kVortanTypeAttrPublic)
     VORTAN_METHOD(Twice, kVortanMethodAttrPublic, Api::RPC);
     VORTAN_METHOD(Boom, kVortanMethodAttrPublic, Api::RPC);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(Registrant, "NetworkScriptApiTests.dll", "Game", "Registrant", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Greet, kVortanMethodAttrPublic, Api::RPC);
+    VORTAN_METHOD(NotCallable, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Waves, "NetworkScriptApiTests.dll", "Game", "Waves", kVortanTypeAttrPublic)
@@ -438,5 +454,26 @@ TEST(NetworkScriptStateTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
     SetManagerBySlot(kTimeManagerSlot, nullptr);
     DestroyAndFreeObject(calls);
     DestroyAndFreeObject(time);
+}
+// Building a script class's cache registers its RPC methods, and only those, on the game peer.
+TEST(NetworkScriptStateTest, AScriptClassRegistersItsRPCNamesOnTheGamePeer)
+{
+    NetworkManager* manager = NewObject<NetworkManager>();
+    SetManagerBySlot(kNetworkManagerSlot, manager);
+    auto handled = [&](const char* name) {
+        BitStream packet;
+        RakPeerInterface::WriteRPCPacket(name, nullptr, nullptr, packet);
+        const char* error = manager->GetPeer()->HandleRPCPacket(packet.GetData(), packet.GetNumberOfBytesUsed(), NetAddress::Unassigned());
+        return error == nullptr;
+    };
+    EXPECT_FALSE(handled("Greet"));
+    {
+        ScriptGameObject object("Greeter");
+        object->AddComponentOfType<Registrant>();
+    }
+    EXPECT_TRUE(handled("Greet"));
+    EXPECT_FALSE(handled("NotCallable"));
+    SetManagerBySlot(kNetworkManagerSlot, nullptr);
+    DestroyAndFreeObject(manager);
 }
 } // namespace
