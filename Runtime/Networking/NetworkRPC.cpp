@@ -89,15 +89,16 @@ void NetworkManager::RPCReceive(RPCParameters* parameters)
 {
     NetworkManager& manager = *static_cast<NetworkManager*>(parameters->userData);
     const char* name = parameters->functionName;
-    const std::string senderText = AddressText(parameters->sender);
     BitStream stream = StreamOfRPCParameters(*parameters);
     RPCHeader header;
     if (!header.Read(stream))
     {
-        NetworkLog("Received RPC '%s' from %s whose parameter header is cut short", name, senderText.c_str());
+        NetworkLog("Received RPC '%s' from %s whose parameter header is cut short", name, AddressText(parameters->sender).c_str());
         return;
     }
-    NetworkLogFull("Received RPC '%s'- mode %d - sender %s", name, header.mode & kRPCModeTargetMask, senderText.c_str());
+    if (NetworkLogFullOn())
+        NetworkLogFull("Received RPC '%s'- mode %d - sender %s", name, header.mode & kRPCModeTargetMask,
+                       AddressText(parameters->sender).c_str());
     if ((header.mode & kRPCModeTargetMask) == RPCModeTarget && header.forward)
     {
         BitStream forwarded;
@@ -131,7 +132,8 @@ void NetworkManager::RPCReceive(RPCParameters* parameters)
 void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& viewID, int group, uint64_t timestamp,
                               const NetAddress& sender, const BitStream& stream)
 {
-    NetworkLogFull("Relay RPC - name: %s - mode %d - sender %s", name, mode & kRPCModeTargetMask, AddressText(sender).c_str());
+    if (NetworkLogFullOn())
+        NetworkLogFull("Relay RPC - name: %s - mode %d - sender %s", name, mode & kRPCModeTargetMask, AddressText(sender).c_str());
     if (m_PeerType != PeerServer)
         return;
     const int low = mode & kRPCModeTargetMask;
@@ -264,7 +266,6 @@ bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, cons
     if (scriptParameters != nullptr)
         stream.WriteFrom(*scriptParameters);
     const uint64_t now = NetKitGetTimeMs();
-    const NetAddress self = m_Peer->GetInternalID();
     bool sent = true;
     bool runHere = low == RPCModeAll || (m_PeerType == PeerServer && low == RPCModeServer);
     if (m_PeerType == PeerClient)
@@ -292,7 +293,7 @@ bool NetworkManager::SendRPC(NetworkView& view, const char* name, int mode, cons
     if (runHere)
     {
         stream.SetReadOffset(parametersStart);
-        view.InvokeRPC(name, stream, self, header.viewID, now);
+        view.InvokeRPC(name, stream, m_Peer->GetInternalID(), header.viewID, now);
     }
     return sent;
 }
