@@ -60,6 +60,18 @@ void BitStream::WriteBits(const uint8_t* input, size_t bitCount)
     }
 }
 
+void BitStream::WriteFrom(const BitStream& other)
+{
+    const size_t wholeBytes = other.m_WriteBit / 8;
+    const size_t tailBits = other.m_WriteBit % 8;
+    WriteBits(other.GetData(), wholeBytes * 8);
+    if (tailBits == 0)
+        return;
+    // The tail sits at the top of its byte; WriteBits takes right-aligned bits.
+    const uint8_t tail = static_cast<uint8_t>(other.m_Bytes[wholeBytes] >> (8 - tailBits));
+    WriteBits(&tail, tailBits);
+}
+
 void BitStream::WriteUInt(uint32_t value, unsigned bitCount)
 {
     uint8_t bytes[sizeof(value)];

@@ -32,7 +32,8 @@ public:
     {
         WriteBytes(&value, sizeof(T));
     }
-    void WriteFrom(const BitStream& other) { WriteBits(other.GetData(), other.GetNumberOfBitsUsed()); }
+    // Every written bit of other, in stream order.
+    void WriteFrom(const BitStream& other);
 
     bool ReadBit(bool& bit);
     bool ReadBits(uint8_t* output, size_t bitCount);

@@ -153,6 +153,7 @@ struct RakPeerInterface::Impl
 
     RakPeerInterface* owner = nullptr;
     mutable std::mutex mutex;      // the host and the connections
+    bool sendBatchOpen = false;    // under mutex: sends wait for EndSendBatch's flush
     mutable std::mutex queueMutex; // the incoming queue, apart so that receiving never waits on the host
     ENetHost* host = nullptr;
     std::vector<Connection> connections; // by ENet peer index
@@ -681,6 +682,20 @@ void RakPeerInterface::DeallocatePacket(Packet* packet)
     delete packet;
 }
 
+void RakPeerInterface::BeginSendBatch()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->sendBatchOpen = true;
+}
+
+void RakPeerInterface::EndSendBatch()
+{
+    std::lock_guard<std::mutex> lock(m_Impl->mutex);
+    m_Impl->sendBatchOpen = false;
+    if (m_Impl->host != nullptr)
+        enet_host_flush(m_Impl->host);
+}
+
 bool RakPeerInterface::Send(const BitStream* bitStream, PacketPriority priority, PacketReliability reliability,
                             char orderingChannel, const NetAddress& target, bool broadcast)
 {
@@ -729,7 +744,8 @@ bool RakPeerInterface::Send(const uint8_t* data, size_t length, PacketPriority /
         else
             sent = true;
     }
-    enet_host_flush(impl.host);
+    if (!impl.sendBatchOpen)
+        enet_host_flush(impl.host);
     return sent || broadcast;
 }
 

@@ -102,6 +102,10 @@ public:
               const NetAddress& target, bool broadcast);
     bool Send(const uint8_t* data, size_t length, PacketPriority priority, PacketReliability reliability,
               char orderingChannel, const NetAddress& target, bool broadcast);
+    // Sends between the two go out together at EndSendBatch (ENet packs them into as few datagrams as
+    // fit), rather than each flushed at once. The service thread may flush earlier.
+    void BeginSendBatch();
+    void EndSendBatch();
 
     void RegisterAsRemoteProcedureCall(const char* name, RPCFunction function, void* userData = nullptr);
     void UnregisterAsRemoteProcedureCall(const char* name);

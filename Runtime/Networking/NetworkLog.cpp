@@ -67,3 +67,16 @@ void NetworkLogPlain(const char* format, ...)
     Write(kLogModeLog, 0, format, arguments);
     va_end(arguments);
 }
+
+void NetworkLogPlainObject(const Object* object, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    Write(kLogModeLog, object != nullptr ? object->GetInstanceID() : 0, format, arguments);
+    va_end(arguments);
+}
+
+bool NetworkLogFullOn()
+{
+    return DebugLevel() >= kFullLevel;
+}

@@ -11,3 +11,7 @@ void NetworkLogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)
 void NetworkLogFull(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A plain entry at any level.
 void NetworkLogPlain(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A plain entry at any level, with the object's instance ID.
+void NetworkLogPlainObject(const Object* object, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Whether NetworkLogFull writes: hot paths test it before building their texts.
+bool NetworkLogFullOn();

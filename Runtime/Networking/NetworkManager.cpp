@@ -62,9 +62,10 @@ NetworkManager::NetworkManager(MemoryLabel label, ObjectCreationMode mode)
 {
     m_NetworkViewIDAllocator.Initialize(ViewIDAllocator::kDefaultBatchSize, kDefaultMinimumViewIDs, kServerPlayerID, -1);
     m_Peer = RakNetworkFactory::GetRakPeerInterface();
-    // Instantiation and destruction register beside these with the network views.
     m_Peer->RegisterAsRemoteProcedureCall(kReceiveViewIDBatchRPC, &NetworkManager::RPCReceiveViewIDBatch, this);
     m_Peer->RegisterAsRemoteProcedureCall(kRequestViewIDBatchRPC, &NetworkManager::RPCRequestViewIDBatch, this);
+    m_Peer->RegisterAsRemoteProcedureCall(kNetworkDestroyRPC, &NetworkManager::RPCNetworkDestroy, this);
+    m_Peer->RegisterAsRemoteProcedureCall(kNetworkInstantiateRPC, &NetworkManager::RPCNetworkInstantiate, this);
     m_Peer->SetOccasionalPing(true);
     Disconnect(0, true);
 }
@@ -265,16 +266,12 @@ void NetworkManager::NetworkUpdate()
     }
     if (!m_Peer->IsActive())
         return;
-    // The synchronised views send their state at this moment (client: its own views to the server;
-    // server: every view to all but its owner); they come with the network views.
     if (m_Sendrate > 0.0f && now > m_LastSendTime + 1.0 / m_Sendrate && !m_Players.empty())
+    {
+        SendStates();
         m_LastSendTime = now;
+    }
     NetKitSleepMs(0);
-}
-
-void NetworkManager::ReceiveStateUpdate(const NetAddress& sender)
-{
-    NetworkLogFull("State update from %s for a view this peer does not hold", sender.ToString().c_str());
 }
 
 void NetworkManager::Disconnect(unsigned blockTimeMs, bool resetPassword)
@@ -300,6 +297,9 @@ void NetworkManager::Disconnect(unsigned blockTimeMs, bool resetPassword)
     m_LastSendTime = -1.0;
     m_PingingInternalTargets = false;
     m_UsedScopeIndices.clear();
+    m_RPCBuffer.clear();
+    for (NetworkView* view : m_AllNetworkViews)
+        view->ForgetConnection();
 }
 
 void NetworkManager::OnApplicationQuitHook()
@@ -406,22 +406,29 @@ bool NetworkManager::IsSendGroupEnabledFor(const NetAddress& address, int group)
         NetworkLogInfo("NetworkPlayer instance not found for address %s, probably not connected", address.ToString().c_str());
         return false;
     }
-    return group >= 0 && group < 32 && (record->sendGroupMask & (1u << group)) != 0;
+    return IsGroupBitSet(record->sendGroupMask, group);
 }
 
 int NetworkManager::AllocateScopeIndex()
 {
-    // The views' in-scope and initial-state marks of the index come with the network views.
     for (size_t i = 0; i < m_UsedScopeIndices.size(); ++i)
     {
         if (!m_UsedScopeIndices[i])
         {
             m_UsedScopeIndices[i] = true;
+            for (NetworkView* view : m_AllNetworkViews)
+            {
+                view->SetInitialStateSent(static_cast<int>(i), false);
+                view->SetScope(static_cast<int>(i), true);
+            }
             return static_cast<int>(i);
         }
     }
     m_UsedScopeIndices.push_back(true);
-    return static_cast<int>(m_UsedScopeIndices.size() - 1);
+    const int index = static_cast<int>(m_UsedScopeIndices.size() - 1);
+    for (NetworkView* view : m_AllNetworkViews)
+        view->SetScope(index, true);
+    return index;
 }
 
 void NetworkManager::FreeScopeIndex(int index)

@@ -8,12 +8,14 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/NetAddress.h"
+#include "Platform/NetKit/NetKitMessages.h"
 #include "Platform/NetKit/NetKitPlugins.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Text/GUID.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Networking/NetworkRPC.h"
 #include "Runtime/Networking/NetworkViewID.h"
 #include "Runtime/Networking/ViewIDAllocator.h"
 
@@ -33,6 +35,13 @@ enum NetworkPeerType
     PeerClient = 2,
 };
 
+// Groups are the bits 0..31 of a player's or a peer's group masks.
+inline bool IsGroupBitSet(uint32_t mask, int group)
+{
+    constexpr int kMaximumGroup = 31;
+    return group >= 0 && group <= kMaximumGroup && (mask & (1u << group)) != 0;
+}
+
 // One connected player as this peer knows it.
 struct PlayerRecord
 {
@@ -49,8 +58,8 @@ struct PlayerRecord
 // The layer's own messages (byte 0 of a packet) above the kit's ids.
 enum NetworkMessageID : uint8_t
 {
-    kStateUpdateMessage = 127,
-    kStateUpdateInitialMessage = 128,
+    StateUpdateMessage = 127,
+    InitialStateMessage = 128,
     ClientAcceptedMessage = 129,
     RemoveRPCsMessage = 130,
     ClientInitMessage = 131,
@@ -198,6 +207,47 @@ public:
     bool IsPingQueueEmpty() const { return m_PingQueue.empty(); }
     void SetNatTargetGUID(NetGUID guid) { m_NatTargetGUID = guid; }
 
+    // --- RPC transport (NetworkRPC.cpp) ---
+    // Registers a script RPC name on the game peer with the receive handler.
+    void RegisterRPC(const char* name);
+    // Server side of a received call: modes others and all go to everybody but the sender, the
+    // buffered bit keeps the call.
+    void RelayRPC(const char* name, int mode, const NetworkViewID& viewID, int group, uint64_t timestamp,
+                  const NetAddress& sender, const BitStream& stream);
+    // To every connected player but excluded whose send group mask has the group (timestamp may be null).
+    void BroadcastRPC(const char* name, const BitStream& stream, PacketPriority priority, const NetAddress& excluded,
+                      const uint64_t* timestamp, int group);
+    void SendRPCToPlayer(const char* name, const BitStream& stream, int playerID);
+    void AddToRPCBuffer(const char* name, int senderID, const NetworkViewID& viewID, int group, const BitStream& stream);
+    // The whole buffer, in order, to a player who was just accepted.
+    void SendBufferedRPCs(const PlayerRecord& player);
+    // playerID -1 any, an all-zero view ID any; the entry's group bit must be in the mask. A client
+    // asks the server.
+    void RemoveRPCs(int playerID, const NetworkViewID& viewID, uint32_t groupMask);
+    const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
+    // Sends a script RPC of view: the parameter header, then the script parameters. Runs it here too
+    // when the mode says so. False when nothing could be sent.
+    bool SendRPC(NetworkView& view, const char* name, int mode, const BitStream* scriptParameters, int targetPlayer = -1);
+    static void RPCReceive(RPCParameters* parameters);
+    static void RPCNetworkDestroy(RPCParameters* parameters);
+    // --- Network instantiation (NetworkInstantiate.cpp) ---
+    // Reads group, asset GUID, component index (255: the whole game object), position, rotation and
+    // the view IDs from stream and makes the clone; null (logged) when nothing was made.
+    Object* Instantiate(BitStream& stream, const NetAddress& sender, uint64_t timestamp);
+    static void RPCNetworkInstantiate(RPCParameters* parameters);
+
+    // --- State synchronisation (NetworkViewState.cpp) ---
+    // The state message in the work stream (at its first byte) from sender.
+    void ReceiveState(const NetAddress& sender);
+    // Every synchronised view whose group is on: a client its own views to the server, a server every
+    // view to everybody but its owner.
+    void SendStates();
+    uint32_t GetLevelPrefix() const { return m_LevelPrefix; }
+    const std::vector<NetworkView*>& GetAllNetworkViews() const { return m_AllNetworkViews; }
+
+    // 134, the inverted IPv4 and the port of target: what the proxy reads to pass the rest on.
+    static void WriteRelayHeader(BitStream& stream, const NetAddress& target);
+
     // The batch RPCs on the game peer.
     static void RPCRequestViewIDBatch(RPCParameters* parameters);
     static void RPCReceiveViewIDBatch(RPCParameters* parameters);
@@ -210,8 +260,8 @@ private:
     void OnDisconnection(int messageID, const NetAddress& sender);
     void OnRelayedMessage();
     void OnProxyAnswer();
-    void ReceiveStateUpdate(const NetAddress& sender);
     void FreeScopeIndex(int index);
+    bool SendRPCToAddress(const char* name, const BitStream& stream, const PlayerRecord& player, const uint64_t* timestamp);
     bool StartPeer(unsigned connections, uint16_t port);
     const char* HostTextOf(const NetAddress& address, std::string& storage) const;
     // The connection tester, the ping queue and the master server's steps of the update, disconnect,
@@ -261,6 +311,7 @@ private:
     uint16_t m_RelayPort = 0;
     PrefabTable m_AssetToPrefab;
     std::map<int32_t, GUID> m_PrefabToAsset;
+    std::vector<BufferedRPC> m_RPCBuffer;
 };
 
 NetworkManager& GetNetworkManager();

@@ -38,13 +38,14 @@ NetAddress ReadRelayedAddress(BitStream& stream, bool& ok)
     return address;
 }
 
-void WriteRelayHeader(BitStream& stream, const NetAddress& target)
+} // namespace
+
+void NetworkManager::WriteRelayHeader(BitStream& stream, const NetAddress& target)
 {
     stream.Write(static_cast<uint8_t>(RelayHeader));
     stream.Write(static_cast<uint32_t>(~target.binaryAddress));
     stream.Write(target.port);
 }
-} // namespace
 
 void NetworkManager::ProcessPacket(Packet& packet)
 {
@@ -197,10 +198,10 @@ void NetworkManager::ProcessMessage(int messageID)
         else
             NetworkLogInfo("Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
         break;
-    case kStateUpdateMessage:
-    case kStateUpdateInitialMessage:
+    case StateUpdateMessage:
+    case InitialStateMessage:
         m_Stream.SetData(packet.data, packet.length);
-        ReceiveStateUpdate(sender);
+        ReceiveState(sender);
         break;
     case ClientAcceptedMessage:
         // Only a peer that is still connecting takes a player ID.
@@ -213,13 +214,15 @@ void NetworkManager::ProcessMessage(int messageID)
         break;
     case RemoveRPCsMessage:
     {
-        // The RPC buffer this names comes with the RPC transport; the message is read and checked.
         BitStream stream(packet.data, packet.length);
         int player = 0;
         NetworkViewID viewID;
         uint32_t groupMask = 0;
-        if (!stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) || !stream.Read(groupMask))
+        if (m_PeerType != PeerServer || !stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) ||
+            !stream.Read(groupMask))
             NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
+        else
+            RemoveRPCs(player, viewID, groupMask);
         break;
     }
     case ClientInitMessage:
@@ -374,10 +377,10 @@ void NetworkManager::OnRelayedMessage()
                        relayedText.c_str());
         ClientDisconnected(relayed);
         break;
-    case kStateUpdateMessage:
-    case kStateUpdateInitialMessage:
+    case StateUpdateMessage:
+    case InitialStateMessage:
         NetworkLogFull("State update from client %s, through proxy", relayedText.c_str());
-        ReceiveStateUpdate(relayed);
+        ReceiveState(relayed);
         break;
     case ClientInitMessage:
     {
@@ -467,7 +470,7 @@ void NetworkManager::AcceptClient(const NetAddress& relayedAddress)
         NetworkLogInfo("Sent initalization to player %d", playerID);
     else
         NetworkLog("Failed to send initialization message to new client");
-    // The buffered RPCs are replayed to the new player here once the RPC transport holds them.
+    SendBufferedRPCs(m_Players.back());
     SendToAll(EngineMessages::OnPlayerConnected, playerID);
 }
 

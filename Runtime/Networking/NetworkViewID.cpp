@@ -2,6 +2,7 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Networking/NetworkManager.h"
 
 // Compact form, bits in stream order:
 //   scene, id < 1024, prefix <= 15:          0, 0, prefix (4), id (10)           16 bits
@@ -99,4 +100,16 @@ bool NetworkViewID::ReadCompact(BitStream& stream)
     m_LevelPrefix = prefix;
     m_ID = id;
     return true;
+}
+
+int NetworkViewID::GetOwner() const
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr ? manager->GetViewIDAllocator().GetOwner(*this) : -1;
+}
+
+bool NetworkViewID::IsMine() const
+{
+    const NetworkManager* manager = GetNetworkManagerPtr();
+    return manager != nullptr && GetOwner() == manager->GetPlayerID();
 }

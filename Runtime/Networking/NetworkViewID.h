@@ -36,6 +36,11 @@ struct NetworkViewID
     bool operator==(const NetworkViewID& other) const = default;
     bool IsUnassigned() const { return m_LevelPrefix == 0 && m_ID == 0 && m_Type == 0; }
 
+    // The owner's player ID by the allocator of the network manager in slot 13 (-1 without one).
+    int GetOwner() const;
+    // Owned by this peer's player.
+    bool IsMine() const;
+
     // "SceneID: %u Level Prefix: %u" or "AllocatedID: %u".
     core::string ToString() const;
 

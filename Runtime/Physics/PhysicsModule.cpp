@@ -486,6 +486,20 @@ void PhysicsModule::GetRigidbodyState(Rigidbody* body, RigidbodyState& state)
     state.angularVelocity = body->GetAngularVelocity();
 }
 
+bool PhysicsModule::GetRigidbodyNetworkState(Object* body, RigidbodyState& state)
+{
+    Rigidbody* rigidbody = DynamicObjectCast<Rigidbody>(body);
+    if (rigidbody == nullptr)
+        return false;
+    GetRigidbodyState(rigidbody, state);
+    return true;
+}
+
+void PhysicsModule::SetRigidbodyNetworkState(Object* body, const RigidbodyState& state)
+{
+    SetRigidbodyState(DynamicObjectCast<Rigidbody>(body), state);
+}
+
 Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody* body)
 {
     return body != nullptr ? body->GetVelocity() : Vector3f::zero;

@@ -65,15 +65,6 @@ struct ColliderShapeDescription
     void* mesh = nullptr;
 };
 
-// A body's whole state as IPhysics reads and writes it.
-struct RigidbodyState
-{
-    Vector3f position = Vector3f::zero;
-    Quaternionf rotation = Quaternionf::identity;
-    Vector3f velocity = Vector3f::zero;
-    Vector3f angularVelocity = Vector3f::zero;
-};
-
 // IPhysics: the colliders, bodies, settings and cooked meshes.
 class PhysicsModule : public IPhysics
 {
@@ -81,6 +72,8 @@ public:
     // Position, rotation, velocity, angular velocity in that order; each refuses non-finite values.
     virtual void SetRigidbodyState(Rigidbody* body, const RigidbodyState& state);
     virtual void GetRigidbodyState(Rigidbody* body, RigidbodyState& state);
+    bool GetRigidbodyNetworkState(Object* body, RigidbodyState& state) override;
+    void SetRigidbodyNetworkState(Object* body, const RigidbodyState& state) override;
     virtual Vector3f GetRigidbodyVelocity(Rigidbody* body);
     virtual bool IsRigidbodyKinematic(Rigidbody* body);
     virtual void ConvertCollisionToScripting(const CollisionRecord& record, ScriptCollisionData& out);

@@ -49,6 +49,7 @@
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 #include "Scripts/EngineApi/iOS/Notifications.h"
+#include "Scripts/EngineApi/Network.h"
 
 using namespace TavixEngine;
 
@@ -148,6 +149,7 @@ void TavixEngine::LinkEngineApi()
         SocialPlatforms::Achievement::StaticClass(),
         SocialPlatforms::GameCenter::GameCenterPlatform::StaticClass(),
         iOS::LocalNotification::StaticClass(),
+        BitStream::StaticClass(),
     };
     (void)s_Units;
 }

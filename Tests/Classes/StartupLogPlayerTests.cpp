@@ -19,13 +19,7 @@ namespace fs = std::filesystem;
 constexpr int kStartupFrames = 60;
 
 const std::set<std::string> kExpectedMisses = {
-    "Unable to find type [TavixEngine.dll]TavixEngine.BitStream",
     "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.ScriptPlayable",
-    "Unable to find type [TavixEngine.dll]TavixEngine.HostData",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkMessageInfo",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkPlayer",
-    "Unable to find type [TavixEngine.dll]TavixEngine.NetworkViewID",
-    "Unable to find type [TavixEngine.dll]TavixEngine.RPC",
 };
 // Words of a failure in any log line.
 const char* const kFailureWords[] = {"Unable to", "Exception", "Error", "issing", "ailed"};

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "Bench/Common/BenchEnetPair.h"
+
 // Two raw ENet hosts on loopback, the peer the kit's benchmarks are measured against: a client
 // connected to a server whose own thread answers every packet it receives with answer(packet).
 class RawEnetPair
@@ -15,36 +17,11 @@ public:
     // Fills the reply's bytes for a received packet; the reply goes back reliable on kChannel.
     using Answer = std::function<void(const ENetPacket& received, const uint8_t*& data, size_t& length)>;
 
-    explicit RawEnetPair(Answer answer) : m_Answer(std::move(answer))
-    {
-        enet_initialize();
-        ENetAddress any{ENET_HOST_ANY, 0};
-        m_Server = enet_host_create(&any, 2, 4, 0, 0);
-        m_Client = enet_host_create(nullptr, 1, 4, 0, 0);
-        ENetAddress bound{};
-        enet_socket_get_address(m_Server->socket, &bound);
-        ENetAddress target{};
-        enet_address_set_host_ip(&target, "127.0.0.1");
-        target.port = bound.port;
-        m_Peer = enet_host_connect(m_Client, &target, 4, 0);
-        ENetEvent event;
-        bool connected = false;
-        while (!connected)
-        {
-            enet_host_service(m_Server, &event, 1);
-            if (enet_host_service(m_Client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
-                connected = true;
-        }
-        m_Thread = std::thread([this] { Serve(); });
-    }
+    explicit RawEnetPair(Answer answer) : m_Answer(std::move(answer)) { m_Thread = std::thread([this] { Serve(); }); }
     ~RawEnetPair()
     {
         m_Running = false;
         m_Thread.join();
-        enet_peer_reset(m_Peer);
-        enet_host_destroy(m_Client);
-        enet_host_destroy(m_Server);
-        enet_deinitialize();
     }
     RawEnetPair(const RawEnetPair&) = delete;
     RawEnetPair& operator=(const RawEnetPair&) = delete;
@@ -52,12 +29,12 @@ public:
     // Sends the bytes and waits for the answer, which received sees before it is freed.
     void RoundTrip(const uint8_t* data, size_t length, const std::function<void(const ENetPacket&)>& received)
     {
-        enet_peer_send(m_Peer, kChannel, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(m_Client);
+        enet_peer_send(m_Hosts.peer, kChannel, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(m_Hosts.client);
         ENetEvent event;
         for (;;)
         {
-            if (enet_host_service(m_Client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+            if (enet_host_service(m_Hosts.client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
             {
                 received(*event.packet);
                 enet_packet_destroy(event.packet);
@@ -72,22 +49,20 @@ private:
         ENetEvent served;
         while (m_Running.load())
         {
-            if (enet_host_service(m_Server, &served, 1) > 0 && served.type == ENET_EVENT_TYPE_RECEIVE)
+            if (enet_host_service(m_Hosts.server, &served, 1) > 0 && served.type == ENET_EVENT_TYPE_RECEIVE)
             {
                 const uint8_t* data = nullptr;
                 size_t length = 0;
                 m_Answer(*served.packet, data, length);
                 enet_peer_send(served.peer, kChannel, enet_packet_create(data, length, ENET_PACKET_FLAG_RELIABLE));
-                enet_host_flush(m_Server);
+                enet_host_flush(m_Hosts.server);
                 enet_packet_destroy(served.packet);
             }
         }
     }
 
     Answer m_Answer;
-    ENetHost* m_Server = nullptr;
-    ENetHost* m_Client = nullptr;
-    ENetPeer* m_Peer = nullptr;
+    BenchEnetPair m_Hosts;
     std::atomic<bool> m_Running{true};
     std::thread m_Thread;
 };

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 
 // The optional modules do not link against each other: each publishes one object implementing its
 // interface through a setter when it starts and clears it when it stops. Everyone else reaches the
@@ -180,10 +182,23 @@ namespace System
 class Object;
 }
 
+// A rigid body's pose and velocities as the network layer sends them.
+struct RigidbodyState
+{
+    Vector3f position = Vector3f::zero;
+    Quaternionf rotation = Quaternionf::identity;
+    Vector3f velocity = Vector3f::zero;
+    Vector3f angularVelocity = Vector3f::zero;
+};
+
 class IPhysics
 {
 public:
     virtual ~IPhysics() = 0;
+    // The network layer's view of a rigid body: false (state untouched) when body is not one. The
+    // setter refuses non-finite values with the physics layer's error.
+    virtual bool GetRigidbodyNetworkState(Object* /*body*/, RigidbodyState& /*state*/) { return false; }
+    virtual void SetRigidbodyNetworkState(Object* /*body*/, const RigidbodyState& /*state*/) {}
     // The cooked collision meshes a Mesh keeps. The caller holds the returned mesh's one reference and
     // gives it back through ReleaseKitMesh. Without the module there are none.
     virtual PhysicsKit::BaseMesh* CreateKitMesh(Mesh& /*mesh*/, bool /*convex*/, bool /*inflate*/, const Matrix4x4f& /*matrix*/,

@@ -15,6 +15,8 @@ namespace
 {
 // The managed BitStream keeps the packer it is bound to here (an IntPtr after the object header).
 constexpr size_t kBitStreamPackerOffset = 16;
+// The message of the exception a stream without its engine handle raises.
+const char* kUnboundStreamText = "CHECK_PTR";
 
 StatePacker& PackerOf(ScriptingObject* self)
 {
@@ -22,7 +24,7 @@ StatePacker& PackerOf(ScriptingObject* self)
     if (self != nullptr)
         std::memcpy(&packer, reinterpret_cast<const char*>(self) + kBitStreamPackerOffset, sizeof(packer));
     if (packer == nullptr)
-        RaiseNullExceptionObject(self);
+        RaiseNullException("%s", kUnboundStreamText);
     return *packer;
 }
 
@@ -36,21 +38,14 @@ void NetworkViewID_INTERNAL_get_unassigned_Impl(NetworkViewID& value)
     value = NetworkViewID::GetUnassigned();
 }
 
-int OwnerOf(const NetworkViewID& value)
-{
-    const NetworkManager* manager = GetNetworkManagerPtr();
-    return manager != nullptr ? manager->GetViewIDAllocator().GetOwner(value) : -1;
-}
-
 bool NetworkViewID_INTERNAL_CALL_Internal_IsMine_Impl(NetworkViewID& value)
 {
-    const NetworkManager* manager = GetNetworkManagerPtr();
-    return manager != nullptr && OwnerOf(value) == manager->GetPlayerID();
+    return value.IsMine();
 }
 
 void NetworkViewID_INTERNAL_CALL_Internal_GetOwner_Impl(NetworkViewID& value, int32_t& player)
 {
-    player = OwnerOf(value);
+    player = value.GetOwner();
 }
 
 ScriptingString* NetworkViewID_INTERNAL_CALL_Internal_GetString_Impl(NetworkViewID& value)
@@ -184,10 +179,15 @@ ScriptingString* NetworkPlayer_Internal_GetLocalGUID_Impl()
     const NetworkManager* manager = GetNetworkManagerPtr();
     return NewString(manager != nullptr ? manager->GetLocalGUID() : core::string());
 }
+ScriptingObject* NetworkMessageInfo_NullNetworkView_Impl(void* /*self*/)
+{
+    return nullptr;
+}
 } // namespace
 
 void RegisterNetworkBindings()
 {
+    RegisterInternalCall<NetworkMessageInfo_NullNetworkView>(&NetworkMessageInfo_NullNetworkView_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_get_unassigned>(&NetworkViewID_INTERNAL_get_unassigned_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_IsMine>(&NetworkViewID_INTERNAL_CALL_Internal_IsMine_Impl);
     RegisterInternalCall<NetworkViewID_INTERNAL_CALL_Internal_GetOwner>(&NetworkViewID_INTERNAL_CALL_Internal_GetOwner_Impl);

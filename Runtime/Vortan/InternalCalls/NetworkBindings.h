@@ -30,6 +30,9 @@ VORTAN_DECLARE_INTERNAL_CALL(NetworkViewID_INTERNAL_CALL_Internal_Compare,
 VORTAN_DECLARE_INTERNAL_CALL(NetworkView_INTERNAL_CALL_Find, "TavixEngine.NetworkView::INTERNAL_CALL_Find(TavixEngine.NetworkViewID&)",
                              ScriptingObject*(NetworkViewID& viewID))
 
+VORTAN_DECLARE_INTERNAL_CALL(NetworkMessageInfo_NullNetworkView, "TavixEngine.NetworkMessageInfo::NullNetworkView()",
+                             ScriptingObject*(void* self))
+
 VORTAN_DECLARE_INTERNAL_CALL(BitStream_Serializeb, "TavixEngine.BitStream::Serializeb(System.Int32&)",
                              void(ScriptingObject* self, int32_t& value))
 VORTAN_DECLARE_INTERNAL_CALL(BitStream_Serializec, "TavixEngine.BitStream::Serializec(System.Char&)",

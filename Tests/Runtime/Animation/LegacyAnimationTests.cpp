@@ -8,7 +8,11 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Animation/LegacyCurveBinding.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Platform/NetKit/BitStream.h"
 #include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Player/AddComponent.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/LegacyAnimationTestSupport.h"
@@ -507,5 +511,27 @@ TEST_F(LegacyAnimation, TheNetworkProviderWritesNoMoreRecordsThanStates)
     EXPECT_FALSE(state->GetEnabled());
     EXPECT_DOUBLE_EQ(state->GetTime(), 5.5);
     EXPECT_FLOAT_EQ(state->GetWrappedTime(), 1.5f);
+}
+// A network view observing the animation packs each state's record and puts it back on receipt.
+TEST_F(LegacyAnimation, ANetworkViewCarriesTheStatesRecords)
+{
+    AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 4.0f, kWrapModeLoop)});
+    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    Step(0.0);
+    Step(1.25);
+    auto* view = static_cast<NetworkView*>(AddComponentByName(m_Animation->GetGameObjectPtr(), "NetworkView", nullptr));
+    view->SetObserved(m_Animation);
+    view->SetStateSynchronization(StateSyncUnreliable);
+    BitStream stream;
+    view->Pack(stream, nullptr, nullptr, StateUpdateMessage);
+    // The message header: timestamp marker, time, id, the compact unassigned view ID.
+    constexpr size_t kHeaderBytes = 1 + 8 + 1 + 2;
+    stream.IgnoreBytes(kHeaderBytes);
+    AnimationState* state = m_Animation->GetState("A");
+    state->SetEnabled(false);
+    state->SetTime(3.0);
+    view->Unpack(stream, NetworkMessageInfo(), StateUpdateMessage);
+    EXPECT_TRUE(state->GetEnabled());
+    EXPECT_NEAR(state->GetTime(), 1.25, 0.01);
 }
 } // namespace

@@ -17,6 +17,8 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Player/BuildSettings.h"
@@ -397,6 +399,55 @@ TEST_F(ContentDataFolderTest, MeshCollidersAreWrittenWithTheirFields)
     EXPECT_EQ(collider->GetSharedMeshID(), 0);
     if (GameObject* gameObject = collider->GetGameObjectPtr())
         DestroyObjectChecked(gameObject, true);
+    DestroyPersistentManager();
+}
+
+// A synchronised cube in a scene and the manager's prefab table naming a prefab with two views.
+TEST_F(ContentDataFolderTest, NetworkViewsAndThePrefabTableAreWritten)
+{
+    const std::map<std::string, std::string> sources = {
+        {"level0", R"({"objects": [{"id": 8200, "class": "GameObject", "fields": {"m_Name": "Cube", "m_Component": [{"component": {"ref": 8201}}, {"component": {"ref": 8202}}]}},
+                                  {"id": 8201, "class": "Transform", "fields": {"m_GameObject": {"ref": 8200}}},
+                                  {"id": 8202, "class": "NetworkView", "fields": {"m_GameObject": {"ref": 8200}, "m_Enabled": true, "m_StateSynchronization": 2,
+                                                                              "m_Observed": {"ref": 8201}, "m_ViewID": {"m_ID": 1, "m_Type": 1}}}]})"},
+        {"prefabs", R"({"objects": [{"id": 8300, "class": "GameObject", "fields": {"m_Name": "Ship", "m_Component": [{"component": {"ref": 8301}}, {"component": {"ref": 8302}}, {"component": {"ref": 8303}}]}},
+                                   {"id": 8301, "class": "Transform", "fields": {"m_GameObject": {"ref": 8300}}},
+                                   {"id": 8302, "class": "NetworkView", "fields": {"m_GameObject": {"ref": 8300}, "m_Observed": {"ref": 8301}}},
+                                   {"id": 8303, "class": "NetworkView", "fields": {"m_GameObject": {"ref": 8300}, "m_StateSynchronization": 0}}]})"},
+        {"globalgamemanagers", R"({"objects": [{"id": 14, "class": "NetworkManager", "fields": {"m_Sendrate": 20,
+                                  "m_AssetToPrefab": [{"first": {"data[0]": 1, "data[1]": 2, "data[2]": 3, "data[3]": 4}, "second": {"ref": 8300, "file": "prefabs"}}]}}]})"},
+    };
+    std::string error;
+    ASSERT_TRUE(Build(sources, true, error)) << error;
+    CreatePersistentManager();
+    PathNamePersistentManager& persistence = *GetPathNamePersistentManager();
+    const std::string level = (m_Folder / "Out" / "level0").string();
+    auto* view = DynamicObjectCast<NetworkView>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(level.c_str(), 8202)));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetStateSynchronization(), StateSyncUnreliable);
+    EXPECT_EQ(view->GetViewID(), NetworkViewID::Scene(0, 1));
+    ASSERT_NE(view->GetObserved(), nullptr);
+    EXPECT_EQ(view->GetObserved()->GetGameObjectPtr(), view->GetGameObjectPtr());
+
+    const std::string managers = (m_Folder / "Out" / "globalgamemanagers").string();
+    auto* manager = DynamicObjectCast<NetworkManager>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(managers.c_str(), 14)));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FLOAT_EQ(manager->GetSendRate(), 20.0f);
+    ASSERT_EQ(manager->GetAssetToPrefab().size(), 1u);
+    const auto& [asset, prefab] = *manager->GetAssetToPrefab().begin();
+    EXPECT_EQ(asset, (GUID{{1, 2, 3, 4}}));
+    // The reference names the prefab in its own file; loaded from there it holds its two views.
+    SerializedObjectLocation location;
+    ASSERT_TRUE(persistence.InstanceIDToLocation(prefab.GetInstanceID(), location));
+    EXPECT_EQ(location.localID, 8300);
+    const std::string prefabs = (m_Folder / "Out" / "prefabs").string();
+    auto* ship = DynamicObjectCast<GameObject>(InstanceIDToObject(persistence.InstanceIDForPathAndLocalID(prefabs.c_str(), 8300)));
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->GetComponentCount(), 3);
+    EXPECT_STREQ(ship->GetName(), "Ship");
+    for (GameObject* gameObject : {view->GetGameObjectPtr(), ship})
+        DestroyObjectChecked(gameObject, true);
+    DestroyAndFreeObject(manager);
     DestroyPersistentManager();
 }
 

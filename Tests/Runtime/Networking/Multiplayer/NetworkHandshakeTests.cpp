@@ -8,8 +8,14 @@
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/RakPeerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Networking/NetworkView.h"
+#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
 
 // Real handshakes on UDP loopback: a server manager and client managers in this process, each with
@@ -45,7 +51,8 @@ public:
 
     void Serve()
     {
-        while (Packet* packet = m_Peer.Receive())
+        // RPC packets too: the relay passes clients' calls on rather than running them.
+        while (Packet* packet = m_Peer.ReceiveIgnoreRPC())
         {
             Handle(*packet);
             m_Peer.DeallocatePacket(packet);
@@ -101,6 +108,11 @@ private:
             target.port = port;
             m_Peer.Send(packet.data + kNetRelayHeaderBytes, packet.length - kNetRelayHeaderBytes, HIGH_PRIORITY,
                         RELIABLE_ORDERED, 0, target, false);
+        }
+        else if ((id == kNetIdRPC || id == kNetIdTimestamp) && packet.systemAddress == m_Client)
+        {
+            // A client's RPC, passed on to the server as a relayed message.
+            Relay(m_Client, m_Server, [&](BitStream& out) { out.WriteBytes(packet.data, packet.length); });
         }
         else if (id == kNetIdDisconnectionNotification && packet.systemAddress == m_Client)
             Relay(m_Client, m_Server, [](BitStream& out) { out.Write(static_cast<uint8_t>(kNetIdDisconnectionNotification)); });
@@ -300,4 +312,55 @@ TEST_F(NetworkHandshakeTest, AClientReachesTheServerThroughTheRelay)
     m_Client->Disconnect(200, true);
     ASSERT_TRUE(PumpUntil([&] { return m_Server->GetPlayers().empty(); }, &relay));
     EXPECT_EQ(log.CountContaining("A proxied client has disconnected from this server."), 1u);
+}
+
+// Script RPCs both ways between a server and a client that reach each other only through the relay.
+TEST_F(NetworkHandshakeTest, RPCsTravelBothWaysThroughTheRelay)
+{
+    TestRelay relay;
+    ASSERT_TRUE(relay.Started());
+    m_Server->SetUseProxy(true);
+    m_Server->SetProxyAddress(relay.Address());
+    ASSERT_EQ(m_Server->InitializeServer(4, 0), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server->GetRelayPort() == TestRelay::kRelayPort; }, &relay));
+    m_Client->SetUseProxy(true);
+    m_Client->SetProxyAddress(relay.Address());
+    ASSERT_EQ(m_Client->Connect("127.0.0.1", ServerPort(), ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_Client->GetPeerType() == PeerClient; }, &relay));
+
+    // Each manager's view is made while it sits in slot 13, so that it lands in its lists.
+    std::vector<std::pair<NetworkManager*, GameObject*>> objects;
+    auto makeView = [&](NetworkManager* manager, const char* name) {
+        SetManagerBySlot(kNetworkManagerSlot, manager);
+        GameObject* object = CreateGameObject(name, {"Transform"});
+        auto* view = static_cast<NetworkView*>(AddComponentByName(object, "NetworkView", nullptr));
+        view->SetViewID(NetworkViewID::Scene(0, 1));
+        manager->RegisterRPC("Poke");
+        objects.emplace_back(manager, object);
+        return view;
+    };
+    NetworkView* onServer = makeView(m_Server, "cube@server");
+    NetworkView* onClient = makeView(m_Client, "cube@client");
+    LogCapture log;
+    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    ASSERT_TRUE(onServer->RPC("Poke", RPCModeOthers, nullptr));
+    SetManagerBySlot(kNetworkManagerSlot, m_Client);
+    ASSERT_TRUE(onClient->RPC("Poke", RPCModeServer, nullptr));
+    ASSERT_TRUE(PumpUntil([&] {
+        return log.CountContaining("attached to'cube@client'") == 1 && log.CountContaining("attached to'cube@server'") == 1;
+    }, &relay));
+
+    // The server's state reaches the proxied client behind a relay header.
+    onServer->SetObserved(objects[0].second->FindTransform());
+    onClient->SetObserved(objects[1].second->FindTransform());
+    objects[0].second->FindTransform()->SetLocalPosition(Vector3f(3, 4, 5));
+    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    ASSERT_TRUE(PumpUntil([&] { return objects[1].second->FindTransform()->GetLocalPosition() == Vector3f(3, 4, 5); }, &relay));
+    EXPECT_EQ(log.CountContaining("Failed to send relayed"), 0u);
+    for (auto& [manager, object] : objects)
+    {
+        SetManagerBySlot(kNetworkManagerSlot, manager);
+        DestroyObjectChecked(object, true);
+    }
+    SetManagerBySlot(kNetworkManagerSlot, m_Server);
 }
