@@ -1,7 +1,12 @@
 #include "Runtime/Services/Connect/PersistentValues.h"
 
+#include <optional>
+#include <string>
+
+#include "Platform/Shell/UserDefaults.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
+#include "Runtime/Services/CloudWebService/CloudServiceHandler.h"
 
 namespace TavixEngine::Connect
 {
@@ -74,5 +79,27 @@ bool PersistentValues::FromJson(const core::string& text)
     JsonTransferReader reader(text.c_str());
     Read(reader);
     return true;
+}
+void PersistentValues::Store(CloudWebService::CloudServiceHandler& handler, bool persistentDirectory)
+{
+    const core::string text = ToJson();
+    if (persistentDirectory)
+        handler.WriteFile(kFileName, text);
+    else
+        UserDefaults::Standard().SetString(kPreferenceKey, core::ToStd(text));
+}
+
+void PersistentValues::Load(CloudWebService::CloudServiceHandler& handler, bool persistentDirectory)
+{
+    core::string text;
+    if (persistentDirectory)
+    {
+        if (handler.ReadFile(kFileName, text))
+            FromJson(text);
+        return;
+    }
+    const std::optional<std::string> stored = UserDefaults::Standard().GetString(kPreferenceKey);
+    if (stored && !stored->empty())
+        FromJson(core::ToCore(*stored));
 }
 } // namespace TavixEngine::Connect

@@ -7,6 +7,11 @@
 class JsonTransferReader;
 class JsonTransferWriter;
 
+namespace TavixEngine::CloudWebService
+{
+class CloudServiceHandler;
+}
+
 namespace TavixEngine::Connect
 {
 // What the connect client keeps across runs: the last configuration's entity tag, the versions and
@@ -51,6 +56,12 @@ public:
     core::string ToJson();
     // False for empty text; otherwise reads what parses (text that does not parse changes nothing).
     bool FromJson(const core::string& text);
+
+    // With a persistent data directory the values live in the handler's file "values", else in the
+    // player preference. A failed write is not reported: the next storage point writes them again.
+    void Store(CloudWebService::CloudServiceHandler& handler, bool persistentDirectory);
+    // A missing file or preference leaves the values as they are.
+    void Load(CloudWebService::CloudServiceHandler& handler, bool persistentDirectory);
 
     int64_t customEventTimeMs = 0; // since the epoch: start of the one-hour window
     uint32_t customEventCount = 0;

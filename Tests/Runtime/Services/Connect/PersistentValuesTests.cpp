@@ -2,9 +2,13 @@
 
 #include <string>
 
+#include "Platform/Shell/UserDefaults.h"
+#include "Runtime/FileSystem/DataFolders.h"
+#include "Runtime/Services/CloudWebService/CloudServiceHandler.h"
 #include "Runtime/Services/Connect/CommonHeader.h"
 #include "Runtime/Services/Connect/PersistentValues.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Services/CloudWebService/CloudServiceFixture.h"
 
 using namespace TavixEngine::Connect;
 
@@ -112,4 +116,64 @@ TEST(CommonHeader, OptionalMembersAppearOnlyWhenSet)
     header.deviceid.clear();
     EXPECT_EQ(header.ToJson(), R"({"appid":"app","userid":"u","sessionid":-9000000000,"platform":"IPhonePlayer",)"
                                R"("platformid":8,"sdk_ver":"1.0","clouduserid":"cu","localprojectid":"lp","license_hash":"lh"})");
+}
+
+namespace
+{
+// A handler on a temporary persistent folder and the preferences on a temporary file.
+class PersistentValuesStorage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(UserDefaults::Standard().SetStorageFile(m_Folder.Path() + "/preferences.json", error)) << error;
+        UserDefaults::Standard().RemoveKey(PersistentValues::kPreferenceKey);
+        SetApplicationDataDirectories(m_Folder.Core(), core::string());
+        m_Handler.SetType(TavixEngine::CloudWebService::kCloudServiceAnalytics);
+        ASSERT_TRUE(m_Handler.Initialize("project", 0));
+    }
+    void TearDown() override
+    {
+        SetApplicationDataDirectories(core::string(), core::string());
+        UserDefaults::Standard().RemoveKey(PersistentValues::kPreferenceKey);
+        std::string error;
+        UserDefaults::Standard().SetStorageFile("", error);
+    }
+    std::string ValuesFile() const { return CloudServiceTests::ReadWhole(m_Folder.Path() + "/Tavix/project/Analytics/values"); }
+
+    CloudServiceTests::TemporaryFolder m_Folder;
+    TavixEngine::CloudWebService::CloudServiceHandler m_Handler;
+};
+} // namespace
+
+TEST_F(PersistentValuesStorage, TwoRunsShareTheValuesThroughTheFileOrThePreference)
+{
+    for (const bool persistentDirectory : {true, false})
+    {
+        SCOPED_TRACE(persistentDirectory);
+        PersistentValues firstRun = Filled();
+        firstRun.Store(m_Handler, persistentDirectory);
+        const std::string json = firstRun.ToJson().c_str();
+        EXPECT_EQ(ValuesFile(), persistentDirectory ? json : "<missing>");
+        EXPECT_EQ(UserDefaults::Standard().GetString(PersistentValues::kPreferenceKey).value_or("<none>"),
+                  persistentDirectory ? "<none>" : json);
+
+        PersistentValues nextRun;
+        nextRun.Load(m_Handler, persistentDirectory);
+        EXPECT_EQ(std::string(nextRun.ToJson().c_str()), json);
+        std::remove((m_Folder.Path() + "/Tavix/project/Analytics/values").c_str());
+    }
+}
+
+TEST_F(PersistentValuesStorage, NothingStoredOrUnreadableTextLeavesTheValues)
+{
+    const std::string filled = Filled().ToJson().c_str();
+    PersistentValues values = Filled();
+    values.Load(m_Handler, true);
+    values.Load(m_Handler, false);
+    UserDefaults::Standard().SetString(PersistentValues::kPreferenceKey, "{\"custom_event_count\":");
+    LogCapture log;
+    values.Load(m_Handler, false);
+    EXPECT_EQ(std::string(values.ToJson().c_str()), filled);
 }
