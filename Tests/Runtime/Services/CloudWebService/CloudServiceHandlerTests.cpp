@@ -19,6 +19,7 @@
 #include "Runtime/Services/CloudWebServicesManager.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
 #include "Tests/Common/LoopbackHttpServer.h"
+#include "Tests/Runtime/Player/SettingsRecordSupport.h"
 #include "Tests/Runtime/Services/CloudWebService/CloudServiceFixture.h"
 
 using namespace TavixEngine::CloudWebService;
@@ -170,6 +171,15 @@ TEST_F(CloudServiceHandlerTest, ServicesAreMadeOnDemandOncePerKnownType)
     EXPECT_EQ(editor->GetTypeName(), "Editor");
     for (int32_t type : {0, 3, 4, -1})
         EXPECT_EQ(m_Manager->GetService(type), nullptr) << type;
+}
+
+TEST_F(CloudServiceHandlerTest, TheManagerStoresNothingOfItsOwn)
+{
+    m_Manager->GetService(kCloudServiceAnalytics);
+    EXPECT_TRUE(StreamBytesOf(*m_Manager).empty());
+    const TypeTree tree = TypeTreeOf(*m_Manager);
+    EXPECT_STREQ(tree.Root().Name(), "Base");
+    EXPECT_TRUE(tree.Root().FirstChild().IsNull());
 }
 
 TEST_F(CloudServiceHandlerTest, FoldersAndTheFlagsThatWipeThem)
