@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Services/TavixConnectSettings.h"
@@ -16,7 +17,8 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int64_t kShippedLocalID = 23;
+// The player finds each global manager at its slot + 1.
+constexpr int64_t kSettingsLocalID = kTavixConnectSettingsSlot + 1;
 
 class ContentConnectSettingsTest : public testing::Test
 {
@@ -50,8 +52,14 @@ TEST_F(ContentConnectSettingsTest, TheShippedDataEnablesTheServicesWithTheTestSw
     std::string error;
     const fs::path out = m_Folder / "ShippedOut";
     ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, out.string(), true, error)) << error;
-    TavixConnectSettings* settings = Load(out, kShippedLocalID);
+    // As the player start loads it: into its slot.
+    InitManagerSlotTypes();
+    EXPECT_EQ(LoadRemainingGlobalManagers((out / "globalgamemanagers").c_str(), (out / "globalgamemanagers.assets").c_str(),
+                                          1u << kTavixConnectSettingsSlot),
+              "");
+    TavixConnectSettings* settings = GetConnectSettings();
     ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings, Load(out, kSettingsLocalID));
     EXPECT_TRUE(settings->m_Enabled);
     EXPECT_FALSE(settings->m_TestMode);
     EXPECT_FALSE(settings->analytics.m_TestMode);
@@ -62,14 +70,14 @@ TEST_F(ContentConnectSettingsTest, TheShippedDataEnablesTheServicesWithTheTestSw
 
 TEST_F(ContentConnectSettingsTest, ATestDataSetTurnsTestModeOnWithLoopbackUrls)
 {
-    std::ofstream(m_Folder / "Data" / "globalgamemanagers.json") << R"({"objects": [{"id": 4, "class": "TavixConnectSettings",
+    std::ofstream(m_Folder / "Data" / "globalgamemanagers.json") << R"({"objects": [{"id": 23, "class": "TavixConnectSettings",
         "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestEventUrl": "http://127.0.0.1:8/events",
                    "m_TestConfigUrl": "http://127.0.0.1:8/config",
                    "TavixAnalyticsSettings": {"m_Enabled": true, "m_TestMode": true}}}]})";
     std::string error;
     const fs::path out = m_Folder / "TestOut";
     ASSERT_TRUE(BuildContentDataFolder(m_Folder.string(), out.string(), true, error)) << error;
-    TavixConnectSettings* settings = Load(out, 4);
+    TavixConnectSettings* settings = Load(out, kSettingsLocalID);
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->m_TestMode);
     EXPECT_EQ(settings->m_TestEventUrl, "http://127.0.0.1:8/events");
