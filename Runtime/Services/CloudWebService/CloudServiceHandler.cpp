@@ -217,6 +217,9 @@ bool CloudServiceHandler::WriteFile(const core::string& name, const void* bytes,
         return false;
     const core::string path = PathOf(name);
     const core::string newPath = path + kNewFileSuffix;
+    // A new file an interrupted write left behind must not become the file.
+    if (FileExists(newPath))
+        DeleteAtPath(newPath.c_str(), false);
     bool written = false;
     {
         RestFileDownloader writer;

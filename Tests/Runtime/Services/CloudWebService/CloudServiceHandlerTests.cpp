@@ -270,6 +270,11 @@ TEST_F(CloudServiceHandlerTest, FilesAreReplacedWholeAndAFailedWriteKeepsTheEarl
     EXPECT_FALSE(handler->ReadFile("empty", read));
     EXPECT_EQ(read, "short");
 
+    // What an interrupted write left beside the file never comes back.
+    ASSERT_TRUE(WriteWhole(ServiceFolder() + "/empty.new", "stale"));
+    ASSERT_TRUE(handler->WriteFile("empty", core::string()));
+    EXPECT_EQ(ReadWhole(ServiceFolder() + "/empty"), "");
+
     // The new file cannot be made: the write fails and the old text stays.
     ASSERT_EQ(mkdir((ServiceFolder() + "/values.new").c_str(), 0700), 0);
     EXPECT_FALSE(handler->WriteFile("values", core::string("replacement")));
