@@ -154,7 +154,13 @@ void CloudServiceHandler::ResetRetryBackoff()
 bool CloudServiceHandler::SetDispatchConfig(const DispatchConfig& settings, const WWWRestHeaderMap& extraHeaders)
 {
     m_DispatchConfig = settings;
-    m_Client.SetRequestHeaders(extraHeaders);
+    // A dispatcher already running would not set its own headers again: they stay unless the extra
+    // headers replace them, or every later request would go out without its content type.
+    WWWRestHeaderMap headers = extraHeaders;
+    for (const char* name : DataDispatcher::kOwnRequestHeaders)
+        if (const core::string* value = m_Client.GetRequestHeader(name); value != nullptr && headers.count(name) == 0)
+            headers[name] = *value;
+    m_Client.SetRequestHeaders(headers);
     return m_Dispatcher.Start(&m_DispatchConfig);
 }
 

@@ -373,6 +373,20 @@ TEST_F(CloudServiceHandlerTest, EventsGoOutThroughTheDispatcherWithTheConfigured
     EXPECT_EQ(request.body, R"({"header":{"session":1},"events":[{"n":1}]})");
     EXPECT_EQ(*request.Header("X-Tavix-Test"), "1");
     EXPECT_EQ(*request.Header("Content-Type"), "application/json");
+
+    // A second configuration while dispatching (the worker idle: the configuration is not locked)
+    // replaces the extra headers and keeps the content type.
+    ASSERT_TRUE(RunFramesUntil(&Frame, [&] { return handler->GetDispatcher().IsIdle(); }));
+    ASSERT_TRUE(DrainScheduler(handler->GetScheduler()));
+    ASSERT_TRUE(handler->SetDispatchConfig(config, {{"X-Tavix-Other", "2"}}));
+    event = EventRecord::Create(R"({"n":2})", 0, kEventKindConfigured);
+    EXPECT_TRUE(handler->QueueEvent(event));
+    event->Release();
+    ASSERT_TRUE(RunFramesUntil(&Frame, [&] { return server->Requests().size() >= 2; }));
+    const auto second = server->Requests()[1];
+    EXPECT_EQ(second.Header("X-Tavix-Test"), nullptr);
+    EXPECT_EQ(*second.Header("X-Tavix-Other"), "2");
+    EXPECT_EQ(*second.Header("Content-Type"), "application/json");
     EXPECT_TRUE(handler->StopSession());
 }
 
