@@ -51,6 +51,8 @@ TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
 TSAN_TESTS += Classes_Video_Tests
 # The cloud service: its worker thread, the main-thread call queue, the loopback server.
 TSAN_TESTS += Runtime_Services_CloudWebService_Tests
+# The advertising identifier holder, asked from several threads.
+TSAN_TESTS += Runtime_Services_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

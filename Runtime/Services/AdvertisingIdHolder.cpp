@@ -16,10 +16,10 @@ AdvertisingIdHolder* GetAdvertisingIdHolder()
 
 bool AdvertisingIdHolder::RequestAdvertisingId(IAdsIdListener* listener)
 {
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        m_Listeners.push_back(listener);
-    }
+    // The whole request under the (recursive) mutex: two threads asking at once would otherwise both
+    // write the identifier while the other hands it out.
+    Mutex::AutoLock lock(m_Mutex);
+    m_Listeners.push_back(listener);
     bool throttled = false;
     if (m_Throttled)
     {
@@ -33,14 +33,11 @@ bool AdvertisingIdHolder::RequestAdvertisingId(IAdsIdListener* listener)
         m_Identifier = identifier != nullptr ? core::string(identifier) : core::string();
         m_TrackingEnabled = ShellAdvertisingTrackingEnabled();
     }
-    {
-        Mutex::AutoLock lock(m_Mutex);
-        // Taken out first: a listener that requests again from its callback waits for its own
-        // request instead of changing the list being walked.
-        std::list<IAdsIdListener*> waiting;
-        waiting.swap(m_Listeners);
-        for (IAdsIdListener* told : waiting)
-            told->OnAdsIdReceived(m_Identifier, m_TrackingEnabled, m_SecondText);
-    }
+    // Taken out first: a listener that requests again from its callback waits for its own request
+    // instead of changing the list being walked.
+    std::list<IAdsIdListener*> waiting;
+    waiting.swap(m_Listeners);
+    for (IAdsIdListener* told : waiting)
+        told->OnAdsIdReceived(m_Identifier, m_TrackingEnabled, m_SecondText);
     return m_State != kStateRefused;
 }

@@ -16,8 +16,8 @@ public:
 };
 
 // Fetches the device's advertising identifier and tracking setting from the shell and hands them to
-// the listeners waiting for them. Made at engine initialisation, destroyed at cleanup. Any thread:
-// the listener list is touched only under its (recursive) mutex, and listeners are called under it.
+// the listeners waiting for them. Made at engine initialisation, destroyed at cleanup. Any thread: a
+// request runs under the holder's (recursive) mutex, listeners are called under it.
 class AdvertisingIdHolder
 {
 public:
@@ -32,6 +32,7 @@ public:
     // Adds listener, fetches (unless throttled) and tells every waiting listener once, in order.
     bool RequestAdvertisingId(IAdsIdListener* listener);
 
+    // What the last request fetched; read while no request runs.
     const core::string& GetIdentifier() const { return m_Identifier; }
     bool IsTrackingEnabled() const { return m_TrackingEnabled; }
 

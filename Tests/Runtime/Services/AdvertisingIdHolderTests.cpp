@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Shell/ShellDevice.h"
@@ -69,6 +71,37 @@ TEST_F(AdvertisingIdHolderTest, AListenerMayRequestAgainFromItsCallback)
     } again;
     EXPECT_TRUE(GetAdvertisingIdHolder()->RequestAdvertisingId(&again));
     EXPECT_EQ(again.calls, 2);
+}
+
+// Requests from two threads at once: every listener hears exactly once, with the whole identifier.
+TEST_F(AdvertisingIdHolderTest, RequestsFromSeveralThreadsTellEveryListenerOnce)
+{
+    constexpr int kRequestsPerThread = 200;
+    ShellSetAdvertisingIdentity("6D92078A-8246-4BA4-AE5B-76104861E7DC", false);
+    struct Counting : IAdsIdListener
+    {
+        std::atomic<int> calls{0};
+        std::atomic<int> wrong{0};
+        void OnAdsIdReceived(const core::string& identifier, bool, const core::string&) override
+        {
+            ++calls;
+            if (identifier != "6D92078A-8246-4BA4-AE5B-76104861E7DC")
+                ++wrong;
+        }
+    } listeners[2];
+    std::vector<std::thread> threads;
+    for (Counting& listener : listeners)
+        threads.emplace_back([&listener] {
+            for (int i = 0; i < kRequestsPerThread; ++i)
+                GetAdvertisingIdHolder()->RequestAdvertisingId(&listener);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const Counting& listener : listeners)
+    {
+        EXPECT_EQ(listener.calls.load(), kRequestsPerThread);
+        EXPECT_EQ(listener.wrong.load(), 0);
+    }
 }
 
 TEST(ApplicationInfoCache, StartsEmpty)
