@@ -9,7 +9,9 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Services/CloudWebServicesManager.h"
 #include "Runtime/Services/TavixConnectSettings.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
 
@@ -47,19 +49,25 @@ protected:
 };
 } // namespace
 
-TEST_F(ContentConnectSettingsTest, TheShippedDataEnablesTheServicesWithTheTestSwitchesOff)
+TEST_F(ContentConnectSettingsTest, TheShippedDataEnablesTheServicesWithTheTestSwitchesOffAndCarriesTheServicesManager)
 {
     std::string error;
     const fs::path out = m_Folder / "ShippedOut";
     ASSERT_TRUE(BuildContentDataFolder(TAVIX_CONTENT_DIR, out.string(), true, error)) << error;
     // As the player start loads it: into its slot.
     InitManagerSlotTypes();
+    GetPlayerLoopCallbacks().entries[kLoopCloudServices] = nullptr;
     EXPECT_EQ(LoadRemainingGlobalManagers((out / "globalgamemanagers").c_str(), (out / "globalgamemanagers.assets").c_str(),
-                                          1u << kTavixConnectSettingsSlot),
+                                          (1u << kTavixConnectSettingsSlot) | (1u << kCloudWebServicesManagerSlot)),
               "");
     TavixConnectSettings* settings = GetConnectSettings();
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings, Load(out, kSettingsLocalID));
+    // The cloud services' manager comes with them and runs from its player-loop slot.
+    CloudWebServicesManager* services = GetCloudWebServicesManager();
+    ASSERT_NE(services, nullptr);
+    EXPECT_NE(GetPlayerLoopCallbacks().entries[kLoopCloudServices], nullptr);
+    DestroyAndFreeObject(services);
     EXPECT_TRUE(settings->m_Enabled);
     EXPECT_FALSE(settings->m_TestMode);
     EXPECT_FALSE(settings->analytics.m_TestMode);
