@@ -390,6 +390,29 @@ TEST_F(CloudServiceHandlerTest, EventsGoOutThroughTheDispatcherWithTheConfigured
     EXPECT_TRUE(handler->StopSession());
 }
 
+// A container far from full goes out when the events are flushed.
+TEST_F(CloudServiceHandlerTest, FlushingSendsTheEventsOfAnOpenContainer)
+{
+    const auto server = StartConfigServer();
+    CloudServiceHandler* handler = Analytics();
+    DispatchConfig config;
+    config.eventsUrl = server->Url("/events").c_str();
+    config.maximumEventsPerRequest = 0;
+    ASSERT_TRUE(handler->SetDispatchConfig(config, {}));
+    ASSERT_TRUE(handler->StartSession(R"({"session":3})", 100, 1000));
+    for (int i = 1; i <= 2; ++i)
+    {
+        EventRecord* event = EventRecord::Create(("{\"n\":" + std::to_string(i) + "}").c_str(), 0, kEventKindConfigured);
+        handler->QueueEvent(event);
+        event->Release();
+    }
+    ASSERT_TRUE(DrainScheduler(handler->GetScheduler()));
+    EXPECT_TRUE(server->Requests().empty());
+    handler->FlushEvents();
+    ASSERT_TRUE(RunFramesUntil(&Frame, [&] { return !server->Requests().empty(); }));
+    EXPECT_EQ(server->Requests().front().body, R"({"header":{"session":3},"events":[{"n":1},{"n":2}]})");
+}
+
 // A first run archives its events while nobody sends them; after a restart (a new manager on the
 // same folder) the new handler finds the values file and sends the archived sessions.
 TEST_F(CloudServiceHandlerTest, ARestartFindsTheArchivedSessionsAndTheValues)
