@@ -14,6 +14,15 @@ std::shared_ptr<MPVideoPlayback> s_CurrentMovie;
 std::shared_ptr<AVKitVideoPlayback> s_CurrentAVKit;
 bool s_AVKitInitialized = false;
 bool s_PlayerViewControllerFound = false;
+// Installed on the player view controller by the set-up: a movie shown modally turns only as the
+// game underneath may.
+int (*s_PlayerViewControllerOrientations)() = nullptr;
+
+int RootSupportedOrientations()
+{
+    const FullScreenMovieHost& host = GetFullScreenMovieHost();
+    return host.rootSupportedOrientations ? host.rootSupportedOrientations() : kInterfaceOrientationMaskAll;
+}
 
 FullScreenMovieHost ApplicationHost()
 {
@@ -31,6 +40,11 @@ FullScreenMovieHost ApplicationHost()
     host.topMost = []() -> ShellPresentingViewController* {
         TavixAppController* current = TavixAppController::Current();
         return current != nullptr ? current->TopMostController() : nullptr;
+    };
+    host.rootSupportedOrientations = [] {
+        TavixAppController* current = TavixAppController::Current();
+        const TavixViewControllerBase* root = current != nullptr ? current->GetRootController() : nullptr;
+        return root != nullptr ? root->SupportedInterfaceOrientations() : kInterfaceOrientationMaskAll;
     };
     return host;
 }
@@ -292,6 +306,13 @@ void AVKitVideoPlayback::initialize()
         return;
     s_AVKitInitialized = true;
     s_PlayerViewControllerFound = MediaLibrariesAvailable();
+    if (s_PlayerViewControllerFound)
+        s_PlayerViewControllerOrientations = &RootSupportedOrientations;
+}
+
+int MoviePlayerViewController::supportedInterfaceOrientations() const
+{
+    return s_PlayerViewControllerOrientations != nullptr ? s_PlayerViewControllerOrientations() : kInterfaceOrientationMaskAll;
 }
 
 bool AVKitVideoPlayback::IsSupported()

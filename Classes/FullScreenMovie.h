@@ -24,6 +24,8 @@ struct FullScreenMovieHost
     std::function<bool()> isPaused;
     std::function<void(double& width, double& height)> rootBounds;
     std::function<ShellPresentingViewController*()> topMost;
+    // The interface orientations (a mask of InterfaceOrientationBit) the root view controller allows.
+    std::function<int()> rootSupportedOrientations;
 };
 FullScreenMovieHost& GetFullScreenMovieHost();
 // Tests replace it; an empty host returns the application controller's.
@@ -137,6 +139,10 @@ struct MoviePlayerViewController
     float backgroundColor[4] = {0, 0, 0, 1};
     bool beingPresented = false;
     bool beingDismissed = false;
+
+    // What the controller allows while it shows: the root view controller's orientations once the
+    // playback class has set itself up, every orientation before.
+    int supportedInterfaceOrientations() const;
 };
 
 class AVKitVideoPlayback : private VideoPlayerDelegate

@@ -4,6 +4,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
+#include "Runtime/Cameras/CameraSkyboxOverride.h"
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/GUILayer.h"
@@ -457,6 +458,12 @@ void Camera::ClearCamera(ShaderPassContext& passContext, bool depthOnly)
 
 Material* Camera::GetSkyboxMaterial() const
 {
+    // The camera's own sky first, when its component is enabled and has a material.
+    const GameObject* gameObject = GetGameObjectPtr();
+    const auto* own = gameObject != nullptr ? gameObject->GetComponent<CameraSkyboxOverride>() : nullptr;
+    if (own != nullptr && own->GetEnabled())
+        if (Material* material = GetCustomSkyboxMaterial(own))
+            return material;
     const RenderSettings* settings = GetRenderSettings();
     return settings != nullptr ? static_cast<Material*>(settings->m_SkyboxMaterial) : nullptr;
 }

@@ -1,10 +1,12 @@
 #include "Runtime/GI/SkyboxRendering.h"
 
+#include "Runtime/Cameras/CameraSkyboxOverride.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraSkyboxOverride.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
@@ -381,4 +383,9 @@ void RenderSkybox(Material* material, const Camera& camera)
     }
     else
         DrawSkyboxSphere(*material);
+}
+
+Material* GetCustomSkyboxMaterial(const CameraSkyboxOverride* sky)
+{
+    return sky != nullptr ? sky->GetMaterial() : nullptr;
 }

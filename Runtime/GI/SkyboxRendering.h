@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 
 class Camera;
+class CameraSkyboxOverride;
 class Material;
 
 constexpr int kSkyboxFaceCount = 6;
@@ -17,6 +18,8 @@ constexpr int kSkyboxVerticesPerFace = 6;
 constexpr uint32_t kSkyboxQuadVertexSize = 24;
 constexpr uint32_t kSkyboxSphereVertexSize = 28;
 
+// The sky component's own material; null for no component or none set.
+Material* GetCustomSkyboxMaterial(const CameraSkyboxOverride* sky);
 // Draws the sky for camera into the current render target; the device's matrices are as before on
 // return. Nothing without a material.
 void RenderSkybox(Material* material, const Camera& camera);

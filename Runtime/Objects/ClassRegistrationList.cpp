@@ -82,6 +82,7 @@ void RegisterClass_FlareLayer();
 void RegisterClass_LightmapSettings();
 void RegisterClass_LightProbes();
 void RegisterClass_ProbeProxyVolume();
+void RegisterClass_CameraSkyboxOverride();
 void RegisterClass_MeshCollider();
 void RegisterClass_AnimationClip();
 void RegisterClass_Motion();
@@ -219,6 +220,7 @@ void RegisterAllNativeClasses()
     RegisterClass_LightmapSettings();
     RegisterClass_LightProbes();
     RegisterClass_ProbeProxyVolume();
+    RegisterClass_CameraSkyboxOverride();
     RegisterClass_MeshCollider();
     RegisterClass_AnimationClip();
     RegisterClass_Motion();

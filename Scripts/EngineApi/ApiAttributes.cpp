@@ -13,6 +13,10 @@ VORTAN_ENUM_BEGIN(TavixEngine::TypeRule, kImage, "TavixEngine", "TypeRule", kVor
     VORTAN_ENUM_VALUE(ResultAsFirstArgument);
 VORTAN_ENUM_END()
 
+VORTAN_CLASS_BEGIN(TavixEngine::PreferBinarySerialization, kImage, "TavixEngine", "PreferBinarySerialization",
+                   kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::PropertyAttribute, kImage, "TavixEngine", "PropertyAttribute",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
 VORTAN_CLASS_END()

@@ -23,6 +23,12 @@ VORTAN_DECLARE_ENUM(TavixEngine::TypeRule)
 
 namespace TavixEngine
 {
+// Marks a scriptable object class whose assets are stored in binary form; no data.
+class PreferBinarySerialization : public System::Attribute
+{
+    VORTAN_CLASS(PreferBinarySerialization, System::Attribute)
+};
+
 // The base of the attributes that describe how a script field is edited; no data.
 class PropertyAttribute : public System::Attribute
 {

@@ -54,6 +54,17 @@ VORTAN_CLASS_BEGIN(TavixEngine::AssetBundleCreateRequest, kImage, "TavixEngine",
     VORTAN_METHOD(DisableCompatibilityChecks, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
+namespace
+{
+constexpr VortanMarshalRefusalText kResourceRequestRefusal{"m_Type", "ResourceRequest", true};
+} // namespace
+
+VORTAN_CLASS_BEGIN(TavixEngine::ResourceRequest, kImage, "TavixEngine", "ResourceRequest", kVortanTypeAttrPublic)
+    VORTAN_FIELD(m_Path, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(m_Type, kVortanFieldAttrPrivate);
+    VORTAN_MARSHALLING(kVortanMarshalRefused<kResourceRequestRefusal>);
+VORTAN_CLASS_END()
+
 VORTAN_CLASS_BEGIN(TavixEngine::AssetBundleRequest, kImage, "TavixEngine", "AssetBundleRequest",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(get_asset, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);

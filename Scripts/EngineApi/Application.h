@@ -99,6 +99,17 @@ public:
     System::ArrayOf<TavixEngine::Object*>* get_allAssets();
 };
 
+// An asynchronous load of a resource: the path and the type asked for. The type is a reference, so
+// the request cannot be marshalled to the engine.
+class ResourceRequest : public AsyncOperation
+{
+    VORTAN_CLASS(ResourceRequest, AsyncOperation)
+
+public:
+    System::String* m_Path;
+    System::Type* m_Type;
+};
+
 namespace SceneManagement
 {
 // A scene by its engine handle; 0 names no scene.

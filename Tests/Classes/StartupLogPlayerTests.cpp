@@ -25,9 +25,7 @@ const std::set<std::string> kExpectedMisses = {
     "Unable to find type [TavixEngine.dll]TavixEngine.NetworkMessageInfo",
     "Unable to find type [TavixEngine.dll]TavixEngine.NetworkPlayer",
     "Unable to find type [TavixEngine.dll]TavixEngine.NetworkViewID",
-    "Unable to find type [TavixEngine.dll]TavixEngine.PreferBinarySerialization",
     "Unable to find type [TavixEngine.dll]TavixEngine.RPC",
-    "Unable to find type [TavixEngine.dll]TavixEngine.ResourceRequest",
 };
 // Words of a failure in any log line.
 const char* const kFailureWords[] = {"Unable to", "Exception", "Error", "issing", "ailed"};

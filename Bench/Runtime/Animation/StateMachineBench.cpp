@@ -1,16 +1,45 @@
 // UpdateStateMachines of 1,000 controller playables of one 2-layer controller (4 states a layer, each
 // a 3-leaf 1D blend tree, transitions on a float and on exit time), against a hand-written loop that
 // advances the same state times, tests the same conditions and writes the same weights into plain
-// arrays.
+// arrays. And the same update with every playable's states sending "OnStateUpdate" to a script
+// behaviour (reported).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
+#include "Runtime/Animation/gaitmor/StateMachineMessages.h"
+#include "Runtime/Vortan/ScriptObjectLifetime.h"
+#include "Runtime/Vortan/ScriptingApi.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Scripts/EngineApi/Animation.h"
+#include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"
+
+namespace StateMachineBench
+{
+// Counts the updates it hears; shared, so every playable sends to this one instance.
+class UpdateCounter : public TavixEngine::StateMachineBehaviour
+{
+    VORTAN_CLASS(UpdateCounter, TavixEngine::StateMachineBehaviour)
+
+public:
+    void OnStateUpdate(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t) { ++m_Updates; }
+    int64_t m_Updates = 0;
+};
+} // namespace StateMachineBench
+
+VORTAN_CLASS_BEGIN(StateMachineBench::UpdateCounter, "TavixEngine.dll", "StateMachineBench", "UpdateCounter", kVortanTypeAttrPublic)
+    VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
+    VORTAN_METHOD_OVERLOAD(OnStateUpdate, void (StateMachineBench::UpdateCounter::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
+                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
 
 using namespace gaitmor;
 using namespace state_machine_test;
@@ -81,6 +110,43 @@ void BM_UpdateStateMachines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPlayables);
 }
 BENCHMARK(BM_UpdateStateMachines)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateStateMachinesWithStateUpdates(benchmark::State& state)
+{
+    BehaviourBench::StartBenchEngineImage();
+    RegisterStateMachineMessageSlots();
+    ScriptingObject* made = CreateScriptableObjectFromType(ScriptingClassGetSystemType(StateMachineBench::UpdateCounter::StaticClass()), true);
+    auto* behaviour = DynamicObjectCast<VortanBehaviour>(ScriptingObjectToNative(made));
+    if (behaviour == nullptr)
+    {
+        state.SkipWithError("the behaviour could not be made");
+        return;
+    }
+    auto* counter = reinterpret_cast<StateMachineBench::UpdateCounter*>(made);
+    ControllerWorld world;
+    world.controller.GetStateMachineBehaviourList().push_back(PPtr<VortanBehaviour>(behaviour));
+    StateMachineBehaviourVectorDescription& description = world.controller.GetBehaviourDescription();
+    description.m_StateMachineBehaviourIndices.push_back(0);
+    for (int32_t layer = 0; layer < 2; ++layer)
+        for (uint32_t s = 0; s < uint32_t(kStates); ++s)
+            description.m_StateMachineBehaviourRanges.push_back({StateKey{kFirstStateId + s, layer}, StateRange{0, 1}});
+    for (AnimatorControllerPlayable* playable : world.playables)
+        playable->CreateBehaviours(nullptr);
+    for (auto _ : state)
+        for (AnimatorControllerPlayable* playable : world.playables)
+        {
+            playable->UpdateStateMachines(kFrameStep);
+            playable->SendBehaviourMessages(kMessageStateUpdate);
+        }
+    if (counter->m_Updates < int64_t(state.iterations()) * kPlayables)
+        state.SkipWithError("the states did not send their updates");
+    state.counters["updatesPerFrame"] = double(counter->m_Updates) / double(std::max<int64_t>(int64_t(state.iterations()), 1));
+    for (AnimatorControllerPlayable* playable : world.playables)
+        playable->DestroyBehaviours();
+    DestroyObjectImmediateFromScript(behaviour, true);
+    state.SetItemsProcessed(state.iterations() * kPlayables);
+}
+BENCHMARK(BM_UpdateStateMachinesWithStateUpdates)->Unit(benchmark::kMicrosecond);
 
 // The same work by hand: per playable and layer a state time, a transition time, three leaf weights
 // from the 1D blend and the two port weights.

@@ -144,7 +144,9 @@ bool ScriptDownloadHandler::DeliverPendingData()
             array = ScriptingArrayNew(ByteClass(), 1, available);
         const uint32_t read = m_ReadCount.load(std::memory_order_relaxed);
         const uint32_t offset = read & (m_RingCapacity - 1);
-        const uint32_t count = std::min({m_RingCapacity - offset, m_WriteCount.load(std::memory_order_acquire) - read, limit});
+        // Only what was counted at the start: bytes the writer adds meanwhile are the next frame's
+        // (the array was made for `available`).
+        const uint32_t count = std::min({m_RingCapacity - offset, available, limit});
         if (count == 0)
         {
             Fail(); // an empty preallocated array can never take a byte

@@ -111,6 +111,20 @@ TEST_F(FullScreenMovieTest, APlayerViewControllerPlaybackPausesTheGameDrawsTheMo
     EXPECT_TRUE(NoGLError());
 }
 
+TEST_F(FullScreenMovieTest, ThePlayerViewControllerTurnsOnlyAsTheRootControllerAllows)
+{
+    const int portraitOnly = InterfaceOrientationBit(kPortrait);
+    FullScreenMovieHost host = GetFullScreenMovieHost();
+    host.rootSupportedOrientations = [&] { return portraitOnly; };
+    SetFullScreenMovieHost(host);
+    ASSERT_TRUE(AVKitVideoPlayback::IsSupported()); // the set-up installs the answer
+    MoviePlayerViewController controller;
+    EXPECT_EQ(controller.supportedInterfaceOrientations(), portraitOnly);
+    host.rootSupportedOrientations = [] { return kInterfaceOrientationMaskAll; };
+    SetFullScreenMovieHost(host);
+    EXPECT_EQ(controller.supportedInterfaceOrientations(), kInterfaceOrientationMaskAll);
+}
+
 TEST_F(FullScreenMovieTest, ThePictureIsDrawnTheRightWayUpAndFillsUnderAspectFill)
 {
     ASSERT_TRUE(StartDisplays()) << m_InitLog;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -173,7 +174,11 @@ TEST_F(VideoPlayerTest, FailuresPrintTheirCategoryAndReachTheDelegate)
     const std::string garbage = m_Folder.File("garbage.mkv");
     std::ofstream(garbage) << "no movie in here";
     const std::string audioOnly = Clip("audio.mkv", {{}, 0.5});
+    // A subtitle file opens and has a stream, but nothing to play.
+    const std::string subtitles = m_Folder.File("captions.srt");
+    std::ofstream(subtitles) << "1\n00:00:00,000 --> 00:00:01,000\nHello\n\n";
     const FailureCase cases[] = {
+        {"a file with neither video nor audio", VideoFileURL(subtitles), false, "[prepareAsset]Error: Item cannot be played", "error(none)"},
         {"a file that does not open", VideoFileURL(garbage), false, "[prepareAsset]Error: The file could not be opened.", "error"},
         {"a missing file", VideoFileURL(m_Folder.File("missing.mkv")), false, "[prepareAsset]Error: The file could not be opened.", "error"},
         {"no video track to read", VideoFileURL(audioOnly), true, "[prepareReader]Error: no video track. no video to texture.", "error(none)"},
@@ -198,6 +203,25 @@ TEST_F(VideoPlayerTest, FailuresPrintTheirCategoryAndReachTheDelegate)
         EXPECT_EQ(m_Delegate.Count(c.delegateCall), 1u);
         EXPECT_FALSE(player.isPlaying() && !c.playToTexture);
     }
+}
+
+TEST_F(VideoPlayerTest, AnItemWhoseFileGoesBeforeItsStatusSettlesFailsOnce)
+{
+    ASSERT_TRUE(StartDisplays()) << m_InitLog;
+    const std::string path = Clip("vanishing.mkv", kQuarters);
+    VideoPlayer player(m_Loop);
+    player.setDelegate(&m_Delegate);
+    ConsoleCapture console;
+    ASSERT_TRUE(player.loadVideo(VideoFileURL(path)));
+    RunTicks(0); // the load is collected and the item made; its status settles on a later pass
+    ASSERT_TRUE(m_Delegate.calls.empty());
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    for (int i = 0; i < 30 && m_Delegate.calls.empty(); ++i)
+        RunTicks(0);
+    EXPECT_EQ(m_Delegate.calls, std::vector<std::string>{"error"});
+    EXPECT_TRUE(console.Contains("[prepareAsset]Error: The item failed to prepare.")) << console.Text();
+    EXPECT_FALSE(player.readyToPlay());
+    EXPECT_FALSE(player.playVideoPlayer());
 }
 
 TEST_F(VideoPlayerTest, AStreamedUrlPlaysToAViewButNotToATexture)

@@ -74,6 +74,15 @@ TEST(CoreMarshalling, WaitsCrossAsTheirFields)
     }
 }
 
+TEST(CoreMarshalling, AResourceRequestIsRefusedForItsTypeReference)
+{
+    // Made as the engine makes its operations, without a constructor.
+    auto* request = reinterpret_cast<TavixEngine::ResourceRequest*>(VortanApiObjectNew(TavixEngine::ResourceRequest::StaticClass()));
+    EXPECT_EQ(EngineApiTests::Raised([&] { VortanMarshalCall(request, [](void*, void*) {}, nullptr); }),
+              "System.Runtime.InteropServices.MarshalDirectiveException: Cannot marshal field 'm_Type' of type 'ResourceRequest': "
+              "Reference type field marshaling is not supported.");
+}
+
 TEST(CoreMarshalling, AHumanBoneCrossesWithItsNamesAndLimit)
 {
     using namespace TavixEngine;

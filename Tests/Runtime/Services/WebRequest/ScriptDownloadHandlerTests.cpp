@@ -122,6 +122,35 @@ TEST_F(ScriptDelivery, CompletionWaitsForTheRingToDrainAndThenEndsDelivery)
     EXPECT_EQ(Log().chunkLengths.size(), calls);
 }
 
+TEST_F(ScriptDelivery, BytesWrittenWhileAFrameDeliversWaitForTheNextFrame)
+{
+    // The writer tops up the tiny ring while a slow receiver takes each piece: a frame hands out
+    // only what it counted at its start, in arrays of that length, and never fails for it.
+    Make(NewReceiver());
+    Log().duringChunk = [] { std::this_thread::sleep_for(std::chrono::microseconds(100)); };
+    std::string body;
+    for (int i = 0; i < 20; ++i)
+        body += kBody;
+    std::future<void> writer = std::async(std::launch::async, [&] {
+        // Pieces of a length the ring's does not divide, so frames find it part full and wrapped.
+        constexpr size_t kPiece = 5;
+        for (size_t at = 0; at < body.size(); at += kPiece)
+        {
+            Write(body.substr(at, kPiece));
+            std::this_thread::sleep_for(std::chrono::microseconds(30));
+        }
+        m_Handler->OnCompleteContent();
+    });
+    const auto end = std::chrono::steady_clock::now() + kBoundedWait;
+    while (writer.wait_for(std::chrono::seconds(0)) != std::future_status::ready && std::chrono::steady_clock::now() < end)
+        m_Handler->DeliverPendingData();
+    ASSERT_EQ(writer.wait_for(kBoundedWait), std::future_status::ready) << "the writer never finished";
+    EXPECT_FALSE(m_Handler->HasFailed());
+    EXPECT_TRUE(m_Handler->IsDone());
+    EXPECT_EQ(Log().bytes, body);
+    EXPECT_EQ(Log().overlongChunks, 0);
+}
+
 TEST_F(ScriptDelivery, AReceiverThatRefusesIsNeverCalledAgainAndReleasesAWaitingWriter)
 {
     Make(NewReceiver(2));

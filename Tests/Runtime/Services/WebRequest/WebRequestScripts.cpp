@@ -29,6 +29,10 @@ bool Receiver::ReceiveData(System::ArrayOf<uint8_t>* data, int32_t length)
     Log().chunkLengths.push_back(static_cast<uint32_t>(length));
     Log().arrays.push_back(data);
     Log().bytes.append(reinterpret_cast<const char*>(data->Data()), static_cast<size_t>(length));
+    if (length > static_cast<int32_t>(data->Length()))
+        ++Log().overlongChunks;
+    if (Log().duringChunk)
+        Log().duringChunk();
     return m_RefuseAt == 0 || m_Chunks < m_RefuseAt;
 }
 

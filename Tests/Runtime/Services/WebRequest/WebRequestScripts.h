@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ReceiverLog
     std::vector<const void*> arrays;
     std::string bytes;
     std::vector<int32_t> lengths;
+    // Chunks longer than the array they came in.
+    int overlongChunks = 0;
+    // Runs inside every data call (a receiver slow to take its bytes).
+    std::function<void()> duringChunk;
 
     void Clear() { *this = ReceiverLog(); }
 };
