@@ -27,12 +27,14 @@
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/UserDefaults.h"
+#include "Runtime/FileSystem/DataFolders.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/Notifications.h"
 #include "Runtime/Platform/iOS/PlayerInputInterface.h"
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Runtime/Platform/iOS/ShellFolders.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
 #include "Runtime/Objects/GameObject.h"
@@ -95,6 +97,8 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
     ShellSetAttemptRotationHandler([](void* controller) { static_cast<TavixAppController*>(controller)->AttemptRotationToDeviceOrientation(); }, this);
     ShellSetRootViewControllerSource(
         [](void* controller) -> ShellPresentingViewController* { return static_cast<TavixAppController*>(controller)->GetRootController(); }, this);
+    // The engine's persistent data path and library path: the shell's documents and library folders.
+    SetApplicationDataDirectories(core::string(ShellDocumentsDirectory()), core::string(ShellLibraryDirectory()));
     PlayerPrefsAutoSync::Load();
     m_PrefsSync = std::make_unique<PlayerPrefsAutoSync>(UserDefaults::Standard(), m_RunLoop);
     NotificationCenter::Default().AddObserver(this, kApplicationDidFinishLaunchingNotification,

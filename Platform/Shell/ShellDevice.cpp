@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string.h>
 
 bool g_ShellGyroscopeAndMotionEnabled = false;
@@ -24,6 +26,9 @@ float g_ScreenDPI = kDensityUnknown;
 const char* g_SystemName = nullptr;
 const char* g_SystemVersion = nullptr;
 bool g_ScreenSleepAllowed = true;
+// The advertising identity a run poses with; none by default.
+std::optional<std::string> s_AdvertisingIdentifier;
+bool s_AdvertisingTrackingEnabled = false;
 
 // How a family row turns the number after its prefix into a generation; -1 falls to the family's
 // unknown member.
@@ -251,12 +256,21 @@ void ShellApplyScreenSleep()
 
 const char* ShellAdvertisingIdentifier()
 {
-    return nullptr;
+    return s_AdvertisingIdentifier ? s_AdvertisingIdentifier->c_str() : nullptr;
 }
 
 bool ShellAdvertisingTrackingEnabled()
 {
-    return false;
+    return s_AdvertisingIdentifier && s_AdvertisingTrackingEnabled;
+}
+
+void ShellSetAdvertisingIdentity(const char* identifier, bool trackingEnabled)
+{
+    if (identifier != nullptr)
+        s_AdvertisingIdentifier = std::string(identifier);
+    else
+        s_AdvertisingIdentifier.reset();
+    s_AdvertisingTrackingEnabled = identifier != nullptr && trackingEnabled;
 }
 
 void ShellResetFeatureSwitches()

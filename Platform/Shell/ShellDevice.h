@@ -46,9 +46,11 @@ bool ShellIsScreenSleepAllowed();
 void ShellSetScreenSleepAllowed(bool allowed);
 void ShellApplyScreenSleep();
 
-// There is no advertising service here: no identifier (null) and tracking off.
+// There is no advertising service here: no identifier (null) and tracking off, unless a run poses as a
+// device that has one (ShellSetAdvertisingIdentity; null: none again). Set it before anything asks.
 const char* ShellAdvertisingIdentifier();
 bool ShellAdvertisingTrackingEnabled();
+void ShellSetAdvertisingIdentity(const char* identifier, bool trackingEnabled);
 
 // The build's feature switches, cleared by ShellResetFeatureSwitches at the process entry; nothing
 // sets them, so motion updates and stylus precision stay off.

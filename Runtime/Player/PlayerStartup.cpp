@@ -46,6 +46,7 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Services/TavixConnectSettings.h"
 #include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -76,6 +77,13 @@ constexpr const char* kBuiltinExtraPath = "Resources/tavix_builtin_extra";
 void InvokeList(FixedCallbackList& list)
 {
     list.Invoke();
+}
+
+// The connect settings' legacy identifier lookup names the project's cloud folder.
+core::string PlayerCloudProjectId()
+{
+    const PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr ? settings->cloudProjectId : core::string();
 }
 
 // Screen-space canvases on a display other than the main one take the shell's size of it.
@@ -257,6 +265,7 @@ bool InitializeEngineNoGraphics()
     InitScreenManager();
     GetTypeRegistry().CallInitializeCallbacks();
     UI::SetCanvasDisplaySizeSource(&CanvasDisplaySize);
+    SetCloudProjectIdSource(&PlayerCloudProjectId);
     InstallPlayerLoopCallbacks();
     g_EngineNoGraphicsInitialized = true;
     return true;

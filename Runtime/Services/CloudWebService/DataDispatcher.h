@@ -55,6 +55,8 @@ public:
         kPaused = 3,
     };
     static constexpr int32_t kDefaultRetrySeconds = 60;
+    // The request headers Start sets on the client when it was not running yet.
+    static constexpr const char* kOwnRequestHeaders[] = {"Accept", "Content-Type"};
     static constexpr int32_t kFirstClientError = 400;
     static constexpr int32_t kLastClientError = 499;
 

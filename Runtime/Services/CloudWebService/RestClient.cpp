@@ -65,6 +65,14 @@ HttpHeaderMap ToHttpHeaders(const WWWRestHeaderMap& headers)
 }
 } // namespace
 
+core::string WithoutLineEnd(const core::string& value)
+{
+    size_t length = value.size();
+    while (length > 0 && (value[length - 1] == '\r' || value[length - 1] == '\n'))
+        --length;
+    return value.substr(0, length);
+}
+
 int32_t WWWRestClient::ParseResponseText(const core::string& headers, const char* error, WWWRestHeaderMap& out)
 {
     int32_t status = 0;

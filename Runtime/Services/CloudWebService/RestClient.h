@@ -14,6 +14,9 @@ class RestDownloader;
 // Header names to values in plain byte order.
 using WWWRestHeaderMap = std::map<core::string, core::string>;
 
+// A parsed header value keeps its line's CR: sent back inside a header it would break the line.
+core::string WithoutLineEnd(const core::string& value);
+
 class IRestClient
 {
 public:
@@ -81,6 +84,8 @@ public:
     void Poll() override;
     int32_t GetStatusCode() override;
     void SetRequestHeader(const core::string& name, const core::string& value) override { m_RequestHeaders[name] = value; }
+    // Replaces every request header.
+    void SetRequestHeaders(const WWWRestHeaderMap& headers) { m_RequestHeaders = headers; }
     const core::string* GetRequestHeader(const core::string& name) const override;
     const core::string* GetResponseHeader(const core::string& name) override;
     const WWWRestHeaderMap& GetRequestHeaders() const { return m_RequestHeaders; }

@@ -120,12 +120,7 @@ bool WebFileDownloader::Fetch(const core::string& url)
 void WebFileDownloader::OnSuccess()
 {
     if (const core::string* tag = m_OwnClient.GetResponseHeader(kEntityTagHeader))
-    {
-        // The header line's CR stays in the parsed value; sent back inside a header it would break the line.
-        m_EntityTag = *tag;
-        while (!m_EntityTag.empty() && (m_EntityTag.back() == '\r' || m_EntityTag.back() == '\n'))
-            m_EntityTag.pop_back();
-    }
+        m_EntityTag = WithoutLineEnd(*tag);
     m_Changed = true;
     RestFileDownloader::OnSuccess();
 }

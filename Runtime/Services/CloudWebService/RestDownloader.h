@@ -93,6 +93,8 @@ public:
     void SetEntityTag(const core::string& tag) { m_EntityTag = tag; }
     bool IsChanged() const { return m_Changed; }
     const core::string& GetName() const { return m_Name; }
+    // The name the owner knows the download by (SetFilePath sets it to the path).
+    void SetName(const core::string& name) { m_Name = name; }
 
 private:
     WWWRestClient m_OwnClient;

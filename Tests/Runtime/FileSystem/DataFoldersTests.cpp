@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "Runtime/Player/DataFolders.h"
+#include "Runtime/FileSystem/DataFolders.h"
 
 namespace
 {
@@ -40,11 +40,11 @@ TEST_F(DataFolders, ExistingOrCreatableDirectoryIsTheFolderOtherwiseEmpty)
     const core::string blocked = PathOf("file/Documents"); // a file stands where a folder is needed
 
     SetApplicationDataDirectories(blocked, missing);
-    EXPECT_EQ(GetDocumentsDataFolder(), "");
-    EXPECT_EQ(GetLibraryDataFolder(), missing);
+    EXPECT_EQ(GetPersistentDataPath(), "");
+    EXPECT_EQ(GetLibraryDataPath(), missing);
     EXPECT_TRUE(fs::is_directory(missing.c_str()));
 
     SetApplicationDataDirectories(existing, "");
-    EXPECT_EQ(GetDocumentsDataFolder(), existing);
-    EXPECT_EQ(GetLibraryDataFolder(), ""); // unknown directory
+    EXPECT_EQ(GetPersistentDataPath(), existing);
+    EXPECT_EQ(GetLibraryDataPath(), ""); // unknown directory
 }

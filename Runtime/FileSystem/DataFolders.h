@@ -5,10 +5,11 @@
 // "Shared": the name of the default cache.
 core::string GetDefaultCacheFolderName();
 
-// The application's documents and library directories as writable folders: the directory when it exists
-// or can be created (with its parents), else "" ("" too while the directory is unknown). Main thread.
-core::string GetDocumentsDataFolder();
-core::string GetLibraryDataFolder();
+// The application's documents directory (the persistent data path: what the application keeps across
+// runs) and its library directory as writable folders: the directory when it exists or can be created
+// (with its parents), else "" ("" too while the directory is unknown). Main thread.
+core::string GetPersistentDataPath();
+core::string GetLibraryDataPath();
 
 // The rule both follow, for any directory path.
 core::string MakeWritableDataFolder(const core::string& directory);

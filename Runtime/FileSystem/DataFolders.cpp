@@ -1,4 +1,4 @@
-#include "Runtime/Player/DataFolders.h"
+#include "Runtime/FileSystem/DataFolders.h"
 
 #include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/FileSystem/Files/PathOperations.h"
@@ -33,12 +33,12 @@ core::string MakeWritableDataFolder(const core::string& directory)
     return core::string();
 }
 
-core::string GetDocumentsDataFolder()
+core::string GetPersistentDataPath()
 {
     return MakeWritableDataFolder(s_DocumentsDirectory);
 }
 
-core::string GetLibraryDataFolder()
+core::string GetLibraryDataPath()
 {
     return MakeWritableDataFolder(s_LibraryDirectory);
 }
