@@ -19,6 +19,13 @@ bool MTLDrawableLayer::attachWindow(SDL_Window* window, std::string& error)
     return true;
 }
 
+void MTLDrawableLayer::detachWindow()
+{
+    std::unique_ptr<MTLWindowSwapchain> window;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    window = std::move(m_Window);
+}
+
 uint64_t MTLDrawableLayer::windowPresentedCount() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -46,6 +46,8 @@ public:
     // Shows later presents in the window (made with SDL's Vulkan flag); false with the reason in
     // error, the layer staying off-screen.
     bool attachWindow(SDL_Window* window, std::string& error);
+    // Back to off-screen only; the swapchain goes before its window may.
+    void detachWindow();
     // Images the window accepted; the reason of the last refusal.
     uint64_t windowPresentedCount() const;
     std::string windowError() const;
