@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/GfxDevice/metal/ConstantBufferRingMetal.h"
+#include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
@@ -119,7 +119,7 @@ public:
     MTLCommandBuffer* GetMetalCurrentCommandBuffer() const { return m_Commands.commandBuffer.get(); }
     MTLRenderCommandEncoder* GetMetalRenderEncoder() const { return m_Commands.renderEncoder.get(); }
     MTLDevice* GetMetalDevice() const { return m_Device.get(); }
-    const ConstantBufferRingMetal& GetConstantBufferRing() const { return m_ConstantBuffers; }
+    const ConstantBufferRing& GetConstantBufferRing() const { return m_ConstantBuffers; }
     MTLBuffer* GetDefaultVertexColorBuffer() const { return m_DefaultVertexColorBuffer.get(); }
     const ChannelInfo& GetDefaultVertexChannel() const { return m_DefaultVertexChannel; }
     // Commits the frame's buffer and waits for the GPU (read-back paths and tests).
@@ -232,7 +232,7 @@ private:
     MTLTexture* NewSurfaceTexture(const RenderSurfaceBase& surface, MTLPixelFormat format, bool renderResolved);
 
     MTLRef<MTLDevice> m_Device;
-    ConstantBufferRingMetal m_ConstantBuffers{*m_Device};
+    ConstantBufferRing m_ConstantBuffers{*m_Device};
     MTLRef<MTLBuffer> m_DefaultVertexColorBuffer;
     ChannelInfo m_DefaultVertexChannel{};
     bool m_LoggedConstantBufferFailure = false;

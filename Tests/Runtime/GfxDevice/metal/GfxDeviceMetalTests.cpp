@@ -158,7 +158,7 @@ TEST_F(GfxDeviceMetalTest, FramesTakeTheShellSurfacesOnceAndPresentTheDrawable)
 
 TEST_F(GfxDeviceMetalTest, EachFrameStartsAConstantBufferStampedWithItsNumber)
 {
-    const ConstantBufferRingMetal& ring = device->GetConstantBufferRing();
+    const ConstantBufferRing& ring = device->GetConstantBufferRing();
     ASSERT_NE(ring.Contents(), nullptr);
     EXPECT_EQ(ring.StampAt(ring.Current()), MetalFrameNumber.load());
     for (int frame = 0; frame < 3; ++frame)

@@ -9,7 +9,7 @@
 // The ring of large buffers that per-draw constant blocks are sub-allocated from. A buffer is taken
 // into use with the frame number being recorded and may be rewritten once the GPU has completed that
 // frame; a busy next buffer makes the ring grow instead of waiting. Render thread only.
-class ConstantBufferRingMetal
+class ConstantBufferRing
 {
 public:
     static constexpr int kMaxBuffers = 64;
@@ -20,7 +20,7 @@ public:
     static constexpr int kBindIndexCount = 31;
     static constexpr int kShrinkPeriodFrames = 60;
 
-    explicit ConstantBufferRingMetal(MTLDevice& device) : m_Device(device) {}
+    explicit ConstantBufferRing(MTLDevice& device) : m_Device(device) {}
 
     // Moves to the next buffer, making one when the next is missing or still read by the GPU. False
     // when that buffer cannot be made: the ring then has no current contents.

@@ -1,20 +1,20 @@
-#include "Runtime/GfxDevice/metal/ConstantBufferRingMetal.h"
+#include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 
 #include <algorithm>
 #include <string>
 
-bool ConstantBufferRingMetal::IsFree(int slot, int32_t completedFrameNumber) const
+bool ConstantBufferRing::IsFree(int slot, int32_t completedFrameNumber) const
 {
     return m_Buffers[slot] && m_Stamps[slot] <= completedFrameNumber;
 }
 
-void ConstantBufferRingMetal::ClearLayout()
+void ConstantBufferRing::ClearLayout()
 {
     std::fill(&m_SlotOffsets[0][0], &m_SlotOffsets[0][0] + kStageCount * kBindIndexCount, 0);
     m_BlockSize = 0;
 }
 
-bool ConstantBufferRingMetal::AdvanceConstantBuffer(int32_t frameNumber, int32_t completedFrameNumber)
+bool ConstantBufferRing::AdvanceConstantBuffer(int32_t frameNumber, int32_t completedFrameNumber)
 {
     const int next = (m_Current + 1) % m_RingSize;
     if (!IsFree(next, completedFrameNumber))
@@ -38,27 +38,27 @@ bool ConstantBufferRingMetal::AdvanceConstantBuffer(int32_t frameNumber, int32_t
     return m_Contents != nullptr;
 }
 
-bool ConstantBufferRingMetal::NewFrameConstantBuffers(int32_t frameNumber, int32_t completedFrameNumber)
+bool ConstantBufferRing::NewFrameConstantBuffers(int32_t frameNumber, int32_t completedFrameNumber)
 {
     const bool made = AdvanceConstantBuffer(frameNumber, completedFrameNumber);
     ClearLayout();
     return made;
 }
 
-void ConstantBufferRingMetal::BeginConstantLayout()
+void ConstantBufferRing::BeginConstantLayout()
 {
     m_BlockStart += m_BlockSize;
     ClearLayout();
 }
 
-void ConstantBufferRingMetal::AddConstantBufferSlot(int stage, int32_t size, int bindIndex)
+void ConstantBufferRing::AddConstantBufferSlot(int stage, int32_t size, int bindIndex)
 {
     if (stage >= 0 && stage < kStageCount && bindIndex >= 0 && bindIndex < kBindIndexCount)
         m_SlotOffsets[stage][bindIndex] = m_BlockSize;
     m_BlockSize = (m_BlockSize + size + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
 }
 
-void ConstantBufferRingMetal::FinishConstantLayout(int32_t frameNumber, int32_t completedFrameNumber)
+void ConstantBufferRing::FinishConstantLayout(int32_t frameNumber, int32_t completedFrameNumber)
 {
     m_BlockSize = (m_BlockSize + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
     // The ring never wraps inside a buffer.
@@ -66,7 +66,7 @@ void ConstantBufferRingMetal::FinishConstantLayout(int32_t frameNumber, int32_t 
         AdvanceConstantBuffer(frameNumber, completedFrameNumber);
 }
 
-void ConstantBufferRingMetal::ShrinkConstantBufferRing(int32_t completedFrameNumber)
+void ConstantBufferRing::ShrinkConstantBufferRing(int32_t completedFrameNumber)
 {
     int free = 0;
     for (int slot = 0; slot < m_RingSize; ++slot)
@@ -93,7 +93,7 @@ void ConstantBufferRingMetal::ShrinkConstantBufferRing(int32_t completedFrameNum
     m_FewestFree = kMaxBuffers;
 }
 
-void ConstantBufferRingMetal::Reset()
+void ConstantBufferRing::Reset()
 {
     for (MTLRef<MTLBuffer>& buffer : m_Buffers)
         buffer.reset();

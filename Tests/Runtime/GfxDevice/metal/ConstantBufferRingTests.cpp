@@ -2,15 +2,15 @@
 
 #include <set>
 
-#include "Runtime/GfxDevice/metal/ConstantBufferRingMetal.h"
+#include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 
 // The constant-buffer ring on Mesa's software Vulkan device: which buffer each advance lands on
 // decides whether the CPU could overwrite constants the GPU is still reading.
 namespace
 {
-using Ring = ConstantBufferRingMetal;
+using Ring = ConstantBufferRing;
 
-class ConstantBufferRingMetalTest : public testing::Test
+class ConstantBufferRingTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -29,7 +29,7 @@ protected:
     MTLRef<MTLDevice> gpu;
 };
 
-TEST_F(ConstantBufferRingMetalTest, GrowsByOneSlotPerAdvanceUntilFullThenReusesFreeAndReplacesBusyBuffers)
+TEST_F(ConstantBufferRingTest, GrowsByOneSlotPerAdvanceUntilFullThenReusesFreeAndReplacesBusyBuffers)
 {
     Ring ring(*gpu);
     EXPECT_EQ(ring.RingSize(), Ring::kInitialRingSize);
@@ -70,7 +70,7 @@ TEST_F(ConstantBufferRingMetalTest, GrowsByOneSlotPerAdvanceUntilFullThenReusesF
     EXPECT_EQ(ring.RingSize(), Ring::kMaxBuffers);
 }
 
-TEST_F(ConstantBufferRingMetalTest, ABusyNextBufferMakesTheRingGrowInsteadOfOverwritingIt)
+TEST_F(ConstantBufferRingTest, ABusyNextBufferMakesTheRingGrowInsteadOfOverwritingIt)
 {
     Ring ring(*gpu);
     AdvanceFrames(ring, 1, 3, 0); // three buffers, none completed
@@ -84,7 +84,7 @@ TEST_F(ConstantBufferRingMetalTest, ABusyNextBufferMakesTheRingGrowInsteadOfOver
     EXPECT_EQ(inUse.count(ring.CurrentBuffer()), 0u);
 }
 
-TEST_F(ConstantBufferRingMetalTest, SlotsAreAlignedAndABlockThatDoesNotFitStartsTheNextBuffer)
+TEST_F(ConstantBufferRingTest, SlotsAreAlignedAndABlockThatDoesNotFitStartsTheNextBuffer)
 {
     Ring ring(*gpu);
     ring.NewFrameConstantBuffers(1, 0);
@@ -118,7 +118,7 @@ TEST_F(ConstantBufferRingMetalTest, SlotsAreAlignedAndABlockThatDoesNotFitStarts
     EXPECT_EQ(ring.SlotOffset(2, 3), 0);
 }
 
-TEST_F(ConstantBufferRingMetalTest, BuffersFreeForAWholePeriodAreDroppedAfterTheCurrentOne)
+TEST_F(ConstantBufferRingTest, BuffersFreeForAWholePeriodAreDroppedAfterTheCurrentOne)
 {
     // Frames 1..64 fill the whole ring, one buffer stamped with each frame number.
     Ring ring(*gpu);
@@ -145,7 +145,7 @@ TEST_F(ConstantBufferRingMetalTest, BuffersFreeForAWholePeriodAreDroppedAfterThe
     EXPECT_EQ(ring.RingSize(), Ring::kMaxBuffers - 2);
 }
 
-TEST_F(ConstantBufferRingMetalTest, ABufferThatCannotBeMadeLeavesNoContentsAndTheNextAdvanceRecovers)
+TEST_F(ConstantBufferRingTest, ABufferThatCannotBeMadeLeavesNoContentsAndTheNextAdvanceRecovers)
 {
     Ring ring(*gpu);
     gpu->injectFault(MTLInjectedFault::OutOfDeviceMemory);
