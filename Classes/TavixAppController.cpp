@@ -345,7 +345,7 @@ void TavixAppController::OnWindowResized(int width, int height)
 void TavixAppController::OpenWindow()
 {
     std::string error;
-    // A window for Metal frames needs SDL's Vulkan flag, which a display without Vulkan would refuse.
+    // A window for Metal frames is made for Vulkan surfaces.
     if (!m_Window.Open("Tavix", kWindowWidth, kWindowHeight, error, m_Options.renderingAPI == kRenderingAPIMetal))
     {
         ConsolePrintf("No display for a window (%s): running headless.\n", error.c_str());

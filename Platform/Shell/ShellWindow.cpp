@@ -59,6 +59,10 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
     }
     m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (forVulkan ? SDL_WINDOW_VULKAN : 0));
+    // A display without Vulkan refuses the flag: a plain window still takes the events.
+    if (m_Window == nullptr && forVulkan)
+        m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (m_Window == nullptr)
     {
         error = SDL_GetError();

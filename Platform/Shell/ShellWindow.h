@@ -45,7 +45,8 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
-    // Opens a resizable window of width x height points, made for Vulkan surfaces when asked. False, with
+    // Opens a resizable window of width x height points, made for Vulkan surfaces when asked and the display
+    // can (a plain one otherwise: SDL_WINDOW_VULKAN in its flags tells). False, with
     // the reason in error, when there is no display (no video driver could start) or the window could not
     // be made; nothing stays open then.
     bool Open(const char* title, int width, int height, std::string& error, bool forVulkan = false);
