@@ -38,6 +38,8 @@ struct MTLWindowSwapchainState
     std::vector<VkImage> images;
     VkExtent2D extent{};
     VkFence acquired = VK_NULL_HANDLE;
+    SDL_Window* window = nullptr;
+    bool outOfDate = false; // the window changed size: the next present rebuilds the swapchain
 };
 
 MTLWindowSwapchain::MTLWindowSwapchain(MTLDevice& device) : m_Device(device), m_State(new MTLWindowSwapchainState()) {}
@@ -72,6 +74,27 @@ std::unique_ptr<MTLWindowSwapchain> MTLWindowSwapchain::Create(MTLDevice& device
         error = "the window's surface cannot be presented to from the graphics queue";
         return nullptr;
     }
+    state.window = window;
+    if (!result->BuildSwapchain(error))
+        return nullptr;
+    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+    if (vkCreateFence(vk.device, &fenceInfo, nullptr, &state.acquired) != VK_SUCCESS)
+    {
+        error = "no fence for the swapchain";
+        return nullptr;
+    }
+    return result;
+}
+
+bool MTLWindowSwapchain::BuildSwapchain(std::string& error)
+{
+    MTLVulkanState& vk = m_Device.vulkan();
+    MTLWindowSwapchainState& state = *m_State;
+    {
+        // The old swapchain's images may still be on the queue.
+        std::lock_guard<std::mutex> lock(vk.queueMutex);
+        vkQueueWaitIdle(vk.queue);
+    }
     uint32_t formatCount = 0;
     vkGetPhysicalDeviceSurfaceFormatsKHR(vk.physicalDevice, state.surface, &formatCount, nullptr);
     std::vector<VkSurfaceFormatKHR> formats(formatCount);
@@ -79,19 +102,30 @@ std::unique_ptr<MTLWindowSwapchain> MTLWindowSwapchain::Create(MTLDevice& device
     if (formats.empty())
     {
         error = "the window's surface offers no formats";
-        return nullptr;
+        return false;
     }
     VkSurfaceFormatKHR format = formats[0];
     for (const VkSurfaceFormatKHR& candidate : formats)
         if (candidate.format == VK_FORMAT_B8G8R8A8_UNORM)
             format = candidate;
 
+    VkSurfaceCapabilitiesKHR caps{};
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(vk.physicalDevice, state.surface, &caps) != VK_SUCCESS)
+    {
+        error = "the window's surface reports no capabilities";
+        return false;
+    }
     state.extent = caps.currentExtent;
     if (state.extent.width == UINT32_MAX)
     {
         int width = 0, height = 0;
-        SDL_Vulkan_GetDrawableSize(window, &width, &height);
+        SDL_Vulkan_GetDrawableSize(state.window, &width, &height);
         state.extent = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+    }
+    if (state.extent.width == 0 || state.extent.height == 0)
+    {
+        error = "the window has no area to show frames in";
+        return false;
     }
     VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
     info.surface = state.surface;
@@ -117,23 +151,23 @@ std::unique_ptr<MTLWindowSwapchain> MTLWindowSwapchain::Create(MTLDevice& device
     }
     info.presentMode = VK_PRESENT_MODE_FIFO_KHR; // the one mode every surface offers
     info.clipped = VK_TRUE;
-    const VkResult made = vkCreateSwapchainKHR(vk.device, &info, nullptr, &state.swapchain);
-    if (made != VK_SUCCESS)
+    info.oldSwapchain = state.swapchain;
+    VkSwapchainKHR made = VK_NULL_HANDLE;
+    const VkResult result = vkCreateSwapchainKHR(vk.device, &info, nullptr, &made);
+    if (state.swapchain != VK_NULL_HANDLE)
+        vkDestroySwapchainKHR(vk.device, state.swapchain, nullptr);
+    state.swapchain = made;
+    state.outOfDate = false;
+    if (result != VK_SUCCESS)
     {
-        error = std::string("the swapchain cannot be made: ") + MTLVkResultName(made);
-        return nullptr;
+        error = std::string("the swapchain cannot be made: ") + MTLVkResultName(result);
+        return false;
     }
     uint32_t imageCount = 0;
     vkGetSwapchainImagesKHR(vk.device, state.swapchain, &imageCount, nullptr);
     state.images.resize(imageCount);
     vkGetSwapchainImagesKHR(vk.device, state.swapchain, &imageCount, state.images.data());
-    VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-    if (vkCreateFence(vk.device, &fenceInfo, nullptr, &state.acquired) != VK_SUCCESS)
-    {
-        error = "no fence for the swapchain";
-        return nullptr;
-    }
-    return result;
+    return true;
 }
 
 MTLWindowSwapchain::~MTLWindowSwapchain()
@@ -155,8 +189,23 @@ bool MTLWindowSwapchain::Present(const MTLTexture& image)
 {
     MTLVulkanState& vk = m_Device.vulkan();
     MTLWindowSwapchainState& state = *m_State;
+    // Not every window system reports a resized window as out of date: the surface's extent tells.
+    VkSurfaceCapabilitiesKHR caps{};
+    if (vkGetPhysicalDeviceSurfaceCapabilitiesKHR(vk.physicalDevice, state.surface, &caps) == VK_SUCCESS &&
+        caps.currentExtent.width != UINT32_MAX &&
+        (caps.currentExtent.width != state.extent.width || caps.currentExtent.height != state.extent.height))
+        state.outOfDate = true;
+    if ((state.swapchain == VK_NULL_HANDLE || state.outOfDate) && !BuildSwapchain(m_LastError))
+        return false;
     uint32_t index = 0;
-    VkResult result = vkAcquireNextImageKHR(vk.device, state.swapchain, kAcquireTimeoutNs, VK_NULL_HANDLE, state.acquired, &index);
+    VkResult result = VK_ERROR_OUT_OF_DATE_KHR;
+    // A window that changed size gets a swapchain of its new size, once per present.
+    for (int attempt = 0; attempt < 2 && result == VK_ERROR_OUT_OF_DATE_KHR; ++attempt)
+    {
+        if (attempt > 0 && !BuildSwapchain(m_LastError))
+            return false;
+        result = vkAcquireNextImageKHR(vk.device, state.swapchain, kAcquireTimeoutNs, VK_NULL_HANDLE, state.acquired, &index);
+    }
     if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR)
     {
         m_LastError = std::string("no swapchain image: ") + MTLVkResultName(result);
@@ -190,7 +239,8 @@ bool MTLWindowSwapchain::Present(const MTLTexture& image)
         std::lock_guard<std::mutex> lock(vk.queueMutex);
         result = vkQueuePresentKHR(vk.queue, &present);
     }
-    if (result != VK_SUCCESS && result != VK_SUBOPTIMAL_KHR)
+    state.outOfDate = result == VK_SUBOPTIMAL_KHR || result == VK_ERROR_OUT_OF_DATE_KHR;
+    if (result != VK_SUCCESS && !state.outOfDate)
     {
         m_LastError = std::string("the window refused the image: ") + MTLVkResultName(result);
         return false;

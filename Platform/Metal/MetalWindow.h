@@ -27,6 +27,8 @@ public:
 
 private:
     explicit MTLWindowSwapchain(MTLDevice& device);
+    // (Re)makes the swapchain at the surface's current size, replacing the old one.
+    bool BuildSwapchain(std::string& error);
 
     MTLDevice& m_Device;
     std::unique_ptr<MTLWindowSwapchainState> m_State;

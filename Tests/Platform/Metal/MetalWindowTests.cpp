@@ -72,11 +72,11 @@ protected:
         buffer->commit();
         buffer->waitUntilCompleted();
     }
-    bool ScreenShows(std::array<uint8_t, 3> expected)
+    bool ScreenShows(std::array<uint8_t, 3> expected, int x = kWindowSize / 2, int y = kWindowSize / 2)
     {
         for (int attempt = 0; attempt < 40; ++attempt)
         {
-            if (server->ScreenPixel(kWindowSize / 2, kWindowSize / 2) == expected)
+            if (server->ScreenPixel(x, y) == expected)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -105,6 +105,25 @@ TEST_F(MetalWindowTest, PresentedDrawablesAppearInTheWindow)
     EXPECT_EQ(layer->windowPresentedCount(), 2u) << layer->windowError();
     EXPECT_EQ(layer->presentedCount(), 2u);
     EXPECT_TRUE(ScreenShows({0, 0, 255})) << "the window does not show the blue drawable";
+}
+
+TEST_F(MetalWindowTest, AWindowThatGrowsIsFilledByTheNextPresents)
+{
+    MTLRef<MTLDrawableLayer> layer = MTLRef<MTLDrawableLayer>::adopt(new MTLDrawableLayer(*device, MTLPixelFormatBGRA8Unorm, 16, 16));
+    SDL_Window* window = Window(SDL_WINDOW_VULKAN);
+    std::string error;
+    ASSERT_TRUE(layer->attachWindow(window, error)) << error;
+    PresentCleared(*layer, 0.0, 1.0, 0.0);
+    ASSERT_TRUE(ScreenShows({0, 255, 0}));
+
+    // The swapchain made for the small window cannot reach the grown part; a rebuilt one can.
+    constexpr int kGrown = 3 * kWindowSize;
+    SDL_SetWindowSize(window, kGrown, kGrown);
+    SDL_PumpEvents();
+    for (int frame = 0; frame < 3; ++frame)
+        PresentCleared(*layer, 1.0, 0.0, 0.0);
+    EXPECT_EQ(layer->windowError(), "");
+    EXPECT_TRUE(ScreenShows({255, 0, 0}, kGrown - 4, kGrown - 4)) << "the grown window's corner is not drawn";
 }
 
 TEST_F(MetalWindowTest, AWindowWithoutTheVulkanFlagIsRefusedAndTheLayerStaysOffScreen)
