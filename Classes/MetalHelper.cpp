@@ -1,6 +1,10 @@
 #include "Classes/MetalHelper.h"
 
+#include <string>
+
 #include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/MetalDrawable.h"
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
@@ -24,6 +28,8 @@ MTLRef<MTLDevice> g_Device;
 MTLRef<MTLCommandQueue> g_Queue;
 MTLRef<MTLDrawableLayer> g_Layer;
 MTLRef<MTLDrawable> g_Drawable;
+SDL_Window* g_Window = nullptr;
+bool g_LoggedWindowRefusal = false;
 RenderColorSurfaceMetal g_MainColor{};
 RenderDepthSurfaceMetal g_MainDepth{};
 
@@ -76,6 +82,14 @@ void ShellInitMainScreenRenderingForAPI(int api)
     int width = 0, height = 0;
     ScreenSize(&width, &height);
     g_Layer = MTLRef<MTLDrawableLayer>::adopt(new MTLDrawableLayer(*g_Device, MTLPixelFormatBGRA8Unorm, width, height));
+    if (g_Window != nullptr)
+    {
+        std::string error;
+        if (g_Layer->attachWindow(g_Window, error))
+            ConsolePrintf("-> Metal frames are shown in the window\n");
+        else
+            ConsolePrintf("Metal frames are drawn off screen: %s\n", error.c_str());
+    }
     InitSurfaceRecord(g_MainColor, true, width, height);
     InitSurfaceRecord(g_MainDepth, false, width, height);
     MTLTextureDescriptor descriptor =
@@ -118,11 +132,27 @@ void ShellNotifyPresent(const TavixFrameStats&)
 void ShellEndFrameRenderingMetal()
 {
     g_Drawable.reset();
+    if (g_Layer && !g_LoggedWindowRefusal)
+    {
+        const std::string refusal = g_Layer->windowError();
+        if (!refusal.empty())
+        {
+            g_LoggedWindowRefusal = true;
+            ConsolePrintf("Metal: the window refused a frame: %s\n", refusal.c_str());
+        }
+    }
 }
 
 MTLTexture* ShellNewLastPresentedMetalTexture()
 {
     return g_Layer ? g_Layer->newLastPresentedTexture() : nullptr;
+}
+
+void ShellSetMetalWindow(SDL_Window* window)
+{
+    if (window == nullptr && g_Layer)
+        g_Layer->detachWindow();
+    g_Window = window;
 }
 
 void InstallMetalShellHooks()
@@ -146,6 +176,8 @@ void ShellDestroyMetal()
     for (MTLTexture** texture : {&g_MainColor.texture, &g_MainDepth.texture, &g_MainDepth.stencilTexture})
         MetalAssignTexture(*texture, nullptr);
     g_Layer.reset();
+    g_Window = nullptr;
+    g_LoggedWindowRefusal = false;
     g_Queue.reset();
     g_Device.reset();
     g_Availability = Availability::Unknown;

@@ -167,7 +167,10 @@ int TavixAppController::SelectRenderingAPI()
             chosen = apis[i];
     }
     if (chosen == kRenderingAPIMetal)
+    {
         InstallMetalShellHooks();
+        ShellSetMetalWindow(m_Window.GetSDLWindow());
+    }
     SetSelectedRenderingAPI(chosen);
     TavixRenderingView::InitializeForAPI(chosen);
     return chosen;
@@ -346,7 +349,8 @@ void TavixAppController::OnWindowResized(int width, int height)
 void TavixAppController::OpenWindow()
 {
     std::string error;
-    if (!m_Window.Open("Tavix", kWindowWidth, kWindowHeight, error))
+    // A window for Metal frames is made for Vulkan surfaces.
+    if (!m_Window.Open("Tavix", kWindowWidth, kWindowHeight, error, m_Options.renderingAPI == kRenderingAPIMetal))
     {
         ConsolePrintf("No display for a window (%s): running headless.\n", error.c_str());
         return;
@@ -365,6 +369,7 @@ void TavixAppController::CloseWindow()
     if (m_WindowGaveDisplay)
         GLContextCloseDisplay();
     m_WindowGaveDisplay = false;
+    ShellSetMetalWindow(nullptr);
     m_Window.Close();
 }
 

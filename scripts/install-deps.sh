@@ -19,6 +19,7 @@ PACKAGES=(
   libbullet-dev libbox2d-dev
   libenet-dev  # the network kit's UDP transport
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev  # the media layer's movie decoding
+  xvfb  # a display of its own for the test that presents Metal drawables into a window
   mesa-vulkan-drivers libvulkan-dev libshaderc-dev glslang-dev spirv-tools  # the Metal-shaped layer over Vulkan on Mesa and its shader compiler (static, with its front end and SPIR-V tools)
   libqhull-dev  # the content builder's light-probe tetrahedralization (reentrant libqhull_r)
   libfreetype-dev libfontconfig-dev fonts-dejavu-core

@@ -66,6 +66,24 @@ bool MTLDevice::Init()
     app.apiVersion = VK_API_VERSION_1_3;
     VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     instanceInfo.pApplicationInfo = &app;
+    // No window is needed, but where the loader offers surfaces a layer may later present to one.
+    uint32_t extensionCount = 0;
+    vkEnumerateInstanceExtensionProperties(nullptr, &extensionCount, nullptr);
+    std::vector<VkExtensionProperties> available(extensionCount);
+    vkEnumerateInstanceExtensionProperties(nullptr, &extensionCount, available.data());
+    std::vector<const char*> surfaceExtensions;
+    for (const char* wanted : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface", "VK_KHR_wayland_surface"})
+    {
+        for (const VkExtensionProperties& extension : available)
+            if (std::strcmp(extension.extensionName, wanted) == 0)
+                surfaceExtensions.push_back(wanted);
+    }
+    if (!surfaceExtensions.empty() && std::strcmp(surfaceExtensions[0], "VK_KHR_surface") == 0)
+    {
+        instanceInfo.enabledExtensionCount = static_cast<uint32_t>(surfaceExtensions.size());
+        instanceInfo.ppEnabledExtensionNames = surfaceExtensions.data();
+        vk.surfaces = surfaceExtensions.size() > 1;
+    }
     if (vkCreateInstance(&instanceInfo, nullptr, &vk.instance) != VK_SUCCESS)
         return false;
 
@@ -134,6 +152,18 @@ bool MTLDevice::Init()
     queueInfo.pQueuePriorities = &priority;
     VkDeviceCreateInfo deviceInfo{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
     deviceInfo.pNext = &enable;
+    const char* swapchainExtension = VK_KHR_SWAPCHAIN_EXTENSION_NAME;
+    uint32_t deviceExtensionCount = 0;
+    vkEnumerateDeviceExtensionProperties(vk.physicalDevice, nullptr, &deviceExtensionCount, nullptr);
+    std::vector<VkExtensionProperties> deviceExtensions(deviceExtensionCount);
+    vkEnumerateDeviceExtensionProperties(vk.physicalDevice, nullptr, &deviceExtensionCount, deviceExtensions.data());
+    for (const VkExtensionProperties& extension : deviceExtensions)
+        vk.swapchains = vk.swapchains || (vk.surfaces && std::strcmp(extension.extensionName, swapchainExtension) == 0);
+    if (vk.swapchains)
+    {
+        deviceInfo.enabledExtensionCount = 1;
+        deviceInfo.ppEnabledExtensionNames = &swapchainExtension;
+    }
     deviceInfo.queueCreateInfoCount = 1;
     deviceInfo.pQueueCreateInfos = &queueInfo;
     if (vkCreateDevice(vk.physicalDevice, &deviceInfo, nullptr, &vk.device) != VK_SUCCESS)

@@ -7,6 +7,37 @@ MTLDrawableLayer::MTLDrawableLayer(MTLDevice& device, MTLPixelFormat format, uin
 {
 }
 
+MTLDrawableLayer::~MTLDrawableLayer() = default;
+
+bool MTLDrawableLayer::attachWindow(SDL_Window* window, std::string& error)
+{
+    std::unique_ptr<MTLWindowSwapchain> swapchain = MTLWindowSwapchain::Create(m_Device, window, error);
+    if (!swapchain)
+        return false;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Window = std::move(swapchain);
+    return true;
+}
+
+void MTLDrawableLayer::detachWindow()
+{
+    std::unique_ptr<MTLWindowSwapchain> window;
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    window = std::move(m_Window);
+}
+
+uint64_t MTLDrawableLayer::windowPresentedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Window ? m_Window->presentedCount() : 0;
+}
+
+std::string MTLDrawableLayer::windowError() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Window ? m_Window->lastError() : std::string();
+}
+
 MTLDrawable* MTLDrawableLayer::nextDrawable()
 {
     MTLRef<MTLTexture>& image = m_Images[m_Next];
@@ -37,6 +68,9 @@ void MTLDrawable::Present()
     {
         std::lock_guard<std::mutex> lock(m_Layer.m_Mutex);
         m_Layer.m_LastPresented = m_Texture;
+        // Runs on the completion thread, after the GPU finished the drawable's image.
+        if (m_Layer.m_Window)
+            m_Layer.m_Window->Present(*m_Texture);
     }
     m_Layer.m_Presented.fetch_add(1);
 }

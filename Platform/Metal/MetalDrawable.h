@@ -1,9 +1,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <string>
 
 #include "Platform/Metal/MetalResources.h"
+#include "Platform/Metal/MetalWindow.h"
 
 class MTLDrawableLayer;
 
@@ -23,8 +26,9 @@ private:
     MTLRef<MTLTexture> m_Texture;
 };
 
-// The layer the display surface draws into. Headless: its drawables are off-screen images, and a
-// present keeps the image as the layer's last presented one (read back by tests and screenshots).
+// The layer the display surface draws into. Its drawables are off-screen images, and a present keeps
+// the image as the layer's last presented one (read back by tests and screenshots); with a window
+// attached, each presented image is also shown in it.
 class MTLDrawableLayer : public MTLObject
 {
 public:
@@ -39,8 +43,18 @@ public:
     MTLTexture* newLastPresentedTexture() const;
     uint64_t presentedCount() const { return m_Presented.load(); }
 
+    // Shows later presents in the window (made with SDL's Vulkan flag); false with the reason in
+    // error, the layer staying off-screen.
+    bool attachWindow(SDL_Window* window, std::string& error);
+    // Back to off-screen only; the swapchain goes before its window may.
+    void detachWindow();
+    // Images the window accepted; the reason of the last refusal.
+    uint64_t windowPresentedCount() const;
+    std::string windowError() const;
+
 private:
     friend class MTLDrawable;
+    ~MTLDrawableLayer() override;
     static constexpr int kImageCount = 3;
     MTLDevice& m_Device;
     MTLPixelFormat m_Format;
@@ -50,4 +64,5 @@ private:
     mutable std::mutex m_Mutex;
     MTLRef<MTLTexture> m_LastPresented;
     std::atomic<uint64_t> m_Presented{0};
+    std::unique_ptr<MTLWindowSwapchain> m_Window;
 };

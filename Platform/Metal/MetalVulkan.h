@@ -21,6 +21,8 @@ struct MTLVulkanState
     VkResolveModeFlags depthResolveModes = 0;
     bool astc = false;
     bool fillModeNonSolid = false;
+    bool surfaces = false;   // window-system surface extensions enabled on the instance
+    bool swapchains = false; // and swapchains on the device
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE; // no resources bound yet
     std::mutex queueMutex;                            // vkQueueSubmit and vkQueueWaitIdle
     std::atomic<int> livePipelines{0};

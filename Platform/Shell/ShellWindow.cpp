@@ -35,7 +35,7 @@ std::string DisplayDrivers()
 }
 } // namespace
 
-bool ShellWindow::Open(const char* title, int width, int height, std::string& error)
+bool ShellWindow::Open(const char* title, int width, int height, std::string& error, bool forVulkan)
 {
     if (m_Window != nullptr)
         return true;
@@ -58,7 +58,11 @@ bool ShellWindow::Open(const char* title, int width, int height, std::string& er
         return false;
     }
     m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | (forVulkan ? SDL_WINDOW_VULKAN : 0));
+    // A display without Vulkan refuses the flag: a plain window still takes the events.
+    if (m_Window == nullptr && forVulkan)
+        m_Window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (m_Window == nullptr)
     {
         error = SDL_GetError();

@@ -45,13 +45,16 @@ public:
     ShellWindow(const ShellWindow&) = delete;
     ShellWindow& operator=(const ShellWindow&) = delete;
 
-    // Opens a resizable window of width x height points. False, with the reason in error, when there is no display
-    // (no video driver could start) or the window could not be made; nothing stays open then.
-    bool Open(const char* title, int width, int height, std::string& error);
+    // Opens a resizable window of width x height points, made for Vulkan surfaces when asked and the display
+    // can (a plain one otherwise: SDL_WINDOW_VULKAN in its flags tells). False, with
+    // the reason in error, when there is no display (no video driver could start) or the window could not
+    // be made; nothing stays open then.
+    bool Open(const char* title, int width, int height, std::string& error, bool forVulkan = false);
     // Closes the window and the video subsystem. The GL layer's display must be closed first when the
     // window gave it its window system.
     void Close();
     bool IsOpen() const { return m_Window != nullptr; }
+    SDL_Window* GetSDLWindow() const { return m_Window; }
 
     // The EGL platform code, native display and native window EGL draws into the window with; false
     // when the video driver offers none (frames then go off screen).

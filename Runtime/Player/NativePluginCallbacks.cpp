@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Plugins/GraphicsPluginInterface.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDevicePluginEvents.h"
 
 namespace
 {
@@ -24,11 +25,13 @@ void CreateNativePluginTable()
     if (g_Plugins == nullptr)
         g_Plugins = TAVIX_NEW(NativePluginTable, MemoryLabel::Manager, MemoryLabel::Manager);
     SetCommandBufferPluginCheck(&IsNativePluginRenderEvent);
+    SetGfxDevicePluginEventSink(&NotifyPluginsOfDeviceEvent);
 }
 
 void DestroyNativePluginTable()
 {
     SetCommandBufferPluginCheck(nullptr);
+    SetGfxDevicePluginEventSink(nullptr);
     TAVIX_DELETE(g_Plugins, MemoryLabel::Manager);
     g_Plugins = nullptr;
 }

@@ -4,6 +4,8 @@
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Plugins/GraphicsPluginInterface.h"
+#include "Runtime/GfxDevice/GfxDevicePluginEvents.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
@@ -156,14 +158,20 @@ GfxDeviceMetal::GfxDeviceMetal(MTLDevice* device) : m_Device(device)
     m_CurrentSetup.colorCount = 1;
     m_CurrentSetup.cubemapFace = -1;
 
+    NewFrameConstantBuffers();
     InvalidateState();
     ResetFrameStats();
-    SendDeviceEventToPlugins(0);
+    static constexpr float kDefaultVertexColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    m_DefaultVertexColorBuffer = MTLRef<MTLBuffer>::adopt(m_Device->newBufferWithBytes(kDefaultVertexColor, sizeof(kDefaultVertexColor)));
+    if (!m_DefaultVertexColorBuffer)
+        ConsolePrintf("Metal: Error creating the default vertex colour buffer\n");
+    m_DefaultVertexChannel = ChannelInfo{kMetalDefaultVertexColorStream, 0, static_cast<uint8_t>(VertexChannelFormat::Float32), 4};
+    SendDeviceEventToPlugins(kGfxDeviceEventInitialize);
 }
 
 GfxDeviceMetal::~GfxDeviceMetal()
 {
-    SendDeviceEventToPlugins(1);
+    SendDeviceEventToPlugins(kGfxDeviceEventShutdown);
     EndRenderPass();
     if (m_Commands.commandBuffer)
         CommitCommandBuffer(true);
@@ -172,6 +180,7 @@ GfxDeviceMetal::~GfxDeviceMetal()
         m_FrameSemaphore.Wait();
     DestroyDynamicVBO();
     ReleaseImmediateAndDefaultBuffers();
+    m_ConstantBuffers.Reset();
     m_PipelineCache.clear();
     m_DepthStencilCache.clear();
     for (RenderSurfaceHandle* surface : {&m_BackBufferColor, &m_BackBufferDepth})
@@ -264,6 +273,22 @@ void GfxDeviceMetal::BeginFrame()
     EnsureCommandBuffer();
 }
 
+void GfxDeviceMetal::SendDeviceEventToPlugins(int event)
+{
+    // Plug-ins get the device only with the initialise event.
+    SendGfxDeviceEventToPlugins(event == kGfxDeviceEventInitialize ? m_Device.get() : nullptr, kGfxRendererMetal, event);
+}
+
+void GfxDeviceMetal::NewFrameConstantBuffers()
+{
+    if (!m_ConstantBuffers.NewFrameConstantBuffers(MetalFrameNumber.load(), MetalCompletedFrameNumber.load()) &&
+        !m_LoggedConstantBufferFailure)
+    {
+        m_LoggedConstantBufferFailure = true;
+        ConsolePrintf("Metal: Error creating constant buffer\n");
+    }
+}
+
 void GfxDeviceMetal::EndFrame()
 {
     m_InsideFrame = 0;
@@ -281,6 +306,7 @@ void GfxDeviceMetal::PresentFrameImpl()
     if (shell.endFrameRendering != nullptr)
         shell.endFrameRendering();
     SubmitFrameCommandBuffer();
+    m_ConstantBuffers.ShrinkConstantBufferRing(MetalCompletedFrameNumber.load());
     SetMetalBackBufferSurfaces(shell.getMainColorSurface != nullptr ? shell.getMainColorSurface() : nullptr,
                                shell.getMainDepthSurface != nullptr ? shell.getMainDepthSurface() : nullptr);
 }
@@ -311,4 +337,5 @@ void GfxDeviceMetal::SetMetalBackBufferSurfaces(RenderSurfaceHandle color, Rende
     m_BackBufferColor->loadAction = m_BackBufferColor->storeAction = 0;
     m_BackBufferDepth->loadAction = m_BackBufferDepth->storeAction = 0;
     SetRenderTargetsWithSlice(setup);
+    NewFrameConstantBuffers();
 }

@@ -9,6 +9,8 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
 
@@ -20,6 +22,8 @@ extern std::atomic<int32_t> MetalCompletedFrameNumber;
 extern bool MetalShaderDebugLogging;
 
 constexpr int kMetalFramesInFlight = 4;
+// Draws whose layout has no colour read four ones from this stream.
+constexpr uint8_t kMetalDefaultVertexColorStream = 4;
 
 // What is being encoded now.
 struct MetalCommandState
@@ -115,6 +119,9 @@ public:
     MTLCommandBuffer* GetMetalCurrentCommandBuffer() const { return m_Commands.commandBuffer.get(); }
     MTLRenderCommandEncoder* GetMetalRenderEncoder() const { return m_Commands.renderEncoder.get(); }
     MTLDevice* GetMetalDevice() const { return m_Device.get(); }
+    const ConstantBufferRing& GetConstantBufferRing() const { return m_ConstantBuffers; }
+    MTLBuffer* GetDefaultVertexColorBuffer() const { return m_DefaultVertexColorBuffer.get(); }
+    const ChannelInfo& GetDefaultVertexChannel() const { return m_DefaultVertexChannel; }
     // Commits the frame's buffer and waits for the GPU (read-back paths and tests).
     void SubmitAndWait();
 
@@ -217,6 +224,7 @@ private:
     void BeginCommandBuffer();
     void CommitCommandBuffer(bool wait);
     void SubmitFrameCommandBuffer();
+    void NewFrameConstantBuffers();
     MTLDepthStencilState* GetDepthStencilState(const MetalDepthStencilKey& key);
     RectInt ToTopLeft(const RectInt& rect) const;
     void ApplyViewportAndScissor();
@@ -224,6 +232,10 @@ private:
     MTLTexture* NewSurfaceTexture(const RenderSurfaceBase& surface, MTLPixelFormat format, bool renderResolved);
 
     MTLRef<MTLDevice> m_Device;
+    ConstantBufferRing m_ConstantBuffers{*m_Device};
+    MTLRef<MTLBuffer> m_DefaultVertexColorBuffer;
+    ChannelInfo m_DefaultVertexChannel{};
+    bool m_LoggedConstantBufferFailure = false;
     MTLRef<MTLCommandQueue> m_Queue;
     MetalCommandState m_Commands;
     Semaphore m_FrameSemaphore;

@@ -134,11 +134,6 @@ void GfxDeviceMetal::BeforeDrawCall()
     EnsureRenderPass();
 }
 
-void GfxDeviceMetal::SendDeviceEventToPlugins(int)
-{
-    // No native plug-in list exists yet.
-}
-
 DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
 {
     return CreateUnbackedDynamicVBO();

@@ -5,11 +5,14 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Classes/MetalHelper.h"
+#include "Runtime/Foundation/Plugins/GraphicsPluginInterface.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/Player/NativePluginCallbacks.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/MetalColorShader.h"
 
@@ -151,6 +154,77 @@ TEST_F(GfxDeviceMetalTest, FramesTakeTheShellSurfacesOnceAndPresentTheDrawable)
     MTLRef<MTLTexture> presented = MTLRef<MTLTexture>::adopt(ShellNewLastPresentedMetalTexture());
     ASSERT_EQ(presented.get(), drawn.get());
     EXPECT_EQ(ReadPixel(presented.get(), 3, 3), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(GfxDeviceMetalTest, EachFrameStartsAConstantBufferStampedWithItsNumber)
+{
+    const ConstantBufferRing& ring = device->GetConstantBufferRing();
+    ASSERT_NE(ring.Contents(), nullptr);
+    EXPECT_EQ(ring.StampAt(ring.Current()), MetalFrameNumber.load());
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        const int32_t before = MetalFrameNumber.load();
+        MTLBuffer* previous = ring.CurrentBuffer();
+        device->BeginFrame();
+        device->PresentFrameImpl();
+        ASSERT_EQ(MetalFrameNumber.load(), before + 1);
+        EXPECT_EQ(ring.StampAt(ring.Current()), before + 1);
+        EXPECT_NE(ring.CurrentBuffer(), previous) << "the GPU may still read the last frame's constants";
+        EXPECT_EQ(ring.BlockSize(), 0);
+    }
+    device->SubmitAndWait();
+}
+
+TEST_F(GfxDeviceMetalTest, TheDefaultVertexColourIsOpaqueWhiteFromItsOwnStream)
+{
+    MTLBuffer* colour = device->GetDefaultVertexColorBuffer();
+    ASSERT_NE(colour, nullptr);
+    ASSERT_EQ(colour->length(), 4 * sizeof(float));
+    const float* values = static_cast<const float*>(colour->contents());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(values[i], 1.0f) << i;
+    const ChannelInfo& channel = device->GetDefaultVertexChannel();
+    EXPECT_EQ(channel.stream, 4);
+    EXPECT_EQ(channel.offset, 0);
+    EXPECT_EQ(channel.format, static_cast<uint8_t>(VertexChannelFormat::Float32));
+    EXPECT_EQ(channel.dimension, 4);
+}
+
+struct PluginDeviceEvent
+{
+    void* device;
+    int renderer;
+    int type;
+};
+std::vector<PluginDeviceEvent> g_PluginEvents;
+void RecordPluginDeviceEvent(void* nativeDevice, int renderer, int type) { g_PluginEvents.push_back({nativeDevice, renderer, type}); }
+
+TEST_F(GfxDeviceMetalTest, PluginsHearTheDeviceGoAndComeWithTheMetalDeviceOnlyAtInitialisation)
+{
+    CreateNativePluginTable();
+    NativePluginRecord plugin;
+    plugin.deviceEvent = &RecordPluginDeviceEvent;
+    ASSERT_TRUE(RegisterNativePlugin(plugin));
+    g_PluginEvents.clear();
+
+    SetGfxDevice(nullptr);
+    TAVIX_DELETE(device, MemoryLabel::GfxDevice);
+    device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
+    ASSERT_NE(device, nullptr);
+    SetGfxDevice(device);
+
+    ASSERT_EQ(g_PluginEvents.size(), 2u);
+    EXPECT_EQ(g_PluginEvents[0].type, kGfxDeviceEventShutdown);
+    EXPECT_EQ(g_PluginEvents[0].device, nullptr);
+    EXPECT_EQ(g_PluginEvents[1].type, kGfxDeviceEventInitialize);
+    EXPECT_EQ(g_PluginEvents[1].device, device->GetNativeGfxDevice());
+    for (const PluginDeviceEvent& event : g_PluginEvents)
+        EXPECT_EQ(event.renderer, kGfxRendererMetal);
+    EXPECT_EQ(GetRenderer(), kGfxRendererMetal);
+
+    // The plug-in stays out of the other tests.
+    DestroyNativePluginTable();
+    CreateNativePluginTable();
 }
 
 TEST_F(GfxDeviceMetalTest, APendingBackBufferClearIsDroppedWhenTheBackBufferIsAlreadyTheTarget)
