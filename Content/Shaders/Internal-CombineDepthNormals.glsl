@@ -4,26 +4,20 @@
 // them. Background pixels keep the cleared value.
 
 #ifdef VERTEX
-in highp vec4 in_POSITION0;
-uniform highp mat4 glstate_matrix_mvp;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-}
+#include "EffectVertex.glsl"
 #endif
 
 #ifdef FRAGMENT
 precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraNormalsTexture;
-uniform highp vec4 _DeferredTargetTexel;
 uniform highp vec4 _ZBufferParams;
 uniform highp mat4 _WorldToCamera;
+in highp vec2 uv;
 out highp vec4 fragmentColor;
 const float kStereoScale = 1.7777;
 void main()
 {
-    highp vec2 uv = gl_FragCoord.xy * _DeferredTargetTexel.xy;
     highp float rawDepth = texture(_CameraDepthTexture, uv).r;
     if (rawDepth >= 1.0)
         discard;
