@@ -236,7 +236,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         SharedMaterialData* data = material->AcquireSharedMaterialData();
         if (data != nullptr)
         {
-            ImageFilters::Blit(passContext, lightTarget, cameraTarget, data, nullptr, material->GetShader(), kFinalPass, 0, -1,
+            ImageFilters::Blit(passContext, lightTarget, cameraTarget, data, nullptr, material->GetShader(), kFinalPass, kBlitSetMainTexture, -1,
                                Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
             data->Release();
         }

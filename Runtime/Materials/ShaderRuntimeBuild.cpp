@@ -338,7 +338,7 @@ Pass* BuildGrabPass(const SerializedPass& stored)
 Pass* BuildNormalPass(const SerializedPass& stored, Shader* shader)
 {
     const SerializedShaderState& state = stored.m_State;
-    if (!GetGraphicsCaps().legacyDeferredPathSupported)
+    if (!GetGraphicsCaps().deferredPathSupported)
     {
         auto mode = state.m_Tags.tags.find(ShaderTagRegistry::GetOrAddTag("LightMode"));
         if (mode != state.m_Tags.tags.end() && mode->second == ShaderTagRegistry::GetOrAddTag("Deferred"))

@@ -289,9 +289,9 @@ std::string ShowGlobalProgram()
 
 // A deferred camera's depth-normals texture is combined from its G-buffer and
 // agrees with the forward path's depth-normals pass, background included.
-// Disabled: shader loading still drops every "Deferred" pass (it keys them to
-// the legacy path's flag), so no object reaches the G-buffer yet; keeping them
-// shows the LDR light target unwritten. Enable with those two mended.
+// Disabled: it does not hold yet (about a sixth of the covered pixels keep the
+// cleared value and normals differ by up to half the range); to be looked into
+// with the HDR camera's deferred light.
 TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheForwardPass)
 {
     AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
