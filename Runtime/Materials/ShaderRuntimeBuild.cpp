@@ -338,6 +338,7 @@ Pass* BuildGrabPass(const SerializedPass& stored)
 Pass* BuildNormalPass(const SerializedPass& stored, Shader* shader)
 {
     const SerializedShaderState& state = stored.m_State;
+    // G-buffer passes stay wherever the device offers deferred shading (the legacy path's flag is never set).
     if (!GetGraphicsCaps().deferredPathSupported)
     {
         auto mode = state.m_Tags.tags.find(ShaderTagRegistry::GetOrAddTag("LightMode"));
