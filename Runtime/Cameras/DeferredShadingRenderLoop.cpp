@@ -224,8 +224,6 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         runEvent(kCameraEventBeforeFinalPass);
         runEvent(kCameraEventAfterFinalPass);
     }
-    if (outputs.depthResolved && (camera.GetDepthTextureMode() & Camera::kDepthTextureDepthNormals) != 0)
-        CombineDepthNormals(context, outputs.depthTexture, width, height, passContext);
     else
     {
         passContext.properties.SetFloat(names.stencilNonBackground, 0, float(kDeferredStencilNonBackground));
