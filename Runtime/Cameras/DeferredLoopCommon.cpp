@@ -385,3 +385,18 @@ RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear
     pool->ReleaseTempBuffer(texture);
     return nullptr;
 }
+
+void DrawDeferredViewPass(Material& material, int pass, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    DeviceMatrixStateSaver savedMatrices(device);
+    SetUnitOrthoProjection(device, -1.0f, 100.0f);
+    device.SetWorldMatrix(Matrix4x4f::identity);
+    device.SetStencilState(MakeStencilState(device, 0xFF, 0xFF, kFuncDisabled, kStencilOpKeep, kStencilOpKeep), 0);
+    const int32_t* channels = material.SetPass(pass, passContext);
+    if (channels == nullptr)
+        return;
+    ChannelAssigns assigns;
+    assigns.channelMask = static_cast<uint32_t>(*channels);
+    DrawViewQuad(device, assigns);
+}

@@ -79,3 +79,7 @@ RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear
 // stencil is disabled afterwards.
 void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& setup, Camera& camera,
                         ShaderPassContext& passContext);
+
+// One pass of material over the whole view with the stencil off, reading the
+// G-buffer through the pass context (the light shaders' screen coordinates).
+void DrawDeferredViewPass(Material& material, int pass, ShaderPassContext& passContext);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraPropertyNames.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
@@ -64,6 +65,7 @@ struct DeferredNames
     FastPropertyName srcBlend = ShaderPropertyID("_SrcBlend");
     FastPropertyName dstBlend = ShaderPropertyID("_DstBlend");
     FastPropertyName stencilNonBackground = ShaderPropertyID("_StencilNonBackground");
+    FastPropertyName worldToCamera = ShaderPropertyID("_WorldToCamera");
 };
 
 const DeferredNames& Names()
@@ -99,6 +101,28 @@ bool AllocateGBuffer(RenderTexture* targets[kGBufferTargetCount], int width, int
 }
 
 bool s_WarnedAboutGBuffer = false;
+
+// The depth-normals texture out of the normals target and the depth the lights
+// read, packed as the depth-normals pass packs it; nothing without the combine
+// shader or a target.
+void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int width, int height, ShaderPassContext& passContext)
+{
+    Material* material = GetCombineDepthNormalsMaterial();
+    if (material == nullptr)
+        return;
+    RenderTexture* target = MakeDeferredTarget(width, height, kRTFormatARGB32, true, "Camera DepthNormals");
+    if (target == nullptr)
+        return;
+    const ColorRGBAf kFacingFarAway(0.5f, 0.5f, 1.0f, 1.0f);
+    RenderTexture::SetActive(target, 0, -1, 0, 0);
+    GetGfxDevice().Clear(kGfxClearColor, kFacingFarAway, 1.0f, 0);
+    passContext.properties.SetMatrix(Names().worldToCamera, context.worldToCamera, 0);
+    SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthTexture, depth);
+    DrawDeferredViewPass(*material, 0, passContext);
+    context.owner->SetBuiltinTarget(kDeferredDepthNormalsBuiltinTarget, target);
+    SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthNormalsTexture, target);
+    SetSheetTexture(passContext.properties, CameraPropertyNames::kLastCameraDepthNormalsTexture, target);
+}
 } // namespace
 
 DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
@@ -210,12 +234,14 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         SharedMaterialData* data = material->AcquireSharedMaterialData();
         if (data != nullptr)
         {
-            ImageFilters::Blit(passContext, lightTarget, cameraTarget, data, nullptr, material->GetShader(), kFinalPass, 0, -1,
+            ImageFilters::Blit(passContext, lightTarget, cameraTarget, data, nullptr, material->GetShader(), kFinalPass, kBlitSetMainTexture, -1,
                                Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
             data->Release();
         }
         runEvent(kCameraEventAfterFinalPass);
     }
+    if (outputs.depthResolved && (camera.GetDepthTextureMode() & Camera::kDepthTextureDepthNormals) != 0)
+        CombineDepthNormals(context, outputs.depthTexture, width, height, passContext);
 
     RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
     if (camera.GetClearStencilAfterLighting())

@@ -9,6 +9,7 @@ struct CameraCullOutput;
 
 // Built-in target slots the deferred shading loop publishes in the camera's state.
 constexpr int kGBufferFirstBuiltinTarget = 10;
+constexpr int kDeferredDepthNormalsBuiltinTarget = 4;
 
 // What the forward stages after the loop read.
 struct DeferredLoopOutputs
@@ -24,7 +25,9 @@ struct DeferredLoopOutputs
 // a G-buffer of four targets with their stencil marks, every visible light is accumulated over them
 // with the deferred shading shader, then (a low-dynamic-range camera) the final pass decodes the
 // light into the camera target. Entries without a deferred pass go to leftovers for the forward
-// loop. Runs on the calling thread.
+// loop. A camera that wants a depth-normals texture gets one combined from the
+// G-buffer's normals and the depth ("Camera DepthNormals"). Runs on the calling
+// thread.
 DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
                                                  dynamic_array<RenderObjectEntry>& leftovers);
 

@@ -22,6 +22,7 @@ int32_t s_HaloMaterial = 0;
 int32_t s_FlareMaterial = 0;
 int32_t s_DeferredShadingMaterial = 0;
 int32_t s_LegacyDeferredMaterial = 0;
+int32_t s_CombineDepthNormalsMaterial = 0;
 
 const InitCleanupRegistrar s_MaterialCleanup(nullptr, [](void*) { ForgetLightEffectMaterials(); }, 0);
 
@@ -83,7 +84,19 @@ Material* GetLegacyDeferredLightingMaterial()
                              kDeferredShadingPassCount);
 }
 
+Material* GetCombineDepthNormalsMaterial()
+{
+    if (Material* material = PPtr<Material>(s_CombineDepthNormalsMaterial))
+        return material;
+    Shader* shader = ScriptMapper::FindShader(GetScriptMapper(), "Hidden/Internal-CombineDepthNormals");
+    if (shader == nullptr || PassCount(*shader) < kRequiredPassCount)
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, kMaterialHideFlags);
+    s_CombineDepthNormalsMaterial = material != nullptr ? material->GetInstanceID() : 0;
+    return material;
+}
+
 void ForgetLightEffectMaterials()
 {
-    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = 0;
+    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = s_CombineDepthNormalsMaterial = 0;
 }

@@ -16,5 +16,8 @@ Material* GetDeferredShadingMaterial();
 // The legacy deferred lighting loop's lights: the "m_LegacyDeferred" entry's shader, else the engine's
 // "Hidden/Internal-PrePassLighting" (pass 0 for LDR, pass 1 for HDR light buffers).
 Material* GetLegacyDeferredLightingMaterial();
+// A deferred camera's depth-normals texture from its G-buffer: the engine's
+// "Hidden/Internal-CombineDepthNormals"; null when it is missing.
+Material* GetCombineDepthNormalsMaterial();
 // Forgets them all (the engine's clean-up, tests that replace the shaders).
 void ForgetLightEffectMaterials();

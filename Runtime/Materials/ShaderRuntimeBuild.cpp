@@ -338,7 +338,8 @@ Pass* BuildGrabPass(const SerializedPass& stored)
 Pass* BuildNormalPass(const SerializedPass& stored, Shader* shader)
 {
     const SerializedShaderState& state = stored.m_State;
-    if (!GetGraphicsCaps().legacyDeferredPathSupported)
+    // G-buffer passes stay wherever the device offers deferred shading (the legacy path's flag is never set).
+    if (!GetGraphicsCaps().deferredPathSupported)
     {
         auto mode = state.m_Tags.tags.find(ShaderTagRegistry::GetOrAddTag("LightMode"));
         if (mode != state.m_Tags.tags.end() && mode->second == ShaderTagRegistry::GetOrAddTag("Deferred"))
