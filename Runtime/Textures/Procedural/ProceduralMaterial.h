@@ -1,0 +1,124 @@
+#pragma once
+
+// A material whose textures are computed from a package's graph and a list of named inputs.
+//   ProceduralMaterial.cpp          creation, generation state, loading
+//   ProceduralMaterialTransfer.cpp  the stored form
+// Main thread.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Hash/Hash128.h"
+#include "Runtime/Foundation/Utilities/WeakPtr.h"
+#include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/Procedural/SubstanceRecords.h"
+
+class ProceduralTexture;
+class SubstanceArchive;
+class SubstancePackageData;
+class SubstanceLinkedData;
+
+// Bits of a procedural material's flag word.
+enum ProceduralMaterialFlags : uint32_t
+{
+    kProceduralOldLoadingBehavior = 1u << 0,
+    kProceduralAnimated = 1u << 2,
+    kProceduralCloneTexturesPending = 1u << 3,
+    kProceduralConstantSizeAndSeed = 1u << 5,
+    kProceduralGenerationRequested = 1u << 6,
+    kProceduralShareLinkedData = 1u << 7,
+    kProceduralReloading = 1u << 9,
+    kProceduralBroken = 1u << 11,
+    kProceduralReadable = 1u << 12,
+    kProceduralAwaitingFirstResults = 1u << 15,
+    kProceduralCached = 1u << 16,
+    kProceduralCacheInvalid = 1u << 17,
+    kProceduralFrozen = 1u << 18,
+    kProceduralRegenerateAll = 1u << 19,
+};
+
+// One image input's pixels on their way to the kit.
+struct SubstanceImageInput
+{
+    int32_t textureInstanceID = 0;
+};
+
+// The material's generation state; a copy is the work item that travels to the procedural system's
+// worker and back. Shared pieces are reference counted: each copy holds its own references.
+struct ProceduralMaterialData
+{
+    ProceduralMaterialData() = default;
+    ProceduralMaterialData(const ProceduralMaterialData& other);
+    ProceduralMaterialData& operator=(const ProceduralMaterialData& other);
+    ~ProceduralMaterialData();
+
+    // Drops the references to the linked graph, the package data and the shared pieces.
+    void ReleaseShared();
+    void SetPackageData(SubstancePackageData* data);
+
+    int32_t instanceID = 0;
+    SubstanceLinkedData* linkedData = nullptr; // set by the procedural system's linker
+    SubstancePackageData* packageData = nullptr;
+    core::string prototypeName;
+    uint32_t flags = 0;
+    std::vector<SubstanceInput> inputs;
+    std::vector<SubstanceImageInput> imageInputs;
+    std::vector<SubstanceTextureRecord> textureRecords;
+    std::map<int32_t, ThreadSharedObject*> sharedPieces;
+    Hash128 hash;
+    int32_t loadingBehavior = 1;
+};
+
+class ProceduralMaterial : public Material
+{
+    TAVIX_DECLARE_OBJECT(ProceduralMaterial, Material)
+    TAVIX_DECLARE_TRANSFER(ProceduralMaterial)
+
+public:
+    static constexpr int32_t kDefaultSizeLog2 = 9;
+    static constexpr int32_t kDefaultAnimationUpdateRate = 42;
+
+    ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode);
+    ~ProceduralMaterial() override;
+
+    uint32_t GetFlags() const { return m_Data.flags; }
+    void SetFlags(uint32_t flags) { m_Data.flags = flags; }
+    bool IsReadable() const { return (m_Data.flags & kProceduralReadable) != 0; }
+    int32_t GetLoadingBehavior() const { return m_Data.loadingBehavior; }
+    void SetLoadingBehavior(int32_t behavior) { m_Data.loadingBehavior = behavior; }
+    const core::string& GetPrototypeName() const { return m_Data.prototypeName; }
+    void SetPrototypeName(const core::string& name) { m_Data.prototypeName = name; }
+    std::vector<SubstanceInput>& GetInputs() { return m_Data.inputs; }
+    const std::vector<SubstanceInput>& GetInputs() const { return m_Data.inputs; }
+    const Hash128& GetHash() const { return m_Data.hash; }
+    void SetHash(const Hash128& hash) { m_Data.hash = hash; }
+    const ProceduralMaterialData& GetData() const { return m_Data; }
+
+    int32_t GetWidthLog2() const { return m_Width; }
+    int32_t GetHeightLog2() const { return m_Height; }
+    void SetSizeLog2(int32_t width, int32_t height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+    bool GetGenerateMipmaps() const { return m_GenerateMipmaps; }
+    void SetGenerateMipmaps(bool generate) { m_GenerateMipmaps = generate; }
+    int32_t GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
+    void SetAnimationUpdateRate(int32_t milliseconds) { m_AnimationUpdateRate = milliseconds; }
+
+    int32_t GetPackageInstanceID() const { return m_SubstancePackage.GetInstanceID(); }
+    void SetPackage(SubstanceArchive* package);
+    const std::vector<PPtr<ProceduralTexture>>& GetTextures() const { return m_Textures; }
+    void SetTextures(const std::vector<PPtr<ProceduralTexture>>& textures) { m_Textures = textures; }
+
+private:
+    PPtr<SubstanceArchive> m_SubstancePackage;
+    int32_t m_Width = kDefaultSizeLog2;
+    int32_t m_Height = kDefaultSizeLog2;
+    bool m_GenerateMipmaps = true;
+    std::vector<PPtr<ProceduralTexture>> m_Textures;
+    ProceduralMaterialData m_Data;
+    int32_t m_AnimationUpdateRate = kDefaultAnimationUpdateRate;
+};
