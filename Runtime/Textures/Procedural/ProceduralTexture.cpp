@@ -127,11 +127,12 @@ bool ProceduralTexture::BakedBytesMatch(const TextureParameters& parameters, siz
     request.mipCount = parameters.mipLevels;
     request.dataSize = byteCount;
     size_t chainBytes = 0;
-    if (CheckTextureUpload(request, &chainBytes) != kTextureUploadOK)
-        return false;
+    const TextureUploadCheckResult result = CheckTextureUpload(request, &chainBytes);
     levels = parameters.mipLevels;
-    if (chainBytes == byteCount)
+    if (result == kTextureUploadOK && chainBytes == byteCount)
         return true;
+    if (result != kTextureUploadOK && result != kTextureUploadShortData)
+        return false;
     // A CPU copy of a computed output holds its first level only.
     levels = 1;
     return byteCount == ComputeTextureSize(parameters.width, parameters.height, parameters.textureFormat);
