@@ -10,6 +10,18 @@
 class ProceduralMaterial;
 struct ColorRGBA32;
 
+// One output the procedural kit computed: every mip level of its pixels, level 0 first, in the kit's
+// own pixel format. The caller keeps (and frees) the buffer.
+struct SubstanceKitTexture
+{
+    const uint8_t* buffer = nullptr;
+    size_t byteCount = 0;
+    int width = 0;
+    int height = 0;
+    int mipCount = 0; // 0: the whole chain of the size
+    int kitFormat = 0;
+};
+
 // One output texture of a procedural material. Its device texture holds a one-pixel placeholder, the
 // baked pixels stored with the asset, or an output the procedural system computed. Stored form:
 // Texture's fields, then "m_SubstanceMaterial", "m_SubstanceTextureUID", "Type", "AlphaSource",
@@ -53,6 +65,9 @@ public:
     // A new texture with a run-time instance id, reset and after-loaded in mode; without baked pixels
     // it holds the placeholder at once.
     static ProceduralTexture* Create(unsigned modeFlags);
+    // A texture of material that stands for source until its first computed output arrives, which
+    // then takes source's place in the material's texture properties.
+    static ProceduralTexture* CreateClone(const ProceduralTexture& source, ProceduralMaterial& material);
 
     // Deletes the device texture when there is one; generation state 0.
     void UnloadFromDevice();
@@ -63,6 +78,14 @@ public:
     // Writes width x height RGBA32 pixels of the baked (or CPU-copied) first level; false with a warning
     // when the output is not uncompressed or the material not readable, false when there are no pixels.
     bool GetPixels32(ColorRGBA32* destination) const;
+    // Uploads a computed output; a readable material keeps a CPU copy of the first level of
+    // uncompressed outputs. Outputs whose bytes do not cover their size are refused with an error.
+    void UploadSubstanceTexture(const SubstanceKitTexture& output);
+    // Points the owner's texture properties that show the texture this one was cloned from at this one.
+    void RebindToMaterial();
+
+    // The engine texture format of a kit output format (an unknown one logs an error and gives RGBA32).
+    static int32_t EngineFormatForKitFormat(int kitFormat);
 
     // The engine texture format of a stored "Format".
     static int32_t EngineFormatForOutputFormat(int32_t format);
@@ -74,6 +97,7 @@ public:
     const TextureParameters& GetTextureParameters() const { return m_TextureParameters; }
     const TextureParameters& GetBakedParameters() const { return m_BakedParameters; }
     const dynamic_array<uint8_t>& GetBakedData() const { return m_BakedData; }
+    uint32_t GetPreviousTextureID() const { return m_PreviousTextureID; }
     // Baked pixels of every mip level of parameters, level 0 first (content building and tests).
     void SetBakedData(const TextureParameters& parameters, const uint8_t* bytes, size_t byteCount);
     int32_t GetMaterialInstanceID() const { return m_SubstanceMaterial.GetInstanceID(); }
