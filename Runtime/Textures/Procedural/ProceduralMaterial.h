@@ -19,6 +19,7 @@ class ProceduralTexture;
 class SubstanceArchive;
 class SubstancePackageData;
 class SubstanceLinkedData;
+class Texture2D;
 
 // Bits of a procedural material's flag word.
 enum ProceduralMaterialFlags : uint32_t
@@ -38,6 +39,20 @@ enum ProceduralMaterialFlags : uint32_t
     kProceduralFrozen = 1u << 18,
     kProceduralRegenerateAll = 1u << 19,
 };
+
+// The loading behaviours.
+enum ProceduralLoadingBehavior : int32_t
+{
+    kProceduralDoNothing = 0,
+    kProceduralGenerate = 1,
+    kProceduralBakeAndKeep = 2,
+    kProceduralBakeAndDiscard = 3,
+    kProceduralCache = 4,
+    kProceduralDoNothingAndCache = 5,
+};
+
+// A float input value as the integer the kit takes: truncated, saturating at the int range; NaN is 0.
+int32_t SaturatingTruncateToInt(double value);
 
 // One image input's pixels on their way to the kit.
 struct SubstanceImageInput
@@ -108,12 +123,24 @@ public:
     int32_t GetAnimationUpdateRate() const { return m_AnimationUpdateRate; }
     void SetAnimationUpdateRate(int32_t milliseconds) { m_AnimationUpdateRate = milliseconds; }
 
+    // Applies four values to the input of that name (else of that label) under the input's value rules;
+    // false when nothing changed. Refused with a warning for a bake-and-discard material.
+    bool SetInput(const core::string& name, const float values[4]);
+    // The texture of a texture input.
+    bool SetInputTexture(const core::string& name, Texture2D* texture);
+    // The input of that name, else of that label; null when there is none.
+    SubstanceInput* FindInput(const core::string& name);
+    // Drops the linked graph: the next generation links again.
+    void ReleaseLinkedData();
+
     int32_t GetPackageInstanceID() const { return m_SubstancePackage.GetInstanceID(); }
     void SetPackage(SubstanceArchive* package);
     const std::vector<PPtr<ProceduralTexture>>& GetTextures() const { return m_Textures; }
     void SetTextures(const std::vector<PPtr<ProceduralTexture>>& textures) { m_Textures = textures; }
 
 private:
+    bool ApplyInputValue(const core::string& name, const float values[4], PPtr<Texture2D> texture);
+
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = kDefaultSizeLog2;
     int32_t m_Height = kDefaultSizeLog2;
