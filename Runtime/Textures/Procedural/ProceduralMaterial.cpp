@@ -6,6 +6,8 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
@@ -97,6 +99,155 @@ void ProceduralMaterialData::SetPackageData(SubstancePackageData* data)
 ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode) : Material(label, mode) {}
 
 ProceduralMaterial::~ProceduralMaterial() = default;
+
+ProceduralMaterial* ProceduralMaterial::Create(unsigned modeFlags)
+{
+    ProceduralMaterial* material = NewObject<ProceduralMaterial>(MemoryLabel::BaseObject);
+    if (material == nullptr)
+        return nullptr;
+    material->Reset();
+    material->OnAfterLoad(modeFlags);
+    return material;
+}
+
+ProceduralMaterial* ProceduralMaterial::CreateClone(const ProceduralMaterial& source)
+{
+    ProceduralMaterial* clone = Create(kAfterLoadCreated);
+    if (clone == nullptr)
+        return nullptr;
+    clone->m_SubstancePackage = source.m_SubstancePackage;
+    clone->m_Data.prototypeName = source.m_Data.prototypeName;
+    clone->m_Width = source.m_Width;
+    clone->m_Height = source.m_Height;
+    clone->m_GenerateMipmaps = source.m_GenerateMipmaps;
+    clone->m_Textures = source.m_Textures;
+    clone->m_AnimationUpdateRate = source.m_AnimationUpdateRate;
+    clone->m_Data.inputs = source.m_Data.inputs;
+    constexpr uint32_t kCloneBits = kProceduralCloneTexturesPending | kProceduralShareLinkedData;
+    clone->m_Data.flags = (source.m_Data.flags & ~(kCloneBits | kProceduralConstantSizeAndSeed)) | kCloneBits;
+    clone->m_Data.SetPackageData(source.m_Data.packageData);
+    clone->m_Data.loadingBehavior = source.m_Data.loadingBehavior;
+    clone->m_Data.hash = source.m_Data.hash;
+    if ((source.m_Data.flags & kProceduralFrozen) == 0)
+        clone->UpdateReferences();
+    return clone;
+}
+
+void ProceduralMaterial::CloneTextures(bool rename)
+{
+    m_Data.flags &= ~kProceduralCloneTexturesPending;
+    // The player always plays: a bake-and-discard material keeps the source's baked textures.
+    if (m_Data.loadingBehavior != kProceduralBakeAndDiscard)
+    {
+        for (PPtr<ProceduralTexture>& entry : m_Textures)
+        {
+            ProceduralTexture* original = entry;
+            if (original == nullptr)
+                continue;
+            ProceduralTexture* clone = ProceduralTexture::CreateClone(*original, *this);
+            if (clone == nullptr)
+                continue;
+            if (rename)
+                clone->SetName((core::string(original->GetName()) + " (Clone)").c_str());
+            entry = clone;
+        }
+    }
+    for (SubstanceInput& input : m_Data.inputs)
+        input.flags |= kSubstanceInputDirty;
+    m_Data.flags |= kProceduralRegenerateAll;
+    UpdateReferences();
+    if (m_Data.loadingBehavior == kProceduralDoNothing || m_Data.loadingBehavior == kProceduralDoNothingAndCache)
+        m_Data.flags |= kProceduralGenerationRequested;
+    // Linking and generation are the procedural system's: without it the textures keep their pixels.
+}
+
+void ProceduralMaterial::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    m_Data.instanceID = GetInstanceID();
+    UpdateReferences();
+    m_Data.flags |= kProceduralRegenerateAll;
+    ResolveAlphaSources();
+    // Generation requests and the animated list are the procedural system's; nothing runs without it.
+}
+
+void ProceduralMaterial::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    ReleaseLinkedData();
+    // Textures outlive their material in any order: none keeps a pointer to it.
+    for (const PPtr<ProceduralTexture>& entry : m_Textures)
+    {
+        ProceduralTexture* texture = entry;
+        if (texture != nullptr && texture->GetOwner() == this)
+            texture->SetOwner(nullptr);
+    }
+}
+
+void ProceduralMaterial::UpdateReferences()
+{
+    if (m_Textures.empty())
+        return;
+    SubstanceArchive* package = m_SubstancePackage;
+    if (package == nullptr)
+    {
+        m_SubstancePackage = PPtr<SubstanceArchive>();
+        m_Data.SetPackageData(nullptr); // the data of a package that is gone
+        if (m_Data.loadingBehavior != kProceduralBakeAndDiscard)
+        {
+            m_Data.flags |= kProceduralBroken;
+            return;
+        }
+    }
+    m_Data.SetPackageData(package != nullptr ? package->GetPackageData() : nullptr);
+    size_t imageOrdinal = 0;
+    for (SubstanceInput& input : m_Data.inputs)
+    {
+        if (input.internalType != kSubstanceInputImage)
+            continue;
+        const Texture2D* texture = input.value.texture;
+        if (texture == nullptr)
+            input.value.texture = PPtr<Texture2D>();
+        if (m_Data.imageInputs.size() <= imageOrdinal)
+            m_Data.imageInputs.resize(imageOrdinal + 1);
+        m_Data.imageInputs[imageOrdinal++].textureInstanceID = input.value.texture.GetInstanceID();
+    }
+    m_Data.textureRecords.resize(m_Textures.size());
+    for (size_t i = 0; i < m_Textures.size(); ++i)
+    {
+        ProceduralTexture* texture = m_Textures[i];
+        if (texture == nullptr)
+        {
+            m_Textures[i] = PPtr<ProceduralTexture>();
+            m_Data.textureRecords[i] = SubstanceTextureRecord();
+            m_Data.flags |= kProceduralBroken;
+            return;
+        }
+        m_Data.textureRecords[i] = texture->GetRecord();
+        m_Data.textureRecords[i].usageMode = texture->GetUsageMode();
+        m_Data.textureRecords[i].hasContent = texture->GetRecord().hasContent;
+        if (texture->GetOwner() == nullptr)
+            texture->SetOwner(this);
+    }
+}
+
+void ProceduralMaterial::ResolveAlphaSources()
+{
+    constexpr uint64_t kLowHalf = 0xFFFFFFFFull;
+    for (SubstanceTextureRecord& record : m_Data.textureRecords)
+    {
+        if (record.alphaSource == 0 || (record.alphaSourceUID >> 32) != 0)
+            continue;
+        for (const SubstanceTextureRecord& source : m_Data.textureRecords)
+        {
+            if (source.type == record.alphaSource)
+            {
+                record.alphaSourceUID = (source.textureUID & ~kLowHalf) | (record.alphaSourceUID & kLowHalf);
+                break;
+            }
+        }
+    }
+}
 
 void ProceduralMaterial::SetPackage(SubstanceArchive* package)
 {

@@ -98,6 +98,23 @@ public:
     ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode);
     ~ProceduralMaterial() override;
 
+    // A new material with a run-time instance id, reset and after-loaded in mode.
+    static ProceduralMaterial* Create(unsigned modeFlags);
+    // A renderer's own copy (Material::GetInstantiatedMaterial): same package, graph, size and inputs;
+    // its textures stay the source's until its first RebuildTextures clones them.
+    static ProceduralMaterial* CreateClone(const ProceduralMaterial& source);
+    // Replaces every texture by a new one made from it (named with " (Clone)" when rename is set) and
+    // marks every input dirty; nothing is generated without the procedural system.
+    void CloneTextures(bool rename);
+
+    void OnAfterLoad(unsigned modeFlags) override;
+    void CleanupBeforeDestroy() override;
+    // Binds the package's data, the image inputs' textures and the output records; a missing package
+    // (unless bake-and-discard) or output texture breaks the material.
+    void UpdateReferences();
+    // Outputs whose alpha source was stored before alpha UIDs existed take it from the output of that role.
+    void ResolveAlphaSources();
+
     uint32_t GetFlags() const { return m_Data.flags; }
     void SetFlags(uint32_t flags) { m_Data.flags = flags; }
     bool IsReadable() const { return (m_Data.flags & kProceduralReadable) != 0; }
@@ -110,6 +127,7 @@ public:
     const Hash128& GetHash() const { return m_Data.hash; }
     void SetHash(const Hash128& hash) { m_Data.hash = hash; }
     const ProceduralMaterialData& GetData() const { return m_Data; }
+    ProceduralMaterialData& GetData() { return m_Data; }
 
     int32_t GetWidthLog2() const { return m_Width; }
     int32_t GetHeightLog2() const { return m_Height; }

@@ -103,6 +103,8 @@ public:
     int32_t GetMaterialInstanceID() const { return m_SubstanceMaterial.GetInstanceID(); }
     void SetMaterial(ProceduralMaterial* material);
     ProceduralMaterial* GetOwner() const { return m_Owner; }
+    // The material this texture belongs to at run time (the stored reference stays as it is).
+    void SetOwner(ProceduralMaterial* material) { m_Owner = material; }
     bool IsGenerated() const { return m_Generated; }
 
 private:
