@@ -32,6 +32,23 @@ int GetSubstanceInputComponentCount(int32_t internalType)
     }
 }
 
+namespace
+{
+bool IsProceduralTextureHook(const Texture& texture)
+{
+    return texture.Is<ProceduralTexture>();
+}
+
+// Procedural textures are reloaded by their materials, from the start of the process on.
+const bool s_ReloadHooksInstalled = [] {
+    Texture::ReloadHooks hooks = Texture::GetReloadHooks();
+    hooks.isProceduralTexture = &IsProceduralTextureHook;
+    hooks.reloadProceduralMaterials = &ProceduralMaterial::ReloadAll;
+    Texture::SetReloadHooks(hooks);
+    return true;
+}();
+} // namespace
+
 // --- ProceduralMaterialData ----------------------------------------------------------------------
 
 ProceduralMaterialData::ProceduralMaterialData(const ProceduralMaterialData& other)
@@ -406,4 +423,50 @@ void ProceduralMaterial::ReleaseLinkedData()
     if (m_Data.linkedData != nullptr)
         m_Data.linkedData->Release();
     m_Data.linkedData = nullptr;
+}
+
+void ProceduralMaterial::ReloadAll(bool unload, bool load)
+{
+    dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
+    Object::FindInstanceIDsOfType(TypeOf<ProceduralMaterial>(), ids, true);
+    for (int32_t id : ids)
+    {
+        auto* material = DynamicObjectCast<ProceduralMaterial>(InstanceIDToObject(id));
+        if (material == nullptr)
+            continue;
+        // An output in any other state cancels the material's reload; checked before anything is
+        // unloaded, so no output is left without a device texture.
+        bool cancelled = false;
+        for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
+        {
+            const ProceduralTexture* texture = entry;
+            const int32_t state = texture != nullptr ? texture->GetGenerationState() : ProceduralTexture::kBakedUploaded;
+            cancelled = cancelled || (unload && state != ProceduralTexture::kBakedUploaded && state != ProceduralTexture::kComputedUploaded);
+        }
+        if (unload && !cancelled)
+        {
+            for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
+            {
+                if (ProceduralTexture* texture = entry)
+                {
+                    texture->GetRecord().hasContent = false;
+                    texture->UnloadFromGfxDevice(false);
+                }
+            }
+        }
+        material->m_Data.flags |= kProceduralReloading;
+        if (!load || cancelled)
+            continue;
+        if (material->m_Data.loadingBehavior != kProceduralBakeAndDiscard)
+        {
+            for (SubstanceInput& input : material->m_Data.inputs)
+                input.flags |= kSubstanceInputDirty;
+            material->m_Data.flags |= kProceduralRegenerateAll;
+        }
+        // Without the procedural system nothing is generated again: every output shows its baked
+        // pixels once more.
+        for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
+            if (ProceduralTexture* texture = entry)
+                texture->UploadToGfxDevice();
+    }
 }

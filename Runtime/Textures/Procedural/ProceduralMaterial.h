@@ -148,6 +148,9 @@ public:
     bool SetInputTexture(const core::string& name, Texture2D* texture);
     // The input of that name, else of that label; null when there is none.
     SubstanceInput* FindInput(const core::string& name);
+    // The procedural part of the global texture reload: every material's outputs unloaded and/or
+    // uploaded again (installed as the texture reload's hook).
+    static void ReloadAll(bool unload, bool load);
     // Drops the linked graph: the next generation links again.
     void ReleaseLinkedData();
 

@@ -149,3 +149,30 @@ TEST(ProceduralMaterial, RendererCopiesAreProceduralClonesThatCloneTheirTextures
     DestroyAndFreeObject(clonedAlpha);
     DestroyAndFreeObject(renderer);
 }
+
+TEST(ProceduralMaterial, TextureReloadGoesThroughTheMaterials)
+{
+    BoundMaterial bound;
+    bound.material->SetFlags(kProceduralReadable);
+    bound.material->OnAfterLoad(kAfterLoadFromFile);
+    // The diffuse output was computed (and copied, the material being readable); the alpha output
+    // holds only its placeholder, which keeps the material from being reloaded at all.
+    const std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+    bound.diffuse->UploadSubstanceTexture({pixels.data(), pixels.size(), 4, 4, 1, 0});
+    const size_t uploads = bound.bridge.uploads.size();
+    Texture::ReloadAll(true, true, false);
+    EXPECT_EQ(bound.diffuse->GetGenerationState(), ProceduralTexture::kComputedUploaded) << "cancelled by the placeholder";
+    EXPECT_NE(bound.material->GetFlags() & kProceduralReloading, 0u);
+
+    bound.alpha->UploadSubstanceTexture({pixels.data(), pixels.size(), 4, 4, 1, 0});
+    const size_t deletedBefore = bound.bridge.deleted.size();
+    const size_t uploadsBefore = bound.bridge.uploads.size();
+    EXPECT_EQ(uploadsBefore, uploads + 1);
+    Texture::ReloadAll(true, true, false);
+    // Each output unloaded once and uploaded once, by its material and not by the texture walk.
+    EXPECT_EQ(bound.bridge.deleted.size(), deletedBefore + 2);
+    ASSERT_EQ(bound.bridge.uploads.size(), uploadsBefore + 2);
+    EXPECT_EQ(bound.bridge.uploads.back().pixels, pixels);
+    EXPECT_EQ(bound.diffuse->GetGenerationState(), ProceduralTexture::kBakedUploaded);
+    EXPECT_EQ(bound.alpha->GetGenerationState(), ProceduralTexture::kBakedUploaded);
+}
