@@ -9,15 +9,11 @@
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Textures/Procedural/ProceduralTestSupport.h"
 
 namespace
 {
-struct MaterialHolder
-{
-    ProceduralMaterial* object = NewObject<ProceduralMaterial>();
-    ~MaterialHolder() { DestroyAndFreeObject(object); }
-    ProceduralMaterial* operator->() const { return object; }
-};
+using MaterialHolder = ObjectHolder<ProceduralMaterial>;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

@@ -12,18 +12,13 @@
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Textures/Procedural/ProceduralTestSupport.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"
 
 namespace
 {
 template <class T>
-struct Holder
-{
-    T* object = NewObject<T>();
-    ~Holder() { DestroyAndFreeObject(object); }
-    T* operator->() const { return object; }
-    T& operator*() const { return *object; }
-};
+using Holder = ObjectHolder<T>;
 
 // Reads bytes described by tree into object through the converting reader; answers whether it stayed in bounds.
 bool ReadConvertedObject(Object& object, const TypeTree& tree, const std::vector<uint8_t>& bytes)

@@ -12,17 +12,13 @@
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Textures/Procedural/ProceduralTestSupport.h"
 #include "Tests/Runtime/Textures/RecordingTextureBridge.h"
 
 namespace
 {
 template <class T>
-struct Holder
-{
-    T* object = NewObject<T>();
-    ~Holder() { DestroyAndFreeObject(object); }
-    T* operator->() const { return object; }
-};
+using Holder = ObjectHolder<T>;
 
 // Distinct bytes for every position of a chain.
 std::vector<uint8_t> Pattern(size_t size)
