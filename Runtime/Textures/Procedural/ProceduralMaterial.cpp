@@ -470,3 +470,52 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
                 texture->UploadToGfxDevice();
     }
 }
+
+ProceduralMaterialData* ProceduralMaterial::CreateWorkItem() const
+{
+    auto* item = TAVIX_NEW(ProceduralMaterialData, MemoryLabel::Substance, m_Data);
+    for (size_t i = 0; i < item->textureRecords.size() && i < m_Textures.size(); ++i)
+    {
+        const ProceduralTexture* texture = m_Textures[i];
+        item->textureRecords[i].hasContent = texture != nullptr && texture->GetRecord().hasContent;
+    }
+    return item;
+}
+
+void ProceduralMaterial::IntegrateWorkItem(ProceduralMaterialData* item)
+{
+    if (item == nullptr)
+        return;
+    auto* material = DynamicObjectCast<ProceduralMaterial>(InstanceIDToObject(item->instanceID));
+    if (material != nullptr)
+    {
+        // The main thread may have set inputs while the item was away: those values stay.
+        std::vector<SubstanceInput> current = material->m_Data.inputs;
+        material->m_Data = *item;
+        for (SubstanceInput& input : material->m_Data.inputs)
+        {
+            for (const SubstanceInput& kept : current)
+            {
+                if (kept.name == input.name)
+                {
+                    std::memcpy(input.value.scalar, kept.value.scalar, sizeof(input.value.scalar));
+                    input.value.texture = kept.value.texture;
+                    break;
+                }
+            }
+        }
+        for (size_t i = 0; i < material->m_Data.textureRecords.size() && i < material->m_Textures.size(); ++i)
+        {
+            ProceduralTexture* texture = material->m_Textures[i];
+            if (texture == nullptr)
+                continue;
+            SubstanceTextureRecord record = material->m_Data.textureRecords[i];
+            record.generationState = texture->GetRecord().generationState;
+            record.flags = texture->GetRecord().flags;
+            record.textureInstanceID = texture->GetInstanceID();
+            record.hasContent = texture->IsGenerated() && texture->GetDataWidth() != 0;
+            texture->GetRecord() = record;
+        }
+    }
+    TAVIX_DELETE(item, MemoryLabel::Substance);
+}

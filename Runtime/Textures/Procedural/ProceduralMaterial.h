@@ -151,6 +151,12 @@ public:
     // The procedural part of the global texture reload: every material's outputs unloaded and/or
     // uploaded again (installed as the texture reload's hook).
     static void ReloadAll(bool unload, bool load);
+    // A copy of the generation state for the procedural system's worker (Substance label; each shared
+    // piece gains a reference), with every output's has-content bit taken from its texture.
+    ProceduralMaterialData* CreateWorkItem() const;
+    // Brings a work item back into its material (when it still exists) and its textures, keeping the
+    // input values set meanwhile and each texture's own device state; destroys the item.
+    static void IntegrateWorkItem(ProceduralMaterialData* item);
     // Drops the linked graph: the next generation links again.
     void ReleaseLinkedData();
 

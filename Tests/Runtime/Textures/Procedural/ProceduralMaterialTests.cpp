@@ -176,3 +176,42 @@ TEST(ProceduralMaterial, TextureReloadGoesThroughTheMaterials)
     EXPECT_EQ(bound.diffuse->GetGenerationState(), ProceduralTexture::kBakedUploaded);
     EXPECT_EQ(bound.alpha->GetGenerationState(), ProceduralTexture::kBakedUploaded);
 }
+
+TEST(ProceduralMaterial, WorkItemsComeBackKeepingInputsSetMeanwhile)
+{
+    BoundMaterial bound;
+    SubstanceInput input;
+    input.name = "age";
+    input.value.scalar[0] = 1.0f;
+    bound.material->GetInputs() = {input};
+    bound.material->OnAfterLoad(kAfterLoadFromFile);
+    const int32_t packageReferences = bound.package->GetPackageData()->GetRefCount();
+
+    ProceduralMaterialData* item = bound.material->CreateWorkItem();
+    EXPECT_EQ(bound.package->GetPackageData()->GetRefCount(), packageReferences + 1) << "the item holds its own reference";
+    // The worker's results: new output records and flags; the main thread sets the input meanwhile.
+    item->flags |= kProceduralAwaitingFirstResults;
+    item->inputs[0].value.scalar[0] = 5.0f;
+    item->inputs[0].flags = 0;
+    item->textureRecords[0].linkedUID = 77;
+    item->textureRecords[0].generationState = ProceduralTexture::kNothingUploaded;
+    item->textureRecords[0].flags = 0;
+    const float later[4] = {2, 0, 0, 0};
+    bound.material->SetInput("age", later);
+
+    ProceduralMaterial::IntegrateWorkItem(item);
+    EXPECT_EQ(bound.package->GetPackageData()->GetRefCount(), packageReferences);
+    EXPECT_NE(bound.material->GetFlags() & kProceduralAwaitingFirstResults, 0u);
+    EXPECT_EQ(bound.material->GetInputs()[0].value.scalar[0], 2.0f);
+    EXPECT_EQ(bound.material->GetInputs()[0].flags, 0u) << "the rest of the input is the item's";
+    EXPECT_EQ(bound.diffuse->GetRecord().linkedUID, 77u);
+    EXPECT_EQ(bound.diffuse->GetGenerationState(), ProceduralTexture::kPlaceholderUploaded) << "the texture keeps its device state";
+    EXPECT_NE(bound.diffuse->GetRecord().flags & SubstanceTextureRecord::kHasDeviceTexture, 0u);
+
+    // An item whose material is gone is dropped with its references.
+    item = bound.material->CreateWorkItem();
+    DestroyAndFreeObject(bound.material);
+    bound.material = nullptr;
+    ProceduralMaterial::IntegrateWorkItem(item);
+    EXPECT_EQ(bound.package->GetPackageData()->GetRefCount(), 1);
+}
