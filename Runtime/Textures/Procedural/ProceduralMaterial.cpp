@@ -519,3 +519,30 @@ void ProceduralMaterial::IntegrateWorkItem(ProceduralMaterialData* item)
     }
     TAVIX_DELETE(item, MemoryLabel::Substance);
 }
+
+void ProceduralMaterial::RebuildTextures()
+{
+    if ((m_Data.flags & kProceduralCloneTexturesPending) != 0)
+    {
+        CloneTextures(true);
+        return;
+    }
+    // The player always plays: a bake-and-discard material has nothing to generate from.
+    if (m_Data.loadingBehavior == kProceduralBakeAndDiscard)
+        return;
+    ++m_PendingGenerations;
+}
+
+void ProceduralMaterial::UpdateAnimation(float time)
+{
+    constexpr float kMillisecondsPerSecond = 1000.0f;
+    if (m_AnimationUpdateRate <= 0)
+        return;
+    const float rate = static_cast<float>(m_AnimationUpdateRate) / kMillisecondsPerSecond;
+    if (!(time < m_LastAnimationTime || time > m_LastAnimationTime + rate))
+        return;
+    m_LastAnimationTime = time;
+    const float value[4] = {time, 0.0f, 0.0f, 0.0f};
+    SetInput("$time", value);
+    RebuildTextures();
+}

@@ -151,6 +151,12 @@ public:
     // The procedural part of the global texture reload: every material's outputs unloaded and/or
     // uploaded again (installed as the texture reload's hook).
     static void ReloadAll(bool unload, bool load);
+    // Requests a new generation; a clone first clones its textures. The request itself is the
+    // procedural system's: without it only the pending count records it.
+    void RebuildTextures();
+    // Drives "$time": applied when time went back or moved on by more than the update rate.
+    void UpdateAnimation(float time);
+    int32_t GetPendingGenerations() const { return m_PendingGenerations; }
     // A copy of the generation state for the procedural system's worker (Substance label; each shared
     // piece gains a reference), with every output's has-content bit taken from its texture.
     ProceduralMaterialData* CreateWorkItem() const;
@@ -168,6 +174,7 @@ public:
 private:
     bool ApplyInputValue(const core::string& name, const float values[4], PPtr<Texture2D> texture);
 
+    int32_t m_PendingGenerations = 0;
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = kDefaultSizeLog2;
     int32_t m_Height = kDefaultSizeLog2;
@@ -175,4 +182,5 @@ private:
     std::vector<PPtr<ProceduralTexture>> m_Textures;
     ProceduralMaterialData m_Data;
     int32_t m_AnimationUpdateRate = kDefaultAnimationUpdateRate;
+    float m_LastAnimationTime = 0.0f;
 };

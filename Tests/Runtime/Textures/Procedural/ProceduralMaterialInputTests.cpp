@@ -152,3 +152,29 @@ TEST(ProceduralMaterialInput, TextureInputsAlwaysChangeAndSpecialInputsRelinkUnd
     material->SetPackage(nullptr);
     DestroyAndFreeObject(package);
 }
+
+TEST(ProceduralMaterialInput, AnimationDrivesTimeAtItsUpdateRate)
+{
+    MaterialHolder material;
+    SubstanceInput time = Input(kSubstanceInputFloat1, 0, 0, 0);
+    time.name = "$time";
+    material->GetInputs() = {time};
+    material->SetAnimationUpdateRate(100);
+    struct Step
+    {
+        float time;
+        float expectedValue;
+        int expectedRequests;
+    };
+    // Within 0.1 s of the last applied time nothing happens; going back always applies.
+    const Step steps[] = {{0.05f, 0.0f, 0}, {0.15f, 0.15f, 1}, {0.2f, 0.15f, 1}, {0.26f, 0.26f, 2}, {0.1f, 0.1f, 3}};
+    for (const Step& step : steps)
+    {
+        material->UpdateAnimation(step.time);
+        EXPECT_EQ(material->GetInputs()[0].value.scalar[0], step.expectedValue) << step.time;
+        EXPECT_EQ(material->GetPendingGenerations(), step.expectedRequests) << step.time;
+    }
+    material->SetAnimationUpdateRate(0);
+    material->UpdateAnimation(5.0f);
+    EXPECT_EQ(material->GetInputs()[0].value.scalar[0], 0.1f) << "a rate of 0 disables animation";
+}
