@@ -14,6 +14,7 @@
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -149,7 +150,11 @@ Material* Material::GetInstantiatedMaterial(Material* material, const Object& re
     material->EnsureBuilt();
     // Nothing is built without a shader: a material never reset has no shared data yet.
     material->EnsureSharedData();
-    Material* copy = NewRuntimeMaterial();
+    // A procedural material's copy is procedural too, bound to the same package and outputs.
+    const ProceduralMaterial* procedural = DynamicObjectCast<ProceduralMaterial>(material);
+    Material* copy = procedural != nullptr ? ProceduralMaterial::CreateClone(*procedural) : NewRuntimeMaterial();
+    if (copy == nullptr)
+        return nullptr;
     copy->SetName((core::string(material->GetName()) + " (Instance)").c_str());
     copy->m_Shader = material->m_Shader;
     copy->m_OwnerRenderer = renderer.GetInstanceID();

@@ -128,6 +128,12 @@ void RegisterClass_CubemapArray();
 // The lower-resolution blit texture has no ClassID of its own in the class list: 361 is unused by every
 // other class and below the registry's table size (365).
 void RegisterClass_LowerResBlitTexture();
+// Procedural materials, their textures and their package have no ClassIDs of their own in the class
+// list: 1110 (ProceduralMaterial), 1111 (ProceduralTexture) and 1112 (SubstanceArchive) are unused by
+// every other class.
+void RegisterClass_ProceduralMaterial();
+void RegisterClass_ProceduralTexture();
+void RegisterClass_SubstanceArchive();
 
 void RegisterAllNativeClasses()
 {
@@ -234,4 +240,7 @@ void RegisterAllNativeClasses()
     RegisterClass_ContactModifier2D();
     RegisterClass_PhysicsJoint2D();
     RegisterClass_LowerResBlitTexture();
+    RegisterClass_ProceduralMaterial();
+    RegisterClass_ProceduralTexture();
+    RegisterClass_SubstanceArchive();
 }
