@@ -119,11 +119,7 @@ void ExerciseSettings(GraphicsSettings& settings)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -98,11 +98,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Target->SetHeight(16);
     g_ShadowMap = NewObject<RenderTexture>();
     g_ShadowMap->SetColorFormat(kRTFormatShadowMap);
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

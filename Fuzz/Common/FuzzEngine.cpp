@@ -40,6 +40,15 @@ const char* FuzzSeedFolder()
     return folder != nullptr && folder[0] != '\0' ? folder : nullptr;
 }
 
+void FuzzWriteSeedsIfAsked(void (*writeSeeds)(const char* folder))
+{
+    if (const char* folder = FuzzSeedFolder())
+    {
+        writeSeeds(folder);
+        std::exit(0);
+    }
+}
+
 void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size)
 {
     const std::string path = std::string(folder) + "/" + name;

@@ -18,6 +18,8 @@ void FuzzStartSupportScripts();
 // engine's own writers. Run it with TAVIX_FUZZ_WRITE_SEEDS=<folder>: it writes them there and ends
 // before fuzzing. Answers the folder, or null for a normal run.
 const char* FuzzSeedFolder();
+// In a seed-writing run: hands the folder to writeSeeds and ends the process; otherwise returns.
+void FuzzWriteSeedsIfAsked(void (*writeSeeds)(const char* folder));
 // Writes one seed file; ends the process with an error when it cannot.
 void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size);
 // The same for targets whose first input byte chooses the mode: that byte, then the payload.

@@ -94,11 +94,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     g_Shader = BuildFixedShader();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -118,11 +118,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         g_Trees[i] = new TypeTree(MemoryLabel::TempAlloc);
         GenerateTypeTree(mapper, *g_Trees[i], treeFlags[i]);
     }
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -154,11 +154,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzEngineInitialize();
     SetGfxDevice(&NullDevice());
     CreateSharedPassContext();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -203,11 +203,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     FuzzEngineInitialize();
     g_Trees[0] = BuildTrailTree(2);
     g_Trees[1] = BuildTrailTree(1);
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

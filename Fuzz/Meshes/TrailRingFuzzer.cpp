@@ -58,11 +58,7 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     g_Time = NewObject<TimeManager>();
     SetManagerBySlot(kTimeManagerSlot, g_Time);
     return 0;

@@ -79,11 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     g_Interface = NewObject<MasterServerInterface>();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -123,11 +123,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::string file = std::string(FuzzTempFolder()) + "/tavix-fuzz-stored-prefs-" + std::to_string(getpid()) + ".json";
     if (!UserDefaults::Standard().SetStorageFile(file, error))
         std::abort();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

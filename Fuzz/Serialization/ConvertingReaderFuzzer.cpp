@@ -279,11 +279,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RegisterFieldRename("FuzzRecord", "s32", "u32");
     RegisterFieldRename("FuzzLeaf", "label", "weight");
     BuildRecordTreeAndData();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

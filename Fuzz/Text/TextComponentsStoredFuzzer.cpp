@@ -125,11 +125,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CreateSharedPassContext();
     MakeFont();
     MakeTemplates();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 

@@ -169,11 +169,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
     EnsureMessages();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     return 0;
 }
 
