@@ -65,7 +65,8 @@ struct DeferredNames
     FastPropertyName srcBlend = ShaderPropertyID("_SrcBlend");
     FastPropertyName dstBlend = ShaderPropertyID("_DstBlend");
     FastPropertyName stencilNonBackground = ShaderPropertyID("_StencilNonBackground");
-    FastPropertyName worldToCamera = ShaderPropertyID("_WorldToCamera");
+    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
+    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
 };
 
 const DeferredNames& Names()
@@ -116,7 +117,7 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
     const ColorRGBAf kFacingFarAway(0.5f, 0.5f, 1.0f, 1.0f);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     GetGfxDevice().Clear(kGfxClearColor, kFacingFarAway, 1.0f, 0);
-    passContext.properties.SetMatrix(Names().worldToCamera, context.worldToCamera, 0);
+    passContext.properties.SetMatrix(Names().worldToView, context.worldToCamera, 0);
     SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthTexture, depth);
     DrawDeferredViewPass(*material, 0, passContext);
     context.owner->SetBuiltinTarget(kDeferredDepthNormalsBuiltinTarget, target);

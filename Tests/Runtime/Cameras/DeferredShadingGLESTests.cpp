@@ -288,16 +288,17 @@ std::string ShowGlobalProgram()
 }
 
 // A deferred camera's depth-normals texture is combined from its G-buffer and
-// agrees with the forward path's depth-normals pass, background included.
-// Disabled: it does not hold yet (about a sixth of the covered pixels keep the
-// cleared value and normals differ by up to half the range); to be looked into
-// with the HDR camera's deferred light.
-TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheForwardPass)
+// agrees with the forward path's depth-normals pass, background included. The
+// camera is turned so that a view matrix with the wrong z or no rotation at all
+// shows in the normals.
+TEST_F(DeferredShadingGLES, DepthNormalsCombinedFromTheGBufferMatchTheForwardPass)
 {
     AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
     AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(kWhite));
     AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)), kWhite);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    camera->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(
+        EulerToQuaternion(Vector3f(0.0f, 6.0f * kDegrees, 8.0f * kDegrees)));
     camera->SetFar(10.0f);
     camera->SetDepthTextureMode(Camera::kDepthTextureDepthNormals);
     std::map<std::string, std::string> programs = ContentPrograms({});
@@ -317,7 +318,7 @@ TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheF
     const std::vector<Pixel> forward = renderDepthNormals();
     camera->SetRenderingPath(Camera::kRenderPathDeferred);
     const std::vector<Pixel> deferred = renderDepthNormals();
-    int worst = 0, covered = 0;
+    int worst = 0, covered = 0, forwardCovered = 0;
     for (int y = 0; y < kSize; ++y)
     {
         for (int x = 0; x < kSize; ++x)
@@ -326,9 +327,11 @@ TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheF
             // normal, blue the depth's high byte.
             worst = std::max(worst, MaxChannelDifference(At(forward, x, y), At(deferred, x, y)));
             covered += At(deferred, x, y)[2] < 200 ? 1 : 0;
+            forwardCovered += At(forward, x, y)[2] < 200 ? 1 : 0;
         }
     }
-    EXPECT_GT(covered, 400) << "the shapes' depth, not the clear value";
+    EXPECT_GT(covered, 300) << "the shapes' depth, not the clear value";
+    EXPECT_EQ(covered, forwardCovered);
     EXPECT_LE(worst, kPathTolerance);
     EXPECT_EQ(At(deferred, 1, 1)[0], 128) << "the background keeps the cleared value";
     EXPECT_EQ(At(deferred, 1, 1)[2], 255);
