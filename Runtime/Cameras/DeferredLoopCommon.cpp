@@ -11,10 +11,12 @@
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoopSort.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ForwardLights.h"
@@ -174,8 +176,110 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
 }
 } // namespace
 
-void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
-                              const dynamic_array<uint8_t>& inPass, int subShaderPath, int lightMode,
+namespace
+{
+bool EntryIsLightmappedOrProbeLit(const RendererSnapshot& node, int lightProbeMode)
+{
+    return node.lightmapIndex < kNoLightmapIndex - 1 || RendererUsesLightProbes(node, lightProbeMode, 0);
+}
+
+int CurrentLightProbeMode()
+{
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    return lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
+}
+
+// The camera's view direction in world space.
+Vector3f ViewDirection(const Matrix4x4f& view)
+{
+    return Vector3f(-view.m_Data[2], -view.m_Data[6], -view.m_Data[10]);
+}
+
+struct ClassifyJobData
+{
+    DeferredClassifyInput input;
+    DeferredEntryList* list;
+    int lightProbeMode;
+    float shadowDistance;
+};
+
+void ClassifyEntries(const ClassifyJobData& data)
+{
+    const DeferredClassifyInput& input = data.input;
+    DeferredEntryList& list = *data.list;
+    const RendererSnapshot* nodes = input.context->visibleNodes->GetNodes();
+    const Vector3f viewDirection = ViewDirection(input.context->worldToCamera);
+    list.flags.resize_initialized(list.entries.size(), 0);
+    for (size_t i = 0; i < list.entries.size(); ++i)
+    {
+        const RenderObjectEntry& entry = list.entries[i];
+        const RendererSnapshot& node = nodes[entry.nodeIndex];
+        uint8_t flags = 0;
+        if (!BeyondShadowDistance(entry, node, viewDirection, data.shadowDistance))
+            flags |= kDeferredEntryInShadowRange;
+        int subShader = -1;
+        const bool hasPass = FindLightModeSubShader(entry, input.subShaderPath, input.lightMode, subShader) != nullptr &&
+                             node.singleDrawCallback != nullptr;
+        if (hasPass && input.mainLightBaked && EntryIsLightmappedOrProbeLit(node, data.lightProbeMode))
+            flags |= kDeferredEntryForwardOnly;
+        else if (hasPass)
+            flags |= kDeferredEntryInPass;
+        if ((flags & kDeferredEntryInPass) == 0)
+            list.leftovers->push_back(entry);
+        list.flags[i] = flags;
+    }
+}
+
+void ClassifyJob(void* userData)
+{
+    auto* data = static_cast<ClassifyJobData*>(userData);
+    ClassifyEntries(*data);
+    TAVIX_DELETE(data, MemoryLabel::TempJobAlloc);
+}
+
+ClassifyJobData MakeClassifyJobData(const DeferredClassifyInput& input, DeferredEntryList& list)
+{
+    return ClassifyJobData{input, &list, CurrentLightProbeMode(), GetCurrentQualityLevel().shadowDistance};
+}
+
+RenderSortContext MakeDeferredSortContext(const RenderLoopContext& context, const DeferredEntryList& list)
+{
+    RenderSortContext sort;
+    sort.nodes = context.visibleNodes->GetNodes();
+    sort.entries = list.entries.data();
+    sort.frontToBack = OpaqueSortIsFrontToBack(context.camera->GetOpaqueSortMode(), GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    return sort;
+}
+} // namespace
+
+JobTicket ScheduleDeferredClassification(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                         DeferredEntryList& list)
+{
+    list.entries = opaque;
+    const RenderSortContext sort = MakeDeferredSortContext(*input.context, list);
+    const JobTicket sorted = ScheduleSortJob(list.entries.begin(), list.entries.end(), sort, JobTicket());
+    ClassifyJobData* data = TAVIX_NEW(ClassifyJobData, MemoryLabel::TempJobAlloc, MakeClassifyJobData(input, list));
+    JobTicket classified;
+    ScheduleJobAfter(classified, &ClassifyJob, data, sorted);
+    return classified;
+}
+
+void ClassifyLegacyDeferredEntries(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                   DeferredEntryList& list)
+{
+    list.entries = opaque;
+    SortLegacyDeferredEntries(list.entries.begin(), list.entries.end(), MakeDeferredSortContext(*input.context, list));
+    ClassifyEntries(MakeClassifyJobData(input, list));
+}
+
+bool IsMainLightBaked(const ActiveLights& lights)
+{
+    if (!lights.hasMainLight || lights.size() == 0 || lights[0].light == nullptr)
+        return false;
+    return LightIsBaked(lights[0].light->m_Type, lights[0].light->m_Lightmapping);
+}
+
+void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
                               const LightLayerStencilTable& layers, ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
@@ -187,33 +291,27 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
     LightProbeSHWriter shWriter(batcher);
     LightProbeContext probeContext;
     GetLightProbeContext(probeContext);
-    LightmapSettings* lightmapSettings = GetLightmapSettings();
-    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
-    const float shadowDistance = GetCurrentQualityLevel().shadowDistance;
-    const Matrix4x4f& view = context.worldToCamera;
-    const Vector3f viewDirection(-view.m_Data[2], -view.m_Data[6], -view.m_Data[10]);
+    const int lightProbeMode = CurrentLightProbeMode();
     const uint8_t globalBits = static_cast<uint8_t>(device.GetStencilRefBits());
     const DeviceStencilState* stencil =
         MakeStencilState(device, 0xFF, kGBufferStencilWriteMask, kFuncAlways, kStencilOpReplace, kStencilOpKeep);
     const ShadeForm::Pass* currentPass = nullptr;
     const SharedMaterialData* currentData = nullptr;
     int currentReference = -1;
-    for (size_t i = 0; i < entries.size(); ++i)
+    for (size_t i = 0; i < list.entries.size(); ++i)
     {
-        if (inPass[i] == 0)
+        if ((list.flags[i] & kDeferredEntryInPass) == 0)
             continue;
-        const RenderObjectEntry& entry = entries[i];
+        const RenderObjectEntry& entry = list.entries[i];
         const RendererSnapshot& node = nodes[entry.nodeIndex];
         int subShaderIndex = -1;
         const ShadeForm::SubShader* subShader = FindLightModeSubShader(entry, subShaderPath, lightMode, subShaderIndex);
-        if (subShader == nullptr || node.singleDrawCallback == nullptr)
+        if (subShader == nullptr)
             continue;
         SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
-        const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
-        const bool probeLit = RendererUsesLightProbes(node, lightProbeMode, 0);
-        const uint8_t reference =
-            GBufferStencilReference(!lightmapped && !probeLit, BeyondShadowDistance(entry, node, viewDirection, shadowDistance),
-                                    LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
+        const uint8_t reference = GBufferStencilReference(
+            !EntryIsLightmappedOrProbeLit(node, lightProbeMode), (list.flags[i] & kDeferredEntryInShadowRange) == 0,
+            LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
         shWriter.Set(probeContext.ambientSH);
         lightmapWriter.Set(node);
         for (int p = 0; p < subShader->GetPassCount(); ++p)
@@ -240,22 +338,6 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
     }
     batcher.Flush();
     passContext.keywords.Disable(kKeywordInstancingOn);
-}
-
-void SplitDeferredEntries(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, int subShaderPath,
-                          int lightMode, dynamic_array<uint8_t>& inPass, dynamic_array<RenderObjectEntry>& leftovers)
-{
-    const RendererSnapshot* nodes = context.visibleNodes->GetNodes();
-    inPass.resize_initialized(entries.size(), 0);
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        int subShader = -1;
-        if (FindLightModeSubShader(entries[i], subShaderPath, lightMode, subShader) != nullptr &&
-            nodes[entries[i].nodeIndex].singleDrawCallback != nullptr)
-            inPass[i] = 1;
-        else
-            leftovers.push_back(entries[i]);
-    }
 }
 
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)

@@ -18,6 +18,7 @@
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ForwardLights.h"
@@ -157,11 +158,18 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
 
-    // The split: entries without a deferred pass go back to the forward loop.
-    dynamic_array<uint8_t> inGBuffer(MemoryLabel::TempJobAlloc);
-    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, inGBuffer, leftovers);
     DeferredLightSetup lightSetup;
     const ActiveLights& lights = PrepareDeferredLights(context, material, kLightPass, lightSetup);
+    // The sorted list and its split: entries without a deferred pass (and, under a baked main light,
+    // the lightmapped and probe-lit ones) go back to the forward loop.
+    DeferredEntryList list;
+    list.leftovers = &leftovers;
+    DeferredClassifyInput classify;
+    classify.context = &context;
+    classify.subShaderPath = ShadeForm::kSubShaderPathDeferred;
+    classify.lightMode = kShaderLightModeDeferred;
+    classify.mainLightBaked = IsMainLightBaked(lights);
+    JobTicket classified = ScheduleDeferredClassification(classify, opaque, list);
 
     // The G-buffer with the camera target's depth and stencil.
     device.SetUserFrontFaceInverted(false);
@@ -186,8 +194,9 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawStencilMarkedObjects(context, opaque, inGBuffer, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred,
-                             lightSetup.layers, passContext);
+    WaitForJobs(classified);
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, lightSetup.layers,
+                             passContext);
     runEvent(kCameraEventAfterGBuffer);
 
     // The depth the lights read: resolved out of the camera target where the

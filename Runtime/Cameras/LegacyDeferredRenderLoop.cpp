@@ -55,10 +55,10 @@ void SetActiveWithDepth(RenderTexture* color, RenderTexture& depthOwner)
 }
 
 // The objects again with their final pass, lit by the light buffer.
-void DrawFinalPass(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
-                   const dynamic_array<uint8_t>& inPass, const LightLayerStencilTable& layers, ShaderPassContext& passContext)
+void DrawFinalPass(const RenderLoopContext& context, const DeferredEntryList& list, const LightLayerStencilTable& layers,
+                   ShaderPassContext& passContext)
 {
-    DrawStencilMarkedObjects(context, entries, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal,
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal,
                              layers, passContext);
 }
 } // namespace
@@ -95,12 +95,16 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
 
-    dynamic_array<uint8_t> inPass(MemoryLabel::TempJobAlloc);
-    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase, inPass,
-                         leftovers);
     DeferredLightSetup lightSetup;
     const ActiveLights& lights =
         PrepareDeferredLights(context, GetLegacyDeferredLightingMaterial(), hdr ? kHdrLightPass : kLdrLightPass, lightSetup);
+    DeferredEntryList list;
+    list.leftovers = &leftovers;
+    DeferredClassifyInput classify;
+    classify.context = &context;
+    classify.subShaderPath = ShadeForm::kSubShaderPathLegacyDeferred;
+    classify.lightMode = kShaderLightModePrePassBase;
+    ClassifyLegacyDeferredEntries(classify, opaque, list);
 
     // 1. Normals and stencil marks.
     device.SetUserFrontFaceInverted(false);
@@ -111,7 +115,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawStencilMarkedObjects(context, opaque, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase,
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase,
                              lightSetup.layers, passContext);
     runEvent(kCameraEventAfterGBuffer);
     outputs.depthTexture = normals;
@@ -168,7 +172,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     runEvent(kCameraEventBeforeFinalPass);
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(context.worldToCamera);
-    DrawFinalPass(context, opaque, inPass, lightSetup.layers, passContext);
+    DrawFinalPass(context, list, lightSetup.layers, passContext);
     runEvent(kCameraEventAfterFinalPass);
     if (lightBuffer != nullptr)
     {
