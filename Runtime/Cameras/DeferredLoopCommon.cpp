@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
+#include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
@@ -338,6 +340,29 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
     }
     batcher.Flush();
     passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
+                              const ActiveLights& lights, ShaderPassContext& passContext)
+{
+    if (leftovers.empty() || !GetGraphicsCaps().hasDepthTextures)
+        return;
+    const bool wantsDepth = (context.camera->GetDepthTextureMode() & Camera::kDepthTextureDepth) != 0;
+    const SharedLightData* main = lights.hasMainLight && lights.size() > 0 ? lights[0].light : nullptr;
+    const bool shadowedDirectional =
+        main != nullptr && main->m_Type == kLightDirectional && main->m_Shadows.m_Type != kLightShadowsNone;
+    if (!wantsDepth && !shadowedDirectional)
+        return;
+    const RendererSnapshot* nodes = context.visibleNodes->GetNodes();
+    dynamic_array<RenderObjectEntry> drawn(MemoryLabel::TempJobAlloc);
+    for (const RenderObjectEntry& entry : leftovers)
+    {
+        const ShadeForm::ParsedShader* form = entry.shader != nullptr ? entry.shader->GetRuntimeForm() : nullptr;
+        if (wantsDepth ||
+            ((nodes[entry.nodeIndex].flags & kRendererReceiveShadows) != 0 && form != nullptr && form->GetActiveSubShader() != nullptr))
+            drawn.push_back(entry);
+    }
+    DepthPass::RenderList(drawn, *context.scene, context.noReplacement, passContext);
 }
 
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)

@@ -70,6 +70,13 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
 // Whether the main light of the lights is baked (lightmapping mode 1; an area light counts as 2).
 bool IsMainLightBaked(const ActiveLights& lights);
 
+// The forward leftovers' depth drawn into the active target's depth (their shadow-caster passes)
+// where depth textures can be sampled, so that the depth the lights and the later passes read holds
+// them too: every leftover when the camera wants a depth texture, else, under a shadowed
+// directional main light, the leftovers that receive shadows. Nothing when none remain.
+void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
+                              const ActiveLights& lights, ShaderPassContext& passContext);
+
 // The light-layer table of the visible lights.
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights);
 

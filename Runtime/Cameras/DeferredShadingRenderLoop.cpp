@@ -198,6 +198,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, lightSetup.layers,
                              passContext);
     runEvent(kCameraEventAfterGBuffer);
+    DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
 
     // The depth the lights read: resolved out of the camera target where the
     // device can.

@@ -118,6 +118,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase,
                              lightSetup.layers, passContext);
     runEvent(kCameraEventAfterGBuffer);
+    DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
     outputs.depthTexture = normals;
     if (RenderTexture* depth = ResolveDeferredDepth(context, *cameraTarget, passContext))
     {

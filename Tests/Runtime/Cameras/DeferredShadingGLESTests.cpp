@@ -336,6 +336,54 @@ TEST_F(DeferredShadingGLES, DepthNormalsCombinedFromTheGBufferMatchTheForwardPas
     EXPECT_EQ(At(deferred, 1, 1)[0], 128) << "the background keeps the cleared value";
     EXPECT_EQ(At(deferred, 1, 1)[2], 255);
 }
+
+// The raw depth texture the camera published, in red.
+std::string ShowDepthProgram()
+{
+    return "#version 300 es\n#ifdef VERTEX\n#include \"EffectVertex.glsl\"\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nin highp vec2 uv;\nout highp vec4 c;\n"
+           "void main(){ c = vec4(texture(_CameraDepthTexture, uv).r, 0.0, 0.0, 1.0); }\n#endif\n";
+}
+
+// An object that draws only forward but casts shadows (and so has a depth pass): no deferred pass.
+const char* const kForwardOnlyLitShader = R"({"name": "Test/ForwardOnlyLit", "globals": ["_ShadowMapTexture", "_LightTexture0"],
+  "properties": [{"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}],
+  "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [
+    {"tags": {"LightMode": "ForwardBase"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "DIRECTIONAL"],
+     "program": "Lit.glsl"},
+    {"tags": {"LightMode": "ShadowCaster"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "SHADOWS_CUBE"],
+     "program": "LitShadowCaster.glsl"}]}]})";
+
+// A camera that wants a depth texture gets the forward leftovers' depth in it too: the forward-only
+// cube before the deferred sphere shows its own depth, not the sphere's, and the background none.
+TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 6.0f), 3.0f, LitMaterial(kWhite));
+    Shader* forwardOnly = Keep(LoadTestShader(kForwardOnlyLitShader, ContentPrograms({"Lit.glsl", "LitShadowCaster.glsl"})));
+    ASSERT_TRUE(forwardOnly != nullptr && Shader::IsSupported(forwardOnly));
+    AddShape("Cube", Vector3f(0.8f, 0.0f, 3.0f), 0.8f, ColorMaterial(forwardOnly, kWhite));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    camera->SetFar(10.0f);
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    std::map<std::string, std::string> programs = ContentPrograms({});
+    programs["show.glsl"] = ShowDepthProgram();
+    Shader* show = Keep(LoadTestShader(
+        "{\"name\": \"Test/ShowDepth\", \"globals\": [\"_CameraDepthTexture\"], \"properties\": [], \"subShaders\": "
+        "[{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, "
+        "\"program\": \"show.glsl\"}]}]}",
+        programs));
+    ASSERT_TRUE(show != nullptr && Shader::IsSupported(show));
+    Material* showMaterial = Keep(Material::CreateMaterial(show, 0));
+    RenderFrame(*camera);
+    BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
+    const std::vector<Pixel> depth = Read(0, 0, kSize, kSize);
+    const int cube = At(depth, kSize / 2 + 10, kSize / 2)[0];
+    const int sphere = At(depth, kSize / 2 - 10, kSize / 2)[0];
+    EXPECT_EQ(At(depth, 1, 1)[0], 255) << "the background keeps the far depth";
+    EXPECT_LT(sphere, 255) << "the deferred sphere's depth";
+    EXPECT_LT(cube + 8, sphere) << "the forward-only cube lies before the sphere in the depth texture";
+}
 } // namespace
 
 namespace
