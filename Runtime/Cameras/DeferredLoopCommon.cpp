@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DepthPass.h"
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
@@ -43,6 +45,7 @@
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -124,6 +127,64 @@ void DrawViewQuad(GfxDevice& device, const ChannelAssigns& channels)
     DrawFullscreenQuad(device, channels, false, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
+// The world matrix that puts a light's volume mesh over its reach: a sphere of the range at the
+// light's place, a pyramid along the light's axis as wide as its cone at the range.
+Matrix4x4f LightVolumeMatrix(const SharedLightData& light, float range)
+{
+    if (light.m_Type == kLightSpot)
+    {
+        const float halfWidth = range / std::max(light.m_SpotCotangent, 1e-4f);
+        Matrix4x4f world = light.m_LocalToWorld;
+        world.Scale(Vector3f(halfWidth, halfWidth, range));
+        return world;
+    }
+    Matrix4x4f world;
+    world.SetTRS(light.GetWorldPosition(), Quaternionf::identity, Vector3f(range, range, range));
+    return world;
+}
+
+const DeviceDepthState* MakeDepthState(GfxDevice& device, int comparison)
+{
+    GfxDepthState state;
+    state.depthWrite = 0;
+    state.depthFunc = static_cast<uint8_t>(comparison);
+    return device.CreateDepthState(state);
+}
+
+const DeviceRasterState* MakeRasterState(GfxDevice& device, int cullMode)
+{
+    GfxRasterState state;
+    state.cullMode = cullMode;
+    return device.CreateRasterState(state);
+}
+
+// The pre-pass of a volume between the planes: both faces depth-tested, a failed depth test
+// inverts the scratch bit, so it ends set where the scene's surface lies inside the volume.
+void DrawVolumeStencilPrePass(GfxDevice& device, Mesh& mesh, const Matrix4x4f& world, const DeferredLightPlan& plan,
+                              ShaderPassContext& passContext)
+{
+    Material* stencilMaterial = Material::GetStencilWriteMaterial();
+    if (stencilMaterial == nullptr)
+        return;
+    const int32_t* channels = stencilMaterial->SetPass(0, passContext);
+    if (channels == nullptr)
+        return;
+    GfxStencilState state;
+    state.stencilEnable = 1;
+    state.readMask = 0xFF;
+    state.writeMask = kDeferredStencilVolumeScratch;
+    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(plan.prePassNotEqual ? kFuncNotEqual : kFuncAlways);
+    state.stencilPassOpFront = state.stencilPassOpBack = kStencilOpKeep;
+    state.stencilFailOpFront = state.stencilFailOpBack = kStencilOpKeep;
+    state.stencilZFailOpFront = state.stencilZFailOpBack = kStencilOpInvert;
+    device.SetStencilState(device.CreateStencilState(state), plan.prePassReference);
+    device.SetDepthState(MakeDepthState(device, kFuncLEqual));
+    device.SetRasterState(MakeRasterState(device, kCullOff));
+    ChannelAssigns assigns;
+    assigns.channelMask = static_cast<uint32_t>(*channels);
+    DrawMeshNow(assigns, mesh, world, -1);
+}
+
 void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const TextureBindingInfo* defaultSpot,
                const TextureBindingInfo* defaultPoint, Camera& camera, ShaderPassContext& passContext)
 {
@@ -137,7 +198,6 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     passContext.properties.SetVector(names.lightPos, Vector4f(position, 1.0f / (range * range)), 0);
     passContext.properties.SetVector(names.lightDir, Vector4f(light.GetForward(), 0.0f), 0);
     passContext.properties.SetVector(names.lightColor, light.m_RenderData.color, 0);
-    passContext.properties.SetFloat(names.lightAsQuad, 0, 1.0f);
     const CachedShadowMap* shadow = state.shadows ? camera.GetShadowMapCache().Find(light.m_OwnerInstanceID) : nullptr;
     SetupLightShadowReceiving(shadow, passContext);
 
@@ -149,32 +209,56 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     input.bakeCode = LightBakeCode(light.m_Type, light.m_BakedIndex, light.m_Lightmapping);
     input.excludedLayerBits = LightExcludedLayerBits(state.layers, active.cullingMask);
     const DeferredLightPlan plan = PlanDeferredLight(input);
-    // Every light draws as a quad: over the view, a local light under the scissor of its screen
-    // rectangle. The shader's falloff bounds the reach, the stencil keeps it to the marked pixels its
-    // layers allow. (The volume pre-pass of the plan needs light meshes, which draw no quad.)
-    const bool local = light.m_Type != kLightDirectional;
-    if (local)
+    // A local light between the planes draws its volume mesh with the camera's matrices; the others
+    // (and a light whose mesh is missing) draw a quad, a local one under the scissor of its screen
+    // rectangle, without the volume pre-pass.
+    Mesh* mesh = plan.asQuad ? nullptr : GetDeferredLightMesh(plan.shape);
+    passContext.properties.SetFloat(names.lightAsQuad, 0, mesh == nullptr ? 1.0f : 0.0f);
+    const Matrix4x4f world = LightVolumeMatrix(light, range);
+    const bool scissored = mesh == nullptr && light.m_Type != kLightDirectional;
+    if (mesh != nullptr)
+    {
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        if (plan.stencilPrePass)
+            DrawVolumeStencilPrePass(device, *mesh, world, plan, passContext);
+    }
+    if (scissored)
         SetLightScissorRect(active.screenRects, false, camera.GetPixelRect(), 0, device);
     for (int p = 0; p < plan.passCount; ++p)
     {
         DeferredLightPass pass = plan.passes[p];
-        if (plan.stencilPrePass)
+        const bool prePassDrawn = mesh != nullptr && plan.stencilPrePass;
+        if (plan.stencilPrePass && !prePassDrawn)
         {
             pass.readMask &= static_cast<uint8_t>(~kDeferredStencilVolumeScratch);
             pass.reference &= static_cast<uint8_t>(~kDeferredStencilVolumeScratch);
             pass.writeMask = 0xFF;
+            pass.zeroOnAllOutcomes = false;
         }
         const int32_t* channels = state.material->SetPass(state.pass, passContext);
         if (channels == nullptr)
             continue;
-        device.SetStencilState(
-            MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, kStencilOpKeep, kStencilOpKeep), pass.reference);
+        const int outcome = pass.zeroOnAllOutcomes ? kStencilOpZero : kStencilOpKeep;
+        device.SetStencilState(MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, outcome, outcome),
+                               pass.reference);
         ChannelAssigns assigns;
         assigns.channelMask = static_cast<uint32_t>(*channels);
-        DrawViewQuad(device, assigns);
+        if (mesh == nullptr)
+        {
+            DrawViewQuad(device, assigns);
+            continue;
+        }
+        // Back faces behind the scene's surface where the volume holds the near plane, else the
+        // front faces before it.
+        device.SetDepthState(MakeDepthState(device, plan.backFacesDepthGreater ? kFuncGreater : kFuncLEqual));
+        device.SetRasterState(MakeRasterState(device, plan.backFacesDepthGreater ? kCullFront : kCullBack));
+        DrawMeshNow(assigns, *mesh, world, -1);
     }
-    if (local)
+    if (scissored)
         device.DisableScissor();
+    if (mesh != nullptr)
+        SetUnitOrthoProjection(device, -1.0f, 100.0f);
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -62,10 +63,13 @@ protected:
         SetManagerBySlot(kScriptMapperSlot, mapper);
         ForgetLightEffectMaterials();
         ForgetBlitCopyMaterials();
+        // Each test has a device of its own: meshes kept from another hold no buffers on this one.
+        ForgetDeferredLightMeshes();
         ASSERT_TRUE(GetGraphicsCaps().deferredPathSupported) << "the device offers deferred shading";
     }
     void TearDown() override
     {
+        ForgetDeferredLightMeshes();
         ForgetLightEffectMaterials();
         ForgetBlitCopyMaterials();
         SetManagerBySlot(kScriptMapperSlot, nullptr);
