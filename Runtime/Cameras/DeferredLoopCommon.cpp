@@ -463,17 +463,10 @@ RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& c
     TempBufferPool* pool = GetTempRenderTargetPool();
     if (!caps.gles.hasBlitFramebuffer || !caps.hasDepthTextures || pool == nullptr)
         return nullptr;
-    RenderTexture* depth = pool->GetTempBuffer(cameraTarget.GetWidth(), cameraTarget.GetHeight(), cameraTarget.GetDepthFormat(),
-                                               kRTFormatDepth, 0, kReadWriteLinear, 0, 1);
+    RenderTexture* depth =
+        MakeDeferredDepthTarget(cameraTarget.GetWidth(), cameraTarget.GetHeight(), cameraTarget.GetDepthFormat(), "Deferred Depth");
     if (depth == nullptr)
         return nullptr;
-    depth->SetName("Deferred Depth");
-    depth->SetFilterMode(kTexFilterNearest);
-    if (!depth->Create())
-    {
-        pool->ReleaseTempBuffer(depth);
-        return nullptr;
-    }
     context.owner->SetBuiltinTarget(kDeferredDepthBuiltinTarget, depth);
     GetGfxDevice().ResolveDepthIntoTexture(cameraTarget.GetColorSurface(), depth->GetDepthSurface());
     SetSheetTexture(passContext.properties, Names().cameraDepth, depth);
@@ -556,6 +549,22 @@ const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* 
     setup.layers = BuildLightLayerStencilTable(scene.visibleLights);
     setup.shadows = GetCurrentQualityLevel().shadows != 0;
     return scene.visibleLights;
+}
+
+RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name)
+{
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    if (pool == nullptr || width <= 0 || height <= 0)
+        return nullptr;
+    RenderTexture* depth = pool->GetTempBuffer(width, height, depthFormat, kRTFormatDepth, 0, kReadWriteLinear, 0, 1);
+    if (depth == nullptr)
+        return nullptr;
+    depth->SetName(name);
+    depth->SetFilterMode(kTexFilterNearest);
+    if (depth->Create())
+        return depth;
+    pool->ReleaseTempBuffer(depth);
+    return nullptr;
 }
 
 RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)

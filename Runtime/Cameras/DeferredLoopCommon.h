@@ -111,6 +111,10 @@ const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* 
 // when the device does not render the format or the target cannot be made.
 RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name);
 
+// A pooled depth texture of the depth format, point-filtered and named; null (nothing held) when it
+// cannot be made.
+RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name);
+
 // Every visible light in list order, the main light last, each as a view quad
 // with its stencil passes; the light's constants, textures and cached shadow
 // map on the pass context. The device matrices are saved around it and the

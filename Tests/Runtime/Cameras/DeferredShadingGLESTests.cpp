@@ -465,3 +465,4 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
     EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[1], 255);
     EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[0], 0);
 }
+
