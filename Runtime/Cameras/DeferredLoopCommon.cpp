@@ -366,7 +366,7 @@ bool IsMainLightBaked(const ActiveLights& lights)
 }
 
 void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
-                              const LightLayerStencilTable& layers, ShaderPassContext& passContext)
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin, size_t end)
 {
     GfxDevice& device = GetGfxDevice();
     const RenderNodeQueue& queue = *context.visibleNodes;
@@ -384,7 +384,8 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
     const ShadeForm::Pass* currentPass = nullptr;
     const SharedMaterialData* currentData = nullptr;
     int currentReference = -1;
-    for (size_t i = 0; i < list.entries.size(); ++i)
+    end = std::min(end, list.flags.size());
+    for (size_t i = begin; i < end; ++i)
     {
         if ((list.flags[i] & kDeferredEntryInPass) == 0)
             continue;

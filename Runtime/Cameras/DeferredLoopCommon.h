@@ -5,6 +5,7 @@
 // leftovers, the stencil-marked object pass (G-buffer or normals base pass),
 // the depth the lights read, and the lights drawn over the marked pixels. Main
 // thread.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Cameras/DeferredLightingRules.h"
@@ -63,9 +64,11 @@ void ClassifyLegacyDeferredEntries(const DeferredClassifyInput& input, const dyn
                                    DeferredEntryList& list);
 
 // Draws the listed entries' passes of the light mode, each object writing its stencil marks
-// (non-background, not lightmapped, beyond the shadow distance, its layer's bit).
+// (non-background, not lightmapped, beyond the shadow distance, its layer's bit); the entries from
+// begin to end when given (a job's share), else all.
 void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
-                              const LightLayerStencilTable& layers, ShaderPassContext& passContext);
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin = 0,
+                              size_t end = SIZE_MAX);
 
 // Whether the main light of the lights is baked (lightmapping mode 1; an area light counts as 2).
 bool IsMainLightBaked(const ActiveLights& lights);

@@ -14,6 +14,8 @@
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoopJobs.h"
+#include "Runtime/Cameras/RenderLoopScratch.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
@@ -104,6 +106,57 @@ bool AllocateGBuffer(RenderTexture* targets[kGBufferTargetCount], int width, int
 
 bool s_WarnedAboutGBuffer = false;
 
+// The G-buffer command's argument: what its jobs read, held until the last job has run.
+class DeferredRenderLoop : public GfxDeviceAsyncCommandArg
+{
+public:
+    ~DeferredRenderLoop() override
+    {
+        if (context != nullptr)
+            context->Release();
+    }
+
+    RenderLoopContext* context = nullptr; // one reference
+    DeferredEntryList list;
+    LightLayerStencilTable layers;
+};
+
+// One job's share of the sorted list into the G-buffer.
+void GBufferJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
+{
+    DeferredRenderLoopScratch& scratch = *static_cast<DeferredRenderLoopScratch*>(scratchArg);
+    const DeferredRenderLoop& loop = *static_cast<const DeferredRenderLoop*>(userData);
+    DrawStencilMarkedObjects(*loop.context, loop.list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, loop.layers,
+                             scratch.passContext, static_cast<size_t>(scratch.start), static_cast<size_t>(scratch.end));
+}
+
+// The G-buffer drawn as one asynchronous device command after the classification, in jobs of at
+// least kMinRenderLoopJobEntries entries (one without render jobs). Returns once the classification
+// is done too: the forward stages read its leftovers.
+void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int jobCount = passContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
+    RenderLoopJobRange ranges[kMaxRenderLoopJobs];
+    const int jobs = SplitRenderLoopJobs(static_cast<int>(loop->list.entries.size()), jobCount, ranges);
+    GfxDeviceAsyncCommandArg* scratches[kMaxRenderLoopJobs] = {};
+    for (int j = 0; j < jobs; ++j)
+    {
+        auto* scratch = TAVIX_NEW(DeferredRenderLoopScratch, MemoryLabel::TempJobAlloc);
+        ShaderPassContext::CopyFrom(scratch->passContext, passContext);
+        context.Retain();
+        scratch->held = &context;
+        scratch->start = ranges[j].start;
+        scratch->end = ranges[j].end;
+        scratches[j] = scratch;
+    }
+    device.ExecuteAsyncCommands(jobs, &GBufferJob, scratches, loop, classified);
+    WaitForJobs(classified);
+    for (int j = 0; j < jobs; ++j)
+        scratches[j]->Release();
+    device.ReleaseAsyncCommandArg(loop);
+}
+
 // The depth-normals texture out of the normals target and the depth the lights
 // read, packed as the depth-normals pass packs it; nothing without the combine
 // shader or a target.
@@ -162,14 +215,17 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     const ActiveLights& lights = PrepareDeferredLights(context, material, kLightPass, lightSetup);
     // The sorted list and its split: entries without a deferred pass (and, under a baked main light,
     // the lightmapped and probe-lit ones) go back to the forward loop.
-    DeferredEntryList list;
-    list.leftovers = &leftovers;
+    DeferredRenderLoop* loop = TAVIX_NEW(DeferredRenderLoop, MemoryLabel::TempJobAlloc);
+    context.Retain();
+    loop->context = &context;
+    loop->layers = lightSetup.layers;
+    loop->list.leftovers = &leftovers;
     DeferredClassifyInput classify;
     classify.context = &context;
     classify.subShaderPath = ShadeForm::kSubShaderPathDeferred;
     classify.lightMode = kShaderLightModeDeferred;
     classify.mainLightBaked = IsMainLightBaked(lights);
-    JobTicket classified = ScheduleDeferredClassification(classify, opaque, list);
+    JobTicket classified = ScheduleDeferredClassification(classify, opaque, loop->list);
 
     // The G-buffer with the camera target's depth and stencil.
     device.SetUserFrontFaceInverted(false);
@@ -194,9 +250,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    WaitForJobs(classified);
-    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, lightSetup.layers,
-                             passContext);
+    DrawGBuffer(context, loop, classified, passContext);
     runEvent(kCameraEventAfterGBuffer);
     DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
 
