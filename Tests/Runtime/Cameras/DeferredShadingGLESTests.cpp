@@ -145,6 +145,36 @@ TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
     EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
 }
 
+// Enough objects for the G-buffer to split over several jobs with render jobs on: each job draws
+// its own share of the sorted list, so the picture is the forward one with and without them.
+TEST_F(DeferredShadingGLES, GBufferSplitOverJobsMatchesTheForwardPath)
+{
+    constexpr int kSide = 18; // 324 cubes, more than two jobs' worth
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const ColorRGBAf color(0.3f + 0.7f * float(x) / kSide, 0.5f, 0.3f + 0.7f * float(y) / kSide, 1.0f);
+            AddShape("Cube", Vector3f((float(x) - kSide / 2) * 0.3f, (float(y) - kSide / 2) * 0.3f, 6.0f), 0.25f, LitMaterial(color));
+        }
+    }
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(20.0f * kDegrees, 30.0f * kDegrees, 0.0f)), kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
+    for (const uint8_t renderJobs : {uint8_t(0), uint8_t(1)})
+    {
+        g_SharedPassContext->jobifiedRendering = renderJobs;
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        int worst = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            worst = std::max(worst, MaxChannelDifference(forward[i], deferred[i]));
+        EXPECT_LE(worst, kPathTolerance) << "render jobs " << int(renderJobs);
+        EXPECT_GT(Brightness(At(deferred, kSize / 2, kSize / 2)), 150);
+    }
+    g_SharedPassContext->jobifiedRendering = jobified;
+}
+
 // A point light reaches only its range, whether its volume lies before the
 // camera or holds it.
 TEST_F(DeferredShadingGLES, PointLightReachIsItsVolumeAndHoldsWithTheCameraInside)
