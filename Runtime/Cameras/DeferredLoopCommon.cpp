@@ -552,31 +552,14 @@ const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* 
     return scene.visibleLights;
 }
 
-RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name)
+namespace
+{
+RenderTexture* MakePooledTarget(int width, int height, int depthFormat, int format, int readWrite, const char* name)
 {
     TempBufferPool* pool = GetTempRenderTargetPool();
     if (pool == nullptr || width <= 0 || height <= 0)
         return nullptr;
-    RenderTexture* depth = pool->GetTempBuffer(width, height, depthFormat, kRTFormatDepth, 0, kReadWriteLinear, 0, 1);
-    if (depth == nullptr)
-        return nullptr;
-    depth->SetName(name);
-    depth->SetFilterMode(kTexFilterNearest);
-    if (depth->Create())
-        return depth;
-    pool->ReleaseTempBuffer(depth);
-    return nullptr;
-}
-
-RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)
-{
-    constexpr int kReadWriteDefault = 0;
-    TempBufferPool* pool = GetTempRenderTargetPool();
-    if (pool == nullptr || width <= 0 || height <= 0 || format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount ||
-        !GetGraphicsCaps().renderTextureFormatSupported[format])
-        return nullptr;
-    RenderTexture* texture =
-        pool->GetTempBuffer(width, height, 0, format, 0, linear ? kReadWriteLinear : kReadWriteDefault, 0, 1);
+    RenderTexture* texture = pool->GetTempBuffer(width, height, depthFormat, format, 0, readWrite, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(name);
@@ -585,6 +568,20 @@ RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear
         return texture;
     pool->ReleaseTempBuffer(texture);
     return nullptr;
+}
+} // namespace
+
+RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name)
+{
+    return MakePooledTarget(width, height, depthFormat, kRTFormatDepth, kReadWriteLinear, name);
+}
+
+RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)
+{
+    constexpr int kReadWriteDefault = 0;
+    if (format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount || !GetGraphicsCaps().renderTextureFormatSupported[format])
+        return nullptr;
+    return MakePooledTarget(width, height, 0, format, linear ? kReadWriteLinear : kReadWriteDefault, name);
 }
 
 void DrawDeferredViewPass(Material& material, int pass, ShaderPassContext& passContext)

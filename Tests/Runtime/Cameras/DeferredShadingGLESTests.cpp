@@ -113,6 +113,20 @@ protected:
     }
 
     static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
+
+    // A material whose one pass copies what the program reads of the global texture to the target;
+    // null when it does not build.
+    Material* ShowGlobalMaterial(const std::string& global, const std::string& program)
+    {
+        std::map<std::string, std::string> programs = ContentPrograms({});
+        programs["show.glsl"] = program;
+        Shader* show = Keep(LoadTestShader(
+            "{\"name\": \"Test/Show\", \"globals\": [\"" + global +
+                "\"], \"properties\": [], \"subShaders\": [{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, "
+                "\"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, \"program\": \"show.glsl\"}]}]}",
+            programs));
+        return show != nullptr && Shader::IsSupported(show) ? Keep(Material::CreateMaterial(show, 0)) : nullptr;
+    }
 };
 
 // Tolerance of the two paths: 8-bit rounding of the G-buffer, the 10-bit light
@@ -335,15 +349,8 @@ TEST_F(DeferredShadingGLES, DepthNormalsCombinedFromTheGBufferMatchTheForwardPas
         EulerToQuaternion(Vector3f(0.0f, 6.0f * kDegrees, 8.0f * kDegrees)));
     camera->SetFar(10.0f);
     camera->SetDepthTextureMode(Camera::kDepthTextureDepthNormals);
-    std::map<std::string, std::string> programs = ContentPrograms({});
-    programs["show.glsl"] = ShowGlobalProgram();
-    Shader* show = Keep(LoadTestShader(
-        "{\"name\": \"Test/ShowDepthNormals\", \"globals\": [\"_CameraDepthNormalsTexture\"], \"properties\": [], \"subShaders\": "
-        "[{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, "
-        "\"program\": \"show.glsl\"}]}]}",
-        programs));
-    ASSERT_TRUE(show != nullptr && Shader::IsSupported(show));
-    Material* showMaterial = Keep(Material::CreateMaterial(show, 0));
+    Material* showMaterial = ShowGlobalMaterial("_CameraDepthNormalsTexture", ShowGlobalProgram());
+    ASSERT_NE(showMaterial, nullptr);
     const auto renderDepthNormals = [&]() {
         RenderFrame(*camera);
         BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
@@ -400,15 +407,8 @@ TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
     camera->SetFar(10.0f);
     camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
-    std::map<std::string, std::string> programs = ContentPrograms({});
-    programs["show.glsl"] = ShowDepthProgram();
-    Shader* show = Keep(LoadTestShader(
-        "{\"name\": \"Test/ShowDepth\", \"globals\": [\"_CameraDepthTexture\"], \"properties\": [], \"subShaders\": "
-        "[{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, "
-        "\"program\": \"show.glsl\"}]}]}",
-        programs));
-    ASSERT_TRUE(show != nullptr && Shader::IsSupported(show));
-    Material* showMaterial = Keep(Material::CreateMaterial(show, 0));
+    Material* showMaterial = ShowGlobalMaterial("_CameraDepthTexture", ShowDepthProgram());
+    ASSERT_NE(showMaterial, nullptr);
     RenderFrame(*camera);
     BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
     const std::vector<Pixel> depth = Read(0, 0, kSize, kSize);
