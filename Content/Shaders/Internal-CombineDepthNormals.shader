@@ -1,6 +1,6 @@
 {
   "name": "Hidden/Internal-CombineDepthNormals",
-  "globals": ["_CameraDepthTexture", "_CameraNormalsTexture", "_WorldToCamera"],
+  "globals": ["_CameraDepthTexture", "_CameraNormalsTexture", "_CameraWorldToView"],
   "properties": [],
   "subShaders": [
     {

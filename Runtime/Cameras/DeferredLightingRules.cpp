@@ -73,6 +73,11 @@ int LightBakeCode(int32_t lightType, int32_t bakedIndex, int32_t lightmapping)
     return lightmapping == kBakedLightmapping ? kBakeCodeBaked : kBakeCodeMixed;
 }
 
+bool LightIsBaked(int32_t lightType, int32_t lightmapping)
+{
+    return lightType != kLightArea && lightmapping == kBakedLightmapping;
+}
+
 DeferredLightPlan PlanDeferredLight(const DeferredLightInput& light)
 {
     DeferredLightPlan plan;

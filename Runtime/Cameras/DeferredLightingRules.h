@@ -46,6 +46,8 @@ uint8_t GBufferStencilReference(bool notLightmappedNorProbeLit, bool beyondShado
 // How a light reaches the lightmapped objects: 0 realtime only, 1 baked (lights only the objects
 // lit neither by lightmaps nor probes), 2 both kinds in two passes.
 int LightBakeCode(int32_t lightType, int32_t bakedIndex, int32_t lightmapping);
+// Whether a light's lightmapping mode is "baked" (an area light never is: it counts as both kinds).
+bool LightIsBaked(int32_t lightType, int32_t lightmapping);
 
 enum class DeferredLightShape : uint8_t
 {

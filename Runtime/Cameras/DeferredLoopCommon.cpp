@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
+#include "Runtime/Cameras/DepthPass.h"
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoopSort.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
@@ -39,6 +45,7 @@
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
@@ -120,6 +127,64 @@ void DrawViewQuad(GfxDevice& device, const ChannelAssigns& channels)
     DrawFullscreenQuad(device, channels, false, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
+// The world matrix that puts a light's volume mesh over its reach: a sphere of the range at the
+// light's place, a pyramid along the light's axis as wide as its cone at the range.
+Matrix4x4f LightVolumeMatrix(const SharedLightData& light, float range)
+{
+    if (light.m_Type == kLightSpot)
+    {
+        const float halfWidth = range / std::max(light.m_SpotCotangent, 1e-4f);
+        Matrix4x4f world = light.m_LocalToWorld;
+        world.Scale(Vector3f(halfWidth, halfWidth, range));
+        return world;
+    }
+    Matrix4x4f world;
+    world.SetTRS(light.GetWorldPosition(), Quaternionf::identity, Vector3f(range, range, range));
+    return world;
+}
+
+const DeviceDepthState* MakeDepthState(GfxDevice& device, int comparison)
+{
+    GfxDepthState state;
+    state.depthWrite = 0;
+    state.depthFunc = static_cast<uint8_t>(comparison);
+    return device.CreateDepthState(state);
+}
+
+const DeviceRasterState* MakeRasterState(GfxDevice& device, int cullMode)
+{
+    GfxRasterState state;
+    state.cullMode = cullMode;
+    return device.CreateRasterState(state);
+}
+
+// The pre-pass of a volume between the planes: both faces depth-tested, a failed depth test
+// inverts the scratch bit, so it ends set where the scene's surface lies inside the volume.
+void DrawVolumeStencilPrePass(GfxDevice& device, Mesh& mesh, const Matrix4x4f& world, const DeferredLightPlan& plan,
+                              ShaderPassContext& passContext)
+{
+    Material* stencilMaterial = Material::GetStencilWriteMaterial();
+    if (stencilMaterial == nullptr)
+        return;
+    const int32_t* channels = stencilMaterial->SetPass(0, passContext);
+    if (channels == nullptr)
+        return;
+    GfxStencilState state;
+    state.stencilEnable = 1;
+    state.readMask = 0xFF;
+    state.writeMask = kDeferredStencilVolumeScratch;
+    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(plan.prePassNotEqual ? kFuncNotEqual : kFuncAlways);
+    state.stencilPassOpFront = state.stencilPassOpBack = kStencilOpKeep;
+    state.stencilFailOpFront = state.stencilFailOpBack = kStencilOpKeep;
+    state.stencilZFailOpFront = state.stencilZFailOpBack = kStencilOpInvert;
+    device.SetStencilState(device.CreateStencilState(state), plan.prePassReference);
+    device.SetDepthState(MakeDepthState(device, kFuncLEqual));
+    device.SetRasterState(MakeRasterState(device, kCullOff));
+    ChannelAssigns assigns;
+    assigns.channelMask = static_cast<uint32_t>(*channels);
+    DrawMeshNow(assigns, mesh, world, -1);
+}
+
 void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const TextureBindingInfo* defaultSpot,
                const TextureBindingInfo* defaultPoint, Camera& camera, ShaderPassContext& passContext)
 {
@@ -133,7 +198,6 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     passContext.properties.SetVector(names.lightPos, Vector4f(position, 1.0f / (range * range)), 0);
     passContext.properties.SetVector(names.lightDir, Vector4f(light.GetForward(), 0.0f), 0);
     passContext.properties.SetVector(names.lightColor, light.m_RenderData.color, 0);
-    passContext.properties.SetFloat(names.lightAsQuad, 0, 1.0f);
     const CachedShadowMap* shadow = state.shadows ? camera.GetShadowMapCache().Find(light.m_OwnerInstanceID) : nullptr;
     SetupLightShadowReceiving(shadow, passContext);
 
@@ -145,38 +209,164 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
     input.bakeCode = LightBakeCode(light.m_Type, light.m_BakedIndex, light.m_Lightmapping);
     input.excludedLayerBits = LightExcludedLayerBits(state.layers, active.cullingMask);
     const DeferredLightPlan plan = PlanDeferredLight(input);
-    // Every light draws as a quad: over the view, a local light under the scissor of its screen
-    // rectangle. The shader's falloff bounds the reach, the stencil keeps it to the marked pixels its
-    // layers allow. (The volume pre-pass of the plan needs light meshes, which draw no quad.)
-    const bool local = light.m_Type != kLightDirectional;
-    if (local)
+    // A local light between the planes draws its volume mesh with the camera's matrices; the others
+    // (and a light whose mesh is missing) draw a quad, a local one under the scissor of its screen
+    // rectangle, without the volume pre-pass.
+    Mesh* mesh = plan.asQuad ? nullptr : GetDeferredLightMesh(plan.shape);
+    passContext.properties.SetFloat(names.lightAsQuad, 0, mesh == nullptr ? 1.0f : 0.0f);
+    const Matrix4x4f world = LightVolumeMatrix(light, range);
+    const bool scissored = mesh == nullptr && light.m_Type != kLightDirectional;
+    if (mesh != nullptr)
+    {
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+        if (plan.stencilPrePass)
+            DrawVolumeStencilPrePass(device, *mesh, world, plan, passContext);
+    }
+    if (scissored)
         SetLightScissorRect(active.screenRects, false, camera.GetPixelRect(), 0, device);
     for (int p = 0; p < plan.passCount; ++p)
     {
         DeferredLightPass pass = plan.passes[p];
-        if (plan.stencilPrePass)
+        const bool prePassDrawn = mesh != nullptr && plan.stencilPrePass;
+        if (plan.stencilPrePass && !prePassDrawn)
         {
             pass.readMask &= static_cast<uint8_t>(~kDeferredStencilVolumeScratch);
             pass.reference &= static_cast<uint8_t>(~kDeferredStencilVolumeScratch);
             pass.writeMask = 0xFF;
+            pass.zeroOnAllOutcomes = false;
         }
         const int32_t* channels = state.material->SetPass(state.pass, passContext);
         if (channels == nullptr)
             continue;
-        device.SetStencilState(
-            MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, kStencilOpKeep, kStencilOpKeep), pass.reference);
+        const int outcome = pass.zeroOnAllOutcomes ? kStencilOpZero : kStencilOpKeep;
+        device.SetStencilState(MakeStencilState(device, pass.readMask, pass.writeMask, kFuncEqual, outcome, outcome),
+                               pass.reference);
         ChannelAssigns assigns;
         assigns.channelMask = static_cast<uint32_t>(*channels);
-        DrawViewQuad(device, assigns);
+        if (mesh == nullptr)
+        {
+            DrawViewQuad(device, assigns);
+            continue;
+        }
+        // Back faces behind the scene's surface where the volume holds the near plane, else the
+        // front faces before it.
+        device.SetDepthState(MakeDepthState(device, plan.backFacesDepthGreater ? kFuncGreater : kFuncLEqual));
+        device.SetRasterState(MakeRasterState(device, plan.backFacesDepthGreater ? kCullFront : kCullBack));
+        DrawMeshNow(assigns, *mesh, world, -1);
     }
-    if (local)
+    if (scissored)
         device.DisableScissor();
+    if (mesh != nullptr)
+        SetUnitOrthoProjection(device, -1.0f, 100.0f);
 }
 } // namespace
 
-void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
-                              const dynamic_array<uint8_t>& inPass, int subShaderPath, int lightMode,
-                              const LightLayerStencilTable& layers, ShaderPassContext& passContext)
+namespace
+{
+bool EntryIsLightmappedOrProbeLit(const RendererSnapshot& node, int lightProbeMode)
+{
+    return node.lightmapIndex < kNoLightmapIndex - 1 || RendererUsesLightProbes(node, lightProbeMode, 0);
+}
+
+int CurrentLightProbeMode()
+{
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    return lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
+}
+
+// The camera's view direction in world space.
+Vector3f ViewDirection(const Matrix4x4f& view)
+{
+    return Vector3f(-view.m_Data[2], -view.m_Data[6], -view.m_Data[10]);
+}
+
+struct ClassifyJobData
+{
+    DeferredClassifyInput input;
+    DeferredEntryList* list;
+    int lightProbeMode;
+    float shadowDistance;
+};
+
+void ClassifyEntries(const ClassifyJobData& data)
+{
+    const DeferredClassifyInput& input = data.input;
+    DeferredEntryList& list = *data.list;
+    const RendererSnapshot* nodes = input.context->visibleNodes->GetNodes();
+    const Vector3f viewDirection = ViewDirection(input.context->worldToCamera);
+    list.flags.resize_initialized(list.entries.size(), 0);
+    for (size_t i = 0; i < list.entries.size(); ++i)
+    {
+        const RenderObjectEntry& entry = list.entries[i];
+        const RendererSnapshot& node = nodes[entry.nodeIndex];
+        uint8_t flags = 0;
+        if (!BeyondShadowDistance(entry, node, viewDirection, data.shadowDistance))
+            flags |= kDeferredEntryInShadowRange;
+        int subShader = -1;
+        const bool hasPass = FindLightModeSubShader(entry, input.subShaderPath, input.lightMode, subShader) != nullptr &&
+                             node.singleDrawCallback != nullptr;
+        if (hasPass && input.mainLightBaked && EntryIsLightmappedOrProbeLit(node, data.lightProbeMode))
+            flags |= kDeferredEntryForwardOnly;
+        else if (hasPass)
+            flags |= kDeferredEntryInPass;
+        if ((flags & kDeferredEntryInPass) == 0)
+            list.leftovers->push_back(entry);
+        list.flags[i] = flags;
+    }
+}
+
+void ClassifyJob(void* userData)
+{
+    auto* data = static_cast<ClassifyJobData*>(userData);
+    ClassifyEntries(*data);
+    TAVIX_DELETE(data, MemoryLabel::TempJobAlloc);
+}
+
+ClassifyJobData MakeClassifyJobData(const DeferredClassifyInput& input, DeferredEntryList& list)
+{
+    return ClassifyJobData{input, &list, CurrentLightProbeMode(), GetCurrentQualityLevel().shadowDistance};
+}
+
+RenderSortContext MakeDeferredSortContext(const RenderLoopContext& context, const DeferredEntryList& list)
+{
+    RenderSortContext sort;
+    sort.nodes = context.visibleNodes->GetNodes();
+    sort.entries = list.entries.data();
+    sort.frontToBack = OpaqueSortIsFrontToBack(context.camera->GetOpaqueSortMode(), GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    return sort;
+}
+} // namespace
+
+JobTicket ScheduleDeferredClassification(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                         DeferredEntryList& list)
+{
+    list.entries = opaque;
+    const RenderSortContext sort = MakeDeferredSortContext(*input.context, list);
+    const JobTicket sorted = ScheduleSortJob(list.entries.begin(), list.entries.end(), sort, JobTicket());
+    ClassifyJobData* data = TAVIX_NEW(ClassifyJobData, MemoryLabel::TempJobAlloc, MakeClassifyJobData(input, list));
+    JobTicket classified;
+    ScheduleJobAfter(classified, &ClassifyJob, data, sorted);
+    return classified;
+}
+
+void ClassifyLegacyDeferredEntries(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                   DeferredEntryList& list)
+{
+    list.entries = opaque;
+    SortLegacyDeferredEntries(list.entries.begin(), list.entries.end(), MakeDeferredSortContext(*input.context, list));
+    ClassifyEntries(MakeClassifyJobData(input, list));
+}
+
+bool IsMainLightBaked(const ActiveLights& lights)
+{
+    if (!lights.hasMainLight || lights.size() == 0 || lights[0].light == nullptr)
+        return false;
+    return LightIsBaked(lights[0].light->m_Type, lights[0].light->m_Lightmapping);
+}
+
+void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin, size_t end)
 {
     GfxDevice& device = GetGfxDevice();
     const RenderNodeQueue& queue = *context.visibleNodes;
@@ -187,33 +377,28 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
     LightProbeSHWriter shWriter(batcher);
     LightProbeContext probeContext;
     GetLightProbeContext(probeContext);
-    LightmapSettings* lightmapSettings = GetLightmapSettings();
-    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
-    const float shadowDistance = GetCurrentQualityLevel().shadowDistance;
-    const Matrix4x4f& view = context.worldToCamera;
-    const Vector3f viewDirection(-view.m_Data[2], -view.m_Data[6], -view.m_Data[10]);
+    const int lightProbeMode = CurrentLightProbeMode();
     const uint8_t globalBits = static_cast<uint8_t>(device.GetStencilRefBits());
     const DeviceStencilState* stencil =
         MakeStencilState(device, 0xFF, kGBufferStencilWriteMask, kFuncAlways, kStencilOpReplace, kStencilOpKeep);
     const ShadeForm::Pass* currentPass = nullptr;
     const SharedMaterialData* currentData = nullptr;
     int currentReference = -1;
-    for (size_t i = 0; i < entries.size(); ++i)
+    end = std::min(end, list.flags.size());
+    for (size_t i = begin; i < end; ++i)
     {
-        if (inPass[i] == 0)
+        if ((list.flags[i] & kDeferredEntryInPass) == 0)
             continue;
-        const RenderObjectEntry& entry = entries[i];
+        const RenderObjectEntry& entry = list.entries[i];
         const RendererSnapshot& node = nodes[entry.nodeIndex];
         int subShaderIndex = -1;
         const ShadeForm::SubShader* subShader = FindLightModeSubShader(entry, subShaderPath, lightMode, subShaderIndex);
-        if (subShader == nullptr || node.singleDrawCallback == nullptr)
+        if (subShader == nullptr)
             continue;
         SharedMaterialData* data = node.materials[entry.materialSlot].sharedMaterialData;
-        const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
-        const bool probeLit = RendererUsesLightProbes(node, lightProbeMode, 0);
-        const uint8_t reference =
-            GBufferStencilReference(!lightmapped && !probeLit, BeyondShadowDistance(entry, node, viewDirection, shadowDistance),
-                                    LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
+        const uint8_t reference = GBufferStencilReference(
+            !EntryIsLightmappedOrProbeLit(node, lightProbeMode), (list.flags[i] & kDeferredEntryInShadowRange) == 0,
+            LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
         shWriter.Set(probeContext.ambientSH);
         lightmapWriter.Set(node);
         for (int p = 0; p < subShader->GetPassCount(); ++p)
@@ -242,20 +427,27 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_ar
     passContext.keywords.Disable(kKeywordInstancingOn);
 }
 
-void SplitDeferredEntries(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, int subShaderPath,
-                          int lightMode, dynamic_array<uint8_t>& inPass, dynamic_array<RenderObjectEntry>& leftovers)
+void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
+                              const ActiveLights& lights, ShaderPassContext& passContext)
 {
+    if (leftovers.empty() || !GetGraphicsCaps().hasDepthTextures)
+        return;
+    const bool wantsDepth = (context.camera->GetDepthTextureMode() & Camera::kDepthTextureDepth) != 0;
+    const SharedLightData* main = lights.hasMainLight && lights.size() > 0 ? lights[0].light : nullptr;
+    const bool shadowedDirectional =
+        main != nullptr && main->m_Type == kLightDirectional && main->m_Shadows.m_Type != kLightShadowsNone;
+    if (!wantsDepth && !shadowedDirectional)
+        return;
     const RendererSnapshot* nodes = context.visibleNodes->GetNodes();
-    inPass.resize_initialized(entries.size(), 0);
-    for (size_t i = 0; i < entries.size(); ++i)
+    dynamic_array<RenderObjectEntry> drawn(MemoryLabel::TempJobAlloc);
+    for (const RenderObjectEntry& entry : leftovers)
     {
-        int subShader = -1;
-        if (FindLightModeSubShader(entries[i], subShaderPath, lightMode, subShader) != nullptr &&
-            nodes[entries[i].nodeIndex].singleDrawCallback != nullptr)
-            inPass[i] = 1;
-        else
-            leftovers.push_back(entries[i]);
+        const ShadeForm::ParsedShader* form = entry.shader != nullptr ? entry.shader->GetRuntimeForm() : nullptr;
+        if (wantsDepth ||
+            ((nodes[entry.nodeIndex].flags & kRendererReceiveShadows) != 0 && form != nullptr && form->GetActiveSubShader() != nullptr))
+            drawn.push_back(entry);
     }
+    DepthPass::RenderList(drawn, *context.scene, context.noReplacement, passContext);
 }
 
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)
@@ -272,17 +464,10 @@ RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& c
     TempBufferPool* pool = GetTempRenderTargetPool();
     if (!caps.gles.hasBlitFramebuffer || !caps.hasDepthTextures || pool == nullptr)
         return nullptr;
-    RenderTexture* depth = pool->GetTempBuffer(cameraTarget.GetWidth(), cameraTarget.GetHeight(), cameraTarget.GetDepthFormat(),
-                                               kRTFormatDepth, 0, kReadWriteLinear, 0, 1);
+    RenderTexture* depth =
+        MakeDeferredDepthTarget(cameraTarget.GetWidth(), cameraTarget.GetHeight(), cameraTarget.GetDepthFormat(), "Deferred Depth");
     if (depth == nullptr)
         return nullptr;
-    depth->SetName("Deferred Depth");
-    depth->SetFilterMode(kTexFilterNearest);
-    if (!depth->Create())
-    {
-        pool->ReleaseTempBuffer(depth);
-        return nullptr;
-    }
     context.owner->SetBuiltinTarget(kDeferredDepthBuiltinTarget, depth);
     GetGfxDevice().ResolveDepthIntoTexture(cameraTarget.GetColorSurface(), depth->GetDepthSurface());
     SetSheetTexture(passContext.properties, Names().cameraDepth, depth);
@@ -367,15 +552,14 @@ const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* 
     return scene.visibleLights;
 }
 
-RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)
+namespace
 {
-    constexpr int kReadWriteDefault = 0;
+RenderTexture* MakePooledTarget(int width, int height, int depthFormat, int format, int readWrite, const char* name)
+{
     TempBufferPool* pool = GetTempRenderTargetPool();
-    if (pool == nullptr || width <= 0 || height <= 0 || format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount ||
-        !GetGraphicsCaps().renderTextureFormatSupported[format])
+    if (pool == nullptr || width <= 0 || height <= 0)
         return nullptr;
-    RenderTexture* texture =
-        pool->GetTempBuffer(width, height, 0, format, 0, linear ? kReadWriteLinear : kReadWriteDefault, 0, 1);
+    RenderTexture* texture = pool->GetTempBuffer(width, height, depthFormat, format, 0, readWrite, 0, 1);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(name);
@@ -384,6 +568,20 @@ RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear
         return texture;
     pool->ReleaseTempBuffer(texture);
     return nullptr;
+}
+} // namespace
+
+RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name)
+{
+    return MakePooledTarget(width, height, depthFormat, kRTFormatDepth, kReadWriteLinear, name);
+}
+
+RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name)
+{
+    constexpr int kReadWriteDefault = 0;
+    if (format < 0 || format >= GraphicsCaps::kRenderTextureFormatCount || !GetGraphicsCaps().renderTextureFormatSupported[format])
+        return nullptr;
+    return MakePooledTarget(width, height, 0, format, linear ? kReadWriteLinear : kReadWriteDefault, name);
 }
 
 void DrawDeferredViewPass(Material& material, int pass, ShaderPassContext& passContext)

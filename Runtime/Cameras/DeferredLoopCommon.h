@@ -5,11 +5,13 @@
 // leftovers, the stencil-marked object pass (G-buffer or normals base pass),
 // the depth the lights read, and the lights drawn over the marked pixels. Main
 // thread.
+#include <cstddef>
 #include <cstdint>
 
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/RenderLoopRecords.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
 class Camera;
@@ -26,18 +28,57 @@ constexpr int kDeferredDepthBuiltinTarget = 5;
 // "TAVIX_HDR_ON" in the built-in keyword set.
 constexpr int kKeywordHDROn = 21;
 
-// Entries whose sub-shader (the entry's, else the shader's sub-shader of the
-// path) has a pass of the light mode get a 1 in inPass; the others are appended
-// to leftovers.
-void SplitDeferredEntries(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, int subShaderPath,
-                          int lightMode, dynamic_array<uint8_t>& inPass, dynamic_array<RenderObjectEntry>& leftovers);
+// Flags of an entry of the sorted list.
+constexpr uint8_t kDeferredEntryInShadowRange = 0x01;
+// Bake mode: the main light is baked, so a lightmapped or probe-lit object draws forward instead.
+constexpr uint8_t kDeferredEntryForwardOnly = 0x02;
+// The entry has a pass of the loop's light mode and is drawn by the object pass.
+constexpr uint8_t kDeferredEntryInPass = 0x04;
 
-// Draws the marked entries' passes of the light mode, each object writing its
-// stencil marks (non- background, not lightmapped, beyond the shadow distance,
-// its layer's bit).
-void DrawStencilMarkedObjects(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
-                              const dynamic_array<uint8_t>& inPass, int subShaderPath, int lightMode,
-                              const LightLayerStencilTable& layers, ShaderPassContext& passContext);
+// The opaque list in drawing order with each entry's flags and marks; the entries the object pass
+// does not draw are appended to leftovers, in the same order.
+struct DeferredEntryList
+{
+    dynamic_array<RenderObjectEntry> entries{MemoryLabel::TempJobAlloc};
+    dynamic_array<uint8_t> flags{MemoryLabel::TempJobAlloc};
+    dynamic_array<RenderObjectEntry>* leftovers = nullptr;
+};
+
+// What the classification reads besides the entries.
+struct DeferredClassifyInput
+{
+    const RenderLoopContext* context = nullptr;
+    int subShaderPath = 0;
+    int lightMode = 0;
+    // The main light's lightmapping mode is "baked": lightmapped and probe-lit objects go forward.
+    bool mainLightBaked = false;
+};
+
+// Copies the opaque list into list, sorts it in a job (front to back by the camera's opaque sort
+// mode) and classifies it in a job after the sort; the returned ticket completes when both did.
+// The context, the input's context and list must outlive the jobs.
+JobTicket ScheduleDeferredClassification(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                         DeferredEntryList& list);
+// The same on the calling thread, sorted in the legacy deferred order.
+void ClassifyLegacyDeferredEntries(const DeferredClassifyInput& input, const dynamic_array<RenderObjectEntry>& opaque,
+                                   DeferredEntryList& list);
+
+// Draws the listed entries' passes of the light mode, each object writing its stencil marks
+// (non-background, not lightmapped, beyond the shadow distance, its layer's bit); the entries from
+// begin to end when given (a job's share), else all.
+void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin = 0,
+                              size_t end = SIZE_MAX);
+
+// Whether the main light of the lights is baked (lightmapping mode 1; an area light counts as 2).
+bool IsMainLightBaked(const ActiveLights& lights);
+
+// The forward leftovers' depth drawn into the active target's depth (their shadow-caster passes)
+// where depth textures can be sampled, so that the depth the lights and the later passes read holds
+// them too: every leftover when the camera wants a depth texture, else, under a shadowed
+// directional main light, the leftovers that receive shadows. Nothing when none remain.
+void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
+                              const ActiveLights& lights, ShaderPassContext& passContext);
 
 // The light-layer table of the visible lights.
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights);
@@ -72,6 +113,10 @@ const ActiveLights& PrepareDeferredLights(RenderLoopContext& context, Material* 
 // A pooled target without depth, point-filtered and named; null (nothing held)
 // when the device does not render the format or the target cannot be made.
 RenderTexture* MakeDeferredTarget(int width, int height, int format, bool linear, const char* name);
+
+// A pooled depth texture of the depth format, point-filtered and named; null (nothing held) when it
+// cannot be made.
+RenderTexture* MakeDeferredDepthTarget(int width, int height, int depthFormat, const char* name);
 
 // Every visible light in list order, the main light last, each as a view quad
 // with its stencil passes; the light's constants, textures and cached shadow

@@ -14,10 +14,13 @@
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
+#include "Runtime/Cameras/RenderLoopJobs.h"
+#include "Runtime/Cameras/RenderLoopScratch.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ForwardLights.h"
@@ -65,7 +68,8 @@ struct DeferredNames
     FastPropertyName srcBlend = ShaderPropertyID("_SrcBlend");
     FastPropertyName dstBlend = ShaderPropertyID("_DstBlend");
     FastPropertyName stencilNonBackground = ShaderPropertyID("_StencilNonBackground");
-    FastPropertyName worldToCamera = ShaderPropertyID("_WorldToCamera");
+    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
+    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
 };
 
 const DeferredNames& Names()
@@ -102,6 +106,57 @@ bool AllocateGBuffer(RenderTexture* targets[kGBufferTargetCount], int width, int
 
 bool s_WarnedAboutGBuffer = false;
 
+// The G-buffer command's argument: what its jobs read, held until the last job has run.
+class DeferredRenderLoop : public GfxDeviceAsyncCommandArg
+{
+public:
+    ~DeferredRenderLoop() override
+    {
+        if (context != nullptr)
+            context->Release();
+    }
+
+    RenderLoopContext* context = nullptr; // one reference
+    DeferredEntryList list;
+    LightLayerStencilTable layers;
+};
+
+// One job's share of the sorted list into the G-buffer.
+void GBufferJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
+{
+    DeferredRenderLoopScratch& scratch = *static_cast<DeferredRenderLoopScratch*>(scratchArg);
+    const DeferredRenderLoop& loop = *static_cast<const DeferredRenderLoop*>(userData);
+    DrawStencilMarkedObjects(*loop.context, loop.list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, loop.layers,
+                             scratch.passContext, static_cast<size_t>(scratch.start), static_cast<size_t>(scratch.end));
+}
+
+// The G-buffer drawn as one asynchronous device command after the classification, in jobs of at
+// least kMinRenderLoopJobEntries entries (one without render jobs). Returns once the classification
+// is done too: the forward stages read its leftovers.
+void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
+{
+    GfxDevice& device = GetGfxDevice();
+    const int jobCount = passContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
+    RenderLoopJobRange ranges[kMaxRenderLoopJobs];
+    const int jobs = SplitRenderLoopJobs(static_cast<int>(loop->list.entries.size()), jobCount, ranges);
+    GfxDeviceAsyncCommandArg* scratches[kMaxRenderLoopJobs] = {};
+    for (int j = 0; j < jobs; ++j)
+    {
+        auto* scratch = TAVIX_NEW(DeferredRenderLoopScratch, MemoryLabel::TempJobAlloc);
+        ShaderPassContext::CopyFrom(scratch->passContext, passContext);
+        context.Retain();
+        scratch->held = &context;
+        scratch->start = ranges[j].start;
+        scratch->end = ranges[j].end;
+        scratches[j] = scratch;
+    }
+    device.ExecuteAsyncCommands(jobs, &GBufferJob, scratches, loop, classified);
+    WaitForJobs(classified);
+    for (int j = 0; j < jobs; ++j)
+        scratches[j]->Release();
+    device.ReleaseAsyncCommandArg(loop);
+}
+
 // The depth-normals texture out of the normals target and the depth the lights
 // read, packed as the depth-normals pass packs it; nothing without the combine
 // shader or a target.
@@ -116,7 +171,7 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
     const ColorRGBAf kFacingFarAway(0.5f, 0.5f, 1.0f, 1.0f);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     GetGfxDevice().Clear(kGfxClearColor, kFacingFarAway, 1.0f, 0);
-    passContext.properties.SetMatrix(Names().worldToCamera, context.worldToCamera, 0);
+    passContext.properties.SetMatrix(Names().worldToView, context.worldToCamera, 0);
     SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthTexture, depth);
     DrawDeferredViewPass(*material, 0, passContext);
     context.owner->SetBuiltinTarget(kDeferredDepthNormalsBuiltinTarget, target);
@@ -156,11 +211,21 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
 
-    // The split: entries without a deferred pass go back to the forward loop.
-    dynamic_array<uint8_t> inGBuffer(MemoryLabel::TempJobAlloc);
-    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, inGBuffer, leftovers);
     DeferredLightSetup lightSetup;
     const ActiveLights& lights = PrepareDeferredLights(context, material, kLightPass, lightSetup);
+    // The sorted list and its split: entries without a deferred pass (and, under a baked main light,
+    // the lightmapped and probe-lit ones) go back to the forward loop.
+    DeferredRenderLoop* loop = TAVIX_NEW(DeferredRenderLoop, MemoryLabel::TempJobAlloc);
+    context.Retain();
+    loop->context = &context;
+    loop->layers = lightSetup.layers;
+    loop->list.leftovers = &leftovers;
+    DeferredClassifyInput classify;
+    classify.context = &context;
+    classify.subShaderPath = ShadeForm::kSubShaderPathDeferred;
+    classify.lightMode = kShaderLightModeDeferred;
+    classify.mainLightBaked = IsMainLightBaked(lights);
+    JobTicket classified = ScheduleDeferredClassification(classify, opaque, loop->list);
 
     // The G-buffer with the camera target's depth and stencil.
     device.SetUserFrontFaceInverted(false);
@@ -185,9 +250,9 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawStencilMarkedObjects(context, opaque, inGBuffer, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred,
-                             lightSetup.layers, passContext);
+    DrawGBuffer(context, loop, classified, passContext);
     runEvent(kCameraEventAfterGBuffer);
+    DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
 
     // The depth the lights read: resolved out of the camera target where the
     // device can.

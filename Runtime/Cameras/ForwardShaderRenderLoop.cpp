@@ -38,8 +38,6 @@
 namespace
 {
 constexpr int kVertexLitPath = 0;
-constexpr int kOpaqueSortModeNoDistance = 2;
-constexpr int kOpaqueSortModeDistance = 1;
 
 struct EntryPlan
 {
@@ -480,9 +478,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     RenderSortContext sortContext;
     sortContext.nodes = nodes;
     sortContext.entries = entries.data();
-    const int opaqueSortMode = camera.GetOpaqueSortMode();
-    sortContext.frontToBack = opaqueSortMode == kOpaqueSortModeDistance ||
-                              (opaqueSortMode != kOpaqueSortModeNoDistance && !GetGraphicsCaps().hasHiddenSurfaceRemoval);
+    sortContext.frontToBack = OpaqueSortIsFrontToBack(camera.GetOpaqueSortMode(), GetGraphicsCaps().hasHiddenSurfaceRemoval);
     const int budget = static_cast<int>(passes.size());
     if (options.opaque)
         IntroSort(passes.begin(), passes.end(), budget, ForwardOpaqueLess{sortContext});

@@ -37,6 +37,8 @@ struct LegacyNames
     FastPropertyName normals = ShaderPropertyID("_CameraNormalsTexture");
     FastPropertyName lastNormals = ShaderPropertyID("_LastCameraNormalsTexture");
     FastPropertyName lightBuffer = ShaderPropertyID("_LightBuffer");
+    FastPropertyName cameraDepth = ShaderPropertyID("_CameraDepthTexture");
+    FastPropertyName lastCameraDepth = ShaderPropertyID("_LastCameraDepthTexture");
 };
 
 const LegacyNames& Names()
@@ -55,11 +57,34 @@ void SetActiveWithDepth(RenderTexture* color, RenderTexture& depthOwner)
 }
 
 // The objects again with their final pass, lit by the light buffer.
-void DrawFinalPass(const RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries,
-                   const dynamic_array<uint8_t>& inPass, const LightLayerStencilTable& layers, ShaderPassContext& passContext)
+void DrawFinalPass(const RenderLoopContext& context, const DeferredEntryList& list, const LightLayerStencilTable& layers,
+                   ShaderPassContext& passContext)
 {
-    DrawStencilMarkedObjects(context, entries, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal,
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassFinal,
                              layers, passContext);
+}
+// "Deferred BasePassDepth" (built-in target 6): the objects' base passes drawn into a depth texture,
+// bound as the camera's depth texture; null when it cannot be made.
+RenderTexture* DrawBasePassDepth(RenderLoopContext& context, const DeferredEntryList& list, const LightLayerStencilTable& layers,
+                                 int width, int height, ShaderPassContext& passContext)
+{
+    // 24-bit depth with stencil, for the base passes' stencil marks.
+    constexpr int kBasePassDepthFormat = 2;
+    RenderTexture* depth = GetGraphicsCaps().hasDepthTextures
+                               ? MakeDeferredDepthTarget(width, height, kBasePassDepthFormat, "Deferred BasePassDepth")
+                               : nullptr;
+    if (depth == nullptr)
+        return nullptr;
+    context.owner->SetBuiltinTarget(kBasePassDepthBuiltinTarget, depth);
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(depth, 0, -1, 0, 0);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    device.SetViewMatrix(context.worldToCamera);
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase, layers,
+                             passContext);
+    SetSheetTexture(passContext.properties, Names().cameraDepth, depth);
+    SetSheetTexture(passContext.properties, Names().lastCameraDepth, depth);
+    return depth;
 }
 } // namespace
 
@@ -95,12 +120,16 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
 
-    dynamic_array<uint8_t> inPass(MemoryLabel::TempJobAlloc);
-    SplitDeferredEntries(context, opaque, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase, inPass,
-                         leftovers);
     DeferredLightSetup lightSetup;
     const ActiveLights& lights =
         PrepareDeferredLights(context, GetLegacyDeferredLightingMaterial(), hdr ? kHdrLightPass : kLdrLightPass, lightSetup);
+    DeferredEntryList list;
+    list.leftovers = &leftovers;
+    DeferredClassifyInput classify;
+    classify.context = &context;
+    classify.subShaderPath = ShadeForm::kSubShaderPathLegacyDeferred;
+    classify.lightMode = kShaderLightModePrePassBase;
+    ClassifyLegacyDeferredEntries(classify, opaque, list);
 
     // 1. Normals and stencil marks.
     device.SetUserFrontFaceInverted(false);
@@ -111,14 +140,29 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawStencilMarkedObjects(context, opaque, inPass, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase,
+    DrawStencilMarkedObjects(context, list, ShadeForm::kSubShaderPathLegacyDeferred, kShaderLightModePrePassBase,
                              lightSetup.layers, passContext);
     runEvent(kCameraEventAfterGBuffer);
     outputs.depthTexture = normals;
-    if (RenderTexture* depth = ResolveDeferredDepth(context, *cameraTarget, passContext))
+    if (device.GetRenderer() == kGfxRendererOpenGLES20)
     {
-        outputs.depthTexture = depth;
-        outputs.depthResolved = true;
+        // OpenGL ES 2 cannot sample the camera target's depth: the base pass again into a depth
+        // texture of its own.
+        if (RenderTexture* depth = DrawBasePassDepth(context, list, lightSetup.layers, width, height, passContext))
+        {
+            outputs.depthTexture = depth;
+            outputs.depthResolved = true;
+        }
+        SetActiveWithDepth(normals, *cameraTarget);
+    }
+    DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
+    if (!outputs.depthResolved)
+    {
+        if (RenderTexture* depth = ResolveDeferredDepth(context, *cameraTarget, passContext))
+        {
+            outputs.depthTexture = depth;
+            outputs.depthResolved = true;
+        }
     }
     SetSheetTexture(passContext.properties, names.normals, normals);
     SetSheetTexture(passContext.properties, names.lastNormals, normals);
@@ -168,7 +212,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     runEvent(kCameraEventBeforeFinalPass);
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(context.worldToCamera);
-    DrawFinalPass(context, opaque, inPass, lightSetup.layers, passContext);
+    DrawFinalPass(context, list, lightSetup.layers, passContext);
     runEvent(kCameraEventAfterFinalPass);
     if (lightBuffer != nullptr)
     {

@@ -3,6 +3,7 @@
 #include "Runtime/Cameras/DeferredShadingRenderLoop.h"
 
 // Built-in target slots the legacy deferred lighting loop publishes in the camera's state.
+constexpr int kBasePassDepthBuiltinTarget = 6;
 constexpr int kNormalsSpecBuiltinTarget = 7;
 constexpr int kLightBufferBuiltinTarget = 8;
 

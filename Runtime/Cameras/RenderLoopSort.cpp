@@ -160,6 +160,13 @@ JobTicket ScheduleSort(Record* first, Record* last, const Less& less, const JobT
 }
 } // namespace
 
+bool OpaqueSortIsFrontToBack(int opaqueSortMode, bool hiddenSurfaceRemoval)
+{
+    constexpr int kOpaqueSortModeDistance = 1;
+    constexpr int kOpaqueSortModeNoDistance = 2;
+    return opaqueSortMode == kOpaqueSortModeDistance || (opaqueSortMode != kOpaqueSortModeNoDistance && !hiddenSurfaceRemoval);
+}
+
 bool DeferredEntryLess::operator()(const RenderObjectEntry& a, const RenderObjectEntry& b) const
 {
     return DeferredOrder(context, a, b) < 0;

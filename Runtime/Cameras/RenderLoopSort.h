@@ -155,6 +155,10 @@ struct RenderSortContext
     bool frontToBack = false;
 };
 
+// Whether opaque records sort front to back under the camera's opaque sort mode (0 by default: only
+// where the device has no hidden-surface removal, 1 always, 2 never).
+bool OpaqueSortIsFrontToBack(int opaqueSortMode, bool hiddenSurfaceRemoval);
+
 // The snapshot's sorting layer (high half) and order (low half).
 uint32_t GetSortingKey(const RendererSnapshot& node);
 // The top byte of the distance's bit pattern.

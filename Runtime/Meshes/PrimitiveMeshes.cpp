@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstring>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -18,6 +20,8 @@ constexpr float kPlaneSize = 10.0f;
 constexpr float kRoundRadius = 0.5f;
 constexpr float kRoundHalfHeight = 1.0f;
 constexpr float kPi = 3.14159265358979f;
+// The finer light sphere: the icosahedron's faces split twice (320 faces).
+constexpr int kIcosphereSubdivisions = 2;
 
 struct Geometry
 {
@@ -144,6 +148,79 @@ void BuildCylinder(Geometry& geometry)
     }
 }
 
+// A flat-shaded triangle of a convex volume, wound as the other shapes' faces (the normal is
+// cross(b - a, c - a)) so that it faces away from the volume's inside point.
+void AddOutwardTriangle(Geometry& geometry, const Vector3f& inside, const Vector3f& a, Vector3f b, Vector3f c)
+{
+    Vector3f normal = Cross(b - a, c - a);
+    if (Dot(normal, a - inside) < 0.0f)
+    {
+        std::swap(b, c);
+        normal = -normal;
+    }
+    normal = NormalizeSafe(normal);
+    const int32_t first = static_cast<int32_t>(geometry.positions.size());
+    for (const Vector3f& corner : {a, b, c})
+    {
+        geometry.positions.push_back(corner);
+        geometry.normals.push_back(normal);
+        geometry.uvs.push_back(0.0f);
+        geometry.uvs.push_back(0.0f);
+    }
+    for (int32_t index : {0, 1, 2})
+        geometry.indices.push_back(first + index);
+}
+
+// The light volumes hold the unit sphere: their faces lie outside it, so a light drawn with one,
+// scaled by its range, covers every pixel its range reaches.
+void BuildLightSphere(Geometry& geometry, int subdivisions)
+{
+    const float t = (1.0f + std::sqrt(5.0f)) * 0.5f;
+    const Vector3f corners[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                                  {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+    const int faces[20][3] = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                              {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+                              {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+    dynamic_array<Vector3f> triangles(MemoryLabel::TempAlloc);
+    for (const auto& face : faces)
+    {
+        for (int corner : face)
+            triangles.push_back(NormalizeSafe(corners[corner]));
+    }
+    for (int level = 0; level < subdivisions; ++level)
+    {
+        dynamic_array<Vector3f> finer(MemoryLabel::TempAlloc);
+        for (size_t i = 0; i < triangles.size(); i += 3)
+        {
+            const Vector3f a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+            const Vector3f ab = NormalizeSafe(a + b), bc = NormalizeSafe(b + c), ca = NormalizeSafe(c + a);
+            for (const Vector3f& v : {a, ab, ca, ab, b, bc, ca, bc, c, ab, bc, ca})
+                finer.push_back(v);
+        }
+        triangles = finer;
+    }
+    // Vertices on the unit sphere put the faces inside it: push them out until the face centre with
+    // the smallest distance reaches 1.
+    float inner = 1.0f;
+    for (size_t i = 0; i < triangles.size(); i += 3)
+        inner = std::min(inner, Magnitude(triangles[i] + triangles[i + 1] + triangles[i + 2]) / 3.0f);
+    const float scale = 1.0f / inner;
+    for (size_t i = 0; i < triangles.size(); i += 3)
+        AddOutwardTriangle(geometry, Vector3f::zero, triangles[i] * scale, triangles[i + 1] * scale, triangles[i + 2] * scale);
+}
+
+// A spot light's volume: the apex at the origin, the square base at z = 1 with corners (+-1, +-1).
+void BuildLightPyramid(Geometry& geometry)
+{
+    const Vector3f apex(0, 0, 0);
+    const Vector3f inside(0, 0, 0.75f);
+    const Vector3f base[4] = {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
+    for (int i = 0; i < 4; ++i)
+        AddOutwardTriangle(geometry, inside, apex, base[i], base[(i + 1) % 4]);
+    AddOutwardTriangle(geometry, inside, base[0], base[1], base[2]);
+    AddOutwardTriangle(geometry, inside, base[0], base[2], base[3]);
+}
+
 void BuildCube(Geometry& geometry)
 {
     const Vector3f x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
@@ -171,6 +248,12 @@ bool BuildPrimitiveMesh(Mesh& mesh, const char* shape)
         AddFace(geometry, Vector3f(0, 0, 0), Vector3f(0, 1, 0), Vector3f(1, 0, 0), 1.0f);
     else if (std::strcmp(shape, "Plane") == 0)
         AddFace(geometry, Vector3f(0, 0, 0), Vector3f(0, 0, 1), Vector3f(1, 0, 0), kPlaneSize);
+    else if (std::strcmp(shape, "Icosahedron") == 0)
+        BuildLightSphere(geometry, 0);
+    else if (std::strcmp(shape, "Icosphere") == 0)
+        BuildLightSphere(geometry, kIcosphereSubdivisions);
+    else if (std::strcmp(shape, "Pyramid") == 0)
+        BuildLightPyramid(geometry);
     else
         return false;
     const uint32_t count = static_cast<uint32_t>(geometry.positions.size());

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -218,10 +220,14 @@ void CreateBuiltinResourceManager()
 {
     if (g_BuiltinResources == nullptr)
         g_BuiltinResources = TAVIX_NEW(BuiltinResourceManager, MemoryLabel::Resource, MemoryLabel::Resource);
+    SetBuiltinMeshResolver([](const char* name) -> Mesh* {
+        return g_BuiltinResources != nullptr ? g_BuiltinResources->GetResource<Mesh>(name) : nullptr;
+    });
 }
 
 void DestroyBuiltinResourceManager()
 {
+    SetBuiltinMeshResolver(nullptr);
     TAVIX_DELETE(g_BuiltinResources, MemoryLabel::Resource);
     g_BuiltinResources = nullptr;
 }

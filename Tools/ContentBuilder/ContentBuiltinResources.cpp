@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
@@ -82,6 +83,20 @@ bool AddPrimitiveMeshes(std::vector<ContentBuiltinObject>& built, std::string& e
             return false;
         }
         mesh->SetName(GetPrimitiveName(type));
+        built.push_back(ContentBuiltinObject{localID, mesh});
+    }
+    // The deferred loops' light volumes.
+    for (const DeferredLightMeshSource& source : kDeferredLightMeshSources)
+    {
+        const int64_t localID = GetBuiltinResourceLocalIdentifier(source.resourceName, "Mesh");
+        Mesh* mesh = NewObject<Mesh>();
+        if (localID == 0 || !BuildPrimitiveMesh(*mesh, source.primitiveShape))
+        {
+            DestroyAndFreeObject(mesh);
+            error = std::string("the built-in mesh '") + source.resourceName + "' cannot be built";
+            return false;
+        }
+        mesh->SetName(source.resourceName);
         built.push_back(ContentBuiltinObject{localID, mesh});
     }
     return true;

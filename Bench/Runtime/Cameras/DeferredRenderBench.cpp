@@ -31,7 +31,7 @@
 
 // One camera frame of the same lit scene (500 spheres of the content's lit shader, 32 point lights)
 // drawn forward (one additional pass per light and object it reaches) and deferred (one G-buffer pass
-// per object, one quad per light) on llvmpipe. Deferred shading's goal: no slower than forward at
+// per object, one volume or quad per light) on llvmpipe. Deferred shading's goal: no slower than forward at
 // 32 lights.
 namespace
 {

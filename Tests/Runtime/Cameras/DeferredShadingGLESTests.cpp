@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
@@ -62,10 +63,13 @@ protected:
         SetManagerBySlot(kScriptMapperSlot, mapper);
         ForgetLightEffectMaterials();
         ForgetBlitCopyMaterials();
+        // Each test has a device of its own: meshes kept from another hold no buffers on this one.
+        ForgetDeferredLightMeshes();
         ASSERT_TRUE(GetGraphicsCaps().deferredPathSupported) << "the device offers deferred shading";
     }
     void TearDown() override
     {
+        ForgetDeferredLightMeshes();
         ForgetLightEffectMaterials();
         ForgetBlitCopyMaterials();
         SetManagerBySlot(kScriptMapperSlot, nullptr);
@@ -109,6 +113,20 @@ protected:
     }
 
     static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
+
+    // A material whose one pass copies what the program reads of the global texture to the target;
+    // null when it does not build.
+    Material* ShowGlobalMaterial(const std::string& global, const std::string& program)
+    {
+        std::map<std::string, std::string> programs = ContentPrograms({});
+        programs["show.glsl"] = program;
+        Shader* show = Keep(LoadTestShader(
+            "{\"name\": \"Test/Show\", \"globals\": [\"" + global +
+                "\"], \"properties\": [], \"subShaders\": [{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, "
+                "\"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, \"program\": \"show.glsl\"}]}]}",
+            programs));
+        return show != nullptr && Shader::IsSupported(show) ? Keep(Material::CreateMaterial(show, 0)) : nullptr;
+    }
 };
 
 // Tolerance of the two paths: 8-bit rounding of the G-buffer, the 10-bit light
@@ -139,6 +157,36 @@ TEST_F(DeferredShadingGLES, LitSceneMatchesTheForwardPath)
     EXPECT_GT(lit, 200) << "the scene is lit at all";
     EXPECT_LE(worst, kPathTolerance);
     EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
+}
+
+// Enough objects for the G-buffer to split over several jobs with render jobs on: each job draws
+// its own share of the sorted list, so the picture is the forward one with and without them.
+TEST_F(DeferredShadingGLES, GBufferSplitOverJobsMatchesTheForwardPath)
+{
+    constexpr int kSide = 18; // 324 cubes, more than two jobs' worth
+    for (int y = 0; y < kSide; ++y)
+    {
+        for (int x = 0; x < kSide; ++x)
+        {
+            const ColorRGBAf color(0.3f + 0.7f * float(x) / kSide, 0.5f, 0.3f + 0.7f * float(y) / kSide, 1.0f);
+            AddShape("Cube", Vector3f((float(x) - kSide / 2) * 0.3f, (float(y) - kSide / 2) * 0.3f, 6.0f), 0.25f, LitMaterial(color));
+        }
+    }
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(20.0f * kDegrees, 30.0f * kDegrees, 0.0f)), kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
+    for (const uint8_t renderJobs : {uint8_t(0), uint8_t(1)})
+    {
+        g_SharedPassContext->jobifiedRendering = renderJobs;
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        int worst = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            worst = std::max(worst, MaxChannelDifference(forward[i], deferred[i]));
+        EXPECT_LE(worst, kPathTolerance) << "render jobs " << int(renderJobs);
+        EXPECT_GT(Brightness(At(deferred, kSize / 2, kSize / 2)), 150);
+    }
+    g_SharedPassContext->jobifiedRendering = jobified;
 }
 
 // A point light reaches only its range, whether its volume lies before the
@@ -288,27 +336,21 @@ std::string ShowGlobalProgram()
 }
 
 // A deferred camera's depth-normals texture is combined from its G-buffer and
-// agrees with the forward path's depth-normals pass, background included.
-// Disabled: it does not hold yet (about a sixth of the covered pixels keep the
-// cleared value and normals differ by up to half the range); to be looked into
-// with the HDR camera's deferred light.
-TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheForwardPass)
+// agrees with the forward path's depth-normals pass, background included. The
+// camera is turned so that a view matrix with the wrong z or no rotation at all
+// shows in the normals.
+TEST_F(DeferredShadingGLES, DepthNormalsCombinedFromTheGBufferMatchTheForwardPass)
 {
     AddShape("Sphere", Vector3f(-0.8f, 0.0f, 5.0f), 1.4f, LitMaterial(kWhite));
     AddShape("Cube", Vector3f(1.2f, 0.2f, 5.5f), 1.0f, LitMaterial(kWhite));
     AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 40.0f * kDegrees, 0.0f)), kWhite);
     Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    camera->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(
+        EulerToQuaternion(Vector3f(0.0f, 6.0f * kDegrees, 8.0f * kDegrees)));
     camera->SetFar(10.0f);
     camera->SetDepthTextureMode(Camera::kDepthTextureDepthNormals);
-    std::map<std::string, std::string> programs = ContentPrograms({});
-    programs["show.glsl"] = ShowGlobalProgram();
-    Shader* show = Keep(LoadTestShader(
-        "{\"name\": \"Test/ShowDepthNormals\", \"globals\": [\"_CameraDepthNormalsTexture\"], \"properties\": [], \"subShaders\": "
-        "[{\"passes\": [{\"tags\": {\"LightMode\": \"Always\"}, \"state\": {\"zTest\": 8, \"zWrite\": 0, \"culling\": 0}, "
-        "\"program\": \"show.glsl\"}]}]}",
-        programs));
-    ASSERT_TRUE(show != nullptr && Shader::IsSupported(show));
-    Material* showMaterial = Keep(Material::CreateMaterial(show, 0));
+    Material* showMaterial = ShowGlobalMaterial("_CameraDepthNormalsTexture", ShowGlobalProgram());
+    ASSERT_NE(showMaterial, nullptr);
     const auto renderDepthNormals = [&]() {
         RenderFrame(*camera);
         BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
@@ -317,7 +359,7 @@ TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheF
     const std::vector<Pixel> forward = renderDepthNormals();
     camera->SetRenderingPath(Camera::kRenderPathDeferred);
     const std::vector<Pixel> deferred = renderDepthNormals();
-    int worst = 0, covered = 0;
+    int worst = 0, covered = 0, forwardCovered = 0;
     for (int y = 0; y < kSize; ++y)
     {
         for (int x = 0; x < kSize; ++x)
@@ -326,12 +368,55 @@ TEST_F(DeferredShadingGLES, DISABLED_DepthNormalsCombinedFromTheGBufferMatchTheF
             // normal, blue the depth's high byte.
             worst = std::max(worst, MaxChannelDifference(At(forward, x, y), At(deferred, x, y)));
             covered += At(deferred, x, y)[2] < 200 ? 1 : 0;
+            forwardCovered += At(forward, x, y)[2] < 200 ? 1 : 0;
         }
     }
-    EXPECT_GT(covered, 400) << "the shapes' depth, not the clear value";
+    EXPECT_GT(covered, 300) << "the shapes' depth, not the clear value";
+    EXPECT_EQ(covered, forwardCovered);
     EXPECT_LE(worst, kPathTolerance);
     EXPECT_EQ(At(deferred, 1, 1)[0], 128) << "the background keeps the cleared value";
     EXPECT_EQ(At(deferred, 1, 1)[2], 255);
+}
+
+// The raw depth texture the camera published, in red.
+std::string ShowDepthProgram()
+{
+    return "#version 300 es\n#ifdef VERTEX\n#include \"EffectVertex.glsl\"\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n"
+           "uniform highp sampler2D _CameraDepthTexture;\nin highp vec2 uv;\nout highp vec4 c;\n"
+           "void main(){ c = vec4(texture(_CameraDepthTexture, uv).r, 0.0, 0.0, 1.0); }\n#endif\n";
+}
+
+// An object that draws only forward but casts shadows (and so has a depth pass): no deferred pass.
+const char* const kForwardOnlyLitShader = R"({"name": "Test/ForwardOnlyLit", "globals": ["_ShadowMapTexture", "_LightTexture0"],
+  "properties": [{"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}],
+  "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [
+    {"tags": {"LightMode": "ForwardBase"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "DIRECTIONAL"],
+     "program": "Lit.glsl"},
+    {"tags": {"LightMode": "ShadowCaster"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "SHADOWS_CUBE"],
+     "program": "LitShadowCaster.glsl"}]}]})";
+
+// A camera that wants a depth texture gets the forward leftovers' depth in it too: the forward-only
+// cube before the deferred sphere shows its own depth, not the sphere's, and the background none.
+TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
+{
+    AddShape("Sphere", Vector3f(0.0f, 0.0f, 6.0f), 3.0f, LitMaterial(kWhite));
+    Shader* forwardOnly = Keep(LoadTestShader(kForwardOnlyLitShader, ContentPrograms({"Lit.glsl", "LitShadowCaster.glsl"})));
+    ASSERT_TRUE(forwardOnly != nullptr && Shader::IsSupported(forwardOnly));
+    AddShape("Cube", Vector3f(0.8f, 0.0f, 3.0f), 0.8f, ColorMaterial(forwardOnly, kWhite));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    camera->SetFar(10.0f);
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    Material* showMaterial = ShowGlobalMaterial("_CameraDepthTexture", ShowDepthProgram());
+    ASSERT_NE(showMaterial, nullptr);
+    RenderFrame(*camera);
+    BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
+    const std::vector<Pixel> depth = Read(0, 0, kSize, kSize);
+    const int cube = At(depth, kSize / 2 + 10, kSize / 2)[0];
+    const int sphere = At(depth, kSize / 2 - 10, kSize / 2)[0];
+    EXPECT_EQ(At(depth, 1, 1)[0], 255) << "the background keeps the far depth";
+    EXPECT_LT(sphere, 255) << "the deferred sphere's depth";
+    EXPECT_LT(cube + 8, sphere) << "the forward-only cube lies before the sphere in the depth texture";
 }
 } // namespace
 
@@ -410,3 +495,4 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
     EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[1], 255);
     EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[0], 0);
 }
+

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +56,60 @@ TEST_F(PrimitiveMeshTest, SolidShapesWindOneWayAndHaveTheirColliderSize)
         if (cubeSign == 0)
             cubeSign = sign;
         EXPECT_EQ(sign, cubeSign) << c.shape;
+        DestroyAndFreeObject(mesh);
+    }
+}
+
+// The deferred light volumes: each face wound the cube's way (outwards from the volume's inside) and,
+// for the two spheres, every face plane at least 1 from the centre, so a volume scaled by the
+// light's range covers all the range reaches; the pyramid spans the unit cone's square.
+TEST_F(PrimitiveMeshTest, LightVolumesWindOutwardsAndHoldTheirReach)
+{
+    struct Case
+    {
+        const char* shape;
+        size_t faces;
+        Vector3f inside;
+        bool sphere;
+    };
+    const Case cases[] = {
+        {"Icosahedron", 20, Vector3f(0, 0, 0), true},
+        {"Icosphere", 320, Vector3f(0, 0, 0), true},
+        {"Pyramid", 6, Vector3f(0, 0, 0.75f), false},
+    };
+    for (const Case& c : cases)
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        ASSERT_TRUE(BuildPrimitiveMesh(*mesh, c.shape)) << c.shape;
+        std::vector<Vector3f> positions(mesh->GetVertexCount());
+        mesh->ExtractVertexArray(positions.data());
+        dynamic_array<int32_t> indices(MemoryLabel::TempAlloc);
+        ASSERT_TRUE(mesh->GetIndices(0, indices)) << c.shape;
+        EXPECT_EQ(indices.size(), c.faces * 3) << c.shape;
+        float nearestPlane = 1e9f;
+        int inward = 0;
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        {
+            const Vector3f& a = positions[static_cast<size_t>(indices[i])];
+            const Vector3f& b = positions[static_cast<size_t>(indices[i + 1])];
+            const Vector3f& d = positions[static_cast<size_t>(indices[i + 2])];
+            const Vector3f normal = NormalizeSafe(Cross(b - a, d - a));
+            inward += Dot(normal, a - c.inside) > 0.0f ? 0 : 1;
+            nearestPlane = std::min(nearestPlane, std::abs(Dot(normal, a)));
+        }
+        EXPECT_EQ(inward, 0) << c.shape;
+        const AABB bounds = mesh->GetLocalAABB();
+        if (c.sphere)
+        {
+            EXPECT_GE(nearestPlane, 1.0f - 1e-4f) << c.shape << ": a face cuts into the unit sphere";
+        }
+        else
+        {
+            EXPECT_NEAR(bounds.GetMin().z, 0.0f, 1e-5f);
+            EXPECT_NEAR(bounds.GetMax().z, 1.0f, 1e-5f);
+            EXPECT_NEAR(bounds.m_Extent.x, 1.0f, 1e-5f);
+            EXPECT_NEAR(bounds.m_Extent.y, 1.0f, 1e-5f);
+        }
         DestroyAndFreeObject(mesh);
     }
 }

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+
+// A lit scene built by the content builder and played in the test player with the camera's stored
+// rendering path: deferred shading against forward rendering of the same scene, by screenshot.
+namespace
+{
+constexpr int kShotFrame = 5;
+constexpr int kForwardPath = 1;
+constexpr int kDeferredPath = 3;
+// The G-buffer's 8- and 10-bit targets and the depth reconstruction against the forward passes.
+constexpr int kPathTolerance = 8;
+// A light's render modes: forward lights an important one per pixel, another per vertex.
+constexpr int kImportant = 1;
+constexpr int kNotImportant = 2;
+
+// A lit sphere at the origin (10 in front of the camera) under a directional sun and a blue point
+// light on its upper left, an unlit cube on the right (no deferred pass: the forward leftovers) and,
+// with `excludedLayer`, a second lit sphere on layer 8 that the point light does not light.
+std::map<std::string, std::string> SceneSources(int renderingPath, bool excludedLayer, int lampRenderMode)
+{
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = R"({"objects": [
+      {"id": 1, "class": "PreloadData"},
+      {"id": 3, "class": "Material", "fields": {"m_Name": "Lit White", "m_Shader": {"shader": "Tavix/Lit/Color"},
+        "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0.9, "g": 0.9, "b": 0.9, "a": 1}}]}}},
+      {"id": 4, "class": "Material", "fields": {"m_Name": "Unlit Green", "m_Shader": {"shader": "Tavix/Unlit/Color"},
+        "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0, "g": 1, "b": 0, "a": 1}}]}}}]})";
+    std::string level = R"({"objects": [
+      {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Main Camera", "m_IsActive": true}},
+      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+      {"id": 3, "class": "Camera", "fields": {
+        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.1, "g": 0.1, "b": 0.2, "a": 1},
+        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
+        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
+        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
+                        std::to_string(renderingPath) + R"(}},
+      {"id": 10, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}], "m_Name": "Sphere", "m_IsActive": true}},
+      {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}, "m_LocalPosition": {"x": -0.5, "y": 0, "z": 0},
+        "m_LocalScale": {"x": 2.2, "y": 2.2, "z": 2.2}}},
+      {"id": 12, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 10}, "m_Mesh": {"ref": 2, "file": "sharedassets0.assets"}}},
+      {"id": 13, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": true, "m_LightProbeUsage": 0,
+        "m_Materials": [{"ref": 3, "file": "globalgamemanagers.assets"}]}},
+      {"id": 14, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 15}}, {"component": {"ref": 16}}, {"component": {"ref": 17}}], "m_Name": "Unlit Cube", "m_IsActive": true}},
+      {"id": 15, "class": "Transform", "fields": {"m_GameObject": {"ref": 14}, "m_LocalPosition": {"x": 1.2, "y": -2.2, "z": 0},
+        "m_LocalScale": {"x": 1.2, "y": 1.2, "z": 1.2}}},
+      {"id": 16, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 14}, "m_Mesh": {"ref": 3, "file": "sharedassets0.assets"}}},
+      {"id": 17, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 14}, "m_Enabled": true, "m_LightProbeUsage": 0,
+        "m_Materials": [{"ref": 4, "file": "globalgamemanagers.assets"}]}},
+      {"id": 18, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 19}}, {"component": {"ref": 35}}, {"component": {"ref": 36}}], "m_Name": "Far Sphere",
+        "m_Layer": 8, "m_IsActive": true}},
+      {"id": 19, "class": "Transform", "fields": {"m_GameObject": {"ref": 18}, "m_LocalPosition": {"x": 1.2, "y": 2.2, "z": 0},
+        "m_LocalScale": {"x": 1.2, "y": 1.2, "z": 1.2}}},
+      {"id": 35, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 18}, "m_Mesh": {"ref": 2, "file": "sharedassets0.assets"}}},
+      {"id": 36, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 18}, "m_Enabled": true, "m_LightProbeUsage": 0,
+        "m_Materials": [{"ref": 3, "file": "globalgamemanagers.assets"}]}},
+      {"id": 30, "class": "RenderSettings", "fields": {
+        "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.2, "g": 0.2, "b": 0.2, "a": 1},
+        "m_AmbientEquatorColor": {"r": 0.2, "g": 0.2, "b": 0.2, "a": 1}, "m_AmbientGroundColor": {"r": 0.2, "g": 0.2, "b": 0.2, "a": 1}}},
+      {"id": 20, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 21}}, {"component": {"ref": 22}}], "m_Name": "Sun", "m_IsActive": true}},
+      {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalRotation": {"x": 0.2, "y": 0.3, "z": 0, "w": 0.93}}},
+      {"id": 22, "class": "Light", "fields": {
+        "m_GameObject": {"ref": 20}, "m_Enabled": true, "m_Type": 1, "m_Color": {"r": 0.8, "g": 0.7, "b": 0.6, "a": 1}, "m_Intensity": 0.6}},
+      {"id": 23, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 24}}, {"component": {"ref": 25}}], "m_Name": "Lamp", "m_IsActive": true}},
+      {"id": 24, "class": "Transform", "fields": {"m_GameObject": {"ref": 23}, "m_LocalPosition": {"x": -1.2, "y": 1, "z": -2}}},
+      {"id": 25, "class": "Light", "fields": {
+        "m_GameObject": {"ref": 23}, "m_Enabled": true, "m_Type": 2, "m_Color": {"r": 0.2, "g": 0.5, "b": 1, "a": 1}, "m_Intensity": 1.5,
+        "m_Range": 4, "m_RenderMode": )" + std::to_string(lampRenderMode) + R"(, "m_CullingMask": {"m_Bits": 4294967039}}}]})";
+    if (!excludedLayer)
+    {
+        const size_t from = level.find(R"({"id": 18, "class": "GameObject")");
+        const size_t to = level.find(R"({"id": 30, "class": "RenderSettings")");
+        level.erase(from, to - from);
+    }
+    sources["level0"] = level;
+    return sources;
+}
+
+ScenePlayHarness::Play Play(int renderingPath, bool excludedLayer, int lampRenderMode = kImportant)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    EXPECT_TRUE(harness.Build(SceneSources(renderingPath, excludedLayer, lampRenderMode), {}, log)) << log;
+    ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_GT(play.frame.width, 0) << play.log;
+    return play;
+}
+
+int Difference(const uint8_t* a, const uint8_t* b)
+{
+    int difference = 0;
+    for (int c = 0; c < 3; ++c)
+        difference = std::max(difference, std::abs(int(a[c]) - int(b[c])));
+    return difference;
+}
+
+// Pixels of two frames of one size that differ by more than the tolerance.
+int DifferingPixels(const ScenePlayHarness::Frame& a, const ScenePlayHarness::Frame& b)
+{
+    int differing = 0;
+    for (int y = 0; y < a.height; ++y)
+    {
+        for (int x = 0; x < a.width; ++x)
+            differing += Difference(a.Pixel(x, y), b.Pixel(x, y)) > kPathTolerance ? 1 : 0;
+    }
+    return differing;
+}
+} // namespace
+
+// The same scene through both paths: every pixel agrees within the tolerance, the lit sphere shows
+// the point light's blue, the forward-only cube is drawn by the leftover pass, the sphere on the
+// excluded layer stays without the blue.
+TEST(DeferredScenePlayer, DeferredShadingMatchesTheForwardPictureOfTheSameScene)
+{
+    const ScenePlayHarness::Play forward = Play(kForwardPath, true);
+    const ScenePlayHarness::Play deferred = Play(kDeferredPath, true);
+    ASSERT_GT(forward.frame.width, 0);
+    ASSERT_EQ(deferred.frame.width, forward.frame.width);
+    ASSERT_EQ(deferred.frame.height, forward.frame.height);
+    EXPECT_EQ(ScenePlayHarness::CountIn(deferred.log, "draws forward"), 0u) << deferred.log;
+    const int w = forward.frame.width, h = forward.frame.height;
+    // The forward picture is multisampled and the G-buffer is not: object edges differ, so only
+    // pixels whose forward neighbours agree with them are compared.
+    int worst = 0, off = 0, compared = 0;
+    for (int y = 1; y + 1 < h; ++y)
+    {
+        for (int x = 1; x + 1 < w; ++x)
+        {
+            const uint8_t* f = forward.frame.Pixel(x, y);
+            if (Difference(f, forward.frame.Pixel(x - 1, y)) > kPathTolerance || Difference(f, forward.frame.Pixel(x + 1, y)) > kPathTolerance ||
+                Difference(f, forward.frame.Pixel(x, y - 1)) > kPathTolerance || Difference(f, forward.frame.Pixel(x, y + 1)) > kPathTolerance)
+                continue;
+            const int d = Difference(f, deferred.frame.Pixel(x, y));
+            worst = std::max(worst, d);
+            off += d > kPathTolerance ? 1 : 0;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, w * h * 9 / 10);
+    EXPECT_EQ(off, 0) << "worst difference " << worst;
+    // Places in the picture (portrait): the lit sphere's side facing the lamp, the far sphere's side
+    // facing it, the cube.
+    const uint8_t* lampSide = deferred.frame.Pixel(w * 28 / 100, h * 43 / 100);
+    EXPECT_GT(int(lampSide[2]), int(lampSide[0]) + 30) << "the point light's blue on the sphere";
+    const uint8_t* excluded = deferred.frame.Pixel(w * 69 / 100, h * 22 / 100);
+    EXPECT_LE(int(excluded[2]), int(excluded[0])) << "no blue on the layer the lamp leaves out";
+    const uint8_t* cube = deferred.frame.Pixel(w * 79 / 100, h * 80 / 100);
+    EXPECT_EQ(int(cube[1]), 255);
+    EXPECT_EQ(int(cube[0]), 0);
+}
+
+// The deferred loop lights every visible light per pixel whatever its render mode: the lamp made
+// "not important" changes the forward picture (no longer per pixel) and leaves the deferred one.
+TEST(DeferredScenePlayer, DeferredShadingLightsEveryLightPerPixel)
+{
+    const ScenePlayHarness::Play forwardImportant = Play(kForwardPath, false);
+    const ScenePlayHarness::Play forwardVertex = Play(kForwardPath, false, kNotImportant);
+    const ScenePlayHarness::Play deferredImportant = Play(kDeferredPath, false);
+    const ScenePlayHarness::Play deferredVertex = Play(kDeferredPath, false, kNotImportant);
+    ASSERT_GT(forwardImportant.frame.width, 0);
+    for (const ScenePlayHarness::Play* play : {&forwardVertex, &deferredImportant, &deferredVertex})
+        ASSERT_EQ(play->frame.rgba.size(), forwardImportant.frame.rgba.size());
+    const int w = forwardImportant.frame.width;
+    EXPECT_GT(DifferingPixels(forwardImportant.frame, forwardVertex.frame), w * 20) << "the forward lamp left per-pixel lighting";
+    EXPECT_EQ(DifferingPixels(deferredImportant.frame, deferredVertex.frame), 0);
+}
