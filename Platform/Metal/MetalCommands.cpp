@@ -439,6 +439,7 @@ void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, uint64_t offset
     if (m_Ended || buffer == nullptr || index >= kMTLMaxBufferArguments)
         return;
     m_Buffer.Keep(buffer);
+    m_Record.vertexBufferSets++;
     const VkBuffer vulkanBuffer = buffer->vulkanBuffer();
     const VkDeviceSize vulkanOffset = offset;
     vkCmdBindVertexBuffers(m_Commands, static_cast<uint32_t>(index), 1, &vulkanBuffer, &vulkanOffset);

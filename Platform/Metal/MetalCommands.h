@@ -93,6 +93,7 @@ public:
         MTLScissorRect scissor;
         int depthStencilSets = 0;
         int pipelineSets = 0;
+        int vertexBufferSets = 0;
     };
     const Record& record() const { return m_Record; }
     int drawCount() const { return m_Draws; }

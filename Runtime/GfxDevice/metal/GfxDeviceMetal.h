@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -24,6 +25,9 @@ extern bool MetalShaderDebugLogging;
 constexpr int kMetalFramesInFlight = 4;
 // Draws whose layout has no colour read four ones from this stream.
 constexpr uint8_t kMetalDefaultVertexColorStream = 4;
+constexpr int kMetalVertexStreams = 4;
+// Buffer argument indices per shader stage.
+constexpr int kMetalBufferIndexCount = 31;
 
 // What is being encoded now.
 struct MetalCommandState
@@ -43,6 +47,18 @@ struct DeviceBlendStateMetal : DeviceBlendState {};
 struct DeviceDepthStateMetal : DeviceDepthState {};
 struct DeviceStencilStateMetal : DeviceStencilState {};
 struct DeviceRasterStateMetal : DeviceRasterState {};
+
+// Operation groups not built yet; each says once that it is not supported.
+enum MetalPendingOperation
+{
+    kMetalPendingTextures,
+    kMetalPendingPrograms,
+    kMetalPendingUploads,
+    kMetalPendingReadback,
+    kMetalPendingCopy,
+    kMetalPendingShaderArguments,
+    kMetalPendingCount,
+};
 
 // The render pipeline cache key; zero-filled, compared as bytes.
 struct MetalPipelineKey
@@ -156,6 +172,37 @@ public:
     MTLDepthStencilState* GetCachedDepthStencilState(const MetalDepthStencilKey& key) const;
     int GetStencilReference() const { return m_StencilRef; }
     MTLRenderPipelineState* GetCurrentPipelineState() const { return m_CurrentPipeline; }
+    // The key of the last PrepareDraw (its vertex buffer base and default-stream flag steer the draw).
+    const MetalPipelineKey& GetLastPipelineKey() const { return m_LastPipelineKey; }
+
+    // --- Buffers and draws (DrawsMetal.cpp) ---
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int dataKind, size_t size, const void* data, int flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    NativeHandle GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    NativeHandle GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                         uint32_t offset) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    // Binds a buffer to a stage (0 compute, 1 vertex, 2 fragment) at a buffer index and records it.
+    void BindStageBuffer(int stage, MTLRenderCommandEncoder* encoder, MTLBuffer* buffer, uint64_t offset, int index);
+    struct StageBufferBinding
+    {
+        MTLBuffer* buffer = nullptr;
+        uint64_t offset = 0;
+    };
+    const StageBufferBinding& GetStageBufferBinding(int stage, int index) const { return m_StageBuffers[stage][index]; }
 
     // --- Render passes and surfaces (RenderPassesMetal.cpp) ---
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
@@ -217,9 +264,10 @@ public:
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
     void BeforeDrawCall() override;
     void SendDeviceEventToPlugins(int event) override;
-    DynamicVBO* CreateDynamicVBO() override;
 
 private:
+    void ClearStageBufferRecords();
+    void LogPendingOnce(MetalPendingOperation group, const char* text);
     void EnsureCommandBuffer();
     void BeginCommandBuffer();
     void CommitCommandBuffer(bool wait);
@@ -236,6 +284,10 @@ private:
     MTLRef<MTLBuffer> m_DefaultVertexColorBuffer;
     ChannelInfo m_DefaultVertexChannel{};
     bool m_LoggedConstantBufferFailure = false;
+    bool m_LoggedBufferFailure = false;
+    VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
+    StageBufferBinding m_StageBuffers[3][kMetalBufferIndexCount];
+    MetalPipelineKey m_LastPipelineKey{};
     MTLRef<MTLCommandQueue> m_Queue;
     MetalCommandState m_Commands;
     Semaphore m_FrameSemaphore;
@@ -269,7 +321,7 @@ private:
     RectInt m_Viewport, m_Scissor;               // as the engine gave them
     RectInt m_AppliedViewport, m_AppliedScissor; // top-left origin on the back buffer
     int m_PassCount = 0;
-    bool m_LoggedPending[8] = {};
+    bool m_LoggedPending[kMetalPendingCount] = {};
     // Failures the layer reported, each logged once: a frame's command buffer that failed (set by its
     // completion handler), a surface texture that could not be made.
     std::atomic<bool> m_CommandBufferFailed{false};

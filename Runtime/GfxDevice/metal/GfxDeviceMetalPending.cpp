@@ -6,40 +6,25 @@
 // plug-in interface. Until then each one says once that it is not supported and does nothing, so a
 // caller sees no success: creation answers null, queries false.
 
-namespace
+void GfxDeviceMetal::LogPendingOnce(MetalPendingOperation group, const char* text)
 {
-enum PendingOperation
-{
-    kPendingTextures,
-    kPendingPrograms,
-    kPendingUploads,
-    kPendingReadback,
-    kPendingCopy,
-    kPendingCount,
-};
+    if (m_LoggedPending[group])
+        return;
+    m_LoggedPending[group] = true;
+    ConsolePrintf("Metal: %s is not supported yet\n", text);
 }
 
-static_assert(kPendingCount <= 8, "one flag per operation group");
-
-#define TAVIX_METAL_PENDING(group, text)               \
-    do                                                 \
-    {                                                  \
-        if (!m_LoggedPending[group])                   \
-        {                                              \
-            m_LoggedPending[group] = true;             \
-            ConsolePrintf("Metal: %s is not supported yet\n", text); \
-        }                                              \
-    } while (false)
+#define TAVIX_METAL_PENDING(group, text) LogPendingOnce(group, text)
 
 void GfxDeviceMetal::SetTextures(int, int count, const TextureBinding*)
 {
     if (count > 0)
-        TAVIX_METAL_PENDING(kPendingTextures, "texture binding");
+        TAVIX_METAL_PENDING(kMetalPendingTextures, "texture binding");
 }
 
 void GfxDeviceMetal::SetTextureParams(TextureID, int, int, int, int, bool, int, float, int)
 {
-    TAVIX_METAL_PENDING(kPendingTextures, "texture binding");
+    TAVIX_METAL_PENDING(kMetalPendingTextures, "texture binding");
 }
 
 void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet&)
@@ -75,22 +60,22 @@ void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const
 
 void GfxDeviceMetal::UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
+    TAVIX_METAL_PENDING(kMetalPendingUploads, "texture upload");
 }
 
 void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int, int, int, int, int, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
+    TAVIX_METAL_PENDING(kMetalPendingUploads, "texture upload");
 }
 
 void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t, int)
 {
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
+    TAVIX_METAL_PENDING(kMetalPendingUploads, "texture upload");
 }
 
 void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
 {
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
+    TAVIX_METAL_PENDING(kMetalPendingUploads, "texture upload");
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID)
@@ -113,28 +98,23 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
 
 bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
 {
-    TAVIX_METAL_PENDING(kPendingReadback, "read-back");
+    TAVIX_METAL_PENDING(kMetalPendingReadback, "read-back");
     return false;
 }
 
 bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingReadback, "read-back");
+    TAVIX_METAL_PENDING(kMetalPendingReadback, "read-back");
     return false;
 }
 
 void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingCopy, "frame-buffer copy");
+    TAVIX_METAL_PENDING(kMetalPendingCopy, "frame-buffer copy");
 }
 
 void GfxDeviceMetal::BeforeDrawCall()
 {
     // The built-in matrices land in constant buffers, which come with the GPU programs.
     EnsureRenderPass();
-}
-
-DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
-{
-    return CreateUnbackedDynamicVBO();
 }

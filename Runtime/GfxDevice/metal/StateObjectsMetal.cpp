@@ -31,8 +31,8 @@ constexpr MTLVertexFormat kVertexFormats[4][4] = {
     {MTLVertexFormatInvalid, MTLVertexFormatUChar2, MTLVertexFormatUChar3, MTLVertexFormatUChar4},
 };
 constexpr uint8_t kWriteAll = 15;
-constexpr int kVertexStreams = 4;
-constexpr int kDefaultStream = 4;
+constexpr int kVertexStreams = kMetalVertexStreams;
+constexpr int kDefaultStream = kMetalDefaultVertexColorStream;
 constexpr uint64_t kDefaultStreamStride = 16;
 const MetalVertexChannel kDefaultChannel{kDefaultStream, 0, 0, 4};
 
@@ -219,6 +219,7 @@ void GfxDeviceMetal::InvalidateState()
     m_TextureRebind = true;
     m_CurrentPipeline = nullptr;
     m_StencilRef = -1;
+    ClearStageBufferRecords();
 }
 
 void GfxDeviceMetal::SetMetalPrograms(const GpuProgramMetal* vertex, const GpuProgramMetal* fragment)
@@ -377,6 +378,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
             key.needsDefaultStream = 1;
     key.vertexBufferBase = m_Programs[1] != nullptr ? m_Programs[1]->GetVertexBufferBase() : 0;
 
+    m_LastPipelineKey = key;
     MTLRenderPipelineState* pipeline = GetPipelineState(key);
     BeforeDrawCall();
     if (pipeline == nullptr)
