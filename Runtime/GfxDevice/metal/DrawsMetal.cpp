@@ -129,9 +129,9 @@ void GfxDeviceMetal::BindStageBuffer(int stage, MTLRenderCommandEncoder* encoder
     // Every call binds: the records serve the pass break, not suppression.
     if (stage == kStageVertex && encoder != nullptr)
         encoder->setVertexBuffer(buffer, offset, static_cast<uint64_t>(index));
-    else if (stage == kStageFragment)
-        LogPendingOnce(kMetalPendingShaderArguments, "binding buffers to the fragment stage");
-    else
+    else if (stage == kStageFragment && encoder != nullptr)
+        encoder->setFragmentBuffer(buffer, offset, static_cast<uint64_t>(index));
+    else if (stage != kStageVertex && stage != kStageFragment)
         return; // compute encoders come with compute
     m_StageBuffers[stage][index] = StageBufferBinding{buffer, offset};
 }

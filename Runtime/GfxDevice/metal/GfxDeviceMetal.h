@@ -9,6 +9,7 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
@@ -52,11 +53,9 @@ struct DeviceRasterStateMetal : DeviceRasterState {};
 enum MetalPendingOperation
 {
     kMetalPendingTextures,
-    kMetalPendingPrograms,
     kMetalPendingUploads,
     kMetalPendingReadback,
     kMetalPendingCopy,
-    kMetalPendingShaderArguments,
     kMetalPendingCount,
 };
 
@@ -175,6 +174,22 @@ public:
     // The key of the last PrepareDraw (its vertex buffer base and default-stream flag steer the draw).
     const MetalPipelineKey& GetLastPipelineKey() const { return m_LastPipelineKey; }
 
+    // --- GPU programs and constant buffers (ConstantBuffersMetal.cpp) ---
+    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
+    void SetShaderProgramName(GpuProgram* program, const char* name) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    bool IsShaderActive(int stage) override;
+    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
+                                  const uint8_t* const* parameterBuffers) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    // The built-in matrices into the draw's block, its constant buffers bound, the block copied forward.
+    void BeforeDrawCall() override;
+    // Writes one program's parameter stream into its constant-buffer slots and sets its textures.
+    void ApplyProgramParameters(int stage, const GpuProgramParamLayout& layout, const uint8_t* stream);
+    void BindConstantBuffer(int stage, MTLRenderCommandEncoder* encoder, int bindIndex);
+    const GpuProgramMetal* GetActiveProgram(int stage) const { return m_Programs[stage]; }
+
     // --- Buffers and draws (DrawsMetal.cpp) ---
     GfxBuffer* CreateIndexBuffer() override;
     GfxBuffer* CreateVertexBuffer() override;
@@ -243,12 +258,6 @@ public:
     void SetTextures(int stage, int count, const TextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
                           int colorSpace, float mipBias, int compareMode) override;
-    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
-    bool IsShaderActive(int stage) override;
-    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
-    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
-                                  const uint8_t* const* parameterBuffers) override;
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
                          int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
@@ -262,11 +271,13 @@ public:
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
-    void BeforeDrawCall() override;
     void SendDeviceEventToPlugins(int event) override;
 
 private:
     void ClearStageBufferRecords();
+    void AddConstantBufferSlots(int stage, const GpuProgramParamLayout& layout);
+    // Where the constant buffer's slot of the stage lies in the current block; null without one.
+    uint8_t* ConstantBufferSlot(int stage, const ConstantBufferParameter& cb);
     void LogPendingOnce(MetalPendingOperation group, const char* text);
     void EnsureCommandBuffer();
     void BeginCommandBuffer();
@@ -313,7 +324,9 @@ private:
     bool m_SRGBWrite = false;
     bool m_TextureRebind = true;
     MTLRenderPipelineState* m_CurrentPipeline = nullptr;
-    const GpuProgramMetal* m_Programs[3] = {}; // by stage: 0 compute, 1 vertex, 2 fragment
+    // By stage: 0 compute, 1 vertex, 2 fragment, 3-5.
+    const GpuProgramMetal* m_Programs[ConstantBufferRing::kStageCount] = {};
+    const GpuProgramParamLayout* m_Layouts[ConstantBufferRing::kStageCount] = {};
 
     // Render targets.
     GfxRenderTargetSetup m_CurrentSetup{};

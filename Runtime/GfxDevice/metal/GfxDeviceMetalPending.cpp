@@ -27,36 +27,6 @@ void GfxDeviceMetal::SetTextureParams(TextureID, int, int, int, int, bool, int, 
     TAVIX_METAL_PENDING(kMetalPendingTextures, "texture binding");
 }
 
-void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet&)
-{
-    EnsureRenderPass();
-}
-
-GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output)
-{
-    // The Metal program type is not built yet, so every type comes back unsupported (null).
-    return CreateGpuProgramOfType(GetRenderer(), programType, source, output);
-}
-
-bool GfxDeviceMetal::IsShaderActive(int stage)
-{
-    return stage >= 0 && stage < 3 && m_Programs[stage] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(ShadeForm::SubProgram* subProgram)
-{
-    DeleteShadeFormSubProgram(subProgram);
-}
-
-void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const*, const uint8_t* const*)
-{
-    EnsureRenderPass();
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        GpuProgram* program = programs != nullptr ? programs[stage] : nullptr;
-        m_Programs[stage] = program != nullptr && program->GetKind() == kGpuProgramKindMetal ? static_cast<GpuProgramMetal*>(program) : nullptr;
-    }
-}
 
 void GfxDeviceMetal::UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t, int, int)
 {
@@ -113,8 +83,3 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceHandle, RenderSurface
     TAVIX_METAL_PENDING(kMetalPendingCopy, "frame-buffer copy");
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    // The built-in matrices land in constant buffers, which come with the GPU programs.
-    EnsureRenderPass();
-}

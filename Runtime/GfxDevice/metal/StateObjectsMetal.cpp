@@ -222,11 +222,6 @@ void GfxDeviceMetal::InvalidateState()
     ClearStageBufferRecords();
 }
 
-void GfxDeviceMetal::SetMetalPrograms(const GpuProgramMetal* vertex, const GpuProgramMetal* fragment)
-{
-    m_Programs[1] = vertex;
-    m_Programs[2] = fragment;
-}
 
 // --- The caches ---
 
