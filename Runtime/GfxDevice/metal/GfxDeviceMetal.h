@@ -29,6 +29,15 @@ constexpr uint8_t kMetalDefaultVertexColorStream = 4;
 constexpr int kMetalVertexStreams = 4;
 // Buffer argument indices per shader stage.
 constexpr int kMetalBufferIndexCount = 31;
+constexpr int kMetalTextureStages = 6;
+constexpr int kMetalTextureSlots = 32;
+
+struct MetalTextureEntry;
+// Mip levels an upload makes: those not smaller than the upload format's smallest side (at least 1).
+int MetalUploadLevelCount(int uploadFormat, int dimension, int mipCount);
+// The layer's pixel format for a texture format (Invalid when it has none) and the format its data is
+// uploaded as.
+MTLPixelFormat MetalTexturePixelFormat(int format, bool sRGB, int* uploadFormat);
 
 // What is being encoded now.
 struct MetalCommandState
@@ -52,8 +61,6 @@ struct DeviceRasterStateMetal : DeviceRasterState {};
 // Operation groups not built yet; each says once that it is not supported.
 enum MetalPendingOperation
 {
-    kMetalPendingTextures,
-    kMetalPendingUploads,
     kMetalPendingReadback,
     kMetalPendingCopy,
     kMetalPendingCount,
@@ -174,6 +181,36 @@ public:
     // The key of the last PrepareDraw (its vertex buffer base and default-stream flag steer the draw).
     const MetalPipelineKey& GetLastPipelineKey() const { return m_LastPipelineKey; }
 
+    // --- Textures and samplers (TexturesMetal.cpp) ---
+    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
+                          int colorSpace, float mipBias, int compareMode) override;
+    void RegisterNativeTexture(TextureID texture, NativeHandle nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    NativeHandle GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
+                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                                int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format, int mipCount,
+                           uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
+                                int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    // The id's entry takes the texture (retained), made from the pool when the id has none.
+    void RegisterNativeTextureMetal(TextureID texture, MTLTexture* native);
+    MTLTexture* GetMetalTexture(TextureID texture) const;
+    // The cached sampler of an entry's settings, made on a miss.
+    MTLSamplerState* GetSamplerState(const MetalTextureEntry& entry);
+    bool BindTexture(int stage, int textureSlot, int samplerSlot, TextureID texture, MTLRenderCommandEncoder* encoder);
+    size_t GetSamplerCacheSize() const { return m_Samplers.size(); }
+    TextureID GetBoundTexture(int stage, int slot) const { return m_BoundTextures[stage][slot]; }
+
     // --- GPU programs and constant buffers (ConstantBuffersMetal.cpp) ---
     GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
     void SetShaderProgramName(GpuProgram* program, const char* name) override;
@@ -255,18 +292,6 @@ public:
 
     // --- Operations of the parts still to come (GfxDeviceMetalPending.cpp): each logs once that
     // it is not supported yet and does nothing; queries answer false or null. ---
-    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
-    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
-                          int colorSpace, float mipBias, int compareMode) override;
-    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
-                                int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format, int mipCount,
-                           uint32_t uploadFlags, int colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format,
-                         int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceHandle color) override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
@@ -275,6 +300,9 @@ public:
 
 private:
     void ClearStageBufferRecords();
+    void RebindTextures();
+    void UploadTextureData(TextureID texture, int dimension, int format, const uint8_t* data, size_t size, size_t sliceStride,
+                           int width, int height, int depthOrSlices, int mipCount, int colorSpace);
     void AddConstantBufferSlots(int stage, const GpuProgramParamLayout& layout);
     // Where the constant buffer's slot of the stage lies in the current block; null without one.
     uint8_t* ConstantBufferSlot(int stage, const ConstantBufferParameter& cb);
@@ -299,6 +327,8 @@ private:
     VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
     StageBufferBinding m_StageBuffers[3][kMetalBufferIndexCount];
     MetalPipelineKey m_LastPipelineKey{};
+    std::map<uint64_t, MTLRef<MTLSamplerState>> m_Samplers;
+    TextureID m_BoundTextures[kMetalTextureStages][kMetalTextureSlots] = {};
     MTLRef<MTLCommandQueue> m_Queue;
     MetalCommandState m_Commands;
     Semaphore m_FrameSemaphore;

@@ -332,6 +332,8 @@ MTLDepthStencilState* GfxDeviceMetal::GetCachedDepthStencilState(const MetalDept
 bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, const VertexStreamSource* streams, int streamCount,
                                  uint32_t channelMask)
 {
+    // A draw straight after a target change has no pass yet.
+    EnsureRenderPass();
     MTLRenderCommandEncoder* encoder = m_Commands.renderEncoder.get();
     if (encoder == nullptr)
         return false;
@@ -416,7 +418,9 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
         encoder->setTriangleFillMode(m_Wireframe ? MTLTriangleFillModeLines : MTLTriangleFillModeFill);
     }
 
-    // Texture rebinding arrives with the textures; nothing is bound yet.
+    // After a pass break every bound texture goes to the new encoder.
+    if (m_TextureRebind)
+        RebindTextures();
     m_TextureRebind = false;
     return true;
 }
