@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "Bench/Runtime/GfxDevice/GLESDrawBenchScope.h"
-#include "Classes/MetalHelper.h"
+#include "Bench/Runtime/GfxDevice/MetalBenchScope.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Tests/Common/MetalChunkPrograms.h"
 
 // 1,000 small draws, each with its pass set and a new colour written through the program's layout,
 // on the Metal device over Mesa's software Vulkan device against the same frame on the GLES device
@@ -17,41 +18,16 @@
 namespace
 {
 constexpr int kDraws = 1000;
-constexpr int kSide = 64;
 
 float Shade(int i)
 {
     return static_cast<float>(i % 256) / 255.0f;
 }
 
-std::string ChunkData(const char* entry, const char* source)
-{
-    std::string data(4, '\0');
-    data += entry;
-    data.push_back('\0');
-    const uint32_t offset = static_cast<uint32_t>(data.size());
-    std::memcpy(data.data(), &offset, 4);
-    return data + source;
-}
-
-const char* const kPositionVertex = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-void main() { gl_Position = vec4(inPosition, 1.0); }
-#endif
-)";
-const char* const kColorFragment = R"(#version 450
-#ifdef FRAGMENT
-layout(set = 0, binding = 8) uniform Globals { vec4 _Color; };
-layout(location = 0) out vec4 outColor;
-void main() { outColor = _Color; }
-#endif
-)";
-
 struct MetalDrawBenchScope
 {
+    MetalBenchScope base;
     GfxDeviceMetal* device = nullptr;
-    RenderSurfaceHandle color = nullptr;
     GpuProgram* vertex = nullptr;
     GpuProgram* fragment = nullptr;
     GfxBuffer* vertices = nullptr;
@@ -68,22 +44,16 @@ struct MetalDrawBenchScope
 
     bool Begin(benchmark::State& state)
     {
-        InstallMetalShellHooks();
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
-        if (device == nullptr)
-        {
-            state.SkipWithError("no Vulkan device");
+        if (!base.Begin(state))
             return false;
-        }
-        SetGfxDevice(device);
+        device = base.device;
         CreateGpuProgramOutput output;
-        const std::string vertexData = ChunkData("vertex", kPositionVertex), fragmentData = ChunkData("fragment", kColorFragment);
+        const std::string vertexData = MetalProgramData("vertex", kMetalChunkPositionVertex), fragmentData = MetalProgramData("fragment", kMetalChunkColorFragment);
         vertex = device->CreateGpuProgram(kGpuProgramTypeMetalVertex, core::string(vertexData.data(), vertexData.size()), output);
         fragment = device->CreateGpuProgram(kGpuProgramTypeMetalFragment, core::string(fragmentData.data(), fragmentData.size()), output);
         const int cb = fragmentLayout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
         fragmentLayout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
         colorName = ShaderPropertyID("_Color");
-        color = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
         vertices = device->CreateVertexBuffer();
         streams.buffer = vertices;
         device->UpdateBuffer(vertices, 0, 0, sizeof(kBenchTriangle), kBenchTriangle, 0);
@@ -104,10 +74,6 @@ struct MetalDrawBenchScope
         device->DeleteBuffer(indices);
         device->DestroyGpuProgram(vertex);
         device->DestroyGpuProgram(fragment);
-        device->DestroyRenderSurface(color);
-        SetGfxDevice(nullptr);
-        TAVIX_DELETE(device, MemoryLabel::GfxDevice);
-        ShellDestroyMetal();
     }
     void SetPass()
     {
@@ -128,7 +94,7 @@ void BM_MetalDeviceDrawsWithSetPassAndUniforms(benchmark::State& state)
     GfxDeviceMetal& device = *scope.device;
     GfxRenderTargetSetup setup;
     std::memset(&setup, 0, sizeof(setup));
-    setup.color[0] = scope.color;
+    setup.color[0] = scope.base.colors[0];
     setup.colorCount = 1;
     setup.cubemapFace = -1;
     for (auto _ : state)

@@ -9,32 +9,13 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
 
 // GPU programs from the Metal shader chunk and the constant-buffer blocks their parameters go to.
 namespace
 {
 using namespace metal_test;
-
-// Program data: the source offset, the entry point's name, the source.
-std::string ProgramData(const std::string& entryPoint, const std::string& source, int64_t offsetOverride = -1)
-{
-    std::string data(4, '\0');
-    data += entryPoint;
-    data.push_back('\0');
-    const uint32_t offset = offsetOverride >= 0 ? static_cast<uint32_t>(offsetOverride) : static_cast<uint32_t>(data.size());
-    for (int i = 0; i < 4; ++i)
-        data[i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
-    return data + source;
-}
-
-const char* const kFragmentSource = R"(#version 450
-#ifdef FRAGMENT
-layout(set = 0, binding = 8) uniform Globals { vec4 _Color; };
-layout(location = 0) out vec4 outColor;
-void main() { outColor = _Color; }
-#endif
-)";
 
 const char* const kVertexSource = R"(#version 450
 #ifdef VERTEX
@@ -89,7 +70,7 @@ protected:
 
 TEST_F(MetalProgramsTest, ProgramDataGivesAFunctionOnlyWhenItsSourceLiesInside)
 {
-    const std::string good = ProgramData("fragment", kFragmentSource);
+    const std::string good = MetalProgramData("fragment", kMetalChunkColorFragment);
     struct Case
     {
         const char* what;
@@ -98,9 +79,9 @@ TEST_F(MetalProgramsTest, ProgramDataGivesAFunctionOnlyWhenItsSourceLiesInside)
     };
     const Case cases[] = {
         {"well formed", good, true},
-        {"offset at the end", ProgramData("fragment", kFragmentSource, static_cast<int64_t>(good.size())), false},
-        {"offset past the end", ProgramData("fragment", kFragmentSource, 0x7FFFFFFF), false},
-        {"offset inside the header", ProgramData("fragment", kFragmentSource, 2), false},
+        {"offset at the end", MetalProgramData("fragment", kMetalChunkColorFragment, static_cast<int64_t>(good.size())), false},
+        {"offset past the end", MetalProgramData("fragment", kMetalChunkColorFragment, 0x7FFFFFFF), false},
+        {"offset inside the header", MetalProgramData("fragment", kMetalChunkColorFragment, 2), false},
         {"shorter than the offset", good.substr(0, 3), false},
         {"empty", std::string(), false},
     };
@@ -114,7 +95,7 @@ TEST_F(MetalProgramsTest, ProgramDataGivesAFunctionOnlyWhenItsSourceLiesInside)
         EXPECT_EQ(program->GetFunction() != nullptr, c.hasFunction) << c.what;
         EXPECT_EQ(program->IsSupported(), c.hasFunction) << c.what;
     }
-    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ProgramData("vertex", kVertexSource));
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, MetalProgramData("vertex", kVertexSource));
     EXPECT_EQ(vertex->GetStage(), kMetalStageVertex);
     EXPECT_TRUE(vertex->IsSupported());
     EXPECT_EQ(vertex->GetAttributeIndex(0), 0) << "channel c at input location c";
@@ -127,14 +108,14 @@ TEST_F(MetalProgramsTest, CompileErrorsAndMissingEntryPointsAreLoggedAndLeaveThe
 {
     {
         ConsoleCapture console;
-        GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, ProgramData("main", kFragmentSource));
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, MetalProgramData("main", kMetalChunkColorFragment));
         EXPECT_FALSE(program->IsSupported());
         EXPECT_EQ(console.Text(), "Metal: Failed to get shader entry point 'main'\n");
     }
     {
         ConsoleCapture console;
         const std::string broken = "#version 450\n#ifdef FRAGMENT\nvoid main() { undefinedCall(); }\n#endif";
-        GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, ProgramData("fragment", broken));
+        GpuProgramMetal* program = Create(kGpuProgramTypeMetalFragment, MetalProgramData("fragment", broken));
         EXPECT_FALSE(program->IsSupported());
         EXPECT_EQ(program->GetFunction(), nullptr);
         EXPECT_TRUE(console.Contains("Compilation failed\n")) << console.Text();
@@ -154,7 +135,7 @@ protected:
             return;
         device->BeginFrame();
         device->SetRenderTargets(Setup(Color(8, 8), nullptr));
-        fragment = Create(kGpuProgramTypeMetalFragment, ProgramData("fragment", kFragmentSource));
+        fragment = Create(kGpuProgramTypeMetalFragment, MetalProgramData("fragment", kMetalChunkColorFragment));
     }
     void Use(const GpuProgramParamLayout& layout, const Stream* stream)
     {
@@ -295,13 +276,7 @@ TEST_F(MetalConstantBuffersTest, AConstantBufferLargerThanARingBufferIsRefusedAn
 // The chunk's programs drawn for real: the colour comes from the fragment stage's constant buffer.
 TEST_F(MetalConstantBuffersTest, AProgramFromTheChunkDrawsItsConstantColour)
 {
-    const char* const position = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-void main() { gl_Position = vec4(inPosition, 1.0); }
-#endif
-)";
-    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, ProgramData("vertex", position));
+    GpuProgramMetal* vertex = Create(kGpuProgramTypeMetalVertex, MetalProgramData("vertex", kMetalChunkPositionVertex));
     ASSERT_TRUE(vertex->IsSupported());
     GpuProgramParamLayout layout;
     const int cb = layout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
@@ -320,19 +295,10 @@ void main() { gl_Position = vec4(inPosition, 1.0); }
     device->SetShadersOnRenderThread(stages, layouts, streams);
     EXPECT_TRUE(device->IsShaderActive(kMetalStageVertex));
 
-    const float vertices[] = {-1, -1, 0.5f, 3, -1, 0.5f, -1, 3, 0.5f};
-    GfxBuffer* buffer = device->CreateVertexBuffer();
-    device->UpdateBuffer(buffer, 0, 0, sizeof(vertices), vertices, 0);
-    VertexChannelLayout channels{};
-    channels.channels[kChannelPosition] = ChannelInfo{0, 0, 0, 3};
-    ChannelAssigns assigns;
-    assigns.Bind(kChannelPosition);
-    const VertexStreamSource streamSource{buffer, 12};
-    const DrawBuffersRange range{kPrimitiveTriangles, 0, 0, 0, 0, 3, 1, 0};
-    device->DrawBuffers(nullptr, &streamSource, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+    MetalFullScreenTriangle triangle(*device);
+    triangle.Draw();
     device->SubmitAndWait();
     EXPECT_EQ(ReadPixel(TextureOf(surfaces.front()), 4, 4), (Pixel{0, 255, 255, 255}));
-    device->DeleteBuffer(buffer);
 
     device->DestroyGpuProgram(vertex);
     programs.erase(std::find(programs.begin(), programs.end(), vertex));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Classes/MetalHelper.h"
+#include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Tests/Common/MetalColorShader.h"
@@ -149,5 +150,37 @@ protected:
     std::unique_ptr<GpuProgramMetal> vertexProgram, fragmentProgram;
     VertexDeclarationMetal declaration;
     MTLRef<MTLBuffer> buffer;
+};
+
+// A triangle over the whole target, positions only, drawn through DrawBuffers.
+class MetalFullScreenTriangle
+{
+public:
+    explicit MetalFullScreenTriangle(GfxDeviceMetal& device) : m_Device(device)
+    {
+        const float vertices[] = {-1, -1, 0.5f, 3, -1, 0.5f, -1, 3, 0.5f};
+        m_Buffer = device.CreateVertexBuffer();
+        device.UpdateBuffer(m_Buffer, 0, 0, sizeof(vertices), vertices, 0);
+        VertexChannelLayout channels{};
+        channels.channels[kChannelPosition] = ChannelInfo{0, 0, 0, 3};
+        m_Declaration = device.GetVertexDeclaration(channels);
+        m_Assigns.Bind(kChannelPosition);
+    }
+    ~MetalFullScreenTriangle() { m_Device.DeleteBuffer(m_Buffer); }
+    MetalFullScreenTriangle(const MetalFullScreenTriangle&) = delete;
+    MetalFullScreenTriangle& operator=(const MetalFullScreenTriangle&) = delete;
+
+    void Draw()
+    {
+        const VertexStreamSource source{m_Buffer, 12};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 0, 0, 0, 3, 1, 0};
+        m_Device.DrawBuffers(nullptr, &source, 1, &range, 1, m_Declaration, m_Assigns);
+    }
+
+private:
+    GfxDeviceMetal& m_Device;
+    GfxBuffer* m_Buffer = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+    ChannelAssigns m_Assigns;
 };
 } // namespace metal_test

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/metal/TextureEntryPool.h"
 #include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
 
 // Textures and samplers on the Metal device: entries by id, uploads by format read back from the
@@ -212,20 +213,10 @@ void main() { outColor = texture(_MainTex, uv); }
 #endif
 )";
 
-std::string ChunkData(const char* entry, const char* source)
-{
-    std::string data(4, '\0');
-    data += entry;
-    data.push_back('\0');
-    const uint32_t offset = static_cast<uint32_t>(data.size());
-    std::memcpy(data.data(), &offset, 4);
-    return data + source;
-}
-
 TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
 {
     CreateGpuProgramOutput output;
-    const std::string vertexData = ChunkData("vertex", kTexturedVertex), fragmentData = ChunkData("fragment", kTexturedFragment);
+    const std::string vertexData = MetalProgramData("vertex", kTexturedVertex), fragmentData = MetalProgramData("fragment", kTexturedFragment);
     GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
     GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
     ASSERT_TRUE(vertex->IsSupported());
@@ -249,16 +240,7 @@ TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
     const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
     const uint8_t* streams[6] = {nullptr, nullptr, stream.data(), nullptr, nullptr, nullptr};
 
-    const float vertices[] = {-1, -1, 0.5f, 3, -1, 0.5f, -1, 3, 0.5f};
-    GfxBuffer* buffer = device->CreateVertexBuffer();
-    device->UpdateBuffer(buffer, 0, 0, sizeof(vertices), vertices, 0);
-    VertexChannelLayout channels{};
-    channels.channels[kChannelPosition] = ChannelInfo{0, 0, 0, 3};
-    ChannelAssigns assigns;
-    assigns.Bind(kChannelPosition);
-    const VertexStreamSource source{buffer, 12};
-    const DrawBuffersRange range{kPrimitiveTriangles, 0, 0, 0, 0, 3, 1, 0};
-    VertexDeclaration* declaration = device->GetVertexDeclaration(channels);
+    MetalFullScreenTriangle triangle(*device);
 
     device->BeginFrame();
     device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
@@ -267,18 +249,17 @@ TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
     device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
     device->SetShadersOnRenderThread(stages, layouts, streams);
     EXPECT_EQ(device->GetBoundTexture(kMetalStageFragment, 0), id);
-    device->DrawBuffers(nullptr, &source, 1, &range, 1, declaration, assigns);
+    triangle.Draw();
     // The pass break: the new encoder gets the bound texture again without a new SetTextures, and the
     // draw opens the pass itself.
     device->SetRenderTargets(Setup(second, nullptr));
-    device->DrawBuffers(nullptr, &source, 1, &range, 1, declaration, assigns);
+    triangle.Draw();
     device->SubmitAndWait();
     for (RenderSurfaceHandle target : {first, second})
     {
         EXPECT_EQ(ReadPixel(TextureOf(target), 1, 4), (Pixel{255, 0, 0, 255}));
         EXPECT_EQ(ReadPixel(TextureOf(target), 6, 4), (Pixel{0, 255, 0, 255}));
     }
-    device->DeleteBuffer(buffer);
     device->DestroyGpuProgram(vertex);
     device->DestroyGpuProgram(fragment);
 }
