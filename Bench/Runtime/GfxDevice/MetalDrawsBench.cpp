@@ -19,11 +19,6 @@ namespace
 {
 constexpr int kDraws = 1000;
 
-float Shade(int i)
-{
-    return static_cast<float>(i % 256) / 255.0f;
-}
-
 struct MetalDrawBenchScope
 {
     MetalBenchScope base;
@@ -54,15 +49,8 @@ struct MetalDrawBenchScope
         const int cb = fragmentLayout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
         fragmentLayout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
         colorName = ShaderPropertyID("_Color");
-        vertices = device->CreateVertexBuffer();
+        declaration = UploadBenchTriangle(*device, vertices, indices);
         streams.buffer = vertices;
-        device->UpdateBuffer(vertices, 0, 0, sizeof(kBenchTriangle), kBenchTriangle, 0);
-        indices = device->CreateIndexBuffer();
-        device->UpdateBuffer(indices, 0, 0, sizeof(kBenchTriangleIndices), kBenchTriangleIndices, 0);
-        VertexChannelLayout layout;
-        std::memset(&layout, 0, sizeof(layout));
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
         channels.Bind(0);
         return vertex->IsSupported() && fragment->IsSupported();
     }
@@ -103,7 +91,7 @@ void BM_MetalDeviceDrawsWithSetPassAndUniforms(benchmark::State& state)
         device.SetRenderTargets(setup);
         for (int i = 0; i < kDraws; ++i)
         {
-            scope.sheet.SetVector(scope.colorName, Vector4f(Shade(i), 0.5f, 0.25f, 1.0f), 0);
+            scope.sheet.SetVector(scope.colorName, Vector4f(BenchShade(i), 0.5f, 0.25f, 1.0f), 0);
             scope.SetPass();
             device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
         }
@@ -118,18 +106,7 @@ void BM_GLESDeviceDrawsWithSetPassAndUniforms(benchmark::State& state)
     GLESDrawBenchScope scope;
     if (!scope.Begin(state))
         return;
-    GfxDeviceGLES& device = *scope.device;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kDraws; ++i)
-        {
-            scope.sheet.SetVector(scope.colorName, Vector4f(Shade(i), 0.5f, 0.25f, 1.0f), 0);
-            scope.BindProgram();
-            device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
-        }
-        device.GetApi().glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    RunGLESColourDraws(state, scope, kDraws, [&scope] { scope.BindProgram(); });
 }
 BENCHMARK(BM_GLESDeviceDrawsWithSetPassAndUniforms)->Unit(benchmark::kMillisecond);
 
