@@ -173,6 +173,20 @@ TEST_F(MetalTexturesTest, EntriesComeAndGoByIdAndReleasingTwiceDoesNothing)
     EXPECT_EQ(GetTextureIdMap()->Size(), 0u);
 }
 
+TEST_F(MetalTexturesTest, ARenderTextureIsSampledByItsIdUntilItGoes)
+{
+    const TextureID id = NewId();
+    RenderSurfaceHandle surface = device->CreateRenderColorSurface(id, 4, 4, 1, 1, 2, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(device->GetMetalTexture(id), TextureOf(surface));
+    RenderSurfaceHandle multisampled = device->CreateRenderColorSurface(NewId(), 4, 4, 4, 1, 2, 0, 0);
+    EXPECT_EQ(device->GetMetalTexture(ids.back()), static_cast<RenderColorSurfaceMetal*>(multisampled)->resolveTexture)
+        << "the resolved texture is the one sampled";
+    device->DestroyRenderSurface(surface);
+    device->DestroyRenderSurface(multisampled);
+    EXPECT_EQ(device->GetMetalTexture(id), nullptr);
+}
+
 TEST(TextureEntryPool, The256thEntryStartsASecondBlockAndFreedCellsAreReused)
 {
     TextureEntryPool pool;
