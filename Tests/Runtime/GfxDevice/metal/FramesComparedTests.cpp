@@ -23,6 +23,14 @@ constexpr int kFormatRGBA32 = 4;
 constexpr TextureID kMetalTextureId = 1000;
 constexpr uint8_t kRedGreen[8] = {255, 0, 0, 255, 0, 255, 0, 255};
 
+GfxBlendState AlphaBlend()
+{
+    GfxBlendState blend;
+    blend.renderTargets[0].srcBlend = blend.renderTargets[0].srcBlendAlpha = kBlendSrcAlpha;
+    blend.renderTargets[0].dstBlend = blend.renderTargets[0].dstBlendAlpha = kBlendOneMinusSrcAlpha;
+    return blend;
+}
+
 // Texture coordinates from the position, the same in both languages.
 const char* const kGLESTexturedProgram = R"(#version 300 es
 #ifdef VERTEX
@@ -57,8 +65,9 @@ void main() { outColor = texture(_MainTex, uv); }
 using FramesComparedWithGLES = ProgramGLESTest;
 
 // The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
-// program sampling texels (a 2x1 RGBA32 image) when they are given.
-std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr)
+// program sampling texels (a 2x1 RGBA32 image) when they are given; then, with an overlay colour, a
+// full-screen triangle of that colour alpha-blended over it.
+std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr)
 {
     std::vector<Pixel> pixels(kSide * kSide);
     InstallMetalShellHooks();
@@ -113,7 +122,20 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
         const VertexStreamSource source{vertices, 12};
         const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
         device->DrawBuffers(indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+        GfxBuffer* overlayVertices = device->CreateVertexBuffer();
+        if (overlay != nullptr)
+        {
+            device->SetBlendState(device->CreateBlendState(AlphaBlend()));
+            sheet.SetVector(ShaderPropertyID("_Color"), *overlay, 0);
+            stream.clear();
+            layout.WriteValues(sheet, global, stream, nullptr);
+            device->SetShadersOnRenderThread(programs, layouts, streams);
+            device->UpdateBuffer(overlayVertices, 0, 0, sizeof(kFullScreen), kFullScreen, 0);
+            const VertexStreamSource full{overlayVertices, 12};
+            device->DrawBuffers(indices, &full, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+        }
         device->SubmitAndWait();
+        device->DeleteBuffer(overlayVertices);
         static_cast<RenderColorSurfaceMetal*>(target)->texture->getBytes(pixels.data(), kSide * 4, MTLRegionMake2D(0, 0, kSide, kSide), 0, 0);
         device->DeleteBuffer(vertices);
         device->DeleteBuffer(indices);
@@ -191,6 +213,38 @@ TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
     EXPECT_EQ(gles[kSide - 8], (Pixel{0, 255, 0, 255}));
 
     const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), kRedGreen);
+    ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
+    EXPECT_EQ(CountDifferences(gles, metal), 0);
+}
+
+TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
+{
+    const Vector4f opaque(1.0f, 0.0f, 0.0f, 1.0f), transparent(0.0f, 1.0f, 0.0f, 0.5f);
+    TestProgramGLES& p = MakeProgram(kSolidColorProgram);
+    ASSERT_TRUE(p.program->IsSupported());
+    GfxBuffer* lowerLeft = MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft));
+    GfxBuffer* full = MakeBuffer(false, kFullScreen, sizeof(kFullScreen));
+    GfxBuffer* indices = MakeBuffer(true, kTriangleIndices, sizeof(kTriangleIndices));
+    VertexDeclaration* declaration = Declaration({{0, 0, 3}});
+    ClearTo(0, 0, 1);
+    Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+    ChannelAssigns channels;
+    channels.channelMask = p.channels();
+    const DrawBuffersRange range = Range(3, 3);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_Color"), opaque, 0);
+    Bind(p, sheet);
+    const VertexStreamSource first{lowerLeft, 12};
+    Device().DrawBuffers(indices, &first, 1, &range, 1, declaration, channels);
+    Device().SetBlendState(Device().CreateBlendState(AlphaBlend()));
+    sheet.SetVector(ShaderPropertyID("_Color"), transparent, 0);
+    Bind(p, sheet);
+    const VertexStreamSource second{full, 12};
+    Device().DrawBuffers(indices, &second, 1, &range, 1, declaration, channels);
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_NE(gles[8 * kSide + 8], gles[(kSide - 8) * kSide + kSide - 8]) << "over red and over blue";
+
+    const std::vector<Pixel> metal = DrawOnMetal(opaque, nullptr, &transparent);
     ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
     EXPECT_EQ(CountDifferences(gles, metal), 0);
 }
