@@ -18,7 +18,8 @@ void GfxDeviceMetal::LogPendingOnce(MetalPendingOperation group, const char* tex
 void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
 {
     RenderColorSurfaceMetal* surface = static_cast<RenderColorSurfaceMetal*>(color);
-    if (surface == nullptr || surface->texture == nullptr || !m_Commands.commandBuffer)
+    // Only a surface made with its mip chain has levels to fill.
+    if (surface == nullptr || surface->texture == nullptr || (surface->flags & kSurfaceFullMipChain) == 0 || !m_Commands.commandBuffer)
         return;
     EndRenderPass();
     MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());

@@ -187,6 +187,28 @@ TEST_F(MetalTexturesTest, ARenderTextureIsSampledByItsIdUntilItGoes)
     EXPECT_EQ(device->GetMetalTexture(id), nullptr);
 }
 
+TEST_F(MetalTexturesTest, MipsAreMadeOnlyForSurfacesWithAMipChain)
+{
+    constexpr uint32_t kFullMipChain = 0x02;
+    RenderSurfaceHandle plain = Color(8, 8);
+    surfaces.push_back(device->CreateRenderColorSurface(0, 8, 8, 1, 1, 2, 0, kFullMipChain));
+    RenderSurfaceHandle mipped = surfaces.back();
+    ASSERT_EQ(TextureOf(mipped)->mipmapLevelCount(), 4u);
+    device->BeginFrame();
+    device->SetRenderTargets(Setup(mipped, nullptr));
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->SetRenderTargets(Setup(plain, nullptr));
+    device->EnsureRenderPass();
+    device->GenerateMips(plain);
+    EXPECT_TRUE(device->IsRenderPassOpen()) << "nothing to make: the pass goes on";
+    device->GenerateMips(mipped);
+    EXPECT_FALSE(device->IsRenderPassOpen());
+    device->SubmitAndWait();
+    Pixel level2{};
+    ASSERT_TRUE(TextureOf(mipped)->getBytes(level2.data(), 4, MTLRegionMake2D(0, 0, 1, 1), 2, 0));
+    EXPECT_EQ(level2, (Pixel{0, 255, 0, 255}));
+}
+
 TEST(TextureEntryPool, The256thEntryStartsASecondBlockAndFreedCellsAreReused)
 {
     TextureEntryPool pool;
