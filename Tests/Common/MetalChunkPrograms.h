@@ -31,3 +31,20 @@ layout(location = 0) out vec4 outColor;
 void main() { outColor = _Color; }
 #endif
 )";
+
+// Texture coordinates from the position, and a fragment stage sampling "_MainTex" at fragment texture 0.
+inline constexpr const char* kMetalChunkUVVertex = R"(#version 450
+#ifdef VERTEX
+layout(location = 0) in vec3 inPosition;
+layout(location = 0) out vec2 uv;
+void main() { gl_Position = vec4(inPosition, 1.0); uv = inPosition.xy * 0.5 + 0.5; }
+#endif
+)";
+inline constexpr const char* kMetalChunkTexturedFragment = R"(#version 450
+#ifdef FRAGMENT
+layout(location = 0) in vec2 uv;
+layout(set = 0, binding = 16) uniform sampler2D _MainTex;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = texture(_MainTex, uv); }
+#endif
+)";

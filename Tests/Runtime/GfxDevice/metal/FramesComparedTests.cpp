@@ -46,23 +46,31 @@ out vec4 fragColor;
 void main() { fragColor = texture(_MainTex, uv); }
 #endif
 )";
-const char* const kMetalUVVertex = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-layout(location = 0) out vec2 uv;
-void main() { gl_Position = vec4(inPosition, 1.0); uv = inPosition.xy * 0.5 + 0.5; }
-#endif
-)";
-const char* const kMetalTexturedFragment = R"(#version 450
-#ifdef FRAGMENT
-layout(location = 0) in vec2 uv;
-layout(set = 0, binding = 16) uniform sampler2D _MainTex;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = texture(_MainTex, uv); }
-#endif
-)";
 
-using FramesComparedWithGLES = ProgramGLESTest;
+class FramesComparedWithGLES : public ProgramGLESTest
+{
+protected:
+    // The GLES side's program, the triangle's index buffer and declaration, a blue clear and no culling.
+    TestProgramGLES& PrepareGLES(const char* program)
+    {
+        TestProgramGLES& p = MakeProgram(program);
+        indices = MakeBuffer(true, kTriangleIndices, sizeof(kTriangleIndices));
+        declaration = Declaration({{0, 0, 3}});
+        ClearTo(0, 0, 1);
+        Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+        channels.channelMask = p.channels();
+        return p;
+    }
+    void DrawGLES(GfxBuffer* vertices)
+    {
+        const VertexStreamSource stream{vertices, 12};
+        const DrawBuffersRange range = Range(3, 3);
+        Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+    }
+    GfxBuffer* indices = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    ChannelAssigns channels;
+};
 
 // The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
 // program sampling texels (a 2x1 RGBA32 image) when they are given; then, with an overlay colour, a
@@ -76,8 +84,8 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
         return {};
     {
         CreateGpuProgramOutput output;
-        const std::string vertexData = MetalProgramData("vertex", texels != nullptr ? kMetalUVVertex : kMetalChunkPositionVertex);
-        const std::string fragmentData = MetalProgramData("fragment", texels != nullptr ? kMetalTexturedFragment : kMetalChunkColorFragment);
+        const std::string vertexData = MetalProgramData("vertex", texels != nullptr ? kMetalChunkUVVertex : kMetalChunkPositionVertex);
+        const std::string fragmentData = MetalProgramData("fragment", texels != nullptr ? kMetalChunkTexturedFragment : kMetalChunkColorFragment);
         GpuProgram* vertex = device->CreateGpuProgram(kGpuProgramTypeMetalVertex, core::string(vertexData.data(), vertexData.size()), output);
         GpuProgram* fragment =
             device->CreateGpuProgram(kGpuProgramTypeMetalFragment, core::string(fragmentData.data(), fragmentData.size()), output);
@@ -162,21 +170,12 @@ int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& m
 TEST_F(FramesComparedWithGLES, AnUnlitTriangleCoversTheSamePixelsInTheSameColour)
 {
     const Vector4f color(1.0f, 0.5f, 0.0f, 1.0f);
-    TestProgramGLES& p = MakeProgram(kSolidColorProgram);
+    TestProgramGLES& p = PrepareGLES(kSolidColorProgram);
     ASSERT_TRUE(p.program->IsSupported());
-    GfxBuffer* vertices = MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft));
-    GfxBuffer* indices = MakeBuffer(true, kTriangleIndices, sizeof(kTriangleIndices));
-    VertexDeclaration* declaration = Declaration({{0, 0, 3}});
-    ClearTo(0, 0, 1);
-    Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
     ShaderPropertySheet sheet(MemoryLabel::Shader);
     sheet.SetVector(ShaderPropertyID("_Color"), color, 0);
     Bind(p, sheet);
-    const VertexStreamSource stream{vertices, 12};
-    const DrawBuffersRange range = Range(3, 3);
-    ChannelAssigns channels;
-    channels.channelMask = p.channels();
-    Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+    DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
 
     const std::vector<Pixel> metal = DrawOnMetal(color);
@@ -188,25 +187,16 @@ TEST_F(FramesComparedWithGLES, AnUnlitTriangleCoversTheSamePixelsInTheSameColour
 
 TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
 {
-    TestProgramGLES& p = MakeProgram(kGLESTexturedProgram);
+    TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
     ASSERT_TRUE(p.program->IsSupported());
     const TextureID id = Device().CreateTextureID();
     Device().UploadTexture2D(id, 2, kRedGreen, sizeof(kRedGreen), 2, 1, kFormatRGBA32, 1, 0, 0, 0);
     Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
-    GfxBuffer* vertices = MakeBuffer(false, kFullScreen, sizeof(kFullScreen));
-    GfxBuffer* indices = MakeBuffer(true, kTriangleIndices, sizeof(kTriangleIndices));
-    VertexDeclaration* declaration = Declaration({{0, 0, 3}});
-    ClearTo(0, 0, 1);
-    Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
     ShaderPropertySheet sheet(MemoryLabel::Shader);
     Bind(p, sheet);
     const TextureBinding binding{0, -1, id};
     Device().SetTextures(0, 1, &binding);
-    const VertexStreamSource stream{vertices, 12};
-    const DrawBuffersRange range = Range(3, 3);
-    ChannelAssigns channels;
-    channels.channelMask = p.channels();
-    Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
     Device().DeleteTexture(id);
     EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
@@ -220,27 +210,16 @@ TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
 TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
 {
     const Vector4f opaque(1.0f, 0.0f, 0.0f, 1.0f), transparent(0.0f, 1.0f, 0.0f, 0.5f);
-    TestProgramGLES& p = MakeProgram(kSolidColorProgram);
+    TestProgramGLES& p = PrepareGLES(kSolidColorProgram);
     ASSERT_TRUE(p.program->IsSupported());
-    GfxBuffer* lowerLeft = MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft));
-    GfxBuffer* full = MakeBuffer(false, kFullScreen, sizeof(kFullScreen));
-    GfxBuffer* indices = MakeBuffer(true, kTriangleIndices, sizeof(kTriangleIndices));
-    VertexDeclaration* declaration = Declaration({{0, 0, 3}});
-    ClearTo(0, 0, 1);
-    Device().SetRasterState(Device().CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-    ChannelAssigns channels;
-    channels.channelMask = p.channels();
-    const DrawBuffersRange range = Range(3, 3);
     ShaderPropertySheet sheet(MemoryLabel::Shader);
     sheet.SetVector(ShaderPropertyID("_Color"), opaque, 0);
     Bind(p, sheet);
-    const VertexStreamSource first{lowerLeft, 12};
-    Device().DrawBuffers(indices, &first, 1, &range, 1, declaration, channels);
+    DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
     Device().SetBlendState(Device().CreateBlendState(AlphaBlend()));
     sheet.SetVector(ShaderPropertyID("_Color"), transparent, 0);
     Bind(p, sheet);
-    const VertexStreamSource second{full, 12};
-    Device().DrawBuffers(indices, &second, 1, &range, 1, declaration, channels);
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
     EXPECT_NE(gles[8 * kSide + 8], gles[(kSide - 8) * kSide + kSide - 8]) << "over red and over blue";
 

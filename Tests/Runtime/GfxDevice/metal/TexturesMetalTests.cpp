@@ -233,26 +233,11 @@ TEST(TextureEntryPool, The256thEntryStartsASecondBlockAndFreedCellsAreReused)
 }
 
 // A 2x1 red | green texture on a quad covering the target, through the chunk's programs.
-const char* const kTexturedVertex = R"(#version 450
-#ifdef VERTEX
-layout(location = 0) in vec3 inPosition;
-layout(location = 0) out vec2 uv;
-void main() { gl_Position = vec4(inPosition, 1.0); uv = inPosition.xy * 0.5 + 0.5; }
-#endif
-)";
-const char* const kTexturedFragment = R"(#version 450
-#ifdef FRAGMENT
-layout(location = 0) in vec2 uv;
-layout(set = 0, binding = 16) uniform sampler2D _MainTex;
-layout(location = 0) out vec4 outColor;
-void main() { outColor = texture(_MainTex, uv); }
-#endif
-)";
 
 TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
 {
     CreateGpuProgramOutput output;
-    const std::string vertexData = MetalProgramData("vertex", kTexturedVertex), fragmentData = MetalProgramData("fragment", kTexturedFragment);
+    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
     GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
     GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
     ASSERT_TRUE(vertex->IsSupported());
