@@ -424,7 +424,11 @@ void GfxDeviceMetal::UploadTextureData(TextureID id, int dimension, int format, 
                     const bool done = decompress ? hooks.decompressImage(format, w, h, source, sourceImage, converted.data())
                                                  : hooks.convertImage(w, h, format, source, uploadFormat, converted.data());
                     if (!done)
+                    {
+                        // Say so rather than leave an empty texture unexplained.
+                        ConsolePrintf("Metal: Texture format %d could not be converted for upload; level %d stays empty\n", format, i);
                         continue;
+                    }
                     bytes = converted.data();
                 }
                 MTLRegion region = MTLRegionMake2D(0, 0, static_cast<uint64_t>(w), static_cast<uint64_t>(h));
