@@ -56,6 +56,7 @@
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Player/PlayerInterface.h"
+#include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/UI/Canvas.h"
@@ -287,6 +288,7 @@ void PlayerStartGraphics(bool forceDirect)
     }
     InstallGfxDeviceGLESFactory();
     InstallGfxDeviceMetalFactory();
+    InstallTextureDataHooks(); // the back-ends' texture conversions
     if (InitializeGfxDevice(0) == nullptr)
         ExitAfterStartupFailure("gfx device intialization failed");
     if (g_ShellNotifyGfxInited != nullptr)
