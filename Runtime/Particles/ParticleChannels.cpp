@@ -87,6 +87,7 @@ void ParticleSystem::ClearParticles()
             storage.trailBits.Set(i, false);
     m_State->deferredEmissions.clear();
     m_State->deferredParticleCount = 0;
+    m_State->deferredClock = 0.0;
     m_State->cullStartTime = 0.0;
     m_State->stopTime = 0.0;
 }

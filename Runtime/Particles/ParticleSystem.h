@@ -225,6 +225,21 @@ public:
     void SetManagerIndex(int index) { m_ManagerIndex = index; }
 
 private:
+    // Calls `visit` with each active sub-emitter system other than this one, in the sub-emitter
+    // module's order (birth, collision, death).
+    template <class Visit>
+    void ForEachSubEmitter(Visit&& visit)
+    {
+        const SubModule& sub = *m_SubModule;
+        if (sub.subEmitters.empty())
+            return;
+        dynamic_array<ParticleSystem*> systems(sub.subEmitters.size(), MemoryLabel::TempAlloc);
+        int birth = 0, collision = 0, death = 0;
+        const int total = sub.CollectSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
+        for (int i = 0; i < total; ++i)
+            if (systems[static_cast<size_t>(i)] != this)
+                visit(*systems[static_cast<size_t>(i)]);
+    }
     void ReleaseModules();
     // This system's module generators from its own seed.
     void ResetModuleGenerators();

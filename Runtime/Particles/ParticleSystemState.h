@@ -169,6 +169,8 @@ struct ParticleSystemRuntimeState
     dynamic_array<TimedEmissionRecord> deferredEmissions{MemoryLabel::Particles};
     // The sum of their counts, so queueing stays linear in the sub-steps.
     int64_t deferredParticleCount = 0;
+    // Seconds the queue has been aged by; each record catches up from its agedTo when it is read.
+    double deferredClock = 0.0;
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.
