@@ -108,6 +108,8 @@ public:
     // The optional channels the modules and the renderer need now; only size3D and rotation3D can
     // go again (their arrays stay).
     void EnsureParticleChannels();
+    // The trail block for the storage's capacity, its ring size kept (at least four points).
+    void EnsureTrailData();
     // The modules after a particle step, from `first` to the count.
     void UpdatePostStepModules(ParticleStorage& storage, int first, const float steps[4]);
     // Count 0, events, trail bits and the fast-forward's records gone, the cull and stop times 0.

@@ -133,3 +133,44 @@ TEST_F(ParticleChannelsTests, ClearingEmptiesTheStorageAndTheFastForwardQueueAnd
     system->Clear();
     EXPECT_EQ(system->GetState().playState, kParticlePlayStateStopped);
 }
+
+TEST_F(ParticleChannelsTests, TheTrailBlockFollowsTheCapacityAndEmptiesWhileTrailsAreOff)
+{
+    ParticleSystem* system = MakeSystem();
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, std::vector<TestParticle>(3, TestParticle{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}));
+    system->GetTrailModule().enabled = true;
+    system->EnsureParticleChannels();
+    ASSERT_TRUE(storage.hasTrailData);
+    ParticleTrailData& trail = storage.trailData;
+    EXPECT_EQ(trail.RingSize(), ParticleTrailData::kMinimumRingSize);
+    EXPECT_EQ(trail.ParticleCapacity(), storage.Capacity());
+
+    // Six points into a ring of four keep the newest four; a smaller ring keeps the newest two, in order.
+    for (int k = 0; k < 6; ++k)
+        trail.PushPoint(1, {Vector3f(float(k), 0, 0), 0.0f});
+    EXPECT_EQ(trail.PointCount(1), 4u);
+    trail.Resize(trail.ParticleCapacity(), 2);
+    ASSERT_EQ(trail.PointCount(1), 2u);
+    EXPECT_EQ(trail.RingPoint(1, int(trail.Start(1))).position.x, 4.0f);
+    EXPECT_EQ(trail.RingPoint(1, int(trail.Head(1))).position.x, 5.0f);
+    // The storage moves a ring with its particle.
+    storage.CopyParticle(0, 1);
+    EXPECT_EQ(trail.PointCount(0), 2u);
+    EXPECT_EQ(trail.RingPoint(0, int(trail.Head(0))).position.x, 5.0f);
+    // Growing the storage grows the block with it.
+    storage.Reserve(64);
+    EXPECT_EQ(trail.ParticleCapacity(), 64);
+    EXPECT_EQ(trail.PointCount(1), 2u);
+
+    // Trails off: the flag goes, the block stays and every step empties the rings.
+    system->GetTrailModule().enabled = false;
+    system->EnsureParticleChannels();
+    EXPECT_FALSE(storage.hasTrailData);
+    EXPECT_EQ(trail.RingSize(), 2);
+    const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    system->UpdatePostStepModules(storage, 0, steps);
+    EXPECT_EQ(trail.PointCount(0), 0u);
+    EXPECT_EQ(trail.PointCount(1), 0u);
+    EXPECT_EQ(trail.Head(1), 1u);
+}
