@@ -6,6 +6,7 @@
 
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Particles/ParticleRenderValues.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -173,4 +174,30 @@ TEST_F(ParticleChannelsTests, TheTrailBlockFollowsTheCapacityAndEmptiesWhileTrai
     EXPECT_EQ(trail.PointCount(0), 0u);
     EXPECT_EQ(trail.PointCount(1), 0u);
     EXPECT_EQ(trail.Head(1), 1u);
+}
+
+TEST_F(ParticleChannelsTests, RenderValuesAreCopiesInWholeGroupsAndLeaveTheStorageAlone)
+{
+    ParticleSystem* system = MakeSystem();
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, std::vector<TestParticle>(5));
+    storage.AddSize3DChannels();
+    for (int i = 0; i < 5; ++i)
+    {
+        storage.sizeX[static_cast<size_t>(i)] = float(i + 1);
+        storage.sizeZ[static_cast<size_t>(i)] = float(10 * (i + 1));
+        storage.color[static_cast<size_t>(i)] = ColorRGBA32(uint8_t(i), 0, 0, 255);
+    }
+    ParticleRenderModules modules;
+    ParticleRenderScratch scratch(MemoryLabel::Particles);
+    EvaluateParticleRenderValues(modules, storage, scratch);
+    ASSERT_EQ(scratch.sizeX.size(), 8u);
+    ASSERT_EQ(scratch.sizeZ.size(), 8u);
+    EXPECT_EQ(scratch.sizeX[4], 5.0f);
+    EXPECT_EQ(scratch.sizeZ[2], 30.0f);
+    EXPECT_EQ(scratch.sizeX[7], 5.0f) << "the padding repeats the last particle";
+    EXPECT_EQ(scratch.colors[3].r, 3);
+    EXPECT_TRUE(scratch.sheetFrames.empty()) << "no sheet frames unless asked for";
+    scratch.sizeX[0] = 99.0f;
+    EXPECT_EQ(storage.sizeX[0], 1.0f);
 }
