@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
+#include "Runtime/Particles/ParticleSorting.h"
 
 class ParticleStorage;
 struct ParticleRenderModules;
@@ -13,7 +14,7 @@ struct ParticleRenderModules;
 struct ParticleRenderScratch
 {
     explicit ParticleRenderScratch(MemoryLabel label = MemoryLabel::TempJobAlloc)
-        : colors(label), sizeX(label), sizeY(label), sizeZ(label), sheetFrames(label)
+        : colors(label), sizeX(label), sizeY(label), sizeZ(label), sheetFrames(label), sortOrder(label)
     {
     }
 
@@ -22,6 +23,8 @@ struct ParticleRenderScratch
     // Filled only when `wantsSheetFrames` is set (the vertex layout has a sheet-frame stream).
     dynamic_array<float> sheetFrames;
     bool wantsSheetFrames = false;
+    // The drawing order (empty when unsorted), padded to whole groups of four.
+    dynamic_array<ParticleSortEntry> sortOrder;
 };
 
 // Copies colour and size (y and z too with size3D) into `scratch`, then applies the enabled
