@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -34,6 +35,8 @@ void OnDidModifyMeshDeleteHandler(Tavix::Component* receiver, int, MessageData* 
 
 ParticleSystemRenderer::ParticleSystemRenderer(MemoryLabel label, ObjectCreationMode mode) : Renderer(label, mode, kRendererTypeParticleSystem)
 {
+    // Nothing to draw until a particle system is found on the object.
+    SetRenderable(false);
     // Particles cast no shadows, receive none and take no reflection probe.
     SetCastShadows(0);
     SetReceiveShadows(false);
@@ -194,6 +197,24 @@ void ParticleSystemRenderer::UpdateTransformInfo()
 {
     Renderer::UpdateTransformInfo();
     m_RendererData.m_WorldAABB = m_ParticleWorldBounds;
+}
+
+void ParticleSystemRenderer::UpdateLocalAABB()
+{
+    Transform* transform = GetGameObjectPtr() != nullptr ? GetGameObjectPtr()->FindTransform() : nullptr;
+    m_RendererData.m_LocalAABB = transform != nullptr ? TransformAABBAffine(m_ParticleWorldBounds, transform->GetWorldToLocalMatrix()) : m_ParticleWorldBounds;
+}
+
+void ParticleSystemRenderer::UpdateSceneRegistration()
+{
+    if (SystemOf(*this) != nullptr)
+    {
+        SetRenderable(true);
+        BoundsChanged();
+    }
+    else
+        SetPendingSceneUpdate(false);
+    Renderer::UpdateSceneRegistration();
 }
 
 void ParticleSystemRenderer::BecameVisible()

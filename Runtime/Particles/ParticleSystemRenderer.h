@@ -83,6 +83,10 @@ public:
     void SetParticleWorldBounds(const AABB& bounds);
     const AABB& GetParticleWorldBounds() const { return m_ParticleWorldBounds; }
     void UpdateTransformInfo() override;
+    // The world bounds in the transform's local space (their eight corners, scale included).
+    void UpdateLocalAABB() override;
+    // In the renderer scene only while the game object has a particle system to draw.
+    void UpdateSceneRegistration() override;
     // The renderer's own visibility, then the system's culling.
     void BecameVisible() override;
     void BecameInvisible() override;

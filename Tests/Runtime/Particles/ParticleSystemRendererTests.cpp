@@ -187,3 +187,29 @@ TEST_F(ParticleSystemRendererTests, TheMeshCachePacksUsableMeshesAndFollowsDelet
     EXPECT_EQ(renderer->GetCachedMesh(0), list);
     EXPECT_EQ(renderer->GetCachedMesh(1), nullptr);
 }
+
+TEST_F(ParticleSystemRendererTests, OnlyARendererWithASystemJoinsTheSceneAndItsLocalBoundsComeFromTheWorldOnes)
+{
+    GameObject* alone = CreateGameObject("Renderer only", {"Transform"});
+    auto* lonely = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(alone, ParticleSystemRenderer::GetTypeStatic()->classID));
+    ASSERT_NE(lonely, nullptr);
+    lonely->UpdateSceneRegistration();
+    EXPECT_FALSE(lonely->IsInScene());
+    EXPECT_FALSE(lonely->IsRenderable());
+    DestroyObjectChecked(alone, true);
+
+    renderer->UpdateSceneRegistration();
+    EXPECT_TRUE(renderer->IsRenderable());
+    // Twice the size and moved by (1, 0, 0): world (3, 2, 2) +- (2, 2, 2) is local (1, 1, 1) +- (1, 1, 1).
+    Transform* transform = renderer->GetGameObjectPtr()->FindTransform();
+    transform->SetPosition(Vector3f(1, 0, 0));
+    transform->SetLocalScale(Vector3f(2, 2, 2));
+    renderer->SetParticleWorldBounds(AABB(Vector3f(3, 2, 2), Vector3f(2, 2, 2)));
+    renderer->UpdateLocalAABB();
+    AABB local;
+    renderer->GetLocalAABB(local);
+    EXPECT_NEAR(local.m_Center.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(local.m_Center.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(local.m_Extent.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(local.m_Extent.z, 1.0f, 1e-5f);
+}
