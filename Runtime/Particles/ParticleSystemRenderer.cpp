@@ -106,6 +106,27 @@ void ParticleSystemRenderer::Reset()
         mesh = PPtr<Mesh>();
     m_MaxMeshExtent = 0.0f;
     m_ParticleWorldBounds = AABB(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f));
+    m_CachedStreamMask = 0;
+    m_CachedCustomStreams = false;
+    m_VertexLayout = ParticleVertexLayout();
+}
+
+void ParticleSystemRenderer::UpdateVertexLayout()
+{
+    const bool meshParticles = m_RenderMode == kParticleGeometryMeshInstances;
+    const bool meshChannels = meshParticles && !m_UseCustomVertexStreams;
+    // A layout never built has no stride, whatever the cached values say.
+    const bool upToDate = m_VertexLayout.stride != 0 && m_CachedStreamMask == m_VertexStreamMask && m_CachedCustomStreams == m_UseCustomVertexStreams;
+    if (upToDate && !meshChannels)
+        return;
+    m_CachedStreamMask = m_VertexStreamMask;
+    m_CachedCustomStreams = m_UseCustomVertexStreams;
+    const Mesh* firstMesh = m_CachedMeshes[0];
+    const int streams = ChooseParticleVertexStreams(m_VertexStreamMask, m_UseCustomVertexStreams, meshParticles, firstMesh);
+    m_VertexLayout = BuildParticleVertexLayout(streams, meshParticles, m_UseCustomVertexStreams, firstMesh);
+    if (meshChannels && firstMesh != nullptr)
+        m_CachedStreamMask = m_VertexLayout.streamSet;
+    m_VertexFormat = GetParticleVertexFormat(m_VertexLayout);
 }
 
 template <class TransferFunction>

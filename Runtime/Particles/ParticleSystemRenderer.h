@@ -7,6 +7,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/Renderer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleVertexLayout.h"
 
 // Values of the renderer's render mode: the geometry each particle becomes.
 enum ParticleGeometryMode : uint16_t
@@ -77,6 +78,11 @@ public:
     // A cached mesh was deleted: its slots empty (the cache is unpacked until the next rebuild).
     void OnMeshDeleted(const Mesh* mesh);
     Mesh* GetCachedMesh(int slot) const { return m_CachedMeshes[slot]; }
+    // Rebuilds the vertex layout when the stream mask or the custom flag changed since the last
+    // build, and every time for mesh particles on their mesh's own channels.
+    void UpdateVertexLayout();
+    const ParticleVertexLayout& GetVertexLayout() const { return m_VertexLayout; }
+    MeshVertexFormat* GetVertexFormat() const { return m_VertexFormat; }
     const dynamic_array<uint16_t>& GetMeshTriangleList(int slot) const { return m_TriangleLists[slot]; }
 
     // The particles' world bounds; the scene node follows at its next update. Main thread.
@@ -151,4 +157,9 @@ private:
     MeshUser m_MeshUsers[kMeshSlots];
     dynamic_array<uint16_t> m_TriangleLists[kMeshSlots];
     float m_MaxMeshExtent = 0.0f;
+    // The mask and custom flag the layout was last built for.
+    int m_CachedStreamMask = 0;
+    bool m_CachedCustomStreams = false;
+    ParticleVertexLayout m_VertexLayout;
+    MeshVertexFormat* m_VertexFormat = nullptr;
 };

@@ -213,3 +213,65 @@ TEST_F(ParticleSystemRendererTests, OnlyARendererWithASystemJoinsTheSceneAndItsL
     EXPECT_NEAR(local.m_Extent.x, 1.0f, 1e-5f);
     EXPECT_NEAR(local.m_Extent.z, 1.0f, 1e-5f);
 }
+
+TEST_F(ParticleSystemRendererTests, TheVertexLayoutFollowsTheStreamsAndIgnoresUnknownBits)
+{
+    const uint32_t position = 1u << int(VertexChannel::Position), normal = 1u << int(VertexChannel::Normal),
+                   color = 1u << int(VertexChannel::Color), uv0 = 1u << int(VertexChannel::TexCoord0),
+                   uv1 = 1u << int(VertexChannel::TexCoord1), uv2 = 1u << int(VertexChannel::TexCoord2),
+                   uv3 = 1u << int(VertexChannel::TexCoord3), tangent = 1u << int(VertexChannel::Tangent);
+    struct Case
+    {
+        const char* what;
+        int mask;
+        bool custom;
+        uint32_t stride;
+        uint16_t uvStreams;
+        uint32_t channels;
+    };
+    const Case cases[] = {
+        {"the quads' default set whatever the mask says", 0x2419, false, 36, 1, position | normal | color | uv0},
+        {"custom: colour, UV, age and random values", 0x2419, true, 48, 1, position | color | uv0 | uv1 | uv2},
+        // Every stream: the later ones share texture coordinate 3 but still take their bytes.
+        {"custom: every stream", 0x3FFF, true, 176, 2, position | normal | tangent | color | uv0 | uv1 | uv2 | uv3},
+        {"custom: unknown high bits are no streams", int(0xFFFF0008u), true, 16, 0, position | color},
+        {"custom: nothing but the position the geometry always writes", 0, true, 12, 0, position},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        renderer->SetVertexStreamMask(c.mask);
+        renderer->SetUseCustomVertexStreams(c.custom);
+        renderer->UpdateVertexLayout();
+        const ParticleVertexLayout& layout = renderer->GetVertexLayout();
+        EXPECT_EQ(layout.stride, c.stride);
+        EXPECT_EQ(layout.uvStreamCount, c.uvStreams);
+        EXPECT_EQ(layout.channelMask, c.channels);
+        EXPECT_NE(renderer->GetVertexFormat(), nullptr);
+        EXPECT_EQ(renderer->GetVertexStreamMask(), c.mask) << "the stored mask is kept as it was";
+    }
+    // The last texture coordinate holds the format of the last stream that reached it.
+    renderer->SetVertexStreamMask(0x3FFF);
+    renderer->UpdateVertexLayout();
+    EXPECT_EQ(renderer->GetVertexLayout().formats[int(VertexChannel::TexCoord3)].dimension, 4);
+
+    // Mesh particles on the mesh's channels: position, colour, its normals, and its two UV sets.
+    renderer->SetUseCustomVertexStreams(false);
+    renderer->SetRenderMode(kParticleGeometryMeshInstances);
+    renderer->UpdateVertexLayout();
+    EXPECT_EQ(renderer->GetVertexLayout().stride, 16u) << "no mesh: position and colour";
+    Mesh* mesh = MakeMesh(1);
+    const Vector3f normals[4] = {Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1), Vector3f(0, 0, 1)};
+    const float uvs[8] = {};
+    ASSERT_TRUE(mesh->SetNormals(normals, 4));
+    ASSERT_TRUE(mesh->SetUVs(0, uvs, 2, 4));
+    ASSERT_TRUE(mesh->SetUVs(1, uvs, 2, 4));
+    renderer->SetMesh(0, PPtr<Mesh>(mesh));
+    renderer->RebuildMeshCache();
+    renderer->UpdateVertexLayout();
+    const ParticleVertexLayout& layout = renderer->GetVertexLayout();
+    EXPECT_EQ(layout.uvStreamCount, 2);
+    EXPECT_EQ(layout.stride, 28u + 2 * 8 + 8);
+    EXPECT_EQ(layout.channelMask, position | normal | color | uv0 | uv1);
+    EXPECT_EQ(layout.formats[int(VertexChannel::TexCoord1)].dimension, 4) << "the second set carries the sheet blend";
+}
