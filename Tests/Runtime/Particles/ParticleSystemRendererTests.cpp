@@ -16,6 +16,7 @@
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"
+#include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -274,4 +275,20 @@ TEST_F(ParticleSystemRendererTests, TheVertexLayoutFollowsTheStreamsAndIgnoresUn
     EXPECT_EQ(layout.stride, 28u + 2 * 8 + 8);
     EXPECT_EQ(layout.channelMask, position | normal | color | uv0 | uv1);
     EXPECT_EQ(layout.formats[int(VertexChannel::TexCoord1)].dimension, 4) << "the second set carries the sheet blend";
+}
+
+TEST_F(ParticleSystemRendererTests, VersionOneDataTakesCustomStreamsFromAMaskOtherThanTheDefault)
+{
+    for (const int mask : {int(kParticleStreamsDefault), 9})
+    {
+        SCOPED_TRACE(testing::Message() << "mask " << mask);
+        renderer->SetVertexStreamMask(mask);
+        renderer->SetUseCustomVertexStreams(mask == kParticleStreamsDefault);
+        const std::vector<uint8_t> bytes = WriteObjectForm(*renderer);
+        TypeTree tree = ObjectTypeTree(*renderer);
+        tree.GetMutableNode(tree.Root()).m_Version = 1;
+        ASSERT_TRUE(ReadConverted(tree, bytes, *renderer, "ParticleSystemRenderer"));
+        EXPECT_EQ(renderer->GetVertexStreamMask(), mask);
+        EXPECT_EQ(renderer->GetUseCustomVertexStreams(), mask != kParticleStreamsDefault);
+    }
 }
