@@ -42,11 +42,6 @@ bool IsHemisphere(int type)
     return type == kParticleShapeHemisphereVolume || type == kParticleShapeHemisphereSurface;
 }
 
-bool IsMesh(int type)
-{
-    return type == kParticleShapeMeshAsset || type == kParticleShapeMeshRenderer || type == kParticleShapeSkinnedMeshRenderer;
-}
-
 constexpr float kTwoPi = 6.28318530717958647692f;
 // Keeps every radial fraction off zero: volumes, cone discs and the disc's own minimum distance.
 constexpr float kMinimumRadialFraction = 0.005f;
@@ -252,6 +247,8 @@ void ShapeModule::ValidateProperties()
     arc = ZeroToAtMost(arc, kFullArc);
     randomDirectionAmount = ZeroToAtMost(randomDirectionAmount, 1.0f);
     sphericalDirectionAmount = ZeroToAtMost(sphericalDirectionAmount, 1.0f);
+    if (resolvedMesh != nullptr)
+        meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(resolvedMesh->GetSubMeshCount() - 1, 0));
 }
 
 void ShapeModule::SeedRandom(const ParticleSystemMainSettings& settings)
@@ -319,7 +316,7 @@ void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, fl
 void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
                             bool fillAxis)
 {
-    if (IsMesh(type))
+    if (IsMeshType())
         return;
     const ShapeSettings s = KernelSettings(*this);
     const float sinA = std::sin(s.angle);
