@@ -1,8 +1,11 @@
 #include "Runtime/Services/Connect/TavixConnectClient.h"
 
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "Runtime/FileSystem/DataFolders.h"
+#include "Runtime/FileSystem/Files/FolderContents.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
@@ -39,6 +42,59 @@ constexpr int32_t kEventKindOtherVersion = 2;
 
 StaticInstanceHolder<TavixConnectClient> s_ConnectClient(MemoryLabel::CloudService, 16, "CloudService", "TavixConnectClient",
                                                          kStaticInstanceCreateOnFirstUse);
+
+// The stop waits this long for what is queued to be delivered; what is left stays archived for the
+// next run.
+constexpr auto kStopDeliveryWait = std::chrono::milliseconds(2000);
+constexpr auto kStopDeliveryPoll = std::chrono::milliseconds(2);
+
+bool ArchiveIsEmpty(CloudServiceHandler& handler)
+{
+    std::set<core::string> entries;
+    GetFolderContentsAtPath(handler.GetArchiveFolder(), entries, kFolderNamesFullPaths, core::string());
+    return entries.empty();
+}
+
+// Reached by the scheduler's worker once every job queued before it has run. Shared by the job and
+// the waiter, which may give up first.
+struct WorkerMark
+{
+    std::atomic<int32_t> references{2};
+    std::atomic<bool> reached{false};
+
+    void Release()
+    {
+        if (references.fetch_sub(1) == 1)
+            delete this;
+    }
+};
+
+// Runs the handler's frames until the worker has closed the flushed container and every closed
+// container was sent and deleted, within the bound.
+void DeliverBeforeStop(CloudServiceHandler& handler)
+{
+    WorkerMark* mark = new WorkerMark;
+    if (!handler.GetScheduler().ScheduleJob(
+            [](void* data) {
+                static_cast<WorkerMark*>(data)->reached.store(true);
+                static_cast<WorkerMark*>(data)->Release();
+            },
+            mark))
+    {
+        delete mark;
+        return;
+    }
+    const auto end = std::chrono::steady_clock::now() + kStopDeliveryWait;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        handler.Update();
+        if (mark->reached.load() && handler.GetProducer().GetPendingCount() == 0 && handler.GetDispatcher().IsIdle() &&
+            ArchiveIsEmpty(handler))
+            break;
+        std::this_thread::sleep_for(kStopDeliveryPoll);
+    }
+    mark->Release();
+}
 
 // Calls posted to the main thread carry a client that may be gone by the time they run: they check
 // it is still alive.
@@ -382,7 +438,11 @@ void BaseTavixConnectClient::OnStop()
     SendEvent(stop, m_EventTypePrefix, static_cast<uint32_t>(m_ProtocolVersion), true);
     CloudServiceHandler* handler = m_ServiceHandler.load();
     if (handler != nullptr)
+    {
         handler->FlushEvents();
+        // The process may end right after the stop: the last events go out now when they can.
+        DeliverBeforeStop(*handler);
+    }
     m_State.store(kStateStopped);
     {
         Mutex::AutoLock lock(m_PendingMutex);
