@@ -19,6 +19,7 @@
 #include "Runtime/Services/Connect/TavixConnectService.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
 #include "Tests/Runtime/Services/Connect/ConnectClientFixture.h"
+#include "Tests/Runtime/Services/Connect/HoldingClient.h"
 
 using namespace TavixEngine::Connect;
 using namespace TavixEngine::CloudWebService;
@@ -57,24 +58,6 @@ protected:
     void OnRun() override { Ran(kStateRunning); }
     void OnPause() override { Ran(kStatePaused); }
     void OnStop() override { Ran(kStateStopped); }
-};
-
-// A client with no handler at all: every event it is given stays pending, readable here.
-class HoldingClient : public BaseTavixConnectClient
-{
-public:
-    explicit HoldingClient(int32_t protocolVersion = 0)
-    {
-        m_ProtocolVersion = protocolVersion;
-        m_PersistentValues = &m_Values;
-    }
-    std::vector<EventRecord*> Pending() { return m_Pending; }
-
-protected:
-    CloudServiceHandler* CreateServiceHandler() override { return nullptr; }
-
-private:
-    PersistentValues m_Values;
 };
 
 constexpr int64_t kTimestamp = 1800000000123;
