@@ -221,7 +221,8 @@ void BaseTavixConnectClient::Initialize(const core::string& cloudProjectId, cons
 bool BaseTavixConnectClient::InitializeFromSettings()
 {
     TavixConnectSettings* settings = GetConnectSettings();
-    if (settings == nullptr)
+    // A project that has not switched its analytics service on sends nothing and asks for nothing.
+    if (settings == nullptr || !settings->analytics.m_Enabled)
         return false;
     if (!settings->m_TestMode && !IsInteractiveMode())
         return false;
@@ -587,5 +588,8 @@ TavixConnectClient* PeekConnectClient()
 void InstallConnectClientHook()
 {
     SetConnectClientHook([] { GetConnectClient(); });
+    // The client only moves with the session service: asking for it here also keeps its holder (and
+    // so its creation at initialisation) in every program that installs the hook.
+    GetConnectService();
 }
 } // namespace TavixEngine::Connect

@@ -340,7 +340,7 @@ TEST_F(ConnectClientTest, ADisabledConfigurationDropsTheHeldEventsAndParks)
     EXPECT_EQ(client.GetProtocolVersion(), 0);
 }
 
-TEST_F(ConnectClientTest, WithoutTestModeOrSettingsANonInteractiveClientStaysDown)
+TEST_F(ConnectClientTest, WithoutTestModeANonInteractiveClientStaysDownAsDoesOneWithAnalyticsOff)
 {
     ConnectEnvironment environment(&m_Server.Server(), m_Folder.Path());
     environment.Settings().m_TestMode = false;
@@ -350,6 +350,12 @@ TEST_F(ConnectClientTest, WithoutTestModeOrSettingsANonInteractiveClientStaysDow
     SetBatchMode(false);
     EXPECT_EQ(client.GetState(), BaseTavixConnectClient::kStateNone);
     EXPECT_EQ(client.GetServiceHandler(), nullptr);
+
+    environment.Settings().m_TestMode = true;
+    environment.Settings().analytics.m_Enabled = false;
+    StartSession(client, 5);
+    EXPECT_EQ(client.GetState(), BaseTavixConnectClient::kStateNone);
+    EXPECT_TRUE(m_Server.ConfigRequests().empty());
 }
 
 TEST_F(ConnectClientTest, EventsFromTwoThreadsArriveAllAndInTheirOrder)
