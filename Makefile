@@ -59,6 +59,8 @@ TSAN_TESTS += Platform_Metal_Tests Runtime_GfxDevice_metal_Tests
 TSAN_TESTS += Platform_GIKit_Tests Runtime_GI_Realtime_Tests
 # The advertising identifier holder, asked from several threads.
 TSAN_TESTS += Runtime_Services_Tests
+# The connect client: events sent from two threads while it starts, its scheduler worker, the loopback server.
+TSAN_TESTS += Runtime_Services_Connect_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

@@ -47,6 +47,13 @@
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Services/TavixConnectSettings.h"
+#include "Runtime/Services/Connect/ConnectFacts.h"
+#include "Runtime/Services/Connect/TavixConnectClient.h"
+#include "Runtime/Services/Connect/TavixConnectService.h"
+#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Runtime/Platform/iOS/SystemInfo.h"
+#include "Platform/Shell/ShellLocation.h"
+#include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -85,6 +92,46 @@ core::string PlayerCloudProjectId()
 {
     const PlayerSettings* settings = GetPlayerSettings();
     return settings != nullptr ? settings->cloudProjectId : core::string();
+}
+
+// What the connect client reads of the settings and the device.
+void ConnectPlayerFacts(TavixEngine::Connect::PlayerFacts& facts)
+{
+    if (const PlayerSettings* settings = GetPlayerSettings())
+    {
+        facts.cloudProjectId = settings->cloudProjectId;
+        facts.productGuid = settings->productGUID.ToString();
+        facts.submitAnalytics = settings->GetSubmitAnalytics();
+    }
+    if (const BuildSettings* build = GetBuildSettings())
+    {
+        facts.hasBuildSettings = true;
+        facts.debugBuild = build->isDebugBuild;
+        facts.buildVersion = build->m_Version;
+        facts.enabledVRDevices = build->enabledVRDevices;
+        facts.sceneCount = static_cast<uint32_t>(build->scenes.size());
+        // The build records two edition flags and the publishing rights among its unnamed flags.
+        facts.firstEdition = build->buildFlag4;
+        facts.secondEdition = build->buildFlag5;
+        facts.publishingRights = build->buildFlag6;
+    }
+}
+
+void ConnectDeviceFacts(TavixEngine::Connect::DeviceFacts& facts)
+{
+    facts.processor = GetProcessorTypeName();
+    facts.physicalMemoryMB = static_cast<uint32_t>(GetSystemMemoryInfo());
+    const char* vendor = ShellVendorIdentifier();
+    facts.vendorIdentifier = vendor != nullptr ? core::string(vendor) : core::string();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        facts.hasScreenManager = true;
+        facts.screenWidth = static_cast<uint32_t>(screen->GetWidth() > 0 ? screen->GetWidth() : 0);
+        facts.screenHeight = static_cast<uint32_t>(screen->GetHeight() > 0 ? screen->GetHeight() : 0);
+        facts.screenDpi = screen->GetDPI();
+    }
+    facts.gyroscope = ShellIsGyroAvailable();
+    facts.compassHeading = ShellIsCompassAvailable();
 }
 
 // Screen-space canvases on a display other than the main one take the shell's size of it.
@@ -267,6 +314,9 @@ bool InitializeEngineNoGraphics()
     GetTypeRegistry().CallInitializeCallbacks();
     UI::SetCanvasDisplaySizeSource(&CanvasDisplaySize);
     SetCloudProjectIdSource(&PlayerCloudProjectId);
+    TavixEngine::Connect::SetPlayerFactsSource(&ConnectPlayerFacts);
+    TavixEngine::Connect::SetDeviceFactsSource(&ConnectDeviceFacts);
+    TavixEngine::Connect::InstallConnectClientHook();
     InstallPlayerLoopCallbacks();
     g_EngineNoGraphicsInitialized = true;
     return true;
@@ -413,6 +463,8 @@ bool NotifyPlayerQuit(bool force)
     SendMessageToAllActiveGameObjects(EngineMessages::OnApplicationQuit, nullptr);
     if (!force && (input == nullptr || (!input->GetQuitRequested() && !input->GetUnloadRequested())))
         return false;
+    // The player session ends (the connect client reports and stops) while the scenes still exist.
+    InvokeList(EngineCallbackTable::Instance().applicationQuitCallbacks());
     // The networking managers close their connections once the quit stands.
     for (int slot : {kNetworkManagerSlot, kMasterServerInterfaceSlot})
         if (GameManager* manager = GetManagerBySlot(slot))
@@ -456,6 +508,7 @@ bool PlayerCleanup(bool force)
 
 void CleanupEngine()
 {
+    InvokeList(EngineCallbackTable::Instance().engineShutdown());
     // A capture still being written finishes before the objects, files and allocators go; one not
     // served yet is dropped.
     JoinScreenshotThread();
@@ -483,6 +536,7 @@ void PlayerShutdown()
     if (g_PlayerShutDown)
         return;
     g_PlayerShutDown = true;
+    InvokeList(EngineCallbackTable::Instance().applicationWillTerminate());
     PlayerCleanup(true);
     DestroyGfxDevice();
     UnmountAssetCatalogFileSystem();
