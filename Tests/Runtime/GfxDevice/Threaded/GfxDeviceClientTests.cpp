@@ -925,6 +925,24 @@ TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceTh
         list->Release();
 }
 
+TEST_P(ClientOverRecordingBothModes, AnEmptyRecordingHoldsOnlyTheListsEnd)
+{
+    Start(GetParam());
+    ASSERT_TRUE(m_Client->BeginRecording());
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    uint32_t id = 0;
+    ASSERT_EQ(list->GetBytes().size(), sizeof(id));
+    std::memcpy(&id, list->GetBytes().data(), sizeof(id));
+    EXPECT_EQ(id, static_cast<uint32_t>(kGfxCmdEndDisplayList));
+    EXPECT_TRUE(list->GetPatches().Empty());
+    list->Call(*m_Client, nullptr);
+    list->Release();
+    m_Client->SetViewport(RectInt{2, 2, 2, 2});
+    Sync();
+    EXPECT_EQ(Count("SetViewport 2 2 2 2"), 1u) << "the main stream stayed in step after the calls";
+}
+
 TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBusiness)
 {
     // The back-end recreates its objects itself when it finds its context lost; from the client the
