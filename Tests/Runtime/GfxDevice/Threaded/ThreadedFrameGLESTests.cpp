@@ -152,13 +152,9 @@ std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
     return texels;
 }
 
-// Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
-// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
-// a scissored draw (a display list behind the render thread) and a quad from the transient store;
-// read back through the device.
-std::vector<Pixel> DrawScene(GfxDevice& device)
+// A frame into the 64 x 64 back buffer with identity matrices, no depth test and no culling.
+RenderSurfaceHandle BeginPlainFrame(GfxDevice& device)
 {
-    SceneDrawer scene(device);
     device.BeginFrame();
     device.SetWorldMatrix(Matrix4x4f::identity);
     device.SetViewMatrix(Matrix4x4f::identity);
@@ -166,7 +162,6 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     RenderSurfaceHandle backColor = device.GetBackBufferColorSurface();
     SetRenderTargetsFromSurfaces(device, 1, &backColor, device.GetBackBufferDepthSurface(), 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, 64, 64});
-
     GfxDepthState noDepth;
     noDepth.depthWrite = 0;
     noDepth.depthFunc = kFuncAlways;
@@ -174,6 +169,17 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     GfxRasterState noCull;
     noCull.cullMode = kCullOff;
     device.SetRasterState(device.CreateRasterState(noCull));
+    return backColor;
+}
+
+// Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
+// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
+// a scissored draw (a display list behind the render thread) and a quad from the transient store;
+// read back through the device.
+std::vector<Pixel> DrawScene(GfxDevice& device)
+{
+    SceneDrawer scene(device);
+    RenderSurfaceHandle backColor = BeginPlainFrame(device);
 
     ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
     ShadeForm::SubProgram* textured = scene.Program(kTexturedProgram);
@@ -328,20 +334,7 @@ namespace
 std::vector<Pixel> DrawColumnsFromOneList(GfxDeviceClient& client)
 {
     SceneDrawer scene(client);
-    client.BeginFrame();
-    client.SetWorldMatrix(Matrix4x4f::identity);
-    client.SetViewMatrix(Matrix4x4f::identity);
-    client.SetProjectionMatrix(Matrix4x4f::identity);
-    RenderSurfaceHandle backColor = client.GetBackBufferColorSurface();
-    SetRenderTargetsFromSurfaces(client, 1, &backColor, client.GetBackBufferDepthSurface(), 0, -1, 0, 0);
-    client.SetViewport(RectInt{0, 0, 64, 64});
-    GfxDepthState noDepth;
-    noDepth.depthWrite = 0;
-    noDepth.depthFunc = kFuncAlways;
-    client.SetDepthState(client.CreateDepthState(noDepth));
-    GfxRasterState noCull;
-    noCull.cullMode = kCullOff;
-    client.SetRasterState(client.CreateRasterState(noCull));
+    BeginPlainFrame(client);
     client.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
 
     ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
