@@ -74,6 +74,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(self);
     worker.m_RealDevice->AcquireContextOnCurrentThread();
     SetRealGfxDeviceOwnerThread();
+    SetGfxDeviceForCurrentThread(worker.m_RealDevice);
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
     // The back-end's transient store belongs to this thread: made here, it keeps the client's chunk
@@ -84,6 +85,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     worker.Run();
     // The thread ends: the context goes back to whoever destroys the back-end.
     worker.m_RealDevice->ReleaseContextFromCurrentThread();
+    SetGfxDeviceForCurrentThread(nullptr);
     return nullptr;
 }
 

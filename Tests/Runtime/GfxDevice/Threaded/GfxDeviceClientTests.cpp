@@ -411,6 +411,34 @@ TEST_F(ClientOverRecording, AFullRingBlocksTheWriterAndDropsNothing)
         ASSERT_EQ(backEnd->seen[static_cast<size_t>(i)], i);
 }
 
+// Which device the code running a viewport change reaches through GetGfxDevice.
+class CurrentDeviceProbe : public RecordingThreadableGfxDevice
+{
+public:
+    void SetViewport(const RectInt&) override { reached = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr; }
+    GfxDevice* reached = nullptr;
+};
+
+TEST_F(ClientOverRecording, CodeTheWorkerRunsReachesTheBackEndAsItsCurrentDevice)
+{
+    // The render thread must never write into the client's stream, which the main thread writes.
+    for (const bool threaded : {true, false})
+    {
+        CurrentDeviceProbe* backEnd = TAVIX_NEW(CurrentDeviceProbe, MemoryLabel::GfxDevice);
+        backEnd->CreateBackBuffer(64, 64);
+        m_BackEnd = backEnd;
+        m_Client = CreateClientOverGfxDevice(backEnd, threaded);
+        SetGfxDevice(m_Client);
+        m_Client->SetViewport(RectInt{1, 1, 1, 1});
+        Sync();
+        EXPECT_EQ(backEnd->reached, threaded ? static_cast<GfxDevice*>(backEnd) : static_cast<GfxDevice*>(m_Client)) << threaded;
+        EXPECT_EQ(&GetGfxDevice(), m_Client) << "the main thread keeps the client";
+        SetGfxDevice(nullptr);
+        TAVIX_DELETE(m_Client, MemoryLabel::GfxDevice);
+        m_Client = nullptr;
+    }
+}
+
 TEST_F(ClientOverRecording, LargeUploadsPassInlineOrStreamedAndArriveIntact)
 {
     Start(true);
