@@ -804,6 +804,29 @@ TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyO
         << "behind the thread nothing of them leaves the client";
 }
 
+TEST_F(ClientOverRecording, ADrawOfAChunkNeverReleasedDrawsNothingAndKeepsTheStreamInStep)
+{
+    Start(true);
+    DynamicVBO& store = m_Client->GetDynamicVBO();
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    // A released chunk first, so the store has counts that a careless draw would reuse.
+    DynamicVBOChunkHandle released;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &released));
+    store.ReleaseChunk(released, 3, 0);
+    DynamicVBOChunkHandle open;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &open));
+    store.DrawChunk(open, channels, 1, declaration, nullptr, 0);
+    const DynamicVBOChunkRange range{4, 3, 0, 0, 3};
+    store.DrawChunk(open, channels, 1, declaration, &range, 1);
+    m_Client->SetViewport(RectInt{6, 6, 6, 6});
+    store.ReleaseChunk(open, 0, 0);
+    Sync();
+    EXPECT_TRUE(m_BackEnd->Chunks().draws.empty());
+    EXPECT_EQ(Count("SetViewport 6 6 6 6"), 1u) << "the stream stayed in step";
+}
+
 TEST_F(ClientOverRecording, ADynamicChunkLargerThanTheStreamArrivesWhole)
 {
     Start(true, 64 * 1024);
