@@ -185,7 +185,7 @@ void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list, bool owned)
         return;
     }
     m_Lists[m_ListDepth] = ListLevel{&list, m_CurrentStream, owned};
-    m_Playback[m_ListDepth].CreateReadOnly(list.GetBytes().data(), static_cast<uint32_t>(list.GetBytes().size()));
+    m_Playback[m_ListDepth].AttachForReading(list.GetBytes().data(), static_cast<uint32_t>(list.GetBytes().size()));
     m_CurrentStream = &m_Playback[m_ListDepth];
     ++m_ListDepth;
 }
