@@ -795,6 +795,54 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
     return cache != nullptr ? cache->GetVertexDeclaration(layout) : nullptr;
 }
 
+// --- The device batcher ----------------------------------------------------------------------------
+
+void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
+                                           VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                           GfxPrimitiveType topology)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices, maxIndices, topology);
+        return;
+    }
+    CmdBeginDynamicBatching c;
+    c.record.channelsWord = channels.channelMask;
+    c.record.availableChannels = availableChannels;
+    c.record.stride = stride;
+    c.record.declaration = declaration;
+    c.record.maxVertices = maxVertices;
+    c.record.maxIndices = maxIndices;
+    c.record.topology = static_cast<uint32_t>(topology);
+    Write(kGfxCmdBeginDynamicBatching, c);
+}
+
+void GfxDeviceClient::AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
+                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::AddDynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        return;
+    }
+    CmdAddDynamicBatchMesh c;
+    c.record = {matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags};
+    Write(kGfxCmdAddDynamicBatchMesh, c);
+}
+
+void GfxDeviceClient::EndDynamicBatching(TransformType type)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::EndDynamicBatching(type);
+        return;
+    }
+    // The batch draws with the identity world matrix; the client's own matrix state follows it.
+    SetWorldMatrixAndType(Matrix4x4f::identity, type);
+    CmdU32 c{static_cast<uint32_t>(type)};
+    Write(kGfxCmdEndDynamicBatching, c);
+}
+
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,
                                   const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration,
                                   const ChannelAssigns& channels)

@@ -499,6 +499,26 @@ void GfxDeviceWorker::Replay(uint32_t id)
         stream.PublishReads();
         break;
     }
+    case kGfxCmdBeginDynamicBatching:
+    {
+        const CmdBeginDynamicBatching c = ReadPayload<CmdBeginDynamicBatching>(r);
+        ChannelAssigns channels;
+        channels.channelMask = c.record.channelsWord;
+        device.BeginDynamicBatching(channels, c.record.availableChannels, c.record.stride,
+                                    ResolveVertexDeclaration(device, c.record.declaration), static_cast<size_t>(c.record.maxVertices),
+                                    static_cast<size_t>(c.record.maxIndices), static_cast<GfxPrimitiveType>(c.record.topology));
+        break;
+    }
+    case kGfxCmdAddDynamicBatchMesh:
+    {
+        const CmdAddDynamicBatchMesh c = ReadPayload<CmdAddDynamicBatchMesh>(r);
+        device.AddDynamicBatchMesh(c.record.matrix, c.record.vertices, c.record.firstVertex, c.record.vertexCount, c.record.indices,
+                                   c.record.indexCount, c.record.transformFlags);
+        break;
+    }
+    case kGfxCmdEndDynamicBatching:
+        device.EndDynamicBatching(static_cast<TransformType>(ReadPayload<CmdU32>(r).value));
+        break;
     case kGfxCmdCallDisplayList:
     {
         // Only this thread writes a list's bytes, and it plays them right after: successive calls

@@ -994,6 +994,39 @@ TEST_P(ClientOverRecordingBothModes, AnEmptyRecordingHoldsOnlyTheListsEnd)
     EXPECT_EQ(Count("SetViewport 2 2 2 2"), 1u) << "the main stream stayed in step after the calls";
 }
 
+TEST_P(ClientOverRecordingBothModes, TheDeviceBatcherDrawsOneChunkOfTransformedMeshesOnTheBackEndsStore)
+{
+    Start(GetParam());
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ChannelInfo layout[kVertexChannelCount] = {};
+    layout[0] = ChannelInfo{0, 0, 0, 3};
+    const DynamicBatchVertexSource source{reinterpret_cast<const uint8_t*>(triangle), sizeof(triangle), layout,
+                                          {0, 0, 0, 0}, {12, 0, 0, 0}, 3, layout};
+    const uint16_t indices[3] = {0, 1, 2};
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.Get(0, 3) = 10;
+    m_Client->BeginDynamicBatching(channels, 1, 12, declaration, 6, 6, kPrimitiveTriangles);
+    m_Client->AddDynamicBatchMesh(Matrix4x4f::identity, source, 0, 3, indices, 3, 0);
+    m_Client->AddDynamicBatchMesh(moved, source, 0, 3, indices, 3, 0);
+    m_Client->AddDynamicBatchMesh(moved, source, 0, 3, indices, 3, 0); // past the six vertices: refused
+    m_Client->EndDynamicBatching(kNoScaleTransform);
+    m_Client->SetViewport(RectInt{7, 7, 7, 7});
+    Sync();
+
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    ASSERT_EQ(backEnd.draws.size(), 1u);
+    EXPECT_EQ(backEnd.draws[0].declaration, ResolveVertexDeclaration(*m_BackEnd, declaration)) << "the proxy was resolved";
+    const std::vector<uint8_t>& bytes = backEnd.chunks[backEnd.draws[0].chunkID].vertices;
+    ASSERT_EQ(bytes.size(), 6u * 12u);
+    std::vector<float> positions(18);
+    std::memcpy(positions.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0, 10, 0, 0, 11, 0, 0, 10, 1, 0}));
+    EXPECT_EQ(Count("SetViewport 7 7 7 7"), 1u) << "the stream stayed in step";
+}
+
 TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBusiness)
 {
     // The back-end recreates its objects itself when it finds its context lost; from the client the
