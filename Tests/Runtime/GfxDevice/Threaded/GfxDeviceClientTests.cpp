@@ -53,6 +53,20 @@ VertexChannelLayout PositionLayout()
     return layout;
 }
 
+// The client's transient store, a position-only declaration and the channels that read it.
+struct PositionDraw
+{
+    DynamicVBO& store;
+    VertexDeclaration* declaration;
+    ChannelAssigns channels;
+};
+PositionDraw PositionDrawOf(GfxDeviceClient& client)
+{
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    return {client.GetDynamicVBO(), client.GetVertexDeclaration(PositionLayout()), channels};
+}
+
 // A client with a ring and no worker: what it writes stays in the stream for the test to read.
 struct StreamOnlyClient
 {
@@ -750,10 +764,7 @@ TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
 TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyOnesDrawNothing)
 {
     Start(GetParam());
-    DynamicVBO& store = m_Client->GetDynamicVBO();
-    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
-    ChannelAssigns channels;
-    channels.channelMask = 1;
+    auto [store, declaration, channels] = PositionDrawOf(*m_Client);
 
     // Drawn without ranges: the open chunk's stride and the release's counts.
     DynamicVBOChunkHandle plain;
@@ -807,10 +818,7 @@ TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyO
 TEST_F(ClientOverRecording, ADrawOfAChunkNeverReleasedDrawsNothingAndKeepsTheStreamInStep)
 {
     Start(true);
-    DynamicVBO& store = m_Client->GetDynamicVBO();
-    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
-    ChannelAssigns channels;
-    channels.channelMask = 1;
+    auto [store, declaration, channels] = PositionDrawOf(*m_Client);
     // A released chunk first, so the store has counts that a careless draw would reuse.
     DynamicVBOChunkHandle released;
     ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &released));
