@@ -34,6 +34,7 @@
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -47,6 +48,7 @@
 #include "Tools/ContentBuilder/ContentClipBaker.h"
 #include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentImages.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
@@ -293,9 +295,9 @@ private:
                 }
                 if (entry.HasMember("image"))
                 {
-                    if (!entry["image"].IsString() || !source.object->Is<Texture2D>())
+                    if (!entry["image"].IsString() || !(source.object->Is<Texture2D>() || source.object->Is<ProceduralTexture>()))
                     {
-                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D";
+                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D or the baked pixels of a ProceduralTexture";
                         return false;
                     }
                     source.image = &entry["image"];
@@ -732,7 +734,10 @@ private:
             {
                 if (source.image == nullptr)
                     continue;
-                if (!LoadContentImage(file.root + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
+                const std::string path = file.root + "/" + source.image->GetString();
+                auto* procedural = DynamicObjectCast<ProceduralTexture>(source.object);
+                if (procedural != nullptr ? !BakeContentProceduralImage(path, *procedural, error)
+                                          : !LoadContentImage(path, *static_cast<Texture2D*>(source.object), error))
                 {
                     error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
                     return false;
