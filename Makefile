@@ -57,6 +57,8 @@ TSAN_TESTS += Runtime_Networking_Services_Tests
 TSAN_TESTS += Platform_Metal_Tests Runtime_GfxDevice_metal_Tests
 # The GI kit's update thread and command buffer; the engine's worker thread group.
 TSAN_TESTS += Platform_GIKit_Tests Runtime_GI_Realtime_Tests
+# The procedural kit's computing threads.
+TSAN_TESTS += Platform_ProceduralKit_Tests
 # The advertising identifier holder, asked from several threads.
 TSAN_TESTS += Runtime_Services_Tests
 # Tests the tool itself cannot run, skipped in this run only:
