@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
+#include <utility>
 
 #include "Platform/ProceduralKit/ProcKitNodes.h"
 
@@ -12,8 +14,6 @@ namespace ProcKit
 namespace
 {
 constexpr size_t kBufferAlignment = 16;
-constexpr const char* kOutputSizeInput = "$outputsize";
-constexpr const char* kRandomSeedInput = "$randomseed";
 constexpr uint64_t kHashStart = 0xCBF29CE484222325ull;
 constexpr uint64_t kHashPrime = 0x100000001B3ull;
 
@@ -76,7 +76,11 @@ Status Engine::Create(const Context& context, const uint8_t* linked, size_t size
     engine->m_Values.resize(inputs * 4);
     engine->m_Images.resize(inputs);
     for (size_t i = 0; i < inputs; ++i)
+    {
         std::memcpy(&engine->m_Values[i * 4], engine->m_Graph.inputs[i].defaults, sizeof(float) * 4);
+        if (!engine->m_Graph.inputs[i].constant)
+            engine->m_Listed.push_back(static_cast<uint32_t>(i));
+    }
     return kStatusOk;
 }
 
@@ -84,16 +88,17 @@ Engine::~Engine() = default;
 
 Status Engine::GetInputDesc(uint32_t index, InputDesc& description) const
 {
-    if (index >= m_Graph.inputs.size())
+    if (index >= m_Listed.size())
         return kStatusEndOfList;
-    description = m_Graph.inputs[index];
+    description = m_Graph.inputs[m_Listed[index]];
     return kStatusOk;
 }
 
-Status Engine::PushInput(uint32_t index, int type, uint32_t flags, const void* value)
+Status Engine::PushInput(uint32_t listed, int type, uint32_t flags, const void* value)
 {
-    if (index >= m_Graph.inputs.size() || type != m_Graph.inputs[index].type)
+    if (listed >= m_Listed.size() || type != m_Graph.inputs[m_Listed[listed]].type)
         return kStatusBadArgument;
+    const uint32_t index = m_Listed[listed];
     if ((flags & kPushHint) != 0)
         return kStatusOk;
     if (value == nullptr)
@@ -145,13 +150,12 @@ Status Engine::SetHardwareResources(const HardwareResources& resources)
     return kStatusOk;
 }
 
-bool Engine::OutputSize(int& width, int& height) const
+bool Engine::OutputSize(const Output& output, int& width, int& height) const
 {
     width = height = 1 << kDefaultOutputSizeLog2;
-    const InputDesc* size = m_Graph.FindInput(kOutputSizeInput);
-    if (size == nullptr)
+    if (output.sizeInput == kNoInput)
         return true;
-    const float* value = &m_Values[static_cast<size_t>(size - m_Graph.inputs.data()) * 4];
+    const float* value = &m_Values[static_cast<size_t>(output.sizeInput) * 4];
     const int32_t log2Width = SaturatingInt(value[0]);
     const int32_t log2Height = SaturatingInt(value[1]);
     if (log2Width < 0 || log2Height < 0 || log2Width > kMaxOutputSizeLog2 || log2Height > kMaxOutputSizeLog2)
@@ -179,15 +183,13 @@ void Engine::TrimCache(uint64_t budget)
 
 bool Engine::EvaluateNodes(const std::vector<uint32_t>& needed, int width, int height, std::vector<Image>& images, std::vector<uint64_t>& keys)
 {
-    uint32_t randomSeed = 0;
-    if (const InputDesc* seed = m_Graph.FindInput(kRandomSeedInput))
-        randomSeed = static_cast<uint32_t>(SaturatingInt(m_Values[static_cast<size_t>(seed - m_Graph.inputs.data()) * 4]));
     const size_t pixelFloats = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     for (uint32_t index : m_Graph.order)
     {
         if (std::find(needed.begin(), needed.end(), index) == needed.end())
             continue;
         const Node& node = m_Graph.nodes[index];
+        const uint32_t randomSeed = node.seedInput != kNoInput ? static_cast<uint32_t>(SaturatingInt(m_Values[static_cast<size_t>(node.seedInput) * 4])) : 0;
         float parameters[kNodeParameterCount];
         EffectiveParameters(node, parameters);
         // A node's key: its kind, parameters, size, seed, its sources' keys and an image input's pixels.
@@ -250,37 +252,52 @@ Status Engine::Compute(OutputCallback callback, void* user)
     m_LastEvaluated = 0;
     if (callback == nullptr || m_Context.allocate == nullptr)
         return kStatusBadArgument;
-    int width = 0, height = 0;
-    if (!OutputSize(width, height))
-    {
-        m_Pushed.clear();
-        return kStatusTooLarge;
-    }
-    // Every node the pushed outputs reach, through their channels and the sources behind them.
-    std::vector<uint32_t> needed;
-    std::vector<uint32_t> stack;
-    for (uint32_t uid : m_Pushed)
-        for (const ChannelSource& channel : m_Graph.outputs[static_cast<size_t>(m_Graph.FindOutput(uid))].channels)
-            stack.push_back(channel.node);
-    while (!stack.empty())
-    {
-        const uint32_t node = stack.back();
-        stack.pop_back();
-        if (std::find(needed.begin(), needed.end(), node) != needed.end())
-            continue;
-        needed.push_back(node);
-        for (uint32_t source : m_Graph.nodes[node].sources)
-            stack.push_back(source);
-    }
-    std::vector<Image> images(m_Graph.nodes.size());
-    std::vector<uint64_t> keys(m_Graph.nodes.size(), 0);
-    EvaluateNodes(needed, width, height, images, keys);
-
-    const int fullChain = 1 + static_cast<int>(std::log2(static_cast<double>(std::max(width, height))));
     const std::vector<uint32_t> pushed = std::move(m_Pushed);
     m_Pushed.clear();
+    // Every output's size first: one too large fails the computation before anything is allocated.
+    std::vector<std::pair<int, int>> sizes;
     for (uint32_t uid : pushed)
     {
+        int width = 0, height = 0;
+        if (!OutputSize(m_Graph.outputs[static_cast<size_t>(m_Graph.FindOutput(uid))], width, height))
+            return kStatusTooLarge;
+        sizes.push_back({width, height});
+    }
+    // The node images of each size: every node the outputs of that size reach.
+    std::map<std::pair<int, int>, std::vector<Image>> imagesBySize;
+    for (size_t i = 0; i < pushed.size(); ++i)
+    {
+        if (imagesBySize.count(sizes[i]) != 0)
+            continue;
+        std::vector<uint32_t> needed;
+        std::vector<uint32_t> stack;
+        for (size_t j = i; j < pushed.size(); ++j)
+            if (sizes[j] == sizes[i])
+                for (const ChannelSource& channel : m_Graph.outputs[static_cast<size_t>(m_Graph.FindOutput(pushed[j]))].channels)
+                    stack.push_back(channel.node);
+        while (!stack.empty())
+        {
+            const uint32_t node = stack.back();
+            stack.pop_back();
+            if (std::find(needed.begin(), needed.end(), node) != needed.end())
+                continue;
+            needed.push_back(node);
+            for (uint32_t source : m_Graph.nodes[node].sources)
+                stack.push_back(source);
+        }
+        std::vector<Image>& images = imagesBySize[sizes[i]];
+        images.resize(m_Graph.nodes.size());
+        std::vector<uint64_t> keys(m_Graph.nodes.size(), 0);
+        EvaluateNodes(needed, sizes[i].first, sizes[i].second, images, keys);
+    }
+
+    for (size_t i = 0; i < pushed.size(); ++i)
+    {
+        const uint32_t uid = pushed[i];
+        const int width = sizes[i].first;
+        const int height = sizes[i].second;
+        const std::vector<Image>& images = imagesBySize[sizes[i]];
+        const int fullChain = 1 + static_cast<int>(std::log2(static_cast<double>(std::max(width, height))));
         const Output& output = m_Graph.outputs[static_cast<size_t>(m_Graph.FindOutput(uid))];
         const int levels = output.mipCount == 0 ? fullChain : std::min<int>(output.mipCount, fullChain);
         size_t total = 0;
@@ -295,10 +312,10 @@ Status Engine::Compute(OutputCallback callback, void* user)
         {
             const ChannelSource& source = output.channels[c];
             const float* image = images[source.node]->data();
-            for (size_t i = 0; i < pixels; ++i)
+            for (size_t pixel = 0; pixel < pixels; ++pixel)
             {
-                const float value = image[i * 4 + source.channel];
-                buffer[i * 4 + static_cast<size_t>(c)] = ToByte(source.inverted ? 1.0f - value : value);
+                const float value = image[pixel * 4 + source.channel];
+                buffer[pixel * 4 + static_cast<size_t>(c)] = ToByte(source.inverted ? 1.0f - value : value);
             }
         }
         uint8_t* previous = buffer;

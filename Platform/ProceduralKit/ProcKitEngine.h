@@ -66,7 +66,7 @@ public:
     static Status Create(const Context& context, const uint8_t* linked, size_t size, std::unique_ptr<Engine>& engine, std::string& error);
     ~Engine();
 
-    // The description of the input at index; kStatusEndOfList past the last.
+    // The description of the input at index among those not fixed as constants; kStatusEndOfList past the last.
     Status GetInputDesc(uint32_t index, InputDesc& description) const;
     // Four floats (types 0-3), four 32-bit integers (4, 8-10) or an ImageValue (5); with kPushHint and
     // no value the input is only announced (nothing changes).
@@ -99,10 +99,11 @@ private:
     bool EvaluateNodes(const std::vector<uint32_t>& needed, int width, int height, std::vector<Image>& images, std::vector<uint64_t>& keys);
     void EffectiveParameters(const Node& node, float parameters[kNodeParameterCount]) const;
     void TrimCache(uint64_t budget);
-    bool OutputSize(int& width, int& height) const;
+    bool OutputSize(const Output& output, int& width, int& height) const;
 
     Context m_Context;
     Graph m_Graph;
+    std::vector<uint32_t> m_Listed;    // the graph indices of the inputs not fixed
     std::vector<float> m_Values;       // four per input
     std::vector<ImageValue> m_Images;  // one per input (image inputs only)
     std::vector<uint32_t> m_Pushed;    // output UIDs

@@ -9,10 +9,10 @@ namespace
 {
 // The smallest stored size of each record, held against the bytes left before a count is trusted.
 constexpr size_t kStringBytes = 2;
-constexpr size_t kInputBytes = 4 + 1 + kStringBytes + 16;
-constexpr size_t kNodeBytes = 4 + 4 * kNodeParameterCount;
+constexpr size_t kInputBytes = 4 + 2 + kStringBytes + 16;
+constexpr size_t kNodeBytes = 8 + 4 * kNodeParameterCount;
 constexpr size_t kBindingBytes = 8;
-constexpr size_t kOutputBytes = 4 + kStringBytes + 4 + 2 + 4 * 6;
+constexpr size_t kOutputBytes = 4 + kStringBytes + 4 + 2 + 4 + 4 * 6;
 constexpr size_t kGraphBytes = kStringBytes + 12;
 constexpr size_t kMaxSources = 3;
 
@@ -122,6 +122,7 @@ bool ReadGraph(Reader& in, Graph& graph, std::string& error)
     {
         input.uid = in.U32();
         input.type = in.U8();
+        input.constant = (in.U8() & 1) != 0;
         input.name = in.String();
         for (float& value : input.defaults)
             value = in.F32();
@@ -143,10 +144,16 @@ bool ReadGraph(Reader& in, Graph& graph, std::string& error)
         const uint8_t sourceCount = in.U8();
         const uint8_t bindingCount = in.U8();
         in.U8();
+        node.seedInput = in.U32();
         for (float& value : node.parameters)
             value = in.F32();
         if (in.Failed())
             break;
+        if (node.seedInput != kNoInput && node.seedInput >= graph.inputs.size())
+        {
+            error = "a node's seed input does not exist";
+            return false;
+        }
         if (kind >= kNodeKindCount)
         {
             error = "a node has an unknown kind " + std::to_string(kind);
@@ -192,6 +199,12 @@ bool ReadGraph(Reader& in, Graph& graph, std::string& error)
         output.node = in.U32();
         output.format = in.U8();
         output.mipCount = in.U8();
+        output.sizeInput = in.U32();
+        if (!in.Failed() && output.sizeInput != kNoInput && output.sizeInput >= graph.inputs.size())
+        {
+            error = "output '" + output.name + "' takes its size from an input that does not exist";
+            return false;
+        }
         for (ChannelSource& channel : output.channels)
         {
             channel.node = in.U32();
@@ -249,6 +262,20 @@ int Graph::FindOutput(uint32_t outputUid) const
         if (outputs[i].uid == outputUid)
             return static_cast<int>(i);
     return -1;
+}
+
+void BindSpecialInputs(Graph& graph)
+{
+    const auto indexOf = [&graph](const char* name) {
+        const InputDesc* input = graph.FindInput(name);
+        return input != nullptr ? static_cast<uint32_t>(input - graph.inputs.data()) : kNoInput;
+    };
+    const uint32_t seed = indexOf(kRandomSeedInputName);
+    const uint32_t size = indexOf(kOutputSizeInputName);
+    for (Node& node : graph.nodes)
+        node.seedInput = seed;
+    for (Output& output : graph.outputs)
+        output.sizeInput = size;
 }
 
 void SetPlainChannels(Output& output)
@@ -333,6 +360,7 @@ std::vector<uint8_t> WritePackage(const Package& package)
         {
             out.U32(input.uid);
             out.U8(input.type);
+            out.U8(input.constant ? 1 : 0);
             out.String(input.name);
             for (float value : input.defaults)
                 out.F32(value);
@@ -344,6 +372,7 @@ std::vector<uint8_t> WritePackage(const Package& package)
             out.U8(static_cast<uint8_t>(node.sources.size()));
             out.U8(static_cast<uint8_t>(node.bindings.size()));
             out.U8(0);
+            out.U32(node.seedInput);
             for (float value : node.parameters)
                 out.F32(value);
             for (uint32_t source : node.sources)
@@ -364,6 +393,7 @@ std::vector<uint8_t> WritePackage(const Package& package)
             out.U32(output.node);
             out.U8(output.format);
             out.U8(output.mipCount);
+            out.U32(output.sizeInput);
             for (const ChannelSource& channel : output.channels)
             {
                 out.U32(channel.node);

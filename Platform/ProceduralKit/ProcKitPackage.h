@@ -16,6 +16,8 @@ constexpr int kNodeParameterCount = 8;
 // Outputs are square or oblong powers of two, at most 2^12 = 4096 on an edge.
 constexpr int kMaxOutputSizeLog2 = 12;
 constexpr int kDefaultOutputSizeLog2 = 8;
+constexpr const char* kOutputSizeInputName = "$outputsize";
+constexpr const char* kRandomSeedInputName = "$randomseed";
 
 // Statuses every kit operation answers with; 0 is success.
 enum Status : int
@@ -71,6 +73,7 @@ struct InputDesc
 {
     uint32_t uid = 0;
     uint8_t type = kInputFloat1;
+    bool constant = false; // fixed by the linker: its defaults hold, the engine lists it not
     std::string name;
     float defaults[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -83,9 +86,12 @@ struct Binding
     uint32_t input = 0; // index in the graph's inputs
 };
 
+constexpr uint32_t kNoInput = 0xFFFFFFFFu;
+
 struct Node
 {
     NodeKind kind = NodeKind::Constant;
+    uint32_t seedInput = kNoInput; // the "$randomseed" of the node's own graph instance
     float parameters[kNodeParameterCount] = {};
     std::vector<uint32_t> sources; // node indices
     std::vector<Binding> bindings;
@@ -110,6 +116,7 @@ struct Output
     uint32_t node = 0;
     uint8_t format = kOutputFormatRgba8;
     uint8_t mipCount = 0; // 0: the whole chain
+    uint32_t sizeInput = kNoInput; // the "$outputsize" of the output's own graph instance
     ChannelSource channels[4];
 };
 
@@ -130,6 +137,9 @@ struct Package
     std::vector<Graph> graphs;
 };
 
+// Points every node at the graph's "$randomseed" and every output at its "$outputsize" (none when
+// the graph has no such input); a linked graph keeps each instance's own.
+void BindSpecialInputs(Graph& graph);
 // An output whose four channels are the node's own red, green, blue and alpha.
 void SetPlainChannels(Output& output);
 // The source count a node kind takes (min..max).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "Platform/ProceduralKit/ProcKitEngine.h"
+#include "Platform/ProceduralKit/ProcKitLinker.h"
 #include "Platform/ProceduralKit/ProcKitNodes.h"
 #include "Platform/ProceduralKit/ProcKitPackage.h"
 
@@ -90,8 +92,9 @@ Graph MaterialGraph(int sizeLog2)
     return graph;
 }
 
-std::vector<uint8_t> Packed(const Graph& graph)
+std::vector<uint8_t> Packed(Graph graph)
 {
+    BindSpecialInputs(graph);
     Package package;
     package.graphs = {graph};
     return WritePackage(package);
@@ -411,4 +414,87 @@ TEST(ProcKitEngine, ImageInputsAreSampledAndOutputChannelsShuffledOrInverted)
         EXPECT_EQ(pixels[p * 4 + 1], 7);
         EXPECT_EQ(pixels[p * 4 + 3], 255 - texels[p] * 10) << "alpha from red, inverted";
     }
+}
+
+TEST(ProcKitLinker, TwoInstancesOfOnePrototypeLinkWithTheirOwnUidsInputsAndOutputs)
+{
+    const std::vector<uint8_t> bytes = Packed(MaterialGraph(3));
+    Linker linker(kLinkerVersion);
+    ASSERT_TRUE(linker.IsValid());
+    std::vector<std::array<uint32_t, 3>> collisions;
+    linker.SetCollisionCallback(
+        [](void* user, int kind, uint32_t from, uint32_t to) {
+            static_cast<std::vector<std::array<uint32_t, 3>>*>(user)->push_back({static_cast<uint32_t>(kind), from, to});
+        },
+        &collisions);
+    std::string error;
+    ASSERT_EQ(linker.PushAssembly(bytes.data(), bytes.size(), error), kStatusOk) << error;
+    EXPECT_TRUE(collisions.empty());
+    ASSERT_EQ(linker.PushAssembly(bytes.data(), bytes.size(), error), kStatusOk) << error;
+    // The second instance's three inputs and three outputs all collided and were renamed.
+    ASSERT_EQ(collisions.size(), 6u);
+    std::map<uint32_t, uint32_t> renamedOutputs;
+    for (const auto& [kind, from, to] : collisions)
+        if (kind == kCollisionOutput)
+            renamedOutputs[from] = to;
+    ASSERT_EQ(renamedOutputs.size(), 3u);
+
+    // Both instances' normal outputs selected; the second's seed fixed to another constant.
+    const uint32_t secondSeed = [&] {
+        for (const auto& [kind, from, to] : collisions)
+            if (kind == kCollisionInput && from == 2)
+                return to;
+        return 0u;
+    }();
+    const int32_t seed[4] = {1234, 0, 0, 0};
+    ASSERT_EQ(linker.FixInput(secondSeed, seed), kStatusOk);
+    ASSERT_EQ(linker.SelectOutputs(kSelectClear, 0), kStatusOk);
+    ASSERT_EQ(linker.SelectOutputs(kSelectOne, 11), kStatusOk);
+    ASSERT_EQ(linker.SelectOutputs(kSelectOne, renamedOutputs[11]), kStatusOk);
+    EXPECT_EQ(linker.SelectOutputs(kSelectOne, 999), kStatusBadArgument);
+    const uint8_t* linked = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(linker.Link(linked, size, error), kStatusOk) << error;
+
+    std::unique_ptr<Engine> engine;
+    ASSERT_EQ(Engine::Create(Context{TestAllocate}, linked, size, engine, error), kStatusOk) << error;
+    EXPECT_EQ(engine->GetGraph().outputs.size(), 2u);
+    InputDesc description;
+    int listed = 0;
+    while (engine->GetInputDesc(static_cast<uint32_t>(listed), description) == kStatusOk)
+        ++listed;
+    EXPECT_EQ(listed, 5) << "the fixed seed is not listed";
+    const Collected collected = ComputeAll(*engine);
+    ASSERT_EQ(collected.outputs.size(), 2u);
+    EXPECT_NE(collected.outputs.at(11), collected.outputs.at(renamedOutputs[11])) << "their own seeds";
+}
+
+TEST(ProcKitLinker, OutputFormatsAnswerNewUidsAndLayChannelsOut)
+{
+    Graph graph;
+    graph.name = "two";
+    graph.inputs = {MakeInput(1, kInputInteger2, "$outputsize", {0, 0})};
+    graph.nodes = {MakeNode(NodeKind::Constant, {0.2f, 0.4f, 0.6f, 0.8f}), MakeNode(NodeKind::Constant, {1.0f, 0.0f, 0.5f, 0.25f})};
+    graph.outputs = {MakeOutput(5, 0), MakeOutput(6, 1)};
+    const std::vector<uint8_t> bytes = Packed(graph);
+    Linker linker(kLinkerVersion);
+    std::string error;
+    ASSERT_EQ(linker.PushAssembly(bytes.data(), bytes.size(), error), kStatusOk);
+    // Colours from output 5, alpha from output 6's red, inverted.
+    const LayoutChannel layout[4] = {{5, 0, false}, {5, 1, false}, {5, 2, false}, {6, 0, true}};
+    uint32_t newUid = 0;
+    ASSERT_EQ(linker.SetOutputFormat(5, kOutputFormatRgba8, 1, layout, newUid), kStatusOk);
+    EXPECT_NE(newUid, 5u);
+    EXPECT_NE(newUid, 6u);
+    EXPECT_EQ(linker.SetOutputFormat(42, kOutputFormatRgba8, 1, layout, newUid), kStatusBadArgument);
+    ASSERT_EQ(linker.SelectOutputs(kSelectOne, newUid), kStatusOk);
+    const uint8_t* linked = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(linker.Link(linked, size, error), kStatusOk);
+    std::unique_ptr<Engine> engine;
+    ASSERT_EQ(Engine::Create(Context{TestAllocate}, linked, size, engine, error), kStatusOk) << error;
+    const Collected collected = ComputeAll(*engine);
+    ASSERT_EQ(collected.outputs.count(newUid), 1u);
+    EXPECT_EQ(collected.outputs.at(newUid), (std::vector<uint8_t>{51, 102, 153, 0}));
+    EXPECT_EQ(Linker(1).PushAssembly(bytes.data(), bytes.size(), error), kStatusBadArgument) << "another linker version";
 }
