@@ -85,3 +85,16 @@ TEST(ProceduralScenePlayer, BakedPixelsCutShortAreRefusedAndThePlaceholderKept)
     EXPECT_NE(play.log.find("Baked pixels of procedural texture 'sky_front' do not match"), std::string::npos) << play.log;
     ExpectRgb(play.frame, play.frame.width / 2 + 7, play.frame.height / 2 + 5, {0, 0, 255}, 1);
 }
+
+// The package's graph is written in the procedural kit's format and checked by the kit: a graph whose
+// blend takes itself as a source stops the build with the kit's reason.
+TEST(ProceduralScenePlayer, TheBuilderRefusesAPackageGraphTheKitRefuses)
+{
+    std::string level = ScenePlayHarness::ReadText(SceneFolder() / "level0.json");
+    level = ReplacedOnce(level, R"("sources": [0, 2, 1])", R"("sources": [0, 2, 3])");
+    ScenePlayHarness harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    harness.AddContentFile(SceneFolder() / "baked.png", "Textures/procedural-scene-baked.png");
+    std::string log;
+    EXPECT_FALSE(harness.Build({{"level0", level}}, {}, log));
+    EXPECT_NE(log.find("the procedural kit refuses the graph: the nodes form a cycle"), std::string::npos) << log;
+}

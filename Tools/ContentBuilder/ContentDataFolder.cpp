@@ -35,6 +35,7 @@
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
+#include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -70,6 +71,7 @@ struct SourceObject
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
     const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     const JsonValue* probes = nullptr; // a LightProbes' positions and coefficients, baked here
+    const JsonValue* graph = nullptr; // a SubstanceArchive's graphs, packed in the procedural kit's format
     Object* object = nullptr;
 };
 
@@ -363,6 +365,15 @@ private:
                     }
                     source.probes = &entry["probes"];
                 }
+                if (entry.HasMember("graph"))
+                {
+                    if (!source.object->Is<SubstanceArchive>())
+                    {
+                        error = where + ": \"graph\" describes the packed graphs of a SubstanceArchive";
+                        return false;
+                    }
+                    source.graph = &entry["graph"];
+                }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.back() = source;
             }
@@ -576,6 +587,8 @@ private:
         if (source.mixer != nullptr && !BuildMixer(source, why))
             return false;
         if (source.probes != nullptr && !BakeContentLightProbes(*source.probes, *static_cast<LightProbes*>(source.object), why))
+            return false;
+        if (source.graph != nullptr && !BuildContentProceduralPackage(*source.graph, *static_cast<SubstanceArchive*>(source.object), why))
             return false;
         if (source.primitive != nullptr && !BuildPrimitiveMesh(*static_cast<Mesh*>(source.object), source.primitive->GetString()))
         {
