@@ -59,6 +59,8 @@ TSAN_TESTS += Platform_Metal_Tests Runtime_GfxDevice_metal_Tests
 TSAN_TESTS += Platform_GIKit_Tests Runtime_GI_Realtime_Tests
 # The procedural kit's computing threads.
 TSAN_TESTS += Platform_ProceduralKit_Tests
+# The procedural system's worker thread and its inbox.
+TSAN_TESTS += Runtime_Textures_Procedural_Tests
 # The advertising identifier holder, asked from several threads.
 TSAN_TESTS += Runtime_Services_Tests
 # Tests the tool itself cannot run, skipped in this run only:
