@@ -22,6 +22,16 @@ uint32_t Linker::FreshUid()
     return highest + 1;
 }
 
+uint32_t Linker::Unique(uint32_t uid, int kind)
+{
+    if (!UidInUse(uid))
+        return uid;
+    const uint32_t fresh = FreshUid();
+    if (m_Callback != nullptr)
+        m_Callback(m_CallbackUser, kind, uid, fresh);
+    return fresh;
+}
+
 Status Linker::PushAssembly(const uint8_t* bytes, size_t size, std::string& error)
 {
     if (!m_Valid)
@@ -37,13 +47,7 @@ Status Linker::PushAssembly(const uint8_t* bytes, size_t size, std::string& erro
         const uint32_t nodeBase = static_cast<uint32_t>(m_Merged.nodes.size());
         for (InputDesc& input : graph.inputs)
         {
-            if (UidInUse(input.uid))
-            {
-                const uint32_t fresh = FreshUid();
-                if (m_Callback != nullptr)
-                    m_Callback(m_CallbackUser, kCollisionInput, input.uid, fresh);
-                input.uid = fresh;
-            }
+            input.uid = Unique(input.uid, kCollisionInput);
             m_Merged.inputs.push_back(input);
         }
         for (Node& node : graph.nodes)
@@ -65,13 +69,7 @@ Status Linker::PushAssembly(const uint8_t* bytes, size_t size, std::string& erro
                 output.sizeInput += inputBase;
             for (ChannelSource& channel : output.channels)
                 channel.node += nodeBase;
-            if (UidInUse(output.uid))
-            {
-                const uint32_t fresh = FreshUid();
-                if (m_Callback != nullptr)
-                    m_Callback(m_CallbackUser, kCollisionOutput, output.uid, fresh);
-                output.uid = fresh;
-            }
+            output.uid = Unique(output.uid, kCollisionOutput);
             m_Merged.outputs.push_back(output);
         }
     }

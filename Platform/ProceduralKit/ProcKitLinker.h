@@ -57,6 +57,8 @@ public:
 private:
     bool UidInUse(uint32_t uid) const;
     uint32_t FreshUid();
+    // The UID itself, or a fresh one reported to the collision callback when the link already uses it.
+    uint32_t Unique(uint32_t uid, int kind);
 
     bool m_Valid;
     CollisionCallback m_Callback = nullptr;

@@ -9,11 +9,11 @@
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
+#include "Tests/Common/OneObjectPersistence.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"
 
@@ -43,24 +43,14 @@ std::vector<Pixel> AsPixels(const std::vector<uint8_t>& bytes)
 
 // A persistence layer whose one file holds one object's stored bytes; a reload reads them back and
 // after-loads the object, as a serialized file's reload does.
-class OneStoredObject final : public PersistentManager
+class OneStoredObject final : public OneObjectPersistence
 {
 public:
-    explicit OneStoredObject(Object& object) : m_InstanceID(object.GetInstanceID()), m_Bytes(WriteObjectForm(object))
+    explicit OneStoredObject(Object& object) : OneObjectPersistence(object.GetInstanceID()), m_Bytes(WriteObjectForm(object))
     {
-        m_Previous = GetPersistentManagerPtr();
-        SetPersistentManager(this);
         object.SetIsPersistent(true);
     }
-    ~OneStoredObject() { SetPersistentManager(m_Previous); }
 
-    void MakeObjectUnpersistent(int, int) override {}
-    Object* FindOrLoadObject(int) override { return nullptr; }
-    Object* FindOrLoadObjectThreadSafe(int) override { return nullptr; }
-    Object* FindLoadedNotIntegrated(int) override { return nullptr; }
-    bool IsObjectAvailableInFile(int instanceID) override { return instanceID == m_InstanceID; }
-    void InstanceIDForFileAndPathID(const FileAndPathID&, int& instanceID) override { instanceID = 0; }
-    void FileAndPathIDForInstanceID(int, FileAndPathID& identifier) override { identifier = FileAndPathID(); }
     bool ReloadFromDisk(Object& object) override
     {
         if (object.GetInstanceID() != m_InstanceID || !ReadObjectForm<StreamReader>(object, m_Bytes))
@@ -74,9 +64,7 @@ public:
     int reloads = 0;
 
 private:
-    int m_InstanceID;
     std::vector<uint8_t> m_Bytes;
-    PersistentManager* m_Previous = nullptr;
 };
 } // namespace
 
