@@ -142,7 +142,7 @@ SubstanceSystem::~SubstanceSystem()
     m_CommandsAvailable.Signal();
     m_Worker.Join(true);
     for (auto& [material, results] : m_Results)
-        for (OutputResult& result : results)
+        for (SubstanceOutputResult& result : results)
             OnFree(result.buffer);
     for (SubstanceCommand& command : m_Inbox)
         if (command.item != nullptr)
@@ -296,7 +296,7 @@ void SubstanceSystem::ProcessMainCommand(SubstanceCommand& command)
         break;
     }
     case kSubstanceOutputResult:
-        m_Results[command.materialID].push_back(OutputResult{command.textureID, command.texture, command.buffer});
+        m_Results[command.materialID].push_back(SubstanceOutputResult{command.textureID, command.texture, command.buffer});
         m_PendingOutputResults.fetch_add(1);
         break;
     case kSubstanceGenerationDone:
@@ -365,7 +365,7 @@ void SubstanceSystem::UploadResults()
     {
         auto entry = m_Results.begin();
         auto* material = DynamicObjectCast<ProceduralMaterial>(InstanceIDToObject(entry->first));
-        for (OutputResult& result : entry->second)
+        for (SubstanceOutputResult& result : entry->second)
         {
             if (material != nullptr)
                 if (auto* texture = DynamicObjectCast<ProceduralTexture>(InstanceIDToObject(result.textureID)))
@@ -507,11 +507,7 @@ void SubstanceSystem::ProcessWorkerCommand(SubstanceCommand& command)
 {
     switch (command.kind)
     {
-    case kSubstanceSuspendHandle:
-        if (command.item->linkedData != nullptr)
-            SetMemoryBudget(*command.item->linkedData, false);
-        TAVIX_DELETE(command.item, MemoryLabel::Substance);
-        break;
+    case kSubstanceSuspendHandle: SuspendHandle(command.item); break;
     case kSubstanceLinkPending: LinkPending(); break;
     case kSubstanceEnableGeneration: m_GenerationEnabled.store(1); break;
     case kSubstanceGenerate: Generate(command.item); break;
@@ -524,6 +520,13 @@ void SubstanceSystem::ProcessWorkerCommand(SubstanceCommand& command)
     default: break;
     }
     command.item = nullptr;
+}
+
+void SubstanceSystem::SuspendHandle(ProceduralMaterialData* item)
+{
+    if (item->linkedData != nullptr)
+        SetMemoryBudget(*item->linkedData, false);
+    TAVIX_DELETE(item, MemoryLabel::Substance);
 }
 
 void SubstanceSystem::ReportError(const ProceduralMaterialData& item, const char* text, uint32_t code)
@@ -824,7 +827,7 @@ void SubstanceSystem::OnOutput(void* user, uint32_t outputUid, const ProcKit::Ou
         return;
     }
     const SubstanceTextureRecord& record = system->m_Current->textureRecords[static_cast<size_t>(found->second)];
-    OutputResult& result = system->m_CurrentResults[record.textureInstanceID];
+    SubstanceOutputResult& result = system->m_CurrentResults[record.textureInstanceID];
     OnFree(result.buffer);
     result.textureID = record.textureInstanceID;
     result.buffer = texture.buffer;

@@ -97,7 +97,7 @@ public:
     std::atomic<int32_t> loadCounter{0};
 
 private:
-    struct OutputResult
+    struct SubstanceOutputResult
     {
         int32_t textureID = 0;
         SubstanceKitTexture texture;
@@ -125,6 +125,8 @@ private:
 
     // Worker side.
     void LinkPending();
+    // Gives the item's linked graph the idle budget and destroys the item.
+    void SuspendHandle(ProceduralMaterialData* item);
     void PackSubstances(std::vector<ProceduralMaterialData*>& items);
     void Generate(ProceduralMaterialData* item);
     bool Compute(ProceduralMaterialData& item);
@@ -153,8 +155,8 @@ private:
     // The worker's current computation: output UID -> record index, and its results.
     ProceduralMaterialData* m_Current = nullptr;
     std::map<uint32_t, int32_t> m_OutputRecords;
-    std::map<int32_t, OutputResult> m_CurrentResults;
-    std::map<int32_t, std::vector<OutputResult>> m_Results; // by material id
+    std::map<int32_t, SubstanceOutputResult> m_CurrentResults;
+    std::map<int32_t, std::vector<SubstanceOutputResult>> m_Results; // by material id
     std::atomic<int32_t> m_PendingOutputResults{0};
     std::atomic<int32_t> m_PendingFences{0};
     std::atomic<int32_t> m_GenerationEnabled{0};
