@@ -93,7 +93,9 @@ float Tiles(float u, float v, const float* p)
     const float mortar = Clamp01(p[2]) * 0.5f;
     const float y = v * static_cast<float>(rows);
     const int row = static_cast<int>(std::floor(y));
-    const float x = u * static_cast<float>(columns) + ((row & 1) != 0 ? p[3] : 0.0f);
+    // Only the offset's fraction matters; a value that is not finite shifts nothing.
+    const float offset = std::isfinite(p[3]) ? p[3] - std::floor(p[3]) : 0.0f;
+    const float x = u * static_cast<float>(columns) + ((row & 1) != 0 ? offset : 0.0f);
     const float fx = x - std::floor(x);
     const float fy = y - std::floor(y);
     return fx >= mortar && fx < 1.0f - mortar && fy >= mortar && fy < 1.0f - mortar ? 1.0f : 0.0f;
