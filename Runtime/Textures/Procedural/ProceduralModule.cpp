@@ -3,6 +3,7 @@
 // which sits between the particles' end-of-frame step and the light lists; its cleanup stops it.
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Textures/Procedural/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
@@ -25,6 +26,7 @@ float GameTime()
 
 void InitializeProceduralModule()
 {
+    ProceduralCache::Install();
     StartSubstanceSystem(kProcessorUsageAll);
     GetSubstanceSystem()->SetAnimationClock(&GameTime);
     GetPlayerLoopCallbacks().entries[kLoopProceduralTextures] = &ProceduralTexturesStep;
@@ -36,6 +38,7 @@ void CleanupProceduralModule()
     if (loop.entries[kLoopProceduralTextures] == &ProceduralTexturesStep)
         loop.entries[kLoopProceduralTextures] = nullptr;
     StopSubstanceSystem();
+    SetSubstanceCacheHooks(SubstanceCacheHooks());
 }
 } // namespace
 

@@ -87,6 +87,13 @@ void OnCollision(void* user, int kind, uint32_t previous, uint32_t next)
 }
 } // namespace
 
+SubstanceCacheHooks g_CacheHooks;
+
+void SetSubstanceCacheHooks(const SubstanceCacheHooks& hooks)
+{
+    g_CacheHooks = hooks;
+}
+
 SubstanceSystem* GetSubstanceSystem()
 {
     return g_System;
@@ -857,6 +864,16 @@ bool SubstanceSystem::Compute(ProceduralMaterialData& item)
     if (linked == nullptr || linked->engine == nullptr)
         return false;
     ProcKit::Engine& engine = *linked->engine;
+    const bool caching = item.loadingBehavior == kProceduralCache || item.loadingBehavior == kProceduralDoNothingAndCache;
+    std::set<uint32_t> loaded;
+    if (caching && (item.flags & kProceduralCacheInvalid) == 0 && g_CacheHooks.loadOutputs != nullptr &&
+        g_CacheHooks.loadOutputs(item, m_CurrentResults, loaded))
+    {
+        for (SubstanceInput& input : item.inputs)
+            input.flags &= ~kSubstanceInputDirty;
+        item.flags &= ~kProceduralRegenerateAll;
+        return true;
+    }
     ActivateHandle(*linked);
     const bool regenerateAll = (item.flags & kProceduralRegenerateAll) != 0;
     item.flags &= ~kProceduralRegenerateAll;
@@ -929,7 +946,7 @@ bool SubstanceSystem::Compute(ProceduralMaterialData& item)
     for (size_t i = 0; i < item.textureRecords.size(); ++i)
     {
         const SubstanceTextureRecord& record = item.textureRecords[i];
-        if (record.textureInstanceID != 0 && wanted.count(StableUid(record.textureUID)) != 0)
+        if (record.textureInstanceID != 0 && wanted.count(StableUid(record.textureUID)) != 0 && loaded.count(StableUid(record.textureUID)) == 0)
         {
             m_OutputRecords[CurrentUid(record.textureUID)] = static_cast<int32_t>(i);
             uids.push_back(CurrentUid(record.textureUID));
@@ -963,11 +980,14 @@ bool SubstanceSystem::Compute(ProceduralMaterialData& item)
     if (!work && !regenerateAll && (item.flags & kProceduralReadable) == 0)
     {
         engine.Flush();
-        return false;
+        return !m_CurrentResults.empty(); // outputs the cache gave still go to their textures
     }
+    m_ComputeCount.fetch_add(1);
     if (const int status = engine.Compute(&SubstanceSystem::OnOutput, this); status != ProcKit::kStatusOk)
         ReportError(item, "Failed to start substance computation", static_cast<uint32_t>(status));
     engine.Flush();
+    if (caching && (item.flags & (kProceduralCached | kProceduralCacheInvalid)) == 0 && g_CacheHooks.saveOutputs != nullptr)
+        g_CacheHooks.saveOutputs(item, m_CurrentResults, loaded);
     return true;
 }
 
@@ -1004,6 +1024,8 @@ void SubstanceSystem::Generate(ProceduralMaterialData* item)
         SubstanceCommand done{kSubstanceGenerationDone};
         done.materialID = materialID;
         PostToMainThread(std::move(done), false);
+        for (auto& [textureID, result] : m_CurrentResults)
+            OnFree(result.buffer);
     }
     UnlockInbox();
     m_CurrentResults.clear();

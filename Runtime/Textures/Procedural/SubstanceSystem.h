@@ -55,6 +55,25 @@ struct SubstanceCommand
     uint32_t fence = 0;
 };
 
+// One computed (or cached) output on its way to its texture; the buffer is freed after the upload.
+struct SubstanceOutputResult
+{
+    int32_t textureID = 0;
+    SubstanceKitTexture texture;
+    uint8_t* buffer = nullptr;
+};
+// Results of one computation by texture instance id.
+using SubstanceResultMap = std::map<int32_t, SubstanceOutputResult>;
+
+// The output cache, installed by its layer: load before a computation (true when every output with a
+// texture came from it; the loaded outputs' stable UIDs in loaded), save after one. Worker thread.
+struct SubstanceCacheHooks
+{
+    bool (*loadOutputs)(const ProceduralMaterialData& item, SubstanceResultMap& results, std::set<uint32_t>& loaded) = nullptr;
+    void (*saveOutputs)(ProceduralMaterialData& item, const SubstanceResultMap& computed, const std::set<uint32_t>& loaded) = nullptr;
+};
+void SetSubstanceCacheHooks(const SubstanceCacheHooks& hooks);
+
 // What WaitForAll reports: done of total work items, the fraction as done x scale / total.
 struct SubstanceProgress
 {
@@ -89,6 +108,8 @@ public:
     void RemoveAnimated(int32_t materialID);
     // Kit engine handles linked since the start, for tests and figures.
     int32_t GetLinkCount() const { return m_LinkCount.load(); }
+    // Kit computations run since the start.
+    int32_t GetComputeCount() const { return m_ComputeCount.load(); }
 
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* buffer);
@@ -97,12 +118,6 @@ public:
     std::atomic<int32_t> loadCounter{0};
 
 private:
-    struct SubstanceOutputResult
-    {
-        int32_t textureID = 0;
-        SubstanceKitTexture texture;
-        uint8_t* buffer = nullptr;
-    };
     struct TextureInputRequest
     {
         int32_t materialID = 0;
@@ -150,12 +165,13 @@ private:
     std::atomic<int32_t> m_WorkerWaitsForLock{0};
     std::atomic<int32_t> m_LinkRequests{0};
     std::atomic<int32_t> m_LinkCount{0};
+    std::atomic<int32_t> m_ComputeCount{0};
     std::atomic<int32_t> m_LinkedSinceCheck{0};
     std::vector<ProceduralMaterialData*> m_LinkList;
     // The worker's current computation: output UID -> record index, and its results.
     ProceduralMaterialData* m_Current = nullptr;
     std::map<uint32_t, int32_t> m_OutputRecords;
-    std::map<int32_t, SubstanceOutputResult> m_CurrentResults;
+    SubstanceResultMap m_CurrentResults;
     std::map<int32_t, std::vector<SubstanceOutputResult>> m_Results; // by material id
     std::atomic<int32_t> m_PendingOutputResults{0};
     std::atomic<int32_t> m_PendingFences{0};

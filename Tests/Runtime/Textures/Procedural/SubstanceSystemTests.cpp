@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Platform/ProceduralKit/ProcKitEngine.h"
 #include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Player/CachingManager.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
+#include "Runtime/Textures/Procedural/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
@@ -262,4 +268,120 @@ TEST_F(SubstanceSystemTest, AMalformedPackageBreaksTheMaterialWithAnError)
     EXPECT_NE(stone.material->GetFlags() & kProceduralBroken, 0u);
     EXPECT_EQ(log.CountContaining("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory): the nodes form a cycle"), 1u);
     EXPECT_EQ(stone.normal->GetGenerationState(), ProceduralTexture::kPlaceholderUploaded);
+}
+
+namespace
+{
+// The output cache in a folder of the test's own, with a material of behaviour 4 and a fixed hash.
+class ProceduralCacheTest : public SubstanceSystemTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Root = std::filesystem::temp_directory_path() / ("tavix-procedural-cache-" + std::to_string(getpid()));
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+        DestroyCachingManager();
+        SetCachingRoot(m_Root.string().c_str());
+        ProceduralCache::Install();
+        SubstanceSystemTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SubstanceSystemTest::TearDown();
+        SetSubstanceCacheHooks(SubstanceCacheHooks());
+        DestroyCachingManager();
+        SetCachingRoot("");
+        std::filesystem::remove_all(m_Root);
+    }
+    // One run: a fresh material of the same hash loaded and waited for; answers the computations run.
+    int Run(std::vector<uint8_t>* normal = nullptr)
+    {
+        const int32_t before = System().GetComputeCount();
+        StoneMaterial stone(*package, 6, kProceduralCache);
+        Hash128 hash;
+        reinterpret_cast<uint8_t*>(&hash)[0] = 200;
+        stone.material->SetHash(hash);
+        stone.Load();
+        System().WaitForAll();
+        EXPECT_EQ(stone.normal->GetGenerationState(), ProceduralTexture::kComputedUploaded);
+        if (normal != nullptr)
+            *normal = LastUpload(bridge, *stone.normal)->pixels;
+        return System().GetComputeCount() - before;
+    }
+    std::filesystem::path Folder()
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Root))
+            if (entry.is_directory() && entry.path().filename().string().rfind("200", 0) == 0)
+                return entry.path();
+        return {};
+    }
+
+    std::filesystem::path m_Root;
+};
+} // namespace
+
+TEST_F(ProceduralCacheTest, TheFirstRunWritesTheCacheAndTheSecondLoadsItWithoutComputing)
+{
+    std::vector<uint8_t> computed, cached;
+    EXPECT_EQ(Run(&computed), 1);
+    const std::filesystem::path folder = Folder();
+    ASSERT_FALSE(folder.empty()) << "the hash's first byte 200 opens the folder name";
+    for (uint32_t uid : {kDiffuseUid, kNormalUid})
+    {
+        const std::filesystem::path file = folder / (std::to_string(uid) + ".cache");
+        ASSERT_TRUE(std::filesystem::exists(file));
+        std::ifstream in(file, std::ios::binary);
+        uint32_t magic = 0, compressed = 0;
+        in.read(reinterpret_cast<char*>(&magic), 4);
+        in.seekg(12);
+        in.read(reinterpret_cast<char*>(&compressed), 4);
+        EXPECT_EQ(magic, ProceduralCache::kMagic);
+        EXPECT_EQ(std::filesystem::file_size(file), compressed + ProceduralCache::kHeaderBytes);
+    }
+    EXPECT_EQ(Run(&cached), 0) << "every output came from the cache";
+    EXPECT_EQ(cached, computed);
+    EXPECT_EQ(cached, Expected(6, 1.0f).at(kNormalUid));
+}
+
+TEST_F(ProceduralCacheTest, CorruptCacheFilesAreDeletedAndTheirOutputsComputed)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(const std::filesystem::path& file);
+    };
+    const Case cases[] = {
+        {"one byte longer", [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary | std::ios::app).put('\0'); }},
+        {"cut short", [](const std::filesystem::path& file) { std::filesystem::resize_file(file, std::filesystem::file_size(file) - 3); }},
+        {"a size its description does not imply",
+         [](const std::filesystem::path& file) {
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             const uint32_t wrong = 12;
+             out.seekp(16);
+             out.write(reinterpret_cast<const char*>(&wrong), 4);
+         }},
+        {"a block that does not decode",
+         [](const std::filesystem::path& file) {
+             // Every byte of the block a literal-length run that never ends.
+             const size_t block = std::filesystem::file_size(file) - ProceduralCache::kHeaderBytes;
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(ProceduralCache::kHeaderBytes);
+             const std::string junk(block, char(0xFF));
+             out.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> first, again;
+        Run(&first);
+        const std::filesystem::path file = Folder() / (std::to_string(kNormalUid) + ".cache");
+        ASSERT_TRUE(std::filesystem::exists(file));
+        c.spoil(file);
+        EXPECT_EQ(Run(&again), 1) << "computed again";
+        EXPECT_EQ(again, first);
+        // Written again after the computation: the third run reads it all.
+        EXPECT_EQ(Run(), 0);
+    }
 }
