@@ -256,6 +256,8 @@ void ProceduralMaterial::UpdateReferences()
             return;
         }
         m_Data.textureRecords[i] = texture->GetRecord();
+        // The texture may be after-loaded later than its material: its id is known already.
+        m_Data.textureRecords[i].textureInstanceID = texture->GetInstanceID();
         m_Data.textureRecords[i].usageMode = texture->GetUsageMode();
         m_Data.textureRecords[i].hasContent = texture->GetRecord().hasContent;
         if (texture->GetOwner() == nullptr)

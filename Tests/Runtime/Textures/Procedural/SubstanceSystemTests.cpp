@@ -114,11 +114,15 @@ struct StoneMaterial
         material->SetPackage(&package);
         material->SetTextures({PPtr<ProceduralTexture>(diffuse), PPtr<ProceduralTexture>(normal)});
     }
-    void Load()
+    // A file's load may after-load the material before its textures.
+    void Load(bool materialFirst = false)
     {
+        if (materialFirst)
+            material->OnAfterLoad(kAfterLoadFromFile);
         diffuse->OnAfterLoad(kAfterLoadFromFile);
         normal->OnAfterLoad(kAfterLoadFromFile);
-        material->OnAfterLoad(kAfterLoadFromFile);
+        if (!materialFirst)
+            material->OnAfterLoad(kAfterLoadFromFile);
     }
     void Destroy()
     {
@@ -234,7 +238,7 @@ TEST_F(SubstanceSystemTest, TwoMaterialsOfOnePrototypeLinkTogetherAsTheirOwnInst
     const int32_t links = System().GetLinkCount();
     StoneMaterial first(*package, 1), second(*package, 2);
     first.Load();
-    second.Load();
+    second.Load(true);
     System().WaitForAll();
     EXPECT_EQ(System().GetLinkCount(), links + 1) << "one batch";
     EXPECT_EQ(first.material->GetData().linkedData, second.material->GetData().linkedData);
