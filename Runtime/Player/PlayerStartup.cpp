@@ -64,6 +64,7 @@
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/TextureDataHooksInstall.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/UI/Canvas.h"
@@ -419,6 +420,9 @@ bool CleanupEngineGraphics()
 void PlayerLoadFirstScene()
 {
     BeginFirstSceneLoad(false);
+    // The load completes with the procedural materials it queued: their outputs are on the device.
+    if (SubstanceSystem* procedural = GetSubstanceSystem())
+        procedural->WaitForAll();
     if (IsGfxDevicePresent())
         GetGfxDevice().BeginFrameStats();
 }

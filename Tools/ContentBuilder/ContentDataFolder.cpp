@@ -34,6 +34,8 @@
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Textures/Procedural/ProceduralTexture.h"
+#include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -47,6 +49,7 @@
 #include "Tools/ContentBuilder/ContentClipBaker.h"
 #include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentImages.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
@@ -68,6 +71,7 @@ struct SourceObject
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
     const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     const JsonValue* probes = nullptr; // a LightProbes' positions and coefficients, baked here
+    const JsonValue* graph = nullptr; // a SubstanceArchive's graphs, packed in the procedural kit's format
     Object* object = nullptr;
 };
 
@@ -293,9 +297,9 @@ private:
                 }
                 if (entry.HasMember("image"))
                 {
-                    if (!entry["image"].IsString() || !source.object->Is<Texture2D>())
+                    if (!entry["image"].IsString() || !(source.object->Is<Texture2D>() || source.object->Is<ProceduralTexture>()))
                     {
-                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D";
+                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D or the baked pixels of a ProceduralTexture";
                         return false;
                     }
                     source.image = &entry["image"];
@@ -360,6 +364,15 @@ private:
                         return false;
                     }
                     source.probes = &entry["probes"];
+                }
+                if (entry.HasMember("graph"))
+                {
+                    if (!source.object->Is<SubstanceArchive>())
+                    {
+                        error = where + ": \"graph\" describes the packed graphs of a SubstanceArchive";
+                        return false;
+                    }
+                    source.graph = &entry["graph"];
                 }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.back() = source;
@@ -575,6 +588,8 @@ private:
             return false;
         if (source.probes != nullptr && !BakeContentLightProbes(*source.probes, *static_cast<LightProbes*>(source.object), why))
             return false;
+        if (source.graph != nullptr && !BuildContentProceduralPackage(*source.graph, *static_cast<SubstanceArchive*>(source.object), why))
+            return false;
         if (source.primitive != nullptr && !BuildPrimitiveMesh(*static_cast<Mesh*>(source.object), source.primitive->GetString()))
         {
             why = std::string("no built-in shape \"") + source.primitive->GetString() + "\" (Sphere, Cube, Quad or Plane)";
@@ -732,7 +747,10 @@ private:
             {
                 if (source.image == nullptr)
                     continue;
-                if (!LoadContentImage(file.root + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
+                const std::string path = file.root + "/" + source.image->GetString();
+                auto* procedural = DynamicObjectCast<ProceduralTexture>(source.object);
+                if (procedural != nullptr ? !BakeContentProceduralImage(path, *procedural, error)
+                                          : !LoadContentImage(path, *static_cast<Texture2D*>(source.object), error))
                 {
                     error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
                     return false;

@@ -157,6 +157,12 @@ public:
     // Drives "$time": applied when time went back or moved on by more than the update rate.
     void UpdateAnimation(float time);
     int32_t GetPendingGenerations() const { return m_PendingGenerations; }
+    // One request answered (merged into a pending one, or integrated).
+    void LowerPendingGenerations()
+    {
+        if (m_PendingGenerations > 0)
+            --m_PendingGenerations;
+    }
     // A copy of the generation state for the procedural system's worker (Substance label; each shared
     // piece gains a reference), with every output's has-content bit taken from its texture.
     ProceduralMaterialData* CreateWorkItem() const;

@@ -1,11 +1,20 @@
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
+
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(SubstanceArchive, 1112)
 
 SubstancePackageData::SubstancePackageData() : ThreadSharedObject(MemoryLabel::Substance) {}
+
+SubstanceLinkedData::SubstanceLinkedData() : ThreadSharedObject(MemoryLabel::Substance) {}
+
+SubstanceLinkedData::~SubstanceLinkedData()
+{
+    ReleaseSubstanceLinkedData(*this);
+}
 
 SubstanceArchive::SubstanceArchive(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Data(TAVIX_NEW(SubstancePackageData, MemoryLabel::Substance))
