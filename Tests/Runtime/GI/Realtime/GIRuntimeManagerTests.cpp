@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Runtime/Cameras/Light.h"
+#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/Realtime/GIDataFiles.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/ObjectDestruction.h"
@@ -355,5 +357,29 @@ TEST_F(GIRuntimeTest, AChangedCPUUsageRebuildsTheUpdateManagerAndResendsEverythi
     EXPECT_EQ(Manager().GetAddedSystems().Size(), 1u);
     EXPECT_EQ(Manager().GetUpdateManager()->GetWorker().GetLights().directional.size(), 1u);
     EXPECT_EQ(Manager().GetUpdateManager()->GetWorker().GetEnvironment().guid, (GeoGuid{0, 8})) << "the sky was sent again";
+}
+} // namespace
+
+namespace
+{
+TEST(GIRuntimeModule, StartPublishesTheManagerAndTheHookAndShutdownTakesThemBack)
+{
+    if (GetGIRuntimeManager() == nullptr)
+        InitializeGIModule();
+    GIRuntimeManager* manager = GetGIRuntimeManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(GetIRealtimeGI(), static_cast<IRealtimeGI*>(manager));
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopGlobalIllumination], &GIUpdateHook);
+    EXPECT_NE(GIKit::GetAllocator(), nullptr) << "the kit allocator comes first";
+    const uint32_t cleanups = EngineCallbackTable::Instance().playerCleanup().GetCount();
+    ShutdownGIModule();
+    EXPECT_EQ(GetGIRuntimeManager(), nullptr);
+    EXPECT_EQ(GetIRealtimeGI(), nullptr);
+    EXPECT_EQ(GetPlayerLoopCallbacks().entries[kLoopGlobalIllumination], nullptr);
+    EXPECT_EQ(GIKit::GetAllocator(), nullptr);
+    EXPECT_EQ(EngineCallbackTable::Instance().playerCleanup().GetCount(), cleanups - 1);
+    ShutdownGIModule(); // a second shutdown (the init registry's clean-up after the player's) does nothing
+    InitializeGIModule();
+    EXPECT_NE(GetGIRuntimeManager(), nullptr);
 }
 } // namespace
