@@ -2,12 +2,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/GI/LightProbes.h"
-#include "Runtime/GI/Realtime/GIDataFiles.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
@@ -21,21 +19,17 @@
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
-#include "Tests/Platform/GIKit/GIKitFixtures.h"
+#include "Tests/Runtime/GI/Realtime/GIRuntimeFixtures.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 
 namespace
 {
-using namespace GIKitFixtures;
+using namespace GIRuntimeFixtures;
 
-// The facing patches' data is stored under this radiosity hash; the system's GUID (its input-system
-// hash) is the one inside the data.
-const Hash128 kSystemHash{{0x0123456789abcdefull, 0xfedcba9876543210ull}};
-const Hash128 kProbeHash{{0x55aa55aa55aa55aaull, 0x1ull}};
-const Hash128 kAtlasHash{{0xa71a5ull, 0x2ull}};
-const Hash128 kInputSystemHash = ToHash128(kSystemGuid);
-const Hash128 kInstanceA{{0xa, 0x1}};
-const Hash128 kInstanceB{{0xb, 0x1}};
+const Hash128& kSystemHash = kGISystemHash;
+const Hash128& kProbeHash = kGIProbeHash;
+const Hash128& kAtlasHash = kGIAtlasHash;
+const Hash128& kInstanceB = kGIInstanceB;
 constexpr int kAtlasSize = 4;
 constexpr int kOffsetX = 1;
 constexpr int kOffsetY = 2;
@@ -73,56 +67,8 @@ protected:
         TempFolderTest::TearDown();
     }
 
-    void MapSystem(int offsetX, int offsetY)
-    {
-        GISceneMapping& mapping = m_Settings->GetSceneMapping();
-        mapping.Clear();
-        mapping.GetSystems().push_back(GISystemInformation{0, 0, 0, offsetX, offsetY, kInputSystemHash, kSystemHash});
-        mapping.GetSystemAtlases().push_back(GISystemAtlasInformation{kAtlasSize, kAtlasHash, 0});
-        mapping.GetProbesets().push_back(kProbeHash);
-        mapping.RebuildRendererIndex();
-    }
-    void Write(const Hash128& hash, const char* extension, const std::vector<uint8_t>& bytes)
-    {
-        const std::filesystem::path path = std::filesystem::path(m_Folder.c_str()) / GetGIFileName(hash, extension).c_str();
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    void WriteData()
-    {
-        Write(kSystemHash, "iws.neo", Bytes(&WriteInputWorkspace, FacingPatchesWorkspace()));
-        std::vector<uint8_t> vis;
-        MemoryGeoStream visStream(vis);
-        WriteVisibilityData(visStream, {255, 255});
-        Write(kSystemHash, "vis", vis);
-        ClusterAlbedoSource albedo = FacingPatchesAlbedo();
-        albedo.entries[0].instance = ToGeoGuid(kInstanceA);
-        albedo.entries[1].instance = ToGeoGuid(kInstanceB);
-        Write(kSystemHash, "caw", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, albedo));
-        Write(kSystemHash, "rsc.neo", Bytes(&WriteRadSystemCore, FacingPatchesCore()));
-        GeoRGBXTexture* texture = GeoRGBXTexture::Create();
-        texture->Resize(2, 1);
-        texture->GetTexels()[0] = 0x11223344u;
-        texture->GetTexels()[1] = 0x55667788u;
-        std::vector<uint8_t> rgb;
-        MemoryGeoStream rgbStream(rgb);
-        texture->Save(rgbStream);
-        texture->Release();
-        Write(kSystemHash, "rgb", rgb);
-        std::vector<uint8_t> ecm;
-        MemoryGeoStream ecmStream(ecm);
-        WriteValue(ecmStream, int32_t(2));
-        WriteValue(ecmStream, int32_t(1));
-        WriteValue(ecmStream, uint32_t(1));
-        WriteValue(ecmStream, uint32_t(2));
-        Write(kSystemHash, "ecm", ecm);
-        Write(kProbeHash, "rpc.neo", Bytes(&WriteRadProbeSetCore, ProbeBetweenPatches()));
-        std::vector<uint8_t> pos;
-        MemoryGeoStream posStream(pos);
-        WriteValue(posStream, uint32_t(1));
-        WriteValue(posStream, Vector4f(0, 0.5f, 0, 1));
-        Write(kProbeHash, "pos", pos);
-    }
+    void MapSystem(int offsetX, int offsetY) { MapFacingPatches(m_Settings->GetSceneMapping(), kAtlasSize, offsetX, offsetY); }
+    void WriteData() { WriteFacingPatchesData(m_Folder); }
     GIRuntimeManager& Manager()
     {
         if (!m_Manager)
