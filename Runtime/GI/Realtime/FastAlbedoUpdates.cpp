@@ -116,6 +116,19 @@ bool RenderAlbedoImage(int width, int height, const dynamic_array<GIRendererEntr
     }
     return DilateAndHalveAlbedo(pixels.data(), width, height, dilations, downsamples, chartMap, dest);
 }
+
+// Albedo (meta-pass flags 1, mode 0) and emission (flags 2, mode 1) of the entries.
+bool RenderAlbedo(int width, int height, const dynamic_array<GIRendererEntry>& entries, uint32_t* dest, int downsamples,
+                  int dilations, unsigned flags, bool dilate, const uint32_t* chartMap)
+{
+    return RenderAlbedoImage(width, height, entries, dest, downsamples, dilations, flags, dilate, chartMap, kMetaPassModeAlbedo);
+}
+
+bool RenderEmission(int width, int height, const dynamic_array<GIRendererEntry>& entries, uint32_t* dest, int downsamples,
+                    int dilations, unsigned flags, bool dilate, const uint32_t* chartMap)
+{
+    return RenderAlbedoImage(width, height, entries, dest, downsamples, dilations, flags, dilate, chartMap, kMetaPassModeEmission);
+}
 } // namespace
 
 RadiosityData* GIRuntimeManager::FindSystemData(const Hash128& inputSystemHash)
@@ -228,7 +241,7 @@ bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
                                    ? data->ecmData->texels
                                    : nullptr;
     // 6.
-    if (!RenderAlbedoImage(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassAlbedo, true, chartMap, kMetaPassModeAlbedo))
+    if (!RenderAlbedo(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassAlbedo, true, chartMap))
     {
         TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
         return false;
@@ -237,8 +250,7 @@ bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
     // 7.
     if (GetGISettings().m_EnableRealtimeLightmaps)
     {
-        if (!RenderAlbedoImage(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassRealtimeEmission, true, chartMap,
-                               kMetaPassModeEmission))
+        if (!RenderEmission(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassRealtimeEmission, true, chartMap))
         {
             TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
             return false;
