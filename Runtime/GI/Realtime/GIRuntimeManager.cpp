@@ -63,6 +63,20 @@ Texture2D* FindTexture(int32_t instanceID)
     return object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
 }
 
+// The record's data is released and the hash leaves both sets.
+template <class Map>
+void EraseLoadedData(Map& map, SortedHashSet<Hash128>& loaded, SortedHashSet<Hash128>& added, const Hash128& hash)
+{
+    auto found = map.find(hash);
+    if (found != map.end())
+    {
+        found->second.Release();
+        map.erase(found);
+    }
+    loaded.Erase(hash);
+    added.Erase(hash);
+}
+
 void CleanupGIModule(void*)
 {
     ShutdownGIModule();
@@ -572,26 +586,12 @@ bool GIRuntimeManager::LoadProbeSetData(const core::string& folder, const Sorted
 
 void GIRuntimeManager::EraseSystemData(const Hash128& dataHash)
 {
-    auto found = m_DataStore.m_SystemData.find(dataHash);
-    if (found != m_DataStore.m_SystemData.end())
-    {
-        found->second.Release();
-        m_DataStore.m_SystemData.erase(found);
-    }
-    m_DataStore.m_LoadedSystems.Erase(dataHash);
-    m_DataStore.m_NewSystems.Erase(dataHash);
+    EraseLoadedData(m_DataStore.m_SystemData, m_DataStore.m_LoadedSystems, m_DataStore.m_NewSystems, dataHash);
 }
 
 void GIRuntimeManager::EraseProbeSetData(const Hash128& dataHash)
 {
-    auto found = m_DataStore.m_ProbeSetData.find(dataHash);
-    if (found != m_DataStore.m_ProbeSetData.end())
-    {
-        found->second.Release();
-        m_DataStore.m_ProbeSetData.erase(found);
-    }
-    m_DataStore.m_LoadedProbeSets.Erase(dataHash);
-    m_DataStore.m_NewProbeSets.Erase(dataHash);
+    EraseLoadedData(m_DataStore.m_ProbeSetData, m_DataStore.m_LoadedProbeSets, m_DataStore.m_NewProbeSets, dataHash);
 }
 
 void GIRuntimeManager::SyncSystems(const SortedHashSet<Hash128>& targets, bool unload)

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Meshes/LightmapSettings.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -327,5 +328,75 @@ TEST(GIRuntimeModule, StartPublishesTheManagerAndTheHookAndShutdownTakesThemBack
     ShutdownGIModule(); // a second shutdown (the init registry's clean-up after the player's) does nothing
     InitializeGIModule();
     EXPECT_NE(GetGIRuntimeManager(), nullptr);
+}
+} // namespace
+
+namespace
+{
+class GIEnvironmentTest : public GIRuntimeTest
+{
+protected:
+    void SetUp() override
+    {
+        GIRuntimeTest::SetUp();
+        m_FormerRenderSettings = GetManagerBySlot(kRenderSettingsSlot);
+        m_RenderSettings = NewObject<RenderSettings>();
+        m_RenderSettings->Reset();
+        SetManagerBySlot(kRenderSettingsSlot, m_RenderSettings);
+        Manager().LoadGIData(m_Folder);
+    }
+    void TearDown() override
+    {
+        m_Manager.reset();
+        SetManagerBySlot(kRenderSettingsSlot, m_FormerRenderSettings);
+        DestroyAndFreeObject(m_RenderSettings);
+        GIRuntimeTest::TearDown();
+    }
+    const GIKit::EnvironmentState& KitEnvironment() { return Manager().GetUpdateManager()->GetWorker().GetEnvironment(); }
+
+    GameManager* m_FormerRenderSettings = nullptr;
+    RenderSettings* m_RenderSettings = nullptr;
+};
+
+TEST_F(GIEnvironmentTest, FlatAndTrilightSkiesReachTheKitAndOnlyTheirOwnFieldsChangeTheHash)
+{
+    m_RenderSettings->m_AmbientMode = 3; // flat
+    m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0, 0, 0, 1);
+    RunUpdates(1);
+    const Hash128 black = Manager().GetEnvironmentHash();
+    EXPECT_NE(black, Hash128()) << "the mode and the tag are hashed even for black";
+    ASSERT_TRUE(KitEnvironment().hasData);
+    for (const GIKit::Float4& face : KitEnvironment().faces)
+        EXPECT_EQ(face.x + face.y + face.z, 0.0f) << "six black faces";
+
+    m_RenderSettings->m_Fog = !m_RenderSettings->m_Fog;
+    RunUpdates(1);
+    EXPECT_EQ(Manager().GetEnvironmentHash(), black) << "fog is not part of the sky";
+
+    m_RenderSettings->m_AmbientMode = 1; // trilight
+    m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(1, 0, 0, 1);
+    m_RenderSettings->m_AmbientEquatorColor = ColorRGBAf(0, 1, 0, 1);
+    m_RenderSettings->m_AmbientGroundColor = ColorRGBAf(0, 0, 1, 1);
+    RunUpdates(1);
+    EXPECT_NE(Manager().GetEnvironmentHash(), black);
+    const GIKit::Float4* faces = KitEnvironment().faces;
+    EXPECT_NEAR(faces[2].x, 1.0f, 1e-4f) << "+Y is the sky";
+    EXPECT_NEAR(faces[3].z, 1.0f, 1e-4f) << "-Y is the ground";
+    for (int face : {0, 1, 4, 5})
+        EXPECT_NEAR(faces[face].y, 1.0f, 1e-4f) << "face " << face << " is the equator";
+}
+
+TEST_F(GIEnvironmentTest, BakedEnvironmentLightingTellsTheKitThereIsNoSky)
+{
+    m_RenderSettings->m_AmbientMode = 3;
+    m_RenderSettings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.5f, 0.5f, 1);
+    RunUpdates(1);
+    ASSERT_TRUE(KitEnvironment().hasData);
+    m_Settings->GetGISettings().m_EnableBakedLightmaps = true;
+    m_Settings->GetGISettings().m_EnvironmentLightingMode = 1;
+    RunUpdates(1);
+    EXPECT_EQ(Manager().GetEnvironmentHash(), Hash128());
+    EXPECT_FALSE(KitEnvironment().hasData);
+    EXPECT_EQ(KitEnvironment().guid, (GeoGuid{0, 8}));
 }
 } // namespace
