@@ -400,3 +400,27 @@ TEST_F(GIEnvironmentTest, BakedEnvironmentLightingTellsTheKitThereIsNoSky)
     EXPECT_EQ(KitEnvironment().guid, (GeoGuid{0, 8}));
 }
 } // namespace
+
+namespace
+{
+// With the kit's own thread: the scene goes while an update is in flight. The unload flushes the kit
+// before it frees what the worker reads, and the next frames release the atlas.
+TEST_F(GIRuntimeTest, ASceneUnloadedWhileAnUpdateRunsWaitsForTheKit)
+{
+    m_Manager = std::make_unique<GIRuntimeManager>();
+    m_Manager->SetProcessorCount(2);
+    AddDirectionalLight(Vector3f(90, 0, 0));
+    m_Manager->LoadGIData(m_Folder);
+    ASSERT_TRUE(m_Manager->GetUpdateManager()->HasWorkerThread());
+    m_Manager->Update();
+    m_Settings->GetSceneMapping().Clear();
+    m_Manager->LoadGIData(core::string());
+    EXPECT_TRUE(m_Manager->GetDataStore().m_SystemData.empty());
+    for (int i = 0; i < 50 && !m_Manager->GetAtlasTextures().empty(); ++i)
+    {
+        m_Manager->GetUpdateManager()->FlushCommands();
+        m_Manager->Update();
+    }
+    EXPECT_TRUE(m_Manager->GetAtlasTextures().empty());
+}
+} // namespace
