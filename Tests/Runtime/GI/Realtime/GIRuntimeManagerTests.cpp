@@ -424,3 +424,48 @@ TEST_F(GIRuntimeTest, ASceneUnloadedWhileAnUpdateRunsWaitsForTheKit)
     EXPECT_TRUE(m_Manager->GetAtlasTextures().empty());
 }
 } // namespace
+
+namespace
+{
+// Hands every request to the test's allocator but the emissive lookup workspace's.
+class RefusingLookupAllocator : public GIKit::IAllocator
+{
+public:
+    explicit RefusingLookupAllocator(GIKit::IAllocator& inner) : m_Inner(inner) { GIKit::SetAllocator(this); }
+    ~RefusingLookupAllocator() override { GIKit::SetAllocator(&m_Inner); }
+    void* Allocate(size_t size, size_t alignment, const char* label) override
+    {
+        if (std::strstr(label, "CalcMaterialGuidsLookupWorkspaceSize") != nullptr)
+        {
+            ++refused;
+            return nullptr;
+        }
+        return m_Inner.Allocate(size, alignment, label);
+    }
+    void Free(void* pointer) override { m_Inner.Free(pointer); }
+    int refused = 0;
+
+private:
+    GIKit::IAllocator& m_Inner;
+};
+
+TEST_F(GIRuntimeTest, AnEmissiveChangeWithoutItsLookupWorkspaceFails)
+{
+    Manager().LoadGIData(m_Folder);
+    RunUpdates(1);
+    GameObject* object = CreateGameObjectWithComponents("B", {"Transform", "MeshRenderer"});
+    m_Objects.push_back(object);
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(object->FindComponentOfType(TypeOf<MeshRenderer>()));
+    GISceneMapping& mapping = m_Settings->GetSceneMapping();
+    mapping.GetRenderers().push_back(GIRendererInformation{renderer->GetInstanceID(), Vector4f(1, 1, 0, 0), 0, kInstanceB});
+    mapping.RebuildRendererIndex();
+    const ColorRGBAf red(1, 0, 0, 1);
+    {
+        RefusingLookupAllocator refusing(m_Allocator);
+        EXPECT_FALSE(Manager().UpdateRendererEmissive(renderer, &red));
+        EXPECT_EQ(refusing.refused, 1);
+    }
+    EXPECT_TRUE(Manager().GetAlbedoUpdateQueue().empty()) << "nothing queued for the kit";
+    EXPECT_TRUE(Manager().UpdateRendererEmissive(renderer, &red)) << "with memory it works";
+}
+} // namespace
