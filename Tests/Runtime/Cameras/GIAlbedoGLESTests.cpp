@@ -82,10 +82,31 @@ protected:
     std::unique_ptr<GIRuntimeManager> m_Manager;
 };
 
-TEST_F(GIAlbedoGLES, TheLitShadersMetaPassIsItsLastPass)
+// A shader whose passes have the light modes given, all drawing the plain colour program.
+Shader* PassesShader(const char* name, std::initializer_list<const char*> lightModes)
+{
+    std::string passes;
+    for (const char* mode : lightModes)
+    {
+        if (!passes.empty())
+            passes += ",";
+        passes += std::string("{\"name\": \"P\", \"tags\": {\"LightMode\": \"") + mode +
+                  "\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 0}, \"program\": \"c.glsl\"}";
+    }
+    const std::string description = std::string("{\"name\": \"") + name + "\", \"properties\": [" + kColorProperty +
+                                    "], \"subShaders\": [{\"passes\": [" + passes + "]}]}";
+    return LoadTestShader(description, {{"c.glsl", MaterialTestPrograms::kColor}});
+}
+
+TEST_F(GIAlbedoGLES, TheMetaPassIsTheLastPassOfLightModeMeta)
 {
     Material* lit = LitMaterial(ColorRGBAf(1, 0, 0, 1));
-    EXPECT_EQ(FindMetaPassIndex(lit), lit->GetPassCount() - 1);
+    EXPECT_EQ(FindMetaPassIndex(lit), lit->GetPassCount() - 1) << "the lit shader's";
+    Shader* twoMeta = Keep(PassesShader("Test/TwoMeta", {"ForwardBase", "Meta", "ForwardBase", "Meta"}));
+    Shader* noMeta = Keep(PassesShader("Test/NoMeta", {"ForwardBase", "ShadowCaster"}));
+    ASSERT_TRUE(twoMeta != nullptr && noMeta != nullptr);
+    EXPECT_EQ(FindMetaPassIndex(ColorMaterial(twoMeta, ColorRGBAf(1, 1, 1, 1))), 3) << "the highest index wins";
+    EXPECT_EQ(FindMetaPassIndex(ColorMaterial(noMeta, ColorRGBAf(1, 1, 1, 1))), -1);
     EXPECT_EQ(FindMetaPassIndex(nullptr), -1);
 }
 
