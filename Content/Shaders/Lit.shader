@@ -1,6 +1,7 @@
 {
   "name": "Tavix/Lit/Color",
-  "globals": ["_ShadowMapTexture", "_LightTexture0", "_LightBuffer", "_DeferredTargetTexel"],
+  "globals": ["_ShadowMapTexture", "_LightTexture0", "_LightBuffer", "_DeferredTargetTexel", "tavix_MetaVertexControl",
+              "tavix_MetaFragmentControl", "tavix_OneOverOutputBoost", "tavix_MaxOutputValue", "tavix_UseLinearSpace"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
@@ -54,6 +55,12 @@
           "state": {"zTest": 4, "zWrite": 1, "culling": 2},
           "keywords": ["", "TAVIX_HDR_ON"],
           "program": "LitPrePassFinal.glsl"
+        },
+        {
+          "name": "META",
+          "tags": {"LightMode": "Meta"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "program": "LitMeta.glsl"
         }
       ]
     }

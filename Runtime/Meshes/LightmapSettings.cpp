@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/Meshes/Renderer.h"
@@ -336,7 +337,8 @@ void LightmapSettings::OnSceneLoaded(int sceneHandle, void* loadedObjects, int l
     {
         current->AssignAllToScene(sceneHandle);
     }
-    // No GI runtime loads the scene's GI data.
+    if (IRealtimeGI* gi = GetIRealtimeGI())
+        gi->LoadSceneGI(sceneHandle);
 }
 
 void LightmapSettings::MergeAdditiveScene(int32_t sceneHandle, LightmapSettings* loaded, const dynamic_array<Object*>& loadedRenderers)
@@ -385,7 +387,10 @@ void LightmapSettings::OnSceneUnloaded(int sceneHandle)
     GIAtlasShift atlases{-1, 0};
     const int range = current->m_SceneMapping.FindSceneRange(sceneHandle);
     if (range >= 0)
-        atlases = current->m_SceneMapping.RemoveSceneMapping(range); // no GI runtime to resynchronise
+        atlases = current->m_SceneMapping.RemoveSceneMapping(range);
+    // The kit lets go of the systems the mapping no longer names; nothing is read.
+    if (IRealtimeGI* gi = GetIRealtimeGI())
+        gi->LoadGIData(core::string());
     const GIAtlasShift lightmaps = current->RemoveSceneLightmaps(sceneHandle);
     ShiftRuntimeRenderers(lightmaps, atlases);
 }

@@ -65,8 +65,8 @@ constexpr int kMaximumLightmapCount = 0xFFFD;
 // The baked lighting of a scene (per-scene manager slot 26): its lightmaps, mode, light probes, GI
 // settings and GI scene mapping. Publishes a copy-on-write snapshot to rendering, merges additively
 // loaded scenes (shifting their renderers' indices), takes an unloaded scene's share out again and
-// hands its state to the next active scene. No GI runtime exists: every call into one is skipped.
-// Main thread.
+// hands its state to the next active scene. Loaded and unloaded scenes bring the GI runtime
+// (IRealtimeGI) in line with the mapping. Main thread.
 class LightmapSettings : public LevelGameManager
 {
     TAVIX_DECLARE_OBJECT(LightmapSettings, LevelGameManager)
@@ -104,6 +104,7 @@ public:
     GISceneMapping& GetSceneMapping() { return m_SceneMapping; }
     GISettings& GetGISettings() { return m_GISettings; }
     int32_t GetRuntimeCPUUsage() const { return m_RuntimeCPUUsage; }
+    void SetRuntimeCPUUsage(int32_t usage) { m_RuntimeCPUUsage = usage; }
     PPtr<Object> GetLightProbesReference() const { return m_LightProbes; }
     void SetLightProbesReference(PPtr<Object> probes) { m_LightProbes = probes; }
     // Whether the referenced light probes hold positions, and tetrahedra.

@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
@@ -201,6 +202,13 @@ public:
     static constexpr uint32_t kFloatBit = 1u << 31;
     static constexpr uint32_t kColorLetterBit = 1u << 30;
     static constexpr int kComponentShift = 28;
+    static constexpr int kEmissionNotifyComponent = 2;
+    static constexpr uint16_t kLastRealtimeLightmapIndex = 0xFFFD;
+    static FastPropertyName EmissionColorName()
+    {
+        static const FastPropertyName name = ShaderPropertyID("_EmissionColor");
+        return name;
+    }
 
     float GetFloatValue(const BoundProperty& bound) const override
     {
@@ -230,7 +238,6 @@ public:
         }
         return 0.0f;
     }
-    // The emission colour's blue component would also tell the GI runtime; none exists here.
     void SetFloatValue(const BoundProperty& bound, float value) const override
     {
         auto* renderer = DynamicObjectCast<Renderer>(bound.targetObject);
@@ -244,6 +251,18 @@ public:
         else
             sheet->SetVectorComponent(id, int((attribute >> kComponentShift) & 3u), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), 0, value);
         sheet->ComputeHash();
+        // The blue component completes an animated emission colour: the GI runtime relights with it.
+        const bool emissionBlue = (attribute & kFloatBit) == 0 && int((attribute >> kComponentShift) & 3u) == kEmissionNotifyComponent;
+        if (emissionBlue && id == EmissionColorName() && renderer->GetDynamicLightmapIndex() <= kLastRealtimeLightmapIndex)
+        {
+            if (IRealtimeGI* gi = GetIRealtimeGI())
+            {
+                const int32_t index = sheet->FindPropertyIndex(id, kShaderPropVector);
+                const Vector4f v = index >= 0 ? sheet->GetVectorAt(index) : Vector4f(0.0f, 0.0f, 0.0f, 0.0f);
+                const ColorRGBAf color(v.x, v.y, v.z, v.w);
+                gi->UpdateRendererEmissive(renderer, &color);
+            }
+        }
     }
     void SetPPtrValue(const BoundProperty&, int32_t) const override {}
     Object* GetPPtrValue(const BoundProperty&) const override { return nullptr; }

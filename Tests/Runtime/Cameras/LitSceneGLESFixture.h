@@ -63,7 +63,7 @@ protected:
             CreateRendererScene();
             m_MadeScene = true;
         }
-        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl"})));
+        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl", "LitMeta.glsl"})));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override

@@ -92,10 +92,12 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_STREQ(cubeBlur->GetName(), "Hidden/CubeBlur");
     EXPECT_STREQ(halo->GetName(), "Hidden/Internal-Halo");
 
-    // The lit shader's base, additional, shadow-caster, G-buffer and legacy deferred passes, with their keyword variants.
+    // The lit shader's base, additional, shadow-caster, G-buffer, legacy deferred and meta passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
     const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
-    ASSERT_EQ(litPasses.size(), 6u);
+    ASSERT_EQ(litPasses.size(), 7u);
+    EXPECT_EQ(litPasses[6].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Meta"))
+        << "the GI runtime's albedo pass comes last";
     EXPECT_EQ(litPasses[3].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Deferred"));
     EXPECT_EQ(litPasses[3].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u) << "with and without HDR";
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
