@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"

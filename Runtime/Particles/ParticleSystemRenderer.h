@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/AABB.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 // Values of the renderer's render mode: the geometry each particle becomes.
 enum ParticleGeometryMode : uint16_t

@@ -16,7 +16,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/DevelopmentWatermark.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/TimeManager.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"

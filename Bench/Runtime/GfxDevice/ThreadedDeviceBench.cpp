@@ -16,7 +16,7 @@
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"

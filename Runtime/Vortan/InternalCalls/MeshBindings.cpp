@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Meshes/MeshScriptOperations.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"

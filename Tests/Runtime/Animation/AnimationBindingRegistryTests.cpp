@@ -6,7 +6,7 @@
 #include "Runtime/Animation/gaitmor/HumanCurveNames.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/LegacyCurveBinding.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Platform/NetKit/BitStream.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Player/AddComponent.h"

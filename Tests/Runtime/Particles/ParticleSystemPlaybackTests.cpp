@@ -4,8 +4,8 @@
 #include <functional>
 #include <limits>
 
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/Director/AnimatorTestScene.h"
 #include "Tests/Runtime/Animation/PathAvatar.h"

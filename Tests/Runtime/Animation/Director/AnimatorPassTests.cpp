@@ -5,7 +5,7 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Animation/gaitmor/StateMachineMessages.h"

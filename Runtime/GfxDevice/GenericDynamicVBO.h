@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 class GfxDevice;
 

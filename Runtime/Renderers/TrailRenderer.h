@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Utilities/WeakPtr.h"
 #include "Runtime/Meshes/LineGeometryJobs.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class Camera;
 class LineParameters;

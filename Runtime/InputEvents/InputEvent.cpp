@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 
 #include <cstring>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/LightProbes.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -15,7 +15,7 @@
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/GISceneMappingTransfer.h"
+#include "Runtime/GI/GISceneMappingTransfer.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureDecodeParams.h"
 

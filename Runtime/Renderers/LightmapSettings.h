@@ -9,7 +9,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/GISceneMapping.h"
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 
 class Texture;
 class Texture2D;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 class RenderNodeQueue;
 struct RenderNodeCullEntry;

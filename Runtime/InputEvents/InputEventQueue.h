@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 
 // A double-ended queue of InputEvents stored by value in blocks of 64. Clear keeps up to two blocks,
 // so a steady few events per frame allocate nothing. Indices are checked: out of range reads null

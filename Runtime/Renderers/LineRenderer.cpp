@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,7 +17,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LODSelectionManager.h"
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/EventManager.h"

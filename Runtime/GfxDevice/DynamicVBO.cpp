@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 #include <algorithm>
 #include <atomic>

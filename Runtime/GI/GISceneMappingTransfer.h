@@ -11,7 +11,7 @@
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/GISceneMapping.h"
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 
 namespace gi_stored_form
 {

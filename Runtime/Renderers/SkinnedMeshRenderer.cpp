@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinningDeform.h"
 #include "Runtime/Objects/ComponentSearch.h"

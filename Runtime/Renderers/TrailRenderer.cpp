@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/EngineMessages.h"

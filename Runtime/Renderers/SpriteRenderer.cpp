@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,9 +16,9 @@
 #include "Runtime/Materials/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"

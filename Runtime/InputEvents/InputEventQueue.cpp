@@ -1,4 +1,4 @@
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 
 #include <new>
 #include <utility>

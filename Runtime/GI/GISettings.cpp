@@ -1,7 +1,7 @@
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 
-#include "Runtime/Meshes/LightmapSettings.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/Object.h"
 
 namespace

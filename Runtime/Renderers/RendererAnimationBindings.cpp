@@ -1,4 +1,4 @@
-#include "Runtime/Meshes/RendererAnimationBindings.h"
+#include "Runtime/Renderers/RendererAnimationBindings.h"
 
 #include <cstring>
 
@@ -10,10 +10,10 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/LineRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/AfterLoadMode.h"
 #include "Runtime/Objects/RectTransform.h"
 
