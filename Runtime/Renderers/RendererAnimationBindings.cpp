@@ -10,6 +10,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
@@ -19,18 +20,10 @@
 
 namespace
 {
-constexpr int kMaterialClassID = 21;
-constexpr int kRendererClassID = 25;
-constexpr int kSkinnedMeshRendererClassID = 137;
-constexpr int kRectTransformClassID = 224;
 constexpr int kBlendShapeBindingType = 20;
 constexpr int kMaterialSlotBindingType = 21;
 constexpr int kMaterialPropertyBindingType = 22;
 constexpr int kRectTransformBindingType = 28;
-constexpr int kSpriteClassID = 213;
-constexpr int kSpriteRendererClassID = 212;
-constexpr int kLineRendererClassID = 120;
-constexpr int kTrailRendererClassID = 96;
 constexpr int kSpriteBindingType = 23;
 constexpr int kLineBindingType = 29;
 constexpr int kTrailBindingType = 30;
@@ -61,7 +54,7 @@ public:
     int GetBindingType(Object*, const GenericBinding&, int32_t& outIndex) const override
     {
         outIndex = 0;
-        return kSpriteClassID;
+        return ClassID::kSprite;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
@@ -77,7 +70,7 @@ public:
     float GetFloatValue(const BoundProperty& bound) const override
     {
         const LineParameters* parameters = nullptr;
-        if (m_ClassID == kLineRendererClassID)
+        if (m_ClassID == ClassID::kLineRenderer)
         {
             if (auto* line = DynamicObjectCast<LineRenderer>(bound.targetObject))
                 parameters = line->GetParameters();
@@ -88,7 +81,7 @@ public:
     }
     void SetFloatValue(const BoundProperty& bound, float value) const override
     {
-        if (m_ClassID == kLineRendererClassID)
+        if (m_ClassID == ClassID::kLineRenderer)
         {
             if (auto* line = DynamicObjectCast<LineRenderer>(bound.targetObject))
                 line->GetParametersForWrite().widthMultiplier = value;
@@ -185,7 +178,7 @@ public:
     int GetBindingType(Object*, const GenericBinding& binding, int32_t& outIndex) const override
     {
         outIndex = int32_t(binding.attribute);
-        return kMaterialClassID;
+        return ClassID::kMaterial;
     }
     core::string AttributeNameFromPath(const GenericBinding&) const override { return core::string(); }
     core::string PathFromAttribute(const GenericBinding&) const override { return core::string(); }
@@ -416,8 +409,8 @@ GenericPropertyBinding* g_RendererProperties = nullptr;
 BlendshapePropertyBinding g_BlendShapeBinding;
 RectTransformPropertyBinding g_RectTransformBinding;
 SpriteRendererAnimationBinding g_SpriteBinding;
-LineParametersPropertyBinding g_LineBinding(kLineRendererClassID);
-LineParametersPropertyBinding g_TrailBinding(kTrailRendererClassID);
+LineParametersPropertyBinding g_LineBinding(ClassID::kLineRenderer);
+LineParametersPropertyBinding g_TrailBinding(ClassID::kTrailRenderer);
 
 void Unregister(int bindingType, const IAnimationBinding* binding)
 {
@@ -428,7 +421,7 @@ void Unregister(int bindingType, const IAnimationBinding* binding)
 
 void RegisterSpriteRendererAnimationBinding()
 {
-    RegisterAnimationBinding(kSpriteRendererClassID, kSpriteBindingType, &g_SpriteBinding);
+    RegisterAnimationBinding(ClassID::kSpriteRenderer, kSpriteBindingType, &g_SpriteBinding);
 }
 
 void UnregisterSpriteRendererAnimationBinding()
@@ -438,7 +431,7 @@ void UnregisterSpriteRendererAnimationBinding()
 
 void RegisterLineRendererAnimationBinding()
 {
-    RegisterAnimationBinding(kLineRendererClassID, kLineBindingType, &g_LineBinding);
+    RegisterAnimationBinding(ClassID::kLineRenderer, kLineBindingType, &g_LineBinding);
 }
 
 void UnregisterLineRendererAnimationBinding()
@@ -448,7 +441,7 @@ void UnregisterLineRendererAnimationBinding()
 
 void RegisterTrailRendererAnimationBinding()
 {
-    RegisterAnimationBinding(kTrailRendererClassID, kTrailBindingType, &g_TrailBinding);
+    RegisterAnimationBinding(ClassID::kTrailRenderer, kTrailBindingType, &g_TrailBinding);
 }
 
 void UnregisterTrailRendererAnimationBinding()
@@ -458,15 +451,15 @@ void UnregisterTrailRendererAnimationBinding()
 
 void RegisterRendererAnimationBindings()
 {
-    RegisterAnimationBinding(kRendererClassID, kMaterialSlotBindingType, &g_MaterialSlotBinding);
-    RegisterAnimationBinding(kRendererClassID, kMaterialPropertyBindingType, &g_MaterialPropertyBinding);
+    RegisterAnimationBinding(ClassID::kRenderer, kMaterialSlotBindingType, &g_MaterialSlotBinding);
+    RegisterAnimationBinding(ClassID::kRenderer, kMaterialPropertyBindingType, &g_MaterialPropertyBinding);
     if (g_RendererProperties == nullptr)
     {
         g_RendererProperties = TAVIX_NEW(GenericPropertyBinding, MemoryLabel::Animation);
         g_RendererProperties->Register("m_ReceiveShadows", GenericPropertyBinding::kTypeBool, &GetReceiveShadows, &SetReceiveShadows);
     }
-    RegisterAnimationBinding(GenericPropertyBinding::kRendererClassID, GenericPropertyBinding::kRendererBindingType, g_RendererProperties);
-    RegisterAnimationBinding(kRectTransformClassID, kRectTransformBindingType, &g_RectTransformBinding);
+    RegisterAnimationBinding(ClassID::kRenderer, GenericPropertyBinding::kRendererBindingType, g_RendererProperties);
+    RegisterAnimationBinding(ClassID::kRectTransform, kRectTransformBindingType, &g_RectTransformBinding);
 }
 
 void UnregisterRendererAnimationBindings()
@@ -484,7 +477,7 @@ void UnregisterRendererAnimationBindings()
 
 void RegisterBlendShapeAnimationBinding()
 {
-    RegisterAnimationBinding(kSkinnedMeshRendererClassID, kBlendShapeBindingType, &g_BlendShapeBinding);
+    RegisterAnimationBinding(ClassID::kSkinnedMeshRenderer, kBlendShapeBindingType, &g_BlendShapeBinding);
 }
 
 void UnregisterBlendShapeAnimationBinding()

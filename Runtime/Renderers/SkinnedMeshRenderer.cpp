@@ -16,6 +16,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Meshes/SkinningDeform.h"
@@ -519,12 +520,11 @@ bool SkinnedMeshRenderer::CalculateBoneBounds(const Matrix4x4f& boneSpace, AABB&
 
 namespace
 {
-constexpr int kAnimatorClassID = 95;
 
 // The animator above the renderer, seen only through the animation module's interface.
 Animator* FindAnimatorAbove(const GameObject* gameObject)
 {
-    Tavix::Component* found = gameObject != nullptr ? FindComponentInParents(*gameObject, kAnimatorClassID) : nullptr;
+    Tavix::Component* found = gameObject != nullptr ? FindComponentInParents(*gameObject, ClassID::kAnimator) : nullptr;
     // The animator derives from the component alone: the addresses agree.
     return reinterpret_cast<Animator*>(found);
 }

@@ -26,7 +26,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"

@@ -33,7 +33,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"

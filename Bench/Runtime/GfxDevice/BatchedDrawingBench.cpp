@@ -23,7 +23,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"

@@ -22,7 +22,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 
 #include "Runtime/Objects/MessageArgumentTypes.h"
 
@@ -42,9 +42,9 @@ void RegisterClass_SampleClip();
 void RegisterClass_AudioListener();
 void RegisterClass_AudioBehaviour();
 void RegisterClass_AudioSource();
-void RegisterClass_AudioMixer();      // ClassID 1020, chosen: the class list gives the audio mixer none
-void RegisterClass_AudioMixerGroup(); // ClassID 1021, chosen likewise
-void RegisterClass_ReverbZone();      // ClassID 1022, chosen likewise
+void RegisterClass_AudioMixer();
+void RegisterClass_AudioMixerGroup();
+void RegisterClass_ReverbZone();
 void RegisterClass_Animation();
 void RegisterClass_Animator();
 void RegisterClass_DirectorPlayer();
@@ -111,26 +111,13 @@ void RegisterClass_Canvas();
 void RegisterClass_CanvasGroup();
 void RegisterClass_CanvasRenderer();
 } // namespace UI
-// AssetBundle has no ClassID of its own in the class list: 362 is unused by every other class and
-// below the registry's table size (365).
+// The classes below have no ClassID in the class list: Runtime/Objects/ClassIDs.h marks the ones chosen.
 void RegisterClass_AssetBundle();
-// The 2D rigid body has no ClassID of its own in the class list: 50 is unused by every other class.
-// The 2D physics tests' concrete colliders (Tests/Runtime/Physics2D) take 58, 60, 61, 68 and 70, their stand-in
-// joint 246.
 void RegisterClass_PhysicsBody2D();
-// The 2D contact modifier has no ClassID of its own in the class list: 1100 is unused by every other class
-// (above the dense table, whose free entries other classes may still take).
 void RegisterClass_ContactModifier2D();
-// The 2D joint component has no ClassID of its own in the class list: 1101 is unused by every other class.
 void RegisterClass_PhysicsJoint2D();
-// Cube-map arrays have no ClassID of their own in the class list: 363 is unused by every other class.
 void RegisterClass_CubemapArray();
-// The lower-resolution blit texture has no ClassID of its own in the class list: 361 is unused by every
-// other class and below the registry's table size (365).
 void RegisterClass_LowerResBlitTexture();
-// Procedural materials, their textures and their package have no ClassIDs of their own in the class
-// list: 1110 (ProceduralMaterial), 1111 (ProceduralTexture) and 1112 (SubstanceArchive) are unused by
-// every other class.
 void RegisterClass_ProceduralMaterial();
 void RegisterClass_ProceduralTexture();
 void RegisterClass_SubstanceArchive();
