@@ -1,4 +1,4 @@
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 #include <atomic>
 #include <cstring>

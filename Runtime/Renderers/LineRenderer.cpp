@@ -18,7 +18,7 @@
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LODSelectionManager.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"

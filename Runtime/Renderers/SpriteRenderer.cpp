@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/CommonStrings.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Foundation/Threads/ReadWriteLock.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"

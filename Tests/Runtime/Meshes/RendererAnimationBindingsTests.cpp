@@ -6,7 +6,7 @@
 
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"

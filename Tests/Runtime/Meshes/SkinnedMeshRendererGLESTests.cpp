@@ -11,7 +11,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"

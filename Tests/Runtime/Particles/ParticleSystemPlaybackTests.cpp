@@ -6,7 +6,7 @@
 
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 

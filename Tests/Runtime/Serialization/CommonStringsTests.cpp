@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/CommonStrings.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Foundation/Threads/ReadWriteLock.h"
 
 // Readers may overlap each other but never a writer; writers never overlap anything. Bounded: a
 // fixed number of rounds per thread. Readers read the writers' plain value, so that a sanitizer run
