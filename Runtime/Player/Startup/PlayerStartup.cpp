@@ -25,7 +25,7 @@
 #include "Runtime/Materials/ShaderTimeParams.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 
 #include <new>
 
