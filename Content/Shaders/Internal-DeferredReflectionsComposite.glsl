@@ -1,0 +1,29 @@
+#version 300 es
+// Deferred reflections, composite: the reflections target added to the light of the covered pixels;
+// a low-dynamic-range light target holds exp2(-light), so the reflection goes in multiplied, as
+// exp2(-reflection).
+
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+uniform highp mat4 glstate_matrix_mvp;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+}
+#endif
+
+#ifdef FRAGMENT
+precision highp float;
+uniform mediump sampler2D _CameraReflectionsTexture;
+uniform highp vec4 _DeferredTargetTexel;
+out mediump vec4 fragmentColor;
+void main()
+{
+    mediump vec3 reflection = texture(_CameraReflectionsTexture, gl_FragCoord.xy * _DeferredTargetTexel.xy).rgb;
+#ifdef TAVIX_HDR_ON
+    fragmentColor = vec4(reflection, 0.0);
+#else
+    fragmentColor = vec4(exp2(-reflection), 1.0);
+#endif
+}
+#endif
