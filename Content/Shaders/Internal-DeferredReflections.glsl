@@ -5,12 +5,7 @@
 // weight: 1 inside its box, falling to 0 over its blend distance outside it.
 
 #ifdef VERTEX
-in highp vec4 in_POSITION0;
-uniform highp mat4 glstate_matrix_mvp;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-}
+#include "PositionVertex.glsl"
 #endif
 
 #ifdef FRAGMENT

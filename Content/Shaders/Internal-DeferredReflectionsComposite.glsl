@@ -4,12 +4,7 @@
 // exp2(-reflection).
 
 #ifdef VERTEX
-in highp vec4 in_POSITION0;
-uniform highp mat4 glstate_matrix_mvp;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-}
+#include "PositionVertex.glsl"
 #endif
 
 #ifdef FRAGMENT

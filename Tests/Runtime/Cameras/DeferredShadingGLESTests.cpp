@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/DeferredLightMeshes.h"
+#include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/RenderingCommandBuffer.h"
@@ -506,7 +508,8 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
 namespace
 {
 // A mirror: forward it shows the reflection of the view ray in its first probe; deferred it writes a
-// black albedo, a white specular colour and its normal, and leaves the reflection to the loop.
+// black albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
+// it was given (none once the deferred reflections add the probes).
 const char* const kMirrorShader =
     "{\"name\": \"Test/Mirror\", \"subShaders\": [{\"passes\": ["
     "{\"name\": \"FORWARD\", \"tags\": {\"LightMode\": \"ForwardBase\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
@@ -548,7 +551,10 @@ void main()
 )";
 const char* const kMirrorDeferred = R"(
 #ifdef FRAGMENT
-precision mediump float;
+precision highp float;
+uniform highp vec4 _WorldSpaceCameraPos;
+uniform mediump samplerCube tavix_SpecCube0;
+uniform mediump vec4 tavix_SpecCube0_HDR;
 in highp vec3 worldPosition;
 in mediump vec3 worldNormal;
 layout(location = 0) out lowp vec4 gbuffer0;
@@ -560,10 +566,12 @@ void main()
     gbuffer0 = vec4(0.0, 0.0, 0.0, 1.0);
     gbuffer1 = vec4(1.0);
     gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
+    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
+    mediump vec3 reflection = tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
 #ifdef TAVIX_HDR_ON
-    gbuffer3 = vec4(0.0);
+    gbuffer3 = vec4(reflection, 1.0);
 #else
-    gbuffer3 = vec4(1.0); // exp2(-0): no light yet
+    gbuffer3 = vec4(exp2(-reflection), 1.0);
 #endif
 }
 #endif
@@ -703,6 +711,8 @@ bool NearColor(const Pixel& pixel, const ColorRGBAf& color, int tolerance)
 // A mirror sphere inside a probe's box reflects the probe's faces, one outside every box the sky,
 // deferred as forward shows them, for an LDR and an HDR camera, with the box before the camera (its
 // stencil pre-pass) and around it (its back faces); the diffuse cube beside them keeps its light.
+// With the reflections switched off in the graphics settings the G-buffer's objects get their probes
+// themselves; with them on, only once.
 TEST_F(DeferredReflectionsGLES, MirrorsShowTheirProbeAndTheSkyAsForwardDoes)
 {
     const Vector3f inside(-0.9f, 0.0f, 4.0f), outside(1.6f, 0.0f, 4.0f);
@@ -717,17 +727,30 @@ TEST_F(DeferredReflectionsGLES, MirrorsShowTheirProbeAndTheSkyAsForwardDoes)
         Vector3f center;
         float size;
     } const cases[] = {{"box before the camera", inside, 2.0f}, {"box around the camera", Vector3f(-1.5f, 0.0f, 2.5f), 5.0f}};
+    GraphicsSettings* settings = GetGraphicsSettings();
+    const bool madeSettings = settings == nullptr;
+    if (madeSettings)
+    {
+        settings = NewObject<GraphicsSettings>();
+        settings->ApplyCreationDefaults();
+        SetManagerBySlot(kGraphicsSettingsSlot, settings);
+    }
+    BuiltinShaderSettings& entry = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections);
+    const BuiltinShaderSettings saved = entry;
     for (const Case& c : cases)
     {
         AddSkyAndProbe(c.center, c.size);
-        for (const bool hdr : {false, true})
+        const std::pair<int, bool> modesAndHdr[] = {{1, false}, {1, true}, {0, false}, {0, true}};
+        for (const auto& [mode, hdr] : modesAndHdr)
         {
+            entry.m_Mode = mode;
+            ForgetLightEffectMaterials();
             camera->SetHDR(hdr);
             std::vector<Pixel> forward, deferred;
             RenderBothPaths(*camera, forward, deferred);
             int compared = 0;
             const int worst = WorstInsideFaces(forward, deferred, compared);
-            SCOPED_TRACE(testing::Message() << c.name << (hdr ? ", HDR" : ", LDR"));
+            SCOPED_TRACE(testing::Message() << c.name << (hdr ? ", HDR" : ", LDR") << (mode != 0 ? "" : ", reflections off"));
             EXPECT_GT(compared, kSize * kSize / 2);
             EXPECT_LE(worst, kPathTolerance);
             // The view ray at the inside sphere's centre comes straight back: the probe's -z face.
@@ -738,6 +761,13 @@ TEST_F(DeferredReflectionsGLES, MirrorsShowTheirProbeAndTheSkyAsForwardDoes)
             EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
         }
         RemoveProbes();
+    }
+    entry = saved;
+    ForgetLightEffectMaterials();
+    if (madeSettings)
+    {
+        SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+        DestroyAndFreeObject(settings);
     }
 }
 
