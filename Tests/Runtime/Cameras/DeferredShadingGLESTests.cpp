@@ -516,7 +516,8 @@ const char* const kMirrorShader =
     "\"program\": \"mirror.glsl\"},"
     "{\"name\": \"DEFERRED\", \"tags\": {\"LightMode\": \"Deferred\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
     "\"keywords\": [\"\", \"TAVIX_HDR_ON\"], \"program\": \"mirrorDeferred.glsl\"}]}]}";
-const char* const kMirrorVertex = R"(
+// The vertex stage and what both fragment stages read: the view ray reflected into the first probe.
+const char* const kMirrorCommon = R"(
 #ifdef VERTEX
 in highp vec4 in_POSITION0;
 in mediump vec3 in_NORMAL0;
@@ -531,8 +532,6 @@ void main()
     worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
 }
 #endif
-)";
-const char* const kMirrorForward = R"(
 #ifdef FRAGMENT
 precision highp float;
 uniform highp vec4 _WorldSpaceCameraPos;
@@ -540,23 +539,24 @@ uniform mediump samplerCube tavix_SpecCube0;
 uniform mediump vec4 tavix_SpecCube0_HDR;
 in highp vec3 worldPosition;
 in mediump vec3 worldNormal;
+mediump vec3 Reflection()
+{
+    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
+    return tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
+}
+#endif
+)";
+const char* const kMirrorForward = R"(
+#ifdef FRAGMENT
 out lowp vec4 fragmentColor;
 void main()
 {
-    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
-    mediump vec4 probe = texture(tavix_SpecCube0, reflect(view, normalize(worldNormal)));
-    fragmentColor = vec4(tavix_SpecCube0_HDR.x * probe.rgb, 1.0);
+    fragmentColor = vec4(Reflection(), 1.0);
 }
 #endif
 )";
 const char* const kMirrorDeferred = R"(
 #ifdef FRAGMENT
-precision highp float;
-uniform highp vec4 _WorldSpaceCameraPos;
-uniform mediump samplerCube tavix_SpecCube0;
-uniform mediump vec4 tavix_SpecCube0_HDR;
-in highp vec3 worldPosition;
-in mediump vec3 worldNormal;
 layout(location = 0) out lowp vec4 gbuffer0;
 layout(location = 1) out lowp vec4 gbuffer1;
 layout(location = 2) out mediump vec4 gbuffer2;
@@ -566,12 +566,10 @@ void main()
     gbuffer0 = vec4(0.0, 0.0, 0.0, 1.0);
     gbuffer1 = vec4(1.0);
     gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
-    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
-    mediump vec3 reflection = tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
 #ifdef TAVIX_HDR_ON
-    gbuffer3 = vec4(reflection, 1.0);
+    gbuffer3 = vec4(Reflection(), 1.0);
 #else
-    gbuffer3 = vec4(exp2(-reflection), 1.0);
+    gbuffer3 = vec4(exp2(-Reflection()), 1.0);
 #endif
 }
 #endif
@@ -608,9 +606,9 @@ protected:
         ASSERT_TRUE(stencil != nullptr && Shader::IsSupported(stencil));
         mapper->AddShader(stencil->GetInstanceID(), stencil->GetName());
         Material::ForgetCachedMaterials();
-        const std::string vertex = std::string("#version 300 es\n") + kMirrorVertex;
-        Shader* mirror = Keep(LoadTestShader(kMirrorShader, {{"mirror.glsl", vertex + kMirrorForward},
-                                                             {"mirrorDeferred.glsl", vertex + kMirrorDeferred}}));
+        const std::string common = std::string("#version 300 es\n") + kMirrorCommon;
+        Shader* mirror = Keep(LoadTestShader(kMirrorShader, {{"mirror.glsl", common + kMirrorForward},
+                                                             {"mirrorDeferred.glsl", common + kMirrorDeferred}}));
         ASSERT_TRUE(mirror != nullptr && Shader::IsSupported(mirror));
         m_Mirror = Keep(Material::CreateMaterial(mirror, 0));
         m_MadeManager = GetReflectionProbes() == nullptr;
