@@ -319,11 +319,8 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         lightmapWriter.Set(node);
         proxyWriter.Set(node);
         {
-            ReflectionProbeBlendData selected;
-            SelectReflectionProbes(reflectionProbes, node.probeBounds, node.probeAnchorIndices[1], 0,
-                                   (node.lightProbeUsage & kReflectionProbeUsageBits) >> kReflectionProbeUsageShift, selected);
             ReflectionProbeBlend blend;
-            ReflectionProbeBlend::FromBlendData(selected, blend);
+            ReflectionProbeBlend::ForNode(reflectionProbes, node, blend);
             reflectionWriter.Set(blend);
         }
         if (lightMode != kShaderLightModeForwardAdd)
