@@ -69,6 +69,10 @@ public:
         const uint32_t tilesY = (job.flags >> kParticleRenderTilesYShift) & kParticleRenderTilesXMask;
         m_TilesX = static_cast<float>(std::max(1u, tilesX));
         m_TilesY = static_cast<float>(std::max(1u, tilesY));
+        m_ReadsVelocity = settings.renderMode == kParticleGeometryVelocityStretched || (settings.vertexStreams & kParticleStreamVelocity) != 0;
+        const Matrix3x3f a = AlignmentFrame();
+        for (int column = 0; column < 3; ++column)
+            m_Frame[column] = Scaled(a.GetColumn(column), job.systemScale);
     }
 
     uint8_t* Run(uint8_t* out)
@@ -96,8 +100,10 @@ private:
         QuadParticle p;
         p.index = i;
         p.position = Vector3f(m_Storage.positionX[i], m_Storage.positionY[i], m_Storage.positionZ[i]);
-        p.velocity = Vector3f(m_Storage.velocityX[i] + m_Storage.moduleVelocityX[i], m_Storage.velocityY[i] + m_Storage.moduleVelocityY[i],
-                              m_Storage.velocityZ[i] + m_Storage.moduleVelocityZ[i]);
+        p.velocity = Vector3f(0.0f, 0.0f, 0.0f);
+        if (m_ReadsVelocity)
+            p.velocity = Vector3f(m_Storage.velocityX[i] + m_Storage.moduleVelocityX[i], m_Storage.velocityY[i] + m_Storage.moduleVelocityY[i],
+                                  m_Storage.velocityZ[i] + m_Storage.moduleVelocityZ[i]);
         const float rz = m_Storage.rotationZ[i];
         p.rotation = m_Storage.rotation3D ? Vector3f(m_Storage.rotationX[i], m_Storage.rotationY[i], rz) : Vector3f(0.0f, 0.0f, rz);
         p.sizeX = m_Scratch.sizeX[i];
@@ -150,9 +156,8 @@ private:
 
     void AlignedFrame(float angle, Vector3f& width, Vector3f& height) const
     {
-        const Matrix3x3f a = AlignmentFrame();
-        const Vector3f w = Scaled(a.GetColumn(0), m_Job.systemScale);
-        const Vector3f h = Scaled(a.GetColumn(1), m_Job.systemScale);
+        const Vector3f& w = m_Frame[0];
+        const Vector3f& h = m_Frame[1];
         const float c = std::cos(angle), s = std::sin(angle);
         width = w * c - h * s;
         height = h * c + w * s;
@@ -188,15 +193,13 @@ private:
 
     void AlignedCorners(const QuadParticle& p, QuadCorners& q) const
     {
-        const Matrix3x3f a = AlignmentFrame();
-        Vector3f w, h, d = Scaled(a.GetColumn(2), m_Job.systemScale);
+        Vector3f w, h, d = m_Frame[2];
         if (m_Storage.rotation3D)
         {
             const Matrix3x3f rotation = EulerToMatrix(-p.rotation);
             const auto frame = [&](int column) {
                 const Vector3f axis = rotation.GetColumn(column);
-                return Scaled(a.GetColumn(0), m_Job.systemScale) * axis.x + Scaled(a.GetColumn(1), m_Job.systemScale) * axis.y +
-                       Scaled(a.GetColumn(2), m_Job.systemScale) * axis.z;
+                return m_Frame[0] * axis.x + m_Frame[1] * axis.y + m_Frame[2] * axis.z;
             };
             w = frame(0);
             h = frame(1);
@@ -322,6 +325,25 @@ private:
         return out;
     }
 
+    // The common position, normal, colour, UV vertex in one fixed 36-byte form.
+    struct DefaultVertex
+    {
+        Vector3f position, normal;
+        ColorRGBA32 color;
+        Vec2 uv;
+    };
+    static_assert(sizeof(DefaultVertex) == 36, "the default particle vertex");
+
+    static uint8_t* WriteDefaultVertices(uint8_t* out, const QuadParticle& p, const QuadCorners& q, const Vector3f (&normals)[4], const Vec2 (&uv)[4],
+                                         const int (&corner)[4])
+    {
+        DefaultVertex vertices[4];
+        for (int v = 0; v < 4; ++v)
+            vertices[v] = DefaultVertex{q.vertex[v], normals[v], p.color, uv[corner[v]]};
+        std::memcpy(out, vertices, sizeof(vertices));
+        return out + sizeof(vertices);
+    }
+
     uint8_t* WriteVertices(uint8_t* out, const QuadParticle& p, const QuadCorners& q) const
     {
         const int streams = m_Settings.vertexStreams;
@@ -363,8 +385,10 @@ private:
             normals[2] = m_Job.normalBend - a * cosTerm;
             normals[3] = m_Job.normalBend - b * cosTerm;
         }
-        const Vector3f tangent = Normalize(q.vertex[1] - q.vertex[0]);
-        const Vector3f worldVelocity = m_Job.simulationToWorld.MultiplyVector3(p.velocity);
+        if (streams == kParticleStreamsDefault)
+            return WriteDefaultVertices(out, p, q, normals, uv, corner);
+        const Vector3f tangent = (streams & kParticleStreamTangent) ? Normalize(q.vertex[1] - q.vertex[0]) : Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f worldVelocity = (streams & kParticleStreamVelocity) ? m_Job.simulationToWorld.MultiplyVector3(p.velocity) : Vector3f(0.0f, 0.0f, 0.0f);
         static const Vector4f kNoCustomData(0.0f, 0.0f, 0.0f, 0.0f);
         const Vector4f& custom1 = m_Storage.HasCustomData(0) ? m_Storage.customData1[p.index] : kNoCustomData;
         const Vector4f& custom2 = m_Storage.HasCustomData(1) ? m_Storage.customData2[p.index] : kNoCustomData;
@@ -419,6 +443,9 @@ private:
     float m_TilesX = 1.0f, m_TilesY = 1.0f;
     bool m_HasSharedRotation = false;
     Vector3f m_SharedWidth, m_SharedHeight;
+    bool m_ReadsVelocity = false;
+    // The alignment's axes with the system scale applied.
+    Vector3f m_Frame[3];
 };
 
 bool IsConstantCurve(const MinMaxCurve& curve)

@@ -44,11 +44,13 @@ void DrawRanges(GfxDevice& device, const DynamicVBOChunkHandle& chunk, MeshVerte
                                      static_cast<int>(ranges.size()));
 }
 
-// The first step of both batched draws: every trail entry of the batch in one draw.
-void DrawTrails(GfxDevice& device, const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count,
-                const ShaderPassDrawInfo& pass, dynamic_array<DynamicVBOChunkRange>& ranges)
+// The first step of both batched draws: every trail entry of the batch in one draw. Answers the
+// range array for the particle draws that follow.
+dynamic_array<DynamicVBOChunkRange> DrawTrails(GfxDevice& device, const RenderNodeDrawContext& context, const RenderNodeEntry* entries,
+                                               int count, const ShaderPassDrawInfo& pass)
 {
-    ranges.clear();
+    dynamic_array<DynamicVBOChunkRange> ranges(MemoryLabel::TempAlloc);
+    ranges.reserve(2 * static_cast<size_t>(count));
     const DynamicVBOChunkHandle* chunk = nullptr;
     device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
     for (int i = 0; i < count; ++i)
@@ -67,6 +69,7 @@ void DrawTrails(GfxDevice& device, const RenderNodeDrawContext& context, const R
     }
     if (chunk != nullptr)
         DrawRanges(device, *chunk, GetLineVertexFormat().format, pass, ranges);
+    return ranges;
 }
 } // namespace
 
@@ -88,9 +91,7 @@ void DrawParticleQuadNodes(const RenderNodeDrawContext& context, const RenderNod
     if (entries == nullptr || count <= 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    dynamic_array<DynamicVBOChunkRange> ranges(MemoryLabel::TempAlloc);
-    ranges.reserve(2 * static_cast<size_t>(count));
-    DrawTrails(device, context, entries, count, pass, ranges);
+    dynamic_array<DynamicVBOChunkRange> ranges = DrawTrails(device, context, entries, count, pass);
 
     ranges.clear();
     device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
@@ -125,9 +126,7 @@ void DrawParticleMeshNodes(const RenderNodeDrawContext& context, const RenderNod
     if (entries == nullptr || count <= 0)
         return;
     GfxDevice& device = GetGfxDevice();
-    dynamic_array<DynamicVBOChunkRange> ranges(MemoryLabel::TempAlloc);
-    ranges.reserve(2 * static_cast<size_t>(count));
-    DrawTrails(device, context, entries, count, pass, ranges);
+    dynamic_array<DynamicVBOChunkRange> ranges = DrawTrails(device, context, entries, count, pass);
 
     for (int i = 0; i < count; ++i)
     {
