@@ -77,15 +77,20 @@ Vector3f NormalizeOrZero(const Vector3f& v)
     return length > 0.0f ? v * (1.0f / length) : Vector3f(0, 0, 0);
 }
 
-void BM_GenerateParticleQuads(benchmark::State& state)
+void RunGenerator(benchmark::State& state, int streams)
 {
-    QuadFixture fixture(kParticleStreamsDefault);
+    QuadFixture fixture(streams);
     for (auto _ : state)
     {
         GenerateParticleQuadsUniform(fixture.vertices.data(), fixture.job, fixture.job.settings, fixture.modules, fixture.storage, fixture.scratch);
         benchmark::DoNotOptimize(fixture.vertices.data());
         benchmark::ClobberMemory();
     }
+}
+
+void BM_GenerateParticleQuads(benchmark::State& state)
+{
+    RunGenerator(state, kParticleStreamsDefault);
 }
 
 void BM_PlainQuadLoop(benchmark::State& state)
@@ -127,13 +132,7 @@ void BM_PlainQuadLoop(benchmark::State& state)
 
 void BM_GenerateParticleQuadsAllStreams(benchmark::State& state)
 {
-    QuadFixture fixture(kAllStreams);
-    for (auto _ : state)
-    {
-        GenerateParticleQuadsUniform(fixture.vertices.data(), fixture.job, fixture.job.settings, fixture.modules, fixture.storage, fixture.scratch);
-        benchmark::DoNotOptimize(fixture.vertices.data());
-        benchmark::ClobberMemory();
-    }
+    RunGenerator(state, kAllStreams);
 }
 } // namespace
 
