@@ -307,3 +307,16 @@ TEST(ParticleQuadGeometryTests, PreparationSetsAxesBendAndSharedRotation)
     ExpectNear(turned.Corner(0, 0), Vector3f(-0.5f, 0.5f, 0));
     EXPECT_GT(std::fabs(turned.Corner(1, 0).x + 0.5f), 0.01f);
 }
+
+TEST(ParticleQuadGeometryTests, SortedQuadsAreWrittenFarthestFirst)
+{
+    QuadFixture f(kParticleGeometryCameraFacing, kParticleAlignToView);
+    f.job.settings.sortMode = kParticleSortFarthestFirst;
+    // In front of the camera depths are negative: z = -8 is the farthest.
+    f.Add({{Vector3f(0, 0, -2)}, {Vector3f(1, 0, -8)}, {Vector3f(2, 0, -5)}});
+    f.Generate();
+    EXPECT_FLOAT_EQ(f.Corner(0, 0).z, -8.0f);
+    EXPECT_FLOAT_EQ(f.Corner(1, 0).z, -5.0f);
+    EXPECT_FLOAT_EQ(f.Corner(2, 0).z, -2.0f);
+    EXPECT_FLOAT_EQ(f.Corner(3, 0).z, -2.0f) << "the padding repeats the last sorted particle";
+}
