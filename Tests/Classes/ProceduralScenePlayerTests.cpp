@@ -128,6 +128,40 @@ TEST(ProceduralScenePlayer, AMaterialGeneratingAtLoadShowsItsComputedOutput)
     EXPECT_EQ(play.log.find("Substance"), std::string::npos) << play.log;
     const int w = play.frame.width;
     const int h = play.frame.height;
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 2, h / 2}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}})
+    const std::vector<std::pair<int, int>> points = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 2, h / 2}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (const auto& [x, y] : points)
         ExpectRgb(play.frame, x, y, {64, 191, 128}, 1);
+}
+
+// A caching material (behaviour 4) computes its output on the first run and writes it to the player's
+// cache; the second run, built with another tint but the same hash, reads the cached output instead
+// of computing: the face keeps the first run's colour.
+TEST(ProceduralScenePlayer, ACachingMaterialReadsTheFirstRunsOutputOnTheSecondRun)
+{
+    ScenePlayHarness first{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::filesystem::path home = first.Scratch() / "home";
+    std::filesystem::create_directories(home);
+    const ScopedHome scopedHome(home);
+    const ScenePlayHarness::Play computed = PlayScene(first, GeneratingLevel("4"));
+    ASSERT_EQ(computed.status, 0) << computed.log;
+    ASSERT_GT(computed.frame.width, 0) << computed.log;
+    ExpectRgb(computed.frame, computed.frame.width / 2, computed.frame.height / 2, {64, 191, 128}, 1);
+    std::vector<std::filesystem::path> cached;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".cache")
+            cached.push_back(entry.path());
+    ASSERT_EQ(cached.size(), 1u) << "the output's cache file under " << home;
+
+    ScenePlayHarness second{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::string retinted = ReplacedOnce(GeneratingLevel("4"), R"("scalar[0]": 0.25, "scalar[1]": 0.75, "scalar[2]": 0.5)",
+                                              R"("scalar[0]": 1, "scalar[1]": 0, "scalar[2]": 0)");
+    const ScenePlayHarness::Play loaded = PlayScene(second, retinted);
+    ASSERT_EQ(loaded.status, 0) << loaded.log;
+    ASSERT_GT(loaded.frame.width, 0) << loaded.log;
+    EXPECT_EQ(loaded.log.find("Substance"), std::string::npos) << loaded.log;
+    const int w = loaded.frame.width;
+    const int h = loaded.frame.height;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 4, h / 4}, {w / 2, h / 2}, {3 * w / 4, 3 * h / 4}})
+        ExpectRgb(loaded.frame, x, y, {64, 191, 128}, 1);
+    EXPECT_TRUE(std::filesystem::exists(cached.front()));
 }
