@@ -116,13 +116,33 @@ TEST(ProceduralScenePlayer, TheBuilderRefusesAPackageGraphTheKitRefuses)
     EXPECT_NE(log.find("the procedural kit refuses the graph: the nodes form a cycle"), std::string::npos) << log;
 }
 
-// The package is an object of the level's own that wakes with the scene, after the scene's materials
-// had their after-load step: the material binds it then and computes its output, replacing the
-// baked pixels before the first frame.
-TEST(ProceduralScenePlayer, AMaterialGeneratingAtLoadShowsItsComputedOutput)
+namespace
 {
+// The tint GeneratingLevel gives the material, and another.
+const std::string kFirstTint = R"("scalar[0]": 0.25, "scalar[1]": 0.75, "scalar[2]": 0.5)";
+const std::string kRedTint = R"("scalar[0]": 1, "scalar[1]": 0, "scalar[2]": 0)";
+
+// A caching material (behaviour 4) played with HOME at home and that tint (the hash stays the same,
+// so every tint shares one cache folder).
+ScenePlayHarness::Play PlayCachingRun(const std::filesystem::path& home, const std::string& tint)
+{
+    const ScopedHome scopedHome(home);
     ScenePlayHarness harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
-    const ScenePlayHarness::Play play = PlayScene(harness, GeneratingLevel("1"));
+    const std::string level = ReplacedOnce(GeneratingLevel("4"), kFirstTint, tint);
+    return PlayScene(harness, level);
+}
+
+std::vector<std::filesystem::path> CacheFiles(const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".cache")
+            files.push_back(entry.path());
+    return files;
+}
+
+void ExpectFace(const ScenePlayHarness::Play& play, const std::vector<int>& rgb)
+{
     ASSERT_EQ(play.status, 0) << play.log;
     ASSERT_GT(play.frame.width, 0) << play.log;
     EXPECT_EQ(play.log.find("Substance"), std::string::npos) << play.log;
@@ -130,38 +150,47 @@ TEST(ProceduralScenePlayer, AMaterialGeneratingAtLoadShowsItsComputedOutput)
     const int h = play.frame.height;
     const std::vector<std::pair<int, int>> points = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 2, h / 2}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
     for (const auto& [x, y] : points)
-        ExpectRgb(play.frame, x, y, {64, 191, 128}, 1);
+        ExpectRgb(play.frame, x, y, rgb, 1);
+}
+} // namespace
+
+// The package is an object of the level's own that wakes with the scene, after the scene's materials
+// had their after-load step: the material binds it then and computes its output, replacing the
+// baked pixels before the first frame.
+TEST(ProceduralScenePlayer, AMaterialGeneratingAtLoadShowsItsComputedOutput)
+{
+    ScenePlayHarness harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    ExpectFace(PlayScene(harness, GeneratingLevel("1")), {64, 191, 128});
 }
 
-// A caching material (behaviour 4) computes its output on the first run and writes it to the player's
-// cache; the second run, built with another tint but the same hash, reads the cached output instead
-// of computing: the face keeps the first run's colour.
+// The first run computes the output and writes it to the player's cache; the second, built with
+// another tint but the same hash, reads the cached output instead of computing: the face keeps the
+// first run's colour.
 TEST(ProceduralScenePlayer, ACachingMaterialReadsTheFirstRunsOutputOnTheSecondRun)
 {
-    ScenePlayHarness first{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
-    const std::filesystem::path home = first.Scratch() / "home";
+    // The runs' library folder, removed with this harness's scratch folder.
+    const ScenePlayHarness owner{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::filesystem::path home = owner.Scratch() / "home";
     std::filesystem::create_directories(home);
-    const ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play computed = PlayScene(first, GeneratingLevel("4"));
-    ASSERT_EQ(computed.status, 0) << computed.log;
-    ASSERT_GT(computed.frame.width, 0) << computed.log;
-    ExpectRgb(computed.frame, computed.frame.width / 2, computed.frame.height / 2, {64, 191, 128}, 1);
-    std::vector<std::filesystem::path> cached;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
-        if (entry.path().extension() == ".cache")
-            cached.push_back(entry.path());
-    ASSERT_EQ(cached.size(), 1u) << "the output's cache file under " << home;
+    ExpectFace(PlayCachingRun(home, kFirstTint), {64, 191, 128});
+    ASSERT_EQ(CacheFiles(home).size(), 1u) << "the output's cache file under " << home;
+    ExpectFace(PlayCachingRun(home, kRedTint), {64, 191, 128});
+}
 
-    ScenePlayHarness second{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
-    const std::string retinted = ReplacedOnce(GeneratingLevel("4"), R"("scalar[0]": 0.25, "scalar[1]": 0.75, "scalar[2]": 0.5)",
-                                              R"("scalar[0]": 1, "scalar[1]": 0, "scalar[2]": 0)");
-    const ScenePlayHarness::Play loaded = PlayScene(second, retinted);
-    ASSERT_EQ(loaded.status, 0) << loaded.log;
-    ASSERT_GT(loaded.frame.width, 0) << loaded.log;
-    EXPECT_EQ(loaded.log.find("Substance"), std::string::npos) << loaded.log;
-    const int w = loaded.frame.width;
-    const int h = loaded.frame.height;
-    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{w / 4, h / 4}, {w / 2, h / 2}, {3 * w / 4, 3 * h / 4}})
-        ExpectRgb(loaded.frame, x, y, {64, 191, 128}, 1);
-    EXPECT_TRUE(std::filesystem::exists(cached.front()));
+// A cache file cut short is no output: the second run deletes it, computes its own tint and writes
+// the whole file again.
+TEST(ProceduralScenePlayer, ACacheFileCutShortIsReplacedByTheComputedOutput)
+{
+    // The runs' library folder, removed with this harness's scratch folder.
+    const ScenePlayHarness owner{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::filesystem::path home = owner.Scratch() / "home";
+    std::filesystem::create_directories(home);
+    ExpectFace(PlayCachingRun(home, kFirstTint), {64, 191, 128});
+    const std::vector<std::filesystem::path> files = CacheFiles(home);
+    ASSERT_EQ(files.size(), 1u) << "the output's cache file under " << home;
+    const uintmax_t whole = std::filesystem::file_size(files.front());
+    std::filesystem::resize_file(files.front(), whole - 3);
+    ExpectFace(PlayCachingRun(home, kRedTint), {255, 0, 0});
+    ASSERT_EQ(CacheFiles(home).size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(CacheFiles(home).front()), whole);
 }
