@@ -31,6 +31,23 @@ ScenePlayHarness::Play PlayScene(ScenePlayHarness& harness, const std::string& l
     return harness.Run(R"({"events": [{"frame": 6, "type": "quit"}]})", 3);
 }
 
+// The scene with its material generating at load (behaviour 1) from a graph of one constant node
+// driven by the "tint" input, whose value in the material (a quarter, three quarters, a half) is
+// not the graph's default: the face shows that colour only when the output was computed.
+std::string GeneratingLevel(const std::string& behavior)
+{
+    std::string level = ScenePlayHarness::ReadText(SceneFolder() / "level0.json");
+    level = ReplacedOnce(level, R"("m_LoadingBehavior": 2)", R"("m_LoadingBehavior": )" + behavior);
+    const size_t nodes = level.find(R"("nodes": [)");
+    const size_t outputs = level.find(R"(, "outputs": [)", nodes);
+    level.replace(nodes, outputs - nodes,
+                  R"("nodes": [{"kind": "constant", "parameters": [0, 0, 0, 1], "bindings": [{"parameter": 0, "component": 0, "input": "tint"}, )"
+                  R"({"parameter": 1, "component": 1, "input": "tint"}, {"parameter": 2, "component": 2, "input": "tint"}]}])");
+    level = ReplacedOnce(level, R"("node": 3)", R"("node": 0)");
+    return ReplacedOnce(level, R"("value": {"scalar[0]": 0.5, "scalar[1]": 0.25, "scalar[2]": 1, "scalar[3]": 1})",
+                        R"("value": {"scalar[0]": 0.25, "scalar[1]": 0.75, "scalar[2]": 0.5, "scalar[3]": 1})");
+}
+
 void ExpectRgb(const ScenePlayHarness::Frame& frame, int x, int y, const std::vector<int>& expected, int tolerance)
 {
     const std::vector<int> rgb = frame.RgbFromBottom(x, y);
@@ -97,4 +114,83 @@ TEST(ProceduralScenePlayer, TheBuilderRefusesAPackageGraphTheKitRefuses)
     std::string log;
     EXPECT_FALSE(harness.Build({{"level0", level}}, {}, log));
     EXPECT_NE(log.find("the procedural kit refuses the graph: the nodes form a cycle"), std::string::npos) << log;
+}
+
+namespace
+{
+// The tint GeneratingLevel gives the material, and another.
+const std::string kFirstTint = R"("scalar[0]": 0.25, "scalar[1]": 0.75, "scalar[2]": 0.5)";
+const std::string kRedTint = R"("scalar[0]": 1, "scalar[1]": 0, "scalar[2]": 0)";
+
+// A caching material (behaviour 4) played with HOME at home and that tint (the hash stays the same,
+// so every tint shares one cache folder).
+ScenePlayHarness::Play PlayCachingRun(const std::filesystem::path& home, const std::string& tint)
+{
+    const ScopedHome scopedHome(home);
+    ScenePlayHarness harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::string level = ReplacedOnce(GeneratingLevel("4"), kFirstTint, tint);
+    return PlayScene(harness, level);
+}
+
+std::vector<std::filesystem::path> CacheFiles(const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".cache")
+            files.push_back(entry.path());
+    return files;
+}
+
+void ExpectFace(const ScenePlayHarness::Play& play, const std::vector<int>& rgb)
+{
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    EXPECT_EQ(play.log.find("Substance"), std::string::npos) << play.log;
+    const int w = play.frame.width;
+    const int h = play.frame.height;
+    const std::vector<std::pair<int, int>> points = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 2, h / 2}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    for (const auto& [x, y] : points)
+        ExpectRgb(play.frame, x, y, rgb, 1);
+}
+} // namespace
+
+// The package is an object of the level's own that wakes with the scene, after the scene's materials
+// had their after-load step: the material binds it then and computes its output, replacing the
+// baked pixels before the first frame.
+TEST(ProceduralScenePlayer, AMaterialGeneratingAtLoadShowsItsComputedOutput)
+{
+    ScenePlayHarness harness{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    ExpectFace(PlayScene(harness, GeneratingLevel("1")), {64, 191, 128});
+}
+
+// The first run computes the output and writes it to the player's cache; the second, built with
+// another tint but the same hash, reads the cached output instead of computing: the face keeps the
+// first run's colour.
+TEST(ProceduralScenePlayer, ACachingMaterialReadsTheFirstRunsOutputOnTheSecondRun)
+{
+    // The runs' library folder, removed with this harness's scratch folder.
+    const ScenePlayHarness owner{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::filesystem::path home = owner.Scratch() / "home";
+    std::filesystem::create_directories(home);
+    ExpectFace(PlayCachingRun(home, kFirstTint), {64, 191, 128});
+    ASSERT_EQ(CacheFiles(home).size(), 1u) << "the output's cache file under " << home;
+    ExpectFace(PlayCachingRun(home, kRedTint), {64, 191, 128});
+}
+
+// A cache file cut short is no output: the second run deletes it, computes its own tint and writes
+// the whole file again.
+TEST(ProceduralScenePlayer, ACacheFileCutShortIsReplacedByTheComputedOutput)
+{
+    // The runs' library folder, removed with this harness's scratch folder.
+    const ScenePlayHarness owner{TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR};
+    const std::filesystem::path home = owner.Scratch() / "home";
+    std::filesystem::create_directories(home);
+    ExpectFace(PlayCachingRun(home, kFirstTint), {64, 191, 128});
+    const std::vector<std::filesystem::path> files = CacheFiles(home);
+    ASSERT_EQ(files.size(), 1u) << "the output's cache file under " << home;
+    const uintmax_t whole = std::filesystem::file_size(files.front());
+    std::filesystem::resize_file(files.front(), whole - 3);
+    ExpectFace(PlayCachingRun(home, kRedTint), {255, 0, 0});
+    ASSERT_EQ(CacheFiles(home).size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(CacheFiles(home).front()), whole);
 }

@@ -188,6 +188,23 @@ void ProceduralMaterial::OnAfterLoad(unsigned modeFlags)
     UpdateReferences();
     m_Data.flags |= kProceduralRegenerateAll;
     ResolveAlphaSources();
+    QueueLoadedGeneration();
+}
+
+void ProceduralMaterial::BindLatePackage(SubstanceArchive& package)
+{
+    if (m_MissingPackageID == 0 || m_MissingPackageID != package.GetInstanceID())
+        return;
+    // Only the missing package broke it: UpdateReferences stopped there.
+    m_Data.flags &= ~kProceduralBroken;
+    m_SubstancePackage = &package;
+    UpdateReferences();
+    ResolveAlphaSources();
+    QueueLoadedGeneration();
+}
+
+void ProceduralMaterial::QueueLoadedGeneration()
+{
     // Generation requests and the animated list are the procedural system's; nothing runs without it.
     SubstanceSystem* system = GetSubstanceSystem();
     if (system == nullptr)
@@ -221,6 +238,8 @@ void ProceduralMaterial::UpdateReferences()
     if (m_Textures.empty())
         return;
     SubstanceArchive* package = m_SubstancePackage;
+    // A material broken before keeps that state whatever package arrives later.
+    m_MissingPackageID = package == nullptr && (m_Data.flags & kProceduralBroken) == 0 ? m_SubstancePackage.GetInstanceID() : 0;
     if (package == nullptr)
     {
         m_SubstancePackage = PPtr<SubstanceArchive>();

@@ -1,5 +1,6 @@
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 
+#include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -24,6 +25,15 @@ SubstanceArchive::SubstanceArchive(MemoryLabel label, ObjectCreationMode mode)
 SubstanceArchive::~SubstanceArchive()
 {
     m_Data->Release();
+}
+
+void SubstanceArchive::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    dynamic_array<Object*> materials(MemoryLabel::TempAlloc);
+    Object::FindObjectsOfType(TypeOf<ProceduralMaterial>(), materials, false);
+    for (Object* material : materials)
+        static_cast<ProceduralMaterial*>(material)->BindLatePackage(*this);
 }
 
 namespace

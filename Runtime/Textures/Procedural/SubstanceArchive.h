@@ -57,6 +57,9 @@ public:
     SubstanceArchive(MemoryLabel label, ObjectCreationMode mode);
     ~SubstanceArchive() override;
 
+    // Materials after-loaded before this package (see ProceduralMaterial::BindLatePackage) bind it.
+    void OnAfterLoad(unsigned modeFlags) override;
+
     // The package's shared data, without a reference (the caller retains it when it keeps it).
     SubstancePackageData* GetPackageData() const { return m_Data; }
 
