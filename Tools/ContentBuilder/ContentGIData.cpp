@@ -9,6 +9,7 @@
 #include "Platform/GIKit/GIKitStream.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
 #include "Runtime/GI/Realtime/GIDataFiles.h"
+#include "Tools/ContentBuilder/ContentObjects.h"
 
 namespace
 {
@@ -50,23 +51,10 @@ bool ReadId(const JsonValue& object, const char* name, T& out)
     return true;
 }
 
-bool ReadFloats(const JsonValue& json, float* out, unsigned count)
-{
-    if (!json.IsArray() || json.Size() != count)
-        return false;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        if (!json[i].IsNumber())
-            return false;
-        out[i] = json[i].GetFloat();
-    }
-    return true;
-}
-
 bool ReadFloat3(const JsonValue& object, const char* name, Float3& out)
 {
     float values[3];
-    if (!object.HasMember(name) || !ReadFloats(object[name], values, 3))
+    if (!object.HasMember(name) || !ReadJsonNumbers(object[name], values, 3))
         return false;
     out = Float3{values[0], values[1], values[2]};
     return true;
