@@ -8,7 +8,7 @@
 
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Particles/ParticleRenderJobData.h"
 
 class MeshVertexFormat;
