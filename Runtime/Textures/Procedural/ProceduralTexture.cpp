@@ -315,8 +315,7 @@ bool ProceduralTexture::GetPixels32(ColorRGBA32* destination) const
     if (m_BakedData.empty() || (format != kTexFormatRGBA32 && format != kTexFormatARGB32))
         return false;
     // Never past the bytes held: the first level must be there whole.
-    if (m_BakedParameters.width <= 0 || m_BakedParameters.height <= 0 ||
-        ComputeTextureSize(m_BakedParameters.width, m_BakedParameters.height, format) > m_BakedData.size())
+    if (!HoldsBakedFirstLevel())
         return false;
     const ImageView source(m_BakedParameters.width, m_BakedParameters.height,
                            static_cast<int>(GetRowSizeInBytes(m_BakedParameters.width, format)), format,
@@ -325,6 +324,14 @@ bool ProceduralTexture::GetPixels32(ColorRGBA32* destination) const
                      static_cast<int>(GetRowSizeInBytes(m_BakedParameters.width, kTexFormatRGBA32)), kTexFormatRGBA32, destination);
     target.Blit(source, kImageBlitCopy);
     return true;
+}
+
+bool ProceduralTexture::HoldsBakedFirstLevel() const
+{
+    // A format of no known size answers 0: that holds nothing either.
+    const size_t firstLevel =
+        ComputeTextureSize(m_BakedParameters.width, m_BakedParameters.height, m_BakedParameters.textureFormat);
+    return firstLevel != 0 && firstLevel <= m_BakedData.size();
 }
 
 bool ProceduralTexture::ExtractImage(ImageView& destination, int blitMode, bool /*nearestMip*/, int /*image*/) const
@@ -336,7 +343,8 @@ bool ProceduralTexture::ExtractImage(ImageView& destination, int blitMode, bool 
             destination.GetHeight() == m_BakedParameters.height &&
             destination.GetRowBytes() == GetRowSizeInBytes(destination.GetWidth(), kTexFormatRGBA32))
             written = GetPixels32(reinterpret_cast<ColorRGBA32*>(destination.GetData()));
-        else if (m_BakedParameters.width > 0 && m_BakedParameters.height > 0)
+        // The stored size allocates nothing unless the bytes it describes are there.
+        else if (HoldsBakedFirstLevel())
         {
             OwnedImage pixels(m_BakedParameters.width, m_BakedParameters.height, kTexFormatRGBA32);
             written = pixels.HasData() && GetPixels32(reinterpret_cast<ColorRGBA32*>(pixels.GetData()));

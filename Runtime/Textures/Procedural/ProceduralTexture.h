@@ -111,6 +111,8 @@ private:
     // Whether bytes describe a whole mip chain of parameters (levels answers how many to upload) or,
     // for a CPU copy of a computed output, its first level alone.
     static bool BakedBytesMatch(const TextureParameters& parameters, size_t byteCount, int& levels);
+    // Whether the baked bytes hold a first level of the baked size and format whole.
+    bool HoldsBakedFirstLevel() const;
     void ApplySamplerSettings(bool hasMipMap, int colorSpace);
     void RegisterUpload();
 

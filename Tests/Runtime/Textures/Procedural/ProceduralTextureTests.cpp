@@ -206,7 +206,10 @@ TEST(ProceduralTexture, GetPixels32AndExtractImageReadTheFirstLevelOfTheCopy)
     LogCapture log;
     OwnedImage rgba(4, 4, kTexFormatRGBA32);
     EXPECT_FALSE(texture->ExtractImage(rgba, kImageBlitCopy, false, 0));
-    EXPECT_EQ(log.CountContaining("Texture data not accessible.", kLogTypeError), 1u);
+    // Nor does a claimed size allocate a temporary image for bytes that are not there.
+    texture->SetBakedData(TextureParameters{1 << 20, 1 << 20, 1, kTexFormatARGB32}, argb.data(), argb.size());
+    EXPECT_FALSE(texture->ExtractImage(other, kImageBlitCopy, false, 0));
+    EXPECT_EQ(log.CountContaining("Texture data not accessible.", kLogTypeError), 2u);
 }
 
 TEST(ProceduralTexture, MapsKitOutputFormatsToTextureFormats)
