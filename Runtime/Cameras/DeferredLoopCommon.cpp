@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DepthPass.h"
@@ -319,8 +320,13 @@ void ClassifyEntries(const ClassifyJobData& data)
         const RenderObjectEntry& entry = list.entries[i];
         const RendererSnapshot& node = nodes[entry.nodeIndex];
         uint8_t flags = 0;
+        const bool receiver = (node.flags & kRendererReceiveShadows) != 0;
         if (!BeyondShadowDistance(entry, node, viewDirection, data.shadowDistance))
+        {
             flags |= kDeferredEntryInShadowRange;
+            if (receiver)
+                GrowBox(list.receiverBounds, node.worldAABB);
+        }
         int subShader = -1;
         const bool hasPass = FindLightModeSubShader(entry, input.subShaderPath, input.lightMode, subShader) != nullptr &&
                              node.singleDrawCallback != nullptr;
@@ -454,6 +460,31 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
     }
     batcher.Flush();
     passContext.keywords.Disable(kKeywordInstancingOn);
+}
+
+void RenderDeferredMainLightShadow(RenderLoopContext& context, CameraCullOutput& cull, MinMaxAABB receivers,
+                                   ShaderPassContext& passContext)
+{
+    // Keeps a receiver's own faces inside the fitted shadow volume.
+    constexpr float kReceiverBoundsMargin = 0.01f;
+    GrowShadowReceiverBounds(receivers, kReceiverBoundsMargin);
+    if (!cull.activeLights.hasMainLight || IsEmptyBox(receivers))
+        return;
+    Camera& camera = *context.camera;
+    if (RenderLightShadowMapIntoCache(camera, cull, 0, receivers, passContext))
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetViewMatrix(context.worldToCamera);
+    }
+}
+
+void RenderMainLightShadowForForward(Camera& camera, CameraCullOutput& cull, RenderTexture* cameraTarget,
+                                     ShaderPassContext& passContext)
+{
+    // The lights the camera did render are in the cache and are skipped.
+    RenderCameraShadowMaps(camera, cull, passContext);
+    RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
 }
 
 void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,

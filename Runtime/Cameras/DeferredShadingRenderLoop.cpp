@@ -136,8 +136,8 @@ void GBufferJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
 
 // The G-buffer drawn as one asynchronous device command after the classification, in jobs of at
 // least kMinRenderLoopJobEntries entries (one without render jobs). Returns once the classification
-// is done too: the forward stages read its leftovers.
-void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
+// is done too: the forward stages read its leftovers. Answers the classified shadow receivers.
+MinMaxAABB DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
     const int jobCount = passContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
@@ -156,9 +156,11 @@ void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket
     }
     device.ExecuteAsyncCommands(jobs, &GBufferJob, scratches, loop, classified);
     WaitForJobs(classified);
+    const MinMaxAABB receivers = loop->list.receiverBounds;
     for (int j = 0; j < jobs; ++j)
         scratches[j]->Release();
     device.ReleaseAsyncCommandArg(loop);
+    return receivers;
 }
 
 // The depth-normals texture out of the normals target and the depth the lights
@@ -185,7 +187,7 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
 } // namespace
 
 DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
-                                                 dynamic_array<RenderObjectEntry>& leftovers)
+                                                 dynamic_array<RenderObjectEntry>& leftovers, CameraCullOutput& cull)
 {
     DeferredLoopOutputs outputs;
     leftovers.clear();
@@ -206,6 +208,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
                                  "this device: the camera draws forward.",
                                  width, height));
         s_WarnedAboutGBuffer = true;
+        RenderMainLightShadowForForward(camera, cull, cameraTarget, *g_SharedPassContext);
         return outputs;
     }
     outputs.drew = true;
@@ -256,9 +259,10 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawGBuffer(context, loop, classified, passContext);
+    const MinMaxAABB receivers = DrawGBuffer(context, loop, classified, passContext);
     runEvent(kCameraEventAfterGBuffer);
     DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
+    RenderDeferredMainLightShadow(context, cull, receivers, passContext);
 
     // The depth the lights read: resolved out of the camera target where the
     // device can.
