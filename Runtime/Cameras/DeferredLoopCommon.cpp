@@ -122,6 +122,8 @@ struct CommonNames
     FastPropertyName lightAsQuad = ShaderPropertyID("_LightAsQuad");
     FastPropertyName ambient = ShaderPropertyID("tavix_Ambient");
     FastPropertyName clipToWorld = ShaderPropertyID("_CameraClipToWorld");
+    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
+    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
     FastPropertyName targetTexel = ShaderPropertyID("_DeferredTargetTexel");
 };
 
@@ -551,6 +553,7 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
     else
         passContext.keywords.Disable(kKeywordHDROn);
     passContext.properties.SetMatrix(names.clipToWorld, clipToWorld, 0);
+    passContext.properties.SetMatrix(names.worldToView, GetGfxDevice().GetViewMatrix(), 0);
     passContext.properties.SetVector(names.targetTexel,
                                      Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
 }

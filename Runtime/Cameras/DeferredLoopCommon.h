@@ -111,7 +111,8 @@ RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& c
 
 // "tavix_Ambient" (linear in linear colour space), the HDR keyword, and the
 // values the light shaders rebuild world positions with: the inverse of the
-// view-projection the objects drew with, the texel size of the targets.
+// view-projection the objects drew with, the texel size of the targets; and the
+// device's view matrix, by which the lights pick a shadow cascade.
 void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matrix4x4f& clipToWorld, int width, int height);
 // The device's current view-projection, inverted.
 Matrix4x4f CurrentClipToWorld();

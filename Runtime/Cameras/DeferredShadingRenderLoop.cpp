@@ -69,8 +69,6 @@ struct DeferredNames
     FastPropertyName srcBlend = ShaderPropertyID("_SrcBlend");
     FastPropertyName dstBlend = ShaderPropertyID("_DstBlend");
     FastPropertyName stencilNonBackground = ShaderPropertyID("_StencilNonBackground");
-    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
-    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
 };
 
 const DeferredNames& Names()
@@ -177,7 +175,6 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
     const ColorRGBAf kFacingFarAway(0.5f, 0.5f, 1.0f, 1.0f);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     GetGfxDevice().Clear(kGfxClearColor, kFacingFarAway, 1.0f, 0);
-    passContext.properties.SetMatrix(Names().worldToView, context.worldToCamera, 0);
     SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthTexture, depth);
     DrawDeferredViewPass(*material, 0, passContext);
     context.owner->SetBuiltinTarget(kDeferredDepthNormalsBuiltinTarget, target);
@@ -262,7 +259,6 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     const MinMaxAABB receivers = DrawGBuffer(context, loop, classified, passContext);
     runEvent(kCameraEventAfterGBuffer);
     DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
-    RenderDeferredMainLightShadow(context, cull, receivers, passContext);
 
     // The depth the lights read: resolved out of the camera target where the
     // device can.
@@ -272,6 +268,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         outputs.depthTexture = depth;
         outputs.depthResolved = true;
     }
+    RenderDeferredMainLightShadow(context, cull, receivers, passContext);
     for (int i = 0; i < kGBufferTargetCount; ++i)
         SetSheetTexture(passContext.properties, names.gbuffer[i], gbuffer[i]);
     SetSheetTexture(passContext.properties, names.normals, gbuffer[2]);

@@ -782,13 +782,13 @@ bool RenderLightShadowMapIntoCache(Camera& camera, CameraCullOutput& cullOutput,
     ShadowMapJobHeader* header = PrepareShadowMapJob(cullOutput, activeLightIndex, &receivers);
     if (header == nullptr)
         return false;
+    Vector4f fadeCenter;
+    float shadowDistance = 0.0f;
+    float fadeDistance = 0.0f;
+    GetShadowFadeCenterAndType(camera, fadeCenter, shadowDistance, fadeDistance);
     RenderTexture* map = RenderShadowMap(*header, passContext);
     if (map != nullptr)
     {
-        Vector4f fadeCenter;
-        float shadowDistance = 0.0f;
-        float fadeDistance = 0.0f;
-        GetShadowFadeCenterAndType(camera, fadeCenter, shadowDistance, fadeDistance);
         CachedShadowMap entry;
         entry.shadowMap = map;
         std::copy_n(header->worldToShadow, kMaxShadowCascades, entry.worldToShadow);

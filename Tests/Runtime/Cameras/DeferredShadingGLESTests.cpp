@@ -403,6 +403,68 @@ const char* const kForwardOnlyLitShader = R"({"name": "Test/ForwardOnlyLit", "gl
     {"tags": {"LightMode": "ShadowCaster"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "SHADOWS_CUBE"],
      "program": "LitShadowCaster.glsl"}]}]})";
 
+// A forward-only receiver of the main light's shadow: its cascaded map and no deferred pass.
+const char* const kForwardOnlyReceiverShader = R"({"name": "Test/ForwardOnlyReceiver", "globals": ["_ShadowMapTexture", "_LightTexture0"],
+  "properties": [{"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}],
+  "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [
+    {"tags": {"LightMode": "ForwardBase"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+     "keywords": ["", "DIRECTIONAL", "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",
+                  "DIRECTIONAL SHADOWS_SCREEN"],
+     "program": "Lit.glsl"}]}]})";
+
+// The main light's map is made by the deferred loop, fitted to the receivers it classified: the
+// wall is the only receiver (the cube casts and takes none), drawn into the G-buffer or, forward-only,
+// after the loop. Under either fit of the cascades the cube's shadow falls on the wall on the same
+// pixels as in a forward camera; with the wall no longer taking shadows no map is made.
+TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+{
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    quality->GetCurrentMutable().shadows = 2;
+    quality->GetCurrentMutable().shadowDistance = 50.0f;
+    quality->GetCurrentMutable().pixelLightCount = 4;
+    quality->GetCurrentMutable().shadowResolution = 3;
+    Shader* receiverShader = Keep(LoadTestShader(kForwardOnlyReceiverShader, ContentPrograms({"Lit.glsl"})));
+    ASSERT_TRUE(receiverShader != nullptr && Shader::IsSupported(receiverShader));
+    const auto darkCount = [](const std::vector<Pixel>& frame) {
+        return std::count_if(frame.begin(), frame.end(), [](const Pixel& p) { return Brightness(p) < 20; });
+    };
+    struct Case
+    {
+        const char* name;
+        bool forwardOnlyWall;
+        int shadowProjection; // 0 close fit (clipped by the receivers), 1 stable fit
+    };
+    const Case cases[] = {{"deferred wall, close fit", false, 0}, {"deferred wall, stable fit", false, 1},
+                          {"forward-only wall, close fit", true, 0}, {"forward-only wall, stable fit", true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality->GetCurrentMutable().shadowProjection = c.shadowProjection;
+        MeshRenderer* wall = AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, c.forwardOnlyWall ? ColorMaterial(receiverShader, kWhite) : LitMaterial(kWhite));
+        MeshRenderer* cube = AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.8f, LitMaterial(kWhite));
+        cube->SetReceiveShadows(false);
+        Light* sun = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 10.0f * kDegrees, 0.0f)), kWhite);
+        ShadowSettings& shadows = sun->GetSharedLightData().m_Shadows;
+        shadows.m_Type = kLightShadowsHard;
+        shadows.m_Strength = 1.0f;
+        Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        wall->SetReceiveShadows(false);
+        const std::vector<Pixel> unreceived = RenderFrame(*camera);
+        int mismatched = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
+        EXPECT_GT(darkCount(forward), darkCount(unreceived) + 20) << "the shadow falls on the wall in the forward camera";
+        EXPECT_GT(darkCount(deferred), darkCount(unreceived) + 20) << "and in the deferred camera";
+        EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
+        DestroySceneObjects();
+    }
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+}
+
 // A camera that wants a depth texture gets the forward leftovers' depth in it too: the forward-only
 // cube before the deferred sphere shows its own depth, not the sphere's, and the background none.
 TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
