@@ -91,6 +91,8 @@ MTLCommandBuffer::~MTLCommandBuffer()
     MTLVulkanState& vk = m_Device.vulkan();
     for (VkImageView view : m_Views)
         vkDestroyImageView(vk.device, view, nullptr);
+    for (VkDescriptorPool pool : m_DescriptorPools)
+        vkDestroyDescriptorPool(vk.device, pool, nullptr);
     for (MTLObject* object : m_Kept)
         object->release();
     for (MTLDrawable* drawable : m_Drawables)
@@ -439,6 +441,12 @@ void MTLRenderCommandEncoder::setVertexBuffer(MTLBuffer* buffer, uint64_t offset
     if (m_Ended || buffer == nullptr || index >= kMTLMaxBufferArguments)
         return;
     m_Buffer.Keep(buffer);
+    m_Record.vertexBufferSets++;
+    if (index < kMTLArgumentBuffers)
+    {
+        m_Arguments.vertexBuffers[index] = {buffer, offset};
+        m_Arguments.dirty = true;
+    }
     const VkBuffer vulkanBuffer = buffer->vulkanBuffer();
     const VkDeviceSize vulkanOffset = offset;
     vkCmdBindVertexBuffers(m_Commands, static_cast<uint32_t>(index), 1, &vulkanBuffer, &vulkanOffset);
@@ -456,6 +464,11 @@ bool MTLRenderCommandEncoder::BindForDraw(MTLPrimitiveType type)
     {
         vkCmdBindPipeline(m_Commands, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
         m_BoundPipeline = pipeline;
+    }
+    if (!BindArguments())
+    {
+        m_SkippedDraws++;
+        return false;
     }
     vkCmdSetPrimitiveTopology(m_Commands, ToVkTopology(type));
     m_Draws++;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Metal/MetalArguments.h"
 #include "Platform/Metal/MetalPipelines.h"
 #include "Platform/Metal/MetalResources.h"
 
@@ -73,7 +74,15 @@ public:
     void setFrontFacingWinding(MTLWinding winding);
     void setDepthBias(float depthBias, float slopeScale, float clamp);
     void setTriangleFillMode(MTLTriangleFillMode mode);
+    // A vertex-stage buffer is a vertex stream where the pipeline's vertex descriptor reads that index,
+    // and a uniform block argument below kMTLArgumentBuffers.
     void setVertexBuffer(MTLBuffer* buffer, uint64_t offset, uint64_t index);
+    void setFragmentBuffer(MTLBuffer* buffer, uint64_t offset, uint64_t index);
+    void setFragmentTexture(MTLTexture* texture, uint64_t index);
+    void setFragmentSamplerState(MTLSamplerState* sampler, uint64_t index);
+    void setVertexTexture(MTLTexture* texture, uint64_t index);
+    void setVertexSamplerState(MTLSamplerState* sampler, uint64_t index);
+    const MTLArgumentTable& arguments() const { return m_Arguments; }
     void drawPrimitives(MTLPrimitiveType type, uint64_t vertexStart, uint64_t vertexCount, uint64_t instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType type, uint64_t indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                uint64_t indexBufferOffset, uint64_t instanceCount = 1);
@@ -93,6 +102,7 @@ public:
         MTLScissorRect scissor;
         int depthStencilSets = 0;
         int pipelineSets = 0;
+        int vertexBufferSets = 0;
     };
     const Record& record() const { return m_Record; }
     int drawCount() const { return m_Draws; }
@@ -102,12 +112,14 @@ private:
     friend class MTLCommandBuffer;
     MTLRenderCommandEncoder(MTLCommandBuffer& buffer, const MTLRenderPassDescriptor& descriptor);
     bool BindForDraw(MTLPrimitiveType type);
+    bool BindArguments();
 
     VkCommandBuffer m_Commands = nullptr;
     MTLRef<MTLRenderPipelineState> m_Pipeline;
     VkPipeline m_BoundPipeline = nullptr;
     MTLTriangleFillMode m_FillMode = MTLTriangleFillModeFill;
     uint32_t m_Width = 0, m_Height = 0;
+    MTLArgumentTable m_Arguments;
     int m_Draws = 0;
     int m_SkippedDraws = 0;
     Record m_Record;
@@ -162,6 +174,8 @@ private:
     // Keeps an object alive until the GPU is done with this buffer.
     void Keep(MTLObject* object);
     void KeepView(VkImageView view) { m_Views.push_back(view); }
+    // A set of the argument layout from this buffer's pools; null when Vulkan has no room.
+    VkDescriptorSet AllocateArgumentSet();
     // Called on the completion thread.
     void Finish(bool succeeded, const char* failure);
     void Fail(const char* description, const char* reason);
@@ -175,6 +189,7 @@ private:
     MTLCommandEncoder* m_OpenEncoder = nullptr;
     std::vector<MTLObject*> m_Kept;
     std::vector<VkImageView> m_Views;
+    std::vector<VkDescriptorPool> m_DescriptorPools;
     std::vector<MTLDrawable*> m_Drawables;
     std::vector<Handler> m_Handlers;
     MTLError m_Error;

@@ -144,6 +144,8 @@ bool MTLDevice::Init()
     enable.features.independentBlend = features2.features.independentBlend;
     enable.features.textureCompressionASTC_LDR = features2.features.textureCompressionASTC_LDR;
     enable.features.imageCubeArray = features2.features.imageCubeArray;
+    enable.features.samplerAnisotropy = features2.features.samplerAnisotropy;
+    vk.samplerAnisotropy = features2.features.samplerAnisotropy == VK_TRUE;
 
     const float priority = 1.0f;
     VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
@@ -170,12 +172,11 @@ bool MTLDevice::Init()
         return false;
     vkGetDeviceQueue(vk.device, vk.queueFamily, 0, &vk.queue);
 
-    VkPipelineLayoutCreateInfo layoutInfo{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
-    if (vkCreatePipelineLayout(vk.device, &layoutInfo, nullptr, &vk.pipelineLayout) != VK_SUCCESS)
+    if (!MTLCreateArgumentLayout(vk))
         return false;
 
     m_CompletionThread = std::thread([this] { CompletionLoop(); });
-    return true;
+    return CreateArgumentDefaults();
 }
 
 MTLDevice::~MTLDevice()
@@ -192,9 +193,14 @@ MTLDevice::~MTLDevice()
     if (m_Vulkan == nullptr)
         return;
     MTLVulkanState& vk = *m_Vulkan;
+    m_DefaultArgumentBuffer.reset();
+    m_DefaultArgumentTexture.reset();
+    m_DefaultArgumentSampler.reset();
     if (vk.device != VK_NULL_HANDLE)
     {
         vkDeviceWaitIdle(vk.device);
+        if (vk.argumentSetLayout != VK_NULL_HANDLE)
+            vkDestroyDescriptorSetLayout(vk.device, vk.argumentSetLayout, nullptr);
         if (vk.pipelineLayout != VK_NULL_HANDLE)
             vkDestroyPipelineLayout(vk.device, vk.pipelineLayout, nullptr);
         vkDestroyDevice(vk.device, nullptr);

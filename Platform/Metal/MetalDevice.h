@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "Platform/Metal/MetalArguments.h"
 #include "Platform/Metal/MetalCommands.h"
 #include "Platform/Metal/MetalDrawable.h"
 #include "Platform/Metal/MetalPipelines.h"
@@ -43,6 +44,12 @@ public:
     MTLLibrary* newLibraryWithSource(const std::string& source, MTLError* error);
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor, MTLError* error);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
+    MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+
+    // What an argument slot with nothing bound reads: zeros.
+    MTLBuffer* defaultArgumentBuffer() const { return m_DefaultArgumentBuffer.get(); }
+    MTLTexture* defaultArgumentTexture() const { return m_DefaultArgumentTexture.get(); }
+    MTLSamplerState* defaultArgumentSampler() const { return m_DefaultArgumentSampler.get(); }
 
     void injectFault(MTLInjectedFault fault) { m_Fault = fault; }
     // Holds the completion thread before its next buffer, as a GPU that completes nothing would.
@@ -62,6 +69,7 @@ private:
     MTLDevice() = default;
     ~MTLDevice() override;
     bool Init();
+    bool CreateArgumentDefaults();
     void CompletionLoop();
 
     std::string m_Name;
@@ -74,6 +82,9 @@ private:
     bool m_Stopping = false;
     bool m_Paused = false;
     std::thread m_CompletionThread;
+    MTLRef<MTLBuffer> m_DefaultArgumentBuffer;
+    MTLRef<MTLTexture> m_DefaultArgumentTexture;
+    MTLRef<MTLSamplerState> m_DefaultArgumentSampler;
 };
 
 // The system's GPU, retained for the caller; null when no Vulkan device can be made. The loader is

@@ -248,6 +248,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor& desc
 MTLTexture::~MTLTexture()
 {
     MTLVulkanState& vk = m_Device.vulkan();
+    if (m_SampledView != VK_NULL_HANDLE)
+        vkDestroyImageView(vk.device, m_SampledView, nullptr);
     if (m_Image != VK_NULL_HANDLE)
         vkDestroyImage(vk.device, m_Image, nullptr);
     if (m_Memory != VK_NULL_HANDLE)

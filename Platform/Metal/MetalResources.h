@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+
 #include "Platform/Metal/MetalTypes.h"
 
 class MTLDevice;
@@ -61,6 +63,8 @@ public:
     bool getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& region, uint64_t level, uint64_t slice) const;
 
     VkImage vulkanImage() const { return m_Image; }
+    // The view shaders sample (every level and layer), made on first use; null when Vulkan refuses it.
+    VkImageView vulkanSampledView() const;
     // Layers of the image: 6 per cube, the array length, or the depth of a 3D texture (which the
     // layer lets attachments address slice by slice).
     uint32_t vulkanLayerCount() const;
@@ -75,6 +79,8 @@ private:
     MTLTextureDescriptor m_Descriptor;
     VkImage m_Image = nullptr;
     VkDeviceMemory m_Memory = nullptr;
+    mutable std::mutex m_ViewMutex;
+    mutable VkImageView m_SampledView = nullptr;
 };
 
 // Bytes of one texel of a colour, depth or stencil format the layer knows; 0 for the others.

@@ -19,6 +19,9 @@ typedef struct VkShaderModule_T* VkShaderModule;
 typedef struct VkCommandBuffer_T* VkCommandBuffer;
 typedef struct VkCommandPool_T* VkCommandPool;
 typedef struct VkFence_T* VkFence;
+typedef struct VkSampler_T* VkSampler;
+typedef struct VkDescriptorSet_T* VkDescriptorSet;
+typedef struct VkDescriptorPool_T* VkDescriptorPool;
 
 // Reference counting as the platform's objects do it: a new object holds one reference for its maker.
 class MTLObject

@@ -23,7 +23,9 @@ struct MTLVulkanState
     bool fillModeNonSolid = false;
     bool surfaces = false;   // window-system surface extensions enabled on the instance
     bool swapchains = false; // and swapchains on the device
-    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE; // no resources bound yet
+    bool samplerAnisotropy = false;
+    VkDescriptorSetLayout argumentSetLayout = VK_NULL_HANDLE; // the argument table's slots (MetalArguments.h)
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;         // that one set, shared by every pipeline
     std::mutex queueMutex;                            // vkQueueSubmit and vkQueueWaitIdle
     std::atomic<int> livePipelines{0};
 };
@@ -38,5 +40,7 @@ const char* MTLVkResultName(VkResult result);
 // On failure what was made is left for MTLDestroyOneTimeCommands.
 bool MTLBeginOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool& pool, VkCommandBuffer& commands, VkFence& fence);
 void MTLDestroyOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool pool, VkFence fence);
+// The argument set layout and the pipeline layout every pipeline is made with.
+bool MTLCreateArgumentLayout(MTLVulkanState& vulkan);
 // A full memory barrier between everything recorded before and after.
 void MTLFullBarrier(VkCommandBuffer commands);

@@ -66,6 +66,12 @@ public:
 
     // The mode evaluation uses: a stored value outside 0-3 evaluates like a curve.
     int EvaluationMode() const;
+    // Only the two random modes read the per-particle random value; callers skip drawing it otherwise.
+    bool UsesRandomValue() const
+    {
+        const int mode = EvaluationMode();
+        return mode == kMinMaxCurveRandomBetweenTwoCurves || mode == kMinMaxCurveRandomBetweenTwoConstants;
+    }
     // Four particles at normalised times `t` with random values `r`. The general path evaluates with a
     // segment cache of this call, never the curves' own, so jobs may share one curve.
     void Evaluate4(const float t[4], const float r[4], float out[4]) const;

@@ -93,7 +93,7 @@ void ParticleSystem::KillExpiredParticlesKeepingTrails(ParticleStorage& storage,
         {
             if (!(storage.agePercent[i] > kParticleMaxAgePercent))
                 continue;
-            if (trailsHoldParticles && storage.trailEntries[i] != 0)
+            if (trailsHoldParticles && i < storage.trailData.ParticleCapacity() && storage.trailData.PointCount(i) != 0)
                 continue;
             if (owner != nullptr)
                 owner->KillWithDeathSubEmitters(storage, i, count);

@@ -49,8 +49,11 @@ void ParticleSystem::EnsureParticleChannels()
     const bool curvedInherit = inherit.m_Curve.minMaxState == kMinMaxCurveCurve || inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves;
     if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kModeInitial && curvedInherit && !storage.hasInheritedVelocity)
         storage.AddInheritedVelocityChannel();
-    // The trail block itself is the trail module's; its flag follows the module.
-    storage.hasTrailData = m_TrailModule->enabled;
+    // Without trails only the flag goes; the block stays allocated.
+    if (m_TrailModule->enabled)
+        EnsureTrailData();
+    else
+        storage.hasTrailData = false;
     if (m_LightsModule->enabled && !storage.hasLightFlags)
         storage.AddLightFlags();
     // Only these two can go again; their arrays stay allocated.
@@ -75,6 +78,15 @@ void ParticleSystem::UpdatePostStepModules(ParticleStorage& storage, int first, 
         m_LightsModule->UpdateLights(settings, state, storage, *this);
     if (m_TrailModule->enabled)
         m_TrailModule->RecordHistory(settings, state, storage, first, steps);
+    else if (storage.trailData.RingSize() > 0)
+        storage.trailData.ResetRings();
+}
+
+void ParticleSystem::EnsureTrailData()
+{
+    ParticleStorage& storage = *m_Storage;
+    storage.hasTrailData = true;
+    storage.trailData.Resize(storage.Capacity(), ParticleTrailData::kKeepRingSize);
 }
 
 void ParticleSystem::ClearParticles()
@@ -87,6 +99,7 @@ void ParticleSystem::ClearParticles()
             storage.trailBits.Set(i, false);
     m_State->deferredEmissions.clear();
     m_State->deferredParticleCount = 0;
+    m_State->deferredClock = 0.0;
     m_State->cullStartTime = 0.0;
     m_State->stopTime = 0.0;
 }

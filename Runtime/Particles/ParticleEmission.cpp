@@ -21,9 +21,11 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage,
     const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
     const float normalizedTime = t1 / m_Settings->lengthInSec;
     const int count = storage.Count();
+    const bool randomSpeed = startSpeed.UsesRandomValue();
     for (int i = first; i < count; ++i)
     {
-        const float speed = startSpeed.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream));
+        const float r = randomSpeed ? ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream) : 0.0f;
+        const float speed = startSpeed.Evaluate(normalizedTime, r);
         storage.velocityX[i] *= speed;
         storage.velocityY[i] *= speed;
         storage.velocityZ[i] *= speed;
@@ -83,6 +85,7 @@ void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, f
     TimedEmissionRecord record;
     record.time = t1;
     record.elapsed = 0.0f;
+    record.agedTo = m_State->deferredClock;
     record.spacingOffset = emission.fraction;
     record.spacing = emission.spacingFactor * dt;
     record.count = static_cast<uint32_t>(n);
@@ -95,8 +98,7 @@ void ParticleSystem::QueueDeferredEmission(int rateCount, int total, float t1, f
 
 void ParticleSystem::AgeDeferredEmissions(float dt)
 {
-    for (TimedEmissionRecord& record : m_State->deferredEmissions)
-        record.elapsed += dt;
+    m_State->deferredClock += dt;
 }
 
 void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
@@ -112,6 +114,11 @@ void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
         gravity = state.worldToEmitter.MultiplyVector3(gravity);
     const Matrix4x4f birthMatrix = isWorld ? state.simulationMatrix : Matrix4x4f::identity;
 
+    for (TimedEmissionRecord& record : queue)
+    {
+        record.elapsed += static_cast<float>(state.deferredClock - record.agedTo);
+        record.agedTo = state.deferredClock;
+    }
     const int64_t total = state.deferredParticleCount;
     const int reserved = static_cast<int>((total + kFlushReserveBlock - 1) / kFlushReserveBlock * kFlushReserveBlock);
     storage.Reserve(reserved);
@@ -127,16 +134,19 @@ void ParticleSystem::FlushDeferredEmissions(ParticleStorage& storage)
     storage.Resize(index);
     if (m_ShapeModule.enabled)
         m_ShapeModule.EmitBatch(state, storage, birthMatrix, 0, true);
-    // The lights' marks join here with their module.
+    if (m_LightsModule->enabled)
+        m_LightsModule->PickLitParticles(storage, 0, index);
 
     const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
+    const bool randomSpeed = startSpeed.UsesRandomValue();
     for (size_t k = 0; k < queue.size(); ++k)
     {
         const int end = k + 1 < queue.size() ? firsts[k + 1] : index;
         const float normalizedTime = queue[k].time / settings.lengthInSec;
         for (int i = firsts[k]; i < end; ++i)
         {
-            const float speed = startSpeed.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream));
+            const float r = randomSpeed ? ParticleRandomValue(storage.randomSeed[i], kStartSpeedStream) : 0.0f;
+            const float speed = startSpeed.Evaluate(normalizedTime, r);
             const float age = storage.agePercent[i] * kAgeFromPercent / storage.inverseLifetime[i];
             const Vector3f direction(storage.velocityX[i], storage.velocityY[i], storage.velocityZ[i]);
             const Vector3f velocity = direction * speed;
@@ -193,7 +203,12 @@ void ParticleSystem::Emit(int count)
     const Vector3f particleScale = state.particleScale;
     // Born from the emitter's pose now; the simulation matrix keeps the new pose.
     UpdateEmitterMatrices();
+    const bool holdsMesh = m_ShapeModule.enabled && m_ShapeModule.GetAcquiredMeshData() == nullptr;
+    if (holdsMesh)
+        m_ShapeModule.AcquireMeshData(state.worldToEmitter);
     EmitParticles(*m_Storage, 0, count, state.time, 0.0f, 0.0f);
+    if (holdsMesh)
+        m_ShapeModule.ReleaseMeshData();
     state.emitterMatrix = emitterMatrix;
     state.worldToEmitter = worldToEmitter;
     state.emitterRotation = emitterRotation;
@@ -217,16 +232,6 @@ void ParticleSystem::ResetModuleGenerators()
 void ParticleSystem::ResetModuleRuntimeState()
 {
     ResetModuleGenerators();
-    SubModule& sub = *m_SubModule;
-    if (sub.subEmitters.empty())
-        return;
-    dynamic_array<ParticleSystem*> systems(sub.subEmitters.size(), MemoryLabel::TempAlloc);
-    int birth = 0, collision = 0, death = 0;
-    const int total = sub.CollectSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
-    for (int i = 0; i < total; ++i)
-    {
-        // A sub-emitter that lists its parent (or itself) is reset once, not again through the cycle.
-        if (systems[static_cast<size_t>(i)] != this)
-            systems[static_cast<size_t>(i)]->ResetModuleGenerators();
-    }
+    // A sub-emitter that lists its parent (or itself) is reset once, not again through the cycle.
+    ForEachSubEmitter([](ParticleSystem& sub) { sub.ResetModuleGenerators(); });
 }

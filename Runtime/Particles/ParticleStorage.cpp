@@ -119,8 +119,6 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
         visit(birthCarry[stream]);
     visit(color);
     visit(randomSeed);
-    if (hasTrailData)
-        visit(trailEntries);
 }
 
 void ParticleStorage::GrowBitArrays(int count)
@@ -137,6 +135,8 @@ void ParticleStorage::Reserve(int count)
         return;
     ForEachChannel([count](auto& channel) { channel.reserve(static_cast<size_t>(count)); });
     GrowBitArrays(count);
+    if (trailData.RingSize() > 0)
+        trailData.Resize(count, ParticleTrailData::kKeepRingSize);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             CustomData(stream).reserve(static_cast<size_t>(count));
@@ -161,6 +161,10 @@ void ParticleStorage::Resize(int count)
         return;
     ForEachChannel([count](auto& channel) { ResizeChannel(channel, count); });
     GrowBitArrays(count);
+    // The trail block follows the capacity; a count past it (a resize without a reserve) still
+    // finds a ring for every particle.
+    if (trailData.RingSize() > 0 && count > trailData.ParticleCapacity())
+        trailData.Resize(Capacity(), ParticleTrailData::kKeepRingSize);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             CustomData(stream).resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);
@@ -205,6 +209,8 @@ void ParticleStorage::CopyParticle(int dst, int src)
     ForEachChannel([d, s](auto& channel) { channel[d] = channel[s]; });
     if (hasLightFlags)
         lightFlags.CopyBit(dst, src);
+    if (hasTrailData)
+        trailData.CopyParticle(dst, src);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             CustomData(stream)[d] = CustomData(stream)[s];

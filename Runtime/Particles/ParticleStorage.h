@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
+#include "Runtime/Particles/Modules/ParticleTrailData.h"
 
 struct ParticleRenderModules;
 
@@ -144,8 +145,8 @@ public:
     ParticleBitArray lightFlags;
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     ParticleBitArray trailBits;
-    // The trail block's per-particle entry: non-zero while that particle's trail still holds points.
-    dynamic_array<uint64_t> trailEntries;
+    // The trail block: sized with the capacity once trails are wanted, not with the count.
+    ParticleTrailData trailData;
     dynamic_array<Vector4f> customData1;
     dynamic_array<Vector4f> customData2;
 

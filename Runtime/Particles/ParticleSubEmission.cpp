@@ -2,6 +2,8 @@
 // and the spawning of the recorded sub-emissions into their systems after it.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -53,37 +55,62 @@ int ParticleSystem::CollectSubEmitterData()
         return 0;
     state.subEmitterData = static_cast<SubEmitterData*>(
         TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmitterData) * static_cast<size_t>(total), alignof(SubEmitterData)));
+    for (int i = 0; i < total; ++i)
+        new (&state.subEmitterData[i]) SubEmitterData();
     state.subEmitterCount = total;
     state.birthSubEmitterCount = counts[0];
     state.collisionSubEmitterCount = counts[1];
     state.deathSubEmitterCount = counts[2];
     for (int i = 0; i < total; ++i)
     {
-        ParticleSystem* sub = systems[static_cast<size_t>(i)];
-        const EmissionModule& emission = sub->m_EmissionModule;
+        ParticleSystem& sub = *systems[static_cast<size_t>(i)];
         SubEmitterData& data = state.subEmitterData[i];
-        data = SubEmitterData();
-        data.system = sub;
-        data.properties = properties[static_cast<size_t>(i)];
-        data.burstCount = emission.UsedBurstCount();
-        data.burstMinCount = emission.burstMinCount[0];
-        data.burstMaxCount = emission.burstMaxCount[0];
-        // A target never emits on its own while its parent drives it.
-        sub->m_State->emissionStopped = true;
-        sub->m_State->changedSincePlay = true;
-        sub->m_State->isSubEmitter = true;
+        data.system = &sub;
+        if (i < counts[0])
+        {
+            const ParticleSystemMainSettings& settings = *sub.m_Settings;
+            // The child's delay as its own first update would draw it.
+            data.startDelay = settings.startDelay.Evaluate(0.0f, ParticleRandomValue(settings.randomSeed, 0));
+            data.duration = settings.looping ? std::numeric_limits<float>::max() : settings.lengthInSec;
+            data.startLifetime = sub.m_InitialModule->startLifetime.scalar;
+        }
+        EmissionModule::CopyToSubEmitterData(data, sub, properties[static_cast<size_t>(i)]);
     }
     return total;
 }
 
 int ParticleSystem::EstimateSubEmissionCapacity(bool fixedStep, int subEmitterTotal, float dt) const
 {
-    const float step = GetParticleTimeStep(fixedStep, dt) * m_Settings->simulationSpeed;
-    if (!(step >= kMinimumSubEmissionStep))
+    const ParticleSystemMainSettings& settings = *m_Settings;
+    const ParticleSystemRuntimeState& state = *m_State;
+    const float step = GetParticleTimeStep(fixedStep, dt) * settings.simulationSpeed;
+    if (!(step >= kMinimumSubEmissionStep) || subEmitterTotal <= 0)
         return 0;
-    // The particles the emission module will add over dt join the count here with that module.
-    const int64_t count = m_Storage->Count();
-    return static_cast<int>(std::min<int64_t>((count + kSubEmissionHeadroom) * subEmitterTotal, kMaxPendingSubEmissions));
+    int64_t count = m_Storage->Count();
+    int64_t sum = 0;
+    if (m_EmissionModule.enabled)
+    {
+        // What the emission will add over dt, counted on a copy of the emission state.
+        ParticleEmissionState emission;
+        emission.Reset(settings.randomSeed);
+        const float start = state.time;
+        float remaining = dt;
+        float t = start;
+        while (remaining >= step && sum * subEmitterTotal < kMaxPendingSubEmissions)
+        {
+            remaining -= step;
+            // Each sub-step ends (dt - remaining) after the frame's start time.
+            float t1 = start + (dt - remaining);
+            const float span = settings.looping ? step : std::min(settings.lengthInSec, t1) - t;
+            t1 = settings.looping ? std::fmod(t1, settings.lengthInSec) : std::min(settings.lengthInSec, t1);
+            int rateCount = 0;
+            count += m_EmissionModule.CountRateOverDistance(emission, state.emitterVelocity, t1, span, settings.lengthInSec);
+            count += m_EmissionModule.CountRateOverTime(emission, rateCount, t, t1, settings.lengthInSec);
+            sum += count;
+            t = t1;
+        }
+    }
+    return static_cast<int>(std::min<int64_t>((count + sum + kSubEmissionHeadroom) * subEmitterTotal, kMaxPendingSubEmissions));
 }
 
 void ParticleSystem::EmitPendingSubEmissions()
@@ -172,7 +199,7 @@ void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number,
     const SubEmitterData& data = state.subEmitterData[entry];
     if (data.burstCount <= 0)
         return;
-    const int count = RandomRange(random.Get(), data.burstMinCount, data.burstMaxCount + 1);
+    const int count = RandomRange(random.Get(), data.burstMinCount[0], data.burstMaxCount[0] + 1);
     if (count == 0 || state.pendingSubEmissionCount >= state.pendingSubEmissionCapacity)
         return;
 

@@ -161,7 +161,6 @@ void ParticleSystem::InitializeClass()
     RegisterParticleSystemPropertyBinding();
     if (EngineMessages::OnTransformChanged.IsValid())
         RegisterMessageHandlers(GetMessageDispatchTable());
-    // The shape module's mesh handlers ("OnDidModifyMeshDelete", "OnDidModifyMesh") join here with its mesh.
     InstallParticleSystemLoopHooks();
 }
 

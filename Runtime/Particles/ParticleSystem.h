@@ -108,6 +108,8 @@ public:
     // The optional channels the modules and the renderer need now; only size3D and rotation3D can
     // go again (their arrays stay).
     void EnsureParticleChannels();
+    // The trail block for the storage's capacity, its ring size kept (at least four points).
+    void EnsureTrailData();
     // The modules after a particle step, from `first` to the count.
     void UpdatePostStepModules(ParticleStorage& storage, int first, const float steps[4]);
     // Count 0, events, trail bits and the fast-forward's records gone, the cull and stop times 0.
@@ -225,6 +227,21 @@ public:
     void SetManagerIndex(int index) { m_ManagerIndex = index; }
 
 private:
+    // Calls `visit` with each active sub-emitter system other than this one, in the sub-emitter
+    // module's order (birth, collision, death).
+    template <class Visit>
+    void ForEachSubEmitter(Visit&& visit)
+    {
+        const SubModule& sub = *m_SubModule;
+        if (sub.subEmitters.empty())
+            return;
+        dynamic_array<ParticleSystem*> systems(sub.subEmitters.size(), MemoryLabel::TempAlloc);
+        int birth = 0, collision = 0, death = 0;
+        const int total = sub.CollectSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
+        for (int i = 0; i < total; ++i)
+            if (systems[static_cast<size_t>(i)] != this)
+                visit(*systems[static_cast<size_t>(i)]);
+    }
     void ReleaseModules();
     // This system's module generators from its own seed.
     void ResetModuleGenerators();

@@ -37,10 +37,18 @@ void OnTransformChangedHandler(Tavix::Component* receiver, int, MessageData* dat
 }
 } // namespace
 
+void OnDidModifyMeshDeleteHandler(Tavix::Component* receiver, int, MessageData*)
+{
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDeleted();
+}
+
 void ParticleSystem::RegisterMessageHandlers(MessageDispatchTable& table)
 {
     table.AddMessageCallback(TypeOf<ParticleSystem>(), EngineMessages::OnTransformChanged, &OnTransformChangedHandler,
                              MessageArgumentType(kMessageArgumentInt));
+    // The shape module's mesh goes away under it; the mesh's change message waits for its triangle table.
+    if (EngineMessages::OnDidModifyMeshDelete.IsValid())
+        table.AddMessageCallback(TypeOf<ParticleSystem>(), EngineMessages::OnDidModifyMeshDelete, &OnDidModifyMeshDeleteHandler, nullptr);
 }
 
 void ParticleSystem::SendScriptMessages()

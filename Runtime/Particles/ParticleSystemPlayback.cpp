@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -386,8 +386,9 @@ void ParticleSystem::OnAfterLoad(unsigned modeFlags)
     Super::OnAfterLoad(modeFlags);
     if (modeFlags == kAfterLoadPropertyWrite)
         return;
-    m_InitialModule->SeedRandom(*m_Settings);
-    // The shape, collision, lights, force and noise modules' load hooks join with their generators.
+    // Every module generator from the seed; the shape module also finds its mesh source again.
+    ResetModuleGenerators();
+    m_ShapeModule.OnSystemLoaded(*this, *m_Settings);
     if (!IsActiveInWorld() || modeFlags == kAfterLoadFromCopy)
         return;
     UpdateEmitterMatrices();
@@ -417,8 +418,10 @@ void ParticleSystem::Deactivate(int deactivateMode)
 void ParticleSystem::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
-    // The shape's mesh listener and the lights are released here once those modules exist. A listed
-    // system leaves the list now, on the main thread while its memory is whole: the memory itself may
-    // go later on the deletion thread.
+    // A listed system leaves the list now, on the main thread while its memory is whole: the memory
+    // itself may go later on the deletion thread. Then the mesh no longer lists the shape module.
+    // The lights module's nodes are freed here once that module builds them.
     LeaveManagerAfterJobs();
+    m_ShapeModule.ReleaseMeshData();
+    m_ShapeModule.UnlinkFromMesh();
 }

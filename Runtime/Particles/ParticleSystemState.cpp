@@ -128,7 +128,11 @@ void ParticleEmissionState::Reset(uint32_t seed)
 void ParticleSystemRuntimeState::ReleaseSubEmitterLists()
 {
     if (subEmitterData != nullptr)
+    {
+        for (int i = 0; i < subEmitterCount; ++i)
+            subEmitterData[i].~SubEmitterData();
         TAVIX_FREE(MemoryLabel::TempJobAlloc, subEmitterData);
+    }
     if (pendingSubEmissions != nullptr)
         TAVIX_FREE(MemoryLabel::TempJobAlloc, pendingSubEmissions);
     subEmitterData = nullptr;

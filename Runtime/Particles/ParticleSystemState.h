@@ -105,15 +105,25 @@ struct SubEmissionRecord
     float emissionTime = 0.0f;
 };
 
-// One sub-emitter of the current update: the inherit bits, and the first burst that collision and
-// death sub-emissions draw their counts from.
+// One sub-emitter of the current update: a copy of its emission settings (the sub-emissions read it
+// instead of the child, whose own update may be running), the inherit bits and, for birth
+// sub-emitters, its start delay, cycle length (the largest float when it loops) and lifetime scalar.
+// Holds its own curve keys: built with new in place, destroyed by ReleaseSubEmitterLists.
 struct SubEmitterData
 {
+    static constexpr int kMaxBursts = 4;
+
     ParticleSystem* system = nullptr;
-    int properties = 0;
+    MinMaxCurve rateOverTime;
+    MinMaxCurve rateOverDistance;
+    float burstTime[kMaxBursts] = {};
+    int burstMinCount[kMaxBursts] = {};
+    int burstMaxCount[kMaxBursts] = {};
     int burstCount = 0;
-    int burstMinCount = 0;
-    int burstMaxCount = 0;
+    float startLifetime = 0.0f;
+    float startDelay = 0.0f;
+    float duration = 0.0f;
+    int properties = 0;
 };
 
 // Playback and per-frame state; not serialized.
@@ -169,6 +179,8 @@ struct ParticleSystemRuntimeState
     dynamic_array<TimedEmissionRecord> deferredEmissions{MemoryLabel::Particles};
     // The sum of their counts, so queueing stays linear in the sub-steps.
     int64_t deferredParticleCount = 0;
+    // Seconds the queue has been aged by; each record catches up from its agedTo when it is read.
+    double deferredClock = 0.0;
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.

@@ -62,8 +62,6 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     state.previousPosition = state.emitterMatrix.GetPosition();
     UpdateEmitterMatrices();
     UpdateRigidbodyVelocity();
-    // Wind zones, collision planes, the shape's emitter and the lights are prepared here as their
-    // modules arrive.
     state.ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
     {
@@ -78,6 +76,11 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
             state.pendingSubEmissionCapacity = capacity;
         }
     }
+    // Wind zones and collision planes are prepared here as their modules arrive.
+    if (m_ShapeModule.enabled)
+        m_ShapeModule.AcquireMeshData(state.worldToEmitter);
+    if (m_LightsModule->enabled)
+        m_LightsModule->PrepareTemplate(state);
 }
 
 void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBudget, float dt)
@@ -240,7 +243,8 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
     m_InitialModule->InitializeNewParticles(storage, birthMatrix, first, t1 / m_Settings->lengthInSec);
     if (m_ShapeModule.enabled)
         m_ShapeModule.EmitBatch(*m_State, storage, birthMatrix, first, true);
-    // The lights' marks join here with their module.
+    if (m_LightsModule->enabled)
+        m_LightsModule->PickLitParticles(storage, first, created);
     ApplyStartSpeedAndInheritVelocity(storage, first, t1);
     int count = storage.Count();
     for (int group = first; group < count; group += kParticleGroupSize)
@@ -438,7 +442,11 @@ void ParticleSystem::EndUpdate()
     if (m_State->pendingSubEmissionCount > 0)
         EmitPendingSubEmissions();
     m_State->ReleaseSubEmitterLists();
-    // Trail vertex counts and the modules' finishing steps join here as they arrive.
+    if (m_SubModule->enabled)
+        ForEachSubEmitter([](ParticleSystem& sub) { sub.m_ShapeModule.ReleaseMeshData(); });
+    // Trail vertex counts, collision and wind-zone releases join here as their modules arrive.
+    m_LightsModule->ReleaseTemplate(*m_State);
+    m_ShapeModule.ReleaseMeshData();
     GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;

@@ -27,28 +27,13 @@ namespace
 {
 constexpr int kDraws = 1000;
 
-float Shade(int i)
-{
-    return static_cast<float>(i % 256) / 255.0f;
-}
 
 void BM_GLESDeviceDrawsWithChangingUniforms(benchmark::State& state)
 {
     GLESDrawBenchScope scope;
     if (!scope.Begin(state))
         return;
-    GfxDeviceGLES& device = *scope.device;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kDraws; ++i)
-        {
-            scope.sheet.SetVector(scope.colorName, Vector4f(Shade(i), 0.5f, 0.25f, 1.0f), 0);
-            device.ApplyShaderProperties(scope.sheet);
-            device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
-        }
-        device.GetApi().glFinish();
-    }
-    state.SetItemsProcessed(state.iterations() * kDraws);
+    RunGLESColourDraws(state, scope, kDraws, [&scope] { scope.device->ApplyShaderProperties(scope.sheet); });
 }
 BENCHMARK(BM_GLESDeviceDrawsWithChangingUniforms)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +52,7 @@ void BM_GLESRawUniformAndDrawLoop(benchmark::State& state)
     {
         for (int i = 0; i < kDraws; ++i)
         {
-            const float value[4] = {Shade(i), 0.5f, 0.25f, 1.0f};
+            const float value[4] = {BenchShade(i), 0.5f, 0.25f, 1.0f};
             api.glUniform4fv(color, 1, value);
             api.glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, nullptr);
         }

@@ -27,6 +27,19 @@
 inline constexpr float kBenchTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
 inline constexpr uint16_t kBenchTriangleIndices[3] = {0, 1, 2};
 
+// The triangle's vertex and index buffers on a device, and its position-only declaration.
+inline VertexDeclaration* UploadBenchTriangle(GfxDevice& device, GfxBuffer*& vertices, GfxBuffer*& indices)
+{
+    vertices = device.CreateVertexBuffer();
+    device.UpdateBuffer(vertices, 0, 0, sizeof(kBenchTriangle), kBenchTriangle, 0);
+    indices = device.CreateIndexBuffer();
+    device.UpdateBuffer(indices, 0, 0, sizeof(kBenchTriangleIndices), kBenchTriangleIndices, 0);
+    VertexChannelLayout layout;
+    std::memset(&layout, 0, sizeof(layout));
+    layout.channels[0] = ChannelInfo{0, 0, 0, 3};
+    return device.GetVertexDeclaration(layout);
+}
+
 class GLESDrawBenchScope
 {
 public:
@@ -47,15 +60,8 @@ public:
         program = device->CreateGpuProgram(kShaderGpuProgramGLES3, kSolidColorProgram, output);
         if (program == nullptr || !program->IsSupported())
             return;
-        vertices = device->CreateVertexBuffer();
+        declaration = UploadBenchTriangle(*device, vertices, indices);
         streams.buffer = vertices;
-        device->UpdateBuffer(vertices, 0, 0, sizeof(kBenchTriangle), kBenchTriangle, 0);
-        indices = device->CreateIndexBuffer();
-        device->UpdateBuffer(indices, 0, 0, sizeof(kBenchTriangleIndices), kBenchTriangleIndices, 0);
-        VertexChannelLayout layout;
-        std::memset(&layout, 0, sizeof(layout));
-        layout.channels[0] = ChannelInfo{0, 0, 0, 3};
-        declaration = device->GetVertexDeclaration(layout);
         channels.channelMask = *output.GetChannelMask();
         colorName = ShaderPropertyID("_Color");
         device->SetViewport(RectInt{0, 0, 64, 64});
@@ -115,3 +121,27 @@ public:
     bool ready = false;
 };
 
+// The colour of draw i in the draw benchmarks.
+inline float BenchShade(int i)
+{
+    return static_cast<float>(i % 256) / 255.0f;
+}
+
+// Frames of draws with a new colour each on the GLES device, the colour reaching the program through
+// applyColour (the pass set again, or the sheet applied); each frame ends with glFinish.
+template <class ApplyColour>
+void RunGLESColourDraws(benchmark::State& state, GLESDrawBenchScope& scope, int draws, ApplyColour applyColour)
+{
+    GfxDeviceGLES& device = *scope.device;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < draws; ++i)
+        {
+            scope.sheet.SetVector(scope.colorName, Vector4f(BenchShade(i), 0.5f, 0.25f, 1.0f), 0);
+            applyColour();
+            device.DrawBuffers(scope.indices, &scope.streams, 1, &scope.range, 1, scope.declaration, scope.channels);
+        }
+        device.GetApi().glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * draws);
+}

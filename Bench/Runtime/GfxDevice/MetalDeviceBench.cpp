@@ -7,6 +7,7 @@
 #include "Classes/MetalHelper.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
+#include "Bench/Runtime/GfxDevice/MetalBenchScope.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 
 // The Metal device's bookkeeping against the layer it drives: 1,000 target and state changes, each
@@ -16,51 +17,7 @@
 namespace
 {
 constexpr int kChanges = 1000;
-constexpr int kSide = 16;
-
-struct MetalBenchScope
-{
-    GfxDeviceMetal* device = nullptr;
-    RenderSurfaceHandle colors[2] = {};
-    RenderSurfaceHandle depth = nullptr;
-
-    bool Begin(benchmark::State& state)
-    {
-        InstallMetalShellHooks();
-        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
-        if (device == nullptr)
-        {
-            state.SkipWithError("no Vulkan device");
-            return false;
-        }
-        SetGfxDevice(device);
-        for (RenderSurfaceHandle& color : colors)
-            color = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
-        depth = device->CreateRenderDepthSurface(0, kSide, kSide, 1, 2, 2, 0);
-        return true;
-    }
-    ~MetalBenchScope()
-    {
-        if (device == nullptr)
-            return;
-        for (RenderSurfaceHandle& color : colors)
-            device->DestroyRenderSurface(color);
-        device->DestroyRenderSurface(depth);
-        SetGfxDevice(nullptr);
-        TAVIX_DELETE(device, MemoryLabel::GfxDevice);
-        ShellDestroyMetal();
-    }
-    GfxRenderTargetSetup Setup(int index) const
-    {
-        GfxRenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = colors[index];
-        setup.depth = depth;
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        return setup;
-    }
-};
+constexpr int kSide = kMetalBenchSide;
 
 void BM_MetalDeviceStateChangesAndPasses(benchmark::State& state)
 {

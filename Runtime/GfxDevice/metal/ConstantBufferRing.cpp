@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 bool ConstantBufferRing::IsFree(int slot, int32_t completedFrameNumber) const
@@ -51,11 +52,34 @@ void ConstantBufferRing::BeginConstantLayout()
     ClearLayout();
 }
 
-void ConstantBufferRing::AddConstantBufferSlot(int stage, int32_t size, int bindIndex)
+bool ConstantBufferRing::AddConstantBufferSlot(int stage, int32_t size, int bindIndex)
 {
-    if (stage >= 0 && stage < kStageCount && bindIndex >= 0 && bindIndex < kBindIndexCount)
+    const bool named = stage >= 0 && stage < kStageCount && bindIndex >= 0 && bindIndex < kBindIndexCount;
+    // Sizes compare in 64 bits: a huge size must not wrap into a small block.
+    const int64_t end = static_cast<int64_t>(m_BlockSize) + size;
+    if (size < 0 || end > kBufferSize)
+    {
+        if (named)
+            m_SlotOffsets[stage][bindIndex] = kNoSlot;
+        return false;
+    }
+    if (named)
         m_SlotOffsets[stage][bindIndex] = m_BlockSize;
     m_BlockSize = (m_BlockSize + size + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
+    return true;
+}
+
+void ConstantBufferRing::CopyBlockForward(int32_t frameNumber, int32_t completedFrameNumber)
+{
+    if (m_BlockSize <= 0 || m_Contents == nullptr)
+        return;
+    // The old buffer stays alive for the copy even if the advance replaces it.
+    MTLRef<MTLBuffer> previous = m_Buffers[m_Current];
+    const uint8_t* old = m_Contents + m_BlockStart;
+    m_BlockStart += m_BlockSize;
+    if (m_BlockStart + m_BlockSize > kBufferSize && !AdvanceConstantBuffer(frameNumber, completedFrameNumber))
+        return;
+    std::memmove(m_Contents + m_BlockStart, old, static_cast<size_t>(m_BlockSize));
 }
 
 void ConstantBufferRing::FinishConstantLayout(int32_t frameNumber, int32_t completedFrameNumber)

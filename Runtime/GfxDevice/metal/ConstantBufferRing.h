@@ -19,6 +19,7 @@ public:
     static constexpr int kStageCount = 6;     // 0 compute, 1 vertex, 2 fragment, 3-5
     static constexpr int kBindIndexCount = 31;
     static constexpr int kShrinkPeriodFrames = 60;
+    static constexpr int32_t kNoSlot = -1;
 
     explicit ConstantBufferRing(MTLDevice& device) : m_Device(device) {}
 
@@ -28,9 +29,14 @@ public:
     // The frame's first block, in a buffer the GPU has finished with.
     bool NewFrameConstantBuffers(int32_t frameNumber, int32_t completedFrameNumber);
     void BeginConstantLayout();
-    void AddConstantBufferSlot(int stage, int32_t size, int bindIndex);
+    // Lays out a slot; a size that would take the block past one buffer is refused (false), and the
+    // slot then has no place (SlotOffset answers kNoSlot) so nothing is written for it.
+    bool AddConstantBufferSlot(int stage, int32_t size, int bindIndex);
     // Moves the block to the start of the next buffer when it does not fit in the current one.
     void FinishConstantLayout(int32_t frameNumber, int32_t completedFrameNumber);
+    // After a draw: the block moves on past itself and starts as a copy of it, in the next buffer when it
+    // does not fit in the rest of this one.
+    void CopyBlockForward(int32_t frameNumber, int32_t completedFrameNumber);
     // Once per frame: drops buffers that stayed free for a whole period.
     void ShrinkConstantBufferRing(int32_t completedFrameNumber);
     // Releases every buffer and starts over with the empty ring.

@@ -179,6 +179,8 @@ GfxDeviceMetal::~GfxDeviceMetal()
     for (int i = 0; i < kMetalFramesInFlight; ++i)
         m_FrameSemaphore.Wait();
     DestroyDynamicVBO();
+    TAVIX_DELETE(m_VertexDeclarations, MemoryLabel::GfxDevice);
+    m_VertexDeclarations = nullptr;
     ReleaseImmediateAndDefaultBuffers();
     m_ConstantBuffers.Reset();
     m_PipelineCache.clear();

@@ -9,7 +9,9 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
+#include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -24,6 +26,18 @@ extern bool MetalShaderDebugLogging;
 constexpr int kMetalFramesInFlight = 4;
 // Draws whose layout has no colour read four ones from this stream.
 constexpr uint8_t kMetalDefaultVertexColorStream = 4;
+constexpr int kMetalVertexStreams = 4;
+// Buffer argument indices per shader stage.
+constexpr int kMetalBufferIndexCount = 31;
+constexpr int kMetalTextureStages = 6;
+constexpr int kMetalTextureSlots = 32;
+
+struct MetalTextureEntry;
+// Mip levels an upload makes: those not smaller than the upload format's smallest side (at least 1).
+int MetalUploadLevelCount(int uploadFormat, int dimension, int mipCount);
+// The layer's pixel format for a texture format (Invalid when it has none) and the format its data is
+// uploaded as.
+MTLPixelFormat MetalTexturePixelFormat(int format, bool sRGB, int* uploadFormat);
 
 // What is being encoded now.
 struct MetalCommandState
@@ -43,6 +57,14 @@ struct DeviceBlendStateMetal : DeviceBlendState {};
 struct DeviceDepthStateMetal : DeviceDepthState {};
 struct DeviceStencilStateMetal : DeviceStencilState {};
 struct DeviceRasterStateMetal : DeviceRasterState {};
+
+// Operation groups not built yet; each says once that it is not supported.
+enum MetalPendingOperation
+{
+    kMetalPendingReadback,
+    kMetalPendingCopy,
+    kMetalPendingCount,
+};
 
 // The render pipeline cache key; zero-filled, compared as bytes.
 struct MetalPipelineKey
@@ -156,6 +178,83 @@ public:
     MTLDepthStencilState* GetCachedDepthStencilState(const MetalDepthStencilKey& key) const;
     int GetStencilReference() const { return m_StencilRef; }
     MTLRenderPipelineState* GetCurrentPipelineState() const { return m_CurrentPipeline; }
+    // The key of the last PrepareDraw (its vertex buffer base and default-stream flag steer the draw).
+    const MetalPipelineKey& GetLastPipelineKey() const { return m_LastPipelineKey; }
+
+    // --- Textures and samplers (TexturesMetal.cpp) ---
+    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
+                          int colorSpace, float mipBias, int compareMode) override;
+    void RegisterNativeTexture(TextureID texture, NativeHandle nativeTexture, int dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    NativeHandle GetNativeTexturePointer(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
+                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
+                                int format, int colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format, int mipCount,
+                           uint32_t uploadFlags, int colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format,
+                         int mipCount, uint32_t uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int width, int height, int depth, int format,
+                              int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t faceSize, int width, int count, int format,
+                                int mipCount, uint32_t uploadFlags, int colorSpace) override;
+    void DeleteTexture(TextureID texture) override;
+    // The id's entry takes the texture (retained), made from the pool when the id has none.
+    void RegisterNativeTextureMetal(TextureID texture, MTLTexture* native);
+    MTLTexture* GetMetalTexture(TextureID texture) const;
+    // The cached sampler of an entry's settings, made on a miss.
+    MTLSamplerState* GetSamplerState(const MetalTextureEntry& entry);
+    bool BindTexture(int stage, int textureSlot, int samplerSlot, TextureID texture, MTLRenderCommandEncoder* encoder);
+    size_t GetSamplerCacheSize() const { return m_Samplers.size(); }
+    TextureID GetBoundTexture(int stage, int slot) const { return m_BoundTextures[stage][slot]; }
+
+    // --- GPU programs and constant buffers (ConstantBuffersMetal.cpp) ---
+    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
+    void SetShaderProgramName(GpuProgram* program, const char* name) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    bool IsShaderActive(int stage) override;
+    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
+    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
+                                  const uint8_t* const* parameterBuffers) override;
+    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
+    // The built-in matrices into the draw's block, its constant buffers bound, the block copied forward.
+    void BeforeDrawCall() override;
+    // Writes one program's parameter stream into its constant-buffer slots and sets its textures.
+    void ApplyProgramParameters(int stage, const GpuProgramParamLayout& layout, const uint8_t* stream);
+    void BindConstantBuffer(int stage, MTLRenderCommandEncoder* encoder, int bindIndex);
+    const GpuProgramMetal* GetActiveProgram(int stage) const { return m_Programs[stage]; }
+
+    // --- Buffers and draws (DrawsMetal.cpp) ---
+    GfxBuffer* CreateIndexBuffer() override;
+    GfxBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int usageMode, int dataKind, size_t size, const void* data, int flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    NativeHandle GetNativeVertexBufferPointer(GfxBuffer* buffer) override;
+    NativeHandle GetNativeIndexBufferPointer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
+                     int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
+    void DrawNullGeometry(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffer* indexBuffer, int indexCount, int instanceCount,
+                                 int firstIndex) override;
+    void DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset) override;
+    void DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                         uint32_t offset) override;
+    DynamicVBO* CreateDynamicVBO() override;
+    // Binds a buffer to a stage (0 compute, 1 vertex, 2 fragment) at a buffer index and records it.
+    void BindStageBuffer(int stage, MTLRenderCommandEncoder* encoder, MTLBuffer* buffer, uint64_t offset, int index);
+    struct StageBufferBinding
+    {
+        MTLBuffer* buffer = nullptr;
+        uint64_t offset = 0;
+    };
+    const StageBufferBinding& GetStageBufferBinding(int stage, int index) const { return m_StageBuffers[stage][index]; }
 
     // --- Render passes and surfaces (RenderPassesMetal.cpp) ---
     void SetRenderTargets(const GfxRenderTargetSetup& setup) override;
@@ -193,33 +292,21 @@ public:
 
     // --- Operations of the parts still to come (GfxDeviceMetalPending.cpp): each logs once that
     // it is not supported yet and does nothing; queries answer false or null. ---
-    void SetTextures(int stage, int count, const TextureBinding* bindings) override;
-    void SetTextureParams(TextureID texture, int dimension, int filterMode, int wrapMode, int anisoLevel, bool hasMipMaps,
-                          int colorSpace, float mipBias, int compareMode) override;
-    void ApplyShaderProperties(const ShaderPropertySheet& properties) override;
-    GpuProgram* CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output) override;
-    bool IsShaderActive(int stage) override;
-    void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
-    void SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const* layouts,
-                                  const uint8_t* const* parameterBuffers) override;
-    void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, size_t size, int width, int height, int format,
-                         int mipCount, uint32_t uploadFlags, int usageMode, int colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width, int height,
-                                int format, int colorSpace) override;
-    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int faceSize, int width, int format, int mipCount,
-                           uint32_t uploadFlags, int colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int width, int height, int depth, int format,
-                         int mipCount, uint32_t uploadFlags) override;
-    void DeleteTexture(TextureID texture) override;
     void GenerateMips(RenderSurfaceHandle color) override;
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
-    void BeforeDrawCall() override;
     void SendDeviceEventToPlugins(int event) override;
-    DynamicVBO* CreateDynamicVBO() override;
 
 private:
+    void ClearStageBufferRecords();
+    void RebindTextures();
+    void UploadTextureData(TextureID texture, int dimension, int format, const uint8_t* data, size_t size, size_t sliceStride,
+                           int width, int height, int depthOrSlices, int mipCount, int colorSpace);
+    void AddConstantBufferSlots(int stage, const GpuProgramParamLayout& layout);
+    // Where the constant buffer's slot of the stage lies in the current block; null without one.
+    uint8_t* ConstantBufferSlot(int stage, const ConstantBufferParameter& cb);
+    void LogPendingOnce(MetalPendingOperation group, const char* text);
     void EnsureCommandBuffer();
     void BeginCommandBuffer();
     void CommitCommandBuffer(bool wait);
@@ -236,6 +323,12 @@ private:
     MTLRef<MTLBuffer> m_DefaultVertexColorBuffer;
     ChannelInfo m_DefaultVertexChannel{};
     bool m_LoggedConstantBufferFailure = false;
+    bool m_LoggedBufferFailure = false;
+    VertexDeclarationCacheMetal* m_VertexDeclarations = nullptr;
+    StageBufferBinding m_StageBuffers[3][kMetalBufferIndexCount];
+    MetalPipelineKey m_LastPipelineKey{};
+    std::map<uint64_t, MTLRef<MTLSamplerState>> m_Samplers;
+    TextureID m_BoundTextures[kMetalTextureStages][kMetalTextureSlots] = {};
     MTLRef<MTLCommandQueue> m_Queue;
     MetalCommandState m_Commands;
     Semaphore m_FrameSemaphore;
@@ -261,7 +354,9 @@ private:
     bool m_SRGBWrite = false;
     bool m_TextureRebind = true;
     MTLRenderPipelineState* m_CurrentPipeline = nullptr;
-    const GpuProgramMetal* m_Programs[3] = {}; // by stage: 0 compute, 1 vertex, 2 fragment
+    // By stage: 0 compute, 1 vertex, 2 fragment, 3-5.
+    const GpuProgramMetal* m_Programs[ConstantBufferRing::kStageCount] = {};
+    const GpuProgramParamLayout* m_Layouts[ConstantBufferRing::kStageCount] = {};
 
     // Render targets.
     GfxRenderTargetSetup m_CurrentSetup{};
@@ -269,7 +364,7 @@ private:
     RectInt m_Viewport, m_Scissor;               // as the engine gave them
     RectInt m_AppliedViewport, m_AppliedScissor; // top-left origin on the back buffer
     int m_PassCount = 0;
-    bool m_LoggedPending[8] = {};
+    bool m_LoggedPending[kMetalPendingCount] = {};
     // Failures the layer reported, each logged once: a frame's command buffer that failed (set by its
     // completion handler), a surface texture that could not be made.
     std::atomic<bool> m_CommandBufferFailed{false};

@@ -2,106 +2,24 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
-// Operations whose Metal forms come with draws, buffers, programs, textures, read-back and the native
-// plug-in interface. Until then each one says once that it is not supported and does nothing, so a
+// Operations whose Metal forms come with read-back and frame-buffer copies. Until then each one says once that it is not supported and does nothing, so a
 // caller sees no success: creation answers null, queries false.
 
-namespace
+void GfxDeviceMetal::LogPendingOnce(MetalPendingOperation group, const char* text)
 {
-enum PendingOperation
-{
-    kPendingTextures,
-    kPendingPrograms,
-    kPendingUploads,
-    kPendingReadback,
-    kPendingCopy,
-    kPendingCount,
-};
+    if (m_LoggedPending[group])
+        return;
+    m_LoggedPending[group] = true;
+    ConsolePrintf("Metal: %s is not supported yet\n", text);
 }
 
-static_assert(kPendingCount <= 8, "one flag per operation group");
-
-#define TAVIX_METAL_PENDING(group, text)               \
-    do                                                 \
-    {                                                  \
-        if (!m_LoggedPending[group])                   \
-        {                                              \
-            m_LoggedPending[group] = true;             \
-            ConsolePrintf("Metal: %s is not supported yet\n", text); \
-        }                                              \
-    } while (false)
-
-void GfxDeviceMetal::SetTextures(int, int count, const TextureBinding*)
-{
-    if (count > 0)
-        TAVIX_METAL_PENDING(kPendingTextures, "texture binding");
-}
-
-void GfxDeviceMetal::SetTextureParams(TextureID, int, int, int, int, bool, int, float, int)
-{
-    TAVIX_METAL_PENDING(kPendingTextures, "texture binding");
-}
-
-void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet&)
-{
-    EnsureRenderPass();
-}
-
-GpuProgram* GfxDeviceMetal::CreateGpuProgram(int programType, const core::string& source, CreateGpuProgramOutput& output)
-{
-    // The Metal program type is not built yet, so every type comes back unsupported (null).
-    return CreateGpuProgramOfType(GetRenderer(), programType, source, output);
-}
-
-bool GfxDeviceMetal::IsShaderActive(int stage)
-{
-    return stage >= 0 && stage < 3 && m_Programs[stage] != nullptr;
-}
-
-void GfxDeviceMetal::DestroySubProgram(ShadeForm::SubProgram* subProgram)
-{
-    DeleteShadeFormSubProgram(subProgram);
-}
-
-void GfxDeviceMetal::SetShadersOnRenderThread(GpuProgram* const* programs, const GpuProgramParamLayout* const*, const uint8_t* const*)
-{
-    EnsureRenderPass();
-    for (int stage = 1; stage <= 2; ++stage)
-    {
-        GpuProgram* program = programs != nullptr ? programs[stage] : nullptr;
-        m_Programs[stage] = program != nullptr && program->GetKind() == kGpuProgramKindMetal ? static_cast<GpuProgramMetal*>(program) : nullptr;
-    }
-}
-
-void GfxDeviceMetal::UploadTexture2D(TextureID, int, const uint8_t*, size_t, int, int, int, int, uint32_t, int, int)
-{
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
-}
-
-void GfxDeviceMetal::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int, int, int, int, int, int, int)
-{
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
-}
-
-void GfxDeviceMetal::UploadTextureCube(TextureID, const uint8_t*, size_t, int, int, int, int, uint32_t, int)
-{
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
-}
-
-void GfxDeviceMetal::UploadTexture3D(TextureID, const uint8_t*, size_t, int, int, int, int, int, uint32_t)
-{
-    TAVIX_METAL_PENDING(kPendingUploads, "texture upload");
-}
-
-void GfxDeviceMetal::DeleteTexture(TextureID)
-{
-    // Nothing is uploaded yet, so there is nothing to delete.
-}
+#define TAVIX_METAL_PENDING(group, text) LogPendingOnce(group, text)
 
 void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
 {
     RenderColorSurfaceMetal* surface = static_cast<RenderColorSurfaceMetal*>(color);
-    if (surface == nullptr || surface->texture == nullptr || !m_Commands.commandBuffer)
+    // Only a surface made with its mip chain has levels to fill.
+    if (surface == nullptr || surface->texture == nullptr || (surface->flags & kSurfaceFullMipChain) == 0 || !m_Commands.commandBuffer)
         return;
     EndRenderPass();
     MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
@@ -113,28 +31,18 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
 
 bool GfxDeviceMetal::CaptureScreenshot(int, int, int, int, uint8_t*)
 {
-    TAVIX_METAL_PENDING(kPendingReadback, "read-back");
+    TAVIX_METAL_PENDING(kMetalPendingReadback, "read-back");
     return false;
 }
 
 bool GfxDeviceMetal::ReadbackImage(ImageReference&, int, int, int, int, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingReadback, "read-back");
+    TAVIX_METAL_PENDING(kMetalPendingReadback, "read-back");
     return false;
 }
 
 void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceHandle, RenderSurfaceHandle, int, int, int, int)
 {
-    TAVIX_METAL_PENDING(kPendingCopy, "frame-buffer copy");
+    TAVIX_METAL_PENDING(kMetalPendingCopy, "frame-buffer copy");
 }
 
-void GfxDeviceMetal::BeforeDrawCall()
-{
-    // The built-in matrices land in constant buffers, which come with the GPU programs.
-    EnsureRenderPass();
-}
-
-DynamicVBO* GfxDeviceMetal::CreateDynamicVBO()
-{
-    return CreateUnbackedDynamicVBO();
-}

@@ -9,11 +9,20 @@
 
 class MTLFunction;
 
+class MTLDevice;
+
 constexpr int32_t kGpuProgramKindMetal = 14;
 constexpr int kMetalVertexChannels = 8;
+// Program types of the Metal shader chunk.
+constexpr int kGpuProgramTypeMetalVertex = 23;
+constexpr int kGpuProgramTypeMetalFragment = 24;
+constexpr int kMetalStageVertex = 1;
+constexpr int kMetalStageFragment = 2;
+// Programs from the shader chunk read vertex channel c at input location c, and their vertex streams
+// follow the constant-buffer slots.
+constexpr int32_t kMetalChunkVertexBufferBase = 8;
 
-// One stage's function and what the pipeline key and vertex descriptor read of it. Made from a
-// function here; the shader chunk that makes it from content comes with the GPU programs.
+// One stage's function and what the pipeline key and vertex descriptor read of it.
 class GpuProgramMetal : public GpuProgram
 {
 public:
@@ -21,19 +30,38 @@ public:
     // does not read the channel; vertexBufferBase: buffer arguments plus constant buffers.
     GpuProgramMetal(MTLFunction* function, std::string name, const int8_t (&attributeIndex)[kMetalVertexChannels],
                     int32_t vertexBufferBase);
+    // A program of the stage without a function yet (unsupported until one is set).
+    explicit GpuProgramMetal(int stage);
     ~GpuProgramMetal() override;
 
     MTLFunction* GetFunction() const { return m_Function; }
     const std::string& GetName() const { return m_Name; }
+    void SetName(std::string name) { m_Name = std::move(name); }
+    int GetStage() const { return m_Stage; }
     int GetAttributeIndex(int channel) const { return m_AttributeIndex[channel]; }
     int32_t GetVertexBufferBase() const { return m_VertexBufferBase; }
 
+    // Compiles the source and takes the named function; logs the compiler's error or the missing
+    // entry point and leaves the program unsupported. False on failure.
+    bool CreateFromShadeFormSource(MTLDevice& device, const char* entryPoint, const char* source, size_t sourceLength);
+
 private:
-    MTLFunction* m_Function;
+    void SetFunction(MTLFunction* function);
+
+    MTLFunction* m_Function = nullptr;
     std::string m_Name;
+    int m_Stage = kMetalStageVertex;
     int8_t m_AttributeIndex[kMetalVertexChannels];
-    int32_t m_VertexBufferBase;
+    int32_t m_VertexBufferBase = 0;
 };
+
+// The program for Metal program data (types 23 vertex, 24 fragment): a little-endian u32 source
+// offset, the zero-terminated entry-point name from byte 4, the source from the offset to the end.
+// Data whose offset does not lie inside it gives a program without a function. Made under the
+// GfxDevice label.
+GpuProgramMetal* CreateGpuProgramMetal(MTLDevice& device, int programType, const uint8_t* data, size_t size);
+// Prints a source line by line (each line cut at 1023 characters), as compile errors show it.
+void PrintMetalShaderSource(const char* source, size_t length);
 
 // The draw's vertex layout: per channel its stream, offset, format code and dimension (0: the mesh
 // lacks the channel and the default channel is read).

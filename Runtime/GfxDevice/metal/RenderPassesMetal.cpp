@@ -379,7 +379,11 @@ bool GfxDeviceMetal::CreateColorSurfacePlatform(RenderSurfaceHandle handle, int 
         LabelResolved(surface.resolveTexture, surface.texture);
     }
     // A surface whose texture could not be made says so: the base marks it as having no storage.
-    return surface.texture != nullptr && (surface.samples <= 1 || surface.resolveTexture != nullptr);
+    const bool made = surface.texture != nullptr && (surface.samples <= 1 || surface.resolveTexture != nullptr);
+    // Shaders sample a render texture by its id: the resolved texture where there is one.
+    if (made && surface.textureID != 0)
+        RegisterNativeTextureMetal(surface.textureID, surface.resolveTexture != nullptr ? surface.resolveTexture : surface.texture);
+    return made;
 }
 
 bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceHandle handle, int depthFormat)
@@ -438,6 +442,10 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceHandle handle)
     if (handle->colorSurface != 0)
     {
         RenderColorSurfaceMetal& surface = *AsColor(handle);
+        // Only the id's own registration goes (an alias shares the id with its source).
+        MTLTexture* sampled = surface.resolveTexture != nullptr ? surface.resolveTexture : surface.texture;
+        if (surface.textureID != 0 && sampled != nullptr && GetMetalTexture(surface.textureID) == sampled)
+            UnregisterNativeTexture(surface.textureID);
         MetalAssignTexture(surface.texture, nullptr);
         MetalAssignTexture(surface.resolveTexture, nullptr);
         return;

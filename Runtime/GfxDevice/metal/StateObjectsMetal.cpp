@@ -31,8 +31,8 @@ constexpr MTLVertexFormat kVertexFormats[4][4] = {
     {MTLVertexFormatInvalid, MTLVertexFormatUChar2, MTLVertexFormatUChar3, MTLVertexFormatUChar4},
 };
 constexpr uint8_t kWriteAll = 15;
-constexpr int kVertexStreams = 4;
-constexpr int kDefaultStream = 4;
+constexpr int kVertexStreams = kMetalVertexStreams;
+constexpr int kDefaultStream = kMetalDefaultVertexColorStream;
 constexpr uint64_t kDefaultStreamStride = 16;
 const MetalVertexChannel kDefaultChannel{kDefaultStream, 0, 0, 4};
 
@@ -219,13 +219,9 @@ void GfxDeviceMetal::InvalidateState()
     m_TextureRebind = true;
     m_CurrentPipeline = nullptr;
     m_StencilRef = -1;
+    ClearStageBufferRecords();
 }
 
-void GfxDeviceMetal::SetMetalPrograms(const GpuProgramMetal* vertex, const GpuProgramMetal* fragment)
-{
-    m_Programs[1] = vertex;
-    m_Programs[2] = fragment;
-}
 
 // --- The caches ---
 
@@ -336,6 +332,8 @@ MTLDepthStencilState* GfxDeviceMetal::GetCachedDepthStencilState(const MetalDept
 bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, const VertexStreamSource* streams, int streamCount,
                                  uint32_t channelMask)
 {
+    // A draw straight after a target change has no pass yet.
+    EnsureRenderPass();
     MTLRenderCommandEncoder* encoder = m_Commands.renderEncoder.get();
     if (encoder == nullptr)
         return false;
@@ -377,6 +375,7 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
             key.needsDefaultStream = 1;
     key.vertexBufferBase = m_Programs[1] != nullptr ? m_Programs[1]->GetVertexBufferBase() : 0;
 
+    m_LastPipelineKey = key;
     MTLRenderPipelineState* pipeline = GetPipelineState(key);
     BeforeDrawCall();
     if (pipeline == nullptr)
@@ -419,7 +418,9 @@ bool GfxDeviceMetal::PrepareDraw(const VertexDeclarationMetal* declaration, cons
         encoder->setTriangleFillMode(m_Wireframe ? MTLTriangleFillModeLines : MTLTriangleFillModeFill);
     }
 
-    // Texture rebinding arrives with the textures; nothing is bound yet.
+    // After a pass break every bound texture goes to the new encoder.
+    if (m_TextureRebind)
+        RebindTextures();
     m_TextureRebind = false;
     return true;
 }

@@ -86,6 +86,27 @@ int EmissionModule::UsedBurstCount() const
     return std::clamp(burstCount, 0, kMaxParticleBursts);
 }
 
+void EmissionModule::CopyToSubEmitterData(SubEmitterData& record, ParticleSystem& subSystem, int properties)
+{
+    static_assert(SubEmitterData::kMaxBursts == kMaxParticleBursts, "the record holds every burst slot");
+    subSystem.EnsureParticleChannels();
+    const EmissionModule& emission = subSystem.GetEmissionModule();
+    record.rateOverTime = emission.rateOverTime;
+    record.rateOverDistance = emission.rateOverDistance;
+    std::copy(std::begin(emission.burstTime), std::end(emission.burstTime), record.burstTime);
+    std::copy(std::begin(emission.burstMinCount), std::end(emission.burstMinCount), record.burstMinCount);
+    std::copy(std::begin(emission.burstMaxCount), std::end(emission.burstMaxCount), record.burstMaxCount);
+    record.burstCount = emission.UsedBurstCount();
+    record.properties = properties;
+    // A target never emits on its own while its parent drives it.
+    ParticleSystemRuntimeState& state = subSystem.GetState();
+    state.emissionStopped = true;
+    state.changedSincePlay = true;
+    state.isSubEmitter = true;
+    if (subSystem.GetShapeModule().enabled)
+        subSystem.GetShapeModule().AcquireMeshData(state.worldToEmitter);
+}
+
 int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float end) const
 {
     int64_t total = 0;

@@ -7,6 +7,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 struct ParticleEmissionState;
+struct SubEmitterData;
+class ParticleSystem;
 
 // Bursts an emission module holds at most.
 constexpr int kMaxParticleBursts = 4;
@@ -25,6 +27,11 @@ public:
     // The bursts in use: the stored count kept within the four slots, so nothing reads past them
     // (the stored value itself is written back unchanged).
     int UsedBurstCount() const;
+
+    // Prepares `subSystem` as a target of its parent's sub-emissions (channels matched to its modules,
+    // its own emission stopped, its shape's mesh held) and copies its emission settings and
+    // `properties` into `record`. Main thread, before the parent's job.
+    static void CopyToSubEmitterData(SubEmitterData& record, ParticleSystem& subSystem, int properties);
 
     // The particles of the cycle window [t0, t1] (t1 < t0 when the cycle wrapped): the rate taken at
     // the end of each part, the carried fraction, then the bursts; `rateCount` gets the rate's share.

@@ -24,6 +24,9 @@ struct TimedEmissionRecord
     float spacing = 0.0f;
     uint32_t count = 0;
     uint64_t spacedCount = 0;
+    // The queue's clock when `elapsed` was last brought up to date: sub-steps only move the clock,
+    // so a long fast-forward does not touch every queued record on every sub-step.
+    double agedTo = 0.0;
 };
 
 // What every new particle starts with, the gravity it falls with and the particle limit of its

@@ -1,5 +1,7 @@
 #include "Runtime/Particles/Modules/LightsModule.h"
 
+#include "Runtime/Particles/ParticleStorage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
@@ -72,6 +74,27 @@ ModulePropertyField LightsModulePropertyBindings::Field(ParticleSystem& system, 
 {
     LightsModule& m = system.GetLightsModule();
     return FieldAt(index, {m.ratio, m.randomDistribution, m.useParticleColor, m.sizeAffectsRange, m.alphaAffectsIntensity, m.rangeCurve, m.intensityCurve});
+}
+
+void LightsModule::PickLitParticles(ParticleStorage& particles, int first, int newCount)
+{
+    if (!particles.hasLightFlags)
+        return;
+    const int count = particles.Count();
+    for (int i = first; i < count; ++i)
+    {
+        bool lit = false;
+        if (randomDistribution)
+            lit = ratio != 0.0f && random.GetFloat() <= ratio;
+        else if (i - first < newCount)
+        {
+            ratioAccumulator += ratio;
+            lit = ratioAccumulator >= 1.0f;
+            if (lit)
+                ratioAccumulator -= 1.0f;
+        }
+        particles.lightFlags.Set(i, lit);
+    }
 }
 
 void LightsModule::PrepareTemplate(const ParticleSystemRuntimeState& /*state*/)

@@ -31,6 +31,11 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
+    // Marks which of the new particles `first` .. count - 1 carry a light: a draw per particle
+    // against the ratio, or an even share through the accumulator for the first `newCount` of them.
+    // Update job.
+    void PickLitParticles(ParticleStorage& particles, int first, int newCount);
+
     // The module's passes; their bodies arrive with its behaviour.
     // Main thread, before the system's update job.
     void PrepareTemplate(const ParticleSystemRuntimeState& state);

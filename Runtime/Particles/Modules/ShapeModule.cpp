@@ -13,8 +13,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 
 namespace
 {
@@ -40,11 +40,6 @@ bool IsBox(int type)
 bool IsHemisphere(int type)
 {
     return type == kParticleShapeHemisphereVolume || type == kParticleShapeHemisphereSurface;
-}
-
-bool IsMesh(int type)
-{
-    return type == kParticleShapeMeshAsset || type == kParticleShapeMeshRenderer || type == kParticleShapeSkinnedMeshRenderer;
 }
 
 constexpr float kTwoPi = 6.28318530717958647692f;
@@ -252,6 +247,8 @@ void ShapeModule::ValidateProperties()
     arc = ZeroToAtMost(arc, kFullArc);
     randomDirectionAmount = ZeroToAtMost(randomDirectionAmount, 1.0f);
     sphericalDirectionAmount = ZeroToAtMost(sphericalDirectionAmount, 1.0f);
+    if (resolvedMesh != nullptr)
+        meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(resolvedMesh->GetSubMeshCount() - 1, 0));
 }
 
 void ShapeModule::SeedRandom(const ParticleSystemMainSettings& settings)
@@ -319,7 +316,7 @@ void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, fl
 void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
                             bool fillAxis)
 {
-    if (IsMesh(type))
+    if (IsMeshType())
         return;
     const ShapeSettings s = KernelSettings(*this);
     const float sinA = std::sin(s.angle);

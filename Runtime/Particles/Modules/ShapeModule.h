@@ -5,11 +5,13 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
-class Mesh;
 class ParticleStorage;
+class ParticleSystem;
+class SharedMeshData;
 struct ParticleSystemRuntimeState;
 class MeshRenderer;
 class SkinnedMeshRenderer;
@@ -48,12 +50,35 @@ public:
 
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(ShapeModule)
     ShapeModule();
+    ~ShapeModule();
+    ShapeModule(const ShapeModule&) = delete;
+    ShapeModule& operator=(const ShapeModule&) = delete;
     // The three mesh references stay.
     void ResetToDefaults();
     // The limits of every setting; the material index waits for the mesh's own draft.
     void ValidateProperties();
     // Lane i from randomSeed + 367·i.
     void SeedRandom(const ParticleSystemMainSettings& settings);
+    // The owning system was loaded or created: the module leaves the list of a mesh it used, records
+    // its owner, finds its mesh source again and reseeds its generator.
+    void OnSystemLoaded(ParticleSystem& system, const ParticleSystemMainSettings& settings);
+
+    // --- The mesh source (main thread) ---
+    // The mesh and its local bounds from the mesh reference, or the renderer's mesh for the two
+    // renderer types; joins the mesh's user list and keeps the material index inside its submeshes.
+    void ResolveMeshSource();
+    // "OnDidModifyMeshDelete": the mesh is gone; the next acquisition resolves again.
+    void OnMeshDeleted() { resolvedMesh = nullptr; }
+    // Holds the mesh contents for one update or emit of a mesh type (nothing for the other types or
+    // when already held). `worldToEmitter` places a skinned source in the emitter's space.
+    void AcquireMeshData(const Matrix4x4f& worldToEmitter);
+    // Drops what AcquireMeshData took; harmless when nothing is held.
+    void ReleaseMeshData();
+    // Leaves the mesh's user list; the owning system's destruction calls it.
+    void UnlinkFromMesh();
+    Mesh* GetResolvedMesh() const { return resolvedMesh; }
+    const SharedMeshData* GetAcquiredMeshData() const { return meshData; }
+    bool IsMeshType() const;
 
     // Moves the new particles from `first` to the count onto the shape, in groups of four: start
     // point, direction (the velocity's length kept), the random and outward blends, the alignment
@@ -100,4 +125,11 @@ public:
     Vector3f meshBoundsCenter = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f meshBoundsExtent = Vector3f(0.0f, 0.0f, 0.0f);
     RandomState4 random;
+
+private:
+    // The mesh found by ResolveMeshSource, its contents held during an update, and the module's
+    // node in the mesh's user list (its owner the system, which relays the mesh's messages).
+    Mesh* resolvedMesh = nullptr;
+    SharedMeshData* meshData = nullptr;
+    MeshUser meshUser;
 };

@@ -78,28 +78,46 @@ int SubModule::CollectSubEmitters(ParticleSystem** systems, int* properties, int
         *count = 0;
     if (!enabled)
         return 0;
-    int total = 0;
-    for (int type = kSubEmitterBirth; type <= kSubEmitterDeath; ++type)
+    struct Active
     {
-        const int groupStart = total;
-        for (const SubEmitterEntry& entry : subEmitters)
-        {
-            if (entry.type != type)
-                continue;
-            ParticleSystem* system = entry.emitter;
-            const GameObject* gameObject = system != nullptr ? system->GetGameObjectPtr() : nullptr;
-            if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
-                continue;
-            if (std::find(systems + groupStart, systems + total, system) != systems + total)
-                continue;
-            systems[total] = system;
-            if (properties != nullptr)
-                properties[total] = entry.properties;
-            ++total;
-        }
-        *counts[type] = total - groupStart;
+        int type;
+        int32_t id;
+        ParticleSystem* system;
+        int properties;
+    };
+    dynamic_array<Active> active(MemoryLabel::TempAlloc);
+    active.reserve(subEmitters.size());
+    for (const SubEmitterEntry& entry : subEmitters)
+    {
+        if (entry.type < kSubEmitterBirth || entry.type > kSubEmitterDeath)
+            continue;
+        ParticleSystem* system = entry.emitter;
+        const GameObject* gameObject = system != nullptr ? system->GetGameObjectPtr() : nullptr;
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            continue;
+        active.push_back({entry.type, system->GetInstanceID(), system, entry.properties});
+    }
+    std::stable_sort(active.begin(), active.end(), [](const Active& a, const Active& b) { return a.type != b.type ? a.type < b.type : a.id < b.id; });
+    int total = 0;
+    for (size_t i = 0; i < active.size(); ++i)
+    {
+        const Active& a = active[i];
+        if (i > 0 && active[i - 1].type == a.type && active[i - 1].system == a.system)
+            continue;
+        systems[total] = a.system;
+        if (properties != nullptr)
+            properties[total] = a.properties;
+        ++*counts[a.type];
+        ++total;
     }
     return total;
+}
+
+int SubModule::GetSubEmitterCapacity() const
+{
+    if (subEmitters.size() == 1 && static_cast<ParticleSystem*>(subEmitters[0].emitter) == nullptr)
+        return 0;
+    return static_cast<int>(subEmitters.size());
 }
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(SubModule)

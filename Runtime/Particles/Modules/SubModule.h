@@ -46,10 +46,13 @@ public:
     SubModule();
     // Off, and one entry: a first entry kept, else the null entry.
     void ResetToDefaults();
-    // The systems of the entries whose game objects are active in the hierarchy, grouped birth,
-    // collision, death, each (type, system) pair once; `systems` holds at least subEmitters.size()
-    // entries, `properties` may be null. 0 and zero counts when the module is off.
+    // The systems of the entries whose game objects are active in the hierarchy, sorted by type
+    // (birth, collision, death) and then by instance id, each (type, system) pair once; `systems`
+    // holds at least GetSubEmitterCapacity() entries, `properties` may be null. 0 and zero counts
+    // when the module is off.
     int CollectSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const;
+    // The entries, or 0 for the lone default entry whose emitter is unset or gone.
+    int GetSubEmitterCapacity() const;
 
     // The module's passes; their bodies arrive with its behaviour.
     // Post-integration step from `first` to the particle count.

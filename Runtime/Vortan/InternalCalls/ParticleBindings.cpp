@@ -9,17 +9,28 @@ using namespace BindingReceivers;
 
 namespace
 {
-void ParticleSystem_INTERNAL_CALL_Emit_Impl(ScriptingObject* self, int32_t count)
+// The bound system, or NullReferenceException into the script (it does not return).
+ParticleSystem& GetNativeParticleSystemOrThrow(ScriptingObject** self)
 {
-    ParticleSystem& system = Receiver<ParticleSystem>(self);
+    return Receiver<ParticleSystem>(*self);
+}
+
+void ParticleSystemEmitInternalCall(ScriptingObject* self, int32_t count)
+{
+    ParticleSystem& system = GetNativeParticleSystemOrThrow(&self);
     // The update jobs own the storage until they are waited for.
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->SyncJobs(true);
     system.Emit(count);
 }
+
+void RegisterParticleSystemEmitInternalCall()
+{
+    RegisterInternalCall<ParticleSystem_INTERNAL_CALL_Emit>(&ParticleSystemEmitInternalCall);
+}
 } // namespace
 
 void RegisterParticleBindings()
 {
-    RegisterInternalCall<ParticleSystem_INTERNAL_CALL_Emit>(&ParticleSystem_INTERNAL_CALL_Emit_Impl);
+    RegisterParticleSystemEmitInternalCall();
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -411,5 +412,87 @@ TEST_F(MetalLayer, DrawablesArePresentedWhenTheirBufferCompletes)
     MTLRef<MTLTexture> presented = MTLRef<MTLTexture>::adopt(layer->newLastPresentedTexture());
     ASSERT_EQ(presented.get(), drawable->texture());
     EXPECT_EQ(ReadPixel(presented.get(), 4, 4), (Pixel{0, 0, 255, 255})); // BGRA bytes
+}
+} // namespace
+
+namespace
+{
+// Arguments by slot: a vertex block (nothing bound: zeros), a fragment block and a fragment texture.
+const char* const kArgumentShader = R"(#version 450
+#ifdef VERTEX
+layout(location = 0) in vec3 inPosition;
+layout(location = 1) in vec4 inColor;
+layout(set = 0, binding = 0) uniform VertexArguments { vec4 shift; };
+layout(location = 0) out vec2 uv;
+void main() { gl_Position = vec4(inPosition + shift.xyz, 1.0); uv = inPosition.xy * 0.5 + 0.5; }
+#endif
+#ifdef FRAGMENT
+layout(location = 0) in vec2 uv;
+layout(set = 0, binding = 8) uniform FragmentArguments { vec4 tint; };
+layout(set = 0, binding = 16) uniform sampler2D image;
+layout(location = 0) out vec4 outColor;
+void main() { outColor = texture(image, uv) * tint; }
+#endif
+)";
+
+TEST_F(MetalLayer, BuffersTexturesAndSamplersReachTheirSlots)
+{
+    MTLError error;
+    MTLRef<MTLLibrary> arguments = MTLRef<MTLLibrary>::adopt(device->newLibraryWithSource(kArgumentShader, &error));
+    ASSERT_TRUE(arguments) << error.localizedFailureReason;
+    MTLRenderPipelineDescriptor descriptor;
+    descriptor.vertexFunction = MTLRef<MTLFunction>::adopt(arguments->newFunctionWithName("vertex"));
+    descriptor.fragmentFunction = MTLRef<MTLFunction>::adopt(arguments->newFunctionWithName("fragment"));
+    descriptor.colorAttachments[0].pixelFormat = MTLPixelFormatRGBA8Unorm;
+    descriptor.vertexDescriptor.attributes[0] = {MTLVertexFormatFloat3, 0, 1};
+    descriptor.vertexDescriptor.attributes[1] = {MTLVertexFormatFloat4, 12, 1};
+    descriptor.vertexDescriptor.layouts[1].stride = sizeof(Vertex);
+    MTLRef<MTLRenderPipelineState> pipeline =
+        MTLRef<MTLRenderPipelineState>::adopt(device->newRenderPipelineStateWithDescriptor(descriptor, &error));
+    ASSERT_TRUE(pipeline) << error.localizedFailureReason;
+
+    // A 2x1 image, red | green, sampled without filtering.
+    MTLRef<MTLTexture> image = MTLRef<MTLTexture>::adopt(
+        device->newTextureWithDescriptor(MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 2, 1, false)));
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    ASSERT_TRUE(image->replaceRegion(MTLRegionMake2D(0, 0, 2, 1), 0, 0, texels, 8));
+    MTLSamplerDescriptor samplerDescriptor;
+    samplerDescriptor.label = "nearest";
+    MTLRef<MTLSamplerState> sampler = MTLRef<MTLSamplerState>::adopt(device->newSamplerStateWithDescriptor(samplerDescriptor));
+    ASSERT_TRUE(sampler);
+    EXPECT_EQ(sampler->label(), "nearest");
+
+    // The tint lies at an offset: the slot reads from there, not from the start.
+    constexpr uint64_t kTintOffset = 256;
+    MTLRef<MTLBuffer> constants = MTLRef<MTLBuffer>::adopt(device->newBufferWithLength(512));
+    std::memset(constants->contents(), 0, 512);
+    const float tint[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    std::memcpy(static_cast<uint8_t*>(constants->contents()) + kTintOffset, tint, sizeof(tint));
+
+    const Vertex vertices[] = {{-1, -1, 0.5f, 0, 0, 0, 1}, {3, -1, 0.5f, 0, 0, 0, 1}, {-1, 3, 0.5f, 0, 0, 0, 1}};
+    MTLRef<MTLBuffer> vertexBuffer = MTLRef<MTLBuffer>::adopt(device->newBufferWithBytes(vertices, sizeof(vertices)));
+    MTLRef<MTLTexture> target = MakeTarget(MTLPixelFormatRGBA8Unorm, 16, 16);
+    MTLRef<MTLRenderPassDescriptor> pass = MTLRef<MTLRenderPassDescriptor>::adopt(MTLRenderPassDescriptor::renderPassDescriptor());
+    pass->colorAttachments[0].texture = target;
+    pass->colorAttachments[0].loadAction = MTLLoadActionClear;
+    pass->colorAttachments[0].storeAction = MTLStoreActionStore;
+    MTLRef<MTLCommandBuffer> buffer = MTLRef<MTLCommandBuffer>::adopt(queue->commandBuffer());
+    MTLRef<MTLRenderCommandEncoder> encoder = MTLRef<MTLRenderCommandEncoder>::adopt(buffer->renderCommandEncoderWithDescriptor(pass.get()));
+    encoder->setRenderPipelineState(pipeline.get());
+    encoder->setViewport(MTLViewport{0, 0, 16, 16, 0, 1});
+    encoder->setVertexBuffer(vertexBuffer.get(), 0, 1);
+    encoder->setFragmentBuffer(constants.get(), kTintOffset, 0);
+    encoder->setFragmentTexture(image.get(), 0);
+    encoder->setFragmentSamplerState(sampler.get(), 0);
+    encoder->drawPrimitives(MTLPrimitiveTypeTriangle, 0, 3);
+    EXPECT_EQ(encoder->arguments().fragmentBuffers[0].offset, kTintOffset);
+    encoder->endEncoding();
+    // Bound objects live as long as the buffer that uses them.
+    sampler.reset();
+    image.reset();
+    CommitAndWait(buffer.get());
+
+    EXPECT_EQ(ReadPixel(target.get(), 2, 8), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(ReadPixel(target.get(), 13, 8), (Pixel{0, 255, 0, 255}));
 }
 } // namespace

@@ -18,8 +18,8 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SharedLightData.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -64,7 +64,7 @@ protected:
             CreateRendererScene();
             m_MadeScene = true;
         }
-        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl"})));
+        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl", "LitMeta.glsl"})));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override

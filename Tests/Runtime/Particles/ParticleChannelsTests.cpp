@@ -6,6 +6,7 @@
 
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Particles/ParticleRenderValues.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -132,4 +133,71 @@ TEST_F(ParticleChannelsTests, ClearingEmptiesTheStorageAndTheFastForwardQueueAnd
     system->Stop(true);
     system->Clear();
     EXPECT_EQ(system->GetState().playState, kParticlePlayStateStopped);
+}
+
+TEST_F(ParticleChannelsTests, TheTrailBlockFollowsTheCapacityAndEmptiesWhileTrailsAreOff)
+{
+    ParticleSystem* system = MakeSystem();
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, std::vector<TestParticle>(3, TestParticle{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}));
+    system->GetTrailModule().enabled = true;
+    system->EnsureParticleChannels();
+    ASSERT_TRUE(storage.hasTrailData);
+    ParticleTrailData& trail = storage.trailData;
+    EXPECT_EQ(trail.RingSize(), ParticleTrailData::kMinimumRingSize);
+    EXPECT_EQ(trail.ParticleCapacity(), storage.Capacity());
+
+    // Six points into a ring of four keep the newest four; a smaller ring keeps the newest two, in order.
+    for (int k = 0; k < 6; ++k)
+        trail.PushPoint(1, {Vector3f(float(k), 0, 0), 0.0f});
+    EXPECT_EQ(trail.PointCount(1), 4u);
+    trail.Resize(trail.ParticleCapacity(), 2);
+    ASSERT_EQ(trail.PointCount(1), 2u);
+    EXPECT_EQ(trail.RingPoint(1, int(trail.Start(1))).position.x, 4.0f);
+    EXPECT_EQ(trail.RingPoint(1, int(trail.Head(1))).position.x, 5.0f);
+    // The storage moves a ring with its particle.
+    storage.CopyParticle(0, 1);
+    EXPECT_EQ(trail.PointCount(0), 2u);
+    EXPECT_EQ(trail.RingPoint(0, int(trail.Head(0))).position.x, 5.0f);
+    // Growing the storage grows the block with it.
+    storage.Reserve(64);
+    EXPECT_EQ(trail.ParticleCapacity(), 64);
+    EXPECT_EQ(trail.PointCount(1), 2u);
+
+    // Trails off: the flag goes, the block stays and every step empties the rings.
+    system->GetTrailModule().enabled = false;
+    system->EnsureParticleChannels();
+    EXPECT_FALSE(storage.hasTrailData);
+    EXPECT_EQ(trail.RingSize(), 2);
+    const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
+    system->UpdatePostStepModules(storage, 0, steps);
+    EXPECT_EQ(trail.PointCount(0), 0u);
+    EXPECT_EQ(trail.PointCount(1), 0u);
+    EXPECT_EQ(trail.Head(1), 1u);
+}
+
+TEST_F(ParticleChannelsTests, RenderValuesAreCopiesInWholeGroupsAndLeaveTheStorageAlone)
+{
+    ParticleSystem* system = MakeSystem();
+    ParticleStorage& storage = system->GetStorage();
+    AddTestParticles(storage, std::vector<TestParticle>(5));
+    storage.AddSize3DChannels();
+    for (int i = 0; i < 5; ++i)
+    {
+        storage.sizeX[static_cast<size_t>(i)] = float(i + 1);
+        storage.sizeZ[static_cast<size_t>(i)] = float(10 * (i + 1));
+        storage.color[static_cast<size_t>(i)] = ColorRGBA32(uint8_t(i), 0, 0, 255);
+    }
+    ParticleRenderModules modules;
+    ParticleRenderScratch scratch(MemoryLabel::Particles);
+    EvaluateParticleRenderValues(modules, storage, scratch);
+    ASSERT_EQ(scratch.sizeX.size(), 8u);
+    ASSERT_EQ(scratch.sizeZ.size(), 8u);
+    EXPECT_EQ(scratch.sizeX[4], 5.0f);
+    EXPECT_EQ(scratch.sizeZ[2], 30.0f);
+    EXPECT_EQ(scratch.sizeX[7], 5.0f) << "the padding repeats the last particle";
+    EXPECT_EQ(scratch.colors[3].r, 3);
+    EXPECT_TRUE(scratch.sheetFrames.empty()) << "no sheet frames unless asked for";
+    scratch.sizeX[0] = 99.0f;
+    EXPECT_EQ(storage.sizeX[0], 1.0f);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
@@ -179,9 +180,11 @@ TEST_F(ParticleEmissionTests, SubEmittersAreCollectedByKindOnceEachAndOnlyWhenAc
     int counts[3] = {-1, -1, -1};
     ASSERT_EQ(sub.CollectSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 3);
     EXPECT_EQ(systems[0], birth);
-    EXPECT_EQ(systems[1], death);
-    EXPECT_EQ(systems[2], birth);
-    EXPECT_EQ(properties[1], kSubEmitterInheritColor);
+    // Within a kind by instance id, whatever the order of the entries.
+    const bool deathFirst = death->GetInstanceID() < birth->GetInstanceID();
+    EXPECT_EQ(systems[1], deathFirst ? death : birth);
+    EXPECT_EQ(systems[2], deathFirst ? birth : death);
+    EXPECT_EQ(properties[deathFirst ? 1 : 2], kSubEmitterInheritColor);
     EXPECT_EQ(counts[0], 1);
     EXPECT_EQ(counts[1], 0);
     EXPECT_EQ(counts[2], 2);
@@ -344,5 +347,109 @@ TEST_F(ParticleEmissionTests, AParticleDyingInTheUpdateSpawnsItsDeathSubEmission
     {
         ExpectVectorNear(PositionOf(storage, i), Vector3f(1, 5, 0));
         EXPECT_EQ(storage.color[i], ColorRGBA32(200, 0, 0, 255));
+    }
+}
+
+TEST_F(ParticleEmissionTests, SubEmitterDataCopiesEachChildsEmissionAndTheBirthChildsTiming)
+{
+    ParticleSystem* parent = MakeSystem("Parent");
+    ParticleSystem* birth = MakeSystem("Birth");
+    ParticleSystem* death = MakeSystem("Death");
+    birth->GetSettings().looping = false;
+    birth->GetSettings().lengthInSec = 3.0f;
+    SetConstant(birth->GetSettings().startDelay, 0.25f);
+    SetConstant(birth->GetInitialModule().startLifetime, 2.5f);
+    SetConstant(birth->GetEmissionModule().rateOverTime, 40.0f);
+    EmissionModule& deathEmission = death->GetEmissionModule();
+    deathEmission.burstCount = 2;
+    deathEmission.burstMinCount[1] = 3;
+    deathEmission.burstMaxCount[1] = 9;
+    SubModule& sub = parent->GetSubModule();
+    sub.enabled = true;
+    sub.subEmitters.clear();
+    sub.subEmitters.push_back({death, kSubEmitterDeath, kSubEmitterInheritSize});
+    sub.subEmitters.push_back({birth, kSubEmitterBirth, kSubEmitterInheritColor});
+    ASSERT_EQ(sub.GetSubEmitterCapacity(), 2);
+
+    parent->BeginUpdate(0, static_cast<float>(kFrame));
+    const ParticleSystemRuntimeState& state = parent->GetState();
+    ASSERT_EQ(state.subEmitterCount, 2);
+    const SubEmitterData& b = state.subEmitterData[0];
+    const SubEmitterData& d = state.subEmitterData[1];
+    EXPECT_EQ(b.system, birth);
+    EXPECT_EQ(b.properties, kSubEmitterInheritColor);
+    EXPECT_FLOAT_EQ(b.startDelay, 0.25f);
+    EXPECT_FLOAT_EQ(b.duration, 3.0f);
+    EXPECT_FLOAT_EQ(b.startLifetime, 2.5f);
+    EXPECT_FLOAT_EQ(b.rateOverTime.Evaluate(0.5f, 0.0f), 40.0f);
+    EXPECT_EQ(d.system, death);
+    EXPECT_EQ(d.properties, kSubEmitterInheritSize);
+    EXPECT_EQ(d.burstCount, 2);
+    EXPECT_EQ(d.burstMinCount[1], 3);
+    EXPECT_EQ(d.burstMaxCount[1], 9);
+    // The children are targets now: they never emit on their own while the parent drives them.
+    EXPECT_TRUE(birth->GetState().emissionStopped && birth->GetState().isSubEmitter);
+    EXPECT_TRUE(death->GetState().emissionStopped && death->GetState().isSubEmitter);
+    parent->EndUpdate();
+    EXPECT_EQ(state.subEmitterData, nullptr);
+
+    // A looping birth child lasts for ever.
+    birth->GetSettings().looping = true;
+    parent->BeginUpdate(0, static_cast<float>(kFrame));
+    EXPECT_EQ(state.subEmitterData[0].duration, std::numeric_limits<float>::max());
+    parent->EndUpdate();
+
+    // The lone default entry without a system needs no room at all.
+    sub.subEmitters.clear();
+    sub.subEmitters.push_back(SubEmitterEntry());
+    EXPECT_EQ(sub.GetSubEmitterCapacity(), 0);
+}
+
+TEST_F(ParticleEmissionTests, SubEmissionCapacityCountsTheFramesEmissionAndStaysUnder1024)
+{
+    ParticleSystem* parent = MakeSystem("Parent");
+    AddTestParticles(parent->GetStorage(), std::vector<TestParticle>(10));
+    const float dt = static_cast<float>(kFrame);
+    // Without emission: (particles + 5) per sub-emitter.
+    parent->GetEmissionModule().enabled = false;
+    EXPECT_EQ(parent->EstimateSubEmissionCapacity(false, 2, dt), (10 + 5) * 2);
+    // With it, the running count of each sub-step of the frame is added too (one step here).
+    parent->GetEmissionModule().enabled = true;
+    EXPECT_EQ(parent->EstimateSubEmissionCapacity(false, 2, dt), (10 + 10 + 5) * 2);
+    // A rate adds what the frame will emit, so a burst of births finds room.
+    SetConstant(parent->GetEmissionModule().rateOverTime, 600.0f);
+    EXPECT_GT(parent->EstimateSubEmissionCapacity(false, 1, dt), 10 + 5 + 10);
+    EXPECT_EQ(parent->EstimateSubEmissionCapacity(false, 300, dt), 1024);
+    EXPECT_EQ(parent->EstimateSubEmissionCapacity(false, 2, 0.0f), 0) << "no step, no records";
+}
+
+TEST_F(ParticleEmissionTests, TheLightsModuleMarksItsShareOfNewParticles)
+{
+    struct Case
+    {
+        float ratio;
+        bool random;
+        std::vector<bool> expected;
+    };
+    const Case cases[] = {
+        {1.0f, true, {true, true, true, true, true, true, true, true}},
+        {0.0f, true, {false, false, false, false, false, false, false, false}},
+        // The even share: every fourth new particle.
+        {0.25f, false, {false, false, false, true, false, false, false, true}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "ratio " << c.ratio << (c.random ? " random" : " even"));
+        ParticleSystem* system = MakeSystem();
+        LightsModule& lights = system->GetLightsModule();
+        lights.enabled = true;
+        lights.ratio = c.ratio;
+        lights.randomDistribution = c.random;
+        system->Emit(static_cast<int>(c.expected.size()));
+        const ParticleStorage& storage = system->GetStorage();
+        ASSERT_TRUE(storage.hasLightFlags);
+        ASSERT_EQ(storage.Count(), static_cast<int>(c.expected.size()));
+        for (int i = 0; i < storage.Count(); ++i)
+            EXPECT_EQ(storage.lightFlags.Get(i), c.expected[static_cast<size_t>(i)]) << "particle " << i;
     }
 }

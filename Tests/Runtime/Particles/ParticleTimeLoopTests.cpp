@@ -172,6 +172,26 @@ TEST_F(ParticleTimeLoopTests, TheFastForwardQueueStaysUnderTheLimitAndFlushesInC
     EXPECT_TRUE(queue.empty());
 }
 
+TEST_F(ParticleTimeLoopTests, EachQueuedRecordAgesOnlyFromWhenItWasQueued)
+{
+    SetConstant(system->GetInitialModule().startLifetime, 4.0f);
+    system->QueueDeferredEmission(0, 4, 0.0f, 0.1f);
+    system->AgeDeferredEmissions(0.5f);
+    system->QueueDeferredEmission(0, 4, 0.5f, 0.1f);
+    system->AgeDeferredEmissions(0.25f);
+    ParticleStorage& storage = system->GetStorage();
+    system->FlushDeferredEmissions(storage);
+    ASSERT_EQ(storage.Count(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_NEAR(storage.agePercent[i], (i < 4 ? 0.75f : 0.25f) / 4.0f * 100.0f, 1e-3f) << i;
+    // A second flush of the same records after more time rebuilds them older, not twice aged.
+    system->AgeDeferredEmissions(1.0f);
+    system->FlushDeferredEmissions(storage);
+    ASSERT_EQ(storage.Count(), 8);
+    EXPECT_NEAR(storage.agePercent[0], 1.75f / 4.0f * 100.0f, 1e-3f);
+    EXPECT_NEAR(storage.agePercent[7], 1.25f / 4.0f * 100.0f, 1e-3f);
+}
+
 TEST(ParticleCycleTimeTests, TheCycleWrapsOnceWhenLoopingAndStopsAtItsEndOtherwise)
 {
     struct Case

@@ -113,9 +113,10 @@ TEST_F(ParticleUpdateStepTests, CycleEndOfANonLoopingSystemStopsEmissionAndKeeps
 TEST_F(ParticleUpdateStepTests, TrailsKeepDeadParticlesStillUntilTheyEmpty)
 {
     ParticleStorage& storage = system->GetStorage();
-    storage.hasTrailData = true;
     AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(1, 0, 0), 0.1f, 99.0f}, {Vector3f(5, 0, 0), Vector3f(1, 0, 0), 10.0f}});
-    storage.trailEntries[0] = 3;
+    system->EnsureTrailData();
+    const ParticleTrailData::Point point{Vector3f(0, 0, 0), 0.0f};
+    storage.trailData.PushPoint(0, point);
     TrailModule& trail = system->GetTrailModule();
     trail.enabled = true;
     trail.dieWithParticles = false;
@@ -128,7 +129,7 @@ TEST_F(ParticleUpdateStepTests, TrailsKeepDeadParticlesStillUntilTheyEmpty)
     EXPECT_EQ(storage.velocityX[0], 0.0f);
     EXPECT_FLOAT_EQ(storage.positionX[1], 5.02f);
 
-    storage.trailEntries[0] = 0;
+    storage.trailData.ResetRings();
     system->StepParticles(storage, 0, nullptr, 0.02f);
     ASSERT_EQ(storage.Count(), 1);
     EXPECT_FLOAT_EQ(storage.positionX[0], 5.04f);
@@ -136,7 +137,7 @@ TEST_F(ParticleUpdateStepTests, TrailsKeepDeadParticlesStillUntilTheyEmpty)
     // Trails that die with their particles hold nothing back.
     trail.dieWithParticles = true;
     AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 0.1f, 99.0f}});
-    storage.trailEntries[1] = 3;
+    storage.trailData.PushPoint(1, point);
     system->StepParticles(storage, 0, nullptr, 0.02f);
     EXPECT_EQ(storage.Count(), 1);
 }

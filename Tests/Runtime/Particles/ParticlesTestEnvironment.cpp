@@ -1,6 +1,7 @@
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Tests/Common/EngineClassesEnvironment.h"
 
 namespace
@@ -16,6 +17,7 @@ public:
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());
         ParticleSystem::RegisterMessageHandlers(table);
+        ParticleSystemRenderer::RegisterMessageHandlers(table);
         table.BuildHandledBits();
     }
 };

@@ -7,6 +7,9 @@
 #include <functional>
 #include <limits>
 
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SharedMeshData.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -230,4 +233,48 @@ TEST_F(ShapeEmissionTests, SettingsThatAreNotFiniteStillGiveFinitePositions)
             }
         }
     }
+}
+
+TEST_F(ShapeEmissionTests, AMeshSourceGivesItsBoundsIsHeldForAnUpdateAndIsForgottenWhenDeleted)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    mesh->SetLocalAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2)));
+    ShapeModule& shape = system->GetShapeModule();
+    shape.type = kParticleShapeMeshAsset;
+    shape.mesh = PPtr<Mesh>(mesh);
+    shape.meshMaterialIndex = 5; // the mesh has no submeshes: index 0 is the only one left
+    system->OnAfterLoad(0);
+    EXPECT_EQ(shape.GetResolvedMesh(), mesh);
+    EXPECT_EQ(shape.meshBoundsCenter, Vector3f(1, 2, 3));
+    EXPECT_EQ(shape.meshBoundsExtent, Vector3f(0.5f, 1, 2));
+    EXPECT_EQ(shape.meshMaterialIndex, 0);
+
+    // The update holds one reference on the mesh's contents and drops it at its end.
+    const int references = mesh->GetSharedMeshData().GetRefCount();
+    system->BeginUpdate(0, static_cast<float>(kFrame));
+    EXPECT_EQ(shape.GetAcquiredMeshData(), &mesh->GetSharedMeshData());
+    EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), references + 1);
+    system->EndUpdate();
+    EXPECT_EQ(shape.GetAcquiredMeshData(), nullptr);
+    EXPECT_EQ(mesh->GetSharedMeshData().GetRefCount(), references);
+
+    // The mesh's deletion reaches the module through its user list; nothing dangles afterwards.
+    DestroyAndFreeObject(mesh);
+    EXPECT_EQ(shape.GetResolvedMesh(), nullptr);
+    system->BeginUpdate(0, static_cast<float>(kFrame));
+    EXPECT_EQ(shape.GetAcquiredMeshData(), nullptr);
+    system->EndUpdate();
+}
+
+TEST_F(ShapeEmissionTests, ARendererSourceThatIsGoneLeavesNoMeshAndZeroBounds)
+{
+    ShapeModule& shape = system->GetShapeModule();
+    shape.type = kParticleShapeMeshRenderer;
+    shape.meshBoundsExtent = Vector3f(4, 4, 4);
+    system->OnAfterLoad(0);
+    EXPECT_EQ(shape.GetResolvedMesh(), nullptr);
+    EXPECT_EQ(shape.meshBoundsExtent, Vector3f(0, 0, 0));
+    shape.AcquireMeshData(Matrix4x4f::identity);
+    EXPECT_EQ(shape.GetAcquiredMeshData(), nullptr);
+    shape.ReleaseMeshData();
 }

@@ -1,0 +1,85 @@
+#include "Runtime/Particles/Modules/ParticleTrailData.h"
+
+#include <algorithm>
+#include <utility>
+
+ParticleTrailData::ParticleTrailData()
+    : m_Head(MemoryLabel::Particles), m_Start(MemoryLabel::Particles), m_Count(MemoryLabel::Particles), m_Points(MemoryLabel::Particles)
+{
+}
+
+void ParticleTrailData::EmptyRing(size_t particle)
+{
+    m_Head[particle] = static_cast<uint64_t>(m_RingSize - 1);
+    m_Start[particle] = 0;
+    m_Count[particle] = 0;
+}
+
+void ParticleTrailData::Resize(int particleCapacity, int ringSize)
+{
+    if (ringSize == kKeepRingSize)
+        ringSize = std::max(m_RingSize, kMinimumRingSize);
+    ringSize = std::max(ringSize, 1);
+    const size_t capacity = static_cast<size_t>(std::max(particleCapacity, 0));
+    const size_t oldCapacity = m_Count.size();
+    if (capacity == oldCapacity && ringSize == m_RingSize)
+        return;
+    dynamic_array<Point> points(capacity * static_cast<size_t>(ringSize), MemoryLabel::Particles);
+    const size_t kept = std::min(capacity, oldCapacity);
+    for (size_t p = 0; p < kept; ++p)
+    {
+        // Oldest first into the new ring from position 0; a smaller ring keeps the newest points.
+        const uint64_t count = std::min<uint64_t>(m_Count[p], static_cast<uint64_t>(ringSize));
+        const uint64_t skip = m_Count[p] - count;
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            const uint64_t from = (m_Start[p] + skip + i) % static_cast<uint64_t>(m_RingSize);
+            points[p * static_cast<size_t>(ringSize) + i] = m_Points[p * static_cast<size_t>(m_RingSize) + from];
+        }
+        m_Start[p] = 0;
+        m_Count[p] = count;
+        m_Head[p] = count > 0 ? count - 1 : static_cast<uint64_t>(ringSize - 1);
+    }
+    m_Points = std::move(points);
+    m_RingSize = ringSize;
+    m_Head.resize_uninitialized(capacity);
+    m_Start.resize_uninitialized(capacity);
+    m_Count.resize_uninitialized(capacity);
+    for (size_t p = kept; p < capacity; ++p)
+        EmptyRing(p);
+}
+
+void ParticleTrailData::ResetRings()
+{
+    for (size_t p = 0; p < m_Count.size(); ++p)
+        EmptyRing(p);
+}
+
+void ParticleTrailData::CopyParticle(int dst, int src)
+{
+    const size_t d = static_cast<size_t>(dst);
+    const size_t s = static_cast<size_t>(src);
+    if (d == s || d >= m_Count.size() || s >= m_Count.size())
+        return;
+    m_Head[d] = m_Head[s];
+    m_Start[d] = m_Start[s];
+    m_Count[d] = m_Count[s];
+    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
+    for (uint64_t i = 0; i < m_Count[s]; ++i)
+    {
+        const size_t k = static_cast<size_t>((m_Start[s] + i) % ring);
+        m_Points[d * static_cast<size_t>(m_RingSize) + k] = m_Points[s * static_cast<size_t>(m_RingSize) + k];
+    }
+}
+
+void ParticleTrailData::PushPoint(int particle, const Point& point)
+{
+    const size_t p = static_cast<size_t>(particle);
+    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
+    m_Head[p] = (m_Head[p] + 1) % ring;
+    m_Points[p * static_cast<size_t>(m_RingSize) + static_cast<size_t>(m_Head[p])] = point;
+    if (m_Count[p] < ring)
+        ++m_Count[p];
+    else
+        m_Start[p] = (m_Start[p] + 1) % ring;
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+// The trail module's per-particle history: one ring of a fixed number of points per particle slot,
+// with the ring's newest point, oldest point and point count per particle. The particle storage
+// owns one and sizes it with its capacity; the trail module writes the points.
+
+#include <cstdint>
+
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
+class ParticleTrailData
+{
+public:
+    // Points per particle when no ring size was chosen yet.
+    static constexpr int kMinimumRingSize = 4;
+    static constexpr int kKeepRingSize = -1;
+
+    struct Point
+    {
+        Vector3f position;
+        float time = 0.0f;
+    };
+
+    ParticleTrailData();
+
+    // Room for `particleCapacity` particles of `ringSize` points each (kKeepRingSize: the current
+    // size, at least kMinimumRingSize). New slots start empty; a particle's points keep their order
+    // (a smaller ring keeps the newest).
+    void Resize(int particleCapacity, int ringSize);
+    // Every ring empty: newest at the ring's end, oldest at 0, no points.
+    void ResetRings();
+    // The ring of `src` onto `dst` (the storage moves a particle into a freed slot).
+    void CopyParticle(int dst, int src);
+
+    int RingSize() const { return m_RingSize; }
+    int ParticleCapacity() const { return static_cast<int>(m_Count.size()); }
+    // Non-zero while the particle's trail still holds points.
+    uint64_t PointCount(int particle) const { return m_Count[static_cast<size_t>(particle)]; }
+    uint64_t Head(int particle) const { return m_Head[static_cast<size_t>(particle)]; }
+    uint64_t Start(int particle) const { return m_Start[static_cast<size_t>(particle)]; }
+    // Point `k` of the particle's ring (ring position, not age order).
+    Point& RingPoint(int particle, int k) { return m_Points[static_cast<size_t>(particle) * static_cast<size_t>(m_RingSize) + static_cast<size_t>(k)]; }
+    // Appends a point as the particle's newest, dropping the oldest when the ring is full.
+    void PushPoint(int particle, const Point& point);
+
+private:
+    void EmptyRing(size_t particle);
+
+    int m_RingSize = 0;
+    dynamic_array<uint64_t> m_Head;
+    dynamic_array<uint64_t> m_Start;
+    dynamic_array<uint64_t> m_Count;
+    dynamic_array<Point> m_Points;
+};

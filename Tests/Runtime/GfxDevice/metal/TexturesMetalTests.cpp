@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/metal/TextureEntryPool.h"
+#include "Runtime/Textures/TextureDataHooksInstall.h"
+#include "Tests/Common/ConsoleCapture.h"
+#include "Tests/Common/MetalChunkPrograms.h"
+#include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
+
+// Textures and samplers on the Metal device: entries by id, uploads by format read back from the
+// layer's textures, sampler settings, and a textured draw across a pass break.
+namespace
+{
+using namespace metal_test;
+
+constexpr int kFormatAlpha8 = 1, kFormatRGB24 = 3, kFormatRGBA32 = 4, kFormatARGB32 = 5, kFormatBGRA32 = 14;
+constexpr int kFormatPVRTCRGB2 = 30, kFormatPVRTCRGB4 = 32;
+
+class MetalTexturesTest : public GfxDeviceMetalTest
+{
+protected:
+    void SetUp() override
+    {
+        InstallTextureDataHooks();
+        CreateTextureIdMap();
+        GfxDeviceMetalTest::SetUp();
+    }
+    void TearDown() override
+    {
+        for (TextureID id : ids)
+            if (device != nullptr)
+                device->DeleteTexture(id);
+        GfxDeviceMetalTest::TearDown();
+        DestroyTextureIdMap();
+    }
+    TextureID NewId()
+    {
+        ids.push_back(static_cast<TextureID>(kFirstTextureID + ids.size()));
+        return ids.back();
+    }
+    std::vector<TextureID> ids;
+};
+
+TEST_F(MetalTexturesTest, FormatsAreUploadedAsTheLayerSamplesThem)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> texel;
+        MTLPixelFormat pixelFormat;
+        Pixel stored; // the layer texture's bytes
+    };
+    const Case cases[] = {
+        {kFormatRGBA32, {10, 20, 30, 40}, MTLPixelFormatRGBA8Unorm, {10, 20, 30, 40}},
+        {kFormatRGB24, {10, 20, 30}, MTLPixelFormatRGBA8Unorm, {10, 20, 30, 255}},
+        {kFormatARGB32, {40, 10, 20, 30}, MTLPixelFormatRGBA8Unorm, {10, 20, 30, 40}},
+        {kFormatBGRA32, {30, 20, 10, 40}, MTLPixelFormatBGRA8Unorm, {30, 20, 10, 40}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID id = NewId();
+        // 2x1, the second texel black: the conversion must keep texels apart.
+        std::vector<uint8_t> data = c.texel;
+        data.resize(c.texel.size() * 2, 0);
+        device->UploadTexture2D(id, 2, data.data(), data.size(), 2, 1, c.format, 1, 0, 0, 0);
+        MTLTexture* texture = device->GetMetalTexture(id);
+        ASSERT_NE(texture, nullptr) << "format " << c.format;
+        EXPECT_EQ(texture->pixelFormat(), c.pixelFormat) << "format " << c.format;
+        Pixel pixels[2];
+        ASSERT_TRUE(texture->getBytes(pixels, 8, MTLRegionMake2D(0, 0, 2, 1), 0, 0));
+        EXPECT_EQ(pixels[0], c.stored) << "format " << c.format;
+    }
+    int upload = 0;
+    EXPECT_EQ(MetalTexturePixelFormat(kFormatRGBA32, true, &upload), MTLPixelFormatRGBA8Unorm_sRGB);
+    EXPECT_EQ(MetalTexturePixelFormat(kFormatAlpha8, false, &upload), MTLPixelFormatA8Unorm);
+    EXPECT_EQ(MetalTexturePixelFormat(kFormatRGB24, false, &upload), MTLPixelFormatRGBA8Unorm);
+    EXPECT_EQ(upload, kFormatRGBA32);
+}
+
+TEST_F(MetalTexturesTest, AnUploadShorterThanItsLevelsIsRefusedAndMakesNoTexture)
+{
+    const TextureID id = NewId();
+    std::vector<uint8_t> data(4 * 4 + 4 - 1); // 2x2 RGBA32 with two mips needs 20 bytes
+    ConsoleCapture console;
+    device->UploadTexture2D(id, 2, data.data(), data.size(), 2, 2, kFormatRGBA32, 2, 0, 0, 0);
+    EXPECT_EQ(device->GetMetalTexture(id), nullptr);
+    EXPECT_TRUE(console.Contains("Metal: Texture upload of 19 bytes refused")) << console.Text();
+    const std::vector<uint8_t> cube(6 * 16 - 1);
+    device->UploadTextureCube(id, cube.data(), cube.size(), 16, 2, kFormatRGBA32, 1, 0, 0);
+    EXPECT_EQ(device->GetMetalTexture(id), nullptr) << "five whole faces and a short one";
+}
+
+TEST_F(MetalTexturesTest, LevelsAndSubUploadsByMip)
+{
+    // Levels under the smallest side a format allows are neither made nor uploaded.
+    EXPECT_EQ(MetalUploadLevelCount(kFormatPVRTCRGB2, 2, 9), 5); // 256 down to 16
+    EXPECT_EQ(MetalUploadLevelCount(kFormatPVRTCRGB4, 2, 9), 6); // down to 8
+    EXPECT_EQ(MetalUploadLevelCount(kFormatPVRTCRGB4, 4, 9), 5); // cubes stop at 16
+    EXPECT_EQ(MetalUploadLevelCount(kFormatRGBA32, 2, 4), 4);
+    EXPECT_EQ(MetalUploadLevelCount(kFormatPVRTCRGB2, 2, 2), 1);
+
+    const TextureID id = NewId();
+    std::vector<uint8_t> chain((64 + 16 + 4 + 1) * 4, 7);
+    device->UploadTexture2D(id, 2, chain.data(), chain.size(), 8, 8, kFormatRGBA32, 4, 0, 0, 0);
+    MTLTexture* texture = device->GetMetalTexture(id);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->mipmapLevelCount(), 4u);
+    const uint8_t red[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    device->UploadTextureSubData2D(id, red, sizeof(red), 2, 0, 1, 2, 1, kFormatRGBA32, 0);
+    Pixel level2[4];
+    ASSERT_TRUE(texture->getBytes(level2, 8, MTLRegionMake2D(0, 0, 2, 2), 2, 0));
+    EXPECT_EQ(level2[0], (Pixel{7, 7, 7, 7}));
+    EXPECT_EQ(level2[2], (Pixel{255, 0, 0, 255})) << "row 1 of level 2";
+    EXPECT_EQ(level2[3], (Pixel{255, 0, 0, 255}));
+    Pixel level1{};
+    ASSERT_TRUE(texture->getBytes(level1.data(), 4, MTLRegionMake2D(0, 1, 1, 1), 1, 0));
+    EXPECT_EQ(level1, (Pixel{7, 7, 7, 7})) << "level 1 untouched";
+    // A region outside the level lands nowhere.
+    device->UploadTextureSubData2D(id, red, sizeof(red), 2, 1, 0, 2, 1, kFormatRGBA32, 0);
+    ASSERT_TRUE(texture->getBytes(level2, 8, MTLRegionMake2D(0, 0, 2, 2), 2, 0));
+    EXPECT_EQ(level2[1], (Pixel{7, 7, 7, 7}));
+}
+
+TEST_F(MetalTexturesTest, SamplersAreSharedBySettingsWithAnisotropyClampedTo16)
+{
+    const uint8_t texel[4] = {};
+    const TextureID a = NewId(), b = NewId();
+    for (TextureID id : {a, b})
+        device->UploadTexture2D(id, 2, texel, 4, 1, 1, kFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(a, 2, 0, 1, 32, true, 0, 0.0f, 0);
+    device->SetTextureParams(b, 2, 0, 1, 32, true, 0, 0.0f, 0);
+    const MetalTextureEntry& entryA = *GetTextureIdMap()->LookupAs<MetalTextureEntry>(a);
+    MTLSamplerState* sampler = device->GetSamplerState(entryA);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(device->GetSamplerState(*GetTextureIdMap()->LookupAs<MetalTextureEntry>(b)), sampler);
+    EXPECT_EQ(sampler->descriptor().maxAnisotropy, 16u);
+    EXPECT_EQ(sampler->descriptor().mipFilter, MTLSamplerMipFilterNearest) << "point filtering still reads mips";
+    EXPECT_EQ(sampler->descriptor().minFilter, MTLSamplerMinMagFilterNearest);
+    EXPECT_EQ(sampler->descriptor().sAddressMode, MTLSamplerAddressModeClampToEdge);
+    EXPECT_EQ(sampler->label(), "Sampler_flt0_wrap1");
+
+    device->SetTextureParams(b, 2, 2, 0, 0, true, 0, 0.0f, 0);
+    MTLSamplerState* trilinear = device->GetSamplerState(*GetTextureIdMap()->LookupAs<MetalTextureEntry>(b));
+    EXPECT_NE(trilinear, sampler);
+    EXPECT_EQ(trilinear->descriptor().maxAnisotropy, 1u) << "anisotropy 0 keeps the default";
+    EXPECT_EQ(trilinear->descriptor().mipFilter, MTLSamplerMipFilterLinear);
+    EXPECT_EQ(trilinear->descriptor().tAddressMode, MTLSamplerAddressModeRepeat);
+    EXPECT_EQ(device->GetSamplerCacheSize(), 2u);
+}
+
+TEST_F(MetalTexturesTest, EntriesComeAndGoByIdAndReleasingTwiceDoesNothing)
+{
+    const TextureID id = NewId();
+    EXPECT_EQ(device->GetNativeTexturePointer(id), nullptr);
+    MTLRef<MTLTexture> native = MTLRef<MTLTexture>::adopt(device->GetMetalDevice()->newTextureWithDescriptor(
+        MTLTextureDescriptor::texture2DDescriptor(MTLPixelFormatRGBA8Unorm, 1, 1, false)));
+    device->RegisterNativeTexture(id, native.get(), 2);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), native.get());
+    EXPECT_EQ(native->retainCount(), 2);
+    device->SetTextureName(id, "Main");
+    EXPECT_EQ(native->label(), "Main");
+    device->UnregisterNativeTexture(id);
+    EXPECT_EQ(native->retainCount(), 1);
+    device->UnregisterNativeTexture(id);
+    device->DeleteTexture(id);
+    EXPECT_EQ(device->GetNativeTexturePointer(id), nullptr);
+    EXPECT_EQ(GetTextureIdMap()->Size(), 0u);
+}
+
+TEST_F(MetalTexturesTest, ARenderTextureIsSampledByItsIdUntilItGoes)
+{
+    const TextureID id = NewId();
+    RenderSurfaceHandle surface = device->CreateRenderColorSurface(id, 4, 4, 1, 1, 2, 0, 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(device->GetMetalTexture(id), TextureOf(surface));
+    RenderSurfaceHandle multisampled = device->CreateRenderColorSurface(NewId(), 4, 4, 4, 1, 2, 0, 0);
+    EXPECT_EQ(device->GetMetalTexture(ids.back()), static_cast<RenderColorSurfaceMetal*>(multisampled)->resolveTexture)
+        << "the resolved texture is the one sampled";
+    device->DestroyRenderSurface(surface);
+    device->DestroyRenderSurface(multisampled);
+    EXPECT_EQ(device->GetMetalTexture(id), nullptr);
+}
+
+TEST_F(MetalTexturesTest, MipsAreMadeOnlyForSurfacesWithAMipChain)
+{
+    constexpr uint32_t kFullMipChain = 0x02;
+    RenderSurfaceHandle plain = Color(8, 8);
+    surfaces.push_back(device->CreateRenderColorSurface(0, 8, 8, 1, 1, 2, 0, kFullMipChain));
+    RenderSurfaceHandle mipped = surfaces.back();
+    ASSERT_EQ(TextureOf(mipped)->mipmapLevelCount(), 4u);
+    device->BeginFrame();
+    device->SetRenderTargets(Setup(mipped, nullptr));
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->SetRenderTargets(Setup(plain, nullptr));
+    device->EnsureRenderPass();
+    device->GenerateMips(plain);
+    EXPECT_TRUE(device->IsRenderPassOpen()) << "nothing to make: the pass goes on";
+    device->GenerateMips(mipped);
+    EXPECT_FALSE(device->IsRenderPassOpen());
+    device->SubmitAndWait();
+    Pixel level2{};
+    ASSERT_TRUE(TextureOf(mipped)->getBytes(level2.data(), 4, MTLRegionMake2D(0, 0, 1, 1), 2, 0));
+    EXPECT_EQ(level2, (Pixel{0, 255, 0, 255}));
+}
+
+TEST(TextureEntryPool, The256thEntryStartsASecondBlockAndFreedCellsAreReused)
+{
+    TextureEntryPool pool;
+    std::vector<MetalTextureEntry*> entries;
+    for (int i = 0; i < TextureEntryPool::kCellsPerBlock; ++i)
+        entries.push_back(pool.Allocate());
+    EXPECT_EQ(pool.BlockCount(), 1);
+    MetalTextureEntry* extra = pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 2);
+    pool.Free(entries[17]);
+    MetalTextureEntry* again = pool.Allocate();
+    EXPECT_NE(again, entries[17]) << "the block last allocated from comes first";
+    pool.Free(extra);
+    pool.Free(again);
+    for (int i = 0; i < TextureEntryPool::kCellsPerBlock; ++i)
+        pool.Allocate();
+    EXPECT_EQ(pool.BlockCount(), 2);
+    MetalTextureEntry* reused = pool.Allocate();
+    EXPECT_EQ(reused, entries[17]) << "the first block's free cell once the second is full";
+    EXPECT_EQ(reused->texture, nullptr);
+    EXPECT_EQ(reused->SamplerKey(), 0u);
+}
+
+// A 2x1 red | green texture on a quad covering the target, through the chunk's programs.
+
+TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
+{
+    CreateGpuProgramOutput output;
+    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
+    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
+    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
+    ASSERT_TRUE(vertex->IsSupported());
+    ASSERT_TRUE(fragment->IsSupported());
+    const TextureID id = NewId();
+    const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    device->UploadTexture2D(id, 2, texels, sizeof(texels), 2, 1, kFormatRGBA32, 1, 0, 0, 0);
+    device->SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+
+    GpuProgramParamLayout layout;
+    layout.AddTextureParam("_MainTex", 0, 0, 2, nullptr);
+    std::vector<uint8_t> stream;
+    auto word = [&stream](uint32_t w) { stream.insert(stream.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
+    word(kParamListEnd);
+    word(1);
+    const TextureBinding binding{0, 0, id};
+    stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&binding), reinterpret_cast<const uint8_t*>(&binding) + sizeof(binding));
+    word(kParamBlockEnd);
+    GpuProgramParamLayout none;
+    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
+    const uint8_t* streams[6] = {nullptr, nullptr, stream.data(), nullptr, nullptr, nullptr};
+
+    MetalFullScreenTriangle triangle(*device);
+
+    device->BeginFrame();
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+    RenderSurfaceHandle first = Color(8, 8), second = Color(8, 8);
+    device->SetRenderTargets(Setup(first, nullptr));
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+    device->SetShadersOnRenderThread(stages, layouts, streams);
+    EXPECT_EQ(device->GetBoundTexture(kMetalStageFragment, 0), id);
+    triangle.Draw();
+    // The pass break: the new encoder gets the bound texture again without a new SetTextures, and the
+    // draw opens the pass itself.
+    device->SetRenderTargets(Setup(second, nullptr));
+    triangle.Draw();
+    device->SubmitAndWait();
+    for (RenderSurfaceHandle target : {first, second})
+    {
+        EXPECT_EQ(ReadPixel(TextureOf(target), 1, 4), (Pixel{255, 0, 0, 255}));
+        EXPECT_EQ(ReadPixel(TextureOf(target), 6, 4), (Pixel{0, 255, 0, 255}));
+    }
+    device->DestroyGpuProgram(vertex);
+    device->DestroyGpuProgram(fragment);
+}
+} // namespace
