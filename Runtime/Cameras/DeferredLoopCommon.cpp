@@ -509,7 +509,18 @@ void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<Re
             ((nodes[entry.nodeIndex].flags & kRendererReceiveShadows) != 0 && form != nullptr && form->GetActiveSubShader() != nullptr))
             drawn.push_back(entry);
     }
+    if (drawn.empty())
+        return;
+    // Constant and slope terms alike, as the shadow casters draw.
+    constexpr float kLeftoverDepthBias = 1.0f;
+    GfxDevice& device = GetGfxDevice();
+    const bool biased = GetGraphicsCaps().leftoverDepthNeedsBias;
+    const float savedBias = device.GetGlobalDepthBias(), savedSlopeBias = device.GetGlobalSlopeDepthBias();
+    if (biased)
+        device.SetGlobalDepthBias(kLeftoverDepthBias, kLeftoverDepthBias);
     DepthPass::RenderList(drawn, *context.scene, context.noReplacement, passContext);
+    if (biased)
+        device.SetGlobalDepthBias(savedBias, savedSlopeBias);
 }
 
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)

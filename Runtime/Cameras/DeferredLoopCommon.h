@@ -97,7 +97,8 @@ void RenderMainLightShadowForForward(Camera& camera, CameraCullOutput& cull, Ren
 // The forward leftovers' depth drawn into the active target's depth (their shadow-caster passes)
 // where depth textures can be sampled, so that the depth the lights and the later passes read holds
 // them too: every leftover when the camera wants a depth texture, else, under a shadowed
-// directional main light, the leftovers that receive shadows. Nothing when none remain.
+// directional main light, the leftovers that receive shadows. Nothing when none remain. Drawn with
+// a global depth bias of 1 where the device asks for it (GraphicsCaps::leftoverDepthNeedsBias).
 void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
                               const ActiveLights& lights, ShaderPassContext& passContext);
 

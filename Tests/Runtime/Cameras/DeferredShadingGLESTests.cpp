@@ -488,6 +488,51 @@ TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
     EXPECT_LT(sphere, 255) << "the deferred sphere's depth";
     EXPECT_LT(cube + 8, sphere) << "the forward-only cube lies before the sphere in the depth texture";
 }
+
+// Where the device asks for it the leftovers' depth is drawn with a global depth bias: the turned
+// forward-only cube's depth lies further back than without the request, the deferred sphere's stays
+// where it was, and the device's bias is its own again after the frame.
+TEST_F(DeferredShadingGLES, LeftoverDepthTakesTheDevicesBiasRequest)
+{
+    AddShape("Sphere", Vector3f(-0.8f, 0.0f, 6.0f), 3.0f, LitMaterial(kWhite));
+    Shader* forwardOnly = Keep(LoadTestShader(kForwardOnlyLitShader, ContentPrograms({"Lit.glsl", "LitShadowCaster.glsl"})));
+    ASSERT_TRUE(forwardOnly != nullptr && Shader::IsSupported(forwardOnly));
+    MeshRenderer* cube = AddShape("Cube", Vector3f(0.8f, 0.0f, 3.0f), 0.8f, ColorMaterial(forwardOnly, kWhite));
+    // Turned away from the camera: the slope term of the bias moves its faces visibly.
+    cube->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.0f, 45.0f * kDegrees, 0.0f)));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    camera->SetFar(10.0f);
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    // The depth magnified 256 times, its fraction in red.
+    Material* showMaterial = ShowGlobalMaterial(
+        "_CameraDepthTexture",
+        "#version 300 es\n#ifdef VERTEX\n#include \"EffectVertex.glsl\"\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n"
+        "uniform highp sampler2D _CameraDepthTexture;\nin highp vec2 uv;\nout highp vec4 c;\n"
+        "void main(){ c = vec4(fract(texture(_CameraDepthTexture, uv).r * 256.0), 0.0, 0.0, 1.0); }\n#endif\n");
+    ASSERT_NE(showMaterial, nullptr);
+    const auto renderDepth = [&](bool biasRequested) {
+        GetGraphicsCaps().leftoverDepthNeedsBias = biasRequested;
+        RenderFrame(*camera);
+        BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
+        return Read(0, 0, kSize, kSize);
+    };
+    const bool deviceRequest = GetGraphicsCaps().leftoverDepthNeedsBias;
+    const std::vector<Pixel> plain = renderDepth(false);
+    const std::vector<Pixel> biased = renderDepth(true);
+    GetGraphicsCaps().leftoverDepthNeedsBias = deviceRequest;
+    EXPECT_TRUE(deviceRequest) << "GLES devices ask for the bias";
+    EXPECT_EQ(Device().GetGlobalDepthBias(), 0.0f);
+    EXPECT_EQ(Device().GetGlobalSlopeDepthBias(), 0.0f);
+    int cubeMoved = 0;
+    for (int y = kSize / 2 - 4; y <= kSize / 2 + 4; ++y)
+    {
+        for (int x = kSize / 2 + 8; x <= kSize / 2 + 14; ++x)
+            cubeMoved += At(plain, x, y)[0] != At(biased, x, y)[0] ? 1 : 0;
+        EXPECT_EQ(At(plain, kSize / 2 - 14, y)[0], At(biased, kSize / 2 - 14, y)[0]) << "the sphere's depth is its own";
+    }
+    EXPECT_GT(cubeMoved, 50) << "of 63 pixels on the cube";
+}
 } // namespace
 
 namespace
