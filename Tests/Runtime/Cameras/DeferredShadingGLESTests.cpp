@@ -614,74 +614,6 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
 
 namespace
 {
-// A mirror: forward it shows the reflection of the view ray in its first probe; deferred it writes a
-// black albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
-// it was given (none once the deferred reflections add the probes).
-const char* const kMirrorShader =
-    "{\"name\": \"Test/Mirror\", \"subShaders\": [{\"passes\": ["
-    "{\"name\": \"FORWARD\", \"tags\": {\"LightMode\": \"ForwardBase\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
-    "\"program\": \"mirror.glsl\"},"
-    "{\"name\": \"DEFERRED\", \"tags\": {\"LightMode\": \"Deferred\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
-    "\"keywords\": [\"\", \"TAVIX_HDR_ON\"], \"program\": \"mirrorDeferred.glsl\"}]}]}";
-// The vertex stage and what both fragment stages read: the view ray reflected into the first probe.
-const char* const kMirrorCommon = R"(
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in mediump vec3 in_NORMAL0;
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 tavix_ObjectToWorld;
-out highp vec3 worldPosition;
-out mediump vec3 worldNormal;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
-    worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform highp vec4 _WorldSpaceCameraPos;
-uniform mediump samplerCube tavix_SpecCube0;
-uniform mediump vec4 tavix_SpecCube0_HDR;
-in highp vec3 worldPosition;
-in mediump vec3 worldNormal;
-mediump vec3 Reflection()
-{
-    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
-    return tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
-}
-#endif
-)";
-const char* const kMirrorForward = R"(
-#ifdef FRAGMENT
-out lowp vec4 fragmentColor;
-void main()
-{
-    fragmentColor = vec4(Reflection(), 1.0);
-}
-#endif
-)";
-const char* const kMirrorDeferred = R"(
-#ifdef FRAGMENT
-layout(location = 0) out lowp vec4 gbuffer0;
-layout(location = 1) out lowp vec4 gbuffer1;
-layout(location = 2) out mediump vec4 gbuffer2;
-layout(location = 3) out mediump vec4 gbuffer3;
-void main()
-{
-    gbuffer0 = vec4(0.0, 0.0, 0.0, 1.0);
-    gbuffer1 = vec4(1.0);
-    gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
-#ifdef TAVIX_HDR_ON
-    gbuffer3 = vec4(Reflection(), 1.0);
-#else
-    gbuffer3 = vec4(exp2(-Reflection()), 1.0);
-#endif
-}
-#endif
-)";
-
 std::string ReadBuiltinResourceFile(const std::string& name)
 {
     std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources/" + name, std::ios::binary);
@@ -713,9 +645,10 @@ protected:
         ASSERT_TRUE(stencil != nullptr && Shader::IsSupported(stencil));
         mapper->AddShader(stencil->GetInstanceID(), stencil->GetName());
         Material::ForgetCachedMaterials();
-        const std::string common = std::string("#version 300 es\n") + kMirrorCommon;
-        Shader* mirror = Keep(LoadTestShader(kMirrorShader, {{"mirror.glsl", common + kMirrorForward},
-                                                             {"mirrorDeferred.glsl", common + kMirrorDeferred}}));
+        // Forward it shows the reflection of the view ray in its first probe; deferred it writes a black
+        // albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
+        // it was given (none once the deferred reflections add the probes).
+        Shader* mirror = Keep(LoadTestShader(ReadContentFile("Mirror.shader"), ContentPrograms({"Mirror.glsl", "MirrorDeferred.glsl"})));
         ASSERT_TRUE(mirror != nullptr && Shader::IsSupported(mirror));
         m_Mirror = Keep(Material::CreateMaterial(mirror, 0));
         m_MadeManager = GetReflectionProbes() == nullptr;
