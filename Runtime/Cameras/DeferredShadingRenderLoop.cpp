@@ -268,6 +268,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         outputs.depthTexture = depth;
         outputs.depthResolved = true;
     }
+    // After the resolve: the map binds targets of its own.
     RenderDeferredMainLightShadow(context, cull, receivers, passContext);
     for (int i = 0; i < kGBufferTargetCount; ++i)
         SetSheetTexture(passContext.properties, names.gbuffer[i], gbuffer[i]);

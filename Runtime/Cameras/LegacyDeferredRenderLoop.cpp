@@ -157,7 +157,6 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
         SetActiveWithDepth(normals, *cameraTarget);
     }
     DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
-    RenderDeferredMainLightShadow(context, cull, list.receiverBounds, passContext);
     if (!outputs.depthResolved)
     {
         if (RenderTexture* depth = ResolveDeferredDepth(context, *cameraTarget, passContext))
@@ -166,6 +165,8 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
             outputs.depthResolved = true;
         }
     }
+    // After the resolve: the map binds targets of its own.
+    RenderDeferredMainLightShadow(context, cull, list.receiverBounds, passContext);
     SetSheetTexture(passContext.properties, names.normals, normals);
     SetSheetTexture(passContext.properties, names.lastNormals, normals);
 

@@ -110,15 +110,18 @@ protected:
         return Read(0, 0, kSize, kSize);
     }
 
-    // Forward first, then deferred, of the same scene.
-    void RenderBothPaths(Camera& camera, std::vector<Pixel>& forward, std::vector<Pixel>& deferred)
+    // Forward first, then deferred (or the other deferred path), of the same scene.
+    void RenderBothPaths(Camera& camera, std::vector<Pixel>& forward, std::vector<Pixel>& deferred,
+                         int deferredPath = Camera::kRenderPathDeferred)
     {
         camera.SetRenderingPath(Camera::kRenderPathForward);
         forward = RenderFrame(camera);
-        camera.SetRenderingPath(Camera::kRenderPathDeferred);
-        ASSERT_EQ(camera.GetRenderingPath(), Camera::kRenderPathDeferred);
+        camera.SetRenderingPath(deferredPath);
+        ASSERT_EQ(camera.GetRenderingPath(), deferredPath);
         deferred = RenderFrame(camera);
     }
+
+    void ExpectMainLightShadowOnTheClassifiedReceivers(int deferredPath);
 
     static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
 
@@ -416,7 +419,7 @@ const char* const kForwardOnlyReceiverShader = R"({"name": "Test/ForwardOnlyRece
 // wall is the only receiver (the cube casts and takes none), drawn into the G-buffer or, forward-only,
 // after the loop. Under either fit of the cascades the cube's shadow falls on the wall on the same
 // pixels as in a forward camera; with the wall no longer taking shadows no map is made.
-TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+void DeferredShadingGLES::ExpectMainLightShadowOnTheClassifiedReceivers(int deferredPath)
 {
     QualitySettings* quality = NewObject<QualitySettings>();
     SetManagerBySlot(kQualitySettingsSlot, quality);
@@ -450,7 +453,7 @@ TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
         shadows.m_Strength = 1.0f;
         Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
         std::vector<Pixel> forward, deferred;
-        RenderBothPaths(*camera, forward, deferred);
+        RenderBothPaths(*camera, forward, deferred, deferredPath);
         wall->SetReceiveShadows(false);
         const std::vector<Pixel> unreceived = RenderFrame(*camera);
         int mismatched = 0;
@@ -463,6 +466,11 @@ TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
     }
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
+}
+
+TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+{
+    ExpectMainLightShadowOnTheClassifiedReceivers(Camera::kRenderPathDeferred);
 }
 
 // A camera that wants a depth texture gets the forward leftovers' depth in it too: the forward-only
@@ -597,6 +605,12 @@ TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
     for (const Pixel& pixel : m_Legacy)
         lit += Brightness(pixel) > 150 ? 1 : 0;
     EXPECT_GT(lit, 200);
+}
+
+// The legacy loop fits the main light's map to its classified receivers as well.
+TEST_F(LegacyDeferredGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+{
+    ExpectMainLightShadowOnTheClassifiedReceivers(Camera::kRenderPathLegacyDeferred);
 }
 
 // An object without a base pass is drawn only by the forward loop afterwards.
