@@ -20,6 +20,22 @@ constexpr int kPathTolerance = 8;
 constexpr int kImportant = 1;
 constexpr int kNotImportant = 2;
 
+// The camera 10 before the origin looking along +z with the stored rendering path, clearing to the
+// background (red, green and blue members), as the level's objects 1-3.
+std::string CameraObjects(int renderingPath, const std::string& background)
+{
+    return R"({"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Main Camera", "m_IsActive": true}},
+      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+      {"id": 3, "class": "Camera", "fields": {
+        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": )" +
+           background + R"(, "a": 1},
+        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
+        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
+        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
+           std::to_string(renderingPath) + "}}";
+}
+
 // A lit sphere at the origin (10 in front of the camera) under a directional sun and a blue point
 // light on its upper left, an unlit cube on the right (no deferred pass: the forward leftovers) and,
 // with `excludedLayer`, a second lit sphere on layer 8 that the point light does not light.
@@ -33,15 +49,7 @@ std::map<std::string, std::string> SceneSources(int renderingPath, bool excluded
       {"id": 4, "class": "Material", "fields": {"m_Name": "Unlit Green", "m_Shader": {"shader": "Tavix/Unlit/Color"},
         "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0, "g": 1, "b": 0, "a": 1}}]}}}]})";
     std::string level = R"({"objects": [
-      {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
-        "m_Name": "Main Camera", "m_IsActive": true}},
-      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
-      {"id": 3, "class": "Camera", "fields": {
-        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.1, "g": 0.1, "b": 0.2, "a": 1},
-        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
-        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
-        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
-                        std::to_string(renderingPath) + R"(}},
+      )" + CameraObjects(renderingPath, "0.1, \"g\": 0.1, \"b\": 0.2") + R"(,
       {"id": 10, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}], "m_Name": "Sphere", "m_IsActive": true}},
       {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}, "m_LocalPosition": {"x": -0.5, "y": 0, "z": 0},
@@ -86,15 +94,21 @@ std::map<std::string, std::string> SceneSources(int renderingPath, bool excluded
     return sources;
 }
 
-ScenePlayHarness::Play Play(int renderingPath, bool excludedLayer, int lampRenderMode = kImportant)
+// The scene built and played, its frame kShotFrame shot.
+ScenePlayHarness::Play PlaySources(const std::map<std::string, std::string>& sources)
 {
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     std::string log;
-    EXPECT_TRUE(harness.Build(SceneSources(renderingPath, excludedLayer, lampRenderMode), {}, log)) << log;
+    EXPECT_TRUE(harness.Build(sources, {}, log)) << log;
     ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
     EXPECT_EQ(play.status, 0) << play.log;
     EXPECT_GT(play.frame.width, 0) << play.log;
     return play;
+}
+
+ScenePlayHarness::Play Play(int renderingPath, bool excludedLayer, int lampRenderMode = kImportant)
+{
+    return PlaySources(SceneSources(renderingPath, excludedLayer, lampRenderMode));
 }
 
 int Difference(const uint8_t* a, const uint8_t* b)
@@ -198,15 +212,7 @@ std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
         "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 6, "m_TextureDimension": 4, "image data": [)" +
                                            faces + R"(]}}]})";
     sources["level0"] = R"({"objects": [
-      {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
-        "m_Name": "Main Camera", "m_IsActive": true}},
-      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
-      {"id": 3, "class": "Camera", "fields": {
-        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
-        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
-        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
-        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
-                         std::to_string(renderingPath) + R"(}},
+      )" + CameraObjects(renderingPath, "0, \"g\": 0, \"b\": 0") + R"(,
       {"id": 10, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}], "m_Name": "Mirror Sphere", "m_IsActive": true}},
       {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}, "m_LocalScale": {"x": 3, "y": 3, "z": 3}}},
@@ -220,17 +226,6 @@ std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
     return sources;
 }
 
-ScenePlayHarness::Play PlayMirror(int renderingPath)
-{
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    EXPECT_TRUE(harness.Build(MirrorSceneSources(renderingPath), {}, log)) << log;
-    ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-    EXPECT_EQ(play.status, 0) << play.log;
-    EXPECT_GT(play.frame.width, 0) << play.log;
-    return play;
-}
-
 int DifferenceFromFace(const uint8_t* pixel, int face)
 {
     return Difference(pixel, kSkyFaces[face]);
@@ -242,8 +237,8 @@ int DifferenceFromFace(const uint8_t* pixel, int face)
 // reads the probe itself shows them; the background stays the camera's clear colour.
 TEST(DeferredScenePlayer, DeferredReflectionsShowTheSkyOnAMirror)
 {
-    const ScenePlayHarness::Play forward = PlayMirror(kForwardPath);
-    const ScenePlayHarness::Play deferred = PlayMirror(kDeferredPath);
+    const ScenePlayHarness::Play forward = PlaySources(MirrorSceneSources(kForwardPath));
+    const ScenePlayHarness::Play deferred = PlaySources(MirrorSceneSources(kDeferredPath));
     ASSERT_GT(forward.frame.width, 0);
     ASSERT_EQ(deferred.frame.rgba.size(), forward.frame.rgba.size());
     EXPECT_EQ(ScenePlayHarness::CountIn(deferred.log, "draws forward"), 0u) << deferred.log;
