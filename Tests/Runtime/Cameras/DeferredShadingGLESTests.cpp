@@ -252,43 +252,49 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     EXPECT_NE(At(frame, kSize / 2 + 17, row)[0], 0) << "and not over it";
 }
 
-// A shadowed spot light: the deferred light reads the same cached shadow map as
-// the forward pass, so the shadow's footprint on the plane behind the cube is
-// the same pixels.
-TEST_F(DeferredShadingGLES, ShadowedSpotLightMatchesTheForwardFootprint)
+// A shadowed spot or point light: the deferred light reads the same cached shadow
+// map as the forward add pass, so the shadow's footprint on the plane behind the
+// cube is the same pixels.
+TEST_F(DeferredShadingGLES, ShadowedLocalLightsMatchTheForwardFootprint)
 {
     QualitySettings* quality = NewObject<QualitySettings>();
     SetManagerBySlot(kQualitySettingsSlot, quality);
     quality->GetCurrentMutable().shadows = 2;
     quality->GetCurrentMutable().shadowDistance = 50.0f;
     quality->GetCurrentMutable().pixelLightCount = 4;
-    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, LitMaterial(kWhite));
-    AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
-    Light* spot = AddLight(kLightSpot, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
-                           kWhite, 10.0f);
-    spot->SetRenderMode(kLightRenderModeImportant);
-    spot->SetSpotAngle(60.0f);
-    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
     const auto darkCount = [](const std::vector<Pixel>& frame) {
         return std::count_if(frame.begin(), frame.end(), [](const Pixel& p) { return Brightness(p) < 20; });
     };
-    const auto unshadowedDark = darkCount(RenderFrame(*camera));
-    ShadowSettings& shadows = spot->GetSharedLightData().m_Shadows;
-    shadows.m_Type = kLightShadowsHard;
-    shadows.m_Strength = 1.0f;
-    std::vector<Pixel> forward, deferred;
-    RenderBothPaths(*camera, forward, deferred);
+    // A spot's perspective map and a point light's distance cube.
+    for (const int type : {kLightSpot, kLightPoint})
+    {
+        SCOPED_TRACE(type == kLightSpot ? "spot" : "point");
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, LitMaterial(kWhite));
+        AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+        Light* light = AddLight(type, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
+                                kWhite, 10.0f);
+        light->SetRenderMode(kLightRenderModeImportant);
+        light->SetSpotAngle(60.0f);
+        Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+        const auto unshadowedDark = darkCount(RenderFrame(*camera));
+        ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
+        shadows.m_Type = kLightShadowsHard;
+        shadows.m_Strength = 1.0f;
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        int mismatched = 0, lit = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            lit += Brightness(forward[i]) > 150 ? 1 : 0;
+            mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
+        }
+        EXPECT_GT(darkCount(forward), unshadowedDark + 20) << "a shadow falls";
+        EXPECT_GT(lit, 100) << "the light reaches the plane";
+        EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
+        DestroySceneObjects();
+    }
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
-    int mismatched = 0, lit = 0;
-    for (size_t i = 0; i < forward.size(); ++i)
-    {
-        lit += Brightness(forward[i]) > 150 ? 1 : 0;
-        mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
-    }
-    EXPECT_GT(darkCount(forward), unshadowedDark + 20) << "a shadow falls";
-    EXPECT_GT(lit, 100) << "the spot reaches the plane";
-    EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
 }
 
 // An HDR camera lights its own target (G-buffer target 3) and skips the final
