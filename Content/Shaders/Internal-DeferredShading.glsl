@@ -20,11 +20,28 @@ uniform highp vec4 _DeferredTargetTexel;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
 uniform highp mat4 _LightMatrix0;
-#include "LitLocalLight.glsl"
 highp vec2 DeferredScreenUV()
 {
     return gl_FragCoord.xy * _DeferredTargetTexel.xy;
 }
+// A directional light's shadow: its cascaded map, or the screen-space mask collected from it.
+#if defined(DIRECTIONAL) && defined(SHADOWS_DEPTH)
+#define DIRECTIONAL_SHADOWS
+uniform highp mat4 _CameraWorldToView;
+highp float ShadowViewDepth(highp vec3 p)
+{
+    return -(_CameraWorldToView * vec4(p, 1.0)).z;
+}
+#include "DirectionalShadowMap.glsl"
+#elif defined(DIRECTIONAL) && defined(SHADOWS_SCREEN)
+#define DIRECTIONAL_SHADOWS
+uniform mediump sampler2D _ShadowMapTexture;
+mediump float ShadowAttenuation(highp vec3 p)
+{
+    return texture(_ShadowMapTexture, DeferredScreenUV()).r;
+}
+#endif
+#include "LitLocalLight.glsl"
 mediump vec3 DeferredLightAt(highp vec2 uv)
 {
     highp float depth = texture(_CameraDepthTexture, uv).r;

@@ -1,7 +1,7 @@
 {
   "name": "Hidden/Internal-DeferredShading",
   "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0",
-              "_LightBuffer", "_CameraClipToWorld", "_DeferredTargetTexel"],
+              "_LightBuffer", "_CameraClipToWorld", "_CameraWorldToView", "_DeferredTargetTexel"],
   "properties": [
     {"name": "_SrcBlend", "description": "Source blend", "type": "Float", "default": 1},
     {"name": "_DstBlend", "description": "Destination blend", "type": "Float", "default": 1},
@@ -17,7 +17,8 @@
           "tags": {"LightMode": "Always"},
           "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
                     "srcBlendAlpha": "_SrcBlend", "destBlendAlpha": "_DstBlend"},
-          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
+          "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE", "DIRECTIONAL SHADOWS_DEPTH",
+                       "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", "DIRECTIONAL SHADOWS_SCREEN"],
           "keywordCombinations": [["", "TAVIX_HDR_ON"]],
           "program": "Internal-DeferredShading.glsl"
         },

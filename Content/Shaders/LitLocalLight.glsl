@@ -1,5 +1,6 @@
 // A local light's falloff, cone and shadow for the fragment stage (after _LightMatrix0): SpotCone over the cookie (SPOT), the
-// shadow attenuation from a spot's map (SHADOWS_DEPTH) or a point light's distance cube (SHADOWS_CUBE).
+// shadow attenuation from a spot's map (SHADOWS_DEPTH) or a point light's distance cube (SHADOWS_CUBE). An includer that
+// gave a directional light its own ShadowAttenuation defines DIRECTIONAL_SHADOWS first.
 #ifdef SPOT
 uniform lowp sampler2D _LightTexture0;
 // Ahead of the light and inside the cone's disc, the cookie's value there; nothing elsewhere.
@@ -13,7 +14,7 @@ mediump float SpotCone(highp vec4 lightCoordinate)
     return texture(_LightTexture0, onCookie + 0.5).a;
 }
 #endif
-#ifdef SHADOWS_DEPTH
+#if defined(SHADOWS_DEPTH) && !defined(DIRECTIONAL)
 // A spot light's map: one perspective matrix.
 uniform highp sampler2DShadow _ShadowMapTexture;
 uniform highp mat4 tavix_WorldToShadow0;
@@ -40,7 +41,7 @@ mediump float ShadowAttenuation(highp vec3 p)
     mediump float lit = stored >= distance * 0.97 ? 1.0 : 0.0;
     return _LightShadowData.x + lit * (1.0 - _LightShadowData.x);
 }
-#else
+#elif !defined(DIRECTIONAL_SHADOWS)
 mediump float ShadowAttenuation(highp vec3 p)
 {
     return 1.0;

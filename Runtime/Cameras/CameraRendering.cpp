@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/GUILayer.h"
+#include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Cameras/CameraPropertyNames.h"
@@ -109,6 +110,15 @@ struct RendererSceneRenderingScope
     }
     RendererScene* scene;
 };
+// The deferred loops fit the main light's map to the receivers they classify; everything else is
+// fitted here, before the loops.
+bool DeferredLoopFitsMainLightShadow(const CameraCullOutput& cullResults)
+{
+    if (cullResults.replacementShader != nullptr)
+        return false;
+    const int path = cullResults.parameters.renderingPath;
+    return path == Camera::kRenderPathLegacyDeferred || (path == Camera::kRenderPathDeferred && GetDeferredShadingMaterial() != nullptr);
+}
 } // namespace
 
 void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags)
@@ -164,7 +174,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
     // Shadow maps first: they bind their own targets, which the set-up below replaces by the camera's.
     if ((renderFlags & kRenderSetViewport) != 0)
-        RenderCameraShadowMaps(*this, cullResults, passContext);
+        RenderCameraShadowMaps(*this, cullResults, passContext, DeferredLoopFitsMainLightShadow(cullResults));
     RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
     // The directional maps become screen-space masks here, once the depth texture exists.
     if ((renderFlags & kRenderSetViewport) != 0)

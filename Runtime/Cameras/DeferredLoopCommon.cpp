@@ -6,6 +6,7 @@
 
 #include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DepthPass.h"
@@ -121,6 +122,8 @@ struct CommonNames
     FastPropertyName lightAsQuad = ShaderPropertyID("_LightAsQuad");
     FastPropertyName ambient = ShaderPropertyID("tavix_Ambient");
     FastPropertyName clipToWorld = ShaderPropertyID("_CameraClipToWorld");
+    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
+    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
     FastPropertyName targetTexel = ShaderPropertyID("_DeferredTargetTexel");
 };
 
@@ -319,8 +322,13 @@ void ClassifyEntries(const ClassifyJobData& data)
         const RenderObjectEntry& entry = list.entries[i];
         const RendererSnapshot& node = nodes[entry.nodeIndex];
         uint8_t flags = 0;
+        const bool receiver = (node.flags & kRendererReceiveShadows) != 0;
         if (!BeyondShadowDistance(entry, node, viewDirection, data.shadowDistance))
+        {
             flags |= kDeferredEntryInShadowRange;
+            if (receiver)
+                GrowBox(list.receiverBounds, node.worldAABB);
+        }
         int subShader = -1;
         const bool hasPass = FindLightModeSubShader(entry, input.subShaderPath, input.lightMode, subShader) != nullptr &&
                              node.singleDrawCallback != nullptr;
@@ -456,6 +464,31 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
     passContext.keywords.Disable(kKeywordInstancingOn);
 }
 
+void RenderDeferredMainLightShadow(RenderLoopContext& context, CameraCullOutput& cull, MinMaxAABB receivers,
+                                   ShaderPassContext& passContext)
+{
+    // Keeps a receiver's own faces inside the fitted shadow volume.
+    constexpr float kReceiverBoundsMargin = 0.01f;
+    GrowShadowReceiverBounds(receivers, kReceiverBoundsMargin);
+    if (!cull.activeLights.hasMainLight || IsEmptyBox(receivers))
+        return;
+    Camera& camera = *context.camera;
+    if (RenderLightShadowMapIntoCache(camera, cull, 0, receivers, passContext))
+    {
+        GfxDevice& device = GetGfxDevice();
+        device.SetProjectionMatrix(camera.GetProjectionMatrix());
+        device.SetViewMatrix(context.worldToCamera);
+    }
+}
+
+void RenderMainLightShadowForForward(Camera& camera, CameraCullOutput& cull, RenderTexture* cameraTarget,
+                                     ShaderPassContext& passContext)
+{
+    // The lights the camera did render are in the cache and are skipped.
+    RenderCameraShadowMaps(camera, cull, passContext);
+    RenderTexture::SetActive(cameraTarget, 0, -1, 0, 0);
+}
+
 void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
                               const ActiveLights& lights, ShaderPassContext& passContext)
 {
@@ -476,7 +509,18 @@ void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<Re
             ((nodes[entry.nodeIndex].flags & kRendererReceiveShadows) != 0 && form != nullptr && form->GetActiveSubShader() != nullptr))
             drawn.push_back(entry);
     }
+    if (drawn.empty())
+        return;
+    // Constant and slope terms alike, as the shadow casters draw.
+    constexpr float kLeftoverDepthBias = 1.0f;
+    GfxDevice& device = GetGfxDevice();
+    const bool biased = GetGraphicsCaps().leftoverDepthNeedsBias;
+    const float savedBias = device.GetGlobalDepthBias(), savedSlopeBias = device.GetGlobalSlopeDepthBias();
+    if (biased)
+        device.SetGlobalDepthBias(kLeftoverDepthBias, kLeftoverDepthBias);
     DepthPass::RenderList(drawn, *context.scene, context.noReplacement, passContext);
+    if (biased)
+        device.SetGlobalDepthBias(savedBias, savedSlopeBias);
 }
 
 LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)
@@ -520,6 +564,7 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
     else
         passContext.keywords.Disable(kKeywordHDROn);
     passContext.properties.SetMatrix(names.clipToWorld, clipToWorld, 0);
+    passContext.properties.SetMatrix(names.worldToView, GetGfxDevice().GetViewMatrix(), 0);
     passContext.properties.SetVector(names.targetTexel,
                                      Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
 }

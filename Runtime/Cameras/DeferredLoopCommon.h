@@ -12,6 +12,7 @@
 #include "Runtime/Cameras/RenderLoopRecords.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Jobs/JobTicket.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
 class Camera;
@@ -21,6 +22,7 @@ class Material;
 class RenderLoopContext;
 class RenderTexture;
 struct ActiveLights;
+struct CameraCullOutput;
 struct DeviceDepthState;
 struct DeviceRasterState;
 struct DeviceStencilState;
@@ -47,6 +49,8 @@ struct DeferredEntryList
     dynamic_array<RenderObjectEntry> entries{MemoryLabel::TempJobAlloc};
     dynamic_array<uint8_t> flags{MemoryLabel::TempJobAlloc};
     dynamic_array<RenderObjectEntry>* leftovers = nullptr;
+    // The main light's receivers: every entry within the shadow distance that receives shadows.
+    MinMaxAABB receiverBounds;
 };
 
 // What the classification reads besides the entries.
@@ -80,10 +84,21 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
 // Whether the main light of the lights is baked (lightmapping mode 1; an area light counts as 2).
 bool IsMainLightBaked(const ActiveLights& lights);
 
+// The main light's shadow map fitted to the classified receivers (grown by a small margin), into the
+// camera's cache where the lights and the forward leftovers read it. The camera leaves this light
+// to the loop; the device's projection and view are the camera's again afterwards.
+void RenderDeferredMainLightShadow(RenderLoopContext& context, CameraCullOutput& cull, MinMaxAABB receivers,
+                                   ShaderPassContext& passContext);
+// A loop that cannot run hands the main light back: its map fitted to every visible receiver, as a
+// forward camera's, then the camera target active again.
+void RenderMainLightShadowForForward(Camera& camera, CameraCullOutput& cull, RenderTexture* cameraTarget,
+                                     ShaderPassContext& passContext);
+
 // The forward leftovers' depth drawn into the active target's depth (their shadow-caster passes)
 // where depth textures can be sampled, so that the depth the lights and the later passes read holds
 // them too: every leftover when the camera wants a depth texture, else, under a shadowed
-// directional main light, the leftovers that receive shadows. Nothing when none remain.
+// directional main light, the leftovers that receive shadows. Nothing when none remain. Drawn with
+// a global depth bias of 1 where the device asks for it (GraphicsCaps::leftoverDepthNeedsBias).
 void DrawForwardLeftoverDepth(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& leftovers,
                               const ActiveLights& lights, ShaderPassContext& passContext);
 
@@ -97,7 +112,8 @@ RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& c
 
 // "tavix_Ambient" (linear in linear colour space), the HDR keyword, and the
 // values the light shaders rebuild world positions with: the inverse of the
-// view-projection the objects drew with, the texel size of the targets.
+// view-projection the objects drew with, the texel size of the targets; and the
+// device's view matrix, by which the lights pick a shadow cascade.
 void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matrix4x4f& clipToWorld, int width, int height);
 // The device's current view-projection, inverted.
 Matrix4x4f CurrentClipToWorld();

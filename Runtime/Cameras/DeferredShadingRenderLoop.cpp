@@ -69,8 +69,6 @@ struct DeferredNames
     FastPropertyName srcBlend = ShaderPropertyID("_SrcBlend");
     FastPropertyName dstBlend = ShaderPropertyID("_DstBlend");
     FastPropertyName stencilNonBackground = ShaderPropertyID("_StencilNonBackground");
-    // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
-    FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
 };
 
 const DeferredNames& Names()
@@ -136,8 +134,8 @@ void GBufferJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
 
 // The G-buffer drawn as one asynchronous device command after the classification, in jobs of at
 // least kMinRenderLoopJobEntries entries (one without render jobs). Returns once the classification
-// is done too: the forward stages read its leftovers.
-void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
+// is done too: the forward stages read its leftovers. Answers the classified shadow receivers.
+MinMaxAABB DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket& classified, ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
     const int jobCount = passContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
@@ -156,9 +154,11 @@ void DrawGBuffer(RenderLoopContext& context, DeferredRenderLoop* loop, JobTicket
     }
     device.ExecuteAsyncCommands(jobs, &GBufferJob, scratches, loop, classified);
     WaitForJobs(classified);
+    const MinMaxAABB receivers = loop->list.receiverBounds;
     for (int j = 0; j < jobs; ++j)
         scratches[j]->Release();
     device.ReleaseAsyncCommandArg(loop);
+    return receivers;
 }
 
 // The depth-normals texture out of the normals target and the depth the lights
@@ -175,7 +175,6 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
     const ColorRGBAf kFacingFarAway(0.5f, 0.5f, 1.0f, 1.0f);
     RenderTexture::SetActive(target, 0, -1, 0, 0);
     GetGfxDevice().Clear(kGfxClearColor, kFacingFarAway, 1.0f, 0);
-    passContext.properties.SetMatrix(Names().worldToView, context.worldToCamera, 0);
     SetSheetTexture(passContext.properties, CameraPropertyNames::kCameraDepthTexture, depth);
     DrawDeferredViewPass(*material, 0, passContext);
     context.owner->SetBuiltinTarget(kDeferredDepthNormalsBuiltinTarget, target);
@@ -185,7 +184,7 @@ void CombineDepthNormals(RenderLoopContext& context, RenderTexture* depth, int w
 } // namespace
 
 DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
-                                                 dynamic_array<RenderObjectEntry>& leftovers)
+                                                 dynamic_array<RenderObjectEntry>& leftovers, CameraCullOutput& cull)
 {
     DeferredLoopOutputs outputs;
     leftovers.clear();
@@ -206,6 +205,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
                                  "this device: the camera draws forward.",
                                  width, height));
         s_WarnedAboutGBuffer = true;
+        RenderMainLightShadowForForward(camera, cull, cameraTarget, *g_SharedPassContext);
         return outputs;
     }
     outputs.drew = true;
@@ -256,7 +256,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     device.SetViewMatrix(context.worldToCamera);
     SetDeferredPassValues(passContext, hdr, CurrentClipToWorld(), width, height);
     runEvent(kCameraEventBeforeGBuffer);
-    DrawGBuffer(context, loop, classified, passContext);
+    const MinMaxAABB receivers = DrawGBuffer(context, loop, classified, passContext);
     runEvent(kCameraEventAfterGBuffer);
     DrawForwardLeftoverDepth(context, leftovers, lights, passContext);
 
@@ -268,6 +268,8 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
         outputs.depthTexture = depth;
         outputs.depthResolved = true;
     }
+    // After the resolve: the map binds targets of its own.
+    RenderDeferredMainLightShadow(context, cull, receivers, passContext);
     for (int i = 0; i < kGBufferTargetCount; ++i)
         SetSheetTexture(passContext.properties, names.gbuffer[i], gbuffer[i]);
     SetSheetTexture(passContext.properties, names.normals, gbuffer[2]);

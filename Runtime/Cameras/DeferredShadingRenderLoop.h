@@ -29,5 +29,5 @@ struct DeferredLoopOutputs
 // G-buffer's normals and the depth ("Camera DepthNormals"). Runs on the calling
 // thread.
 DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
-                                                 dynamic_array<RenderObjectEntry>& leftovers);
+                                                 dynamic_array<RenderObjectEntry>& leftovers, CameraCullOutput& cull);
 

@@ -90,7 +90,7 @@ RenderTexture* DrawBasePassDepth(RenderLoopContext& context, const DeferredEntry
 
 DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& context,
                                                         const dynamic_array<RenderObjectEntry>& opaque,
-                                                        dynamic_array<RenderObjectEntry>& leftovers)
+                                                        dynamic_array<RenderObjectEntry>& leftovers, CameraCullOutput& cull)
 {
     DeferredLoopOutputs outputs;
     leftovers.clear();
@@ -109,6 +109,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
                                  "made on this device: the camera draws forward.",
                                  width, height));
         s_WarnedAboutNormals = true;
+        RenderMainLightShadowForForward(camera, cull, cameraTarget, *g_SharedPassContext);
         return outputs;
     }
     outputs.drew = true;
@@ -164,6 +165,8 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
             outputs.depthResolved = true;
         }
     }
+    // After the resolve: the map binds targets of its own.
+    RenderDeferredMainLightShadow(context, cull, list.receiverBounds, passContext);
     SetSheetTexture(passContext.properties, names.normals, normals);
     SetSheetTexture(passContext.properties, names.lastNormals, normals);
 

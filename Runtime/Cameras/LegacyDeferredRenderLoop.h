@@ -13,4 +13,4 @@ constexpr int kLightBufferBuiltinTarget = 8;
 // pass reading the light buffer. Objects without a base pass go to leftovers for the forward loop.
 // Everything runs on the calling thread.
 DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& opaque,
-                                                        dynamic_array<RenderObjectEntry>& leftovers);
+                                                        dynamic_array<RenderObjectEntry>& leftovers, CameraCullOutput& cull);

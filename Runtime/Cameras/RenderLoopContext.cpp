@@ -271,9 +271,9 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     dynamic_array<RenderObjectEntry> leftovers(MemoryLabel::TempJobAlloc);
     bool deferred = false;
     if (renderingPath == Camera::kRenderPathDeferred && !context->hasReplacement)
-        deferred = RunDeferredShadingRenderLoop(*context, context->opaque, leftovers).drew;
+        deferred = RunDeferredShadingRenderLoop(*context, context->opaque, leftovers, cullOutput).drew;
     else if (renderingPath == Camera::kRenderPathLegacyDeferred && !context->hasReplacement)
-        deferred = RunLegacyDeferredLightingRenderLoop(*context, context->opaque, leftovers).drew;
+        deferred = RunLegacyDeferredLightingRenderLoop(*context, context->opaque, leftovers, cullOutput).drew;
     if (deferred)
     {
         opaque.clearCamera = false;

@@ -79,20 +79,6 @@ const ShadowBuiltins& Builtins()
     return s_Builtins;
 }
 
-bool IsEmptyBox(const MinMaxAABB& box)
-{
-    return (box.min.x == std::numeric_limits<float>::infinity() && box.min.y == std::numeric_limits<float>::infinity() &&
-            box.min.z == std::numeric_limits<float>::infinity()) ||
-           (box.max.x == -std::numeric_limits<float>::infinity() && box.max.y == -std::numeric_limits<float>::infinity() &&
-            box.max.z == -std::numeric_limits<float>::infinity());
-}
-
-void GrowBox(MinMaxAABB& box, const AABB& bounds)
-{
-    box.Encapsulate(bounds.m_Center - bounds.m_Extent);
-    box.Encapsulate(bounds.m_Center + bounds.m_Extent);
-}
-
 void ComputeShadowCascadesJob(void* userData)
 {
     ComputeShadowCascades(*static_cast<ShadowMapJobHeader*>(userData));
@@ -167,6 +153,28 @@ int PrepareCasterRenderers(const ShadowedLight& shadowed, const SharedLightData&
         handed += static_cast<int>(groups[type].size());
     }
     return handed;
+}
+
+bool IsEmptyBox(const MinMaxAABB& box)
+{
+    return (box.min.x == std::numeric_limits<float>::infinity() && box.min.y == std::numeric_limits<float>::infinity() &&
+            box.min.z == std::numeric_limits<float>::infinity()) ||
+           (box.max.x == -std::numeric_limits<float>::infinity() && box.max.y == -std::numeric_limits<float>::infinity() &&
+            box.max.z == -std::numeric_limits<float>::infinity());
+}
+
+void GrowBox(MinMaxAABB& box, const AABB& bounds)
+{
+    box.Encapsulate(bounds.m_Center - bounds.m_Extent);
+    box.Encapsulate(bounds.m_Center + bounds.m_Extent);
+}
+
+void GrowShadowReceiverBounds(MinMaxAABB& box, float margin)
+{
+    if (IsEmptyBox(box))
+        return;
+    box.min -= Vector3f(margin, margin, margin);
+    box.max += Vector3f(margin, margin, margin);
 }
 
 ShadowMapJobHeader* PrepareShadowMapJob(CameraCullOutput& cullOutput, int activeLightIndex, const MinMaxAABB* receiverBounds)
@@ -759,7 +767,48 @@ void SetCascadeShaderParams(const Matrix4x4f matrices[4], int count, const float
 
 // --- The camera's shadow maps ---
 
-void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext)
+bool RenderLightShadowMapIntoCache(Camera& camera, CameraCullOutput& cullOutput, int activeLightIndex,
+                                   const MinMaxAABB& receivers, ShaderPassContext& passContext)
+{
+    if (cullOutput.shadowCullData == nullptr || activeLightIndex < 0 ||
+        static_cast<size_t>(activeLightIndex) >= cullOutput.activeLights.size() || !ShadowsEnabled(true))
+        return false;
+    const ActiveLight& active = cullOutput.activeLights[static_cast<size_t>(activeLightIndex)];
+    const SharedLightData& light = *active.light;
+    ShadowMapCache& cache = camera.GetShadowMapCache();
+    if (light.m_Shadows.m_Type == kLightShadowsNone || active.lightType == kShadowLightArea ||
+        cache.Find(light.m_OwnerInstanceID) != nullptr)
+        return false;
+    ShadowMapJobHeader* header = PrepareShadowMapJob(cullOutput, activeLightIndex, &receivers);
+    if (header == nullptr)
+        return false;
+    Vector4f fadeCenter;
+    float shadowDistance = 0.0f;
+    float fadeDistance = 0.0f;
+    GetShadowFadeCenterAndType(camera, fadeCenter, shadowDistance, fadeDistance);
+    RenderTexture* map = RenderShadowMap(*header, passContext);
+    if (map != nullptr)
+    {
+        CachedShadowMap entry;
+        entry.shadowMap = map;
+        std::copy_n(header->worldToShadow, kMaxShadowCascades, entry.worldToShadow);
+        std::copy_n(header->splits.distances, kMaxShadowCascades + 1, entry.splitDistances);
+        std::copy_n(header->splitSpheres, kMaxShadowCascades, entry.splitSpheres);
+        entry.lightType = header->lightType;
+        entry.cascadeCount = header->lightType == kShadowLightDirectional ? header->splits.count : 1;
+        entry.strength = light.m_Shadows.m_Strength;
+        entry.lightPositionRange = Vector4f(header->position.x, header->position.y, header->position.z, 1.0f / header->range);
+        entry.useSplitSpheres = header->lightType == kShadowLightDirectional && header->shadowProjection != kShadowProjectionCloseFit;
+        Vector4f shadowData;
+        CalculateLightShadowData(camera, shadowData, entry.strength, shadowDistance, fadeDistance);
+        entry.lightShadowFade = shadowData.x;
+        cache.Insert(entry, light.m_OwnerInstanceID);
+    }
+    header->Release();
+    return map != nullptr;
+}
+
+void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext, bool leaveMainLight)
 {
     if (cullOutput.shadowCullData == nullptr || cullOutput.shadowedLights.lights.empty() || !ShadowsEnabled(true))
         return;
@@ -779,40 +828,11 @@ void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, Shader
                 GrowBox(receivers, nodes.bounds[index]);
         }
     }
-    ShadowMapCache& cache = camera.GetShadowMapCache();
-    Vector4f fadeCenter;
-    float shadowDistance = 0.0f;
-    float fadeDistance = 0.0f;
-    GetShadowFadeCenterAndType(camera, fadeCenter, shadowDistance, fadeDistance);
     for (const ShadowedLight& shadowed : cullOutput.shadowedLights.lights)
     {
-        const ActiveLight& active = cullOutput.activeLights[static_cast<size_t>(shadowed.activeLightIndex)];
-        const SharedLightData& light = *active.light;
-        if (light.m_Shadows.m_Type == kLightShadowsNone || active.lightType == kShadowLightArea ||
-            cache.Find(light.m_OwnerInstanceID) != nullptr)
+        if (leaveMainLight && cullOutput.activeLights.hasMainLight && shadowed.activeLightIndex == 0)
             continue;
-        ShadowMapJobHeader* header = PrepareShadowMapJob(cullOutput, shadowed.activeLightIndex, &receivers);
-        if (header == nullptr)
-            continue;
-        RenderTexture* map = RenderShadowMap(*header, passContext);
-        if (map != nullptr)
-        {
-            CachedShadowMap entry;
-            entry.shadowMap = map;
-            std::copy_n(header->worldToShadow, kMaxShadowCascades, entry.worldToShadow);
-            std::copy_n(header->splits.distances, kMaxShadowCascades + 1, entry.splitDistances);
-            std::copy_n(header->splitSpheres, kMaxShadowCascades, entry.splitSpheres);
-            entry.lightType = header->lightType;
-            entry.cascadeCount = header->lightType == kShadowLightDirectional ? header->splits.count : 1;
-            entry.strength = light.m_Shadows.m_Strength;
-            entry.lightPositionRange = Vector4f(header->position.x, header->position.y, header->position.z, 1.0f / header->range);
-            entry.useSplitSpheres = header->lightType == kShadowLightDirectional && header->shadowProjection != kShadowProjectionCloseFit;
-            Vector4f shadowData;
-            CalculateLightShadowData(camera, shadowData, entry.strength, shadowDistance, fadeDistance);
-            entry.lightShadowFade = shadowData.x;
-            cache.Insert(entry, light.m_OwnerInstanceID);
-        }
-        header->Release();
+        RenderLightShadowMapIntoCache(camera, cullOutput, shadowed.activeLightIndex, receivers, passContext);
     }
 }
 

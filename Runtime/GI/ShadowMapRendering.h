@@ -127,8 +127,21 @@ RenderTexture* RenderShadowMap(ShadowMapJobHeader& header, ShaderPassContext& pa
 void SetCascadeShaderParams(const Matrix4x4f matrices[4], int count, const float distances[5], const Vector4f spheres[4],
                             ShaderPassContext& passContext);
 
-// Before a camera renders: the shadow map of each shadowed light it culled, into its cache.
-void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext);
+// A box with nothing in it: minimum +infinity (or maximum -infinity) on every axis.
+bool IsEmptyBox(const MinMaxAABB& box);
+void GrowBox(MinMaxAABB& box, const AABB& bounds);
+// Widens a box that holds something by margin on every side; an empty box stays empty.
+void GrowShadowReceiverBounds(MinMaxAABB& box, float margin);
+
+// The shadow map of one visible light fitted to the receivers, into the camera's cache; false when
+// the light already has one there or none is made (no shadows, no casters, empty receivers).
+bool RenderLightShadowMapIntoCache(Camera& camera, CameraCullOutput& cullOutput, int activeLightIndex,
+                                   const MinMaxAABB& receivers, ShaderPassContext& passContext);
+// Before a camera renders: the shadow map of each shadowed light it culled, into its cache, fitted
+// to every visible receiver. A deferred camera leaves its main light to the loop, which knows the
+// receivers it draws.
+void RenderCameraShadowMaps(Camera& camera, CameraCullOutput& cullOutput, ShaderPassContext& passContext,
+                            bool leaveMainLight = false);
 // Whether directional lights are received through a screen-space mask: the current tier's
 // "useCascadedShadowMaps" graphics setting. The camera then draws its depth texture for them.
 bool ScreenSpaceShadowsEnabled();

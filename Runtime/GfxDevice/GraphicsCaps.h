@@ -135,6 +135,9 @@ struct GraphicsCaps
     bool hasHiddenSurfaceRemoval = false;
     bool clearRenderTargetsOnLoad = false;
     bool deferredNeedsNoMSAA = false;
+    // The forward leftovers' depth drawn under a deferred G-buffer takes a global depth bias: their
+    // forward passes, other programs, need not land on the very same depth.
+    bool leftoverDepthNeedsBias = false;
     bool usesRandomWriteTargets = false;
     // The transient vertex store: shared streaming buffers (else one buffer per chunk); quads drawn
     // as such (else converted to indexed triangles).

@@ -20,6 +20,22 @@ constexpr int kPathTolerance = 8;
 constexpr int kImportant = 1;
 constexpr int kNotImportant = 2;
 
+// The camera 10 before the origin looking along +z with the stored rendering path, clearing to the
+// background (red, green and blue members), as the level's objects 1-3.
+std::string CameraObjects(int renderingPath, const std::string& background)
+{
+    return R"({"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
+        "m_Name": "Main Camera", "m_IsActive": true}},
+      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
+      {"id": 3, "class": "Camera", "fields": {
+        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": )" +
+           background + R"(, "a": 1},
+        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
+        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
+        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
+           std::to_string(renderingPath) + "}}";
+}
+
 // A lit sphere at the origin (10 in front of the camera) under a directional sun and a blue point
 // light on its upper left, an unlit cube on the right (no deferred pass: the forward leftovers) and,
 // with `excludedLayer`, a second lit sphere on layer 8 that the point light does not light.
@@ -33,15 +49,7 @@ std::map<std::string, std::string> SceneSources(int renderingPath, bool excluded
       {"id": 4, "class": "Material", "fields": {"m_Name": "Unlit Green", "m_Shader": {"shader": "Tavix/Unlit/Color"},
         "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0, "g": 1, "b": 0, "a": 1}}]}}}]})";
     std::string level = R"({"objects": [
-      {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}],
-        "m_Name": "Main Camera", "m_IsActive": true}},
-      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": {"x": 0, "y": 0, "z": -10}}},
-      {"id": 3, "class": "Camera", "fields": {
-        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0.1, "g": 0.1, "b": 0.2, "a": 1},
-        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
-        "near clip plane": 0.3, "far clip plane": 100, "field of view": 40, "m_Depth": -1,
-        "m_CullingMask": {"m_Bits": 4294967295}, "m_RenderingPath": )" +
-                        std::to_string(renderingPath) + R"(}},
+      )" + CameraObjects(renderingPath, "0.1, \"g\": 0.1, \"b\": 0.2") + R"(,
       {"id": 10, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}], "m_Name": "Sphere", "m_IsActive": true}},
       {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}, "m_LocalPosition": {"x": -0.5, "y": 0, "z": 0},
@@ -86,15 +94,21 @@ std::map<std::string, std::string> SceneSources(int renderingPath, bool excluded
     return sources;
 }
 
-ScenePlayHarness::Play Play(int renderingPath, bool excludedLayer, int lampRenderMode = kImportant)
+// The scene built and played, its frame kShotFrame shot.
+ScenePlayHarness::Play PlaySources(const std::map<std::string, std::string>& sources)
 {
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     std::string log;
-    EXPECT_TRUE(harness.Build(SceneSources(renderingPath, excludedLayer, lampRenderMode), {}, log)) << log;
+    EXPECT_TRUE(harness.Build(sources, {}, log)) << log;
     ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
     EXPECT_EQ(play.status, 0) << play.log;
     EXPECT_GT(play.frame.width, 0) << play.log;
     return play;
+}
+
+ScenePlayHarness::Play Play(int renderingPath, bool excludedLayer, int lampRenderMode = kImportant)
+{
+    return PlaySources(SceneSources(renderingPath, excludedLayer, lampRenderMode));
 }
 
 int Difference(const uint8_t* a, const uint8_t* b)
@@ -174,4 +188,85 @@ TEST(DeferredScenePlayer, DeferredShadingLightsEveryLightPerPixel)
     const int w = forwardImportant.frame.width;
     EXPECT_GT(DifferingPixels(forwardImportant.frame, forwardVertex.frame), w * 20) << "the forward lamp left per-pixel lighting";
     EXPECT_EQ(DifferingPixels(deferredImportant.frame, deferredVertex.frame), 0);
+}
+
+namespace
+{
+// Cube faces in the order +x, -x, +y, -y, +z, -z, one texel each (RGBA32).
+constexpr uint8_t kSkyFaces[6][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {200, 200, 30}, {200, 30, 200}, {30, 200, 200}};
+constexpr int kFacePlusY = 2, kFaceMinusY = 3, kFaceMinusZ = 5;
+
+// A mirror sphere before the camera under a custom sky reflection of six plain faces: no light, so
+// what the sphere shows is the reflection alone.
+std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
+{
+    std::string faces;
+    for (const auto& face : kSkyFaces)
+        faces += (faces.empty() ? "" : ", ") + std::to_string(face[0]) + ", " + std::to_string(face[1]) + ", " +
+                 std::to_string(face[2]) + ", 255";
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = R"({"objects": [
+      {"id": 1, "class": "PreloadData"},
+      {"id": 3, "class": "Material", "fields": {"m_Name": "Mirror", "m_Shader": {"shader": "Tavix/Reflective/Mirror"}}},
+      {"id": 5, "class": "Cubemap", "fields": {"m_Name": "Sky Faces", "m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4,
+        "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 6, "m_TextureDimension": 4, "image data": [)" +
+                                           faces + R"(]}}]})";
+    sources["level0"] = R"({"objects": [
+      )" + CameraObjects(renderingPath, "0, \"g\": 0, \"b\": 0") + R"(,
+      {"id": 10, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 11}}, {"component": {"ref": 12}}, {"component": {"ref": 13}}], "m_Name": "Mirror Sphere", "m_IsActive": true}},
+      {"id": 11, "class": "Transform", "fields": {"m_GameObject": {"ref": 10}, "m_LocalScale": {"x": 3, "y": 3, "z": 3}}},
+      {"id": 12, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": 10}, "m_Mesh": {"ref": 2, "file": "sharedassets0.assets"}}},
+      {"id": 13, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": 10}, "m_Enabled": true, "m_LightProbeUsage": 0,
+        "m_Materials": [{"ref": 3, "file": "globalgamemanagers.assets"}]}},
+      {"id": 30, "class": "RenderSettings", "fields": {
+        "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+        "m_AmbientEquatorColor": {"r": 0, "g": 0, "b": 0, "a": 1}, "m_AmbientGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+        "m_DefaultReflectionMode": 1, "m_ReflectionIntensity": 1, "m_CustomReflection": {"ref": 5, "file": "globalgamemanagers.assets"}}}]})";
+    return sources;
+}
+
+int DifferenceFromFace(const uint8_t* pixel, int face)
+{
+    return Difference(pixel, kSkyFaces[face]);
+}
+} // namespace
+
+// The deferred reflections put the sky's cube on the mirror in screen space: the sphere's middle
+// reflects the view ray back into the -z face, its top edge the +y face, as the forward pass that
+// reads the probe itself shows them; the background stays the camera's clear colour.
+TEST(DeferredScenePlayer, DeferredReflectionsShowTheSkyOnAMirror)
+{
+    const ScenePlayHarness::Play forward = PlaySources(MirrorSceneSources(kForwardPath));
+    const ScenePlayHarness::Play deferred = PlaySources(MirrorSceneSources(kDeferredPath));
+    ASSERT_GT(forward.frame.width, 0);
+    ASSERT_EQ(deferred.frame.rgba.size(), forward.frame.rgba.size());
+    EXPECT_EQ(ScenePlayHarness::CountIn(deferred.log, "draws forward"), 0u) << deferred.log;
+    const int w = deferred.frame.width, h = deferred.frame.height;
+    // The sphere's top edge, found by walking up from the middle (rows count from the top).
+    const auto covered = [&](int y) {
+        const uint8_t* p = deferred.frame.Pixel(w / 2, y);
+        return int(p[0]) + int(p[1]) + int(p[2]) > 0;
+    };
+    int top = h / 2;
+    while (top > 0 && covered(top - 1))
+        --top;
+    ASSERT_GT(top, 0) << "the sphere ends inside the picture";
+    const int radius = h / 2 - top;
+    ASSERT_GT(radius, 20);
+    // Where the normal leans up or down by 37 degrees and more the view ray turns to that side.
+    const struct
+    {
+        int y;
+        int face;
+    } samples[] = {{h / 2, kFaceMinusZ}, {h / 2 - radius * 7 / 10, kFacePlusY}, {h / 2 + radius * 7 / 10, kFaceMinusY}};
+    for (const auto& sample : samples)
+    {
+        SCOPED_TRACE("row " + std::to_string(sample.y));
+        const uint8_t* pixel = deferred.frame.Pixel(w / 2, sample.y);
+        EXPECT_LE(DifferenceFromFace(pixel, sample.face), kPathTolerance) << int(pixel[0]) << " " << int(pixel[1]) << " " << int(pixel[2]);
+        EXPECT_LE(Difference(pixel, forward.frame.Pixel(w / 2, sample.y)), kPathTolerance);
+    }
+    const uint8_t* background = deferred.frame.Pixel(1, 1);
+    EXPECT_EQ(int(background[0]) + int(background[1]) + int(background[2]), 0);
 }

@@ -176,6 +176,8 @@ bool DetectGLESCaps(GLESApiLayer& api, GraphicsCaps& caps, GLESContextLevel& lev
     caps.hasPartialGrab = false;
     caps.clearRenderTargetsOnLoad = true;
     caps.deferredNeedsNoMSAA = true;
+    // GLSL keeps positions invariant only within one program.
+    caps.leftoverDepthNeedsBias = true;
     caps.hasRenderToMipLevels = true;
     caps.hasRenderTextureMips = true;
     // Render textures keep GL's bottom-up rows, which is how they are sampled: nothing is flipped.

@@ -110,15 +110,18 @@ protected:
         return Read(0, 0, kSize, kSize);
     }
 
-    // Forward first, then deferred, of the same scene.
-    void RenderBothPaths(Camera& camera, std::vector<Pixel>& forward, std::vector<Pixel>& deferred)
+    // Forward first, then deferred (or the other deferred path), of the same scene.
+    void RenderBothPaths(Camera& camera, std::vector<Pixel>& forward, std::vector<Pixel>& deferred,
+                         int deferredPath = Camera::kRenderPathDeferred)
     {
         camera.SetRenderingPath(Camera::kRenderPathForward);
         forward = RenderFrame(camera);
-        camera.SetRenderingPath(Camera::kRenderPathDeferred);
-        ASSERT_EQ(camera.GetRenderingPath(), Camera::kRenderPathDeferred);
+        camera.SetRenderingPath(deferredPath);
+        ASSERT_EQ(camera.GetRenderingPath(), deferredPath);
         deferred = RenderFrame(camera);
     }
+
+    void ExpectMainLightShadowOnTheClassifiedReceivers(int deferredPath);
 
     static const Pixel& At(const std::vector<Pixel>& frame, int x, int y) { return frame[size_t(y * kSize + x)]; }
 
@@ -249,43 +252,49 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
     EXPECT_NE(At(frame, kSize / 2 + 17, row)[0], 0) << "and not over it";
 }
 
-// A shadowed spot light: the deferred light reads the same cached shadow map as
-// the forward pass, so the shadow's footprint on the plane behind the cube is
-// the same pixels.
-TEST_F(DeferredShadingGLES, ShadowedSpotLightMatchesTheForwardFootprint)
+// A shadowed spot or point light: the deferred light reads the same cached shadow
+// map as the forward add pass, so the shadow's footprint on the plane behind the
+// cube is the same pixels.
+TEST_F(DeferredShadingGLES, ShadowedLocalLightsMatchTheForwardFootprint)
 {
     QualitySettings* quality = NewObject<QualitySettings>();
     SetManagerBySlot(kQualitySettingsSlot, quality);
     quality->GetCurrentMutable().shadows = 2;
     quality->GetCurrentMutable().shadowDistance = 50.0f;
     quality->GetCurrentMutable().pixelLightCount = 4;
-    AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, LitMaterial(kWhite));
-    AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
-    Light* spot = AddLight(kLightSpot, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
-                           kWhite, 10.0f);
-    spot->SetRenderMode(kLightRenderModeImportant);
-    spot->SetSpotAngle(60.0f);
-    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
     const auto darkCount = [](const std::vector<Pixel>& frame) {
         return std::count_if(frame.begin(), frame.end(), [](const Pixel& p) { return Brightness(p) < 20; });
     };
-    const auto unshadowedDark = darkCount(RenderFrame(*camera));
-    ShadowSettings& shadows = spot->GetSharedLightData().m_Shadows;
-    shadows.m_Type = kLightShadowsHard;
-    shadows.m_Strength = 1.0f;
-    std::vector<Pixel> forward, deferred;
-    RenderBothPaths(*camera, forward, deferred);
+    // A spot's perspective map and a point light's distance cube.
+    for (const int type : {kLightSpot, kLightPoint})
+    {
+        SCOPED_TRACE(type == kLightSpot ? "spot" : "point");
+        AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, LitMaterial(kWhite));
+        AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.5f, LitMaterial(kWhite));
+        Light* light = AddLight(type, Vector3f(-2.0f, 0.0f, 0.0f), EulerToQuaternion(Vector3f(0.0f, 21.8f * kDegrees, 0.0f)),
+                                kWhite, 10.0f);
+        light->SetRenderMode(kLightRenderModeImportant);
+        light->SetSpotAngle(60.0f);
+        Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+        const auto unshadowedDark = darkCount(RenderFrame(*camera));
+        ShadowSettings& shadows = light->GetSharedLightData().m_Shadows;
+        shadows.m_Type = kLightShadowsHard;
+        shadows.m_Strength = 1.0f;
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred);
+        int mismatched = 0, lit = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+        {
+            lit += Brightness(forward[i]) > 150 ? 1 : 0;
+            mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
+        }
+        EXPECT_GT(darkCount(forward), unshadowedDark + 20) << "a shadow falls";
+        EXPECT_GT(lit, 100) << "the light reaches the plane";
+        EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
+        DestroySceneObjects();
+    }
     SetManagerBySlot(kQualitySettingsSlot, nullptr);
     DestroyAndFreeObject(quality);
-    int mismatched = 0, lit = 0;
-    for (size_t i = 0; i < forward.size(); ++i)
-    {
-        lit += Brightness(forward[i]) > 150 ? 1 : 0;
-        mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
-    }
-    EXPECT_GT(darkCount(forward), unshadowedDark + 20) << "a shadow falls";
-    EXPECT_GT(lit, 100) << "the spot reaches the plane";
-    EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
 }
 
 // An HDR camera lights its own target (G-buffer target 3) and skips the final
@@ -403,6 +412,73 @@ const char* const kForwardOnlyLitShader = R"({"name": "Test/ForwardOnlyLit", "gl
     {"tags": {"LightMode": "ShadowCaster"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2}, "keywords": ["", "SHADOWS_CUBE"],
      "program": "LitShadowCaster.glsl"}]}]})";
 
+// A forward-only receiver of the main light's shadow: its cascaded map and no deferred pass.
+const char* const kForwardOnlyReceiverShader = R"({"name": "Test/ForwardOnlyReceiver", "globals": ["_ShadowMapTexture", "_LightTexture0"],
+  "properties": [{"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}],
+  "subShaders": [{"tags": {"RenderType": "Opaque"}, "passes": [
+    {"tags": {"LightMode": "ForwardBase"}, "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+     "keywords": ["", "DIRECTIONAL", "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",
+                  "DIRECTIONAL SHADOWS_SCREEN"],
+     "program": "Lit.glsl"}]}]})";
+
+// The main light's map is made by the deferred loop, fitted to the receivers it classified: the
+// wall is the only receiver (the cube casts and takes none), drawn into the G-buffer or, forward-only,
+// after the loop. Under either fit of the cascades the cube's shadow falls on the wall on the same
+// pixels as in a forward camera; with the wall no longer taking shadows no map is made.
+void DeferredShadingGLES::ExpectMainLightShadowOnTheClassifiedReceivers(int deferredPath)
+{
+    QualitySettings* quality = NewObject<QualitySettings>();
+    SetManagerBySlot(kQualitySettingsSlot, quality);
+    quality->GetCurrentMutable().shadows = 2;
+    quality->GetCurrentMutable().shadowDistance = 50.0f;
+    quality->GetCurrentMutable().pixelLightCount = 4;
+    quality->GetCurrentMutable().shadowResolution = 3;
+    Shader* receiverShader = Keep(LoadTestShader(kForwardOnlyReceiverShader, ContentPrograms({"Lit.glsl"})));
+    ASSERT_TRUE(receiverShader != nullptr && Shader::IsSupported(receiverShader));
+    const auto darkCount = [](const std::vector<Pixel>& frame) {
+        return std::count_if(frame.begin(), frame.end(), [](const Pixel& p) { return Brightness(p) < 20; });
+    };
+    struct Case
+    {
+        const char* name;
+        bool forwardOnlyWall;
+        int shadowProjection; // 0 close fit (clipped by the receivers), 1 stable fit
+    };
+    const Case cases[] = {{"deferred wall, close fit", false, 0}, {"deferred wall, stable fit", false, 1},
+                          {"forward-only wall, close fit", true, 0}, {"forward-only wall, stable fit", true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality->GetCurrentMutable().shadowProjection = c.shadowProjection;
+        MeshRenderer* wall = AddShape("Quad", Vector3f(0.0f, 0.0f, 5.0f), 6.0f, c.forwardOnlyWall ? ColorMaterial(receiverShader, kWhite) : LitMaterial(kWhite));
+        MeshRenderer* cube = AddShape("Cube", Vector3f(-0.3f, 0.0f, 3.5f), 0.8f, LitMaterial(kWhite));
+        cube->SetReceiveShadows(false);
+        Light* sun = AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(0.0f, 10.0f * kDegrees, 0.0f)), kWhite);
+        ShadowSettings& shadows = sun->GetSharedLightData().m_Shadows;
+        shadows.m_Type = kLightShadowsHard;
+        shadows.m_Strength = 1.0f;
+        Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+        std::vector<Pixel> forward, deferred;
+        RenderBothPaths(*camera, forward, deferred, deferredPath);
+        wall->SetReceiveShadows(false);
+        const std::vector<Pixel> unreceived = RenderFrame(*camera);
+        int mismatched = 0;
+        for (size_t i = 0; i < forward.size(); ++i)
+            mismatched += (Brightness(forward[i]) < 20) != (Brightness(deferred[i]) < 20) ? 1 : 0;
+        EXPECT_GT(darkCount(forward), darkCount(unreceived) + 20) << "the shadow falls on the wall in the forward camera";
+        EXPECT_GT(darkCount(deferred), darkCount(unreceived) + 20) << "and in the deferred camera";
+        EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
+        DestroySceneObjects();
+    }
+    SetManagerBySlot(kQualitySettingsSlot, nullptr);
+    DestroyAndFreeObject(quality);
+}
+
+TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+{
+    ExpectMainLightShadowOnTheClassifiedReceivers(Camera::kRenderPathDeferred);
+}
+
 // A camera that wants a depth texture gets the forward leftovers' depth in it too: the forward-only
 // cube before the deferred sphere shows its own depth, not the sphere's, and the background none.
 TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
@@ -425,6 +501,51 @@ TEST_F(DeferredShadingGLES, DepthTextureHoldsTheForwardLeftovers)
     EXPECT_EQ(At(depth, 1, 1)[0], 255) << "the background keeps the far depth";
     EXPECT_LT(sphere, 255) << "the deferred sphere's depth";
     EXPECT_LT(cube + 8, sphere) << "the forward-only cube lies before the sphere in the depth texture";
+}
+
+// Where the device asks for it the leftovers' depth is drawn with a global depth bias: the turned
+// forward-only cube's depth lies further back than without the request, the deferred sphere's stays
+// where it was, and the device's bias is its own again after the frame.
+TEST_F(DeferredShadingGLES, LeftoverDepthTakesTheDevicesBiasRequest)
+{
+    AddShape("Sphere", Vector3f(-0.8f, 0.0f, 6.0f), 3.0f, LitMaterial(kWhite));
+    Shader* forwardOnly = Keep(LoadTestShader(kForwardOnlyLitShader, ContentPrograms({"Lit.glsl", "LitShadowCaster.glsl"})));
+    ASSERT_TRUE(forwardOnly != nullptr && Shader::IsSupported(forwardOnly));
+    MeshRenderer* cube = AddShape("Cube", Vector3f(0.8f, 0.0f, 3.0f), 0.8f, ColorMaterial(forwardOnly, kWhite));
+    // Turned away from the camera: the slope term of the bias moves its faces visibly.
+    cube->GetGameObjectPtr()->FindTransform()->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.0f, 45.0f * kDegrees, 0.0f)));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    camera->SetFar(10.0f);
+    camera->SetDepthTextureMode(Camera::kDepthTextureDepth);
+    // The depth magnified 256 times, its fraction in red.
+    Material* showMaterial = ShowGlobalMaterial(
+        "_CameraDepthTexture",
+        "#version 300 es\n#ifdef VERTEX\n#include \"EffectVertex.glsl\"\n#endif\n#ifdef FRAGMENT\nprecision highp float;\n"
+        "uniform highp sampler2D _CameraDepthTexture;\nin highp vec2 uv;\nout highp vec4 c;\n"
+        "void main(){ c = vec4(fract(texture(_CameraDepthTexture, uv).r * 256.0), 0.0, 0.0, 1.0); }\n#endif\n");
+    ASSERT_NE(showMaterial, nullptr);
+    const auto renderDepth = [&](bool biasRequested) {
+        GetGraphicsCaps().leftoverDepthNeedsBias = biasRequested;
+        RenderFrame(*camera);
+        BlitWithMaterial(*g_SharedPassContext, nullptr, nullptr, *showMaterial, 0, kBlitSetRenderTarget, -1);
+        return Read(0, 0, kSize, kSize);
+    };
+    const bool deviceRequest = GetGraphicsCaps().leftoverDepthNeedsBias;
+    const std::vector<Pixel> plain = renderDepth(false);
+    const std::vector<Pixel> biased = renderDepth(true);
+    GetGraphicsCaps().leftoverDepthNeedsBias = deviceRequest;
+    EXPECT_TRUE(deviceRequest) << "GLES devices ask for the bias";
+    EXPECT_EQ(Device().GetGlobalDepthBias(), 0.0f);
+    EXPECT_EQ(Device().GetGlobalSlopeDepthBias(), 0.0f);
+    int cubeMoved = 0;
+    for (int y = kSize / 2 - 4; y <= kSize / 2 + 4; ++y)
+    {
+        for (int x = kSize / 2 + 8; x <= kSize / 2 + 14; ++x)
+            cubeMoved += At(plain, x, y)[0] != At(biased, x, y)[0] ? 1 : 0;
+        EXPECT_EQ(At(plain, kSize / 2 - 14, y)[0], At(biased, kSize / 2 - 14, y)[0]) << "the sphere's depth is its own";
+    }
+    EXPECT_GT(cubeMoved, 50) << "of 63 pixels on the cube";
 }
 } // namespace
 
@@ -492,6 +613,12 @@ TEST_F(LegacyDeferredGLES, MatchesTheForwardPathWithAndWithoutLights)
     EXPECT_GT(lit, 200);
 }
 
+// The legacy loop fits the main light's map to its classified receivers as well.
+TEST_F(LegacyDeferredGLES, MainLightShadowIsFittedToTheClassifiedReceivers)
+{
+    ExpectMainLightShadowOnTheClassifiedReceivers(Camera::kRenderPathLegacyDeferred);
+}
+
 // An object without a base pass is drawn only by the forward loop afterwards.
 TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
 {
@@ -507,74 +634,6 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
 
 namespace
 {
-// A mirror: forward it shows the reflection of the view ray in its first probe; deferred it writes a
-// black albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
-// it was given (none once the deferred reflections add the probes).
-const char* const kMirrorShader =
-    "{\"name\": \"Test/Mirror\", \"subShaders\": [{\"passes\": ["
-    "{\"name\": \"FORWARD\", \"tags\": {\"LightMode\": \"ForwardBase\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
-    "\"program\": \"mirror.glsl\"},"
-    "{\"name\": \"DEFERRED\", \"tags\": {\"LightMode\": \"Deferred\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
-    "\"keywords\": [\"\", \"TAVIX_HDR_ON\"], \"program\": \"mirrorDeferred.glsl\"}]}]}";
-// The vertex stage and what both fragment stages read: the view ray reflected into the first probe.
-const char* const kMirrorCommon = R"(
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-in mediump vec3 in_NORMAL0;
-uniform highp mat4 glstate_matrix_mvp;
-uniform highp mat4 tavix_ObjectToWorld;
-out highp vec3 worldPosition;
-out mediump vec3 worldNormal;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-    worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
-    worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
-}
-#endif
-#ifdef FRAGMENT
-precision highp float;
-uniform highp vec4 _WorldSpaceCameraPos;
-uniform mediump samplerCube tavix_SpecCube0;
-uniform mediump vec4 tavix_SpecCube0_HDR;
-in highp vec3 worldPosition;
-in mediump vec3 worldNormal;
-mediump vec3 Reflection()
-{
-    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
-    return tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
-}
-#endif
-)";
-const char* const kMirrorForward = R"(
-#ifdef FRAGMENT
-out lowp vec4 fragmentColor;
-void main()
-{
-    fragmentColor = vec4(Reflection(), 1.0);
-}
-#endif
-)";
-const char* const kMirrorDeferred = R"(
-#ifdef FRAGMENT
-layout(location = 0) out lowp vec4 gbuffer0;
-layout(location = 1) out lowp vec4 gbuffer1;
-layout(location = 2) out mediump vec4 gbuffer2;
-layout(location = 3) out mediump vec4 gbuffer3;
-void main()
-{
-    gbuffer0 = vec4(0.0, 0.0, 0.0, 1.0);
-    gbuffer1 = vec4(1.0);
-    gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
-#ifdef TAVIX_HDR_ON
-    gbuffer3 = vec4(Reflection(), 1.0);
-#else
-    gbuffer3 = vec4(exp2(-Reflection()), 1.0);
-#endif
-}
-#endif
-)";
-
 std::string ReadBuiltinResourceFile(const std::string& name)
 {
     std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources/" + name, std::ios::binary);
@@ -606,9 +665,10 @@ protected:
         ASSERT_TRUE(stencil != nullptr && Shader::IsSupported(stencil));
         mapper->AddShader(stencil->GetInstanceID(), stencil->GetName());
         Material::ForgetCachedMaterials();
-        const std::string common = std::string("#version 300 es\n") + kMirrorCommon;
-        Shader* mirror = Keep(LoadTestShader(kMirrorShader, {{"mirror.glsl", common + kMirrorForward},
-                                                             {"mirrorDeferred.glsl", common + kMirrorDeferred}}));
+        // Forward it shows the reflection of the view ray in its first probe; deferred it writes a black
+        // albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
+        // it was given (none once the deferred reflections add the probes).
+        Shader* mirror = Keep(LoadTestShader(ReadContentFile("Mirror.shader"), ContentPrograms({"Mirror.glsl", "MirrorDeferred.glsl"})));
         ASSERT_TRUE(mirror != nullptr && Shader::IsSupported(mirror));
         m_Mirror = Keep(Material::CreateMaterial(mirror, 0));
         m_MadeManager = GetReflectionProbes() == nullptr;

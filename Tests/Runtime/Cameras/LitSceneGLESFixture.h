@@ -42,8 +42,8 @@ inline std::map<std::string, std::string> ContentPrograms(std::initializer_list<
     std::map<std::string, std::string> programs;
     for (const std::string& name : names)
         programs[name] = ReadContentFile(name);
-    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl", "EffectVertex.glsl",
-                                 "PositionVertex.glsl"})
+    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl",
+                                 "DirectionalShadowMap.glsl", "MirrorReflection.glsl", "EffectVertex.glsl", "PositionVertex.glsl"})
         programs[included] = ReadContentFile(included);
     return programs;
 }
