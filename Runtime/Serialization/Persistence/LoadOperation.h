@@ -23,6 +23,7 @@ public:
     // Frees the queue's blocks.
     void IntegrateMainThread() override;
     core::string GetDebugName() override { return m_DebugName; }
+    bool WaitsForGeneration() const override { return true; }
 
     void SetInstanceIDs(const int32_t* ids, size_t count) { m_InstanceIDs.assign(ids, ids + count); }
     void SetDebugName(const core::string& name) { m_DebugName = name; }

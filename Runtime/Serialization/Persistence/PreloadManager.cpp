@@ -17,6 +17,8 @@ UnloadUnusedAssetsOperation::CollectFunction g_CollectUnusedAssets = nullptr;
 constexpr uint32_t kLoadingThreadStackSize = 0x20000;
 constexpr size_t kLoadingThreadTempAllocatorSize = 0x40000;
 constexpr double kCompleteAllPollSeconds = 0.001;
+constexpr double kGenerationPollSeconds = 0.001;
+LoadGenerationHooks g_GenerationHooks;
 
 uint64_t NowTicks()
 {
@@ -33,6 +35,11 @@ int64_t TicksToWholeMs(uint64_t ticks)
     return static_cast<int64_t>(ticks / 1000000);
 }
 } // namespace
+
+void SetLoadGenerationHooks(const LoadGenerationHooks& hooks)
+{
+    g_GenerationHooks = hooks;
+}
 
 PreloadManager::PreloadManager()
 {
@@ -126,6 +133,8 @@ void PreloadManager::PerformNext()
     PreloadManagerOperation* operation = TakeNext();
     if (operation == nullptr)
         return;
+    if (operation->WaitsForGeneration() && g_GenerationHooks.loadStarted != nullptr)
+        g_GenerationHooks.loadStarted();
     operation->m_PerformStart = NowTicks();
     operation->Perform();
     operation->m_PerformTicks = NowTicks() - operation->m_PerformStart;
@@ -165,6 +174,8 @@ bool PreloadManager::StepOnce(int flags, int timeLimitMs)
     operation->IntegrateMainThread();
     if (!operation->MayOverlapIntegration())
         m_IntegrationDone.Signal();
+    if (operation->WaitsForGeneration())
+        WaitForGeneration(flags);
     const uint64_t now = NowTicks();
     operation->ReportTimings(TicksToMs(operation->m_PerformTicks), TicksToMs(now - mainStart), TicksToMs(operation->m_IntegrationTicks),
                              TicksToMs(now - operation->m_PerformStart));
@@ -172,6 +183,17 @@ bool PreloadManager::StepOnce(int flags, int timeLimitMs)
     operation->InvokeCompletionCallback();
     operation->Release();
     return true;
+}
+
+void PreloadManager::WaitForGeneration(int flags)
+{
+    if (g_GenerationHooks.isBusy == nullptr || g_GenerationHooks.update == nullptr)
+        return;
+    while (g_GenerationHooks.isBusy())
+    {
+        g_GenerationHooks.update(flags != 0);
+        ThreadSleep(kGenerationPollSeconds);
+    }
 }
 
 void PreloadManager::UpdatePreloading()

@@ -37,6 +37,9 @@ public:
     // False keeps the loading thread waiting until IntegrateMainThread has run.
     virtual bool MayOverlapIntegration() { return true; }
     virtual core::string GetDebugName() { return core::string(); }
+    // Asset and scene loads: they count themselves as they start and complete only once the
+    // generation their objects asked for is done.
+    virtual bool WaitsForGeneration() const { return false; }
 
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
@@ -55,6 +58,18 @@ private:
     std::atomic<int32_t> m_Priority{0};
     std::atomic<float> m_Progress{0.0f};
 };
+
+// Generated content that loads wait for (procedural outputs), owned by a module above this layer.
+struct LoadGenerationHooks
+{
+    bool (*isBusy)() = nullptr;
+    // One main-thread step of the generation.
+    void (*update)(bool skipAnimation) = nullptr;
+    // On the loading thread, as an asset or scene load starts.
+    void (*loadStarted)() = nullptr;
+};
+// Set at module start-up, before any load runs.
+void SetLoadGenerationHooks(const LoadGenerationHooks& hooks);
 
 // Queues asynchronous loads. One loading thread ("TavixPreload") performs them one at a time,
 // highest priority first (earliest queued on ties); the main thread integrates them in the order they
@@ -105,6 +120,8 @@ public:
 private:
     static void* LoadingThreadMain(void* self);
     void PerformNext();
+    // Runs the generation's steps until it is idle.
+    void WaitForGeneration(int flags);
     PreloadManagerOperation* TakeNext();
 
     Thread m_Thread;

@@ -114,10 +114,15 @@ public:
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* buffer);
 
-    // The load counter: raised by each asset or scene load operation's start.
-    std::atomic<int32_t> loadCounter{0};
+    // The load counter: raised by each asset or scene load operation's start, on the loading thread;
+    // a new material stamps itself with it.
+    void RaiseLoadCounter() { m_LoadCounter.store(m_LoadCounter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    int32_t GetLoadCounter() const { return m_LoadCounter.load(std::memory_order_relaxed); }
+
 
 private:
+    std::atomic<int32_t> m_LoadCounter{0};
+
     struct TextureInputRequest
     {
         int32_t materialID = 0;

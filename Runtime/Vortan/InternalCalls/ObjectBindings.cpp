@@ -15,6 +15,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
@@ -211,13 +212,17 @@ ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
     if (resources == nullptr || wanted == nullptr)
         return nullptr;
     const ResourceManager::Range range = resources->GetEntriesForPath(ScriptingStringToUtf8(path));
-    for (auto entry = range.first; entry != range.second; ++entry)
+    ScriptingObject* found = nullptr;
+    for (auto entry = range.first; entry != range.second && found == nullptr; ++entry)
     {
         ScriptingObject* wrapper = GetScriptingObjectForNative(entry->second);
         if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), wanted))
-            return wrapper;
+            found = wrapper;
     }
-    return nullptr;
+    // A loaded procedural material hands back its outputs already generated.
+    if (SubstanceSystem* procedural = GetSubstanceSystem())
+        procedural->WaitForAll();
+    return found;
 }
 
 ScriptingObject* GetBuiltinResourceImpl(ScriptingSystemType* type, ScriptingString* path)

@@ -48,6 +48,7 @@ public:
     void SetAllowSceneActivation(bool allow) override { m_AllowActivation = allow; }
     bool WantsImmediateCompletion() override { return m_Immediate; }
     bool MayOverlapIntegration() override { return m_Overlap; }
+    bool WaitsForGeneration() const override { return m_WaitsForGeneration; }
 
     Journal& m_Journal;
     std::string m_Name;
@@ -56,6 +57,7 @@ public:
     bool m_AllowActivation = true;
     bool m_Immediate = false;
     bool m_Overlap = true;
+    bool m_WaitsForGeneration = false;
 };
 
 struct CallbackLog
@@ -236,6 +238,78 @@ TEST_F(PreloadManagerTest, ANonOverlappingOperationKeepsTheLoadingThreadWaitingF
     blocking->SetAllowSceneActivation(true);
     EXPECT_TRUE(RunFramesUntilDone(next));
     EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"blocking.integrate", "next.perform", "next.integrate"}));
+}
+
+namespace
+{
+// Generation that stays busy for a number of main-thread steps.
+struct FakeGeneration
+{
+    static inline std::atomic<int> stepsLeft{0};
+    static inline std::atomic<int> loadsStarted{0};
+    static inline std::vector<bool> skipFlags;
+    static inline Journal* journal = nullptr;
+    static bool IsBusy() { return stepsLeft.load() > 0; }
+    static void Update(bool skipAnimation)
+    {
+        skipFlags.push_back(skipAnimation);
+        journal->Add("generation.update");
+        stepsLeft.fetch_sub(1);
+    }
+    static void LoadStarted() { loadsStarted.fetch_add(1); }
+};
+
+void RecordCompletion(Object*, void* journal)
+{
+    static_cast<Journal*>(journal)->Add(FakeGeneration::IsBusy() ? "complete.busy" : "complete.idle");
+}
+} // namespace
+
+TEST_F(PreloadManagerTest, ALoadCompletesOnlyOnceTheGenerationItStartedIsIdle)
+{
+    FakeGeneration::stepsLeft = 0;
+    FakeGeneration::loadsStarted = 0;
+    FakeGeneration::skipFlags.clear();
+    FakeGeneration::journal = &m_Journal;
+    LoadGenerationHooks hooks;
+    hooks.isBusy = &FakeGeneration::IsBusy;
+    hooks.update = &FakeGeneration::Update;
+    hooks.loadStarted = &FakeGeneration::LoadStarted;
+    SetLoadGenerationHooks(hooks);
+
+    // Other operations neither count as loads nor wait.
+    RecordingOperation* plain = Make("plain", 0);
+    FakeGeneration::stepsLeft = 3;
+    m_Manager.AddToQueue(plain);
+    ASSERT_TRUE(RunFramesUntilDone(plain));
+    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 0);
+    EXPECT_EQ(FakeGeneration::stepsLeft.load(), 3);
+    m_Journal.Take();
+
+    RecordingOperation* load = Make("load", 0);
+    load->m_WaitsForGeneration = true;
+    load->SetCompletionCallback(RecordCompletion, nullptr, &m_Journal, nullptr);
+    m_Manager.AddToQueue(load);
+    ASSERT_TRUE(RunFramesUntilDone(load));
+    SetLoadGenerationHooks(LoadGenerationHooks());
+
+    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 1);
+    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"load.perform", "load.integrate", "generation.update", "generation.update",
+                                                          "generation.update", "complete.idle"}));
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{false, false, false})) << "a plain frame step animates";
+
+    // While everything is being completed the step passes its flag on: animation is skipped.
+    RecordingOperation* completed = Make("completed", 0);
+    completed->m_WaitsForGeneration = true;
+    FakeGeneration::skipFlags.clear();
+    FakeGeneration::stepsLeft = 1;
+    SetLoadGenerationHooks(hooks);
+    m_Manager.AddToQueue(completed);
+    m_Manager.CompleteAll();
+    SetLoadGenerationHooks(LoadGenerationHooks());
+    EXPECT_TRUE(completed->IsDone());
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{true}));
+    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 2);
 }
 
 TEST(PreloadManager, BudgetFollowsTheBackgroundLoadingPriority)
