@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/FileSystem/Compression/Lz4Codec.h"
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/FileSystem/Files/FileQueries.h"
@@ -83,8 +84,10 @@ bool ReadOutput(const core::string& path, SubstanceResultMap& results, const Sub
     texture.height = height;
     texture.kitFormat = header[kDescriptionOffset + 4];
     texture.mipCount = header[kDescriptionOffset + 6];
-    // A block that does not decompress to exactly the description's pixels is corrupt.
-    if (DescribedBytes(texture) != uncompressedSize)
+    // No output is larger than the kit makes, so a bigger description is corrupt, never allocated; a
+    // block that does not decompress to exactly the description's pixels is corrupt too.
+    constexpr int kMaxEdge = 1 << ProcKit::kMaxOutputSizeLog2;
+    if (texture.width > kMaxEdge || texture.height > kMaxEdge || DescribedBytes(texture) != uncompressedSize)
         return false;
     std::vector<uint8_t> compressed(compressedSize);
     if (!ReadFileRange(path, compressed.data(), kHeaderBytes, compressedSize))

@@ -365,6 +365,16 @@ TEST_F(ProceduralCacheTest, CorruptCacheFilesAreDeletedAndTheirOutputsComputed)
              out.seekp(16);
              out.write(reinterpret_cast<const char*>(&wrong), 4);
          }},
+        {"an edge wider than the kit makes, with the size it implies",
+         [](const std::filesystem::path& file) {
+             const uint16_t width = 8192;
+             const uint32_t implied = 8192u * (1u << kSizeLog2) * 4u;
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(4);
+             out.write(reinterpret_cast<const char*>(&width), 2);
+             out.seekp(16);
+             out.write(reinterpret_cast<const char*>(&implied), 4);
+         }},
         {"a block that does not decode",
          [](const std::filesystem::path& file) {
              // Every byte of the block a literal-length run that never ends.
