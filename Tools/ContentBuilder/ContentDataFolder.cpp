@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,9 +22,10 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -50,6 +52,7 @@
 #include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentImages.h"
 #include "Tools/ContentBuilder/ContentProcedural.h"
+#include "Tools/ContentBuilder/ContentGIData.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
@@ -789,6 +792,45 @@ private:
         return true;
     }
 
+    // A scene's realtime GI data lies in "GI/<scene name>" beside the scene's build path, loose in
+    // either form: the runtime reads it by file. A rebuilt scene's old data goes first so no stale
+    // system lingers.
+    bool WriteGIData(const std::string& outFolder, std::string& error) const
+    {
+        const BuildSettings* build = nullptr;
+        for (const SourceFile& file : m_Files)
+        {
+            for (const SourceObject& source : file.objects)
+            {
+                if (auto* settings = DynamicObjectCast<BuildSettings>(source.object))
+                    build = settings;
+            }
+        }
+        for (const SourceFile& file : m_Files)
+        {
+            const JsonValue* gi = file.reader->GetMember("gi");
+            if (gi == nullptr)
+                continue;
+            int level = -1;
+            if (std::sscanf(file.name.c_str(), "level%d", &level) != 1 || "level" + std::to_string(level) != file.name || build == nullptr ||
+                level < 0 || static_cast<size_t>(level) >= build->scenes.size())
+            {
+                error = file.name + ".json: \"gi\" belongs to a scene the build settings list (levelN)";
+                return false;
+            }
+            const std::filesystem::path scene(build->scenes[static_cast<size_t>(level)].c_str());
+            const std::string folder = (std::filesystem::path(outFolder) / scene.parent_path() / "GI" / scene.stem()).string();
+            std::error_code code;
+            std::filesystem::remove_all(folder, code);
+            if (!WriteContentGIData(*gi, folder, error))
+            {
+                error = file.name + ".json \"gi\": " + error;
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool Write(const std::string& outFolder, bool loose, std::string& error)
     {
         std::error_code code;
@@ -810,7 +852,7 @@ private:
             }
             written.emplace_back(file.name, std::move(bytes));
         }
-        if (!WriteContentInfoDictionary(FindPlayerSettings(), outFolder, error))
+        if (!WriteContentInfoDictionary(FindPlayerSettings(), outFolder, error) || !WriteGIData(outFolder, error))
             return false;
         // One form only: stale files of the other would shadow or duplicate the fresh ones.
         for (const auto& [name, bytes] : written)

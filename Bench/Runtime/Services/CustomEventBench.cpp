@@ -12,12 +12,13 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Platform/Shell/UserDefaults.h"
 #include "Runtime/FileSystem/DataFolders.h"
 #include "Runtime/FileSystem/Files/FolderContents.h"
 #include "Runtime/FileSystem/Files/PathOperations.h"
 #include "Runtime/Foundation/Threads/MainThreadCallQueue.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
@@ -38,7 +39,6 @@ using namespace TavixEngine;
 namespace
 {
 constexpr int kEvents = 10000;
-constexpr int kCloudWebServicesManagerClassID = 301;
 constexpr auto kBound = std::chrono::seconds(60);
 constexpr const char* kDeliveryConfig =
     R"({"connect":{"session":{"grouping":{"max_continuous_request":0,"max_num_in_group":100}}}})";
@@ -64,7 +64,7 @@ void Fill(Analytics::UserCustomEvent& event, int i)
 // The engine classes the managers need, registered once for the whole bench run.
 void EnsureEngineClasses()
 {
-    if (GetTypeRegistry().TypeRecordForClassID(kCloudWebServicesManagerClassID) != nullptr)
+    if (GetTypeRegistry().TypeRecordForClassID(ClassID::kCloudWebServicesManager) != nullptr)
         return;
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Bench/Common/BenchGLESDevice.h"
-#include "Runtime/Materials/FastPropertyName.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"

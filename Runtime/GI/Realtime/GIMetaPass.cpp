@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/Shader.h"
@@ -14,9 +14,9 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 
 namespace

@@ -20,7 +20,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 #include "Runtime/Textures/ImageView.h"
 
 namespace

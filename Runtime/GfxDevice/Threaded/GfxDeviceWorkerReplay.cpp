@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // One command of the stream on the back-end: the payload is read with the same Transfer the client
 // wrote it with, client objects become the back-end objects they hold, and the worker publishes its

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "Runtime/GI/Realtime/GIMetaPass.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/Materials/DisplayListPatchValues.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Materials/FastPropertyName.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/StreamReader.h"

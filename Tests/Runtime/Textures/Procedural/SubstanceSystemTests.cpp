@@ -14,7 +14,7 @@
 
 #include "Platform/ProceduralKit/ProcKitEngine.h"
 #include "Platform/ProceduralKit/ProcKitPackage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
