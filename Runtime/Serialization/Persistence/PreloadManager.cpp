@@ -17,7 +17,6 @@ UnloadUnusedAssetsOperation::CollectFunction g_CollectUnusedAssets = nullptr;
 constexpr uint32_t kLoadingThreadStackSize = 0x20000;
 constexpr size_t kLoadingThreadTempAllocatorSize = 0x40000;
 constexpr double kCompleteAllPollSeconds = 0.001;
-constexpr double kGenerationPollSeconds = 0.001;
 LoadGenerationHooks g_GenerationHooks;
 
 uint64_t NowTicks()
@@ -39,6 +38,17 @@ int64_t TicksToWholeMs(uint64_t ticks)
 void SetLoadGenerationHooks(const LoadGenerationHooks& hooks)
 {
     g_GenerationHooks = hooks;
+}
+
+bool IsLoadGenerationBusy()
+{
+    return g_GenerationHooks.isBusy != nullptr && g_GenerationHooks.isBusy();
+}
+
+void NoteLoadStarted()
+{
+    if (g_GenerationHooks.loadStarted != nullptr)
+        g_GenerationHooks.loadStarted();
 }
 
 PreloadManager::PreloadManager()
@@ -133,8 +143,6 @@ void PreloadManager::PerformNext()
     PreloadManagerOperation* operation = TakeNext();
     if (operation == nullptr)
         return;
-    if (operation->WaitsForGeneration() && g_GenerationHooks.loadStarted != nullptr)
-        g_GenerationHooks.loadStarted();
     operation->m_PerformStart = NowTicks();
     operation->Perform();
     operation->m_PerformTicks = NowTicks() - operation->m_PerformStart;
@@ -148,6 +156,9 @@ void PreloadManager::PerformNext()
 bool PreloadManager::StepOnce(int flags, int timeLimitMs)
 {
     StartLoadingThread(flags & kStepStopping);
+    // The generation loads wait for advances with every step, whether or not an operation integrates.
+    if (g_GenerationHooks.update != nullptr && IsLoadGenerationBusy())
+        g_GenerationHooks.update((flags & kStepStopping) != 0);
 
     PreloadManagerOperation* operation;
     {
@@ -174,8 +185,6 @@ bool PreloadManager::StepOnce(int flags, int timeLimitMs)
     operation->IntegrateMainThread();
     if (!operation->MayOverlapIntegration())
         m_IntegrationDone.Signal();
-    if (operation->WaitsForGeneration())
-        WaitForGeneration(flags);
     const uint64_t now = NowTicks();
     operation->ReportTimings(TicksToMs(operation->m_PerformTicks), TicksToMs(now - mainStart), TicksToMs(operation->m_IntegrationTicks),
                              TicksToMs(now - operation->m_PerformStart));
@@ -183,17 +192,6 @@ bool PreloadManager::StepOnce(int flags, int timeLimitMs)
     operation->InvokeCompletionCallback();
     operation->Release();
     return true;
-}
-
-void PreloadManager::WaitForGeneration(int flags)
-{
-    if (g_GenerationHooks.isBusy == nullptr || g_GenerationHooks.update == nullptr)
-        return;
-    while (g_GenerationHooks.isBusy())
-    {
-        g_GenerationHooks.update(flags != 0);
-        ThreadSleep(kGenerationPollSeconds);
-    }
 }
 
 void PreloadManager::UpdatePreloading()

@@ -37,9 +37,6 @@ public:
     // False keeps the loading thread waiting until IntegrateMainThread has run.
     virtual bool MayOverlapIntegration() { return true; }
     virtual core::string GetDebugName() { return core::string(); }
-    // Asset and scene loads: they count themselves as they start and complete only once the
-    // generation their objects asked for is done.
-    virtual bool WaitsForGeneration() const { return false; }
 
     int32_t GetState() const { return m_State.load(std::memory_order_acquire); }
     void SetProgress(float progress) { m_Progress.store(progress, std::memory_order_relaxed); }
@@ -62,14 +59,19 @@ private:
 // Generated content that loads wait for (procedural outputs), owned by a module above this layer.
 struct LoadGenerationHooks
 {
+    // True while generation is queued or running.
     bool (*isBusy)() = nullptr;
-    // One main-thread step of the generation.
+    // One main-thread step of the generation: delivers finished results, starts queued work.
     void (*update)(bool skipAnimation) = nullptr;
     // On the loading thread, as an asset or scene load starts.
     void (*loadStarted)() = nullptr;
 };
 // Set at module start-up, before any load runs.
 void SetLoadGenerationHooks(const LoadGenerationHooks& hooks);
+// False without installed generation.
+bool IsLoadGenerationBusy();
+// Asset and scene loads call this as their background part starts.
+void NoteLoadStarted();
 
 // Queues asynchronous loads. One loading thread ("TavixPreload") performs them one at a time,
 // highest priority first (earliest queued on ties); the main thread integrates them in the order they
@@ -120,8 +122,6 @@ public:
 private:
     static void* LoadingThreadMain(void* self);
     void PerformNext();
-    // Runs the generation's steps until it is idle.
-    void WaitForGeneration(int flags);
     PreloadManagerOperation* TakeNext();
 
     Thread m_Thread;

@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 
 namespace
@@ -48,7 +49,6 @@ public:
     void SetAllowSceneActivation(bool allow) override { m_AllowActivation = allow; }
     bool WantsImmediateCompletion() override { return m_Immediate; }
     bool MayOverlapIntegration() override { return m_Overlap; }
-    bool WaitsForGeneration() const override { return m_WaitsForGeneration; }
 
     Journal& m_Journal;
     std::string m_Name;
@@ -57,7 +57,6 @@ public:
     bool m_AllowActivation = true;
     bool m_Immediate = false;
     bool m_Overlap = true;
-    bool m_WaitsForGeneration = false;
 };
 
 struct CallbackLog
@@ -248,15 +247,24 @@ struct FakeGeneration
     static inline std::atomic<int> stepsLeft{0};
     static inline std::atomic<int> loadsStarted{0};
     static inline std::vector<bool> skipFlags;
-    static inline Journal* journal = nullptr;
     static bool IsBusy() { return stepsLeft.load() > 0; }
     static void Update(bool skipAnimation)
     {
         skipFlags.push_back(skipAnimation);
-        journal->Add("generation.update");
         stepsLeft.fetch_sub(1);
     }
     static void LoadStarted() { loadsStarted.fetch_add(1); }
+    static void Install(int steps)
+    {
+        stepsLeft = steps;
+        loadsStarted = 0;
+        skipFlags.clear();
+        LoadGenerationHooks hooks;
+        hooks.isBusy = &IsBusy;
+        hooks.update = &Update;
+        hooks.loadStarted = &LoadStarted;
+        SetLoadGenerationHooks(hooks);
+    }
 };
 
 void RecordCompletion(Object*, void* journal)
@@ -265,51 +273,47 @@ void RecordCompletion(Object*, void* journal)
 }
 } // namespace
 
-TEST_F(PreloadManagerTest, ALoadCompletesOnlyOnceTheGenerationItStartedIsIdle)
+// An asset load counts itself as it starts and completes only once generation is idle; every step
+// of the manager advances the generation meanwhile, passing on whether the manager is stopping.
+TEST_F(PreloadManagerTest, ALoadCompletesOnlyOnceGenerationIsIdle)
 {
-    FakeGeneration::stepsLeft = 0;
-    FakeGeneration::loadsStarted = 0;
-    FakeGeneration::skipFlags.clear();
-    FakeGeneration::journal = &m_Journal;
-    LoadGenerationHooks hooks;
-    hooks.isBusy = &FakeGeneration::IsBusy;
-    hooks.update = &FakeGeneration::Update;
-    hooks.loadStarted = &FakeGeneration::LoadStarted;
-    SetLoadGenerationHooks(hooks);
-
+    FakeGeneration::Install(3);
     // Other operations neither count as loads nor wait.
     RecordingOperation* plain = Make("plain", 0);
-    FakeGeneration::stepsLeft = 3;
     m_Manager.AddToQueue(plain);
-    ASSERT_TRUE(RunFramesUntilDone(plain));
+    m_Manager.CompleteAll();
+    EXPECT_TRUE(plain->IsDone());
     EXPECT_EQ(FakeGeneration::loadsStarted.load(), 0);
-    EXPECT_EQ(FakeGeneration::stepsLeft.load(), 3);
     m_Journal.Take();
 
-    RecordingOperation* load = Make("load", 0);
-    load->m_WaitsForGeneration = true;
+    FakeGeneration::Install(3);
+    LoadOperation* load = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
     load->SetCompletionCallback(RecordCompletion, nullptr, &m_Journal, nullptr);
     m_Manager.AddToQueue(load);
-    ASSERT_TRUE(RunFramesUntilDone(load));
-    SetLoadGenerationHooks(LoadGenerationHooks());
-
+    const bool done = RunFramesUntilDone(load);
+    load->Release();
+    ASSERT_TRUE(done);
     EXPECT_EQ(FakeGeneration::loadsStarted.load(), 1);
-    EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"load.perform", "load.integrate", "generation.update", "generation.update",
-                                                          "generation.update", "complete.idle"}));
-    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{false, false, false})) << "a plain frame step animates";
+    EXPECT_EQ(m_Journal.Take(), std::vector<std::string>{"complete.idle"});
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{false, false, false})) << "a frame's step animates";
 
-    // While everything is being completed the step passes its flag on: animation is skipped.
-    RecordingOperation* completed = Make("completed", 0);
-    completed->m_WaitsForGeneration = true;
+    // A stopping manager integrates what it holds, its steps skipping animation.
+    FakeGeneration::Install(1 << 20);
+    LoadOperation* held = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
+    m_Manager.AddToQueue(held);
+    for (int i = 0; i < 5000 && held->GetState() != PreloadManagerOperation::kPerformed; ++i)
+    {
+        m_Manager.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_EQ(held->GetState(), PreloadManagerOperation::kPerformed);
+    FakeGeneration::stepsLeft = 2;
     FakeGeneration::skipFlags.clear();
-    FakeGeneration::stepsLeft = 1;
-    SetLoadGenerationHooks(hooks);
-    m_Manager.AddToQueue(completed);
-    m_Manager.CompleteAll();
+    m_Manager.Stop();
     SetLoadGenerationHooks(LoadGenerationHooks());
-    EXPECT_TRUE(completed->IsDone());
-    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{true}));
-    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 2);
+    EXPECT_TRUE(held->IsDone());
+    held->Release();
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{true, true}));
 }
 
 TEST(PreloadManager, BudgetFollowsTheBackgroundLoadingPriority)
