@@ -404,8 +404,8 @@ void SubstanceSystem::UploadResults()
 
 void SubstanceSystem::ServeTextureInputRequest()
 {
-    int32_t requested = 1;
-    if (!m_TextureRequest.requested.compare_exchange_strong(requested, 0))
+    int32_t requested = kTextureRequestAsked;
+    if (!m_TextureRequest.requested.compare_exchange_strong(requested, kTextureRequestServing))
         return;
     OwnedImage& destination = *m_TextureRequest.destination;
     const auto* texture = DynamicObjectCast<Texture>(InstanceIDToObject(m_TextureRequest.textureID));
@@ -456,6 +456,7 @@ void SubstanceSystem::ServeTextureInputRequest()
     }
     else
         destination.FlipVertically();
+    m_TextureRequest.requested.store(kTextureRequestNone);
     m_MainThreadDone.Signal();
 }
 
@@ -850,8 +851,8 @@ void SubstanceSystem::PrepareImageInputs(ProceduralMaterialData& item, std::vect
         m_TextureRequest.materialID = item.instanceID;
         m_TextureRequest.textureID = input.textureInstanceID;
         m_TextureRequest.destination = images.back().get();
-        m_TextureRequest.requested.store(1);
-        while (m_TextureRequest.requested.load() != 0 && !m_Quit.load())
+        m_TextureRequest.requested.store(kTextureRequestAsked);
+        while (m_TextureRequest.requested.load() != kTextureRequestNone && !m_Quit.load())
             m_MainThreadDone.WaitFor(kWaitSleepSeconds);
     }
 }

@@ -110,6 +110,8 @@ public:
     int32_t GetLinkCount() const { return m_LinkCount.load(); }
     // Kit computations run since the start.
     int32_t GetComputeCount() const { return m_ComputeCount.load(); }
+    // From the hand-over of a list of commands until the worker has handled all of it.
+    bool IsWorkerBusy() const { return m_WorkerBusy.load() != 0; }
 
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* buffer);
@@ -119,10 +121,15 @@ public:
     void RaiseLoadCounter() { m_LoadCounter.store(m_LoadCounter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     int32_t GetLoadCounter() const { return m_LoadCounter.load(std::memory_order_relaxed); }
 
-
 private:
-    std::atomic<int32_t> m_LoadCounter{0};
-
+    // A texture-input request: asked by the worker, served by the main thread, done again once the
+    // destination is filled (the worker reads it only then).
+    enum TextureRequestState : int32_t
+    {
+        kTextureRequestNone = 0,
+        kTextureRequestAsked = 1,
+        kTextureRequestServing = 2,
+    };
     struct TextureInputRequest
     {
         int32_t materialID = 0;
@@ -161,6 +168,7 @@ private:
     Semaphore m_MainThreadDone;
     Thread m_Worker;
     std::atomic<bool> m_Quit{false};
+    std::atomic<int32_t> m_LoadCounter{0};
     std::atomic<int32_t> m_Outstanding{0};
     std::atomic<int32_t> m_WorkerBusy{0};
     std::vector<SubstanceCommand> m_Pending;
