@@ -204,21 +204,27 @@ ScriptingObject* FindImpl(ScriptingString* name)
 }
 
 // --- Resources ---------------------------------------------------------------------------------------
-ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
+// The first asset of the wanted class stored under the path, or null.
+ScriptingObject* FindResource(ScriptingString* path, ScriptingSystemType* type)
 {
-    RaiseNullExceptionIfNull(type);
     const ResourceManager* resources = GetResourceManager();
     ScriptingClass* wanted = ScriptingClassFromSystemType(type);
     if (resources == nullptr || wanted == nullptr)
         return nullptr;
     const ResourceManager::Range range = resources->GetEntriesForPath(ScriptingStringToUtf8(path));
-    ScriptingObject* found = nullptr;
-    for (auto entry = range.first; entry != range.second && found == nullptr; ++entry)
+    for (auto entry = range.first; entry != range.second; ++entry)
     {
         ScriptingObject* wrapper = GetScriptingObjectForNative(entry->second);
         if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), wanted))
-            found = wrapper;
+            return wrapper;
     }
+    return nullptr;
+}
+
+ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
+{
+    RaiseNullExceptionIfNull(type);
+    ScriptingObject* found = FindResource(path, type);
     // A loaded procedural material hands back its outputs already generated.
     if (SubstanceSystem* procedural = GetSubstanceSystem())
         procedural->WaitForAll();

@@ -278,6 +278,21 @@ TEST_F(SubstanceSystemTest, AMalformedPackageBreaksTheMaterialWithAnError)
     EXPECT_EQ(stone.normal->GetGenerationState(), ProceduralTexture::kPlaceholderUploaded);
 }
 
+// Each asset or scene load raises the counter as it starts; a material records it when made, and
+// records 0 while no system runs.
+TEST_F(SubstanceSystemTest, ANewMaterialRecordsTheLoadCounter)
+{
+    const int32_t before = System().GetLoadCounter();
+    System().RaiseLoadCounter();
+    System().RaiseLoadCounter();
+    ObjectHolder<ProceduralMaterial> made;
+    EXPECT_EQ(made->GetLoadStamp(), before + 2);
+    StopSubstanceSystem();
+    ObjectHolder<ProceduralMaterial> alone;
+    EXPECT_EQ(alone->GetLoadStamp(), 0);
+    StartSubstanceSystem(0);
+}
+
 namespace
 {
 // Frames the worker until it has handled what it was handed.
