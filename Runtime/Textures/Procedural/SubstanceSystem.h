@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
@@ -102,14 +103,17 @@ public:
     bool QueueLink(ProceduralMaterial& material);
     // The game time animated materials follow (the time manager's); none: no animation.
     void SetAnimationClock(float (*clock)()) { m_AnimationTime = clock; }
-    // Forgets a linked graph's handle that is being released.
-    void RemoveHandle(SubstanceLinkedData& linked);
+    // The last reference of a linked graph is gone: forgets its handle and releases it, on the
+    // worker after its current list when the main thread releases it while the worker is busy.
+    void ReleaseHandle(SubstanceLinkedData& linked);
     void AddAnimated(int32_t materialID);
     void RemoveAnimated(int32_t materialID);
     // Kit engine handles linked since the start, for tests and figures.
     int32_t GetLinkCount() const { return m_LinkCount.load(); }
     // Kit computations run since the start.
     int32_t GetComputeCount() const { return m_ComputeCount.load(); }
+    // Kit engine handles released since the start.
+    int32_t GetReleasedHandleCount() const { return m_ReleasedHandles.load(); }
     // From the hand-over of a list of commands until the worker has handled all of it.
     bool IsWorkerBusy() const { return m_WorkerBusy.load() != 0; }
 
@@ -179,6 +183,7 @@ private:
     std::atomic<int32_t> m_LinkRequests{0};
     std::atomic<int32_t> m_LinkCount{0};
     std::atomic<int32_t> m_ComputeCount{0};
+    std::atomic<int32_t> m_ReleasedHandles{0};
     std::atomic<int32_t> m_LinkedSinceCheck{0};
     std::vector<ProceduralMaterialData*> m_LinkList;
     // The worker's current computation: output UID -> record index, and its results.
@@ -191,10 +196,13 @@ private:
     std::atomic<int32_t> m_GenerationEnabled{0};
     TextureInputRequest m_TextureRequest;
     std::vector<int32_t> m_Animated;
+    // Held while the worker moves the budget between handles and while a handle is forgotten, so a
+    // released record is never the previous holder the worker is still idling.
+    Mutex m_HandleLock;
     std::atomic<SubstanceLinkedData*> m_BudgetHolder{nullptr};
     bool m_Waiting = false;
     float (*m_AnimationTime)() = nullptr;
-    std::map<ProcKit::Engine*, std::set<int32_t>> m_HandleMaterials;
+    std::map<ProcKit::Engine*, std::set<int32_t>> m_HandleMaterials; // under m_HandleLock
 };
 
 // The system, or null when the procedural module is not running (every caller then skips).

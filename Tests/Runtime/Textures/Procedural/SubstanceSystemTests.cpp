@@ -347,13 +347,15 @@ namespace
 {
 constexpr uint32_t kStampUid = 9;
 
-// One output showing the "pattern" image input as it reaches the kit.
-std::vector<uint8_t> StampPackage()
+// One output showing the "pattern" image input as it reaches the kit; further image inputs, which
+// no node reads, only make the worker ask for more pixels.
+std::vector<uint8_t> StampPackage(int imageInputs = 1)
 {
     ProcKit::Graph graph;
     graph.name = "stamp";
-    graph.inputs = {ProcKit::InputDesc{1, ProcKit::kInputInteger2, false, "$outputsize", {kSizeLog2, kSizeLog2, 0, 0}},
-                    ProcKit::InputDesc{4, ProcKit::kInputImage, false, "pattern", {0, 0, 0, 0}}};
+    graph.inputs = {ProcKit::InputDesc{1, ProcKit::kInputInteger2, false, "$outputsize", {kSizeLog2, kSizeLog2, 0, 0}}};
+    for (int i = 0; i < imageInputs; ++i)
+        graph.inputs.push_back(ProcKit::InputDesc{static_cast<uint32_t>(4 + i), ProcKit::kInputImage, false, i == 0 ? "pattern" : "extra" + std::to_string(i), {0, 0, 0, 0}});
     graph.nodes = {MakeNode(ProcKit::NodeKind::ImageInput, {1})};
     ProcKit::Output output;
     output.uid = kStampUid;
@@ -367,6 +369,40 @@ std::vector<uint8_t> StampPackage()
     package.graphs = {graph};
     return ProcKit::WritePackage(package);
 }
+
+// A material of the stamp graph whose image inputs all show one texture.
+struct StampMaterial
+{
+    ObjectHolder<ProceduralMaterial> material;
+    ObjectHolder<ProceduralTexture> output;
+
+    StampMaterial(SubstanceArchive& package, Texture2D& source, int imageInputs = 1)
+    {
+        material->SetName("Stamp");
+        material->SetPrototypeName("stamp");
+        material->SetLoadingBehavior(kProceduralGenerate);
+        output->GetRecord().textureUID = (static_cast<uint64_t>(kStampUid) << 32) | kStampUid;
+        output->GetRecord().format = ProceduralTexture::kFormatRaw;
+        output->GetRecord().alphaSourceIsGrayscale = false;
+        output->GetRecord().mipmaps = 1;
+        output->SetMaterial(material.object);
+        material->GetInputs() = {MakeInput("$outputsize", kSubstanceInputInteger2, kSizeLog2, 1, {kStampUid})};
+        for (int i = 0; i < imageInputs; ++i)
+        {
+            SubstanceInput image = MakeInput(i == 0 ? "pattern" : ("extra" + std::to_string(i)).c_str(), kSubstanceInputImage, 0,
+                                             static_cast<uint32_t>(4 + i), {kStampUid});
+            image.value.texture = PPtr<Texture2D>(&source);
+            material->GetInputs().push_back(image);
+        }
+        material->SetPackage(&package);
+        material->SetTextures({PPtr<ProceduralTexture>(output.object)});
+    }
+    void Load()
+    {
+        output->OnAfterLoad(kAfterLoadFromFile);
+        material->OnAfterLoad(kAfterLoadFromFile);
+    }
+};
 
 // The 2 x 2 source texture, first row first, and what the kit must see of each of its pixels.
 struct TextureInputCase
@@ -407,27 +443,12 @@ TEST_F(SubstanceSystemTest, TextureInputsAreReadOnTheMainThreadForTheWorker)
         source->Apply(false, !c.readable);
         ASSERT_EQ(source->GetCPUData() == nullptr, !c.readable);
 
-        ObjectHolder<ProceduralMaterial> material;
-        ObjectHolder<ProceduralTexture> output;
-        material->SetName("Stamp");
-        material->SetPrototypeName("stamp");
-        material->SetLoadingBehavior(kProceduralGenerate);
-        output->GetRecord().textureUID = (static_cast<uint64_t>(kStampUid) << 32) | kStampUid;
-        output->GetRecord().format = ProceduralTexture::kFormatRaw;
-        output->GetRecord().alphaSourceIsGrayscale = false;
-        output->GetRecord().mipmaps = 1;
-        output->SetMaterial(material.object);
-        SubstanceInput pattern = MakeInput("pattern", kSubstanceInputImage, 0, 4, {kStampUid});
-        pattern.value.texture = PPtr<Texture2D>(source.object);
-        material->GetInputs() = {MakeInput("$outputsize", kSubstanceInputInteger2, kSizeLog2, 1, {kStampUid}), pattern};
-        material->SetPackage(package);
-        material->SetTextures({PPtr<ProceduralTexture>(output.object)});
+        StampMaterial stamp(*package, *source);
         LogCapture log;
-        output->OnAfterLoad(kAfterLoadFromFile);
-        material->OnAfterLoad(kAfterLoadFromFile);
+        stamp.Load();
         System().WaitForAll();
 
-        const RecordingTextureBridge::Upload* upload = LastUpload(bridge, *output);
+        const RecordingTextureBridge::Upload* upload = LastUpload(bridge, *stamp.output);
         ASSERT_NE(upload, nullptr);
         const int size = 1 << kSizeLog2;
         ASSERT_EQ(upload->pixels.size(), static_cast<size_t>(size * size * 4));
@@ -446,6 +467,43 @@ TEST_F(SubstanceSystemTest, TextureInputsAreReadOnTheMainThreadForTheWorker)
         else
             EXPECT_EQ(log.CountContaining("ProceduralMaterial(Stamp)"), 0u);
     }
+}
+
+// A material's graph released on the main thread while the worker works is released by the worker
+// after its list, never under a computation; at other times at once.
+TEST_F(SubstanceSystemTest, AHandleReleasedWhileTheWorkerIsBusyIsReleasedByTheWorkerAfterItsList)
+{
+    auto stone = std::make_unique<StoneMaterial>(*package, 1);
+    stone->Load();
+    System().WaitForAll();
+    ASSERT_NE(stone->material->GetData().linkedData, nullptr);
+
+    ObjectHolder<SubstanceArchive> stampPackage;
+    const std::vector<uint8_t> bytes = StampPackage(2);
+    stampPackage->GetPackageData()->packageBytes.assign(bytes.data(), bytes.data() + bytes.size());
+    ObjectHolder<Texture2D> source;
+    ASSERT_TRUE(source->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    StampMaterial stamp(*stampPackage, *source, 2);
+    stamp.Load();
+    System().Update(false); // the link
+    ASSERT_TRUE(WaitForWorker(System()));
+    // The generation: the worker asks for two inputs' pixels, one per Update, so it stays busy at
+    // least until the next one.
+    System().Update(false);
+    ASSERT_TRUE(System().IsWorkerBusy());
+    const int32_t released = System().GetReleasedHandleCount();
+    stone.reset();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released) << "deferred";
+    System().WaitForAll();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released + 1);
+    EXPECT_EQ(stamp.output->GetGenerationState(), ProceduralTexture::kComputedUploaded);
+
+    // An idle worker: at once.
+    StoneMaterial again(*package, 2);
+    again.Load();
+    System().WaitForAll();
+    again.Destroy();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released + 2);
 }
 
 namespace
