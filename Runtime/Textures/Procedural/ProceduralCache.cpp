@@ -6,10 +6,13 @@
 
 #include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/FileSystem/Compression/Lz4Codec.h"
+#include "Runtime/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileSystem/Files/File.h"
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/FileSystem/Files/PathOperations.h"
 #include "Runtime/FileSystem/Files/PathText.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -68,9 +71,12 @@ core::string GetFolderPath(const ProceduralMaterialData& item, bool create)
 
 bool ReadOutput(const core::string& path, SubstanceResultMap& results, const SubstanceTextureRecord& record)
 {
-    const uint64_t length = GetFileSize(path);
+    File file;
+    if (!file.Open(path, kFileOpenModeRead, 0))
+        return false;
+    const uint64_t length = file.GetFileLength();
     uint8_t header[kHeaderBytes];
-    if (length < kHeaderBytes || !ReadFileRange(path, header, 0, kHeaderBytes))
+    if (length < kHeaderBytes || file.ReadAt(0, header, kHeaderBytes) != kHeaderBytes)
         return false;
     const uint32_t compressedSize = GetU32(header + kCompressedSizeOffset);
     const uint32_t uncompressedSize = GetU32(header + kUncompressedSizeOffset);
@@ -89,8 +95,8 @@ bool ReadOutput(const core::string& path, SubstanceResultMap& results, const Sub
     constexpr int kMaxEdge = 1 << ProcKit::kMaxOutputSizeLog2;
     if (texture.width > kMaxEdge || texture.height > kMaxEdge || DescribedBytes(texture) != uncompressedSize)
         return false;
-    std::vector<uint8_t> compressed(compressedSize);
-    if (!ReadFileRange(path, compressed.data(), kHeaderBytes, compressedSize))
+    dynamic_array<uint8_t> compressed(compressedSize, MemoryLabel::TempAlloc);
+    if (file.ReadAt(kHeaderBytes, compressed.data(), compressedSize) != compressedSize)
         return false;
     auto* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(uncompressedSize, kBufferAlignment));
     if (pixels == nullptr)
