@@ -7,7 +7,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/FileSystem/Files/PathText.h"
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 
 namespace
 {

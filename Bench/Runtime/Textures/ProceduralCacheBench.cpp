@@ -16,7 +16,7 @@
 #include "Bench/Common/BenchNormalGraph.h"
 #include "Platform/ProceduralKit/ProcKitEngine.h"
 #include "Runtime/Player/CachingManager.h"
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 
 // A cached 1024 x 1024 RGBA8 output with its whole mip chain loaded by the output cache's reader
 // (the file's header and block read, the block decompressed into a buffer of the system's allocator,

@@ -4,7 +4,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
@@ -69,6 +69,7 @@ void CleanupProceduralModule()
 
 void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks)
 {
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&InitializeProceduralModule, nullptr, nullptr);
     callbacks.cleanup.Register(&CleanupProceduralModule, nullptr, nullptr);
 }
