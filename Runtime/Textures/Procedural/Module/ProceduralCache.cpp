@@ -28,6 +28,7 @@ constexpr size_t kDescriptionOffset = 4;
 constexpr size_t kCompressedSizeOffset = 12;
 constexpr size_t kUncompressedSizeOffset = 16;
 constexpr int kBufferAlignment = 16;
+constexpr size_t kInPlaceMarginBytes = 32;
 
 uint32_t StableUid(const SubstanceTextureRecord& record) { return static_cast<uint32_t>(record.textureUID >> 32); }
 core::string FileName(const SubstanceTextureRecord& record) { return Format("%u.cache", StableUid(record)); }
@@ -95,15 +96,18 @@ bool ReadOutput(const core::string& path, SubstanceResultMap& results, const Sub
     constexpr int kMaxEdge = 1 << ProcKit::kMaxOutputSizeLog2;
     if (texture.width > kMaxEdge || texture.height > kMaxEdge || DescribedBytes(texture) != uncompressedSize)
         return false;
-    dynamic_array<uint8_t> compressed(compressedSize, MemoryLabel::TempAlloc);
-    if (file.ReadAt(kHeaderBytes, compressed.data(), compressedSize) != compressedSize)
-        return false;
-    auto* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(uncompressedSize, kBufferAlignment));
+    // The block is read into the end of the pixel buffer and decoded in place, so a load makes and
+    // fills one buffer; the margin keeps the decoder's writes behind its reads.
+    const size_t inPlaceMargin = (compressedSize >> 8) + kInPlaceMarginBytes;
+    const size_t bufferSize = std::max<size_t>(static_cast<size_t>(uncompressedSize) + inPlaceMargin, compressedSize);
+    auto* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(bufferSize, kBufferAlignment));
     if (pixels == nullptr)
         return false;
+    uint8_t* block = pixels + bufferSize - compressedSize;
     size_t sourceSize = compressedSize;
     size_t decodedSize = uncompressedSize;
-    if (!Lz4Decompressor().Decompress(compressed.data(), &sourceSize, pixels, &decodedSize) || decodedSize != uncompressedSize)
+    if (file.ReadAt(kHeaderBytes, block, compressedSize) != compressedSize ||
+        !Lz4Decompressor().Decompress(block, &sourceSize, pixels, &decodedSize) || decodedSize != uncompressedSize)
     {
         SubstanceSystem::OnFree(pixels);
         return false;
