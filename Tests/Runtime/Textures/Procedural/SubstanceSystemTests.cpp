@@ -237,6 +237,26 @@ TEST_F(SubstanceSystemTest, ChangingOneInputRegeneratesOnlyTheOutputsItAlters)
     EXPECT_EQ(LastUpload(bridge, *stone.diffuse)->pixels, diffuseBefore);
 }
 
+// Requests made before the worker takes the first are one computation of the latest state.
+TEST_F(SubstanceSystemTest, RequestsBeforeTheWorkerTakesTheFirstMergeIntoOneOfTheLatestState)
+{
+    StoneMaterial stone(*package, 4);
+    stone.Load();
+    System().WaitForAll();
+    const int32_t computations = System().GetComputeCount();
+    for (float contrast : {0.4f, 0.7f})
+    {
+        const float value[4] = {contrast, 0, 0, 0};
+        ASSERT_TRUE(stone.material->SetInput("contrast", value));
+        stone.material->RebuildTextures();
+    }
+    EXPECT_EQ(stone.material->GetPendingGenerations(), 1);
+    System().WaitForAll();
+    EXPECT_EQ(System().GetComputeCount(), computations + 1);
+    EXPECT_EQ(stone.material->GetPendingGenerations(), 0);
+    EXPECT_EQ(LastUpload(bridge, *stone.normal)->pixels, Expected(4, 0.7f).at(kNormalUid));
+}
+
 TEST_F(SubstanceSystemTest, TwoMaterialsOfOnePrototypeLinkTogetherAsTheirOwnInstances)
 {
     const int32_t links = System().GetLinkCount();
