@@ -18,6 +18,7 @@ void LoadOperation::InitLoadProgress(LoadProgress& progress, float total)
 
 void LoadOperation::Perform()
 {
+    NoteLoadStarted();
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (manager != nullptr)
     {
@@ -32,7 +33,7 @@ void LoadOperation::Perform()
 
 bool LoadOperation::IntegrateTimeSliced(int timeLimitMs)
 {
-    return m_IntegrationQueue.IntegrateQueuedObjects(timeLimitMs);
+    return m_IntegrationQueue.IntegrateQueuedObjects(timeLimitMs) && !IsLoadGenerationBusy();
 }
 
 void LoadOperation::IntegrateMainThread()

@@ -16,9 +16,10 @@ public:
     LoadOperation() = default;
     ~LoadOperation() override;
 
-    // Plain load: reads instanceIDs, queues every read object for integration, progress 1.
+    // Plain load: counts itself as a load, reads instanceIDs, queues every read object for
+    // integration, progress 1.
     void Perform() override;
-    // True once the queue drained.
+    // True once the queue drained and no generation its objects may have asked for is pending.
     bool IntegrateTimeSliced(int timeLimitMs) override;
     // Frees the queue's blocks.
     void IntegrateMainThread() override;

@@ -105,6 +105,7 @@ LoadSceneOperation::~LoadSceneOperation()
 
 void LoadSceneOperation::Perform()
 {
+    NoteLoadStarted();
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (manager == nullptr)
     {

@@ -17,6 +17,7 @@ UnloadUnusedAssetsOperation::CollectFunction g_CollectUnusedAssets = nullptr;
 constexpr uint32_t kLoadingThreadStackSize = 0x20000;
 constexpr size_t kLoadingThreadTempAllocatorSize = 0x40000;
 constexpr double kCompleteAllPollSeconds = 0.001;
+LoadGenerationHooks g_GenerationHooks;
 
 uint64_t NowTicks()
 {
@@ -33,6 +34,22 @@ int64_t TicksToWholeMs(uint64_t ticks)
     return static_cast<int64_t>(ticks / 1000000);
 }
 } // namespace
+
+void SetLoadGenerationHooks(const LoadGenerationHooks& hooks)
+{
+    g_GenerationHooks = hooks;
+}
+
+bool IsLoadGenerationBusy()
+{
+    return g_GenerationHooks.isBusy != nullptr && g_GenerationHooks.isBusy();
+}
+
+void NoteLoadStarted()
+{
+    if (g_GenerationHooks.loadStarted != nullptr)
+        g_GenerationHooks.loadStarted();
+}
 
 PreloadManager::PreloadManager()
 {
@@ -139,6 +156,9 @@ void PreloadManager::PerformNext()
 bool PreloadManager::StepOnce(int flags, int timeLimitMs)
 {
     StartLoadingThread(flags & kStepStopping);
+    // The generation loads wait for advances with every step, whether or not an operation integrates.
+    if (g_GenerationHooks.update != nullptr && IsLoadGenerationBusy())
+        g_GenerationHooks.update((flags & kStepStopping) != 0);
 
     PreloadManagerOperation* operation;
     {

@@ -56,6 +56,23 @@ private:
     std::atomic<float> m_Progress{0.0f};
 };
 
+// Generated content that loads wait for (procedural outputs), owned by a module above this layer.
+struct LoadGenerationHooks
+{
+    // True while generation is queued or running.
+    bool (*isBusy)() = nullptr;
+    // One main-thread step of the generation: delivers finished results, starts queued work.
+    void (*update)(bool skipAnimation) = nullptr;
+    // On the loading thread, as an asset or scene load starts.
+    void (*loadStarted)() = nullptr;
+};
+// Set at module start-up, before any load runs.
+void SetLoadGenerationHooks(const LoadGenerationHooks& hooks);
+// False without installed generation.
+bool IsLoadGenerationBusy();
+// Asset and scene loads call this as their background part starts.
+void NoteLoadStarted();
+
 // Queues asynchronous loads. One loading thread ("TavixPreload") performs them one at a time,
 // highest priority first (earliest queued on ties); the main thread integrates them in the order they
 // were taken, with a per-frame budget that follows the background-loading priority.

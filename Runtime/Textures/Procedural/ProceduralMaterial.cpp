@@ -114,7 +114,11 @@ void ProceduralMaterialData::SetPackageData(SubstancePackageData* data)
 
 // --- ProceduralMaterial --------------------------------------------------------------------------
 
-ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode) : Material(label, mode) {}
+ProceduralMaterial::ProceduralMaterial(MemoryLabel label, ObjectCreationMode mode) : Material(label, mode)
+{
+    if (const SubstanceSystem* system = GetSubstanceSystem())
+        m_LoadStamp = system->GetLoadCounter();
+}
 
 ProceduralMaterial::~ProceduralMaterial() = default;
 

@@ -92,6 +92,7 @@ class ProceduralMaterial : public Material
     TAVIX_DECLARE_TRANSFER(ProceduralMaterial)
 
 public:
+    int32_t GetLoadStamp() const { return m_LoadStamp; }
     static constexpr int32_t kDefaultSizeLog2 = 9;
     static constexpr int32_t kDefaultAnimationUpdateRate = 42;
 
@@ -197,4 +198,6 @@ private:
     ProceduralMaterialData m_Data;
     int32_t m_AnimationUpdateRate = kDefaultAnimationUpdateRate;
     float m_LastAnimationTime = 0.0f;
+    // The system's load counter when the material was made (0 without a system).
+    int32_t m_LoadStamp = 0;
 };

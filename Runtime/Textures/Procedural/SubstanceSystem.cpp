@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Platform/ProceduralKit/ProcKitLinker.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ProcessorCount.h"
+#include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -117,7 +119,7 @@ void StopSubstanceSystem()
 void ReleaseSubstanceLinkedData(SubstanceLinkedData& linked)
 {
     if (SubstanceSystem* system = GetSubstanceSystem())
-        system->RemoveHandle(linked);
+        system->ReleaseHandle(linked);
     delete linked.engine;
     linked.engine = nullptr;
 }
@@ -155,8 +157,12 @@ SubstanceSystem::~SubstanceSystem()
         if (command.item != nullptr)
             TAVIX_DELETE(command.item, MemoryLabel::Substance);
     for (SubstanceCommand& command : m_Pending)
+    {
         if (command.item != nullptr)
             TAVIX_DELETE(command.item, MemoryLabel::Substance);
+        if (command.kind == kSubstanceReleaseHandle)
+            delete command.engine;
+    }
 }
 
 // --- Commands --------------------------------------------------------------------------------------
@@ -259,12 +265,27 @@ void SubstanceSystem::RemoveAnimated(int32_t materialID)
     m_Animated.erase(std::remove(m_Animated.begin(), m_Animated.end(), materialID), m_Animated.end());
 }
 
-void SubstanceSystem::RemoveHandle(SubstanceLinkedData& linked)
+void SubstanceSystem::ReleaseHandle(SubstanceLinkedData& linked)
 {
-    if (linked.engine != nullptr)
-        m_HandleMaterials.erase(linked.engine);
-    SubstanceLinkedData* expected = &linked;
-    m_BudgetHolder.compare_exchange_strong(expected, nullptr);
+    {
+        Mutex::AutoLock lock(m_HandleLock);
+        if (linked.engine != nullptr)
+            m_HandleMaterials.erase(linked.engine);
+        SubstanceLinkedData* expected = &linked;
+        m_BudgetHolder.compare_exchange_strong(expected, nullptr);
+    }
+    if (linked.engine == nullptr)
+        return;
+    // The worker's current list may still use the handle: it releases it after that list.
+    if (CurrentThreadIsMainThread() && m_WorkerBusy.load() != 0 && !m_Quit.load())
+    {
+        SubstanceCommand command{kSubstanceReleaseHandle};
+        command.engine = std::exchange(linked.engine, nullptr);
+        Push(std::move(command));
+        return;
+    }
+    delete std::exchange(linked.engine, nullptr);
+    m_ReleasedHandles.fetch_add(1);
 }
 
 // --- Main thread -----------------------------------------------------------------------------------
@@ -278,7 +299,12 @@ void SubstanceSystem::ProcessMainCommand(SubstanceCommand& command)
 {
     switch (command.kind)
     {
-    case kSubstanceRecordHandle: m_HandleMaterials[command.engine].insert(command.materialID); break;
+    case kSubstanceRecordHandle:
+    {
+        Mutex::AutoLock lock(m_HandleLock);
+        m_HandleMaterials[command.engine].insert(command.materialID);
+        break;
+    }
     case kSubstanceReportError:
     {
         const Object* material = InstanceIDToObject(command.materialID);
@@ -404,8 +430,8 @@ void SubstanceSystem::UploadResults()
 
 void SubstanceSystem::ServeTextureInputRequest()
 {
-    int32_t requested = 1;
-    if (!m_TextureRequest.requested.compare_exchange_strong(requested, 0))
+    int32_t requested = kTextureRequestAsked;
+    if (!m_TextureRequest.requested.compare_exchange_strong(requested, kTextureRequestServing))
         return;
     OwnedImage& destination = *m_TextureRequest.destination;
     const auto* texture = DynamicObjectCast<Texture>(InstanceIDToObject(m_TextureRequest.textureID));
@@ -456,6 +482,7 @@ void SubstanceSystem::ServeTextureInputRequest()
     }
     else
         destination.FlipVertically();
+    m_TextureRequest.requested.store(kTextureRequestNone);
     m_MainThreadDone.Signal();
 }
 
@@ -503,8 +530,12 @@ void SubstanceSystem::WorkerLoop()
         m_WorkerBusy.store(0);
     }
     for (SubstanceCommand& command : m_WorkerList)
+    {
         if (command.item != nullptr)
             TAVIX_DELETE(command.item, MemoryLabel::Substance);
+        if (command.kind == kSubstanceReleaseHandle)
+            delete command.engine;
+    }
     for (ProceduralMaterialData* item : m_LinkList)
         TAVIX_DELETE(item, MemoryLabel::Substance);
     m_LinkList.clear();
@@ -519,6 +550,11 @@ void SubstanceSystem::ProcessWorkerCommand(SubstanceCommand& command)
     case kSubstanceEnableGeneration: m_GenerationEnabled.store(1); break;
     case kSubstanceGenerate: Generate(command.item); break;
     case kSubstanceAddToLinkList: m_LinkList.push_back(command.item); break;
+    case kSubstanceReleaseHandle:
+        delete command.engine;
+        command.engine = nullptr;
+        m_ReleasedHandles.fetch_add(1);
+        break;
     case kSubstanceWaitFence:
         if (IsGfxDevicePresent())
             GetGfxDevice().WaitOnCPUFence(command.fence);
@@ -817,6 +853,7 @@ void SubstanceSystem::SetMemoryBudget(SubstanceLinkedData& linked, bool active)
 
 void SubstanceSystem::ActivateHandle(SubstanceLinkedData& linked)
 {
+    Mutex::AutoLock lock(m_HandleLock);
     SubstanceLinkedData* previous = m_BudgetHolder.exchange(nullptr);
     if (previous != nullptr && previous != &linked)
         SetMemoryBudget(*previous, false);
@@ -850,8 +887,8 @@ void SubstanceSystem::PrepareImageInputs(ProceduralMaterialData& item, std::vect
         m_TextureRequest.materialID = item.instanceID;
         m_TextureRequest.textureID = input.textureInstanceID;
         m_TextureRequest.destination = images.back().get();
-        m_TextureRequest.requested.store(1);
-        while (m_TextureRequest.requested.load() != 0 && !m_Quit.load())
+        m_TextureRequest.requested.store(kTextureRequestAsked);
+        while (m_TextureRequest.requested.load() != kTextureRequestNone && !m_Quit.load())
             m_MainThreadDone.WaitFor(kWaitSleepSeconds);
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
@@ -102,22 +103,37 @@ public:
     bool QueueLink(ProceduralMaterial& material);
     // The game time animated materials follow (the time manager's); none: no animation.
     void SetAnimationClock(float (*clock)()) { m_AnimationTime = clock; }
-    // Forgets a linked graph's handle that is being released.
-    void RemoveHandle(SubstanceLinkedData& linked);
+    // The last reference of a linked graph is gone: forgets its handle and releases it, on the
+    // worker after its current list when the main thread releases it while the worker is busy.
+    void ReleaseHandle(SubstanceLinkedData& linked);
     void AddAnimated(int32_t materialID);
     void RemoveAnimated(int32_t materialID);
     // Kit engine handles linked since the start, for tests and figures.
     int32_t GetLinkCount() const { return m_LinkCount.load(); }
     // Kit computations run since the start.
     int32_t GetComputeCount() const { return m_ComputeCount.load(); }
+    // Kit engine handles released since the start.
+    int32_t GetReleasedHandleCount() const { return m_ReleasedHandles.load(); }
+    // From the hand-over of a list of commands until the worker has handled all of it.
+    bool IsWorkerBusy() const { return m_WorkerBusy.load() != 0; }
 
     static void* OnMalloc(size_t size, size_t alignment);
     static void OnFree(void* buffer);
 
-    // The load counter: raised by each asset or scene load operation's start.
-    std::atomic<int32_t> loadCounter{0};
+    // The load counter: raised by each asset or scene load operation's start, on the loading thread;
+    // a new material stamps itself with it.
+    void RaiseLoadCounter() { m_LoadCounter.store(m_LoadCounter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
+    int32_t GetLoadCounter() const { return m_LoadCounter.load(std::memory_order_relaxed); }
 
 private:
+    // A texture-input request: asked by the worker, served by the main thread, done again once the
+    // destination is filled (the worker reads it only then).
+    enum TextureRequestState : int32_t
+    {
+        kTextureRequestNone = 0,
+        kTextureRequestAsked = 1,
+        kTextureRequestServing = 2,
+    };
     struct TextureInputRequest
     {
         int32_t materialID = 0;
@@ -156,6 +172,7 @@ private:
     Semaphore m_MainThreadDone;
     Thread m_Worker;
     std::atomic<bool> m_Quit{false};
+    std::atomic<int32_t> m_LoadCounter{0};
     std::atomic<int32_t> m_Outstanding{0};
     std::atomic<int32_t> m_WorkerBusy{0};
     std::vector<SubstanceCommand> m_Pending;
@@ -166,6 +183,7 @@ private:
     std::atomic<int32_t> m_LinkRequests{0};
     std::atomic<int32_t> m_LinkCount{0};
     std::atomic<int32_t> m_ComputeCount{0};
+    std::atomic<int32_t> m_ReleasedHandles{0};
     std::atomic<int32_t> m_LinkedSinceCheck{0};
     std::vector<ProceduralMaterialData*> m_LinkList;
     // The worker's current computation: output UID -> record index, and its results.
@@ -178,10 +196,13 @@ private:
     std::atomic<int32_t> m_GenerationEnabled{0};
     TextureInputRequest m_TextureRequest;
     std::vector<int32_t> m_Animated;
+    // Held while the worker moves the budget between handles and while a handle is forgotten, so a
+    // released record is never the previous holder the worker is still idling.
+    Mutex m_HandleLock;
     std::atomic<SubstanceLinkedData*> m_BudgetHolder{nullptr};
     bool m_Waiting = false;
     float (*m_AnimationTime)() = nullptr;
-    std::map<ProcKit::Engine*, std::set<int32_t>> m_HandleMaterials;
+    std::map<ProcKit::Engine*, std::set<int32_t>> m_HandleMaterials; // under m_HandleLock
 };
 
 // The system, or null when the procedural module is not running (every caller then skips).

@@ -15,6 +15,7 @@
 #include "Runtime/Player/ResourceManager.h"
 #include "Runtime/Serialization/Persistence/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
@@ -203,9 +204,9 @@ ScriptingObject* FindImpl(ScriptingString* name)
 }
 
 // --- Resources ---------------------------------------------------------------------------------------
-ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
+// The first asset of the wanted class stored under the path, or null.
+ScriptingObject* FindResource(ScriptingString* path, ScriptingSystemType* type)
 {
-    RaiseNullExceptionIfNull(type);
     const ResourceManager* resources = GetResourceManager();
     ScriptingClass* wanted = ScriptingClassFromSystemType(type);
     if (resources == nullptr || wanted == nullptr)
@@ -218,6 +219,16 @@ ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
             return wrapper;
     }
     return nullptr;
+}
+
+ScriptingObject* LoadImpl(ScriptingString* path, ScriptingSystemType* type)
+{
+    RaiseNullExceptionIfNull(type);
+    ScriptingObject* found = FindResource(path, type);
+    // A loaded procedural material hands back its outputs already generated.
+    if (SubstanceSystem* procedural = GetSubstanceSystem())
+        procedural->WaitForAll();
+    return found;
 }
 
 ScriptingObject* GetBuiltinResourceImpl(ScriptingSystemType* type, ScriptingString* path)

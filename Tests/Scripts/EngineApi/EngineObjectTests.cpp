@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/InternalCalls/ObjectBindings.h"
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -369,4 +370,15 @@ TEST(ResourcesApi, AMissingPathAndANullTypeAnswerAsTheEngineSays)
     EXPECT_EQ(TavixEngine::Resources::Load(Text("nothing/here"), TavixEngine::TypeArgument<Api::GameObject>()), nullptr);
     EXPECT_EQ(Raised([] { TavixEngine::Resources::Load(Text("nothing/here"), nullptr); }).rfind("System.NullReferenceException", 0),
               0u);
+}
+
+// A loaded procedural material hands back generated outputs: the load returns only once the
+// procedural system is idle (a new system is busy until its first step).
+TEST(ResourcesApi, ALoadWaitsForPendingProceduralGeneration)
+{
+    StartSubstanceSystem(0);
+    ASSERT_TRUE(GetSubstanceSystem()->IsBusy());
+    EXPECT_EQ(TavixEngine::Resources::Load(Text("nothing/here"), TavixEngine::TypeArgument<Api::GameObject>()), nullptr);
+    EXPECT_FALSE(GetSubstanceSystem()->IsBusy());
+    StopSubstanceSystem();
 }

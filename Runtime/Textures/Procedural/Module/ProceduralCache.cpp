@@ -4,11 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/FileSystem/Compression/Lz4Codec.h"
+#include "Runtime/FileSystem/FileSystemHandler.h"
+#include "Runtime/FileSystem/Files/File.h"
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/FileSystem/Files/FileQueries.h"
 #include "Runtime/FileSystem/Files/PathOperations.h"
 #include "Runtime/FileSystem/Files/PathText.h"
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -24,6 +28,7 @@ constexpr size_t kDescriptionOffset = 4;
 constexpr size_t kCompressedSizeOffset = 12;
 constexpr size_t kUncompressedSizeOffset = 16;
 constexpr int kBufferAlignment = 16;
+constexpr size_t kInPlaceMarginBytes = 32;
 
 uint32_t StableUid(const SubstanceTextureRecord& record) { return static_cast<uint32_t>(record.textureUID >> 32); }
 core::string FileName(const SubstanceTextureRecord& record) { return Format("%u.cache", StableUid(record)); }
@@ -67,9 +72,12 @@ core::string GetFolderPath(const ProceduralMaterialData& item, bool create)
 
 bool ReadOutput(const core::string& path, SubstanceResultMap& results, const SubstanceTextureRecord& record)
 {
-    const uint64_t length = GetFileSize(path);
+    File file;
+    if (!file.Open(path, kFileOpenModeRead, 0))
+        return false;
+    const uint64_t length = file.GetFileLength();
     uint8_t header[kHeaderBytes];
-    if (length < kHeaderBytes || !ReadFileRange(path, header, 0, kHeaderBytes))
+    if (length < kHeaderBytes || file.ReadAt(0, header, kHeaderBytes) != kHeaderBytes)
         return false;
     const uint32_t compressedSize = GetU32(header + kCompressedSizeOffset);
     const uint32_t uncompressedSize = GetU32(header + kUncompressedSizeOffset);
@@ -83,18 +91,23 @@ bool ReadOutput(const core::string& path, SubstanceResultMap& results, const Sub
     texture.height = height;
     texture.kitFormat = header[kDescriptionOffset + 4];
     texture.mipCount = header[kDescriptionOffset + 6];
-    // A block that does not decompress to exactly the description's pixels is corrupt.
-    if (DescribedBytes(texture) != uncompressedSize)
+    // No output is larger than the kit makes, so a bigger description is corrupt, never allocated; a
+    // block that does not decompress to exactly the description's pixels is corrupt too.
+    constexpr int kMaxEdge = 1 << ProcKit::kMaxOutputSizeLog2;
+    if (texture.width > kMaxEdge || texture.height > kMaxEdge || DescribedBytes(texture) != uncompressedSize)
         return false;
-    std::vector<uint8_t> compressed(compressedSize);
-    if (!ReadFileRange(path, compressed.data(), kHeaderBytes, compressedSize))
-        return false;
-    auto* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(uncompressedSize, kBufferAlignment));
+    // The block is read into the end of the pixel buffer and decoded in place, so a load makes and
+    // fills one buffer; the margin keeps the decoder's writes behind its reads.
+    const size_t inPlaceMargin = (compressedSize >> 8) + kInPlaceMarginBytes;
+    const size_t bufferSize = std::max<size_t>(static_cast<size_t>(uncompressedSize) + inPlaceMargin, compressedSize);
+    auto* pixels = static_cast<uint8_t*>(SubstanceSystem::OnMalloc(bufferSize, kBufferAlignment));
     if (pixels == nullptr)
         return false;
+    uint8_t* block = pixels + bufferSize - compressedSize;
     size_t sourceSize = compressedSize;
     size_t decodedSize = uncompressedSize;
-    if (!Lz4Decompressor().Decompress(compressed.data(), &sourceSize, pixels, &decodedSize) || decodedSize != uncompressedSize)
+    if (file.ReadAt(kHeaderBytes, block, compressedSize) != compressedSize ||
+        !Lz4Decompressor().Decompress(block, &sourceSize, pixels, &decodedSize) || decodedSize != uncompressedSize)
     {
         SubstanceSystem::OnFree(pixels);
         return false;

@@ -3,6 +3,7 @@
 // which sits between the particles' end-of-frame step and the light lists; its cleanup stops it.
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
@@ -18,6 +19,24 @@ void ProceduralTexturesStep()
         system->Update(false);
 }
 
+bool GenerationBusy()
+{
+    const SubstanceSystem* system = GetSubstanceSystem();
+    return system != nullptr && system->IsBusy();
+}
+
+void GenerationStep(bool skipAnimation)
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->Update(skipAnimation);
+}
+
+void LoadStarted()
+{
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->RaiseLoadCounter();
+}
+
 float GameTime()
 {
     const TimeManager* time = GetTimeManager();
@@ -30,6 +49,11 @@ void InitializeProceduralModule()
     StartSubstanceSystem(kProcessorUsageAll);
     GetSubstanceSystem()->SetAnimationClock(&GameTime);
     GetPlayerLoopCallbacks().entries[kLoopProceduralTextures] = &ProceduralTexturesStep;
+    LoadGenerationHooks hooks;
+    hooks.isBusy = &GenerationBusy;
+    hooks.update = &GenerationStep;
+    hooks.loadStarted = &LoadStarted;
+    SetLoadGenerationHooks(hooks);
 }
 
 void CleanupProceduralModule()
@@ -37,6 +61,7 @@ void CleanupProceduralModule()
     PlayerLoopCallbacks& loop = GetPlayerLoopCallbacks();
     if (loop.entries[kLoopProceduralTextures] == &ProceduralTexturesStep)
         loop.entries[kLoopProceduralTextures] = nullptr;
+    SetLoadGenerationHooks(LoadGenerationHooks());
     StopSubstanceSystem();
     SetSubstanceCacheHooks(SubstanceCacheHooks());
 }

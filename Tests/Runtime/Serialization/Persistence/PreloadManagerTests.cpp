@@ -9,6 +9,7 @@
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
+#include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 
 namespace
@@ -236,6 +237,83 @@ TEST_F(PreloadManagerTest, ANonOverlappingOperationKeepsTheLoadingThreadWaitingF
     blocking->SetAllowSceneActivation(true);
     EXPECT_TRUE(RunFramesUntilDone(next));
     EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"blocking.integrate", "next.perform", "next.integrate"}));
+}
+
+namespace
+{
+// Generation that stays busy for a number of main-thread steps.
+struct FakeGeneration
+{
+    static inline std::atomic<int> stepsLeft{0};
+    static inline std::atomic<int> loadsStarted{0};
+    static inline std::vector<bool> skipFlags;
+    static bool IsBusy() { return stepsLeft.load() > 0; }
+    static void Update(bool skipAnimation)
+    {
+        skipFlags.push_back(skipAnimation);
+        stepsLeft.fetch_sub(1);
+    }
+    static void LoadStarted() { loadsStarted.fetch_add(1); }
+    static void Install(int steps)
+    {
+        stepsLeft = steps;
+        loadsStarted = 0;
+        skipFlags.clear();
+        LoadGenerationHooks hooks;
+        hooks.isBusy = &IsBusy;
+        hooks.update = &Update;
+        hooks.loadStarted = &LoadStarted;
+        SetLoadGenerationHooks(hooks);
+    }
+};
+
+void RecordCompletion(Object*, void* journal)
+{
+    static_cast<Journal*>(journal)->Add(FakeGeneration::IsBusy() ? "complete.busy" : "complete.idle");
+}
+} // namespace
+
+// An asset load counts itself as it starts and completes only once generation is idle; every step
+// of the manager advances the generation meanwhile, passing on whether the manager is stopping.
+TEST_F(PreloadManagerTest, ALoadCompletesOnlyOnceGenerationIsIdle)
+{
+    FakeGeneration::Install(3);
+    // Other operations neither count as loads nor wait.
+    RecordingOperation* plain = Make("plain", 0);
+    m_Manager.AddToQueue(plain);
+    m_Manager.CompleteAll();
+    EXPECT_TRUE(plain->IsDone());
+    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 0);
+    m_Journal.Take();
+
+    FakeGeneration::Install(3);
+    LoadOperation* load = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
+    load->SetCompletionCallback(RecordCompletion, nullptr, &m_Journal, nullptr);
+    m_Manager.AddToQueue(load);
+    const bool done = RunFramesUntilDone(load);
+    load->Release();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(FakeGeneration::loadsStarted.load(), 1);
+    EXPECT_EQ(m_Journal.Take(), std::vector<std::string>{"complete.idle"});
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{false, false, false})) << "a frame's step animates";
+
+    // A stopping manager integrates what it holds, its steps skipping animation.
+    FakeGeneration::Install(1 << 20);
+    LoadOperation* held = TAVIX_NEW(LoadOperation, MemoryLabel::Serialization);
+    m_Manager.AddToQueue(held);
+    for (int i = 0; i < 5000 && held->GetState() != PreloadManagerOperation::kPerformed; ++i)
+    {
+        m_Manager.UpdatePreloading();
+        ThreadSleep(0.0005);
+    }
+    ASSERT_EQ(held->GetState(), PreloadManagerOperation::kPerformed);
+    FakeGeneration::stepsLeft = 2;
+    FakeGeneration::skipFlags.clear();
+    m_Manager.Stop();
+    SetLoadGenerationHooks(LoadGenerationHooks());
+    EXPECT_TRUE(held->IsDone());
+    held->Release();
+    EXPECT_EQ(FakeGeneration::skipFlags, (std::vector<bool>{true, true}));
 }
 
 TEST(PreloadManager, BudgetFollowsTheBackgroundLoadingPriority)

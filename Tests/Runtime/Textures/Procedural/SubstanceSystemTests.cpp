@@ -2,6 +2,7 @@
 // system's worker, their outputs uploaded into their textures by Update (recorded by the bridge).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "Platform/ProceduralKit/ProcKitEngine.h"
 #include "Platform/ProceduralKit/ProcKitPackage.h"
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/CachingManager.h"
@@ -22,7 +24,9 @@
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Runtime/Textures/Procedural/ProceduralTestSupport.h"
 #include "Tests/Runtime/Textures/RecordingTextureBridge.h"
 
 namespace
@@ -233,6 +237,26 @@ TEST_F(SubstanceSystemTest, ChangingOneInputRegeneratesOnlyTheOutputsItAlters)
     EXPECT_EQ(LastUpload(bridge, *stone.diffuse)->pixels, diffuseBefore);
 }
 
+// Requests made before the worker takes the first are one computation of the latest state.
+TEST_F(SubstanceSystemTest, RequestsBeforeTheWorkerTakesTheFirstMergeIntoOneOfTheLatestState)
+{
+    StoneMaterial stone(*package, 4);
+    stone.Load();
+    System().WaitForAll();
+    const int32_t computations = System().GetComputeCount();
+    for (float contrast : {0.4f, 0.7f})
+    {
+        const float value[4] = {contrast, 0, 0, 0};
+        ASSERT_TRUE(stone.material->SetInput("contrast", value));
+        stone.material->RebuildTextures();
+    }
+    EXPECT_EQ(stone.material->GetPendingGenerations(), 1);
+    System().WaitForAll();
+    EXPECT_EQ(System().GetComputeCount(), computations + 1);
+    EXPECT_EQ(stone.material->GetPendingGenerations(), 0);
+    EXPECT_EQ(LastUpload(bridge, *stone.normal)->pixels, Expected(4, 0.7f).at(kNormalUid));
+}
+
 TEST_F(SubstanceSystemTest, TwoMaterialsOfOnePrototypeLinkTogetherAsTheirOwnInstances)
 {
     const int32_t links = System().GetLinkCount();
@@ -272,6 +296,234 @@ TEST_F(SubstanceSystemTest, AMalformedPackageBreaksTheMaterialWithAnError)
     EXPECT_NE(stone.material->GetFlags() & kProceduralBroken, 0u);
     EXPECT_EQ(log.CountContaining("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory): the nodes form a cycle"), 1u);
     EXPECT_EQ(stone.normal->GetGenerationState(), ProceduralTexture::kPlaceholderUploaded);
+}
+
+// Each asset or scene load raises the counter as it starts; a material records it when made, and
+// records 0 while no system runs.
+TEST_F(SubstanceSystemTest, ANewMaterialRecordsTheLoadCounter)
+{
+    const int32_t before = System().GetLoadCounter();
+    System().RaiseLoadCounter();
+    System().RaiseLoadCounter();
+    ObjectHolder<ProceduralMaterial> made;
+    EXPECT_EQ(made->GetLoadStamp(), before + 2);
+    StopSubstanceSystem();
+    ObjectHolder<ProceduralMaterial> alone;
+    EXPECT_EQ(alone->GetLoadStamp(), 0);
+    StartSubstanceSystem(0);
+}
+
+namespace
+{
+// Frames the worker until it has handled what it was handed.
+bool WaitForWorker(const SubstanceSystem& system)
+{
+    for (int i = 0; i < 20000 && system.IsWorkerBusy(); ++i)
+        usleep(500);
+    return !system.IsWorkerBusy();
+}
+} // namespace
+
+TEST_F(SubstanceSystemTest, MaterialsFinishingInOneFrameBeyondTheUploadCapWaitForTheNextUpdate)
+{
+    constexpr int kCount = SubstanceSystem::kMaxMaterialsUploadedPerUpdate + 1;
+    std::vector<std::unique_ptr<StoneMaterial>> stones;
+    for (int i = 0; i < kCount; ++i)
+    {
+        stones.push_back(std::make_unique<StoneMaterial>(*package, i));
+        stones.back()->Load();
+    }
+    // The link, then the generations: each step's work is done before the next Update collects it,
+    // so every material's results arrive in the third Update.
+    for (int stepNumber = 0; stepNumber < 2; ++stepNumber)
+    {
+        System().Update(false);
+        ASSERT_TRUE(WaitForWorker(System()));
+    }
+    auto uploaded = [&] {
+        std::vector<int32_t> ids;
+        for (const auto& stone : stones)
+            if (stone->normal->GetGenerationState() == ProceduralTexture::kComputedUploaded)
+                ids.push_back(stone->material->GetInstanceID());
+        return ids;
+    };
+    ASSERT_TRUE(uploaded().empty());
+    System().Update(false);
+    const std::vector<int32_t> first = uploaded();
+    ASSERT_EQ(first.size(), static_cast<size_t>(SubstanceSystem::kMaxMaterialsUploadedPerUpdate));
+    const auto last = std::max_element(stones.begin(), stones.end(),
+                                       [](const auto& a, const auto& b) { return a->material->GetInstanceID() < b->material->GetInstanceID(); });
+    EXPECT_EQ(std::count(first.begin(), first.end(), (*last)->material->GetInstanceID()), 0) << "the highest instance id waits";
+    EXPECT_EQ((*last)->material->GetPendingGenerations(), 1);
+    EXPECT_TRUE(System().IsBusy());
+    System().Update(false);
+    EXPECT_EQ(uploaded().size(), static_cast<size_t>(kCount));
+    EXPECT_EQ((*last)->material->GetPendingGenerations(), 0);
+    EXPECT_EQ(LastUpload(bridge, *(*last)->normal)->pixels, Expected(static_cast<int>(last - stones.begin()), 1.0f).at(kNormalUid));
+    System().WaitForAll();
+}
+
+namespace
+{
+constexpr uint32_t kStampUid = 9;
+
+// One output showing the "pattern" image input as it reaches the kit; further image inputs, which
+// no node reads, only make the worker ask for more pixels.
+std::vector<uint8_t> StampPackage(int imageInputs = 1)
+{
+    ProcKit::Graph graph;
+    graph.name = "stamp";
+    graph.inputs = {ProcKit::InputDesc{1, ProcKit::kInputInteger2, false, "$outputsize", {kSizeLog2, kSizeLog2, 0, 0}}};
+    for (int i = 0; i < imageInputs; ++i)
+        graph.inputs.push_back(ProcKit::InputDesc{static_cast<uint32_t>(4 + i), ProcKit::kInputImage, false, i == 0 ? "pattern" : "extra" + std::to_string(i), {0, 0, 0, 0}});
+    graph.nodes = {MakeNode(ProcKit::NodeKind::ImageInput, {1})};
+    ProcKit::Output output;
+    output.uid = kStampUid;
+    output.name = "stamp";
+    output.node = 0;
+    output.mipCount = 1;
+    ProcKit::SetPlainChannels(output);
+    graph.outputs = {output};
+    ProcKit::BindSpecialInputs(graph);
+    ProcKit::Package package;
+    package.graphs = {graph};
+    return ProcKit::WritePackage(package);
+}
+
+// A material of the stamp graph whose image inputs all show one texture.
+struct StampMaterial
+{
+    ObjectHolder<ProceduralMaterial> material;
+    ObjectHolder<ProceduralTexture> output;
+
+    StampMaterial(SubstanceArchive& package, Texture2D& source, int imageInputs = 1)
+    {
+        material->SetName("Stamp");
+        material->SetPrototypeName("stamp");
+        material->SetLoadingBehavior(kProceduralGenerate);
+        output->GetRecord().textureUID = (static_cast<uint64_t>(kStampUid) << 32) | kStampUid;
+        output->GetRecord().format = ProceduralTexture::kFormatRaw;
+        output->GetRecord().alphaSourceIsGrayscale = false;
+        output->GetRecord().mipmaps = 1;
+        output->SetMaterial(material.object);
+        material->GetInputs() = {MakeInput("$outputsize", kSubstanceInputInteger2, kSizeLog2, 1, {kStampUid})};
+        for (int i = 0; i < imageInputs; ++i)
+        {
+            SubstanceInput image = MakeInput(i == 0 ? "pattern" : ("extra" + std::to_string(i)).c_str(), kSubstanceInputImage, 0,
+                                             static_cast<uint32_t>(4 + i), {kStampUid});
+            image.value.texture = PPtr<Texture2D>(&source);
+            material->GetInputs().push_back(image);
+        }
+        material->SetPackage(&package);
+        material->SetTextures({PPtr<ProceduralTexture>(output.object)});
+    }
+    void Load()
+    {
+        output->OnAfterLoad(kAfterLoadFromFile);
+        material->OnAfterLoad(kAfterLoadFromFile);
+    }
+};
+
+// The 2 x 2 source texture, first row first, and what the kit must see of each of its pixels.
+struct TextureInputCase
+{
+    const char* what;
+    bool readable;
+    int usageMode;
+    ColorRGBA32 pixels[4];
+    ColorRGBA32 seen[4];
+    const char* error;
+};
+} // namespace
+
+// The main thread reads a texture input's pixels for the worker: a readable texture's rows reach the
+// kit flipped (a packed normal map rebuilt as a full normal first); a texture without pixels in
+// memory is logged and reaches the kit as opaque red.
+TEST_F(SubstanceSystemTest, TextureInputsAreReadOnTheMainThreadForTheWorker)
+{
+    const ColorRGBA32 red(255, 0, 0, 255);
+    const TextureInputCase cases[] = {
+        {"readable", true, 0, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 200}, {100, 110, 120, 50}},
+         {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 200}, {100, 110, 120, 50}}, nullptr},
+        // x from alpha, y from green, z = 255 sqrt(1 - x^2 - y^2) with both mapped to [-1, 1].
+        {"packed normal map", true, 3, {{1, 128, 3, 255}, {5, 191, 7, 64}, {9, 128, 11, 128}, {13, 60, 15, 200}},
+         {{255, 128, 0, 255}, {64, 191, 181, 255}, {128, 128, 254, 255}, {200, 60, 160, 255}}, nullptr},
+        {"not readable", false, 0, {{10, 20, 30, 255}, {40, 50, 60, 255}, {70, 80, 90, 200}, {100, 110, 120, 50}}, {red, red, red, red},
+         "ProceduralMaterial(Stamp): Unexpected error (Texture input is not in RAM), try a reimport"},
+    };
+    const std::vector<uint8_t> bytes = StampPackage();
+    package->GetPackageData()->packageBytes.assign(bytes.data(), bytes.data() + bytes.size());
+    for (const TextureInputCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ObjectHolder<Texture2D> source;
+        ASSERT_TRUE(source->InitTexture(2, 2, kTexFormatRGBA32, 0));
+        source->SetUsageMode(c.usageMode);
+        source->SetPixels32(0, c.pixels, 4);
+        source->Apply(false, !c.readable);
+        ASSERT_EQ(source->GetCPUData() == nullptr, !c.readable);
+
+        StampMaterial stamp(*package, *source);
+        LogCapture log;
+        stamp.Load();
+        System().WaitForAll();
+
+        const RecordingTextureBridge::Upload* upload = LastUpload(bridge, *stamp.output);
+        ASSERT_NE(upload, nullptr);
+        const int size = 1 << kSizeLog2;
+        ASSERT_EQ(upload->pixels.size(), static_cast<size_t>(size * size * 4));
+        // Nearest sampling of the 2 x 2 image: each quarter of the output is one source pixel, the
+        // source's second row in the output's first half.
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const ColorRGBA32& want = c.seen[(1 - y / (size / 2)) * 2 + x / (size / 2)];
+                const uint8_t* got = upload->pixels.data() + (y * size + x) * 4;
+                ASSERT_EQ((std::vector<int>{got[0], got[1], got[2], got[3]}), (std::vector<int>{want.r, want.g, want.b, want.a}))
+                    << x << ", " << y;
+            }
+        if (c.error != nullptr)
+            EXPECT_EQ(log.CountContaining(c.error), 1u);
+        else
+            EXPECT_EQ(log.CountContaining("ProceduralMaterial(Stamp)"), 0u);
+    }
+}
+
+// A material's graph released on the main thread while the worker works is released by the worker
+// after its list, never under a computation; at other times at once.
+TEST_F(SubstanceSystemTest, AHandleReleasedWhileTheWorkerIsBusyIsReleasedByTheWorkerAfterItsList)
+{
+    auto stone = std::make_unique<StoneMaterial>(*package, 1);
+    stone->Load();
+    System().WaitForAll();
+    ASSERT_NE(stone->material->GetData().linkedData, nullptr);
+
+    ObjectHolder<SubstanceArchive> stampPackage;
+    const std::vector<uint8_t> bytes = StampPackage(2);
+    stampPackage->GetPackageData()->packageBytes.assign(bytes.data(), bytes.data() + bytes.size());
+    ObjectHolder<Texture2D> source;
+    ASSERT_TRUE(source->InitTexture(2, 2, kTexFormatRGBA32, 0));
+    StampMaterial stamp(*stampPackage, *source, 2);
+    stamp.Load();
+    System().Update(false); // the link
+    ASSERT_TRUE(WaitForWorker(System()));
+    // The generation: the worker asks for two inputs' pixels, one per Update, so it stays busy at
+    // least until the next one.
+    System().Update(false);
+    ASSERT_TRUE(System().IsWorkerBusy());
+    const int32_t released = System().GetReleasedHandleCount();
+    stone.reset();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released) << "deferred";
+    System().WaitForAll();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released + 1);
+    EXPECT_EQ(stamp.output->GetGenerationState(), ProceduralTexture::kComputedUploaded);
+
+    // An idle worker: at once.
+    StoneMaterial again(*package, 2);
+    again.Load();
+    System().WaitForAll();
+    again.Destroy();
+    EXPECT_EQ(System().GetReleasedHandleCount(), released + 2);
 }
 
 namespace
@@ -364,6 +616,16 @@ TEST_F(ProceduralCacheTest, CorruptCacheFilesAreDeletedAndTheirOutputsComputed)
              const uint32_t wrong = 12;
              out.seekp(16);
              out.write(reinterpret_cast<const char*>(&wrong), 4);
+         }},
+        {"an edge wider than the kit makes, with the size it implies",
+         [](const std::filesystem::path& file) {
+             const uint16_t width = 8192;
+             const uint32_t implied = 8192u * (1u << kSizeLog2) * 4u;
+             std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+             out.seekp(4);
+             out.write(reinterpret_cast<const char*>(&width), 2);
+             out.seekp(16);
+             out.write(reinterpret_cast<const char*>(&implied), 4);
          }},
         {"a block that does not decode",
          [](const std::filesystem::path& file) {
