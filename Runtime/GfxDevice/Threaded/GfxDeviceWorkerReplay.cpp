@@ -519,6 +519,33 @@ void GfxDeviceWorker::Replay(uint32_t id)
     case kGfxCmdEndDynamicBatching:
         device.EndDynamicBatching(static_cast<TransformType>(ReadPayload<CmdU32>(r).value));
         break;
+    // The job fences are the client's pool: the back-end ends its job records without its own.
+    case kGfxCmdEndAllGeometryJobs:
+        device.EndEveryGeometryJob();
+        stream.PublishReads();
+        break;
+    case kGfxCmdEndGeometryJob: device.EndGeometryJobAt(ReadPayload<CmdU32>(r).value); break;
+    case kGfxCmdScheduleGeometryJobs:
+    {
+        const CmdScheduleGeometryJobs c = ReadPayload<CmdScheduleGeometryJobs>(r);
+        ScheduleGeometryJobsOnRealBuffers(device, reinterpret_cast<GeometryJobFunc*>(c.function),
+                                          reinterpret_cast<const GeometryJobInstruction*>(c.instructions),
+                                          static_cast<int>(c.count));
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdScheduleDynamicVBOGeometryJobs:
+    {
+        const CmdScheduleDynamicVBOJobs c = ReadPayload<CmdScheduleDynamicVBOJobs>(r);
+        DynamicVBOChunkHandle chunk;
+        std::memcpy(static_cast<void*>(&chunk), c.chunk.bytes, sizeof(chunk));
+        device.ScheduleDynamicVBOGeometryJobsInChunk(reinterpret_cast<GeometryJobFunc*>(c.function),
+                                                     reinterpret_cast<GeometryJobFinishFunc*>(c.finish),
+                                                     static_cast<const DynamicVBOGeometryJob*>(c.jobs), static_cast<int>(c.count),
+                                                     static_cast<GfxPrimitiveType>(c.topology), chunk);
+        stream.PublishReads();
+        break;
+    }
     case kGfxCmdCallDisplayList:
     {
         // Only this thread writes a list's bytes, and it plays them right after: successive calls
@@ -902,10 +929,6 @@ void GfxDeviceWorker::SkipNotReplayed(uint32_t id)
     GfxCommandReader& r = m_Reader;
     switch (id)
     {
-    case kGfxCmdEndAllGeometryJobs: break;
-    case kGfxCmdEndGeometryJob: ReadPayload<CmdU32>(r); break;
-    case kGfxCmdScheduleGeometryJobs: ReadPayload<CmdScheduleGeometryJobs>(r); break;
-    case kGfxCmdScheduleDynamicVBOGeometryJobs: ReadPayload<CmdScheduleDynamicVBOJobs>(r); break;
     case kGfxCmdUploadAsyncResources: ReadPayload<CmdUploadAsyncResources>(r); break;
     case kGfxCmdWaitForAsyncUpload: ReadPayload<CmdWaitForAsyncUpload>(r); break;
     default:

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -47,6 +49,32 @@ struct QuadVertices
     }
 };
 const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+constexpr int kDynamicBufferUsage = 1;
+const QuadVertices kMappedJobQuad = QuadVertices::Span(-0.5f, 0.5f, 0, 1);
+const QuadVertices kDynamicJobQuad = QuadVertices::Span(0.1f, 0.5f, 0.5f, 1);
+
+void WriteQuad(void* vertices, void* indices, const QuadVertices& quad)
+{
+    if (vertices != nullptr)
+        std::memcpy(vertices, quad.v, sizeof(quad.v));
+    if (indices != nullptr)
+        std::memcpy(indices, kQuadIndices, sizeof(kQuadIndices));
+}
+void WriteMappedQuad(void* data)
+{
+    const GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(data);
+    WriteQuad(output.vertexData, output.indexData, kMappedJobQuad);
+}
+void WriteDynamicQuad(void* data)
+{
+    const DynamicVBOGeometryJob& job = *static_cast<DynamicVBOGeometryJob*>(data);
+    WriteQuad(job.vertexData, job.indexData, kDynamicJobQuad);
+}
+void FreeJobBlock(void* header)
+{
+    TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
+}
 
 // What one way of drawing the scene needs, made through the device under test.
 class SceneDrawer
@@ -136,7 +164,44 @@ public:
         store.DrawChunk(handle, channels, (1u << 0) | (1u << 3), m_Declaration, nullptr, 0);
     }
 
+    // A quad written by a job into buffers made this frame, as the canvas does, then drawn from them.
+    void DrawMappedJobQuad(ShadeForm::SubProgram* program)
+    {
+        GfxBuffer* vertices = m_Device.CreateVertexBuffer();
+        GfxBuffer* indices = m_Device.CreateIndexBuffer();
+        m_Buffers.push_back(vertices);
+        m_Buffers.push_back(indices);
+        m_Device.UpdateBuffer(vertices, kDynamicBufferUsage, 0, sizeof(QuadVertices), nullptr, 0);
+        m_Device.UpdateBuffer(indices, kDynamicBufferUsage, 0, sizeof(kQuadIndices), nullptr, 0);
+        const uint32_t fence = m_Device.GetGeometryJobFences().Allocate();
+        const GeometryJobInstruction job{fence, &m_JobOutput, vertices, 0, sizeof(QuadVertices), indices, 0, sizeof(kQuadIndices)};
+        m_Device.ScheduleGeometryJobs(&WriteMappedQuad, &job, 1);
+        m_Device.EndGeometryJob(fence);
+        const VertexStreamSource stream{vertices, 20};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        m_Device.DrawBuffers(indices, &stream, 1, &range, 1, m_Declaration, channels);
+    }
+
+    // A quad written by a job into the transient store, as particles do, drawn without ranges.
+    void DrawDynamicJobQuad(ShadeForm::SubProgram* program)
+    {
+        void* block = TAVIX_MALLOC(MemoryLabel::TempJobAlloc, sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob));
+        DynamicVBOGeometryJobsHeader* header = new (block) DynamicVBOGeometryJobsHeader{};
+        header->fence = m_Device.GetGeometryJobFences().Allocate();
+        const uint32_t fence = header->fence;
+        header->GetJobs()[0] = DynamicVBOGeometryJob{nullptr, nullptr, 4, 6, sizeof(QuadVertices) / 4, 0};
+        DynamicVBOChunkHandle chunk;
+        m_Device.ScheduleDynamicVBOGeometryJobs(&WriteDynamicQuad, &FreeJobBlock, header->GetJobs(), 1, kPrimitiveTriangles, &chunk);
+        m_Device.EndGeometryJob(fence);
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        m_Device.GetDynamicVBO().DrawChunk(chunk, channels, (1u << 0) | (1u << 3), m_Declaration, nullptr, 0);
+    }
+
     GfxDevice& m_Device;
+    GeometryJobOutput m_JobOutput{};
     ShaderPropertySheet m_Global;
     std::vector<GfxBuffer*> m_Buffers;
     std::vector<ShadeForm::SubProgram*> m_Programs;
@@ -262,6 +327,17 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     scene.Bind(solid, cyan);
     scene.DrawTransient(solid, 0.5f, -1, 1, 0.5f);
 
+    // Geometry written by jobs: behind the thread the worker schedules them and they write the
+    // back-end's memory.
+    ShaderPropertySheet magenta(MemoryLabel::Shader);
+    magenta.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0, 1, 1), 0);
+    scene.Bind(solid, magenta);
+    scene.DrawMappedJobQuad(solid);
+    ShaderPropertySheet yellow(MemoryLabel::Shader);
+    yellow.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 1, 0, 1), 0);
+    scene.Bind(solid, yellow);
+    scene.DrawDynamicJobQuad(solid);
+
     std::vector<Pixel> pixels(64 * 64);
     EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
     device.EndFrame();
@@ -293,6 +369,9 @@ protected:
 
 TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
 {
+    const bool madeJobSystem = !JobSystemExists();
+    if (madeJobSystem)
+        CreateJobSystem(2);
     ASSERT_NE(Start(), nullptr);
     const std::vector<Pixel> direct = DrawScene(Device());
     // The scene really drew: the clear, the meshes, both textures, the render texture and the scissor.
@@ -304,6 +383,8 @@ TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
     EXPECT_TRUE(Near(direct[4 * 64 + 4], Pixel{255, 255, 255, 255})) << "scissored draw";
     EXPECT_FALSE(Near(direct[4 * 64 + 20], Pixel{255, 255, 255, 255})) << "nothing white outside the scissor";
     EXPECT_TRUE(Near(direct[16 * 64 + 56], Pixel{0, 255, 255, 255})) << "the quad from the transient store";
+    EXPECT_TRUE(Near(direct[56 * 64 + 24], Pixel{255, 0, 255, 255})) << "the quad a job wrote into buffers";
+    EXPECT_TRUE(Near(direct[56 * 64 + 42], Pixel{255, 255, 0, 255})) << "the quad a job wrote into the transient store";
     DestroyGfxDevice();
 
     const std::vector<Pixel> client = DrawThroughClient(false);
@@ -313,6 +394,9 @@ TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
     ASSERT_EQ(direct.size(), client.size());
     EXPECT_EQ(std::memcmp(direct.data(), client.data(), direct.size() * sizeof(Pixel)), 0) << "client without a thread";
     EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0) << "threaded client";
+    DestroyGfxDevice();
+    if (madeJobSystem)
+        DestroyJobSystem();
 }
 
 TEST_F(ThreadedFrameGLES, ForcingTheThreadedDeviceKeepsOpenGLESDirect)
