@@ -862,6 +862,27 @@ void GfxDeviceClient::EndAllGeometryJobs()
     Write(kGfxCmdEndAllGeometryJobs);
 }
 
+void GfxDeviceClient::UploadAsyncResources(int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->UploadAsyncResources(timeSliceMs, bufferSizeMB, stopTextureID));
+    CmdUploadAsyncResources c;
+    c.timeSlice = static_cast<uint32_t>(timeSliceMs);
+    c.bufferSize = static_cast<uint32_t>(bufferSizeMB);
+    c.stopTexture = stopTextureID;
+    Write(kGfxCmdUploadAsyncResources, c);
+}
+
+void GfxDeviceClient::WaitForAsyncUpload(TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->WaitForAsyncUpload(textureID, request, version, bufferSizeMB));
+    CmdWaitForAsyncUpload c;
+    c.texture = static_cast<uint32_t>(textureID);
+    c.record.request = request;
+    c.record.requestId = version;
+    c.bufferSize = static_cast<uint32_t>(bufferSizeMB);
+    Write(kGfxCmdWaitForAsyncUpload, c);
+}
+
 void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
                                            VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
                                            GfxPrimitiveType topology)

@@ -159,6 +159,11 @@ public:
     void AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags) override;
     void EndDynamicBatching(TransformType type) override;
+    // Behind the thread the worker runs the upload steps: the manager's upload step belongs to the
+    // thread that drives the back-end. A wait is a command too; what follows it in the stream (the
+    // draws of the texture) runs after the upload.
+    void UploadAsyncResources(int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID) override;
+    void WaitForAsyncUpload(TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB) override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;
     void ReleaseSharedTextureData(ThreadSharedObject* data) override;
     void ReleaseAsyncCommandArg(ThreadSharedObject* data) override;

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncUpload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
@@ -1212,6 +1213,52 @@ TEST_P(ClientOverRecordingBothModes, ADynamicJobSetFillsTheChunkItsHandleNamesAn
     std::fill(expected.begin(), expected.begin() + 36, 0xA0);
     std::fill(expected.begin() + 48, expected.begin() + 80, 0xA1);
     EXPECT_EQ(bytes, expected);
+}
+
+// --- Asynchronous uploads behind the client -------------------------------------------------------
+
+namespace
+{
+// Hooks in place of the upload manager: they log each step with its values and the thread it ran on;
+// the request is done after two steps.
+struct UploadHookLog
+{
+    std::vector<std::vector<int>> steps;
+    std::vector<std::thread::id> threads;
+    int oldestReadWaits = 0;
+    int pendingSteps = 2;
+};
+UploadHookLog* s_UploadLog = nullptr;
+const GfxAsyncUploadHooks kLoggingUploadHooks{
+    [](int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID) {
+        s_UploadLog->steps.push_back({timeSliceMs, bufferSizeMB, static_cast<int>(stopTextureID)});
+        s_UploadLog->threads.push_back(std::this_thread::get_id());
+        s_UploadLog->pendingSteps--;
+    },
+    [](AsyncUploadRequest* request, uint32_t version) { return request == nullptr || version != 7 || s_UploadLog->pendingSteps <= 0; },
+    [] { s_UploadLog->oldestReadWaits++; }};
+} // namespace
+
+TEST_P(ClientOverRecordingBothModes, UploadStepsAndWaitsRunOnTheThreadThatDrivesTheBackEnd)
+{
+    Start(GetParam());
+    UploadHookLog log;
+    s_UploadLog = &log;
+    SetGfxAsyncUploadHooks(&kLoggingUploadHooks);
+    alignas(8) uint8_t request[64] = {};
+    m_Client->UploadAsyncResources(5, 16, 0);
+    m_Client->WaitForAsyncUpload(42, reinterpret_cast<AsyncUploadRequest*>(request), 7, 8);
+    m_Client->SetViewport(RectInt{4, 4, 4, 4});
+    Sync();
+    SetGfxAsyncUploadHooks(nullptr);
+    s_UploadLog = nullptr;
+
+    // The step, then the wait's steps of 2 ms stopping after its texture until the request is done.
+    EXPECT_EQ(log.steps, (std::vector<std::vector<int>>{{5, 16, 0}, {2, 8, 42}}));
+    EXPECT_EQ(log.oldestReadWaits, 1);
+    for (const std::thread::id& thread : log.threads)
+        EXPECT_EQ(thread == std::this_thread::get_id(), !GetParam()) << "behind the thread the render thread runs them";
+    EXPECT_EQ(Count("SetViewport 4 4 4 4"), 1u) << "the stream stayed in step";
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));
