@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -15,6 +18,9 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -496,4 +502,81 @@ TEST_F(ThreadedFrameGLES, OneListCalledWithThreeSheetsDrawsThreeColoursWithAndWi
         EXPECT_TRUE(Near(pixels[32 * 64 + 56], lastColumn)) << "the list inside a list, threaded " << threaded;
         DestroyGfxDevice();
     }
+}
+
+namespace
+{
+constexpr int kStreamedSize = 64;
+
+// A texture streamed from a file through the upload manager, waited for as a texture's load waits,
+// then drawn full screen: behind the thread the worker reads and uploads it while the main thread
+// goes on writing the frame.
+std::vector<Pixel> DrawStreamedTexture(GfxDevice& device, const std::string& path)
+{
+    SceneDrawer scene(device);
+    BeginPlainFrame(device);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ShadeForm::SubProgram* textured = scene.Program(kTexturedProgram);
+
+    const TextureID texture = device.CreateTextureID();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    AsyncUploadRequest& request = *manager.GetFreeRequest();
+    request.textureID = texture;
+    request.path = path.c_str();
+    request.name = "Streamed";
+    request.fileOffset = 0;
+    request.width = request.height = request.deviceWidth = request.deviceHeight = kStreamedSize;
+    request.imageSize = static_cast<uint64_t>(kStreamedSize) * kStreamedSize * 4;
+    request.imageCount = 1;
+    request.format = kTexFormatRGBA32;
+    request.packed = 1u | (static_cast<uint32_t>(kTexDim2D) << AsyncUploadBits::kDimensionShift);
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&request);
+    device.WaitForAsyncUpload(texture, handle.request, handle.version, 4);
+
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetTextureID(ShaderPropertyID("_MainTex"), texture, 2, 0);
+    scene.Bind(textured, sheet);
+    scene.Draw(textured, scene.Quad(-1, -1, 1, 1));
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    device.EndFrame();
+    device.DeleteTexture(texture);
+    device.Finish();
+    EXPECT_TRUE(manager.IsUploadDone(handle)) << "the wait ended with the upload";
+    return pixels;
+}
+} // namespace
+
+TEST_F(ThreadedFrameGLES, AStreamedTextureWaitedForDrawsTheSameDirectAndThreaded)
+{
+    const bool ownsReader = GetAsyncReadManager() == nullptr;
+    if (ownsReader)
+        CreateAsyncReadManager();
+    CreateAsyncUploadManager();
+    const std::string path = testing::TempDir() + "threaded-streamed-texture.res";
+    const std::vector<uint8_t> texels = Pattern(kStreamedSize, kStreamedSize, 5);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(texels.data()), static_cast<std::streamsize>(texels.size()));
+    }
+
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<Pixel> direct = DrawStreamedTexture(Device(), path);
+    DestroyGfxDevice();
+    // The quad samples the texel under each pixel centre: the file's bytes reached the device.
+    ASSERT_EQ(direct.size(), 64u * 64u);
+    EXPECT_EQ(std::memcmp(&direct[10 * 64 + 20], &texels[(10 * 64 + 20) * 4], 3), 0);
+    GfxDeviceGLES* gles = Start();
+    ASSERT_NE(gles, nullptr);
+    GfxDeviceClient* client = CreateClientOverGfxDevice(gles, true);
+    SetGfxDevice(client);
+    const std::vector<Pixel> threaded = DrawStreamedTexture(*client, path);
+    DestroyGfxDevice();
+
+    DestroyAsyncUploadManager();
+    if (ownsReader)
+        DestroyAsyncReadManager();
+    std::remove(path.c_str());
+    ASSERT_EQ(threaded.size(), direct.size());
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
 }
