@@ -2,11 +2,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/GfxDevice/Batching/BatchedMeshDrawing.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
@@ -577,6 +583,113 @@ TEST_F(ThreadedFrameGLES, AStreamedTextureWaitedForDrawsTheSameDirectAndThreaded
     if (ownsReader)
         DestroyAsyncReadManager();
     std::remove(path.c_str());
+    ASSERT_EQ(threaded.size(), direct.size());
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
+}
+
+namespace
+{
+constexpr const char* kVertexColorProgram = R"(#version 300 es
+#ifdef VERTEX
+in vec4 in_POSITION0;
+in vec4 in_COLOR0;
+out vec4 color;
+uniform mat4 glstate_matrix_mvp;
+void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif
+)";
+constexpr int kBatchedMeshes = 4;
+
+ColorRGBA32 BatchedColorOf(int i)
+{
+    return ColorRGBA32(uint8_t(60 + 40 * i), uint8_t(220 - 30 * i), uint8_t(20 * i), 255);
+}
+
+// Four small coloured squares in a row, dynamically batched by the mesh-node drawing: behind the
+// thread the batch is a job set whose chunk the worker fills, drawn by the handle the caller holds.
+std::vector<Pixel> DrawDynamicBatch(GfxDevice& device)
+{
+    SceneDrawer scene(device);
+    BeginPlainFrame(device);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ShadeForm::SubProgram* program = scene.Program(kVertexColorProgram);
+    scene.Bind(program, ShaderPropertySheet(MemoryLabel::Shader));
+
+    std::vector<Mesh*> meshes;
+    std::deque<MeshRenderData> records;
+    std::vector<RendererSnapshot> nodes;
+    std::vector<RenderNodeEntry> entries;
+    for (int i = 0; i < kBatchedMeshes; ++i)
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        meshes.push_back(mesh);
+        const float x0 = -0.9f + 0.45f * static_cast<float>(i);
+        const Vector3f positions[4] = {{x0, -0.2f, 0}, {x0, 0.2f, 0}, {x0 + 0.3f, 0.2f, 0}, {x0 + 0.3f, -0.2f, 0}};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        const std::vector<ColorRGBA32> colors(4, BatchedColorOf(i));
+        EXPECT_TRUE(mesh->SetColors32(colors.data(), 4));
+        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+        mesh->UploadToGfxDevice();
+        records.emplace_back();
+        MeshRenderData::Init(records.back(), *mesh, nullptr, 0, nullptr, nullptr);
+        RendererSnapshot node{};
+        node.worldMatrix = Matrix4x4f::identity;
+        node.flags = 1; // mesh renderer
+        node.extraData = &records.back();
+        node.meshID = static_cast<uint32_t>(i + 1);
+        node.singleDrawCallback = DrawMeshRenderNode;
+        node.batchFlags = kRenderNodeCanShareRun;
+        nodes.push_back(node);
+        entries.push_back({static_cast<uint32_t>(i), 0});
+    }
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+    const uint32_t drawsBefore = device.GetFrameStats().GetCounters().dynamicBatches;
+    DrawMeshRenderNodes(RenderNodeDrawContext{nodes.data(), static_cast<int32_t>(nodes.size()), true}, entries.data(),
+                        static_cast<int>(entries.size()), pass);
+    EXPECT_EQ(device.GetFrameStats().GetCounters().dynamicBatches, drawsBefore) << "the job path, not the device batcher";
+
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    device.EndFrame();
+    device.Finish();
+    for (MeshRenderData& record : records)
+        MeshRenderData::Release(record);
+    for (Mesh* mesh : meshes)
+        DestroyAndFreeObject(mesh);
+    return pixels;
+}
+} // namespace
+
+TEST_F(ThreadedFrameGLES, ADynamicBatchDrawsBehindTheThreadAsDirect)
+{
+    const bool madeJobSystem = !JobSystemExists();
+    if (madeJobSystem)
+        CreateJobSystem(2);
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<Pixel> direct = DrawDynamicBatch(Device());
+    DestroyGfxDevice();
+    for (int i = 0; i < kBatchedMeshes; ++i)
+    {
+        const ColorRGBA32 c = BatchedColorOf(i);
+        const int x = static_cast<int>((0.15f + 0.45f * static_cast<float>(i)) * 32.0f);
+        EXPECT_TRUE(Near(direct[32 * 64 + x], Pixel{c.r, c.g, c.b, 255})) << "mesh " << i;
+    }
+    GfxDeviceGLES* gles = Start();
+    ASSERT_NE(gles, nullptr);
+    GfxDeviceClient* client = CreateClientOverGfxDevice(gles, true);
+    SetGfxDevice(client);
+    const std::vector<Pixel> threaded = DrawDynamicBatch(*client);
+    DestroyGfxDevice();
+    if (madeJobSystem)
+        DestroyJobSystem();
     ASSERT_EQ(threaded.size(), direct.size());
     EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
 }
