@@ -30,7 +30,7 @@
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 namespace
 {
@@ -589,21 +589,6 @@ TEST_F(ThreadedFrameGLES, AStreamedTextureWaitedForDrawsTheSameDirectAndThreaded
 
 namespace
 {
-constexpr const char* kVertexColorProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 color;
-uniform mat4 glstate_matrix_mvp;
-void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)";
 constexpr int kBatchedMeshes = 4;
 
 ColorRGBA32 BatchedColorOf(int i)
