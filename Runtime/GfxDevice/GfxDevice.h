@@ -185,6 +185,15 @@ public:
     VersionedHandlePool& GetGeometryJobFences() { return m_GeometryJobFences; }
     // Adds a job that the next WaitForPendingJobFences waits for.
     void AddPendingJobFence(const JobTicket& ticket) { m_PendingJobFences.push_back(ticket); }
+    // The geometry-job routines without the fence bookkeeping of EndGeometryJob and
+    // EndAllGeometryJobs: for a device whose fences come from another device's pool (the back-end
+    // behind the client). The dynamic set is placed into the chunk the handle names (a fresh id when
+    // it names none).
+    void EndGeometryJobAt(uint32_t jobIndex);
+    void EndEveryGeometryJob();
+    void ScheduleDynamicVBOGeometryJobsInChunk(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
+                                               const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
+                                               DynamicVBOChunkHandle& chunk);
 
 protected:
     // A dynamic vertex store without storage, whose chunk requests all fail: for a back-end whose

@@ -156,7 +156,19 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, Geomet
                                                const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
                                                DynamicVBOChunkHandle* outChunk)
 {
-    if (function == nullptr || jobs == nullptr || count <= 0 || outChunk == nullptr)
+    if (outChunk == nullptr)
+        return;
+    *outChunk = DynamicVBOChunkHandle();
+    ScheduleDynamicVBOGeometryJobsInChunk(function, finish, jobs, count, topology, *outChunk);
+}
+
+// The store keeps a valid handle's id, so a chunk named before the jobs run (by the client, whose
+// draws name it) is the one they fill.
+void GfxDevice::ScheduleDynamicVBOGeometryJobsInChunk(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
+                                                      const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
+                                                      DynamicVBOChunkHandle& chunk)
+{
+    if (function == nullptr || jobs == nullptr || count <= 0)
         return;
     m_GeometryJobs.reserve(std::max(m_GeometryJobs.size(), kGeometryJobListReserve));
     DynamicVBOGeometryJobsHeader* header = DynamicVBOGeometryJobsHeader::FromJobs(jobs);
@@ -174,15 +186,15 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, Geomet
     }
     const uint64_t totalVertices = commonStride != 0 ? (cursor + commonStride - 1) / commonStride : 0;
 
-    *outChunk = DynamicVBOChunkHandle();
+    chunk.vertexData = chunk.indexData = nullptr;
     bool haveMemory = false;
     // Counts that do not fit the store's 32-bit requests get no chunk: the jobs write nothing.
     if ((totalVertices != 0 || totalIndices != 0) && totalVertices <= 0xFFFFFFFFull && totalIndices <= 0xFFFFFFFFull)
     {
         haveMemory = GetDynamicVBO().GetChunk(commonStride, static_cast<uint32_t>(totalVertices),
-                                              static_cast<uint32_t>(totalIndices), topology, outChunk);
+                                              static_cast<uint32_t>(totalIndices), topology, &chunk);
     }
-    m_DynamicBatching->jobChunk = *outChunk;
+    m_DynamicBatching->jobChunk = chunk;
     GeometryJobRecord& record = GetGeometryJobRecord(header->fence & kJobIndexMask);
     if (haveMemory)
     {
@@ -190,8 +202,8 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, Geomet
         record.dynamicIndexCount = static_cast<uint32_t>(totalIndices);
     }
 
-    uint8_t* vertices = static_cast<uint8_t*>(outChunk->vertexData);
-    uint16_t* indices = static_cast<uint16_t*>(outChunk->indexData);
+    uint8_t* vertices = static_cast<uint8_t*>(chunk.vertexData);
+    uint16_t* indices = static_cast<uint16_t*>(chunk.indexData);
     cursor = 0;
     uint64_t indicesBefore = 0;
     for (int i = 0; i < count; ++i)
@@ -215,16 +227,25 @@ void GfxDevice::EndGeometryJob(uint32_t fence)
     if (!m_GeometryJobFences.IsValid(fence))
         return;
     m_GeometryJobFences.Free(fence);
-    const uint32_t index = fence & kJobIndexMask;
-    if (index < m_GeometryJobs.size())
-        CommitGeometryJob(m_GeometryJobs[index]);
+    EndGeometryJobAt(fence & kJobIndexMask);
+}
+
+void GfxDevice::EndGeometryJobAt(uint32_t jobIndex)
+{
+    if (jobIndex < m_GeometryJobs.size())
+        CommitGeometryJob(m_GeometryJobs[jobIndex]);
 }
 
 void GfxDevice::EndAllGeometryJobs()
 {
+    EndEveryGeometryJob();
+    m_GeometryJobFences.FreeAll();
+}
+
+void GfxDevice::EndEveryGeometryJob()
+{
     for (GeometryJobRecord& record : m_GeometryJobs)
         CommitGeometryJob(record);
-    m_GeometryJobFences.FreeAll();
 }
 
 void GfxDevice::WaitForPendingJobFences()

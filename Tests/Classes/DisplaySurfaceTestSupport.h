@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
@@ -91,20 +92,6 @@ protected:
     // over the whole current target.
     void EngineTriangles(std::initializer_list<std::pair<float, float>> corners, const ColorRGBAf& color)
     {
-        static constexpr const char* kVertexColorProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 color;
-uniform mat4 glstate_matrix_mvp;
-void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)";
         if (m_Program == nullptr)
         {
             m_ProgramOutput = std::make_unique<CreateGpuProgramOutput>();

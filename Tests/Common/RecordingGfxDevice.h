@@ -189,7 +189,10 @@ public:
         recording->SetUsageMode(usageMode);
         recording->SetDataKind(dataKind);
         recording->SetBufferSize(size);
-        recording->contents.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        if (data != nullptr)
+            recording->contents.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        else
+            recording->contents.assign(size, 0); // storage only, filled by later writes
         recording->uploads++;
     }
     void DeleteBuffer(GfxBuffer* buffer) override
@@ -452,6 +455,16 @@ public:
 
     // A back-end whose context is lost answers false; the worker then draws nothing.
     bool IsValidState() override { return validState; }
+    // A write maps the buffer's own bytes (grown to the range); its end is logged with the bytes written.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
+    {
+        RecordValues("BeginBufferWrite", {static_cast<long long>(offset), static_cast<long long>(size)});
+        std::vector<uint8_t>& contents = static_cast<RecordingGfxBuffer*>(buffer)->contents;
+        if (contents.size() < offset + size)
+            contents.resize(offset + size);
+        return contents.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer*, size_t bytesWritten) override { RecordValues("EndBufferWrite", {static_cast<long long>(bytesWritten)}); }
     DynamicVBO* CreateDynamicVBO() override { return TAVIX_NEW(ChunkRecordingDynamicVBO, MemoryLabel::GfxDevice); }
     ChunkRecordingDynamicVBO& Chunks() { return static_cast<ChunkRecordingDynamicVBO&>(this->GetDynamicVBO()); }
     std::atomic<bool> validState{true};

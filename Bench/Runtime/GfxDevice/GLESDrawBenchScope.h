@@ -19,7 +19,7 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 // A headless GLES device (64 x 64) with the solid-colour program bound, a position-only vertex
 // declaration and a triangle of a few pixels in a vertex and an index buffer: the set-up of the draw

@@ -18,7 +18,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 // One frame of 1,000 draws, each a set pass with a new colour, a world matrix and DrawBuffers, on the
 // GLES device directly and through the threaded client over it (compare main-thread CPU time and

@@ -514,7 +514,9 @@ void DrawDynamicBatchJobs(GfxDevice& device, const RenderNodeDrawContext& contex
         device.ScheduleDynamicVBOGeometryJobs(RunDynamicBatchJob, FreeDynamicBatchSet, deviceJobs, static_cast<int>(jobCount),
                                               chunkTopology, &chunk);
         device.EndGeometryJob(fence);
-        if (chunk.vertexData != nullptr)
+        // The handle names the set's chunk; its memory may be another thread's (behind the render
+        // thread the caller's handle carries no pointers), and a chunk that got none draws nothing.
+        if (vbo.IsChunkHandleValid(chunk))
         {
             if (const ShaderPropertySheet* block0 = context.nodes[entries[0].nodeIndex].customProperties)
                 device.ApplySharedShaderProperties(block0);

@@ -666,10 +666,9 @@ struct CmdObjectName
     }
 };
 
-// --- Dynamic geometry, display lists and asynchronous uploads. The geometry-job and upload commands
-// are not played yet: the worker reads them whole and skips them so the stream stays in step. -----
+// --- Dynamic geometry, display lists and asynchronous uploads ------------------------------------
 
-// 10042
+// 10042: the records are copied whole, their buffers are the client's proxies.
 struct CmdScheduleGeometryJobs
 {
     struct Instruction
@@ -727,7 +726,8 @@ struct CmdAddDynamicBatchMesh
     void Transfer(S& s) { s.Record8(record); }
 };
 
-// 10043
+// 10043: the job array stays the caller's (its finish function frees it); the chunk handle is the
+// client's.
 struct CmdScheduleDynamicVBOJobs
 {
     struct ChunkHandle

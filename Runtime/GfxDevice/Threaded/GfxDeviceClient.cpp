@@ -797,6 +797,92 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
 
 // --- The device batcher ----------------------------------------------------------------------------
 
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobInstruction* instructions, int count)
+{
+    if (function == nullptr || instructions == nullptr || count <= 0)
+        return;
+    if (!m_Threaded)
+    {
+        if (m_Device != nullptr)
+            ScheduleGeometryJobsOnRealBuffers(*m_Device, function, instructions, count);
+        return;
+    }
+    static_assert(sizeof(CmdScheduleGeometryJobs::Instruction) == sizeof(GeometryJobInstruction));
+    CmdScheduleGeometryJobs c;
+    c.function = reinterpret_cast<void*>(function);
+    c.count = static_cast<uint32_t>(count);
+    c.instructions = reinterpret_cast<const CmdScheduleGeometryJobs::Instruction*>(instructions);
+    Write(kGfxCmdScheduleGeometryJobs, c);
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, GeometryJobFinishFunc* finish,
+                                                     const DynamicVBOGeometryJob* jobs, int count, GfxPrimitiveType topology,
+                                                     DynamicVBOChunkHandle* outChunk)
+{
+    if (outChunk == nullptr)
+        return;
+    if (!m_Threaded)
+    {
+        *outChunk = DynamicVBOChunkHandle();
+        if (m_Device != nullptr)
+            m_Device->ScheduleDynamicVBOGeometryJobs(function, finish, jobs, count, topology, outChunk);
+        return;
+    }
+    *outChunk = static_cast<ThreadedDynamicVBO&>(GetDynamicVBO()).CreateJobChunkHandle();
+    if (function == nullptr || jobs == nullptr || count <= 0)
+        return;
+    CmdScheduleDynamicVBOJobs c;
+    c.function = reinterpret_cast<void*>(function);
+    c.finish = reinterpret_cast<void*>(finish);
+    c.count = static_cast<uint32_t>(count);
+    c.jobs = const_cast<DynamicVBOGeometryJob*>(jobs);
+    c.topology = static_cast<uint32_t>(topology);
+    static_assert(sizeof(c.chunk) == sizeof(DynamicVBOChunkHandle));
+    std::memcpy(c.chunk.bytes, static_cast<const void*>(outChunk), sizeof(c.chunk));
+    Write(kGfxCmdScheduleDynamicVBOGeometryJobs, c);
+}
+
+// Fences the pool does not hold as live (never handed out, or ended before) end nothing.
+void GfxDeviceClient::EndGeometryJob(uint32_t fence)
+{
+    VersionedHandlePool& fences = GetGeometryJobFences();
+    if (!fences.IsValid(fence))
+        return;
+    fences.Free(fence);
+    const uint32_t index = fence & VersionedHandlePool::kIndexMask;
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->EndGeometryJobAt(index));
+    CmdU32 c{index};
+    Write(kGfxCmdEndGeometryJob, c);
+}
+
+void GfxDeviceClient::EndAllGeometryJobs()
+{
+    GetGeometryJobFences().FreeAll();
+    TAVIX_CLIENT_FORWARD_UNLESS_THREADED_OR(m_Device->EndEveryGeometryJob());
+    Write(kGfxCmdEndAllGeometryJobs);
+}
+
+void GfxDeviceClient::UploadAsyncResources(int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->UploadAsyncResources(timeSliceMs, bufferSizeMB, stopTextureID));
+    CmdUploadAsyncResources c;
+    c.timeSlice = static_cast<uint32_t>(timeSliceMs);
+    c.bufferSize = static_cast<uint32_t>(bufferSizeMB);
+    c.stopTexture = stopTextureID;
+    Write(kGfxCmdUploadAsyncResources, c);
+}
+
+void GfxDeviceClient::WaitForAsyncUpload(TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB)
+{
+    TAVIX_CLIENT_FORWARD_OR(m_Device->WaitForAsyncUpload(textureID, request, version, bufferSizeMB));
+    CmdWaitForAsyncUpload c;
+    c.texture = static_cast<uint32_t>(textureID);
+    c.record.request = request;
+    c.record.requestId = version;
+    c.bufferSize = static_cast<uint32_t>(bufferSizeMB);
+    Write(kGfxCmdWaitForAsyncUpload, c);
+}
+
 void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
                                            VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
                                            GfxPrimitiveType topology)

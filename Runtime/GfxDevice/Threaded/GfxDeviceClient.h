@@ -142,6 +142,15 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void CountSetPassCall() override;
+    // Geometry jobs: the fences are the client's pool, the jobs the back-end's. Behind the thread the
+    // worker schedules them on the back-end (the job records' buffers and output records, and a
+    // dynamic set's job array, stay the caller's memory until the jobs have run, as without it);
+    // a dynamic set's chunk is named here, so draws can name it before the worker has filled it.
+    void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobInstruction* instructions, int count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc* function, GeometryJobFinishFunc* finish, const DynamicVBOGeometryJob* jobs,
+                                        int count, GfxPrimitiveType topology, DynamicVBOChunkHandle* outChunk) override;
+    void EndGeometryJob(uint32_t fence) override;
+    void EndAllGeometryJobs() override;
     // Behind the thread the device batcher runs on the worker; the memory a mesh names stays valid
     // until the worker has run its command (the caller's duty).
     void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
@@ -150,6 +159,11 @@ public:
     void AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
                              uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags) override;
     void EndDynamicBatching(TransformType type) override;
+    // Behind the thread the worker runs the upload steps: the manager's upload step belongs to the
+    // thread that drives the back-end. A wait is a command too; what follows it in the stream (the
+    // draws of the texture) runs after the upload.
+    void UploadAsyncResources(int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID) override;
+    void WaitForAsyncUpload(TextureID textureID, AsyncUploadRequest* request, uint32_t version, int bufferSizeMB) override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;
     void ReleaseSharedTextureData(ThreadSharedObject* data) override;
     void ReleaseAsyncCommandArg(ThreadSharedObject* data) override;
@@ -404,8 +418,10 @@ bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
         // waits for an answer, or must not run twice, cannot be played again.
         if (info->then == kGfxCommandThenWAIT)
             ++m_Recording.answers;
-        // A fence or a present handed out once must not signal again at every call.
-        const bool once = id == kGfxCmdInsertCPUFence || id == kGfxCmdPresentFrame;
+        // A fence or a present handed out once must not signal again at every call; a job set's
+        // memory belongs to one run (its jobs free it).
+        const bool once = id == kGfxCmdInsertCPUFence || id == kGfxCmdPresentFrame || id == kGfxCmdScheduleGeometryJobs ||
+                          id == kGfxCmdScheduleDynamicVBOGeometryJobs;
         if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id) || once)
             m_Recording.notRecordable = true;
         return true;

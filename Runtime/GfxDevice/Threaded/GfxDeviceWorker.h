@@ -83,7 +83,6 @@ private:
     static void* ThreadEntry(void* self);
     void Replay(uint32_t id);
     void ServeProgramRequests();
-    void SkipNotReplayed(uint32_t id);
     // owned: the list's reference taken by its call, dropped at its end.
     void EnterDisplayList(ThreadedDisplayList& list, bool owned);
     void LeaveDisplayList();

@@ -519,6 +519,49 @@ void GfxDeviceWorker::Replay(uint32_t id)
     case kGfxCmdEndDynamicBatching:
         device.EndDynamicBatching(static_cast<TransformType>(ReadPayload<CmdU32>(r).value));
         break;
+    // The upload manager's steps, through its hooks on the device base.
+    case kGfxCmdUploadAsyncResources:
+    {
+        const CmdUploadAsyncResources c = ReadPayload<CmdUploadAsyncResources>(r);
+        stream.PublishReads();
+        device.UploadAsyncResources(static_cast<int>(c.timeSlice), static_cast<int>(c.bufferSize), c.stopTexture);
+        break;
+    }
+    case kGfxCmdWaitForAsyncUpload:
+    {
+        const CmdWaitForAsyncUpload c = ReadPayload<CmdWaitForAsyncUpload>(r);
+        stream.PublishReads();
+        device.WaitForAsyncUpload(static_cast<TextureID>(c.texture), static_cast<AsyncUploadRequest*>(c.record.request),
+                                  static_cast<uint32_t>(c.record.requestId), static_cast<int>(c.bufferSize));
+        break;
+    }
+    // The job fences are the client's pool: the back-end ends its job records without its own.
+    case kGfxCmdEndAllGeometryJobs:
+        device.EndEveryGeometryJob();
+        stream.PublishReads();
+        break;
+    case kGfxCmdEndGeometryJob: device.EndGeometryJobAt(ReadPayload<CmdU32>(r).value); break;
+    case kGfxCmdScheduleGeometryJobs:
+    {
+        const CmdScheduleGeometryJobs c = ReadPayload<CmdScheduleGeometryJobs>(r);
+        ScheduleGeometryJobsOnRealBuffers(device, reinterpret_cast<GeometryJobFunc*>(c.function),
+                                          reinterpret_cast<const GeometryJobInstruction*>(c.instructions),
+                                          static_cast<int>(c.count));
+        stream.PublishReads();
+        break;
+    }
+    case kGfxCmdScheduleDynamicVBOGeometryJobs:
+    {
+        const CmdScheduleDynamicVBOJobs c = ReadPayload<CmdScheduleDynamicVBOJobs>(r);
+        DynamicVBOChunkHandle chunk;
+        std::memcpy(static_cast<void*>(&chunk), c.chunk.bytes, sizeof(chunk));
+        device.ScheduleDynamicVBOGeometryJobsInChunk(reinterpret_cast<GeometryJobFunc*>(c.function),
+                                                     reinterpret_cast<GeometryJobFinishFunc*>(c.finish),
+                                                     static_cast<const DynamicVBOGeometryJob*>(c.jobs), static_cast<int>(c.count),
+                                                     static_cast<GfxPrimitiveType>(c.topology), chunk);
+        stream.PublishReads();
+        break;
+    }
     case kGfxCmdCallDisplayList:
     {
         // Only this thread writes a list's bytes, and it plays them right after: successive calls
@@ -891,27 +934,6 @@ void GfxDeviceWorker::Replay(uint32_t id)
         break;
     }
 
-    default: SkipNotReplayed(id); break;
+    default: ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), *m_CurrentStream); break;
     }
-}
-
-// Commands the worker reads but does not perform yet (nothing writes them): their payloads are read
-// whole so the next command is found where the writer put it.
-void GfxDeviceWorker::SkipNotReplayed(uint32_t id)
-{
-    GfxCommandReader& r = m_Reader;
-    switch (id)
-    {
-    case kGfxCmdEndAllGeometryJobs: break;
-    case kGfxCmdEndGeometryJob: ReadPayload<CmdU32>(r); break;
-    case kGfxCmdScheduleGeometryJobs: ReadPayload<CmdScheduleGeometryJobs>(r); break;
-    case kGfxCmdScheduleDynamicVBOGeometryJobs: ReadPayload<CmdScheduleDynamicVBOJobs>(r); break;
-    case kGfxCmdUploadAsyncResources: ReadPayload<CmdUploadAsyncResources>(r); break;
-    case kGfxCmdWaitForAsyncUpload: ReadPayload<CmdWaitForAsyncUpload>(r); break;
-    default:
-        // A command of this part that the client does not write yet.
-        ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), *m_CurrentStream);
-        return;
-    }
-    m_CurrentStream->PublishReads();
 }

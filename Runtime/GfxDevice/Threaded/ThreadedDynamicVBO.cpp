@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedDynamicVBO.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -131,7 +132,11 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
     if (m_Open.find(handle.chunkID) != m_Open.end())
         return;
     const bool ranged = ranges != nullptr && rangeCount > 0;
-    if ((ranged ? ranges[0].vertexCount : m_LastVertexCount) == 0)
+    const auto isJobChunk = [&handle](const DynamicVBOChunkHandle& job) {
+        return job.chunkID == handle.chunkID && job.frameTag == handle.frameTag;
+    };
+    const bool jobChunk = !ranged && std::any_of(m_JobChunks.begin(), m_JobChunks.end(), isJobChunk);
+    if (!jobChunk && (ranged ? ranges[0].vertexCount : m_LastVertexCount) == 0)
         return;
     CmdDynamicVBORangeDraw c;
     c.record.channelsWord = channels.channelMask;
@@ -142,4 +147,14 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
     static_assert(sizeof(DynamicVBOChunkRange) == sizeof(CmdDynamicVBORangeDraw::Range), "ranges as the stream holds them");
     c.ranges = ranged ? reinterpret_cast<const CmdDynamicVBORangeDraw::Range*>(ranges) : nullptr;
     m_Client.Write(kGfxCmdDynamicVBORangeDraw, c);
+}
+
+DynamicVBOChunkHandle ThreadedDynamicVBO::CreateJobChunkHandle()
+{
+    const DynamicVBOChunkHandle handle = CreateChunkHandle();
+    // Ids restart every frame: an earlier frame's entry would name this frame's chunk of the same id.
+    if (!m_JobChunks.empty() && m_JobChunks.back().frameTag != handle.frameTag)
+        m_JobChunks.clear();
+    m_JobChunks.push_back(handle);
+    return handle;
 }

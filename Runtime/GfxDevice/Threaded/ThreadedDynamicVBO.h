@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "Runtime/GfxDevice/DynamicVBO.h"
 
@@ -26,6 +27,9 @@ public:
     // sent when the (first) range has no vertices.
     void DrawChunk(const DynamicVBOChunkHandle& handle, const ChannelAssigns& channels, uint32_t availableChannels,
                    VertexDeclaration* declaration, const DynamicVBOChunkRange* ranges, int rangeCount) override;
+    // The chunk a dynamic geometry-job set fills on the worker: only its id and frame travel. A draw
+    // of it without ranges draws what the worker's store holds, whatever the last release here.
+    DynamicVBOChunkHandle CreateJobChunkHandle();
 
 private:
     // A chunk between GetChunk and ReleaseChunk. Several may be open at once (geometry jobs fill
@@ -44,6 +48,8 @@ private:
 
     GfxDeviceClient& m_Client;
     std::unordered_map<uint32_t, OpenChunk> m_Open;
+    // The job chunks named in the current frame.
+    std::vector<DynamicVBOChunkHandle> m_JobChunks;
     uint32_t m_LastVertexCount = 0;
     uint32_t m_LastIndexCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -19,6 +20,21 @@ VertexDeclaration* ThreadedVertexDeclaration::Resolve(GfxDevice& backEnd)
 VertexDeclaration* ResolveVertexDeclaration(GfxDevice& backEnd, VertexDeclaration* proxy)
 {
     return proxy != nullptr ? static_cast<ThreadedVertexDeclaration*>(proxy)->Resolve(backEnd) : nullptr;
+}
+
+void ScheduleGeometryJobsOnRealBuffers(GfxDevice& backEnd, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                       int count)
+{
+    if (instructions == nullptr || count <= 0)
+        return;
+    dynamic_array<GeometryJobInstruction> real(MemoryLabel::TempAlloc);
+    real.assign(instructions, instructions + count);
+    for (GeometryJobInstruction& instruction : real)
+    {
+        instruction.vertexBuffer = RealBufferOf(instruction.vertexBuffer);
+        instruction.indexBuffer = RealBufferOf(instruction.indexBuffer);
+    }
+    backEnd.ScheduleGeometryJobs(function, real.data(), count);
 }
 
 ThreadedVertexDeclarationCache::~ThreadedVertexDeclarationCache()

@@ -5,10 +5,12 @@
 
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 
 class GfxDevice;
+using GeometryJobFunc = void(void* jobData);
 
 // Proxies of device objects, made by the client on the calling thread (label GfxThread). The real
 // object is made by the worker when it runs the creating command; its field is written and read by
@@ -30,6 +32,11 @@ inline GfxBuffer* RealBufferOf(GfxBuffer* buffer)
 {
     return buffer != nullptr ? static_cast<ThreadedBuffer*>(buffer)->real : nullptr;
 }
+
+// Schedules the jobs on the back-end with each record's buffer proxies replaced by their real
+// buffers (the records are copied; their output records stay the caller's).
+void ScheduleGeometryJobsOnRealBuffers(GfxDevice& backEnd, GeometryJobFunc* function, const GeometryJobInstruction* instructions,
+                                       int count);
 
 class ThreadedGPUSkinPoseBuffer : public GPUSkinPoseBuffer
 {

@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -113,7 +116,8 @@ protected:
     // throughLastPositions: the draw a pass asking for last-frame positions makes.
     void DrawFrame(BaseRenderer& renderer, bool throughLastPositions = false)
     {
-        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        GfxDevice& device = GetGfxDevice(); // the GLES device, or a client in front of it
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
         RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
         queue.Reserve(1);
         PagedLinearBuffer buffer;
@@ -124,7 +128,7 @@ protected:
         const RendererSnapshot& node = queue.GetNode(0);
         ASSERT_NE(node.singleDrawCallback, nullptr);
         ASSERT_NE(node.rendererSpecificCleanup, nullptr);
-        Device().SetWorldMatrix(node.worldMatrix);
+        device.SetWorldMatrix(node.worldMatrix);
         const int32_t* channels = m_Material->SetPass(0, *g_SharedPassContext);
         ASSERT_NE(channels, nullptr);
         ShaderPassDrawInfo pass;
@@ -287,4 +291,35 @@ TEST_F(SkinnedMeshRendererGLES, DeviceSkinningDrawsWhatTheCPUDraws)
     m_Object = nullptr;
     SkinnedMeshRenderer::SetGPUSkinningEnabled(false);
     caps.hasTransformFeedbackSkinning = before;
+}
+
+// The per-frame pass behind the threaded client over GLES: the skinning job is scheduled by the render
+// thread on the back-end's buffer, and the node's draw waits for it through the stream.
+TEST_F(SkinnedMeshRendererGLES, TurnedBoneMovesItsHalfBehindTheThreadedClient)
+{
+    GfxDeviceClient* client = CreateClientOverGfxDevice(&Device(), true);
+    SetGfxDevice(client);
+    GetMeshVertexFormatManager().ClearDeclarationCaches(); // the GLES device's declarations
+    // A shader of its own: the fixture's holds the GLES device's render states.
+    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/ColorThreaded", kColorProperty, "c.glsl"), {{"c.glsl", MaterialTestPrograms::kColor}}));
+    m_Material = Keep(Material::CreateMaterial(shader, 0));
+    m_Material->SetColor(ShaderPropertyID("_Color"), ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f));
+    m_Renderer->SetMaterial(m_Material, 0);
+    m_Renderer->SetSharedMesh(MakeTwoQuads(true));
+    UseBones();
+    TurnBoneOne();
+    m_Renderer->OnBecameVisible();
+    SkinnedMeshRenderer::SkinVisibleRenderers(true, nullptr);
+    EXPECT_NE(m_Renderer->GetGeometryJobFence(), 0u);
+    DrawFrame(*m_Renderer);
+    EXPECT_EQ(m_Renderer->GetGeometryJobFence(), 0u);
+    std::vector<Pixel> pixels(64 * 64);
+    ASSERT_TRUE(client->CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    EXPECT_TRUE(IsColour(pixels[kCentre * 64 + kCentre - kOffset])) << "bone 0's quad";
+    EXPECT_TRUE(IsBackground(pixels[kCentre * 64 + kCentre + 10])) << "the bind place of bone 1's quad";
+    EXPECT_TRUE(IsColour(pixels[(kCentre + 10) * 64 + kCentre])) << "where the bone put it";
+    // The objects go while the client is the device that made their buffers.
+    DestroyGameObjectHierarchy(*m_Object);
+    m_Object = nullptr;
+    client->Finish();
 }

@@ -1,9 +1,14 @@
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
@@ -347,4 +352,39 @@ TEST_F(CanvasOverlayGLES, InvisibleCanvasesDrawNothing)
     EXPECT_FALSE(other->GetBatchData().m_Batches.empty());
     EXPECT_TRUE(Near(ReadOne(16, 16), 0, 0, 0));
     EXPECT_TRUE(Near(ReadOne(48, 48), 0, 0, 0));
+}
+
+// The same canvas drawn on the GLES device and behind the threaded client over it: behind the thread
+// the canvas's geometry job is scheduled by the render thread and writes the back-end's buffers, and
+// the frame reads back the same bytes.
+TEST_F(CanvasOverlayGLES, ACanvasBehindTheThreadedClientDrawsTheSameBytes)
+{
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 8, 8, 24, 24, White(), ColorRGBAf(1, 0, 0, 1));
+    Image(ObjectOf(canvas), 32, 32, 48, 48,
+          MakeTexture(2, 2, {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 0, 1, 1), ColorRGBAf(1, 1, 0, 1)}));
+    const auto frame = [] {
+        GfxDevice& device = GetGfxDevice();
+        UI::CanvasRegistry::UpdateRects();
+        UI::CanvasRegistry::AlignCameraCanvases();
+        UI::CanvasRegistry::WillRenderCanvases();
+        device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        UI::CanvasRegistry::RenderOverlays(0);
+        std::vector<Pixel> pixels(kScreen * kScreen);
+        EXPECT_TRUE(device.CaptureScreenshot(0, 0, kScreen, kScreen, pixels[0].data()));
+        return pixels;
+    };
+    const std::vector<Pixel> direct = frame();
+    EXPECT_TRUE(Near(direct[16 * kScreen + 16], 255, 0, 0));
+    // The batches, their buffers and the formats' declarations are the GLES device's: dropped before
+    // the client takes over, as for a new device.
+    EngineCallbackTable::Instance().gfxDeviceEventCallbacks().Invoke(int32_t(0));
+    GetMeshVertexFormatManager().ClearDeclarationCaches();
+    GfxDeviceClient* client = CreateClientOverGfxDevice(&Device(), true);
+    SetGfxDevice(client);
+    const std::vector<Pixel> threaded = frame();
+    EXPECT_TRUE(client->GetWorker()->HasThread());
+    EXPECT_FALSE(canvas->GetBatchData().m_Batches.empty()) << "built again, through the client";
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
+    client->Finish();
 }

@@ -5,21 +5,6 @@
 
 namespace
 {
-constexpr const char* kVertexColorProgram = R"(#version 300 es
-#ifdef VERTEX
-in vec4 in_POSITION0;
-in vec4 in_COLOR0;
-out vec4 color;
-uniform mat4 glstate_matrix_mvp;
-void main() { color = in_COLOR0; gl_Position = glstate_matrix_mvp * in_POSITION0; }
-#endif
-#ifdef FRAGMENT
-in vec4 color;
-out vec4 fragColor;
-void main() { fragColor = color; }
-#endif
-)";
-
 ColorRGBA32 ColorOf(int i)
 {
     return ColorRGBA32(uint8_t(40 + 17 * i), uint8_t(250 - 13 * i), uint8_t(7 * i), 255);

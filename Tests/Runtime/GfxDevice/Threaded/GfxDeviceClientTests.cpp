@@ -6,7 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceAsyncUpload.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
@@ -1045,6 +1048,217 @@ TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBu
     Sync();
     EXPECT_EQ(Count("RecreateDeviceResources"), 0u);
     EXPECT_EQ(m_BackEnd->contextAcquires, acquires) << "no hand-over for it either";
+}
+
+// --- Geometry jobs behind the client ------------------------------------------------------------
+
+namespace
+{
+constexpr int kDynamicBufferUsage = 1;
+
+// The mapped-buffer job: positions 0, 1, 2... into the vertices, indices 0, 1, 2 into the indices.
+void WriteCountingGeometry(void* data)
+{
+    GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(data);
+    float* vertices = static_cast<float*>(output.vertexData);
+    for (uint32_t i = 0; vertices != nullptr && i < output.vertexByteSize / 4; ++i)
+        vertices[i] = static_cast<float>(i);
+    uint16_t* indices = static_cast<uint16_t*>(output.indexData);
+    for (uint32_t i = 0; indices != nullptr && i < output.indexByteSize / 2; ++i)
+        indices[i] = static_cast<uint16_t>(i);
+}
+
+// The dynamic job: every byte of its vertices holds its job's reserved word (its number).
+void FillWithJobNumber(void* job)
+{
+    DynamicVBOGeometryJob& j = *static_cast<DynamicVBOGeometryJob*>(job);
+    if (j.vertexData != nullptr)
+        std::memset(j.vertexData, static_cast<int>(0xA0 + j.reserved), size_t(j.vertexStride) * j.vertexCount);
+}
+std::atomic<int> s_FinishedJobSets{0};
+void CountFinishedSet(void* header)
+{
+    s_FinishedJobSets++;
+    TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
+}
+
+// The job system for the tests that schedule jobs, made when the process has none.
+class JobSystemScope
+{
+public:
+    JobSystemScope()
+    {
+        if (!JobSystemExists())
+        {
+            CreateJobSystem(2);
+            m_Made = true;
+        }
+    }
+    ~JobSystemScope()
+    {
+        if (m_Made)
+            DestroyJobSystem();
+    }
+
+private:
+    bool m_Made = false;
+};
+} // namespace
+
+TEST(GfxDeviceClientStream, OnlyLiveJobFencesAreEndedAndEndingAllFreesThePool)
+{
+    StreamOnlyClient s;
+    VersionedHandlePool& fences = s.client->GetGeometryJobFences();
+    const uint32_t first = fences.Allocate();
+    const uint32_t second = fences.Allocate();
+    s.client->EndGeometryJob(first);
+    s.client->EndGeometryJob(first);              // ended before
+    s.client->EndGeometryJob(second + 0x1000000); // the index of a live fence with another version
+    s.client->EndGeometryJob(0x00ABCDEF);         // never handed out
+    s.client->EndAllGeometryJobs();
+    EXPECT_FALSE(fences.IsValid(second));
+
+    ASSERT_EQ(s.reader.Id(), kGfxCmdEndGeometryJob);
+    CmdU32 ended;
+    ended.Transfer(s.reader);
+    EXPECT_EQ(ended.value, first & VersionedHandlePool::kIndexMask);
+    EXPECT_EQ(s.reader.Id(), kGfxCmdEndAllGeometryJobs) << "one end for the one live fence, then the end of all";
+}
+
+TEST_P(ClientOverRecordingBothModes, MappedJobsWriteIntoTheRealBuffersOfProxiesMadeInTheSameFrame)
+{
+    JobSystemScope jobs;
+    Start(GetParam());
+    // Made, sized and scheduled before the worker has made the real buffers.
+    GfxBuffer* vertices = m_Client->CreateVertexBuffer();
+    GfxBuffer* indices = m_Client->CreateIndexBuffer();
+    m_Client->UpdateBuffer(vertices, kDynamicBufferUsage, 0, 48, nullptr, 0);
+    m_Client->UpdateBuffer(indices, kDynamicBufferUsage, 0, 12, nullptr, 0);
+    GeometryJobOutput output{};
+    const uint32_t fence = m_Client->GetGeometryJobFences().Allocate();
+    const GeometryJobInstruction job{fence, &output, vertices, 8, 24, indices, 0, 6};
+    m_Client->ScheduleGeometryJobs(&WriteCountingGeometry, &job, 1);
+    m_Client->EndGeometryJob(fence);
+    Sync();
+
+    EXPECT_EQ(Count("BeginBufferWrite 8 24"), 1u);
+    EXPECT_EQ(Count("BeginBufferWrite 0 6"), 1u);
+    EXPECT_EQ(Count("EndBufferWrite 24") + Count("EndBufferWrite 6"), 2u) << "the commit ends both writes";
+    EXPECT_EQ(static_cast<ThreadedBuffer*>(vertices)->staging, nullptr) << "no staging on the client: the job wrote the real buffer";
+    const std::vector<uint8_t>& vertexBytes = static_cast<RecordingGfxBuffer*>(RealBufferOf(vertices))->contents;
+    ASSERT_GE(vertexBytes.size(), 32u);
+    float written[6];
+    std::memcpy(written, vertexBytes.data() + 8, sizeof(written));
+    EXPECT_EQ(std::vector<float>(written, written + 6), (std::vector<float>{0, 1, 2, 3, 4, 5}));
+    const std::vector<uint8_t>& indexBytes = static_cast<RecordingGfxBuffer*>(RealBufferOf(indices))->contents;
+    ASSERT_GE(indexBytes.size(), 6u);
+    uint16_t triangle[3];
+    std::memcpy(triangle, indexBytes.data(), sizeof(triangle));
+    EXPECT_EQ(std::vector<uint16_t>(triangle, triangle + 3), (std::vector<uint16_t>{0, 1, 2}));
+
+    if (GetParam())
+    {
+        // A job set runs once: its memory is the run's, so a recording holding it is not kept.
+        const uint32_t recorded = m_Client->GetGeometryJobFences().Allocate();
+        GeometryJobOutput recordedOutput{};
+        const GeometryJobInstruction again{recorded, &recordedOutput, vertices, 0, 8, nullptr, 0, 0};
+        ASSERT_TRUE(m_Client->BeginRecording());
+        m_Client->ScheduleGeometryJobs(&WriteCountingGeometry, &again, 1);
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_FALSE(m_Client->EndRecording(&list, nullptr));
+        EXPECT_EQ(list, nullptr);
+        m_Client->EndGeometryJob(recorded);
+        Sync();
+        EXPECT_EQ(Count("BeginBufferWrite 0 8"), 1u) << "played once, at the recording's end";
+    }
+    m_Client->DeleteBuffer(vertices);
+    m_Client->DeleteBuffer(indices);
+    Sync();
+}
+
+TEST_P(ClientOverRecordingBothModes, ADynamicJobSetFillsTheChunkItsHandleNamesAndDrawsWithoutRanges)
+{
+    JobSystemScope jobs;
+    Start(GetParam());
+    auto [store, declaration, channels] = PositionDrawOf(*m_Client);
+    // The last release on the client wrote nothing: a draw that tested its counts would draw nothing.
+    DynamicVBOChunkHandle empty;
+    ASSERT_TRUE(store.GetChunk(4, 1, 0, kPrimitiveTriangles, &empty));
+    store.ReleaseChunk(empty, 0, 0);
+
+    // Strides 12 and 16: bytes 0-35 and 48-79 of two vertices of stride 48.
+    const int before = s_FinishedJobSets.load();
+    void* block = TAVIX_MALLOC(MemoryLabel::TempJobAlloc, sizeof(DynamicVBOGeometryJobsHeader) + 2 * sizeof(DynamicVBOGeometryJob));
+    DynamicVBOGeometryJobsHeader* header = new (block) DynamicVBOGeometryJobsHeader{};
+    header->fence = m_Client->GetGeometryJobFences().Allocate();
+    const uint32_t fence = header->fence;
+    DynamicVBOGeometryJob* set = header->GetJobs();
+    set[0] = DynamicVBOGeometryJob{nullptr, nullptr, 3, 0, 12, 0};
+    set[1] = DynamicVBOGeometryJob{nullptr, nullptr, 2, 0, 16, 1};
+    DynamicVBOChunkHandle chunk;
+    m_Client->ScheduleDynamicVBOGeometryJobs(&FillWithJobNumber, &CountFinishedSet, set, 2, kPrimitiveTriangles, &chunk);
+    EXPECT_NE(chunk.chunkID, DynamicVBOChunkHandle::kInvalidChunkID);
+    m_Client->EndGeometryJob(fence);
+    store.DrawChunk(chunk, channels, 1, declaration, nullptr, 0);
+    Sync();
+
+    EXPECT_EQ(s_FinishedJobSets.load(), before + 1);
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    ASSERT_EQ(backEnd.draws.size(), 1u);
+    EXPECT_EQ(backEnd.draws[0].chunkID, chunk.chunkID) << "the id the caller holds is the chunk the jobs filled";
+    EXPECT_TRUE(backEnd.draws[0].ranges.empty());
+    const std::vector<uint8_t>& bytes = backEnd.chunks[chunk.chunkID].vertices;
+    ASSERT_EQ(bytes.size(), 96u) << "committed as two vertices of stride 48";
+    std::vector<uint8_t> expected(96, 0);
+    std::fill(expected.begin(), expected.begin() + 36, 0xA0);
+    std::fill(expected.begin() + 48, expected.begin() + 80, 0xA1);
+    EXPECT_EQ(bytes, expected);
+}
+
+// --- Asynchronous uploads behind the client -------------------------------------------------------
+
+namespace
+{
+// Hooks in place of the upload manager: they log each step with its values and the thread it ran on;
+// the request is done after two steps.
+struct UploadHookLog
+{
+    std::vector<std::vector<int>> steps;
+    std::vector<std::thread::id> threads;
+    int oldestReadWaits = 0;
+    int pendingSteps = 2;
+};
+UploadHookLog* s_UploadLog = nullptr;
+const GfxAsyncUploadHooks kLoggingUploadHooks{
+    [](int timeSliceMs, int bufferSizeMB, uint32_t stopTextureID) {
+        s_UploadLog->steps.push_back({timeSliceMs, bufferSizeMB, static_cast<int>(stopTextureID)});
+        s_UploadLog->threads.push_back(std::this_thread::get_id());
+        s_UploadLog->pendingSteps--;
+    },
+    [](AsyncUploadRequest* request, uint32_t version) { return request == nullptr || version != 7 || s_UploadLog->pendingSteps <= 0; },
+    [] { s_UploadLog->oldestReadWaits++; }};
+} // namespace
+
+TEST_P(ClientOverRecordingBothModes, UploadStepsAndWaitsRunOnTheThreadThatDrivesTheBackEnd)
+{
+    Start(GetParam());
+    UploadHookLog log;
+    s_UploadLog = &log;
+    SetGfxAsyncUploadHooks(&kLoggingUploadHooks);
+    alignas(8) uint8_t request[64] = {};
+    m_Client->UploadAsyncResources(5, 16, 0);
+    m_Client->WaitForAsyncUpload(42, reinterpret_cast<AsyncUploadRequest*>(request), 7, 8);
+    m_Client->SetViewport(RectInt{4, 4, 4, 4});
+    Sync();
+    SetGfxAsyncUploadHooks(nullptr);
+    s_UploadLog = nullptr;
+
+    // The step, then the wait's steps of 2 ms stopping after its texture until the request is done.
+    EXPECT_EQ(log.steps, (std::vector<std::vector<int>>{{5, 16, 0}, {2, 8, 42}}));
+    EXPECT_EQ(log.oldestReadWaits, 1);
+    for (const std::thread::id& thread : log.threads)
+        EXPECT_EQ(thread == std::this_thread::get_id(), !GetParam()) << "behind the thread the render thread runs them";
+    EXPECT_EQ(Count("SetViewport 4 4 4 4"), 1u) << "the stream stayed in step";
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadedAndDirect, ClientOverRecordingBothModes, ::testing::Values(true, false));

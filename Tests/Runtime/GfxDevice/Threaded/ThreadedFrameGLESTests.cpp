@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/GfxDevice/Batching/BatchedMeshDrawing.h"
+#include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
@@ -13,10 +24,13 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
+#include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 namespace
 {
@@ -47,6 +61,32 @@ struct QuadVertices
     }
 };
 const uint16_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+constexpr int kDynamicBufferUsage = 1;
+const QuadVertices kMappedJobQuad = QuadVertices::Span(-0.5f, 0.5f, 0, 1);
+const QuadVertices kDynamicJobQuad = QuadVertices::Span(0.1f, 0.5f, 0.5f, 1);
+
+void WriteQuad(void* vertices, void* indices, const QuadVertices& quad)
+{
+    if (vertices != nullptr)
+        std::memcpy(vertices, quad.v, sizeof(quad.v));
+    if (indices != nullptr)
+        std::memcpy(indices, kQuadIndices, sizeof(kQuadIndices));
+}
+void WriteMappedQuad(void* data)
+{
+    const GeometryJobOutput& output = *static_cast<GeometryJobOutput*>(data);
+    WriteQuad(output.vertexData, output.indexData, kMappedJobQuad);
+}
+void WriteDynamicQuad(void* data)
+{
+    const DynamicVBOGeometryJob& job = *static_cast<DynamicVBOGeometryJob*>(data);
+    WriteQuad(job.vertexData, job.indexData, kDynamicJobQuad);
+}
+void FreeJobBlock(void* header)
+{
+    TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
+}
 
 // What one way of drawing the scene needs, made through the device under test.
 class SceneDrawer
@@ -136,7 +176,44 @@ public:
         store.DrawChunk(handle, channels, (1u << 0) | (1u << 3), m_Declaration, nullptr, 0);
     }
 
+    // A quad written by a job into buffers made this frame, as the canvas does, then drawn from them.
+    void DrawMappedJobQuad(ShadeForm::SubProgram* program)
+    {
+        GfxBuffer* vertices = m_Device.CreateVertexBuffer();
+        GfxBuffer* indices = m_Device.CreateIndexBuffer();
+        m_Buffers.push_back(vertices);
+        m_Buffers.push_back(indices);
+        m_Device.UpdateBuffer(vertices, kDynamicBufferUsage, 0, sizeof(QuadVertices), nullptr, 0);
+        m_Device.UpdateBuffer(indices, kDynamicBufferUsage, 0, sizeof(kQuadIndices), nullptr, 0);
+        const uint32_t fence = m_Device.GetGeometryJobFences().Allocate();
+        const GeometryJobInstruction job{fence, &m_JobOutput, vertices, 0, sizeof(QuadVertices), indices, 0, sizeof(kQuadIndices)};
+        m_Device.ScheduleGeometryJobs(&WriteMappedQuad, &job, 1);
+        m_Device.EndGeometryJob(fence);
+        const VertexStreamSource stream{vertices, 20};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0};
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        m_Device.DrawBuffers(indices, &stream, 1, &range, 1, m_Declaration, channels);
+    }
+
+    // A quad written by a job into the transient store, as particles do, drawn without ranges.
+    void DrawDynamicJobQuad(ShadeForm::SubProgram* program)
+    {
+        void* block = TAVIX_MALLOC(MemoryLabel::TempJobAlloc, sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob));
+        DynamicVBOGeometryJobsHeader* header = new (block) DynamicVBOGeometryJobsHeader{};
+        header->fence = m_Device.GetGeometryJobFences().Allocate();
+        const uint32_t fence = header->fence;
+        header->GetJobs()[0] = DynamicVBOGeometryJob{nullptr, nullptr, 4, 6, sizeof(QuadVertices) / 4, 0};
+        DynamicVBOChunkHandle chunk;
+        m_Device.ScheduleDynamicVBOGeometryJobs(&WriteDynamicQuad, &FreeJobBlock, header->GetJobs(), 1, kPrimitiveTriangles, &chunk);
+        m_Device.EndGeometryJob(fence);
+        ChannelAssigns channels;
+        channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+        m_Device.GetDynamicVBO().DrawChunk(chunk, channels, (1u << 0) | (1u << 3), m_Declaration, nullptr, 0);
+    }
+
     GfxDevice& m_Device;
+    GeometryJobOutput m_JobOutput{};
     ShaderPropertySheet m_Global;
     std::vector<GfxBuffer*> m_Buffers;
     std::vector<ShadeForm::SubProgram*> m_Programs;
@@ -262,6 +339,17 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     scene.Bind(solid, cyan);
     scene.DrawTransient(solid, 0.5f, -1, 1, 0.5f);
 
+    // Geometry written by jobs: behind the thread the worker schedules them and they write the
+    // back-end's memory.
+    ShaderPropertySheet magenta(MemoryLabel::Shader);
+    magenta.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0, 1, 1), 0);
+    scene.Bind(solid, magenta);
+    scene.DrawMappedJobQuad(solid);
+    ShaderPropertySheet yellow(MemoryLabel::Shader);
+    yellow.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 1, 0, 1), 0);
+    scene.Bind(solid, yellow);
+    scene.DrawDynamicJobQuad(solid);
+
     std::vector<Pixel> pixels(64 * 64);
     EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
     device.EndFrame();
@@ -293,6 +381,9 @@ protected:
 
 TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
 {
+    const bool madeJobSystem = !JobSystemExists();
+    if (madeJobSystem)
+        CreateJobSystem(2);
     ASSERT_NE(Start(), nullptr);
     const std::vector<Pixel> direct = DrawScene(Device());
     // The scene really drew: the clear, the meshes, both textures, the render texture and the scissor.
@@ -304,6 +395,8 @@ TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
     EXPECT_TRUE(Near(direct[4 * 64 + 4], Pixel{255, 255, 255, 255})) << "scissored draw";
     EXPECT_FALSE(Near(direct[4 * 64 + 20], Pixel{255, 255, 255, 255})) << "nothing white outside the scissor";
     EXPECT_TRUE(Near(direct[16 * 64 + 56], Pixel{0, 255, 255, 255})) << "the quad from the transient store";
+    EXPECT_TRUE(Near(direct[56 * 64 + 24], Pixel{255, 0, 255, 255})) << "the quad a job wrote into buffers";
+    EXPECT_TRUE(Near(direct[56 * 64 + 42], Pixel{255, 255, 0, 255})) << "the quad a job wrote into the transient store";
     DestroyGfxDevice();
 
     const std::vector<Pixel> client = DrawThroughClient(false);
@@ -313,6 +406,9 @@ TEST_F(ThreadedFrameGLES, DirectClientAndThreadedClientReadBackTheSameBytes)
     ASSERT_EQ(direct.size(), client.size());
     EXPECT_EQ(std::memcmp(direct.data(), client.data(), direct.size() * sizeof(Pixel)), 0) << "client without a thread";
     EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0) << "threaded client";
+    DestroyGfxDevice();
+    if (madeJobSystem)
+        DestroyJobSystem();
 }
 
 TEST_F(ThreadedFrameGLES, ForcingTheThreadedDeviceKeepsOpenGLESDirect)
@@ -412,4 +508,173 @@ TEST_F(ThreadedFrameGLES, OneListCalledWithThreeSheetsDrawsThreeColoursWithAndWi
         EXPECT_TRUE(Near(pixels[32 * 64 + 56], lastColumn)) << "the list inside a list, threaded " << threaded;
         DestroyGfxDevice();
     }
+}
+
+namespace
+{
+constexpr int kStreamedSize = 64;
+
+// A texture streamed from a file through the upload manager, waited for as a texture's load waits,
+// then drawn full screen: behind the thread the worker reads and uploads it while the main thread
+// goes on writing the frame.
+std::vector<Pixel> DrawStreamedTexture(GfxDevice& device, const std::string& path)
+{
+    SceneDrawer scene(device);
+    BeginPlainFrame(device);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ShadeForm::SubProgram* textured = scene.Program(kTexturedProgram);
+
+    const TextureID texture = device.CreateTextureID();
+    AsyncUploadManager& manager = *GetAsyncUploadManager();
+    AsyncUploadRequest& request = *manager.GetFreeRequest();
+    request.textureID = texture;
+    request.path = path.c_str();
+    request.name = "Streamed";
+    request.fileOffset = 0;
+    request.width = request.height = request.deviceWidth = request.deviceHeight = kStreamedSize;
+    request.imageSize = static_cast<uint64_t>(kStreamedSize) * kStreamedSize * 4;
+    request.imageCount = 1;
+    request.format = kTexFormatRGBA32;
+    request.packed = 1u | (static_cast<uint32_t>(kTexDim2D) << AsyncUploadBits::kDimensionShift);
+    const AsyncUploadHandle handle = manager.QueueUploadRequest(&request);
+    device.WaitForAsyncUpload(texture, handle.request, handle.version, 4);
+
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetTextureID(ShaderPropertyID("_MainTex"), texture, 2, 0);
+    scene.Bind(textured, sheet);
+    scene.Draw(textured, scene.Quad(-1, -1, 1, 1));
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    device.EndFrame();
+    device.DeleteTexture(texture);
+    device.Finish();
+    EXPECT_TRUE(manager.IsUploadDone(handle)) << "the wait ended with the upload";
+    return pixels;
+}
+} // namespace
+
+TEST_F(ThreadedFrameGLES, AStreamedTextureWaitedForDrawsTheSameDirectAndThreaded)
+{
+    const bool ownsReader = GetAsyncReadManager() == nullptr;
+    if (ownsReader)
+        CreateAsyncReadManager();
+    CreateAsyncUploadManager();
+    const std::string path = testing::TempDir() + "threaded-streamed-texture.res";
+    const std::vector<uint8_t> texels = Pattern(kStreamedSize, kStreamedSize, 5);
+    {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(texels.data()), static_cast<std::streamsize>(texels.size()));
+    }
+
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<Pixel> direct = DrawStreamedTexture(Device(), path);
+    DestroyGfxDevice();
+    // The quad samples the texel under each pixel centre: the file's bytes reached the device.
+    ASSERT_EQ(direct.size(), 64u * 64u);
+    EXPECT_EQ(std::memcmp(&direct[10 * 64 + 20], &texels[(10 * 64 + 20) * 4], 3), 0);
+    GfxDeviceGLES* gles = Start();
+    ASSERT_NE(gles, nullptr);
+    GfxDeviceClient* client = CreateClientOverGfxDevice(gles, true);
+    SetGfxDevice(client);
+    const std::vector<Pixel> threaded = DrawStreamedTexture(*client, path);
+    DestroyGfxDevice();
+
+    DestroyAsyncUploadManager();
+    if (ownsReader)
+        DestroyAsyncReadManager();
+    std::remove(path.c_str());
+    ASSERT_EQ(threaded.size(), direct.size());
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
+}
+
+namespace
+{
+constexpr int kBatchedMeshes = 4;
+
+ColorRGBA32 BatchedColorOf(int i)
+{
+    return ColorRGBA32(uint8_t(60 + 40 * i), uint8_t(220 - 30 * i), uint8_t(20 * i), 255);
+}
+
+// Four small coloured squares in a row, dynamically batched by the mesh-node drawing: behind the
+// thread the batch is a job set whose chunk the worker fills, drawn by the handle the caller holds.
+std::vector<Pixel> DrawDynamicBatch(GfxDevice& device)
+{
+    SceneDrawer scene(device);
+    BeginPlainFrame(device);
+    device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    ShadeForm::SubProgram* program = scene.Program(kVertexColorProgram);
+    scene.Bind(program, ShaderPropertySheet(MemoryLabel::Shader));
+
+    std::vector<Mesh*> meshes;
+    std::deque<MeshRenderData> records;
+    std::vector<RendererSnapshot> nodes;
+    std::vector<RenderNodeEntry> entries;
+    for (int i = 0; i < kBatchedMeshes; ++i)
+    {
+        Mesh* mesh = NewObject<Mesh>();
+        meshes.push_back(mesh);
+        const float x0 = -0.9f + 0.45f * static_cast<float>(i);
+        const Vector3f positions[4] = {{x0, -0.2f, 0}, {x0, 0.2f, 0}, {x0 + 0.3f, 0.2f, 0}, {x0 + 0.3f, -0.2f, 0}};
+        EXPECT_TRUE(mesh->SetVertices(positions, 4));
+        const std::vector<ColorRGBA32> colors(4, BatchedColorOf(i));
+        EXPECT_TRUE(mesh->SetColors32(colors.data(), 4));
+        const int32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        EXPECT_TRUE(mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0));
+        mesh->UploadToGfxDevice();
+        records.emplace_back();
+        MeshRenderData::Init(records.back(), *mesh, nullptr, 0, nullptr, nullptr);
+        RendererSnapshot node{};
+        node.worldMatrix = Matrix4x4f::identity;
+        node.flags = 1; // mesh renderer
+        node.extraData = &records.back();
+        node.meshID = static_cast<uint32_t>(i + 1);
+        node.singleDrawCallback = DrawMeshRenderNode;
+        node.batchFlags = kRenderNodeCanShareRun;
+        nodes.push_back(node);
+        entries.push_back({static_cast<uint32_t>(i), 0});
+    }
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(program->m_ChannelInfo);
+    const uint32_t drawsBefore = device.GetFrameStats().GetCounters().dynamicBatches;
+    DrawMeshRenderNodes(RenderNodeDrawContext{nodes.data(), static_cast<int32_t>(nodes.size()), true}, entries.data(),
+                        static_cast<int>(entries.size()), pass);
+    EXPECT_EQ(device.GetFrameStats().GetCounters().dynamicBatches, drawsBefore) << "the job path, not the device batcher";
+
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(device.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    device.EndFrame();
+    device.Finish();
+    for (MeshRenderData& record : records)
+        MeshRenderData::Release(record);
+    for (Mesh* mesh : meshes)
+        DestroyAndFreeObject(mesh);
+    return pixels;
+}
+} // namespace
+
+TEST_F(ThreadedFrameGLES, ADynamicBatchDrawsBehindTheThreadAsDirect)
+{
+    const bool madeJobSystem = !JobSystemExists();
+    if (madeJobSystem)
+        CreateJobSystem(2);
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<Pixel> direct = DrawDynamicBatch(Device());
+    DestroyGfxDevice();
+    for (int i = 0; i < kBatchedMeshes; ++i)
+    {
+        const ColorRGBA32 c = BatchedColorOf(i);
+        const int x = static_cast<int>((0.15f + 0.45f * static_cast<float>(i)) * 32.0f);
+        EXPECT_TRUE(Near(direct[32 * 64 + x], Pixel{c.r, c.g, c.b, 255})) << "mesh " << i;
+    }
+    GfxDeviceGLES* gles = Start();
+    ASSERT_NE(gles, nullptr);
+    GfxDeviceClient* client = CreateClientOverGfxDevice(gles, true);
+    SetGfxDevice(client);
+    const std::vector<Pixel> threaded = DrawDynamicBatch(*client);
+    DestroyGfxDevice();
+    if (madeJobSystem)
+        DestroyJobSystem();
+    ASSERT_EQ(threaded.size(), direct.size());
+    EXPECT_EQ(std::memcmp(direct.data(), threaded.data(), direct.size() * sizeof(Pixel)), 0);
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
-#include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
+#include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 // A program made through the device, its layout and the channels it reads; destroyed with the device's
 // DestroyGpuProgram.
