@@ -565,42 +565,37 @@ bool RewriteStageForMetal(core::string& block, int stage, SerializedSubProgram& 
         members += Format("    layout(offset = %d) %s %s;\n", offset, type.c_str(), words[1].c_str());
     }
 
-    int32_t nextOutput = 0;
-    for (size_t at : FindDeclarations(block, "out"))
-    {
-        size_t declarationEnd = 0;
-        std::vector<core::string> words = DeclarationWords(block, at, declarationEnd);
-        words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
-        const size_t keyword = at - std::strlen("out");
-        if (words.size() != 2 || !StartsPlainDeclaration(block, keyword))
-            continue;
-        if (vertex)
-            context.vertexOutputs.push_back(words[1]);
-        edits.push_back({keyword, 0, Format("layout(location = %d) ", nextOutput++)});
-    }
-    int32_t unfed = 0;
-    for (size_t at : FindDeclarations(block, "in"))
-    {
-        size_t declarationEnd = 0;
-        std::vector<core::string> words = DeclarationWords(block, at, declarationEnd);
-        words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
-        const size_t keyword = at - std::strlen("in");
-        if (words.size() != 2 || !StartsPlainDeclaration(block, keyword))
-            continue;
-        int32_t location = -1;
-        if (vertex)
-            location = FindGLESVertexAttributeChannel(words[1].c_str());
-        else
+    // The stage interface: each plain two-word "in" or "out" declaration gets the location chosen for it.
+    const auto locate = [&block, &edits](const char* direction, const auto& locationOf) {
+        for (size_t at : FindDeclarations(block, direction))
         {
-            auto found = std::find(context.vertexOutputs.begin(), context.vertexOutputs.end(), words[1]);
-            // An input no vertex output feeds reads an undefined value, as on GLES; its own location keeps
-            // it off the others.
-            location = found != context.vertexOutputs.end() ? static_cast<int32_t>(found - context.vertexOutputs.begin())
-                                                            : static_cast<int32_t>(context.vertexOutputs.size()) + unfed++;
+            size_t declarationEnd = 0;
+            std::vector<core::string> words = DeclarationWords(block, at, declarationEnd);
+            words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
+            const size_t keyword = at - std::strlen(direction);
+            if (words.size() != 2 || !StartsPlainDeclaration(block, keyword))
+                continue;
+            const int32_t location = locationOf(words[1]);
+            if (location >= 0)
+                edits.push_back({keyword, 0, Format("layout(location = %d) ", location)});
         }
-        if (location >= 0)
-            edits.push_back({keyword, 0, Format("layout(location = %d) ", location)});
-    }
+    };
+    int32_t nextOutput = 0;
+    locate("out", [&](const core::string& name) {
+        if (vertex)
+            context.vertexOutputs.push_back(name);
+        return nextOutput++;
+    });
+    int32_t unfed = 0;
+    locate("in", [&](const core::string& name) {
+        if (vertex)
+            return static_cast<int32_t>(FindGLESVertexAttributeChannel(name.c_str()));
+        auto found = std::find(context.vertexOutputs.begin(), context.vertexOutputs.end(), name);
+        // An input no vertex output feeds reads an undefined value, as on GLES; its own location keeps
+        // it off the others.
+        return found != context.vertexOutputs.end() ? static_cast<int32_t>(found - context.vertexOutputs.begin())
+                                                    : static_cast<int32_t>(context.vertexOutputs.size()) + unfed++;
+    });
     ApplyEdits(block, edits);
     RenameWord(block, "gl_VertexID", "gl_VertexIndex");
     RenameWord(block, "gl_InstanceID", "gl_InstanceIndex");
