@@ -159,6 +159,19 @@ protected:
         std::memcpy(&value, slot + offset, sizeof(T));
         return value;
     }
+    // Clears to clearColour, turns culling off and makes the two programs active, the fragment stage's
+    // parameters from the stream.
+    void UseForDraw(GpuProgram* vertex, GpuProgram* fragmentStage, const GpuProgramParamLayout& layout, const Stream& stream,
+                    const ColorRGBAf& clearColour)
+    {
+        static const GpuProgramParamLayout none;
+        GpuProgram* stages[6] = {nullptr, vertex, fragmentStage, nullptr, nullptr, nullptr};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
+        const uint8_t* streams[6] = {nullptr, nullptr, stream.bytes.data(), nullptr, nullptr, nullptr};
+        device->Clear(kGfxClearAll, clearColour, 1.0f, 0);
+        device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+        device->SetShadersOnRenderThread(stages, layouts, streams);
+    }
     GpuProgramMetal* fragment = nullptr;
 };
 
@@ -289,13 +302,7 @@ TEST_F(MetalConstantBuffersTest, AProgramFromTheChunkDrawsItsConstantColour)
     stream.Value(0, {0.0f, 1.0f, 1.0f, 1.0f});
     stream.EndList();
     stream.EndBlock();
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, stream.bytes.data(), nullptr, nullptr, nullptr};
-    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    UseForDraw(vertex, fragment, layout, stream, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_TRUE(device->IsShaderActive(kMetalStageVertex));
 
     MetalFullScreenTriangle triangle(*device);
@@ -373,13 +380,7 @@ void main() { fragColor = vec4(_Tint.r, _Pair.y, _Tint.b, _Alpha); }
     }
     stream.EndList();
     stream.EndBlock();
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, builtFragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, stream.bytes.data(), nullptr, nullptr, nullptr};
-    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
-    device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    UseForDraw(vertex, builtFragment, layout, stream, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
     MetalFullScreenTriangle triangle(*device);
     triangle.Draw();
     device->SubmitAndWait();
