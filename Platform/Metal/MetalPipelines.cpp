@@ -3,6 +3,8 @@
 #include <shaderc/shaderc.h>
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include <vector>
 
@@ -130,10 +132,20 @@ bool HasSection(const std::string& source, const char* define)
 
 // Compiles each stage section the source names to SPIR-V and hands it to take (which may refuse it with
 // a reason); false with the first failure's reason, or when the source names no section.
+// One compiler for the process: releasing the last compiler drops the compiler's tables of built-in
+// functions, which each new one then parses again, many times the cost of compiling a program. The
+// compiler may be used from several threads at once.
+shaderc_compiler_t SharedCompiler()
+{
+    static const std::unique_ptr<std::remove_pointer_t<shaderc_compiler_t>, void (*)(shaderc_compiler_t)> compiler(
+        shaderc_compiler_initialize(), shaderc_compiler_release);
+    return compiler.get();
+}
+
 template <class Take>
 bool CompileSections(const std::string& source, std::string& reason, Take&& take)
 {
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    shaderc_compiler_t compiler = SharedCompiler();
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
     bool ok = compiler != nullptr && options != nullptr;
     if (!ok)
@@ -170,8 +182,6 @@ bool CompileSections(const std::string& source, std::string& reason, Take&& take
     }
     if (options != nullptr)
         shaderc_compile_options_release(options);
-    if (compiler != nullptr)
-        shaderc_compiler_release(compiler);
     return ok;
 }
 } // namespace

@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string_view>
-#include <unordered_set>
 
 #include "Platform/Metal/MetalArguments.h"
-#include "Platform/Metal/MetalPipelines.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
+#include "Runtime/Materials/MetalTextCheck.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 
@@ -30,6 +28,9 @@ struct BuildContext
     std::vector<dynamic_array<uint8_t>> entries;
     // The Metal chunk's entries, one beside each GLES entry (same blob index).
     std::vector<dynamic_array<uint8_t>> metalEntries;
+    // The Metal texts to prove once the whole shader is read, and what a failure names.
+    std::vector<core::string> metalTexts;
+    std::vector<core::string> metalTextNames;
     const SerializedShader* shader = nullptr;
     // The pass being read and the vertex stage's outputs in declaration order: the fragment stage's
     // inputs take the location of the output of the same name.
@@ -612,25 +613,6 @@ bool RewriteStageForMetal(core::string& block, int stage, SerializedSubProgram& 
     return true;
 }
 
-// Compiles the text once per process: a builder run and the tests build the same content many times,
-// and a text that compiled once compiles again.
-bool CheckMetalText(const core::string& text, std::string& reason)
-{
-    static std::mutex mutex;
-    static std::unordered_set<size_t> proven;
-    const size_t hash = std::hash<std::string_view>()(std::string_view(text.data(), text.size()));
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (proven.count(hash) != 0)
-            return true;
-    }
-    if (!MTLCheckLibrarySource(std::string(text.c_str(), text.size()), reason))
-        return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    proven.insert(hash);
-    return true;
-}
-
 core::string KeywordSetText(const std::vector<core::string>& keywords)
 {
     core::string text;
@@ -667,11 +649,10 @@ bool AddMetalStageProgram(const core::string& source, int stage, const std::vect
     core::string text = "#version 450\n" + body;
     text = SourceWithKeywords(text, keywords);
 
-    std::string reason;
-    if (!CheckMetalText(text, reason))
-        return context.Fail(Format("shader '%s', pass '%s', keywords '%s': the Metal %s program does not compile: %s",
-                                   context.shader->m_Name.c_str(), context.passName.c_str(), KeywordSetText(keywords).c_str(),
-                                   vertex ? "vertex" : "fragment", reason.c_str()));
+    context.metalTexts.push_back(text);
+    context.metalTextNames.push_back(Format("shader '%s', pass '%s', keywords '%s': the Metal %s program",
+                                            context.shader->m_Name.c_str(), context.passName.c_str(),
+                                            KeywordSetText(keywords).c_str(), vertex ? "vertex" : "fragment"));
 
     // Program data: the little-endian source offset, the zero-terminated entry point, the text.
     const core::string entryPoint = vertex ? "vertex" : "fragment";
@@ -929,7 +910,7 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
         return false;
     }
     auto shader = std::make_unique<SerializedShader>();
-    BuildContext context{readFile, error, result, {}, {}, shader.get()};
+    BuildContext context{readFile, error, result, {}, {}, {}, {}, shader.get()};
     shader->m_Name = StringMember(document, "name");
     if (shader->m_Name.empty())
         return context.Fail("the shader description has no \"name\"");
@@ -962,6 +943,10 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
     }
     if (!ReadProperties(document, *shader, context) || !ReadSubShaders(document, *shader, context))
         return false;
+    std::string reason;
+    const int failed = CheckMetalTexts(context.metalTexts, reason);
+    if (failed >= 0)
+        return context.Fail(Format("%s does not compile: %s", context.metalTextNames[failed].c_str(), reason.c_str()));
 
     PlatformProgramChunk chunk;
     chunk.platform = kShaderCompilerPlatformGLES3x;
