@@ -57,8 +57,14 @@ TSAN_TESTS += Runtime_Networking_Services_Tests
 TSAN_TESTS += Platform_Metal_Tests Runtime_GfxDevice_metal_Tests
 # The GI kit's update thread and command buffer; the engine's worker thread group.
 TSAN_TESTS += Platform_GIKit_Tests Runtime_GI_Realtime_Tests
+# The procedural kit's computing threads.
+TSAN_TESTS += Platform_ProceduralKit_Tests
+# The procedural system's worker thread and its inbox.
+TSAN_TESTS += Runtime_Textures_Procedural_Tests
 # The advertising identifier holder, asked from several threads.
 TSAN_TESTS += Runtime_Services_Tests
+# The connect client: events sent from two threads while it starts, its scheduler worker, the loopback server.
+TSAN_TESTS += Runtime_Services_Connect_Tests
 # Tests the tool itself cannot run, skipped in this run only:
 # - joining a thread from itself: the sanitizer's join bookkeeping breaks on the refused self-join.
 TSAN_SKIP_Runtime_Foundation_Threads_Tests = Thread.JoiningItselfLogsBothErrorsInsteadOfDeadlocking

@@ -6,7 +6,7 @@
 
 #include "Bench/Common/BenchProcessEnd.h"
 #include "Runtime/Foundation/Logging/Console.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 
 namespace
 {

@@ -162,14 +162,12 @@ TavixDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
 
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
-    // 1.
     InitRendering();
     TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
     if (surface == nullptr)
         return;
     const ShellRenderingFlagsGLES& flags = GetShellRenderingFlagsGLES();
 
-    // 2.
     if (m_View != nullptr)
     {
         const double scale = ScreenScaleFactor(m_Screen);
@@ -188,7 +186,6 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     const bool cacheChanged = surface->useTextureCache != params.useTextureCache;
     const bool depthChanged = surface->disableDepthAndStencil != params.disableDepthAndStencil;
 
-    // 4.
     surface->disableDepthAndStencil = params.disableDepthAndStencil;
     surface->systemWidth = static_cast<uint32_t>(m_ScreenWidth);
     surface->systemHeight = static_cast<uint32_t>(m_ScreenHeight);
@@ -245,11 +242,9 @@ void DisplayConnection::Present()
     TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
     if (surface == nullptr || surface->systemFramebuffer == 0)
         return;
-    // 1.
     PreparePresentGLES(surface, s_FrameResolved, s_FrameResolvedUser);
     PresentGLES(surface);
 
-    // 2.
     if (!m_NeedRecreateSurface)
         return;
     const RenderingSurfaceParams params{surface->msaaSampleCount, static_cast<int32_t>(m_RequestedWidth),
@@ -444,13 +439,11 @@ void ShellEnsureDisplayActive(DisplayConnection& connection)
             return;
         connection.CreateView(true);
     }
-    // 2.
     const TavixDisplaySurfaceGLES* surface = connection.GetSurfaceGLES();
     if (surface != nullptr && surface->systemFramebuffer != 0)
         return;
     const RenderingSurfaceParams params{0, -1, -1, 0, PlayerDisableDepthAndStencilSetting(), 0};
     connection.RecreateSurface(params);
-    // 3.
     if (GetSelectedRenderingAPI() != apiMetal)
         ShellMakeCurrentContextGLES(ShellMainDisplayContextGLES());
 }

@@ -204,7 +204,6 @@ void ResetShellRenderingFlagsGLES()
 void CreateSystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
     ScopedGfxBackEndAccess backEndAccess;
-    // 1.
     DestroySystemSurfaceGLES(surface);
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
@@ -224,7 +223,6 @@ void CreateSystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
     LayerPixelSize(surface, width, height);
     api.glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
 
-    // 4.
     api.glGenFramebuffers(1, &surface->systemFramebuffer);
     PlayerBindFramebufferGLES(kDrawBinding, surface->systemFramebuffer);
     api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->systemColorRenderbuffer);
@@ -252,7 +250,6 @@ void DestroySystemSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 {
     ScopedGfxBackEndAccess backEndAccess;
-    // 1.
     DestroyRenderingSurfaceGLES(surface);
     GfxDeviceGLES* device = Device();
     if (device == nullptr)
@@ -293,7 +290,6 @@ void CreateRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
         api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     }
 
-    // 3.
     if (Multisampled(surface))
     {
         api.glGenRenderbuffers(1, &surface->msaaColorRenderbuffer);
@@ -332,7 +328,6 @@ void DestroyRenderingSurfaceGLES(TavixDisplaySurfaceGLES* surface)
 void CreateDepthBufferGLES(TavixDisplaySurfaceGLES* surface)
 {
     ScopedGfxBackEndAccess backEndAccess;
-    // 1.
     DestroyDepthBufferGLES(surface);
     if (surface->disableDepthAndStencil)
         return;
@@ -352,7 +347,6 @@ void CreateDepthBufferGLES(TavixDisplaySurfaceGLES* surface)
         api.glRenderbufferStorage(GL_RENDERBUFFER, surface->depthFormat, static_cast<GLsizei>(surface->targetWidth),
                                   static_cast<GLsizei>(surface->targetHeight));
 
-    // 4.
     const uint32_t framebuffer = surface->msaaFramebuffer != 0     ? surface->msaaFramebuffer
                                  : surface->targetFramebuffer != 0 ? surface->targetFramebuffer
                                                                    : surface->systemFramebuffer;
@@ -382,7 +376,6 @@ void CreateRenderBuffersGLES(TavixDisplaySurfaceGLES* surface)
                                    samples, 1};
     const RenderSurfaceDesc system{static_cast<int32_t>(surface->systemWidth), static_cast<int32_t>(surface->systemHeight), 1, 1, 1};
 
-    // 1.
     uint32_t framebuffer = surface->systemFramebuffer;
     uint32_t texture = 0;
     uint32_t renderbuffer = surface->systemColorRenderbuffer;
@@ -555,11 +548,9 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
     GLESApiLayer& api = device->GetApi();
     const GLenum depthStencil[2] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
     {
-        // 1.
         ContextScopeGLES scope(surface);
         const uint32_t shown = surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer;
 
-        // 2.
         if (Multisampled(surface) && surface->msaaFramebuffer != 0)
         {
             PlayerBindFramebufferGLES(kReadBinding, surface->msaaFramebuffer);
@@ -592,11 +583,9 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
         }
     }
 
-    // 5.
     if (frameResolved != nullptr)
         frameResolved(user);
 
-    // 6.
     if (surface->targetColorRT != 0)
     {
         ContextScopeGLES scope(ShellMainDisplayContextGLES());
@@ -606,7 +595,6 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
                             surface->systemColorBuffer, surface->systemDepthBuffer);
     }
 
-    // 7.
     if (!s_Flags.supportsDiscard)
         return;
     ContextScopeGLES scope(surface);

@@ -43,7 +43,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"

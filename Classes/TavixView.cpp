@@ -133,22 +133,18 @@ void TavixView::RecreateGLESSurfaceIfNeeded()
 
 void TavixView::RecreateGLESSurface()
 {
-    // 1.
     DisplayConnection* main = DisplayManager::Exists() ? DisplayManager::Instance().MainDisplay() : nullptr;
     if (m_Shell.graphicsInitialized && main != nullptr)
     {
-        // 2.
         const TavixDisplaySurfaceBase* current = main->GetSurface();
         const WantedSurface wanted = GetWantedSurface(current != nullptr ? current->api : apiOpenGLES3);
         RenderingSurfaceParams params{wanted.samples, wanted.width, wanted.height, wanted.srgb, wanted.disableDepthAndStencil, 0};
-        // 3.
         if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->Answers(kOnBeforeMainDisplaySurfaceRecreate))
             delegate->OnBeforeMainDisplaySurfaceRecreate(&params);
         // 4.-5.
         main->RecreateSurface(params);
         const TavixDisplaySurfaceBase* surface = main->GetSurface();
         PlayerMainSurfacesRecreated(surface->renderColorBuffer, surface->renderDepthBuffer);
-        // 6.
         if (RenderPluginDelegate* delegate = GetRenderDelegate(); delegate != nullptr && delegate->Answers(kOnAfterMainDisplaySurfaceRecreate))
             delegate->OnAfterMainDisplaySurfaceRecreate();
         // 7. One frame into the new surface, not shown.
@@ -160,6 +156,5 @@ void TavixView::RecreateGLESSurface()
             m_Shell.forcedRepaint = false;
         }
     }
-    // 8.
     m_RecreateView = false;
 }

@@ -178,13 +178,11 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<AssetLoad>& load)
         reportError(VideoPlayerError{"The file could not be opened.", result.error}, kPrepareAsset);
         return;
     }
-    // 2.
     if (!result.info.playable)
     {
         reportErrorWithString("Item cannot be played", kPrepareAsset);
         return;
     }
-    // 3.
     auto item = std::make_shared<VideoPlayerItem>();
     item->url = load->url;
     item->path = MediaPathOf(load->url);
@@ -206,7 +204,6 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<AssetLoad>& load)
         }
         observeItemStatus();
     });
-    // 4.
     if (_player == nullptr)
     {
         _player = std::make_unique<VideoMediaPlayer>(m_Loop, item);
@@ -220,7 +217,6 @@ void VideoPlayer::prepareAsset(const std::shared_ptr<AssetLoad>& load)
         RouteObservers().push_back(this);
         m_ObservingRoute = true;
     }
-    // 5.
     if (_player->CurrentItem() != item)
         _player->ReplaceCurrentItem(item);
     else
@@ -317,13 +313,11 @@ bool VideoPlayer::prepareReader()
     _reader = VideoAssetReader::Create(_playerItem->path, error);
     if (_reader == nullptr)
         reportError(VideoPlayerError{"The reader could not be made.", error}, kPrepareReader);
-    // 4.
     if (_reader == nullptr)
     {
         reportErrorWithString("canAddOutput returned false", kPrepareReader);
         return false;
     }
-    // 2.
     _reader->SetTimeRange(_duration.IsValid() ? _duration.Seconds() : -1.0);
     if (!_reader->StartReading())
     {
@@ -338,16 +332,12 @@ bool VideoPlayer::prepareReader()
 
 uintptr_t VideoPlayer::curFrameTexture()
 {
-    // 1.
     if (_reader == nullptr)
         return 0;
-    // 2.
     uintptr_t texture = GetTextureFromCVTextureCache(_videoSampling.cvTextureCacheTexture);
-    // 3.
     const VideoMediaTime now = _player != nullptr ? StampOf(_player->CurrentTime()) : VideoMediaTime::Zero();
     if (s_AudioRouteChanged && _player != nullptr && _player->Rate() == 0.0f)
         _player->SetRate(1.0f);
-    // 4.
     if (SameTime(now, _curTime) || _reader->GetStatus() != VideoAssetReader::kReading)
         return texture;
     _curTime = now;
@@ -363,7 +353,6 @@ uintptr_t VideoPlayer::curFrameTexture()
         }
         _curFrameTimestamp = StampOf(_cmSampleBuffer->time);
     }
-    // 6.
     if (_lastFrameTimestamp.Seconds() >= _curFrameTimestamp.Seconds())
         return texture;
     _lastFrameTimestamp = _curFrameTimestamp;

@@ -15,7 +15,7 @@
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/UI/UiImage.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/Shell/UserDefaults.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 
 #if defined(TAVIX_TSAN)
 // The software GL driver is not instrumented: its threads synchronise in ways the sanitizer cannot

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/TypeRegistry.h"
 
 // The engine start's class steps, once for the benchmark run: what NewObject of an engine class

@@ -101,13 +101,10 @@ int OrientationAfterTransform(int code, const AffineTransform& transform)
 
 void OrientView(const TavixViewControllerBase& controller, TavixRenderingView& view, int target)
 {
-    // 1.
     const AffineTransform rotation = TransformBetweenOrientations(ControllerOrientation(controller), target);
-    // 2.
     const AffineTransform relative = AffineTransform::Concat(view.GetTransform().Inverted(), rotation);
     const double width = view.GetBoundsWidth();
     const double height = view.GetBoundsHeight();
-    // 3.
     view.SetTransform(rotation);
     view.SetBounds(std::abs(width * relative.a + height * relative.c), std::abs(width * relative.b + height * relative.d));
 }

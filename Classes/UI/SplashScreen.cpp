@@ -127,7 +127,6 @@ int LaunchScreenFlags::SupportedMask() const
 LaunchScreenFlags ComputeLaunchScreenFlags(const std::vector<std::string>& declared, const ShellDeviceProfile& device, const char* launchInterfaceName)
 {
     LaunchScreenFlags flags;
-    // 1.
     flags.portrait = Contains(declared, "UIInterfaceOrientationPortrait");
     flags.portraitUpsideDown = Contains(declared, "UIInterfaceOrientationPortraitUpsideDown");
     flags.landscapeRight = Contains(declared, "UIInterfaceOrientationLandscapeRight");
@@ -135,12 +134,10 @@ LaunchScreenFlags ComputeLaunchScreenFlags(const std::vector<std::string>& decla
     // 2.-3.
     const int idiom = Idiom(device);
     flags.rotatesWithDevice = idiom != kUserInterfaceIdiomPhone || ScreenSide(device, kScreen736);
-    // 4.
     const char* standardInterface = idiom == kUserInterfaceIdiomPhone ? "LaunchScreen-iPhone" : "LaunchScreen-iPad";
     flags.usesLaunchInterface = device.systemMajorVersion >= 8 && launchInterfaceName != nullptr &&
                                 std::string(launchInterfaceName) == standardInterface;
     flags.landscapeOnlyInterface = flags.usesLaunchInterface && !flags.portrait && !flags.portraitUpsideDown;
-    // 6.
     if (!flags.rotatesWithDevice)
     {
         if (flags.portrait || flags.portraitUpsideDown)
@@ -263,12 +260,10 @@ SplashScreen* SplashScreen::Instance()
 
 void SplashScreen::UpdateOrientation(int orientation)
 {
-    // 1.
     const double scale = ScreenScaleFactor(ShellGetMainScreen());
     PlayerOrientationChanged(static_cast<int>(static_cast<unsigned>(GetBoundsWidth() * scale)),
                              static_cast<int>(static_cast<unsigned>(GetBoundsHeight() * scale)), orientation);
     // 2.-3. No launch interface files can be loaded here: the image path runs.
-    // 4.
     const ShellDeviceProfile device = ShellGetDeviceProfile();
     std::string path;
     const std::string asset = LaunchImageAssetName(device);
@@ -315,17 +310,13 @@ void SplashScreenController::Create()
     s_Flags = ComputeLaunchScreenFlags(declared != info.stringLists.end() ? declared->second : std::vector<std::string>{},
                                        ShellGetDeviceProfile(), PlayerHasLaunchStoryboard());
     SetInterfaceOrientation(InitialLaunchOrientation(s_Flags.SupportedMask()));
-    // 5.
     const ShellScreen* main = ShellGetMainScreen();
     s_SplashScreen = std::make_unique<SplashScreen>(main != nullptr ? main->width : 0.0, main != nullptr ? main->height : 0.0);
     s_SplashScreen->SetContentScaleFactor(main != nullptr ? main->scale : 1.0);
-    // 7.
     SetView(s_SplashScreen.get());
     SetWantsFullScreenLayout(true);
-    // 8.
     const int orientation = ControllerOrientation(*this);
     s_SplashScreen->UpdateOrientation(orientation);
-    // 9.
     OrientView(*this, *s_SplashScreen, s_Flags.rotatesWithDevice ? orientation : FixedLaunchOrientation());
 }
 

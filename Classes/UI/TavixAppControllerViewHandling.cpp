@@ -49,7 +49,6 @@ TavixViewControllerBase* TavixAppController::CreateRootViewControllerForOrientat
 TavixViewControllerBase* TavixAppController::CreateRootViewController()
 {
     TavixViewControllerBase* controller = nullptr;
-    // 1.
     if (PlayerShouldAutorotate())
     {
         if (m_ViewControllerForOrientation[kAutorotatingSlot] == nullptr)
@@ -73,7 +72,6 @@ TavixViewControllerBase* TavixAppController::CreateRootViewController()
         }
         controller = CreateRootViewControllerForOrientation(requested);
     }
-    // 3.
     if (m_CurOrientation == kScreenOrientationUnknown)
         UpdateAppOrientation(NormalizeOrientation(ControllerOrientation(*controller)));
     return controller;
@@ -166,22 +164,16 @@ void TavixAppController::RemoveSnapshotView()
 
 void TavixAppController::CreateUI()
 {
-    // 1.
     SHELL_ASSERT(m_TavixView != nullptr, "_tavixView should be inited at this point", kSourcePath);
     SHELL_ASSERT(m_MainWindow.screen != nullptr, "_window should be inited at this point", kSourcePath);
-    // 2.
     m_RootController = CreateRootViewController();
     WillStartWithViewController(m_RootController);
-    // 3.
     SHELL_ASSERT(m_TavixView != nullptr, "_rootView  should be inited at this point", kSourcePath);
     SHELL_ASSERT(m_RootController != nullptr, "_rootController should be inited at this point", kSourcePath);
-    // 4.
     m_MainWindow.visible = true;
     SetViewAnimationsEnabled(false);
-    // 5.
     ShowSplashScreen();
     SetWindowRootController(SplashScreenController::Instance());
-    // 6.
     const auto& integers = ShellInfoDictionary().integers;
     const auto style = integers.find("Tavix_LoadingActivityIndicatorStyle");
     ShowActivityIndicator(SplashScreen::Instance(), style != integers.end() ? static_cast<int>(style->second) : -1);
@@ -189,7 +181,6 @@ void TavixAppController::CreateUI()
 
 void TavixAppController::ShowGameUI()
 {
-    // 1.
     HideActivityIndicator();
     const bool splashShown = m_WindowRootController != nullptr && m_WindowRootController == SplashScreenController::Instance();
     if (splashShown)
@@ -200,7 +191,6 @@ void TavixAppController::ShowGameUI()
     m_ReportedPortraitShape = MainScreenIsPortraitShaped();
     if (fixedRoot)
         TurnMainScreen(ControllerOrientation(*m_RootController));
-    // 2.
     m_TavixView->RecreateGLESSurface();
     ReportTurnIfShapeChanged();
     // 3. The root view is laid out in the window: the engine hears of its size and orientation.
@@ -209,7 +199,6 @@ void TavixAppController::ShowGameUI()
         SetWindowRootController(m_RootController);
         m_RootController->LayoutView();
     }
-    // 4.
     m_EngineRunning = true;
     m_ViewShell.engineRunning = true;
     m_ViewShell.forcedRepaint = true;
@@ -220,30 +209,21 @@ void TavixAppController::ShowGameUI()
 
 void TavixAppController::OrientInterface(int orientation)
 {
-    // 1.
     if (orientation == m_CurOrientation && m_RootController != m_ViewControllerForOrientation[kAutorotatingSlot].get())
         return;
-    // 2.
     if (m_EngineRunning)
         PlayerFinishRendering();
-    // 3.
     KeyboardStartReorientation();
-    // 4.
     const int old = static_cast<int>(m_CurOrientation);
     InterfaceWillChangeOrientationTo(orientation);
-    // 5.
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
-    // 6.
     InterfaceDidChangeOrientationFrom(old);
-    // 7.
     m_StatusBarOrientation = orientation;
-    // 8.
     KeyboardFinishReorientation();
 }
 
 void TavixAppController::CheckOrientationRequest()
 {
-    // 1.
     if (PlayerShouldAutorotate())
     {
         TavixViewControllerBase* autorotating = m_ViewControllerForOrientation[kAutorotatingSlot].get();

@@ -68,10 +68,8 @@ void BaseDidRotate(TavixViewControllerBase& controller, int fromOrientation)
 
 void BaseTransition(TavixViewControllerBase& controller, double, double, TransitionCoordinator& coordinator)
 {
-    // 1.
     const int oldOrientation = NormalizeOrientation(controller.InterfaceOrientation());
     const int newOrientation = NormalizeOrientation(OrientationAfterTransform(oldOrientation, coordinator.targetTransform));
-    // 2.
     if ((controller.SupportedInterfaceOrientations() & InterfaceOrientationBit(newOrientation)) != 0)
     {
         SetViewAnimationsEnabled(PlayerUseOSAutorotation());
@@ -89,7 +87,6 @@ void BaseTransition(TavixViewControllerBase& controller, double, double, Transit
             SetViewAnimationsEnabled(true);
         };
     }
-    // 3.
     controller.PlainTransition(coordinator);
 }
 

@@ -6,7 +6,7 @@
         {
           "name": "ERROR",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 0},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Off"},
           "program": "Internal-ErrorShader.glsl"
         }
       ]

@@ -10,7 +10,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "SrcAlpha", "destBlend": "OneMinusSrcAlpha", "srcBlendAlpha": "SrcAlpha", "destBlendAlpha": "OneMinusSrcAlpha"},
           "program": "Internal-GUITextureClip.glsl"
         }
       ]

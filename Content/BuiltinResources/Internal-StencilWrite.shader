@@ -6,8 +6,8 @@
         {
           "name": "STENCILWRITE",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "colMask": 0,
-                    "stencilRef": 1, "stencilComp": 8, "stencilPass": 2},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "colMask": 0,
+                    "stencilRef": 1, "stencilComp": "Always", "stencilPass": "Replace"},
           "program": "Internal-StencilWrite.glsl"
         }
       ]

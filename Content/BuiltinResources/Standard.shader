@@ -12,7 +12,7 @@
         {
           "name": "FORWARD",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "program": "Standard.glsl"
         }
       ]

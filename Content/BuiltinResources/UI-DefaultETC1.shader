@@ -24,7 +24,7 @@
           "tags": {"LightMode": "Always"},
           "state": {"zTest": "tavix_GUIZTestMode", "stencilRef": "_StencilId", "stencilPass": "_StencilPass",
                     "stencilComp": "_StencilCompare", "stencilReadMask": "_StencilReadMask",
-                    "stencilWriteMask": "_StencilWriteMask", "colMask": "_ColorWriteMask", "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+                    "stencilWriteMask": "_StencilWriteMask", "colMask": "_ColorWriteMask", "zWrite": "Off", "culling": "Off", "srcBlend": "SrcAlpha", "destBlend": "OneMinusSrcAlpha", "srcBlendAlpha": "SrcAlpha", "destBlendAlpha": "OneMinusSrcAlpha"},
           "keywords": ["", "TAVIX_UI_ALPHA_CLIP"],
           "program": "UI-DefaultETC1.glsl"
         }

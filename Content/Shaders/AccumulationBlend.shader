@@ -22,13 +22,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 5,
-            "destBlend": 10,
-            "srcBlendAlpha": 5,
-            "destBlendAlpha": 10
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "SrcAlpha",
+            "destBlend": "OneMinusSrcAlpha",
+            "srcBlendAlpha": "SrcAlpha",
+            "destBlendAlpha": "OneMinusSrcAlpha"
           },
           "program": "AccumulationBlend.glsl"
         }

@@ -8,7 +8,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off"},
           "program": "BlitCopy.glsl"
         }
       ]

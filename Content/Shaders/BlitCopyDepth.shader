@@ -8,7 +8,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 1, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "On", "culling": "Off"},
           "program": "BlitCopyDepth.glsl"
         }
       ]

@@ -28,9 +28,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend0.glsl"
         },
@@ -39,9 +39,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend1.glsl"
         },
@@ -50,9 +50,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend2.glsl"
         },
@@ -61,9 +61,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend3.glsl"
         },
@@ -72,9 +72,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend4.glsl"
         },
@@ -83,9 +83,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BloomBlend5.glsl"
         },
@@ -94,9 +94,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BlitCopy.glsl"
         },
@@ -105,13 +105,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 0,
-            "destBlend": 3,
-            "srcBlendAlpha": 0,
-            "destBlendAlpha": 3
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "Zero",
+            "destBlend": "SrcColor",
+            "srcBlendAlpha": "Zero",
+            "destBlendAlpha": "SrcColor"
           },
           "program": "BloomBlend7.glsl"
         },
@@ -120,9 +120,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BlitCopy.glsl"
         },
@@ -131,13 +131,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 1,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "One",
+            "destBlendAlpha": "One"
           },
           "program": "BloomBlend9.glsl"
         },
@@ -146,15 +146,15 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 1,
-            "destBlendAlpha": 1,
-            "blendOp": 4,
-            "blendOpAlpha": 4
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "One",
+            "destBlendAlpha": "One",
+            "blendOp": "Max",
+            "blendOpAlpha": "Max"
           },
           "program": "BloomBlend10.glsl"
         }

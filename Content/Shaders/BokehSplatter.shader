@@ -44,9 +44,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "BokehSplatter0.glsl"
         },
@@ -55,13 +55,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 0,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "Zero",
+            "destBlendAlpha": "One"
           },
           "program": "BokehSplatter1.glsl"
         },
@@ -70,13 +70,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 0,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "Zero",
+            "destBlendAlpha": "One"
           },
           "program": "BokehSplatter2.glsl"
         }

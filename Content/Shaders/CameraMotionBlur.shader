@@ -93,9 +93,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur0.glsl"
         },
@@ -104,9 +104,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur1.glsl"
         },
@@ -115,9 +115,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur2.glsl"
         },
@@ -126,9 +126,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur3.glsl"
         },
@@ -137,9 +137,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur4.glsl"
         },
@@ -148,9 +148,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur5.glsl"
         },
@@ -159,9 +159,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur6.glsl"
         },
@@ -170,9 +170,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlur7.glsl"
         }

@@ -93,9 +93,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlurCompute0.glsl"
         },
@@ -104,9 +104,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlurCompute1.glsl"
         },
@@ -115,9 +115,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "CameraMotionBlurCompute2.glsl"
         }

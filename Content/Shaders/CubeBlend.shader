@@ -11,7 +11,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off"},
           "program": "CubeBlend.glsl"
         }
       ]

@@ -12,7 +12,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off"},
           "program": "CubeBlur.glsl"
         }
       ]

@@ -50,9 +50,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "EdgeDetect0.glsl"
         },
@@ -61,9 +61,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "EdgeDetect1.glsl"
         },
@@ -72,9 +72,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "EdgeDetect2.glsl"
         },
@@ -83,9 +83,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "EdgeDetect3.glsl"
         },
@@ -94,9 +94,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "EdgeDetect4.glsl"
         }

@@ -36,13 +36,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 1,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "One",
+            "destBlendAlpha": "One"
           },
           "program": "FlareTint.glsl"
         }

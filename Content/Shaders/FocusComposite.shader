@@ -58,9 +58,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite0.glsl"
         },
@@ -69,9 +69,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite1.glsl"
         },
@@ -80,9 +80,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite2.glsl"
         },
@@ -91,9 +91,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
             "colMask": 1
           },
           "program": "FocusComposite3.glsl"
@@ -103,9 +103,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite4.glsl"
         },
@@ -114,9 +114,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite5.glsl"
         },
@@ -125,9 +125,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite6.glsl"
         },
@@ -136,9 +136,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite7.glsl"
         },
@@ -147,13 +147,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 1,
-            "destBlend": 1,
-            "srcBlendAlpha": 0,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "One",
+            "destBlend": "One",
+            "srcBlendAlpha": "Zero",
+            "destBlendAlpha": "One"
           },
           "program": "FocusComposite8.glsl"
         },
@@ -162,9 +162,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite9.glsl"
         },
@@ -173,9 +173,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite10.glsl"
         },
@@ -184,9 +184,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "FocusComposite11.glsl"
         }

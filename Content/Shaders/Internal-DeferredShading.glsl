@@ -5,12 +5,7 @@
 // it. Added for a high-dynamic-range target; multiplied in as exp2(-light) otherwise.
 
 #ifdef VERTEX
-in highp vec4 in_POSITION0;
-uniform highp mat4 glstate_matrix_mvp;
-void main()
-{
-    gl_Position = glstate_matrix_mvp * in_POSITION0;
-}
+#include "PositionVertex.glsl"
 #endif
 
 #ifdef FRAGMENT

@@ -15,7 +15,7 @@
         {
           "name": "LIGHT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
                     "srcBlendAlpha": "_SrcBlend", "destBlendAlpha": "_DstBlend"},
           "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
           "keywordCombinations": [["", "TAVIX_HDR_ON"]],
@@ -24,7 +24,7 @@
         {
           "name": "FINAL",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "stencilComp": 3, "stencilRef": "_StencilNonBackground",
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "stencilComp": "Equal", "stencilRef": "_StencilNonBackground",
                     "stencilReadMask": "_StencilNonBackground", "stencilWriteMask": 0},
           "program": "Internal-DeferredFinal.glsl"
         }

@@ -7,7 +7,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "program": "Internal-DepthNormalsTexture.glsl"
         }
       ]

@@ -6,7 +6,7 @@
       "passes": [
         {
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 0, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Off", "srcBlend": "One", "destBlend": "One", "srcBlendAlpha": "One", "destBlendAlpha": "One"},
           "program": "Internal-Halo.glsl"
         }
       ]

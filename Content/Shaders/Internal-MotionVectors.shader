@@ -8,19 +8,19 @@
         {
           "name": "OBJECT",
           "tags": {"LightMode": "MotionVectors"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Back"},
           "program": "Internal-MotionVectorsObject.glsl"
         },
         {
           "name": "CAMERA",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off"},
           "program": "Internal-MotionVectorsCamera.glsl"
         },
         {
           "name": "CAMERA_DEPTH",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 1, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "On", "culling": "Off"},
           "program": "Internal-MotionVectorsCamera.glsl"
         }
       ]

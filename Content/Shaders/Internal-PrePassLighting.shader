@@ -12,14 +12,14 @@
         {
           "name": "LIGHT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 2, "destBlend": 0, "srcBlendAlpha": 2, "destBlendAlpha": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "DstColor", "destBlend": "Zero", "srcBlendAlpha": "DstColor", "destBlendAlpha": "Zero"},
           "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
           "program": "Internal-DeferredShading.glsl"
         },
         {
           "name": "LIGHT_HDR",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "One", "destBlend": "One", "srcBlendAlpha": "One", "destBlendAlpha": "One"},
           "keywords": ["POINT TAVIX_HDR_ON", "DIRECTIONAL TAVIX_HDR_ON", "SPOT TAVIX_HDR_ON", "SPOT SHADOWS_DEPTH TAVIX_HDR_ON",
                        "POINT SHADOWS_CUBE TAVIX_HDR_ON"],
           "program": "Internal-DeferredShading.glsl"

@@ -41,9 +41,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
             "colMask": 1
           },
           "program": "LensBlur0.glsl"
@@ -53,9 +53,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur1.glsl"
         },
@@ -64,9 +64,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur2.glsl"
         },
@@ -75,13 +75,13 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
-            "srcBlend": 5,
-            "destBlend": 10,
-            "srcBlendAlpha": 0,
-            "destBlendAlpha": 1
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
+            "srcBlend": "SrcAlpha",
+            "destBlend": "OneMinusSrcAlpha",
+            "srcBlendAlpha": "Zero",
+            "destBlendAlpha": "One"
           },
           "program": "LensBlur3.glsl"
         },
@@ -90,9 +90,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur4.glsl"
         },
@@ -101,9 +101,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur5.glsl"
         },
@@ -112,9 +112,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur6.glsl"
         },
@@ -123,9 +123,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur7.glsl"
         },
@@ -134,9 +134,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur8.glsl"
         },
@@ -145,9 +145,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur9.glsl"
         },
@@ -156,9 +156,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur10.glsl"
         },
@@ -167,9 +167,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur11.glsl"
         },
@@ -178,9 +178,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur12.glsl"
         },
@@ -189,9 +189,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0,
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off",
             "colMask": 1
           },
           "program": "LensBlur13.glsl"
@@ -201,9 +201,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur14.glsl"
         },
@@ -212,9 +212,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur15.glsl"
         },
@@ -223,9 +223,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur16.glsl"
         },
@@ -234,9 +234,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur17.glsl"
         },
@@ -245,9 +245,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur18.glsl"
         },
@@ -256,9 +256,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur19.glsl"
         },
@@ -267,9 +267,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur20.glsl"
         },
@@ -278,9 +278,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LensBlur21.glsl"
         }

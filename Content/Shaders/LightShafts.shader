@@ -51,9 +51,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LightShafts0.glsl"
         },
@@ -62,9 +62,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LightShafts1.glsl"
         },
@@ -73,9 +73,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LightShafts2.glsl"
         },
@@ -84,9 +84,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LightShafts3.glsl"
         },
@@ -95,9 +95,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "LightShafts4.glsl"
         }

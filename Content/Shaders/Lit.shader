@@ -1,6 +1,7 @@
 {
   "name": "Tavix/Lit/Color",
-  "globals": ["_ShadowMapTexture", "_LightTexture0", "_LightBuffer", "_DeferredTargetTexel"],
+  "globals": ["_ShadowMapTexture", "_LightTexture0", "_LightBuffer", "_DeferredTargetTexel", "tavix_MetaVertexControl",
+              "tavix_MetaFragmentControl", "tavix_OneOverOutputBoost", "tavix_MaxOutputValue", "tavix_UseLinearSpace"],
   "properties": [
     {"name": "_Color", "description": "Colour", "type": "Color", "default": [1, 1, 1, 1]}
   ],
@@ -12,7 +13,7 @@
         {
           "name": "FORWARD",
           "tags": {"LightMode": "ForwardBase"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "keywords": ["", "VERTEXLIGHT_ON", "DIRECTIONAL", "DIRECTIONAL VERTEXLIGHT_ON",
                        "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH",
                        "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",
@@ -23,7 +24,7 @@
         {
           "name": "FORWARD_DELTA",
           "tags": {"LightMode": "ForwardAdd"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 2, "srcBlend": 1, "destBlend": 1, "srcBlendAlpha": 1, "destBlendAlpha": 1},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Back", "srcBlend": "One", "destBlend": "One", "srcBlendAlpha": "One", "destBlendAlpha": "One"},
           "keywords": ["POINT", "DIRECTIONAL", "SPOT", "SPOT SHADOWS_DEPTH", "POINT SHADOWS_CUBE"],
           "keywordCombinations": [["", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2"]],
           "program": "LitAdd.glsl"
@@ -31,29 +32,35 @@
         {
           "name": "SHADOWCASTER",
           "tags": {"LightMode": "ShadowCaster"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "keywords": ["", "SHADOWS_CUBE"],
           "program": "LitShadowCaster.glsl"
         },
         {
           "name": "DEFERRED",
           "tags": {"LightMode": "Deferred"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "keywords": ["", "TAVIX_HDR_ON"],
           "program": "LitDeferred.glsl"
         },
         {
           "name": "PREPASS",
           "tags": {"LightMode": "PrePassBase"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "program": "LitPrePassBase.glsl"
         },
         {
           "name": "PREPASS_FINAL",
           "tags": {"LightMode": "PrePassFinal"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "keywords": ["", "TAVIX_HDR_ON"],
           "program": "LitPrePassFinal.glsl"
+        },
+        {
+          "name": "META",
+          "tags": {"LightMode": "Meta"},
+          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "program": "LitMeta.glsl"
         }
       ]
     }

@@ -12,7 +12,7 @@
         {
           "name": "FORWARD",
           "tags": {"LightMode": "ForwardBase"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 2, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Back", "srcBlend": "SrcAlpha", "destBlend": "OneMinusSrcAlpha", "srcBlendAlpha": "SrcAlpha", "destBlendAlpha": "OneMinusSrcAlpha"},
           "keywords": ["", "VERTEXLIGHT_ON", "DIRECTIONAL", "DIRECTIONAL VERTEXLIGHT_ON",
                        "DIRECTIONAL SHADOWS_DEPTH", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH",
                        "DIRECTIONAL SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES", "DIRECTIONAL VERTEXLIGHT_ON SHADOWS_DEPTH SHADOWS_SPLIT_SPHERES",

@@ -19,7 +19,7 @@
         {
           "name": "TINT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "program": "SceneTint.glsl"
         }
       ]

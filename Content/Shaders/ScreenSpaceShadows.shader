@@ -18,9 +18,9 @@
         {
           "name": "COLLECT",
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "keywords": [
             "",
@@ -38,9 +38,9 @@
         {
           "name": "COLLECT",
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "keywords": [
             "SHADOWS_SOFT",
@@ -58,9 +58,9 @@
         {
           "name": "COLLECT",
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "keywords": [
             "SHADOWS_INV_PROJECTION",
@@ -78,9 +78,9 @@
         {
           "name": "COLLECT",
           "state": {
-            "zTest": 8,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "Always",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "keywords": [
             "SHADOWS_SOFT SHADOWS_INV_PROJECTION",

@@ -67,9 +67,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace0.glsl"
         },
@@ -78,9 +78,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace1.glsl"
         },
@@ -89,9 +89,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace2.glsl"
         },
@@ -100,9 +100,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace3.glsl"
         },
@@ -111,9 +111,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace4.glsl"
         },
@@ -122,9 +122,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxFace5.glsl"
         }

@@ -32,9 +32,9 @@
             "LightMode": "Always"
           },
           "state": {
-            "zTest": 4,
-            "zWrite": 0,
-            "culling": 0
+            "zTest": "LEqual",
+            "zWrite": "Off",
+            "culling": "Off"
           },
           "program": "SkyboxCubemap.glsl"
         }

@@ -11,7 +11,7 @@
         {
           "name": "UNLIT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 2},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Back"},
           "keywordCombinations": [["", "FOG_LINEAR", "FOG_EXP", "FOG_EXP2"]],
           "program": "UnlitColor.glsl"
         }

@@ -8,7 +8,7 @@
         {
           "name": "UNLIT",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 1, "culling": 0},
+          "state": {"zTest": "LEqual", "zWrite": "On", "culling": "Off"},
           "program": "UnlitVertexColor.glsl"
         }
       ]

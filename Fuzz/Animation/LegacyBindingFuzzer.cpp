@@ -11,6 +11,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -20,7 +21,6 @@
 namespace
 {
 constexpr int kFloatClasses[] = {1, 4, 21, 114};
-constexpr int kMeshRendererClassID = 23;
 constexpr size_t kMaxRecords = 64;
 
 Animation* g_Animation = nullptr;
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_Objects[1] = a;
     g_Objects[2] = Child("B", a);
     g_Objects[3] = Child("C", root);
-    AddComponentUnchecked(a, kMeshRendererClassID);
+    AddComponentUnchecked(a, ClassID::kMeshRenderer);
     root->ActivateRecursively(0);
     g_Animation = static_cast<Animation*>(AddComponentUnchecked(root, Animation::GetTypeStatic()->classID));
     if (const char* folder = FuzzSeedFolder())

@@ -7,7 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
 class CPUBufferDevice : public RecordingGfxDevice

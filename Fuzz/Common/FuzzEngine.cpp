@@ -7,11 +7,11 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Foundation/Logging/Console.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/EngineApi.h"

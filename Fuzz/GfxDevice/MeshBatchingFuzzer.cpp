@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/Batching/BatchedMeshDrawing.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Meshes/SharedMeshData.h"

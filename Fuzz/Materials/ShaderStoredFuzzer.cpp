@@ -7,7 +7,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/Shader.h"

@@ -6,7 +6,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderKeywords.h"
 #include "Runtime/Materials/ShaderPropertyLookup.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"

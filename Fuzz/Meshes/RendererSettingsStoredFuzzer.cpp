@@ -11,14 +11,14 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/LineRenderer.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Meshes/SkinningDeform.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"

@@ -8,7 +8,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"

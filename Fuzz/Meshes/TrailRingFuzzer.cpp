@@ -14,7 +14,7 @@
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -11,7 +11,7 @@
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"

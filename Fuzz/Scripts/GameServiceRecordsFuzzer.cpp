@@ -7,7 +7,7 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"

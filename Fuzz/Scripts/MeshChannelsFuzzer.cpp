@@ -12,7 +12,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Vortan/InternalCalls/MeshBindings.h"

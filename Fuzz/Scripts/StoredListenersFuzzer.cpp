@@ -11,7 +11,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzTypeTreeEdits.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"

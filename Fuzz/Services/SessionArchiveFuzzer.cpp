@@ -63,11 +63,7 @@ void WriteSeeds(const char* folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    if (const char* folder = FuzzSeedFolder())
-    {
-        WriteSeeds(folder);
-        std::exit(0);
-    }
+    FuzzWriteSeedsIfAsked(WriteSeeds);
     g_Archive = std::string(FuzzTempFolder()) + "/cloud-archive-" + std::to_string(getpid());
     CreateDirectoryWithParents(core::string((g_Archive + "/" + kFolderName).c_str()));
     return 0;

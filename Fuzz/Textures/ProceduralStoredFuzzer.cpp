@@ -12,7 +12,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"

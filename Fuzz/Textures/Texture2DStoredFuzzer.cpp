@@ -15,8 +15,8 @@
 #include <unistd.h>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Runtime/Objects/AfterLoadMode.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"

@@ -22,7 +22,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -26,6 +26,8 @@ struct SolutionSpace
     RadSystemCore* core = nullptr;
     IGpuTexture* textures[2] = {nullptr, nullptr};
     std::atomic<bool> newOutput{false};
+    // Set once the space has been written by an update.
+    std::atomic<bool> hasSolution{false};
 };
 
 // The environment reduced to the mean radiance of each cube face.

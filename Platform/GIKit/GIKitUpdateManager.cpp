@@ -162,7 +162,10 @@ bool Worker::ThreadStep(int)
     {
         WriteSystemOutput(*m_Batch[item], m_Settings);
         if (SolutionSpace* space = m_Batch[item]->GetSolutionSpace())
+        {
+            space->hasSolution.store(true, std::memory_order_release);
             space->newOutput.store(true, std::memory_order_release);
+        }
         return true;
     }
     if (item - m_Batch.size() >= m_ProbeSets.size())
@@ -429,6 +432,11 @@ void MultithreadCpuUpdateManager::CommitOutput(SolutionSpace* space)
 {
     if (space != nullptr)
         space->newOutput.store(false, std::memory_order_release);
+}
+
+bool MultithreadCpuUpdateManager::IsSolutionAvailable(const SolutionSpace* space) const
+{
+    return space != nullptr && space->hasSolution.load(std::memory_order_acquire);
 }
 
 bool MultithreadCpuUpdateManager::TakeNewProbeOutput(BaseProbeSet* probeSet)

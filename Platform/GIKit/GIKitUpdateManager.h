@@ -170,6 +170,8 @@ public:
     // Whether the system's output changed since the last commit; commit acknowledges it.
     bool IsNewOutputAvailable(const SolutionSpace* space) const;
     void CommitOutput(SolutionSpace* space);
+    // Whether an update has written the space's output at least once.
+    bool IsSolutionAvailable(const SolutionSpace* space) const;
     // Whether the probe set's output changed since last asked (asking clears it).
     bool TakeNewProbeOutput(BaseProbeSet* probeSet);
 

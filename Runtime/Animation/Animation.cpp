@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -291,7 +291,7 @@ bool Animation::PlayDefaultClip(int playMode)
 void Animation::Play(AnimationState& state, int playMode)
 {
     if (playMode == kPlayQueued)
-        QueueCrossFade(state, 0, 0, 0.0f);
+        QueueCrossFade(state, kQueueAfterOthers, kPlaySameLayer, 0.0f);
     else
         CrossFade(state, playMode, true, 0.0f);
 }
@@ -367,7 +367,7 @@ AnimationState* Animation::QueueCrossFade(AnimationState& state, int queueMode, 
         return nullptr;
     }
     clone->SetFlag(AnimationState::kDeleteWhenStopped, true);
-    if (queueMode != 0)
+    if (queueMode != kQueueAfterOthers)
         CrossFade(*clone, playMode, true, fadeLength);
     else
         m_Queue.push_back(QueuedEntry{playMode, fadeLength, clone});

@@ -66,9 +66,13 @@ class Animation : public Behaviour
 public:
     static constexpr int kClassVersion = 3;
     static constexpr int kMaxActiveStates = 32;
-    // Play modes: kPlayAllLayers acts on every layer; Play queues with kPlayQueued.
+    // Play modes: kPlaySameLayer (the default) acts on the target's layer, kPlayAllLayers on every
+    // layer; Play queues with kPlayQueued.
+    static constexpr int kPlaySameLayer = 0;
     static constexpr int kPlayQueued = 1;
     static constexpr int kPlayAllLayers = 4;
+    // Queue modes: kQueueAfterOthers waits for the playing states; any other mode cross-fades at once.
+    static constexpr int kQueueAfterOthers = 0;
     static constexpr int kCullAlways = 0;
     static constexpr int kCullBasedOnRenderers = 1;
     static constexpr int kDirtyRebind = AnimationState::kDirtyRebind;

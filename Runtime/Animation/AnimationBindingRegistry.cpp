@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
@@ -21,11 +22,7 @@
 
 namespace
 {
-constexpr int32_t kGameObjectClassID = 1;
-constexpr int32_t kAnimatorClassID = 95;
-constexpr int32_t kScriptBehaviourClassID = 114;
 constexpr int32_t kNoClassID = -1;
-constexpr int32_t kObjectClassID = 0;
 constexpr int32_t kScriptClassTypeCode = 0x12; // a field of a class type
 constexpr size_t kPropertyTableHeaderBytes = 32;
 constexpr size_t kPropertyTableAlignment = 16;
@@ -98,7 +95,7 @@ bool ScriptReferenceEntry(ScriptingObject* instance, const char* name, uint32_t 
         return false;
     const TypeRecord* engineType = NativeTypeForScriptClass(ScriptingTypeGetClassOrElementClass(type));
     const int32_t classID = engineType != nullptr ? engineType->classID : kNoClassID;
-    if (classID == kNoClassID || classID == kObjectClassID || classID == kScriptBehaviourClassID)
+    if (classID == kNoClassID || classID == ClassID::kObject || classID == ClassID::kVortanBehaviour)
         return false;
     const int32_t offset = ScriptingFieldGetOffset(field);
     if (offset <= 0)
@@ -191,7 +188,7 @@ void CreateGenericBinding(const AnimationBindingRegistry& registry, const char* 
     outBinding.classID = static_cast<uint16_t>(classID);
     outBinding.script = scriptInstanceID;
     outBinding.isPPtrCurve = isPPtrCurve ? 1 : 0;
-    if (classID == kAnimatorClassID && !isPPtrCurve)
+    if (classID == ClassID::kAnimator && !isPPtrCurve)
     {
         const int index = gaitmor::human::FindHumanChannelIndex(outBinding.attribute);
         if (index >= 0)
@@ -223,12 +220,12 @@ int BindFloatCurve(AnimationBindingRegistry& registry, const GenericBinding& bin
         return BindCustomProperty(registry, binding, transform, out);
     switch (binding.classID)
     {
-        case kScriptBehaviourClassID:
+        case ClassID::kVortanBehaviour:
             return BindScriptProperty(registry, binding, transform, out);
-        case kAnimatorClassID:
+        case ClassID::kAnimator:
             // the curve drives an animator parameter
             return kBoundValueFloat;
-        case kGameObjectClassID:
+        case ClassID::kGameObject:
             // the binding root's own game object cannot be switched off by its curves
             if (binding.attribute == registry.activeAttributeHash && binding.path != 0 && transform.GetGameObjectPtr() != nullptr)
             {
@@ -247,7 +244,7 @@ int BindPPtrCurve(AnimationBindingRegistry& registry, const GenericBinding& bind
 {
     if (binding.customType != 0)
         return BindCustomProperty(registry, binding, transform, out);
-    if (binding.classID == kScriptBehaviourClassID)
+    if (binding.classID == ClassID::kVortanBehaviour)
         return BindScriptProperty(registry, binding, transform, out);
     return kBoundValueNone;
 }
@@ -295,7 +292,7 @@ int BindCustomProperty(const AnimationBindingRegistry& registry, const GenericBi
     GameObject* gameObject = transform.GetGameObjectPtr();
     if (gameObject == nullptr || binding.customType >= kMaxAnimationBindingTypes)
         return kBoundValueNone;
-    Object* component = binding.classID == kScriptBehaviourClassID
+    Object* component = binding.classID == ClassID::kVortanBehaviour
                             ? static_cast<Object*>(FindScriptBehaviour(*gameObject, binding.script))
                             : static_cast<Object*>(FindComponentOfClass(*gameObject, binding.classID));
     IAnimationBinding* custom = registry.bindings[binding.customType];
@@ -379,5 +376,5 @@ void FreePropertyTable(PropertyTable* table)
 
 bool IsHumanoidMuscleBinding(const GenericBinding& binding)
 {
-    return binding.classID == kAnimatorClassID && binding.customType == kBoundCurveHumanMuscle;
+    return binding.classID == ClassID::kAnimator && binding.customType == kBoundCurveHumanMuscle;
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 TAVIX_IMPLEMENT_OBJECT(AnimationClip, 74, .initialize = &AnimationClip::InitializeClass)
@@ -264,7 +265,7 @@ bool AnimationClip::IsHumanMotion() const
 {
     for (const FloatCurve& curve : m_FloatCurves)
     {
-        if (curve.classID != kAnimatorClassID)
+        if (curve.classID != ClassID::kAnimator)
             continue;
         const uint8_t* text = reinterpret_cast<const uint8_t*>(curve.attribute.c_str());
         const uint32_t hash = Crc32End(Crc32Update(Crc32Begin(), text, curve.attribute.size()));
@@ -275,7 +276,7 @@ bool AnimationClip::IsHumanMotion() const
         return false;
     for (const GenericBinding& binding : m_ClipBindingConstant.genericBindings)
     {
-        if (binding.classID == kAnimatorClassID && binding.attribute > kLastRootMotionValueIndex)
+        if (binding.classID == ClassID::kAnimator && binding.attribute > kLastRootMotionValueIndex)
             return true;
     }
     return false;

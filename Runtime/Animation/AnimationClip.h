@@ -9,6 +9,7 @@
 #include "Runtime/Animation/Motion.h"
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 class AnimationState;
 class AnimationClip;
@@ -35,7 +36,6 @@ public:
     // Transfer option: a compressed clip leaves its compressed rotation curves out.
     static constexpr TransferOptions kTransferSkipCompressedRotationCurves = 0x02000000;
     static constexpr size_t kMuscleClipBlockSize = 4096;
-    static constexpr uint16_t kAnimatorClassID = 95;
     // Built-in values of the animator above this index are human values (below: motion and root).
     static constexpr uint32_t kLastRootMotionValueIndex = 13;
 

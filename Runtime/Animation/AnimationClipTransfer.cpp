@@ -5,6 +5,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationListTransfer.h"
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -85,7 +86,7 @@ void AnimationClip::RenameStoredRootMotionCurves()
 {
     for (FloatCurve& curve : m_FloatCurves)
     {
-        if (curve.classID != kAnimatorClassID)
+        if (curve.classID != ClassID::kAnimator)
             continue;
         for (const RootMotionRename& rename : kRootMotionRenames)
         {

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/Behaviour.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-constexpr int kScriptBehaviourClassID = 114;
 // Who fired a managed event: a legacy state.
 constexpr int32_t kEventSourceLegacy = 1;
 
@@ -135,7 +135,7 @@ bool AnimationEvent::Fire(const AnimationEvent& event, Behaviour* component, Ani
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
         Tavix::Component* component_i = gameObject->GetComponentPtrAtIndex(i);
-        auto* behaviour = component_i != nullptr && component_i->GetType()->classID == kScriptBehaviourClassID
+        auto* behaviour = component_i != nullptr && component_i->GetType()->classID == ClassID::kVortanBehaviour
                               ? static_cast<VortanBehaviour*>(component_i)
                               : nullptr;
         if (behaviour == nullptr || behaviour->GetInstance() == nullptr)

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"

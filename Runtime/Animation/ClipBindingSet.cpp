@@ -9,13 +9,12 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/gaitmor/ControllerConstant.h"
 #include "Runtime/Animation/gaitmor/GraphNameTable.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 namespace
 {
 using gaitmor::memory::Allocator;
 
-constexpr uint16_t kTransformClassID = 4;
-constexpr uint16_t kAnimatorClassID = 95;
 constexpr uint8_t kMuscleCustomType = 8;
 constexpr uint8_t kFirstEulerOrderCustomType = 10;
 constexpr uint32_t kPositionAttribute = 1;
@@ -35,7 +34,7 @@ bool IsRotation(uint32_t attribute)
 
 bool IsTransform(const GenericBinding& binding)
 {
-    return binding.classID == kTransformClassID;
+    return binding.classID == ClassID::kTransform;
 }
 
 enum class Constancy
@@ -120,7 +119,7 @@ uint32_t KindOf(const GenericBinding& binding)
     }
     if (binding.isPPtrCurve != 0)
         return kBindingObjectReference;
-    if (binding.classID == kAnimatorClassID && binding.customType == kMuscleCustomType)
+    if (binding.classID == ClassID::kAnimator && binding.customType == kMuscleCustomType)
         return kBindingNone;
     return kBindingFloat;
 }
@@ -413,7 +412,7 @@ ClipBindingSet* BuildClipBindingSet(AnimationClip* const* clips, size_t clipCoun
     {
         for (size_t i = 0; i < floats.size(); ++i)
         {
-            if (floats[i].classID == kAnimatorClassID && floats[i].attribute == parameters->m_ValueArray[p].m_ID)
+            if (floats[i].classID == ClassID::kAnimator && floats[i].attribute == parameters->m_ValueArray[p].m_ID)
                 animation->parameterSlots[p] = int32_t(i);
         }
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 // Lets clips drive component properties through registered getter and setter pairs, found by the
 // CRC-32 of the property name. Holds at most kMaxProperties; a property's index is its registration
@@ -16,7 +17,6 @@ public:
     static constexpr int32_t kTypeFloat = kBoundValueFloat;
     // The binding type and class a renderer's properties are registered under.
     static constexpr int kRendererBindingType = 26;
-    static constexpr int kRendererClassID = 25;
 
     using Getter = float (*)(Object* target, const BoundProperty& bound);
     using Setter = void (*)(Object* target, const BoundProperty& bound, float value);

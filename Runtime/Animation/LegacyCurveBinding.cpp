@@ -12,10 +12,11 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Meshes/Renderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/Renderer.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -29,10 +30,6 @@
 
 namespace
 {
-constexpr int kGameObjectClassID = 1;
-constexpr int kTransformClassID = 4;
-constexpr int kMaterialClassID = 21;
-constexpr int kScriptBehaviourClassID = 114;
 constexpr uint32_t kTransformCurveSalt = 4;
 constexpr float kWeightEpsilon = 0.0001f;
 constexpr float kQuaternionEpsilon = 0.00001f;
@@ -149,16 +146,16 @@ template <class Visit>
 void ForEachClipCurve(AnimationClip& clip, Visit&& visit)
 {
     for (const QuaternionCurve& c : clip.GetRotationCurves())
-        visit(MakeIdentifier(c.path.c_str(), kRotationAttribute, kTransformClassID, 0, kShapeQuaternion), &c.curve,
+        visit(MakeIdentifier(c.path.c_str(), kRotationAttribute, ClassID::kTransform, 0, kShapeQuaternion), &c.curve,
               c.curve.GetRange());
     for (const Vector3Curve& c : clip.GetEulerCurves())
-        visit(MakeIdentifier(c.path.c_str(), kEulerAttribute, kTransformClassID, 0, kShapeVector3), &c.curve,
+        visit(MakeIdentifier(c.path.c_str(), kEulerAttribute, ClassID::kTransform, 0, kShapeVector3), &c.curve,
               c.curve.GetRange());
     for (const Vector3Curve& c : clip.GetPositionCurves())
-        visit(MakeIdentifier(c.path.c_str(), kPositionAttribute, kTransformClassID, 0, kShapeVector3), &c.curve,
+        visit(MakeIdentifier(c.path.c_str(), kPositionAttribute, ClassID::kTransform, 0, kShapeVector3), &c.curve,
               c.curve.GetRange());
     for (const Vector3Curve& c : clip.GetScaleCurves())
-        visit(MakeIdentifier(c.path.c_str(), kScaleAttribute, kTransformClassID, 0, kShapeVector3), &c.curve,
+        visit(MakeIdentifier(c.path.c_str(), kScaleAttribute, ClassID::kTransform, 0, kShapeVector3), &c.curve,
               c.curve.GetRange());
     for (const FloatCurve& c : clip.GetFloatCurves())
         visit(MakeIdentifier(c.path.c_str(), c.attribute.c_str(), c.classID, c.script, kShapeFloat), &c.curve,
@@ -328,7 +325,7 @@ Tavix::Component* FindComponentForClass(GameObject& gameObject, int classID, int
         Tavix::Component* component = gameObject.GetComponentPtrAtIndex(i);
         if (component == nullptr || !component->IsDerivedFrom(type))
             continue;
-        if (classID == kScriptBehaviourClassID && script != 0)
+        if (classID == ClassID::kVortanBehaviour && script != 0)
         {
             auto* behaviour = static_cast<VortanBehaviour*>(component);
             if (behaviour->GetScript().GetInstanceID() != script)
@@ -365,7 +362,7 @@ bool BindOtherClass(GameObject& gameObject, const CurveIdentifier& id, Animation
         record.targetObject = component;
         return true;
     }
-    if (id.classID == kScriptBehaviourClassID)
+    if (id.classID == ClassID::kVortanBehaviour)
     {
         if (!BindScriptField(*static_cast<VortanBehaviour*>(component), id.attribute, record))
             return false;
@@ -494,7 +491,7 @@ bool BindLegacyCurve(int classID, Object& target, const char* attribute, Animati
     if (transform == nullptr)
         return false;
     GameObject* gameObject = transform->GetGameObjectPtr();
-    if (classID == kTransformClassID)
+    if (classID == ClassID::kTransform)
     {
         uint32_t kind = 0;
         CurveShape shape;
@@ -512,7 +509,7 @@ bool BindLegacyCurve(int classID, Object& target, const char* attribute, Animati
     }
     if (gameObject == nullptr)
         return false;
-    if (classID == kGameObjectClassID)
+    if (classID == ClassID::kGameObject)
     {
         if (std::strcmp(attribute, "m_IsActive") == 0)
             record.kind = AnimationBoundCurve::kGameObjectActive;
@@ -521,7 +518,7 @@ bool BindLegacyCurve(int classID, Object& target, const char* attribute, Animati
         record.targetObject = gameObject;
         return true;
     }
-    if (classID == kMaterialClassID)
+    if (classID == ClassID::kMaterial)
     {
         Renderer* renderer = gameObject->GetComponent<Renderer>();
         return renderer != nullptr && BindMaterialAttribute(*renderer, attribute, record);
@@ -672,7 +669,7 @@ void Animation::RebindCurves()
             if (target == nullptr)
                 continue;
             bool bound = false;
-            if (id.classID == kTransformClassID)
+            if (id.classID == ClassID::kTransform)
             {
                 uint32_t kind = 0;
                 CurveShape shape = kShapeFloat;
@@ -687,7 +684,7 @@ void Animation::RebindCurves()
                     m_ChannelMask |= channel;
                 }
             }
-            else if (id.classID == kGameObjectClassID || id.classID == kMaterialClassID)
+            else if (id.classID == ClassID::kGameObject || id.classID == ClassID::kMaterial)
                 bound = id.shape == kShapeFloat && BindLegacyCurve(id.classID, *target, id.attribute, record);
             else if (id.shape == kShapeFloat && target->GetGameObjectPtr() != nullptr)
                 bound = BindOtherClass(*target->GetGameObjectPtr(), id, record);

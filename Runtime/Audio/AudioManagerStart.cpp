@@ -15,7 +15,7 @@
 #include "Runtime/Audio/DSPClockInfo.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Player/PlayerSettings.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Objects/GameObject.h"

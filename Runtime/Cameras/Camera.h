@@ -20,7 +20,7 @@
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/IntermediateRendererList.h"
 #include "Runtime/Objects/Behaviour.h"
-#include "Runtime/Objects/BitField.h"
+#include "Runtime/Foundation/Utilities/BitField.h"
 #include "Runtime/GI/SceneNode.h"
 #include "Runtime/GI/ShadowMapCache.h"
 #include "Runtime/Objects/PPtr.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 // The shader property names of the camera unit (cameras, blits, cube-map helpers, flares), interned by
 // this unit's static initialiser in a fixed order and valid once the property-name registry has

@@ -12,12 +12,16 @@
 namespace
 {
 constexpr size_t kLightMeshCount = std::size(kDeferredLightMeshSources);
+// The probe cube is the built-in resources' primitive cube, kept after the light meshes.
+constexpr DeferredLightMeshSource kProbeVolumeSource = {DeferredLightShape::kQuad, "Cube.fbx", "Cube"};
+constexpr size_t kProbeVolumeIndex = kLightMeshCount;
+constexpr size_t kKeptMeshCount = kLightMeshCount + 1;
 // Not saved, not shown: what the engine makes for itself.
 constexpr unsigned kBuiltMeshHideFlags = 61;
 
 BuiltinMeshResolver s_Resolver = nullptr;
-int32_t s_MeshIDs[kLightMeshCount] = {};
-bool s_Built[kLightMeshCount] = {};
+int32_t s_MeshIDs[kKeptMeshCount] = {};
+bool s_Built[kKeptMeshCount] = {};
 
 const InitCleanupRegistrar s_LightMeshCleanup(nullptr, [](void*) { ForgetDeferredLightMeshes(); }, 0);
 
@@ -51,14 +55,12 @@ void SetBuiltinMeshResolver(BuiltinMeshResolver resolver)
     s_Resolver = resolver;
 }
 
-Mesh* GetDeferredLightMesh(DeferredLightShape shape)
+namespace
 {
-    const int index = SourceIndex(shape);
-    if (index < 0)
-        return nullptr;
+Mesh* GetKeptMesh(size_t index, const DeferredLightMeshSource& source)
+{
     if (Mesh* kept = PPtr<Mesh>(s_MeshIDs[index]))
         return kept;
-    const DeferredLightMeshSource& source = kDeferredLightMeshSources[index];
     Mesh* mesh = s_Resolver != nullptr ? s_Resolver(source.resourceName) : nullptr;
     s_Built[index] = mesh == nullptr;
     if (mesh == nullptr)
@@ -66,10 +68,24 @@ Mesh* GetDeferredLightMesh(DeferredLightShape shape)
     s_MeshIDs[index] = mesh != nullptr ? mesh->GetInstanceID() : 0;
     return mesh;
 }
+} // namespace
+
+Mesh* GetDeferredLightMesh(DeferredLightShape shape)
+{
+    const int index = SourceIndex(shape);
+    if (index < 0)
+        return nullptr;
+    return GetKeptMesh(static_cast<size_t>(index), kDeferredLightMeshSources[index]);
+}
+
+Mesh* GetDeferredProbeVolumeMesh()
+{
+    return GetKeptMesh(kProbeVolumeIndex, kProbeVolumeSource);
+}
 
 void ForgetDeferredLightMeshes()
 {
-    for (size_t i = 0; i < kLightMeshCount; ++i)
+    for (size_t i = 0; i < kKeptMeshCount; ++i)
     {
         if (s_Built[i])
         {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The meshes the deferred loops draw local lights with: "icosahedron.fbx" and "icosphere.fbx" for
-// point lights, "pyramid.fbx" for spot lights, from the built-in resources file. Main thread.
+// point lights, "pyramid.fbx" for spot lights, from the built-in resources file; the cube of the
+// reflection-probe volumes. Main thread.
 #include <cstddef>
 
 #include "Runtime/Cameras/DeferredLightingRules.h"
@@ -31,5 +32,7 @@ void SetBuiltinMeshResolver(BuiltinMeshResolver resolver);
 // no resolver or no resource gives it (a player without the resources file, a test), the same
 // primitive shape is built once and kept.
 Mesh* GetDeferredLightMesh(DeferredLightShape shape);
+// The unit cube ("Cube.fbx") the deferred reflections draw a probe's box with, kept the same way.
+Mesh* GetDeferredProbeVolumeMesh();
 // Forgets the kept meshes (the built ones are destroyed); at module clean-up and in tests.
 void ForgetDeferredLightMeshes();

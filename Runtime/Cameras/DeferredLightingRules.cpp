@@ -157,3 +157,25 @@ int DeferredReflectionsFormat(bool hdrCamera, const GraphicsCaps& caps)
         return kRTFormatARGB2101010;
     return kRTFormatARGB32;
 }
+
+DeferredProbeVolumePlan PlanDeferredProbeVolume(const VolumePlaneCrossing& crossing)
+{
+    DeferredProbeVolumePlan plan;
+    if (crossing.nearPlane && crossing.farPlane)
+    {
+        plan.asQuad = true;
+        return plan;
+    }
+    if (!crossing.nearPlane && !crossing.farPlane)
+    {
+        // The pre-pass leaves the scratch bit on the covered pixels inside the box; the probe
+        // clears it again wherever it draws.
+        plan.stencilPrePass = true;
+        const uint8_t marked = kDeferredStencilNonBackground | kDeferredStencilVolumeScratch;
+        plan.pass = DeferredLightPass{marked, kDeferredStencilVolumeScratch, marked, true};
+        return plan;
+    }
+    plan.pass = DeferredLightPass{kDeferredStencilNonBackground, 0xFF, kDeferredStencilNonBackground, false};
+    plan.backFacesDepthGreater = crossing.nearPlane;
+    return plan;
+}

@@ -110,3 +110,17 @@ int GBufferTargetFormat(int target, const GraphicsCaps& caps);
 bool GBufferTargetIsLinear(int target);
 // The deferred reflections' target format.
 int DeferredReflectionsFormat(bool hdrCamera, const GraphicsCaps& caps);
+
+// How a reflection probe's box volume draws into the reflections target, from how the volume
+// (grown by the probe's blend distance) lies against the clip planes.
+struct DeferredProbeVolumePlan
+{
+    // Crossing both planes: a quad over the whole view, no stencil test.
+    bool asQuad = false;
+    // Between the planes: a stencil pre-pass of the box marks the surface inside it first.
+    bool stencilPrePass = false;
+    // Crossing only the near plane: back faces with depth Greater.
+    bool backFacesDepthGreater = false;
+    DeferredLightPass pass;
+};
+DeferredProbeVolumePlan PlanDeferredProbeVolume(const VolumePlaneCrossing& crossing);

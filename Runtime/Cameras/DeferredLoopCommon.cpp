@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/Camera.h"
@@ -42,15 +43,70 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTags.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/TextureDecodeParams.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/TextureFormat.h"
+
+const DeviceStencilState* MakeStencilState(GfxDevice& device, uint8_t readMask, uint8_t writeMask, int comparison, int passOp,
+                                           int otherOp)
+{
+    GfxStencilState state;
+    state.stencilEnable = 1;
+    state.readMask = readMask;
+    state.writeMask = writeMask;
+    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(comparison);
+    state.stencilPassOpFront = state.stencilPassOpBack = static_cast<uint8_t>(passOp);
+    state.stencilFailOpFront = state.stencilFailOpBack = static_cast<uint8_t>(otherOp);
+    state.stencilZFailOpFront = state.stencilZFailOpBack = static_cast<uint8_t>(otherOp);
+    return device.CreateStencilState(state);
+}
+
+const DeviceDepthState* MakeDepthState(GfxDevice& device, int comparison)
+{
+    GfxDepthState state;
+    state.depthWrite = 0;
+    state.depthFunc = static_cast<uint8_t>(comparison);
+    return device.CreateDepthState(state);
+}
+
+const DeviceRasterState* MakeRasterState(GfxDevice& device, int cullMode)
+{
+    GfxRasterState state;
+    state.cullMode = cullMode;
+    return device.CreateRasterState(state);
+}
+
+void DrawVolumeStencilPrePass(GfxDevice& device, Mesh& mesh, const Matrix4x4f& world, uint8_t reference, bool notEqual,
+                              ShaderPassContext& passContext)
+{
+    Material* stencilMaterial = Material::GetStencilWriteMaterial();
+    if (stencilMaterial == nullptr)
+        return;
+    const int32_t* channels = stencilMaterial->SetPass(0, passContext);
+    if (channels == nullptr)
+        return;
+    GfxStencilState state;
+    state.stencilEnable = 1;
+    state.readMask = 0xFF;
+    state.writeMask = kDeferredStencilVolumeScratch;
+    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(notEqual ? kFuncNotEqual : kFuncAlways);
+    state.stencilPassOpFront = state.stencilPassOpBack = kStencilOpKeep;
+    state.stencilFailOpFront = state.stencilFailOpBack = kStencilOpKeep;
+    state.stencilZFailOpFront = state.stencilZFailOpBack = kStencilOpInvert;
+    device.SetStencilState(device.CreateStencilState(state), reference);
+    device.SetDepthState(MakeDepthState(device, kFuncLEqual));
+    device.SetRasterState(MakeRasterState(device, kCullOff));
+    ChannelAssigns assigns;
+    assigns.channelMask = static_cast<uint32_t>(*channels);
+    DrawMeshNow(assigns, mesh, world, -1);
+}
 
 namespace
 {
@@ -107,20 +163,6 @@ bool BeyondShadowDistance(const RenderObjectEntry& entry, const RendererSnapshot
     return distance - projected > shadowDistance;
 }
 
-const DeviceStencilState* MakeStencilState(GfxDevice& device, uint8_t readMask, uint8_t writeMask, int comparison, int passOp,
-                                           int otherOp)
-{
-    GfxStencilState state;
-    state.stencilEnable = 1;
-    state.readMask = readMask;
-    state.writeMask = writeMask;
-    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(comparison);
-    state.stencilPassOpFront = state.stencilPassOpBack = static_cast<uint8_t>(passOp);
-    state.stencilFailOpFront = state.stencilFailOpBack = static_cast<uint8_t>(otherOp);
-    state.stencilZFailOpFront = state.stencilZFailOpBack = static_cast<uint8_t>(otherOp);
-    return device.CreateStencilState(state);
-}
-
 // A quad over the whole view at the depth a light quad draws at.
 void DrawViewQuad(GfxDevice& device, const ChannelAssigns& channels)
 {
@@ -141,48 +183,6 @@ Matrix4x4f LightVolumeMatrix(const SharedLightData& light, float range)
     Matrix4x4f world;
     world.SetTRS(light.GetWorldPosition(), Quaternionf::identity, Vector3f(range, range, range));
     return world;
-}
-
-const DeviceDepthState* MakeDepthState(GfxDevice& device, int comparison)
-{
-    GfxDepthState state;
-    state.depthWrite = 0;
-    state.depthFunc = static_cast<uint8_t>(comparison);
-    return device.CreateDepthState(state);
-}
-
-const DeviceRasterState* MakeRasterState(GfxDevice& device, int cullMode)
-{
-    GfxRasterState state;
-    state.cullMode = cullMode;
-    return device.CreateRasterState(state);
-}
-
-// The pre-pass of a volume between the planes: both faces depth-tested, a failed depth test
-// inverts the scratch bit, so it ends set where the scene's surface lies inside the volume.
-void DrawVolumeStencilPrePass(GfxDevice& device, Mesh& mesh, const Matrix4x4f& world, const DeferredLightPlan& plan,
-                              ShaderPassContext& passContext)
-{
-    Material* stencilMaterial = Material::GetStencilWriteMaterial();
-    if (stencilMaterial == nullptr)
-        return;
-    const int32_t* channels = stencilMaterial->SetPass(0, passContext);
-    if (channels == nullptr)
-        return;
-    GfxStencilState state;
-    state.stencilEnable = 1;
-    state.readMask = 0xFF;
-    state.writeMask = kDeferredStencilVolumeScratch;
-    state.stencilFuncFront = state.stencilFuncBack = static_cast<uint8_t>(plan.prePassNotEqual ? kFuncNotEqual : kFuncAlways);
-    state.stencilPassOpFront = state.stencilPassOpBack = kStencilOpKeep;
-    state.stencilFailOpFront = state.stencilFailOpBack = kStencilOpKeep;
-    state.stencilZFailOpFront = state.stencilZFailOpBack = kStencilOpInvert;
-    device.SetStencilState(device.CreateStencilState(state), plan.prePassReference);
-    device.SetDepthState(MakeDepthState(device, kFuncLEqual));
-    device.SetRasterState(MakeRasterState(device, kCullOff));
-    ChannelAssigns assigns;
-    assigns.channelMask = static_cast<uint32_t>(*channels);
-    DrawMeshNow(assigns, mesh, world, -1);
 }
 
 void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const TextureBindingInfo* defaultSpot,
@@ -221,7 +221,7 @@ void DrawLight(const ActiveLight& active, const DeferredLightSetup& state, const
         device.SetProjectionMatrix(camera.GetProjectionMatrix());
         device.SetViewMatrix(camera.GetWorldToCameraMatrix());
         if (plan.stencilPrePass)
-            DrawVolumeStencilPrePass(device, *mesh, world, plan, passContext);
+            DrawVolumeStencilPrePass(device, *mesh, world, plan.prePassReference, plan.prePassNotEqual, passContext);
     }
     if (scissored)
         SetLightScissorRect(active.screenRects, false, camera.GetPixelRect(), 0, device);
@@ -267,6 +267,24 @@ namespace
 bool EntryIsLightmappedOrProbeLit(const RendererSnapshot& node, int lightProbeMode)
 {
     return node.lightmapIndex < kNoLightmapIndex - 1 || RendererUsesLightProbes(node, lightProbeMode, 0);
+}
+
+// Both probe slots on the built-in black cube with the decode values of a plain texture.
+ReflectionProbeBlend BlackCubeReflection()
+{
+    ReflectionProbeBlend blend;
+    std::memset(&blend, 0, sizeof(blend));
+    const Vector4f decode = GetEncodedTextureDecodeParams(0, GetActiveColorSpace() == kLinearColorSpace);
+    for (ReflectionProbeRecord& probe : blend.probes)
+    {
+        probe.cubemap = TextureID(GetBuiltinBlackCubeTextureID());
+        probe.hdrDecode[0] = decode.x;
+        probe.hdrDecode[1] = decode.y;
+        probe.hdrDecode[2] = decode.z;
+        probe.hdrDecode[3] = decode.w;
+    }
+    blend.blendFactor = 1.0f;
+    return blend;
 }
 
 int CurrentLightProbeMode()
@@ -366,7 +384,8 @@ bool IsMainLightBaked(const ActiveLights& lights)
 }
 
 void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
-                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin, size_t end)
+                              const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin, size_t end,
+                              bool reflectionsPass)
 {
     GfxDevice& device = GetGfxDevice();
     const RenderNodeQueue& queue = *context.visibleNodes;
@@ -375,6 +394,10 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
     RenderNodeBatcher batcher(device, passContext, drawContext, false, true);
     LightmapSTWriter lightmapWriter(batcher);
     LightProbeSHWriter shWriter(batcher);
+    ReflectionProbeWriter reflectionWriter(batcher);
+    const ReflectionProbeSceneData& reflectionProbes = context.scene->reflectionProbes;
+    if (reflectionsPass)
+        reflectionWriter.Set(BlackCubeReflection());
     LightProbeContext probeContext;
     GetLightProbeContext(probeContext);
     const int lightProbeMode = CurrentLightProbeMode();
@@ -401,6 +424,12 @@ void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEn
             LayerStencilBit(layers, static_cast<int>(node.layer)), globalBits);
         shWriter.Set(probeContext.ambientSH);
         lightmapWriter.Set(node);
+        if (!reflectionsPass)
+        {
+            ReflectionProbeBlend blend;
+            ReflectionProbeBlend::ForNode(reflectionProbes, node, blend);
+            reflectionWriter.Set(blend);
+        }
         for (int p = 0; p < subShader->GetPassCount(); ++p)
         {
             ShadeForm::Pass* pass = subShader->GetPass(p);

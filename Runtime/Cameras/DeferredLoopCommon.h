@@ -15,10 +15,15 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 
 class Camera;
+class GfxDevice;
+class Mesh;
 class Material;
 class RenderLoopContext;
 class RenderTexture;
 struct ActiveLights;
+struct DeviceDepthState;
+struct DeviceRasterState;
+struct DeviceStencilState;
 struct ShaderPassContext;
 struct TextureBindingInfo;
 
@@ -65,10 +70,12 @@ void ClassifyLegacyDeferredEntries(const DeferredClassifyInput& input, const dyn
 
 // Draws the listed entries' passes of the light mode, each object writing its stencil marks
 // (non-background, not lightmapped, beyond the shadow distance, its layer's bit); the entries from
-// begin to end when given (a job's share), else all.
+// begin to end when given (a job's share), else all. Each object gets the reflection probes chosen
+// for it, unless the deferred reflections add them afterwards: then both probe slots hold the
+// built-in black cube, so no object reflects a probe twice.
 void DrawStencilMarkedObjects(const RenderLoopContext& context, const DeferredEntryList& list, int subShaderPath, int lightMode,
                               const LightLayerStencilTable& layers, ShaderPassContext& passContext, size_t begin = 0,
-                              size_t end = SIZE_MAX);
+                              size_t end = SIZE_MAX, bool reflectionsPass = false);
 
 // Whether the main light of the lights is baked (lightmapping mode 1; an area light counts as 2).
 bool IsMainLightBaked(const ActiveLights& lights);
@@ -128,3 +135,16 @@ void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& se
 // One pass of material over the whole view with the stencil off, reading the
 // G-buffer through the pass context (the light shaders' screen coordinates).
 void DrawDeferredViewPass(Material& material, int pass, ShaderPassContext& passContext);
+
+// Device states of the light and probe volumes: a stencil test on both faces (the pass operation,
+// and one operation for both failures), a depth test without writes, a cull mode.
+const DeviceStencilState* MakeStencilState(GfxDevice& device, uint8_t readMask, uint8_t writeMask, int comparison, int passOp,
+                                           int otherOp);
+const DeviceDepthState* MakeDepthState(GfxDevice& device, int comparison);
+const DeviceRasterState* MakeRasterState(GfxDevice& device, int cullMode);
+
+// The pre-pass of a volume between the planes, with the built-in stencil material: both faces
+// depth-tested, a failed depth test inverts the scratch bit, so it ends set where the scene's
+// surface lies inside the volume (tested NotEqual against the reference when asked).
+void DrawVolumeStencilPrePass(GfxDevice& device, Mesh& mesh, const Matrix4x4f& world, uint8_t reference, bool notEqual,
+                              ShaderPassContext& passContext);

@@ -9,6 +9,7 @@
 #include "Runtime/Cameras/CameraPropertyNames.h"
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
+#include "Runtime/Cameras/DeferredReflections.h"
 #include "Runtime/Cameras/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
@@ -42,7 +43,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTags.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
@@ -119,6 +120,8 @@ public:
     RenderLoopContext* context = nullptr; // one reference
     DeferredEntryList list;
     LightLayerStencilTable layers;
+    // The deferred reflections add the probes afterwards.
+    bool reflectionsPass = false;
 };
 
 // One job's share of the sorted list into the G-buffer.
@@ -127,7 +130,8 @@ void GBufferJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
     DeferredRenderLoopScratch& scratch = *static_cast<DeferredRenderLoopScratch*>(scratchArg);
     const DeferredRenderLoop& loop = *static_cast<const DeferredRenderLoop*>(userData);
     DrawStencilMarkedObjects(*loop.context, loop.list, ShadeForm::kSubShaderPathDeferred, kShaderLightModeDeferred, loop.layers,
-                             scratch.passContext, static_cast<size_t>(scratch.start), static_cast<size_t>(scratch.end));
+                             scratch.passContext, static_cast<size_t>(scratch.start), static_cast<size_t>(scratch.end),
+                             loop.reflectionsPass);
 }
 
 // The G-buffer drawn as one asynchronous device command after the classification, in jobs of at
@@ -219,6 +223,8 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     context.Retain();
     loop->context = &context;
     loop->layers = lightSetup.layers;
+    Material* reflections = GetDeferredReflectionsMaterial();
+    loop->reflectionsPass = reflections != nullptr;
     loop->list.leftovers = &leftovers;
     DeferredClassifyInput classify;
     classify.context = &context;
@@ -267,9 +273,12 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     SetSheetTexture(passContext.properties, names.normals, gbuffer[2]);
     SetSheetTexture(passContext.properties, names.lastNormals, gbuffer[2]);
 
+    RenderTexture* lightTarget = gbuffer[kGBufferTargetCount - 1];
+    if (reflections != nullptr)
+        DrawDeferredReflections(context, *reflections, *cameraTarget, *lightTarget, hdr, passContext);
+
     // Lights into the light target (G-buffer target 3), further lights first, the
     // main light last.
-    RenderTexture* lightTarget = gbuffer[kGBufferTargetCount - 1];
     RenderTexture::SetActive(lightTarget, 0, -1, 0, 0);
     {
         RenderSurfaceHandle lightColor = lightTarget->GetColorSurface();

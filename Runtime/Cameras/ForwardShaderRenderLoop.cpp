@@ -30,7 +30,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderTags.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -319,11 +319,8 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
         lightmapWriter.Set(node);
         proxyWriter.Set(node);
         {
-            ReflectionProbeBlendData selected;
-            SelectReflectionProbes(reflectionProbes, node.probeBounds, node.probeAnchorIndices[1], 0,
-                                   (node.lightProbeUsage & kReflectionProbeUsageBits) >> kReflectionProbeUsageShift, selected);
             ReflectionProbeBlend blend;
-            ReflectionProbeBlend::FromBlendData(selected, blend);
+            ReflectionProbeBlend::ForNode(reflectionProbes, node, blend);
             reflectionWriter.Set(blend);
         }
         if (lightMode != kShaderLightModeForwardAdd)

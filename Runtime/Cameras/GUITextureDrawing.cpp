@@ -9,7 +9,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/PPtr.h"

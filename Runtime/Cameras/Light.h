@@ -55,6 +55,7 @@ public:
     void SetDrawHalo(bool drawHalo);
     void SetFlare(PPtr<Object> flare);
     float GetBounceIntensity() const { return m_BounceIntensity; }
+    void SetBounceIntensity(float intensity) { m_BounceIntensity = intensity; }
 
     int32_t GetHaloHandle() const { return m_HaloHandle; }
     int32_t GetFlareHandle() const { return m_FlareHandle; }

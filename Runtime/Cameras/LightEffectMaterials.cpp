@@ -22,6 +22,7 @@ int32_t s_HaloMaterial = 0;
 int32_t s_FlareMaterial = 0;
 int32_t s_DeferredShadingMaterial = 0;
 int32_t s_LegacyDeferredMaterial = 0;
+int32_t s_DeferredReflectionsMaterial = 0;
 int32_t s_CombineDepthNormalsMaterial = 0;
 
 const InitCleanupRegistrar s_MaterialCleanup(nullptr, [](void*) { ForgetLightEffectMaterials(); }, 0);
@@ -78,6 +79,12 @@ Material* GetDeferredShadingMaterial()
                              kDeferredShadingPassCount);
 }
 
+Material* GetDeferredReflectionsMaterial()
+{
+    return GetEffectMaterial(s_DeferredReflectionsMaterial, GraphicsSettings::kDeferredReflections,
+                             "Hidden/Internal-DeferredReflections");
+}
+
 Material* GetLegacyDeferredLightingMaterial()
 {
     return GetEffectMaterial(s_LegacyDeferredMaterial, GraphicsSettings::kLegacyDeferredLighting, "Hidden/Internal-PrePassLighting",
@@ -98,5 +105,6 @@ Material* GetCombineDepthNormalsMaterial()
 
 void ForgetLightEffectMaterials()
 {
-    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = s_CombineDepthNormalsMaterial = 0;
+    s_HaloMaterial = s_FlareMaterial = s_DeferredShadingMaterial = s_LegacyDeferredMaterial = s_CombineDepthNormalsMaterial =
+        s_DeferredReflectionsMaterial = 0;
 }

@@ -16,6 +16,10 @@ Material* GetDeferredShadingMaterial();
 // The legacy deferred lighting loop's lights: the "m_LegacyDeferred" entry's shader, else the engine's
 // "Hidden/Internal-PrePassLighting" (pass 0 for LDR, pass 1 for HDR light buffers).
 Material* GetLegacyDeferredLightingMaterial();
+// The deferred shading loop's reflections: the "m_DeferredReflections" entry's shader, else the
+// engine's "Hidden/Internal-DeferredReflections" (pass 0 a probe, pass 1 the composite); null when
+// the entry is switched off.
+Material* GetDeferredReflectionsMaterial();
 // A deferred camera's depth-normals texture from its G-buffer: the engine's
 // "Hidden/Internal-CombineDepthNormals"; null when it is missing.
 Material* GetCombineDepthNormalsMaterial();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/ReflectionProbes.h"
@@ -469,6 +470,14 @@ void ReflectionProbeBlend::FromBlendData(const ReflectionProbeBlendData& data, R
     out.blendFactor = data.blend;
 }
 
+void ReflectionProbeBlend::ForNode(const ReflectionProbeSceneData& probes, const RendererSnapshot& node, ReflectionProbeBlend& out)
+{
+    ReflectionProbeBlendData selected;
+    SelectReflectionProbes(probes, node.probeBounds, node.probeAnchorIndices[1], 0,
+                           (node.lightProbeUsage & kReflectionProbeUsageBits) >> kReflectionProbeUsageShift, selected);
+    FromBlendData(selected, out);
+}
+
 void ReflectionProbeBlend::Init(ReflectionProbeBlend& blend, GfxDevice& device)
 {
     std::memset(&blend, 0, sizeof(blend));
@@ -490,16 +499,21 @@ void ReflectionProbeBlend::Init(ReflectionProbeBlend& blend, GfxDevice& device)
 void ReflectionProbeBlend::Apply(RenderNodeBatcher& batcher, const ReflectionProbeBlend& blend)
 {
     batcher.Flush();
+    Write(batcher, blend);
+}
+
+void ReflectionProbeBlend::Write(DevicePropertyWriter& writer, const ReflectionProbeBlend& blend)
+{
     Vector4f vectors[8];
     ComputeVectors(blend, vectors);
     const BuiltinIndices& builtins = Builtins();
     for (int k = 0; k < 2; ++k)
     {
         for (int v = 0; v < 4; ++v)
-            batcher.WriteBuiltinVector(builtins.specCube[k][v], vectors[k * 4 + v]);
+            writer.WriteBuiltinVector(builtins.specCube[k][v], vectors[k * 4 + v]);
     }
     for (int k = 0; k < 2; ++k)
-        batcher.WriteBuiltinTexture(builtins.specCubeTexture[k], blend.probes[k].cubemap, kTextureDimensionCube);
+        writer.WriteBuiltinTexture(builtins.specCubeTexture[k], blend.probes[k].cubemap, kTextureDimensionCube);
 }
 
 ReflectionProbeWriter::ReflectionProbeWriter(RenderNodeBatcher& batcher) : m_Batcher(&batcher)

@@ -182,6 +182,7 @@ private:
 };
 
 struct ReflectionProbeBlendData;
+struct ReflectionProbeSceneData;
 
 // The two reflection probes lighting a node and their blend, as the probe manager's selection chose
 // them for the node.
@@ -203,11 +204,15 @@ struct ReflectionProbeBlend
     static void Init(ReflectionProbeBlend& blend, GfxDevice& device);
     // Flushes the batcher's run, then writes both probes into the device and the per-draw sheet.
     static void Apply(RenderNodeBatcher& batcher, const ReflectionProbeBlend& blend);
+    // Writes both probes into the writer's sheet (applied at its next flush).
+    static void Write(DevicePropertyWriter& writer, const ReflectionProbeBlend& blend);
     // The eight vectors in the order Apply writes them: probe 0 HDR, BoxMin, BoxMax, ProbePosition,
     // then probe 1.
     static void ComputeVectors(const ReflectionProbeBlend& blend, Vector4f out[8]);
     // The record of the selection's result (the box-projection flag in the position's w).
     static void FromBlendData(const ReflectionProbeBlendData& data, ReflectionProbeBlend& out);
+    // The probes the manager's selection chooses for a node (by its probe bounds, anchor and usage).
+    static void ForNode(const ReflectionProbeSceneData& probes, const RendererSnapshot& node, ReflectionProbeBlend& out);
 };
 
 // Writes a node's blend only when its values differ bytewise from the last ones written.

@@ -27,7 +27,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"

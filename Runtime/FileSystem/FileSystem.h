@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Foundation/Threads/ReadWriteLock.h"
 
 class LocalFileSystemiPhone;
 

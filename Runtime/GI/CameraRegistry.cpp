@@ -68,8 +68,8 @@ void ReleaseIntermediateRenderers()
 
 namespace
 {
-// The render flag of the per-frame walks.
-constexpr int kWalkRenderFlags = 4;
+// The per-frame walks bind each camera's target and viewport themselves.
+constexpr int kWalkRenderFlags = Camera::kRenderSetViewport;
 
 // Stereo cameras render only through a VR device that is present and rendering: there is none on this
 // platform, so they are not rendered.

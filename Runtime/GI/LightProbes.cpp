@@ -9,7 +9,7 @@
 #include "Runtime/GI/LightProbeContext.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/Hash128Transfer.h"
 #include "Runtime/Serialization/RecordTransfers.h"

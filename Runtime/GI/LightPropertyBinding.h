@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 // What animation curves of a light drive: thirteen fields by attribute name (hashed by CRC-32),
 // written through the light's setters where it has them so its shared data, halo and flare follow.
 class LightPropertyBinding final : public IAnimationBinding
 {
 public:
-    static constexpr int kClassID = 108;
+    static constexpr int kClassID = ClassID::kLight;
     static constexpr int kBindingType = 25;
     static constexpr int kAttributeCount = 13;
 

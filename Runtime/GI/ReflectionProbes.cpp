@@ -12,6 +12,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Hash/SpookyHash.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/GI/Realtime/GIRuntimeManager.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -478,12 +479,13 @@ bool ReflectionProbes::ProcessUpdates()
     if (enabled == 0)
         return false;
     bool finished = false;
-    // 2. On-awake probes wait for the GI runtime's outputs. No GI runtime answers that question
-    // yet, so they stay queued.
+    // 2. On-awake probes wait until the GI runtime's outputs are current.
+    const GIRuntimeManager* gi = GetGIRuntimeManager();
+    const bool giOutputsCurrent = gi != nullptr && gi->AreAllSystemOutputsCurrent();
     for (size_t i = 0; i < m_ImmediateUpdates.size();)
     {
         const ReflectionProbeUpdate update = m_ImmediateUpdates[i];
-        if (update.probe->refreshMode == ReflectionProbe::kRefreshOnAwake)
+        if (update.probe->refreshMode == ReflectionProbe::kRefreshOnAwake && !giOutputsCurrent)
         {
             ++i;
             continue;

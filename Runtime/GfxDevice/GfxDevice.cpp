@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/DynamicBatchingState.h"
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // --- Construction and destruction ---
 

@@ -282,7 +282,8 @@ enum : int
     kGfxSlotSetShadersOnRenderThread,
 };
 
-// The current device: the threaded client when one exists, else the back-end. Only valid while
+// The current device: the threaded client when one exists, else the back-end; on a thread that set a
+// device of its own (the graphics worker: the back-end it owns), that one. Only valid while
 // IsGfxDevicePresent. GetGfxDeviceNoCheck answers the same.
 GfxDevice& GetGfxDevice();
 GfxDevice& GetGfxDeviceNoCheck();
@@ -290,6 +291,10 @@ bool IsGfxDevicePresent();
 // Installs the current device (null: none); device creation and shutdown call it, and tests that need
 // a device of their own. The caller keeps ownership. Main thread.
 void SetGfxDevice(GfxDevice* device);
+// The device the calling thread reaches through GetGfxDevice in place of the current one (null: the
+// current one again). Code the worker runs on the back-end then calls the back-end, never the client
+// in front of it, whose stream has the main thread as its only writer.
+void SetGfxDeviceForCurrentThread(GfxDevice* device);
 // The back-end behind a client, else the current device (the same object in direct mode).
 GfxDevice& GetRealGfxDevice();
 

@@ -44,19 +44,29 @@ GfxDeviceRenderer RendererForAPI(int api)
 
 // --- The current device ---
 
+namespace
+{
+thread_local GfxDevice* t_ThreadGfxDevice = nullptr;
+}
+
 GfxDevice& GetGfxDevice()
 {
-    return *g_CurrentGfxDevice;
+    return t_ThreadGfxDevice != nullptr ? *t_ThreadGfxDevice : *g_CurrentGfxDevice;
 }
 
 GfxDevice& GetGfxDeviceNoCheck()
 {
-    return *g_CurrentGfxDevice;
+    return GetGfxDevice();
 }
 
 bool IsGfxDevicePresent()
 {
-    return g_CurrentGfxDevice != nullptr;
+    return t_ThreadGfxDevice != nullptr || g_CurrentGfxDevice != nullptr;
+}
+
+void SetGfxDeviceForCurrentThread(GfxDevice* device)
+{
+    t_ThreadGfxDevice = device;
 }
 
 void SetGfxDevice(GfxDevice* device)

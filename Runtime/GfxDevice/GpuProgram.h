@@ -10,8 +10,11 @@ class GpuProgramParamLayout;
 enum GpuProgramKind : int32_t
 {
     kGpuProgramKindNone = -1,
-    kGpuProgramKindGLSL = 6,
+    kGpuProgramKindGLSL = 6, // one program of the vertex and fragment stages
 };
+// Pass stages a program may sit in (0 is never stored).
+constexpr int kGpuProgramStageVertex = 1;
+constexpr int kGpuProgramStageFragment = 2;
 
 // A compiled GPU program of one stage, made by the device (CreateGpuProgram, under
 // MemoryLabel::GfxDevice) and destroyed by it (DestroyGpuProgram). A program that failed to build

@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertyLookup.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 
@@ -91,8 +91,20 @@ private:
     dynamic_array<uint8_t>& m_Stream;
 };
 
+// While a display list records, a value that may differ at its later calls (from the context
+// sheet, a built-in or a default) leaves a patch at its place in the stream.
+void AddValuePatch(DisplayListPatches* patches, DisplayListPatchKind kind, uint64_t location, int32_t nameID,
+                   size_t position, uint32_t count)
+{
+    const uint32_t source = static_cast<uint32_t>(location >> 32);
+    if (patches == nullptr || (source != kShaderLocationContext && source != kShaderLocationBuiltin && source != kShaderLocationDefault))
+        return;
+    const int32_t index = source == kShaderLocationDefault ? -1 : static_cast<int32_t>(location & 0xFFFFFFFFu);
+    patches->Add(kind, DisplayListPatch{index, nameID, position, 0, static_cast<uint16_t>(count), 0});
+}
+
 void WriteListFromLookup(StreamWriter& out, const dynamic_array<ValueParameter>& params, const ShaderPropertySheet& local,
-                         const ShaderPropertySheet& global)
+                         const ShaderPropertySheet& global, DisplayListPatches* patches)
 {
     for (size_t i = 0; i < params.size(); ++i)
     {
@@ -101,21 +113,26 @@ void WriteListFromLookup(StreamWriter& out, const dynamic_array<ValueParameter>&
         out.Word((count << 16) | (static_cast<uint32_t>(i) & 0xFFFFu));
         uint64_t location = 0;
         const FastPropertyName name(p.nameID);
+        const size_t position = out.Position();
+        DisplayListPatchKind kind = kPatchVector;
         if (p.IsMatrix())
         {
             const ShaderValueRef<Matrix4x4f> v = LookupShaderMatrix(local, global, name, location);
             out.Elements(v.value, Available(v.value, v.count), count, 64);
+            kind = kPatchMatrix;
         }
         else if (p.columnCount == 1)
         {
             const ShaderValueRef<float> v = LookupShaderFloat(local, global, name, location);
             out.Elements(v.value, Available(v.value, v.count), count, 4);
+            kind = kPatchFloat;
         }
         else
         {
             const ShaderValueRef<Vector4f> v = LookupShaderVector(local, global, name, location);
             out.Elements(v.value, Available(v.value, v.count), count, 16);
         }
+        AddValuePatch(patches, kind, location, p.nameID, position, count);
     }
     out.Word(kParamListEnd);
 }
@@ -245,25 +262,39 @@ void GpuProgramParamLayout::ComputeValueBufferSize()
 }
 
 void GpuProgramParamLayout::WriteValues(const ShaderPropertySheet& local, const ShaderPropertySheet& global,
-                                        dynamic_array<uint8_t>& stream, bool* usedDefaultTexture) const
+                                        dynamic_array<uint8_t>& stream, bool* usedDefaultTexture,
+                                        DisplayListPatches* patches) const
 {
     stream.reserve(stream.size() + static_cast<size_t>(m_ValueBufferSize));
     StreamWriter out(stream);
-    WriteListFromLookup(out, m_ValueParams, local, global);
+    WriteListFromLookup(out, m_ValueParams, local, global, patches);
     for (const ConstantBufferParameter& cb : m_ConstantBuffers)
     {
         if (cb.bindingMode != kCBWrittenWithLayout)
             out.Word(kParamListEnd);
         else
-            WriteListFromLookup(out, cb.params, local, global);
+            WriteListFromLookup(out, cb.params, local, global, patches);
     }
     out.Word(static_cast<uint32_t>(m_TextureParams.size()));
     for (const TextureParameter& t : m_TextureParams)
     {
         uint64_t location = 0;
         const ShaderTextureEntry* entry = LookupShaderTextureOfDimension(local, global, FastPropertyName(t.nameID), t.dimension, location);
-        if ((location >> 32) == kShaderLocationDefault && usedDefaultTexture != nullptr)
+        const uint32_t source = static_cast<uint32_t>(location >> 32);
+        if (source == kShaderLocationDefault && usedDefaultTexture != nullptr)
             *usedDefaultTexture = true;
+        if (patches != nullptr)
+        {
+            const int32_t index = static_cast<int32_t>(location & 0xFFFFFFFFu);
+            const uint16_t sampler = static_cast<uint16_t>(t.samplerIndex);
+            if (source == kShaderLocationContext)
+                patches->Add(kPatchTexture, DisplayListPatch{index, t.nameID, out.Position(), t.index, 1, sampler});
+            else if (source == kShaderLocationBuiltin)
+                patches->Add(kPatchTexture, DisplayListPatch{index, static_cast<int32_t>(static_cast<uint32_t>(index) | FastPropertyName::kTagTexture),
+                                                             out.Position(), t.index, 1, sampler});
+            else if (source == kShaderLocationDefault)
+                ++patches->unpatchableTextures;
+        }
         TextureBindingRecord record{t.index, t.samplerIndex, 0};
         if (entry != nullptr)
             MakeTextureBindingRecord(*entry, t.index, t.samplerIndex, record);
@@ -271,13 +302,20 @@ void GpuProgramParamLayout::WriteValues(const ShaderPropertySheet& local, const 
     }
     for (size_t j = 0; j < m_BufferParams.size(); ++j)
     {
+        const int32_t nameID = m_BufferParams[j].nameID;
         bool found = false;
-        int32_t value = FindSheetBuffer(local, m_BufferParams[j].nameID, found);
+        int32_t value = FindSheetBuffer(local, nameID, found);
+        bool fromGlobal = false;
         if (!found)
-            value = FindSheetBuffer(global, m_BufferParams[j].nameID, found);
+        {
+            value = FindSheetBuffer(global, nameID, found);
+            fromGlobal = found;
+        }
         if (!found)
             continue;
         out.Word(static_cast<uint32_t>(j));
+        if (patches != nullptr && fromGlobal)
+            patches->Add(kPatchBuffer, DisplayListPatch{global.FindBuffer(FastPropertyName(nameID)), nameID, out.Position(), 0, 1, 0});
         out.Word(static_cast<uint32_t>(value));
     }
     out.Word(kParamBlockEnd);

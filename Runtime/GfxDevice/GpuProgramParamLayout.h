@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/GfxDevice/Threaded/DisplayListPatch.h"
 
 class GfxDevice;
 class ShaderPropertySheet;
@@ -128,9 +129,11 @@ public:
 
     // Appends this program's parameter block: values from local, then global, then the device's
     // built-ins, else zero / the default texture. usedDefaultTexture (when given) turns true when a
-    // texture fell back to its default.
+    // texture fell back to its default. patches (while a display list records): every value from
+    // the global sheet, a built-in or a default, and every texture from the global sheet or a
+    // built-in, leaves a patch at its stream position; a defaulted texture counts as unpatchable.
     void WriteValues(const ShaderPropertySheet& local, const ShaderPropertySheet& global, dynamic_array<uint8_t>& stream,
-                     bool* usedDefaultTexture) const;
+                     bool* usedDefaultTexture, DisplayListPatches* patches = nullptr) const;
     // Appends a block holding only what the sheet has.
     void WriteValuesFromSheet(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& stream) const;
 

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // The device's immediate-mode state: the attributes the next ImmediateVertex takes, and the chunk of
 // transient vertex storage the open begin writes into. Vertices are 88 bytes: position, normal, colour

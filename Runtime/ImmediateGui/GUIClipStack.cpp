@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/ImmediateGui/GUIState.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 

@@ -1,7 +1,7 @@
 #include "Runtime/ImmediateGui/GUIState.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 
 GUIState::GUIState(int display, SharedGUIState* sharedState)
     : shared(sharedState), event(TAVIX_NEW(InputEvent, MemoryLabel::EditorGui, display)), displayIndex(display)

@@ -14,7 +14,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/TextLayout.h"
 #include "Runtime/Text/TextMeshGenerator.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 class ShaderPropertySheet;
 class Texture;

@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/InlineArray.h"
 #include "Runtime/Materials/ShaderKeywords.h"
 #include "Runtime/Materials/ShaderTags.h"

@@ -156,9 +156,9 @@ void SubProgram::FinishParams()
 }
 
 void SubProgram::WriteValues(const ShaderPropertySheet& material, const ShaderPropertySheet& context,
-                             dynamic_array<uint8_t>& out) const
+                             dynamic_array<uint8_t>& out, DisplayListPatches* patches) const
 {
-    m_Params->WriteValues(material, context, out, nullptr);
+    m_Params->WriteValues(material, context, out, nullptr, patches);
 }
 
 int32_t KeywordMatchScore(const ShaderKeywordSet& requested, const ShaderKeywordSet& variant)

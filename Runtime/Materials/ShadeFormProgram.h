@@ -17,6 +17,7 @@
 
 class GpuProgram;
 class GpuProgramParamLayout;
+struct DisplayListPatches;
 class ShaderPropertySheet;
 
 namespace ShadeForm
@@ -63,7 +64,9 @@ public:
     size_t GetUAVParamCount() const;
     void FinishParams();
     // Appends the layout's parameter block: material values, then the context's, then built-ins.
-    void WriteValues(const ShaderPropertySheet& material, const ShaderPropertySheet& context, dynamic_array<uint8_t>& out) const;
+    // patches: see GpuProgramParamLayout::WriteValues.
+    void WriteValues(const ShaderPropertySheet& material, const ShaderPropertySheet& context, dynamic_array<uint8_t>& out,
+                     DisplayListPatches* patches = nullptr) const;
 
     // The channel mask the program reads (1 until creation reports one); pass application hands
     // callers a pointer to it.

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
+#include "Runtime/Materials/DisplayListPatchValues.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 
 namespace
@@ -785,6 +786,7 @@ const ThreadedSheetHooks kThreadedSheetHooks = {
         device.ApplyShaderProperties(copy);
         return true;
     },
+    &EvaluateDisplayListPatch,
 };
 const bool kThreadedSheetHooksInstalled = (SetThreadedSheetHooks(&kThreadedSheetHooks), true);
 } // namespace

@@ -16,7 +16,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/PPtr.h"
 
 using namespace ShadeForm;

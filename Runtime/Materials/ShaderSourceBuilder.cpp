@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 
 #include "Platform/Metal/MetalArguments.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
 #include "Runtime/Materials/MetalTextCheck.h"
@@ -131,65 +131,125 @@ bool ReadProperties(const JsonValue& root, SerializedShader& shader, BuildContex
     return true;
 }
 
-SerializedShaderFloatValue* StateValue(SerializedShaderState& state, const char* key)
+// A pass state may be written by the name of its value ("zTest": "LEqual") as well as by the number.
+struct StateValueName
+{
+    const char* name;
+    int value;
+};
+
+constexpr StateValueName kCompareNames[] = {
+    {"Disabled", kFuncDisabled}, {"Never", kFuncNever},       {"Less", kFuncLess},     {"Equal", kFuncEqual},
+    {"LEqual", kFuncLEqual},     {"Greater", kFuncGreater},   {"NotEqual", kFuncNotEqual}, {"GEqual", kFuncGEqual},
+    {"Always", kFuncAlways},     {nullptr, 0},
+};
+constexpr StateValueName kCullNames[] = {{"Off", kCullOff}, {"Front", kCullFront}, {"Back", kCullBack}, {nullptr, 0}};
+constexpr StateValueName kSwitchNames[] = {{"Off", 0}, {"On", 1}, {nullptr, 0}};
+constexpr StateValueName kBlendNames[] = {
+    {"Zero", kBlendZero},
+    {"One", kBlendOne},
+    {"DstColor", kBlendDstColor},
+    {"SrcColor", kBlendSrcColor},
+    {"OneMinusDstColor", kBlendOneMinusDstColor},
+    {"SrcAlpha", kBlendSrcAlpha},
+    {"OneMinusSrcColor", kBlendOneMinusSrcColor},
+    {"DstAlpha", kBlendDstAlpha},
+    {"OneMinusDstAlpha", kBlendOneMinusDstAlpha},
+    {"SrcAlphaSaturate", kBlendSrcAlphaSaturate},
+    {"OneMinusSrcAlpha", kBlendOneMinusSrcAlpha},
+    {nullptr, 0},
+};
+constexpr StateValueName kBlendOpNames[] = {{"Add", kBlendOpAdd}, {"Sub", kBlendOpSub}, {"RevSub", kBlendOpRevSub},
+                                            {"Min", kBlendOpMin}, {"Max", kBlendOpMax}, {nullptr, 0}};
+constexpr StateValueName kStencilOpNames[] = {
+    {"Keep", kStencilOpKeep},       {"Zero", kStencilOpZero},         {"Replace", kStencilOpReplace},
+    {"IncrSat", kStencilOpIncrSat}, {"DecrSat", kStencilOpDecrSat},   {"Invert", kStencilOpInvert},
+    {"IncrWrap", kStencilOpIncrWrap}, {"DecrWrap", kStencilOpDecrWrap}, {nullptr, 0},
+};
+
+// Where a state key is stored and the names its values may take (null: numbers only).
+struct StateSlot
+{
+    SerializedShaderFloatValue* value = nullptr;
+    const StateValueName* names = nullptr;
+};
+
+StateSlot FindStateSlot(SerializedShaderState& state, const char* key)
 {
     struct Field
     {
         const char* key;
         SerializedShaderFloatValue SerializedShaderState::*member;
+        const StateValueName* names;
     };
     static const Field kStateFields[] = {
-        {"zTest", &SerializedShaderState::zTest},
-        {"zWrite", &SerializedShaderState::zWrite},
-        {"culling", &SerializedShaderState::culling},
-        {"offsetFactor", &SerializedShaderState::offsetFactor},
-        {"offsetUnits", &SerializedShaderState::offsetUnits},
-        {"alphaToMask", &SerializedShaderState::alphaToMask},
-        {"stencilReadMask", &SerializedShaderState::stencilReadMask},
-        {"stencilWriteMask", &SerializedShaderState::stencilWriteMask},
-        {"stencilRef", &SerializedShaderState::stencilRef},
+        {"zTest", &SerializedShaderState::zTest, kCompareNames},
+        {"zWrite", &SerializedShaderState::zWrite, kSwitchNames},
+        {"culling", &SerializedShaderState::culling, kCullNames},
+        {"offsetFactor", &SerializedShaderState::offsetFactor, nullptr},
+        {"offsetUnits", &SerializedShaderState::offsetUnits, nullptr},
+        {"alphaToMask", &SerializedShaderState::alphaToMask, kSwitchNames},
+        {"stencilReadMask", &SerializedShaderState::stencilReadMask, nullptr},
+        {"stencilWriteMask", &SerializedShaderState::stencilWriteMask, nullptr},
+        {"stencilRef", &SerializedShaderState::stencilRef, nullptr},
     };
     struct BlendField
     {
         const char* key;
         SerializedShaderFloatValue SerializedShaderRTBlendState::*member;
+        const StateValueName* names;
     };
     static const BlendField kBlendFields[] = {
-        {"srcBlend", &SerializedShaderRTBlendState::srcBlend},
-        {"destBlend", &SerializedShaderRTBlendState::destBlend},
-        {"srcBlendAlpha", &SerializedShaderRTBlendState::srcBlendAlpha},
-        {"destBlendAlpha", &SerializedShaderRTBlendState::destBlendAlpha},
-        {"blendOp", &SerializedShaderRTBlendState::blendOp},
-        {"blendOpAlpha", &SerializedShaderRTBlendState::blendOpAlpha},
-        {"colMask", &SerializedShaderRTBlendState::colMask},
+        {"srcBlend", &SerializedShaderRTBlendState::srcBlend, kBlendNames},
+        {"destBlend", &SerializedShaderRTBlendState::destBlend, kBlendNames},
+        {"srcBlendAlpha", &SerializedShaderRTBlendState::srcBlendAlpha, kBlendNames},
+        {"destBlendAlpha", &SerializedShaderRTBlendState::destBlendAlpha, kBlendNames},
+        {"blendOp", &SerializedShaderRTBlendState::blendOp, kBlendOpNames},
+        {"blendOpAlpha", &SerializedShaderRTBlendState::blendOpAlpha, kBlendOpNames},
+        {"colMask", &SerializedShaderRTBlendState::colMask, nullptr},
     };
     struct StencilField
     {
         const char* key;
         SerializedShaderFloatValue SerializedStencilOp::*member;
+        const StateValueName* names;
     };
     static const StencilField kStencilFields[] = {
-        {"stencilComp", &SerializedStencilOp::comp},
-        {"stencilPass", &SerializedStencilOp::pass},
-        {"stencilFail", &SerializedStencilOp::fail},
-        {"stencilZFail", &SerializedStencilOp::zFail},
+        {"stencilComp", &SerializedStencilOp::comp, kCompareNames},
+        {"stencilPass", &SerializedStencilOp::pass, kStencilOpNames},
+        {"stencilFail", &SerializedStencilOp::fail, kStencilOpNames},
+        {"stencilZFail", &SerializedStencilOp::zFail, kStencilOpNames},
     };
     for (const StencilField& field : kStencilFields)
     {
         if (std::strcmp(field.key, key) == 0)
-            return &(state.stencilOp.*field.member);
+            return {&(state.stencilOp.*field.member), field.names};
     }
     for (const Field& field : kStateFields)
     {
         if (std::strcmp(field.key, key) == 0)
-            return &(state.*field.member);
+            return {&(state.*field.member), field.names};
     }
     for (const BlendField& field : kBlendFields)
     {
         if (std::strcmp(field.key, key) == 0)
-            return &(state.rtBlend[0].*field.member);
+            return {&(state.rtBlend[0].*field.member), field.names};
     }
-    return nullptr;
+    return {};
+}
+
+// The value a state name stands for, or false when the text names none (it is then a property name).
+bool LookUpStateName(const StateValueName* names, const char* text, int& value)
+{
+    for (; names != nullptr && names->name != nullptr; ++names)
+    {
+        if (std::strcmp(names->name, text) == 0)
+        {
+            value = names->value;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ReadState(const JsonValue& pass, SerializedShaderState& state, BuildContext& context)
@@ -201,15 +261,19 @@ bool ReadState(const JsonValue& pass, SerializedShaderState& state, BuildContext
         return context.Fail("\"state\" must be an object");
     for (auto& member : found->value.GetObject())
     {
-        SerializedShaderFloatValue* value = StateValue(state, member.name.GetString());
-        if (value == nullptr)
+        const StateSlot slot = FindStateSlot(state, member.name.GetString());
+        if (slot.value == nullptr)
             return context.Fail(Format("unknown pass state \"%s\"", member.name.GetString()));
+        int named = 0;
         if (member.value.IsNumber())
-            value->val = member.value.GetFloat();
+            slot.value->val = member.value.GetFloat();
+        else if (member.value.IsString() && LookUpStateName(slot.names, member.value.GetString(), named))
+            slot.value->val = static_cast<float>(named);
         else if (member.value.IsString())
-            value->name.Init(member.value.GetString()); // taken from this material property
+            slot.value->name.Init(member.value.GetString()); // taken from this material property
         else
-            return context.Fail(Format("pass state \"%s\" must be a number or a property name", member.name.GetString()));
+            return context.Fail(
+                Format("pass state \"%s\" must be a number, a value name or a property name", member.name.GetString()));
     }
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Threads/SpinReadWriteLock.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderKeywords.h"
 
 class GfxDevice;

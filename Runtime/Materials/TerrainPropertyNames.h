@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 // The shader property names of the terrain, grass and tree renderers and of the tree wind, interned
 // by this unit's static initialisers in a fixed order (so their registry ids keep their relative

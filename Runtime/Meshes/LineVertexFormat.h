@@ -4,7 +4,7 @@
 // the draw callbacks.
 #include <cstdint>
 
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 struct StaticMeshVertexFormat;
 

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"

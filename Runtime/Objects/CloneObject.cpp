@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Containers/String.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/CloneObjectParts.h"
 #include "Runtime/Objects/EngineMessages.h"

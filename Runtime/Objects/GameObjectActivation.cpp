@@ -1,7 +1,7 @@
 // Activation of game objects: the active-in-hierarchy cache, the activation pass over a subtree and
 // the active lists.
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/Transform.h"

@@ -1,6 +1,7 @@
 // Repairs of a game object's component list after loading, and the single-transform rule.
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -12,7 +13,6 @@
 namespace
 {
 constexpr unsigned kHideFlagsOfForeignComponent = 61;
-constexpr int kTransformClassID = 4;
 
 const char* ClassNameOfTypeIndex(int32_t typeIndex)
 {
@@ -165,7 +165,7 @@ bool GameObject::EnsureUniqueTransform(bool preferNew, bool allowPersistent)
     if (found == 0)
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
-        const Tavix::Component* transform = AddComponentByClassID(this, kTransformClassID, nullptr, nullptr);
+        const Tavix::Component* transform = AddComponentByClassID(this, ClassID::kTransform, nullptr, nullptr);
         const int added = transform != nullptr ? GetComponentIndex(transform) : -1;
         if (added < 0)
             return true;

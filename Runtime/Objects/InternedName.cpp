@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/CommonStrings.h"
 
 namespace
 {

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/TransferBackends.h"
 
@@ -28,7 +29,9 @@
 //   base does.
 // - TAVIX_IMPLEMENT_OBJECT(Class, classID, options...) in the source, in the class's C++ namespace:
 //   the record storage, the factory, and RegisterClass_<Class>(), which the class registration list
-//   calls. Options are TypeOptions designators in declaration order:
+//   calls. The classID must be the one Runtime/Objects/ClassIDs.h gives the class (checked when the
+//   source compiles); a class the table does not list takes an ID the table does not hold.
+//   Options are TypeOptions designators in declaration order:
 //   TAVIX_IMPLEMENT_OBJECT(Collider, 56, .isAbstract = true)
 //   TAVIX_IMPLEMENT_OBJECT(Canvas, 223, .classNamespace = "UI")
 // - TAVIX_IMPLEMENT_TRANSFER(Class) after the Transfer definition: instantiates Transfer for every
@@ -121,6 +124,9 @@ private:
         static constexpr TypeOptions kOptions{__VA_ARGS__};                                                 \
         static_assert(kOptions.isAbstract || !std::is_abstract_v<Class>,                                   \
                       #Class " has pure virtual operations: register it with .isAbstract = true");          \
+        static_assert(::ClassIDs::AgreesWithTable(#Class, ClassIDValue),                                    \
+                      #Class ": its ClassID differs from Runtime/Objects/ClassIDs.h, or is one the table "   \
+                      "gives another class");                                                               \
         RegisterObjectType(Super::GetTypeStatic(), ObjectFactoryFor<Class, kOptions.isAbstract>(), #Class,  \
                            ClassIDValue, static_cast<int>(sizeof(Class)), kOptions, &s_TypeRecord);         \
     }                                                                                                       \

@@ -21,11 +21,15 @@ static_assert(sizeof(PlayerLoopCallbacks) == 864, "the hook table is 108 functio
 
 // Every entry something writes or calls, named for its role; the number is its place in the table and
 // so in the frame (slots the player loop runs in its order, hooks run by the slot or step named).
-// Entries nothing writes have no name.
+// Entries nothing writes have no name, except the two the loop calls one by one; each block the loop
+// runs in ascending order has a named first and last entry.
 enum PlayerLoopEntry : int
 {
     kLoopTimeUpdate = 0,
     kLoopAsyncUploadSlice = 1,
+    kLoopUnwritten2 = 2, // called after kLoopUnwritten3
+    kLoopUnwritten3 = 3,
+    kLoopEarlyBlockFirst = 4,
     kLoopEmpty7 = 7,
     kLoopCloudServices = 8,
     kLoopWebRequests = 10,
@@ -43,6 +47,7 @@ enum PlayerLoopEntry : int
     kLoopDelayedCallsBeforeFixedSteps = 26,
     kLoopDeferredApplicationEvents = 28,
     kLoopDirectorPrepareFrame = 30,
+    kLoopEarlyBlockLast = 30,
     kLoopFixedBlockFirst = 31,
     kLoopDirectorFixedUpdate = 32,
     kLoopAudioFixedUpdate = 33,
@@ -54,6 +59,7 @@ enum PlayerLoopEntry : int
     kLoopDirectorPhase1 = 40,
     kLoopDelayedCallsOfFixedStep = 41,
     kLoopFixedBlockLast = 41,
+    kLoopFrameBlockFirst = 42,
     kLoopPhysicsPostFixed = 42,
     kLoopPhysics2DPostFixed = 43,
     kLoopRememberResetRequested = 44,
@@ -72,11 +78,13 @@ enum PlayerLoopEntry : int
     kLoopParticleUpdate = 60,
     kLoopLateUpdate = 61,
     kLoopAfterLateUpdateHook = 62,
+    kLoopFrameBlockLast = 62,
     kLoopCanvasUpdateAgain = 63,
     kLoopCanvasPreparation = 64,
     kLoopAudioUpdate = 65,
     kLoopDirectorPhase5 = 66,
     kLoopDelayedCallsOfFrameAgain = 67,
+    kLoopRenderBlockFirst = 68,
     kLoopClothUpdate = 69,
     kLoopParticleLateUpdate = 70,
     kLoopProceduralTextures = 71,
@@ -94,7 +102,9 @@ enum PlayerLoopEntry : int
     kLoopPendingScreenshot = 83,
     kLoopEndFrame = 84,
     kLoopRendererSceneEndFrame = 85,
+    kLoopRenderBlockLast = 85,
     kLoopRenderTailHook = 86,
+    kLoopEndBlockFirst = 87,
     kLoopApplyResolution = 87,
     kLoopInputEndFrame = 88,
     kLoopClearInputEvents = 89,
@@ -104,6 +114,7 @@ enum PlayerLoopEntry : int
     kLoopGameServiceCallbacks = 95,
     kLoopDynamicVertexFrame = 96,
     kLoopResetStatsWhenReady = 97,
+    kLoopEndBlockLast = 97,
     kLoopRenderTail = 98,
 
     // Auxiliary render hooks.

@@ -1,6 +1,7 @@
 #include "Runtime/Objects/RectTransform.h"
 
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -20,7 +21,6 @@ namespace
 {
 // Layout values closer than this many representable floats count as unchanged.
 constexpr int32_t kLayoutEqualityUlps = 10;
-constexpr int kSpriteRendererClassID = 212;
 constexpr unsigned kMovedPosition = 1;
 constexpr unsigned kChangedRect = 2;
 constexpr int kClassVersion = 1;
@@ -76,7 +76,7 @@ void RectTransform::ApplyCreationDefaults()
     const GameObject* gameObject = GetGameObjectPtr();
     if (gameObject == nullptr)
         return;
-    const TypeRecord* spriteRenderer = Object::TypeRecordForClassID(kSpriteRendererClassID);
+    const TypeRecord* spriteRenderer = Object::TypeRecordForClassID(ClassID::kSpriteRenderer);
     if (spriteRenderer != nullptr && gameObject->FindComponentOfType(spriteRenderer) != nullptr)
         m_SizeDelta = Vector2f(1.0f, 1.0f);
 }

@@ -4,7 +4,7 @@
 #include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 

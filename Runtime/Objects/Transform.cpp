@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"

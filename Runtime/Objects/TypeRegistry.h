@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/DenseHashAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Foundation/Threads/ReadWriteLock.h"
 #include "Runtime/Objects/TypeRecord.h"
 
 // FNV-1a (64-bit) over the four bytes of a ClassID, most significant first.

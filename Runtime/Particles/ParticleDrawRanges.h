@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // Quads one range draws: 4 vertices each stay within 16-bit indices (16384 × 4 = 65536).
 constexpr uint32_t kMaxParticlesPerDrawRange = 16384;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+
 namespace
 {
 // What stands for a limit the camera cannot give (a zero far plane, an infinite view).
@@ -35,4 +37,37 @@ void SetParticleRenderTiles(uint32_t& flags, int tilesX, int tilesY)
     const uint32_t x = static_cast<uint32_t>(tilesX) & kParticleRenderTilesXMask;
     const uint32_t y = static_cast<uint32_t>(tilesY) & kParticleRenderTilesXMask;
     flags = (flags & ~kParticleRenderTilesMask) | x | (y << kParticleRenderTilesYShift);
+}
+
+void SetupParticleRenderMatrices(ParticleRenderJobData& job, const Matrix4x4f& view, const Matrix4x4f& simulationToWorld, const Matrix4x4f& rotation)
+{
+    job.viewMatrix = view;
+    job.simulationToWorld = simulationToWorld;
+    job.systemRotation = rotation;
+    InvertAffine(view, job.cameraToWorld);
+    MultiplyMatrices3x4(view, simulationToWorld, job.simulationToView);
+}
+
+void CopyParticleRendererSettings(ParticleRendererSettings& settings, const ParticleSystemRenderer& renderer)
+{
+    settings.renderMode = static_cast<uint16_t>(renderer.GetRenderMode());
+    settings.sortMode = static_cast<uint16_t>(renderer.GetSortMode());
+    settings.minParticleSize = renderer.GetMinParticleSize();
+    settings.maxParticleSize = renderer.GetMaxParticleSize();
+    settings.cameraVelocityScale = renderer.GetCameraVelocityScale();
+    settings.velocityScale = renderer.GetVelocityScale();
+    settings.lengthScale = renderer.GetLengthScale();
+    settings.sortingFudge = renderer.GetSortingFudge();
+    settings.normalDirection = renderer.GetNormalDirection();
+    settings.renderAlignment = renderer.GetRenderAlignment();
+    settings.pivot = renderer.GetPivot();
+    settings.useCustomVertexStreams = renderer.GetUseCustomVertexStreams();
+    settings.vertexStreamMask = renderer.GetVertexStreamMask();
+    const ParticleVertexLayout& layout = renderer.GetVertexLayout();
+    settings.vertexStreams = layout.streamSet;
+    settings.vertexStride = static_cast<uint16_t>(layout.stride);
+    settings.uvStreamCount = layout.uvStreamCount;
+    settings.maxMeshExtent = renderer.GetMaxMeshExtent();
+    for (int slot = 0; slot < ParticleSystemRenderer::kMeshSlots; ++slot)
+        settings.cachedMeshes[slot] = renderer.GetCachedMesh(slot);
 }

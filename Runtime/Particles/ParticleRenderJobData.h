@@ -1,9 +1,14 @@
 #pragma once
 
-// Values a particle geometry job takes from its camera and renderer: the screen-relative size
-// limits and the flags word.
+// What a particle geometry job takes from its camera and renderer: matrices, the screen-relative
+// size limits, the flags word, the settings copy and the module references.
 
 #include <cstdint>
+
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Particles/Modules/ParticleSystemModules.h"
+#include "Runtime/Particles/ParticleSorting.h"
 
 // Bits of a job's flags word.
 constexpr uint32_t kParticleRenderTilesXMask = 0xFFFu;
@@ -24,3 +29,84 @@ struct ParticleSizeLimitScales
 ParticleSizeLimitScales ComputeParticleSizeLimitScales(bool orthographic, float viewWidth, float farPlane, float minSize, float maxSize);
 // Writes the texture sheet's tiles (low 12 bits of each) into bits 0-23, keeping the top byte.
 void SetParticleRenderTiles(uint32_t& flags, int tilesX, int tilesY);
+
+class Mesh;
+class ParticleStorage;
+class ParticleSystemRenderer;
+
+// The rest of the flags word: the UV module's channel mask, whether sheet frames were computed, random
+// flipping, one rotation shared by every particle, and a system not simulating in world space.
+constexpr int kParticleRenderUVChannelShift = 24;
+constexpr uint32_t kParticleRenderUVChannelMask = 0xFu << kParticleRenderUVChannelShift;
+constexpr uint32_t kParticleRenderFirstSheetChannel = 1u << kParticleRenderUVChannelShift;
+constexpr uint32_t kParticleRenderSecondSheetChannel = 2u << kParticleRenderUVChannelShift;
+constexpr uint32_t kParticleRenderSheetFrames = 1u << 28;
+constexpr uint32_t kParticleRenderRandomFlip = 1u << 29;
+constexpr uint32_t kParticleRenderSharedRotation = 1u << 30;
+constexpr uint32_t kParticleRenderLocalSimulation = 1u << 31;
+
+// Mesh particles are drawn in pieces of at most this many pieces' ends.
+constexpr int kMaxMeshParticleBatches = 8;
+
+struct MeshParticleBatchInfo
+{
+    uint16_t batchCount = 0;
+    // Cumulative vertex and index counts at the end of each piece.
+    int32_t vertexEnd[kMaxMeshParticleBatches] = {};
+    int32_t indexEnd[kMaxMeshParticleBatches] = {};
+};
+
+// A job's copy of the renderer's drawing settings, so drawing never reads the component itself.
+struct ParticleRendererSettings
+{
+    uint16_t renderMode = 0;
+    uint16_t sortMode = 0;
+    float minParticleSize = 0.0f;
+    float maxParticleSize = 0.0f;
+    float cameraVelocityScale = 0.0f;
+    float velocityScale = 0.0f;
+    float lengthScale = 0.0f;
+    float sortingFudge = 0.0f;
+    float normalDirection = 0.0f;
+    int renderAlignment = 0;
+    Vector3f pivot = Vector3f(0.0f, 0.0f, 0.0f);
+    bool useCustomVertexStreams = false;
+    int vertexStreamMask = 0;
+    // The stream set of the renderer's layout (unknown mask bits dropped).
+    int vertexStreams = 0;
+    uint16_t vertexStride = 0;
+    uint16_t uvStreamCount = 0;
+    float maxMeshExtent = 0.0f;
+    Mesh* cachedMeshes[4] = {};
+};
+
+// The input of one quad or mesh geometry job.
+struct ParticleRenderJobData
+{
+    Matrix4x4f viewMatrix;
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f simulationToWorld;
+    Matrix4x4f simulationToView;
+    Matrix4x4f systemRotation;
+    Vector3f cameraVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+    uint32_t flags = 0;
+    ParticleDepthPlane depthPlane;
+    ParticleSizeLimitScales sizeLimits;
+    float tileCount = 1.0f;
+    float invTilesX = 1.0f;
+    float invTilesY = 1.0f;
+    // View-space axes of flat and upright quads.
+    Vector3f quadAxis1 = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f quadAxis2 = Vector3f(0.0f, 0.0f, 0.0f);
+    float normalCosTerm = 0.0f;
+    Vector3f normalBend = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f systemScale = Vector3f(1.0f, 1.0f, 1.0f);
+    MeshParticleBatchInfo meshBatches;
+    ParticleRendererSettings settings;
+    ParticleStorage* storage = nullptr;
+    ParticleRenderModules modules;
+};
+
+// The three matrices, the camera-to-world (affine inverse of the view) and simulation-to-view.
+void SetupParticleRenderMatrices(ParticleRenderJobData& job, const Matrix4x4f& view, const Matrix4x4f& simulationToWorld, const Matrix4x4f& rotation);
+void CopyParticleRendererSettings(ParticleRendererSettings& settings, const ParticleSystemRenderer& renderer);

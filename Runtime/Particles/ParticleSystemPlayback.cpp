@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"

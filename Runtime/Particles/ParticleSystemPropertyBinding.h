@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Particles/Modules/ParticleSystemModules.h"
 
 class ParticleSystem;
@@ -12,7 +13,7 @@ class ParticleSystem;
 class ParticleSystemPropertyBinding final : public IAnimationBinding
 {
 public:
-    static constexpr int kClassID = 198;
+    static constexpr int kClassID = ClassID::kParticleSystem;
     static constexpr int kBindingType = 27;
     using Registry = ParticleModulePropertyRegistry;
 

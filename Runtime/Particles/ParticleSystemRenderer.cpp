@@ -252,9 +252,10 @@ void ParticleSystemRenderer::BecameInvisible()
         system->RendererBecameInvisible();
 }
 
-void ParticleSystemRenderer::PrepareRenderersCallback(BaseRenderer* const* /*renderers*/, int /*count*/, Camera* /*camera*/,
-                                                      const Matrix4x4f* /*worldToCamera*/)
+void ParticleSystemRenderer::PrepareRenderersCallback(BaseRenderer* const* renderers, int count, Camera* camera,
+                                                      const Matrix4x4f* worldToCamera)
 {
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->SyncJobs(false);
+    PrepareRenderers(renderers, count, camera, worldToCamera);
 }

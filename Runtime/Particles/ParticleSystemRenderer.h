@@ -5,8 +5,9 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Particles/ParticleRenderNode.h"
 #include "Runtime/Particles/ParticleVertexLayout.h"
 
 // Values of the renderer's render mode: the geometry each particle becomes.
@@ -43,7 +44,8 @@ enum ParticleVertexStreamMask : int
 
 // Draws a particle system's particles: its stored drawing settings, the meshes mesh particles may
 // use (packed into a cache), the world bounds its system hands it after each update, and its
-// visibility driving the system's culling. The drawing itself arrives with its subsystem.
+// visibility driving the system's culling, and the geometry it prepares per camera pass for its
+// render node.
 class ParticleSystemRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(ParticleSystemRenderer, Renderer)
@@ -97,9 +99,14 @@ public:
     void BecameVisible() override;
     void BecameInvisible() override;
     // The render loop's preparation of the visible particle renderers of a camera pass: the update
-    // jobs are waited for (without the fence) before anything reads particles; the geometry jobs
-    // that draw them are scheduled here once drawing arrives.
+    // jobs are waited for (without the fence) before anything reads particles, then PrepareRenderers.
     static void PrepareRenderersCallback(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
+    // One geometry job per quad renderer whose camera state changed, all writing one shared chunk
+    // (with the shared quad indices when the device has no native quads); the render fence follows.
+    static void PrepareRenderers(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
+    // The node with its copy of the prepared geometry and the particle draw callbacks.
+    bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
+    const ParticleRenderData& GetPreparedRenderData() const { return m_Prepared; }
 
     int GetRenderMode() const { return m_RenderMode; }
     void SetRenderMode(int mode) { m_RenderMode = static_cast<uint16_t>(mode); }
@@ -162,4 +169,6 @@ private:
     bool m_CachedCustomStreams = false;
     ParticleVertexLayout m_VertexLayout;
     MeshVertexFormat* m_VertexFormat = nullptr;
+    // The geometry of the last camera pass that prepared this renderer.
+    ParticleRenderData m_Prepared;
 };

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"

@@ -1,6 +1,6 @@
 #include "Runtime/Physics/ColliderCreationDefaults.h"
 
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/GameObject.h"
 
 bool GetRendererLocalBounds(const GameObject* /*gameObject*/, AABB& /*bounds*/)

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"

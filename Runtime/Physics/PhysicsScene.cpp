@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"

@@ -2,7 +2,7 @@
 
 #include "Runtime/Physics2D/Kit/b2Contacts.h"
 
-// No ClassID of its own in the class list: see ClassRegistrationList.cpp.
+// No ClassID of its own in the class list: see Runtime/Objects/ClassIDs.h.
 TAVIX_IMPLEMENT_OBJECT(ContactModifier2D, 1100)
 
 void ContactModifier2D::IgnoreCollider(const Collider2D* other, bool ignore)

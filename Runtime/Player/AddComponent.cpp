@@ -6,14 +6,14 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/ComponentClassIDs.h"
 #include "Runtime/Player/ComponentRequirements.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -21,7 +21,7 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 
-using namespace ComponentClassID;
+using namespace ClassID;
 
 namespace
 {

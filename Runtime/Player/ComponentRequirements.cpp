@@ -4,12 +4,12 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/ComponentClassIDs.h"
 
 namespace
 {
-using namespace ComponentClassID;
+using namespace ClassID;
 
 struct Rule
 {

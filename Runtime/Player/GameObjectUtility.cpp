@@ -3,7 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TagManager.h"

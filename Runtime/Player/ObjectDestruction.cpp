@@ -5,18 +5,18 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/BatchDeletion.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ComponentClassIDs.h"
 #include "Runtime/Player/ComponentRequirements.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
-using namespace ComponentClassID;
+using namespace ClassID;
 
 namespace
 {

@@ -24,7 +24,7 @@
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Player/StartupSplashSequence.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/ScreenManager.h"

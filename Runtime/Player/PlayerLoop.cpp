@@ -16,7 +16,7 @@
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/DevelopmentWatermark.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -351,27 +351,29 @@ void PlayerLoop()
     CapturePlayStateAtFrameStart();
     PlayerLoopCallback* const slots = Slots();
 
-    CallLoopSlot(slots, 0);
+    CallLoopSlot(slots, kLoopTimeUpdate);
     // Results other threads handed over since the last frame, before anything of this frame reads them.
     MainThreadCallQueue::Get().RunQueued();
-    CallLoopSlot(slots, 1);
-    CallLoopSlot(slots, 3);
-    CallLoopSlot(slots, 2);
-    CallLoopSlots(slots, 4, 30);
+    CallLoopSlot(slots, kLoopAsyncUploadSlice);
+    CallLoopSlot(slots, kLoopUnwritten3);
+    CallLoopSlot(slots, kLoopUnwritten2);
+    CallLoopSlots(slots, kLoopEarlyBlockFirst, kLoopEarlyBlockLast);
     if (TimeManager* time = GetTimeManager())
     {
         while (time->StepFixedTime())
             CallLoopSlots(slots, kLoopFixedBlockFirst, kLoopFixedBlockLast);
     }
-    CallLoopSlots(slots, 42, 62);
-    CallLoopSlot(slots, 66);
-    CallLoopSlot(slots, 67);
-    CallLoopSlot(slots, 63);
-    CallLoopSlot(slots, 64);
-    CallLoopSlot(slots, 65);
-    CallLoopSlots(slots, 68, 85);
-    CallLoopSlot(slots, 98);
-    CallLoopSlots(slots, 87, 97);
+    CallLoopSlots(slots, kLoopFrameBlockFirst, kLoopFrameBlockLast);
+    // The director's late phase and the frame's second delayed calls come before the canvases settle.
+    CallLoopSlot(slots, kLoopDirectorPhase5);
+    CallLoopSlot(slots, kLoopDelayedCallsOfFrameAgain);
+    CallLoopSlot(slots, kLoopCanvasUpdateAgain);
+    CallLoopSlot(slots, kLoopCanvasPreparation);
+    CallLoopSlot(slots, kLoopAudioUpdate);
+    CallLoopSlots(slots, kLoopRenderBlockFirst, kLoopRenderBlockLast);
+    // The render tail runs kLoopRenderTailHook itself, so the loop skips that entry.
+    CallLoopSlot(slots, kLoopRenderTail);
+    CallLoopSlots(slots, kLoopEndBlockFirst, kLoopEndBlockLast);
 }
 
 bool IsInsidePlayerLoop()

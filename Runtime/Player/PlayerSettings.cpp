@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/GameManager.h"

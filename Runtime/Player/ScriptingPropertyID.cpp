@@ -1,6 +1,6 @@
 #include "Runtime/Player/ScriptingPropertyID.h"
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 int32_t ScriptingStringToPropertyID(ScriptingString* name)

@@ -5,7 +5,8 @@
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
@@ -23,10 +24,6 @@
 
 namespace
 {
-constexpr int kGameObjectClassID = 1;
-constexpr int kTransformClassID = 4;
-constexpr int kMeshRendererClassID = 23;
-constexpr int kVortanBehaviourClassID = 114;
 constexpr int kGlobalManagerSlots = 24;
 // Object references are visited, never written back.
 constexpr TransferOptions kCollectTransferFlags = static_cast<TransferOptions>(0x2002000);
@@ -155,7 +152,7 @@ void ReachabilityTable::MarkSceneAndKeptRoots()
             if (object->Is<Tavix::Component>())
             {
                 // A behaviour without a game object is an asset-like leftover, not part of a scene.
-                if (entry.ClassID() != kVortanBehaviourClassID || static_cast<Tavix::Component*>(object)->GetGameObjectPtr() != nullptr)
+                if (entry.ClassID() != ClassID::kVortanBehaviour || static_cast<Tavix::Component*>(object)->GetGameObjectPtr() != nullptr)
                 {
                     MarkEntryAsRoot(i++);
                     continue;
@@ -240,11 +237,11 @@ void GenericSlowGarbageCollector::MarkDependencies(int entryIndex)
     Object* object = entry.object;
     switch (entry.ClassID())
     {
-        case kGameObjectClassID:
+        case ClassID::kGameObject:
             if (entry.IsPersistent())
                 static_cast<GameObject*>(object)->MarkComponentsReachable(*this);
             return;
-        case kTransformClassID:
+        case ClassID::kTransform:
         {
             // Children and parent are not part of the transform's stored references.
             Transform* transform = static_cast<Transform*>(object);
@@ -256,7 +253,7 @@ void GenericSlowGarbageCollector::MarkDependencies(int entryIndex)
                 MarkObjectReachable(parent->GetInstanceID(), *this);
             return;
         }
-        case kVortanBehaviourClassID:
+        case ClassID::kVortanBehaviour:
         {
             if (!IsWalkingManagedReferences())
                 break;
@@ -268,7 +265,7 @@ void GenericSlowGarbageCollector::MarkDependencies(int entryIndex)
                 ScriptingLivenessFromRoot(instance, m_Liveness);
             return;
         }
-        case kMeshRendererClassID:
+        case ClassID::kMeshRenderer:
         {
             MeshRenderer* renderer = static_cast<MeshRenderer*>(object);
             if (entry.IsPersistent())
@@ -371,7 +368,7 @@ void UnloadUnusedAssets(bool includeManagedReferences)
         if (entry.IsMarked())
             continue;
         unused.push_back(entry.object->GetInstanceID());
-        if (entry.ClassID() == kVortanBehaviourClassID)
+        if (entry.ClassID() == ClassID::kVortanBehaviour)
             behaviours.push_back(entry.object->GetInstanceID());
     }
     for (int32_t id : behaviours)

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Runtime/FileSystem/Files/File.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Serialization/CacheReaderBase.h"
 
 // A file read in fixed-size blocks, kept in exactly two block slots. Locking block i also starts

@@ -1,7 +1,7 @@
 #include "Runtime/Serialization/ObjectSerialization.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"

@@ -6,7 +6,7 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/CommonStrings.h"
 #include "Runtime/Serialization/ConvertingReadPlan.h"
 #include "Runtime/Serialization/TransferBackends.h"
 

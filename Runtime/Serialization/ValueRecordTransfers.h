@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Objects/BitField.h"
+#include "Runtime/Foundation/Utilities/BitField.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
 // The common value types as nested records, for every binary back-end and JSON alike: a type tree

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/Texture.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/TaggedPointer.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 class AsyncUploadRingBuffer;

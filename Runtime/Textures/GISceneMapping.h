@@ -2,7 +2,8 @@
 
 // Which realtime GI system each renderer of the loaded scenes belongs to and where its lightmap lies
 // in the system's atlas: the lookups, the per-scene ranges, and the merge and removal of one scene's
-// part when scenes load additively or unload. No GI runtime is called from here. Main thread.
+// part when scenes load additively or unload. The lightmap settings tell the GI runtime after each
+// change. Main thread.
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"

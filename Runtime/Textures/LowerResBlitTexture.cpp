@@ -1,6 +1,6 @@
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 
 // The class list gives the blit texture no ClassID: 361 is used by no other class (see the class

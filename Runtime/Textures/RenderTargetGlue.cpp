@@ -202,7 +202,7 @@ void DrawFullscreenQuad(GfxDevice& device, const ChannelAssigns& channels, bool 
 
 void PrepareStageParameters(dynamic_array<uint8_t>& buffer, GpuProgram* programs[6], const GpuProgramParamLayout* layouts[6],
                             const uint8_t* data[6], ShadeForm::SubProgram* const stages[6], const ShaderPropertySheet& local,
-                            const ShaderPropertySheet& global)
+                            const ShaderPropertySheet& global, DisplayListPatches* patches)
 {
     size_t offsets[ShadeForm::kPassStageCount] = {};
     for (int stage = 0; stage < ShadeForm::kPassStageCount; ++stage)
@@ -213,7 +213,7 @@ void PrepareStageParameters(dynamic_array<uint8_t>& buffer, GpuProgram* programs
         if (stages[stage] == nullptr)
             continue;
         offsets[stage] = buffer.size();
-        stages[stage]->WriteValues(local, global, buffer);
+        stages[stage]->WriteValues(local, global, buffer, patches);
         programs[stage] = stages[stage]->GetGpuProgram();
         layouts[stage] = &stages[stage]->GetParams();
     }

@@ -9,6 +9,7 @@
 
 class GfxDevice;
 class GpuProgram;
+struct DisplayListPatches;
 class GpuProgramParamLayout;
 class RenderTexture;
 class ShaderPropertySheet;
@@ -32,10 +33,11 @@ void DrawClearQuad(int clearFlags, const ColorRGBAf& color, const ShaderProperty
 void DrawFullscreenQuad(GfxDevice& device, const ChannelAssigns& channels, bool flipV, const Rectf& uv);
 // Packs the parameter values of the stages that have a program into buffer and answers, per stage,
 // its program, layout and values (null for stages without one). The pointers into buffer are set
-// after every stage is written, since the buffer may move while it grows.
+// after every stage is written, since the buffer may move while it grows. patches (while a display
+// list records): the values that follow later calls, at their offsets in buffer.
 void PrepareStageParameters(dynamic_array<uint8_t>& buffer, GpuProgram* programs[6], const GpuProgramParamLayout* layouts[6],
                             const uint8_t* data[6], ShadeForm::SubProgram* const stages[6], const ShaderPropertySheet& local,
-                            const ShaderPropertySheet& global);
+                            const ShaderPropertySheet& global, DisplayListPatches* patches = nullptr);
 
 // What the scripts pass as a render buffer: the owning render texture's instance id (0 for the
 // screen), then its surface.

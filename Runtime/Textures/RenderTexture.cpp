@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Meshes/TransferKinds.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"

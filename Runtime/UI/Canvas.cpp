@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Meshes/SharedMeshData.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"

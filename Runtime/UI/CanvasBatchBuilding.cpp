@@ -542,13 +542,11 @@ void Canvas::BuildBatches(CanvasBatchData& data, int elementCount, const CanvasE
     JobTicket prepareTicket;
     ScheduleParallelFor(prepareTicket, PrepareInstructionsJob, prepare, prepare->rangeCount, MergeInstructionsJob);
 
-    // 9.
     SortJobData* sort = AllocateJobArray<SortJobData>(1);
     *sort = SortJobData{context, params.bucketSize, params.minimumCell};
     JobTicket sortTicket;
     ScheduleJobAfter(sortTicket, SortInstructionsJob, sort, prepareTicket);
 
-    // 10.
     BatchJobData* batch = AllocateJobArray<BatchJobData>(1);
     *batch = BatchJobData{context, &data, ColorRGBA32(255, 255, 255, alphaByte), linear};
     ScheduleJobAfter(data.m_JobTicket, BuildBatchesJob, batch, sortTicket);
@@ -570,7 +568,6 @@ void Canvas::BuildBatches(CanvasBatchData& data, int elementCount, const CanvasE
                                       MappedBytes(indexTotal, 2)};
     device.ScheduleGeometryJobs(CanvasGeometryJob, &task, 1);
 
-    // 12.
     prepareTicket.Clear();
     sortTicket.Clear();
 }

@@ -173,7 +173,6 @@ void CanvasRegistry::RenderOverlays(int display)
     }
     // 3. Overlays draw over everything.
     SetGlobalGUIZTestMode(kGUIZTestModeOverlay);
-    // 4.
     for (Canvas* canvas : CopyRootCanvases())
     {
         if (canvas->GetTargetDisplay() == display && canvas->GetRenderMode() == ScreenSpaceOverlay)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 
 namespace UI
 {

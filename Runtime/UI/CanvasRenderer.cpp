@@ -8,7 +8,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"

@@ -38,7 +38,8 @@ void InitializeModules(ModuleCallbacks& callbacks);
     X(Connect)                                                                                                   \
     X(IMGUI)                                                                                                     \
     X(JSONSerialize)                                                                                             \
-    X(WebRequest)
+    X(WebRequest)                                                                                                \
+    X(ProceduralTextures)
 
 // Modules defined in their own subsystem's folder register through these.
 void RegisterModule_Physics2D(ModuleCallbacks& callbacks);
@@ -51,3 +52,4 @@ void RegisterModule_Cloth(ModuleCallbacks& callbacks);   // Runtime/Physics/Clot
 void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Particles/ParticlesModule.cpp
 void RegisterModule_Animation(ModuleCallbacks& callbacks);      // Runtime/Animation/AnimationModule.cpp
 void RegisterModule_WebRequest(ModuleCallbacks& callbacks);     // Runtime/Services/WebRequest/WebRequestModule.cpp
+void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks); // Runtime/Textures/Procedural/ProceduralModule.cpp

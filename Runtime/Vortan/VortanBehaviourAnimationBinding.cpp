@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 
 namespace
 {
-constexpr int kScriptBehaviourClassID = 114;
 
 // Animates a script behaviour's enabled state: a float near zero is off.
 class VortanBehaviourPropertyBinding final : public IAnimationBinding
@@ -44,7 +44,7 @@ VortanBehaviourPropertyBinding g_EnabledBinding;
 
 void RegisterVortanBehaviourAnimationBinding()
 {
-    RegisterAnimationBinding(kScriptBehaviourClassID, VortanBehaviourPropertyBinding::kBindingType, &g_EnabledBinding);
+    RegisterAnimationBinding(ClassID::kVortanBehaviour, VortanBehaviourPropertyBinding::kBindingType, &g_EnabledBinding);
 }
 
 void UnregisterVortanBehaviourAnimationBinding()

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Classes/ScenePlayHarness.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
 // The recording device with buffers in CPU memory that can be written through BeginBufferWrite, a

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/ComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // A device for tests of what the device base class does: every operation a concrete device must
 // implement is recorded by name and answers a neutral value; the few a base operation relies on

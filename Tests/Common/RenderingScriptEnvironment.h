@@ -6,8 +6,8 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SavedMaterialProperties.h"
 #include "Runtime/Objects/ObjectLifetime.h"

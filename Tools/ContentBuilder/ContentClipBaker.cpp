@@ -12,12 +12,12 @@
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Animation/gaitmor/MeasuringAllocator.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Objects/ClassIDs.h"
 
 namespace
 {
 using gaitmor::AllocateBlobArray;
 
-constexpr uint16_t kTransformClassID = 4;
 constexpr uint32_t kPositionAttribute = 1;
 constexpr uint32_t kQuaternionAttribute = 2;
 constexpr uint32_t kScaleAttribute = 3;
@@ -116,7 +116,7 @@ GenericBinding TransformBinding(const core::string& path, uint32_t attribute, ui
     GenericBinding binding;
     binding.path = Hash(path);
     binding.attribute = attribute;
-    binding.classID = kTransformClassID;
+    binding.classID = ClassID::kTransform;
     binding.customType = customType;
     return binding;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,9 +22,10 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
+#include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -34,6 +36,8 @@
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFileWriter.h"
+#include "Runtime/Textures/Procedural/ProceduralTexture.h"
+#include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Sprite.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -47,6 +51,8 @@
 #include "Tools/ContentBuilder/ContentClipBaker.h"
 #include "Tools/ContentBuilder/ContentController.h"
 #include "Tools/ContentBuilder/ContentImages.h"
+#include "Tools/ContentBuilder/ContentProcedural.h"
+#include "Tools/ContentBuilder/ContentGIData.h"
 #include "Tools/ContentBuilder/ContentInfoDictionary.h"
 #include "Tools/ContentBuilder/ContentMixer.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
@@ -68,6 +74,7 @@ struct SourceObject
     const JsonValue* controller = nullptr; // an AnimatorController's layers and states by name
     const JsonValue* muscleClip = nullptr; // how a clip that is not legacy is baked
     const JsonValue* probes = nullptr; // a LightProbes' positions and coefficients, baked here
+    const JsonValue* graph = nullptr; // a SubstanceArchive's graphs, packed in the procedural kit's format
     Object* object = nullptr;
 };
 
@@ -293,9 +300,9 @@ private:
                 }
                 if (entry.HasMember("image"))
                 {
-                    if (!entry["image"].IsString() || !source.object->Is<Texture2D>())
+                    if (!entry["image"].IsString() || !(source.object->Is<Texture2D>() || source.object->Is<ProceduralTexture>()))
                     {
-                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D";
+                        error = where + ": \"image\" names the PNG source file (a text) of a Texture2D or the baked pixels of a ProceduralTexture";
                         return false;
                     }
                     source.image = &entry["image"];
@@ -360,6 +367,15 @@ private:
                         return false;
                     }
                     source.probes = &entry["probes"];
+                }
+                if (entry.HasMember("graph"))
+                {
+                    if (!source.object->Is<SubstanceArchive>())
+                    {
+                        error = where + ": \"graph\" describes the packed graphs of a SubstanceArchive";
+                        return false;
+                    }
+                    source.graph = &entry["graph"];
                 }
                 m_InstanceIDs[key] = instanceID;
                 file.objects.back() = source;
@@ -575,6 +591,8 @@ private:
             return false;
         if (source.probes != nullptr && !BakeContentLightProbes(*source.probes, *static_cast<LightProbes*>(source.object), why))
             return false;
+        if (source.graph != nullptr && !BuildContentProceduralPackage(*source.graph, *static_cast<SubstanceArchive*>(source.object), why))
+            return false;
         if (source.primitive != nullptr && !BuildPrimitiveMesh(*static_cast<Mesh*>(source.object), source.primitive->GetString()))
         {
             why = std::string("no built-in shape \"") + source.primitive->GetString() + "\" (Sphere, Cube, Quad or Plane)";
@@ -732,7 +750,10 @@ private:
             {
                 if (source.image == nullptr)
                     continue;
-                if (!LoadContentImage(file.root + "/" + source.image->GetString(), *static_cast<Texture2D*>(source.object), error))
+                const std::string path = file.root + "/" + source.image->GetString();
+                auto* procedural = DynamicObjectCast<ProceduralTexture>(source.object);
+                if (procedural != nullptr ? !BakeContentProceduralImage(path, *procedural, error)
+                                          : !LoadContentImage(path, *static_cast<Texture2D*>(source.object), error))
                 {
                     error = file.name + ".json object " + std::to_string(source.localID) + ": " + error;
                     return false;
@@ -771,6 +792,45 @@ private:
         return true;
     }
 
+    // A scene's realtime GI data lies in "GI/<scene name>" beside the scene's build path, loose in
+    // either form: the runtime reads it by file. A rebuilt scene's old data goes first so no stale
+    // system lingers.
+    bool WriteGIData(const std::string& outFolder, std::string& error) const
+    {
+        const BuildSettings* build = nullptr;
+        for (const SourceFile& file : m_Files)
+        {
+            for (const SourceObject& source : file.objects)
+            {
+                if (auto* settings = DynamicObjectCast<BuildSettings>(source.object))
+                    build = settings;
+            }
+        }
+        for (const SourceFile& file : m_Files)
+        {
+            const JsonValue* gi = file.reader->GetMember("gi");
+            if (gi == nullptr)
+                continue;
+            int level = -1;
+            if (std::sscanf(file.name.c_str(), "level%d", &level) != 1 || "level" + std::to_string(level) != file.name || build == nullptr ||
+                level < 0 || static_cast<size_t>(level) >= build->scenes.size())
+            {
+                error = file.name + ".json: \"gi\" belongs to a scene the build settings list (levelN)";
+                return false;
+            }
+            const std::filesystem::path scene(build->scenes[static_cast<size_t>(level)].c_str());
+            const std::string folder = (std::filesystem::path(outFolder) / scene.parent_path() / "GI" / scene.stem()).string();
+            std::error_code code;
+            std::filesystem::remove_all(folder, code);
+            if (!WriteContentGIData(*gi, folder, error))
+            {
+                error = file.name + ".json \"gi\": " + error;
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool Write(const std::string& outFolder, bool loose, std::string& error)
     {
         std::error_code code;
@@ -792,7 +852,7 @@ private:
             }
             written.emplace_back(file.name, std::move(bytes));
         }
-        if (!WriteContentInfoDictionary(FindPlayerSettings(), outFolder, error))
+        if (!WriteContentInfoDictionary(FindPlayerSettings(), outFolder, error) || !WriteGIData(outFolder, error))
             return false;
         // One form only: stale files of the other would shadow or duplicate the fresh ones.
         for (const auto& [name, bytes] : written)

@@ -264,3 +264,16 @@ bool ReadContentFields(Object& object, const JsonValue& fields, const ContentRef
     ReadObjectFromBuffer(object, updated, 0);
     return true;
 }
+
+bool ReadJsonNumbers(const JsonValue& json, float* out, unsigned count)
+{
+    if (!json.IsArray() || json.Size() != count)
+        return false;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        if (!json[i].IsNumber())
+            return false;
+        out[i] = json[i].GetFloat();
+    }
+    return true;
+}

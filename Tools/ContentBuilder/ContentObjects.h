@@ -22,3 +22,6 @@ using ContentReferenceResolver = std::function<int32_t(const JsonValue& referenc
 // A member named heldBack (when given) is read as if absent, for a field the caller applies itself.
 bool ReadContentFields(Object& object, const JsonValue& fields, const ContentReferenceResolver& resolve, std::string& error,
                        const char* heldBack = nullptr);
+
+// Exactly `count` numbers of a JSON array into out; false for another length or a non-number.
+bool ReadJsonNumbers(const JsonValue& json, float* out, unsigned count);

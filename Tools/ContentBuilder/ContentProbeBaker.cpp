@@ -1,4 +1,5 @@
 #include "Tools/ContentBuilder/ContentProbeBaker.h"
+#include "Tools/ContentBuilder/ContentObjects.h"
 
 #include <cmath>
 #include <cstdio>
@@ -298,22 +299,6 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
     return true;
 }
 
-namespace
-{
-bool ReadNumbers(const JsonValue& json, float* out, unsigned count)
-{
-    if (!json.IsArray() || json.Size() != count)
-        return false;
-    for (unsigned i = 0; i < count; ++i)
-    {
-        if (!json[i].IsNumber())
-            return false;
-        out[i] = json[i].GetFloat();
-    }
-    return true;
-}
-} // namespace
-
 bool BakeContentLightProbes(const JsonValue& json, LightProbes& probes, std::string& error)
 {
     if (!json.IsArray())
@@ -328,7 +313,7 @@ bool BakeContentLightProbes(const JsonValue& json, LightProbes& probes, std::str
         const JsonValue& probe = json[i];
         const std::string where = "probe " + std::to_string(i);
         float position[3];
-        if (!probe.IsObject() || !probe.HasMember("position") || !ReadNumbers(probe["position"], position, 3))
+        if (!probe.IsObject() || !probe.HasMember("position") || !ReadJsonNumbers(probe["position"], position, 3))
         {
             error = where + ": \"position\" is three numbers";
             return false;
@@ -338,13 +323,13 @@ bool BakeContentLightProbes(const JsonValue& json, LightProbes& probes, std::str
         float color[3];
         if (probe.HasMember("sh"))
         {
-            if (!ReadNumbers(probe["sh"], sh.sh, SphericalHarmonicsL2::kFloatCount))
+            if (!ReadJsonNumbers(probe["sh"], sh.sh, SphericalHarmonicsL2::kFloatCount))
             {
                 error = where + ": \"sh\" is 27 numbers (red, green, blue)";
                 return false;
             }
         }
-        else if (probe.HasMember("color") && ReadNumbers(probe["color"], color, 3))
+        else if (probe.HasMember("color") && ReadJsonNumbers(probe["color"], color, 3))
         {
             sh.AddAmbient(ColorRGBAf(color[0], color[1], color[2], 1.0f));
         }

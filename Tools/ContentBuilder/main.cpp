@@ -9,11 +9,11 @@
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Materials/MetalTextCheck.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"

@@ -10,14 +10,15 @@ namespace IncludeLayers
 {
 namespace
 {
+const char* const kCeilingKeyword = "ceiling";
+
+// Rows are folders: a row matches the folder itself and whatever lies under it, never a sibling that
+// only shares the start of its name.
 bool HasPrefix(const std::string& path, const std::string& prefix)
 {
     if (path.compare(0, prefix.size(), prefix) != 0)
         return false;
-    // A folder prefix matches whole path components; a file-name prefix (no trailing slash wanted)
-    // matches the files that start with it, e.g. one start-up file and its companions.
-    return path.size() == prefix.size() || path[prefix.size()] == '/' || prefix.back() == '/' ||
-           path.find('/', prefix.size()) == std::string::npos;
+    return path.size() == prefix.size() || path[prefix.size()] == '/';
 }
 
 std::string StripComment(const std::string& line)
@@ -79,19 +80,26 @@ std::string AngleIncludeOf(const std::string& line)
 }
 } // namespace
 
-int LayerTable::LayerOf(const std::string& path) const
+int LayerTable::RowOf(const std::string& path) const
 {
-    int layer = -1;
+    int found = -1;
     size_t longest = 0;
-    for (const LayerRow& row : rows)
+    for (size_t index = 0; index < rows.size(); ++index)
     {
+        const LayerRow& row = rows[index];
         if (row.prefix.size() >= longest && HasPrefix(path, row.prefix))
         {
-            layer = row.layer;
+            found = static_cast<int>(index);
             longest = row.prefix.size();
         }
     }
-    return layer;
+    return found;
+}
+
+int LayerTable::LayerOf(const std::string& path) const
+{
+    const int row = RowOf(path);
+    return row < 0 ? -1 : rows[static_cast<size_t>(row)].layer;
 }
 
 LayerTable ParseLayerTable(const std::string& text, std::vector<std::string>& errors)
@@ -128,7 +136,7 @@ std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<
     {
         std::istringstream fields(StripComment(line));
         std::string reason;
-        if (!(fields >> reason))
+        if (!(fields >> reason) || reason == kCeilingKeyword)
             continue;
         AllowedInclude entry;
         std::string extra;
@@ -143,6 +151,69 @@ std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<
         allowed.push_back(std::move(entry));
     }
     return allowed;
+}
+
+int ReadAllowListCeiling(const std::string& text, std::vector<std::string>& errors)
+{
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+    {
+        std::istringstream fields(StripComment(line));
+        std::string keyword;
+        if (!(fields >> keyword))
+            continue;
+        if (keyword != kCeilingKeyword)
+            break;
+        int ceiling = -1;
+        std::string extra;
+        if (!(fields >> ceiling) || ceiling < 0 || (fields >> extra))
+        {
+            errors.push_back("allow-list line " + std::to_string(number) + ": expected \"ceiling <count>\"");
+            return -1;
+        }
+        return ceiling;
+    }
+    errors.push_back("allow-list: the first line that is not a comment must be \"ceiling <count>\"");
+    return -1;
+}
+
+std::vector<std::string> CheckAllowListCeiling(size_t count, int ceiling)
+{
+    if (ceiling < 0)
+        return {};
+    const std::string counts = std::to_string(count) + " entries, ceiling " + std::to_string(ceiling);
+    if (count > static_cast<size_t>(ceiling))
+        return {"allow-list has grown past its ceiling (" + counts +
+                "): go through an interface of the lower layer instead of adding an entry"};
+    if (count < static_cast<size_t>(ceiling))
+        return {"allow-list has shrunk (" + counts + "): lower the ceiling to " + std::to_string(count)};
+    return {};
+}
+
+std::vector<std::string> CheckLayerRows(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                        const LayerTable& table)
+{
+    std::vector<std::string> ignored;
+    std::vector<bool> decides(table.rows.size(), false);
+    for (const std::filesystem::path& file : ListSourceFiles(root, folders, ignored))
+    {
+        const int row = table.RowOf(std::filesystem::relative(file, root).generic_string());
+        if (row >= 0)
+            decides[static_cast<size_t>(row)] = true;
+    }
+    std::vector<std::string> messages;
+    for (size_t index = 0; index < table.rows.size(); ++index)
+    {
+        const std::string& prefix = table.rows[index].prefix;
+        std::error_code error;
+        if (!std::filesystem::is_directory(root / prefix, error))
+            messages.push_back("layer table row " + prefix + " is no folder under " + root.string() +
+                               ": every row names a folder");
+        else if (!decides[index])
+            messages.push_back("layer table row " + prefix + " decides the layer of no source file: remove it");
+    }
+    return messages;
 }
 
 std::vector<Include> ReadIncludes(const std::string& source, const std::string& text)

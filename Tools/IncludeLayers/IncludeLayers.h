@@ -3,7 +3,7 @@
 // Checks every quoted #include of the engine's sources against the layer table: a file may include
 // its own layer and the ones below it. Upward includes already in the tree are listed in an
 // allow-list that may only shrink: a listed include that is gone is reported too, so the list is
-// kept exact.
+// kept exact, and the list's count must equal the ceiling written at its top.
 
 #include <filesystem>
 #include <string>
@@ -11,8 +11,8 @@
 
 namespace IncludeLayers
 {
-// One row of the table: a folder or file prefix (relative to the source root) and its layer; the
-// longest matching prefix decides.
+// One row of the table: a folder (relative to the source root) and its layer; the deepest folder that
+// holds a path decides.
 struct LayerRow
 {
     int layer = 0;
@@ -24,6 +24,8 @@ struct LayerTable
     std::vector<LayerRow> rows;
     // The layer of a source-relative path, or -1 when no row matches.
     int LayerOf(const std::string& path) const;
+    // The index of the row that decides a path's layer, or -1.
+    int RowOf(const std::string& path) const;
 };
 
 // "<layer> <prefix>" per line; '#' starts a comment. Malformed lines are reported in errors.
@@ -50,8 +52,21 @@ struct AllowedInclude
     std::string included;
 };
 
-// "<composition-root|to-remove> <source> <included>" per line; '#' starts a comment.
+// "<composition-root|to-remove> <source> <included>" per line; '#' starts a comment. The "ceiling"
+// line is read by ReadAllowListCeiling.
 std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<std::string>& errors);
+
+// The "ceiling <count>" line that must come first (after comments); -1 with an error when absent.
+int ReadAllowListCeiling(const std::string& text, std::vector<std::string>& errors);
+
+// A message when the list holds more entries than its ceiling (it grew), or fewer (the ceiling must come
+// down with it, so the room freed is not taken again). Nothing for a negative ceiling (already reported).
+std::vector<std::string> CheckAllowListCeiling(size_t count, int ceiling);
+
+// A message per table row that is not a folder under root, and per row that decides the layer of no
+// source file under the folders (a stale row).
+std::vector<std::string> CheckLayerRows(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                                        const LayerTable& table);
 
 // The quoted includes of one file's text whose target has a layer in the table.
 std::vector<Include> ReadIncludes(const std::string& source, const std::string& text);

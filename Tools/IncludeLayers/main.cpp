@@ -1,5 +1,6 @@
 // tavix-include-check <source root>: fails when an engine source includes a higher layer than its own
-// without an entry in the allow-list, or when an allow-list entry is no longer needed.
+// without an entry in the allow-list, when an allow-list entry is no longer needed, when the list's
+// count differs from its ceiling, or when a table row is no folder or decides no file.
 
 #include <cstdio>
 #include <fstream>
@@ -43,9 +44,14 @@ int main(int argc, char** argv)
     std::vector<std::string> errors;
     const IncludeLayers::LayerTable table = IncludeLayers::ParseLayerTable(tableText, errors);
     const auto allowed = IncludeLayers::ParseAllowList(allowText, errors);
-    const auto upward = IncludeLayers::FindUpwardIncludes(root, {"Runtime", "Platform", "Scripts", "Classes", "Tools"},
-                                                          table, errors);
+    const int ceiling = IncludeLayers::ReadAllowListCeiling(allowText, errors);
+    const std::vector<std::string> engineFolders = {"Runtime", "Platform", "Scripts", "Classes", "Tools"};
+    const auto upward = IncludeLayers::FindUpwardIncludes(root, engineFolders, table, errors);
     for (const std::string& message : IncludeLayers::CompareWithAllowList(upward, allowed, table))
+        errors.push_back(message);
+    for (const std::string& message : IncludeLayers::CheckAllowListCeiling(allowed.size(), ceiling))
+        errors.push_back(message);
+    for (const std::string& message : IncludeLayers::CheckLayerRows(root, engineFolders, table))
         errors.push_back(message);
     // Libraries under a kit layer stay inside it.
     const std::vector<IncludeLayers::PrivateHeaderRule> kitHeaders = {{"enet/", "Platform/NetKit/"}};

@@ -8,7 +8,7 @@
 
 #include "Platform/Shell/ShellControllers.h"
 #include "Platform/Shell/ShellKeyboard.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"

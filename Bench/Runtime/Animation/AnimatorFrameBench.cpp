@@ -21,6 +21,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Threads/ProcessorCount.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -44,7 +45,6 @@ constexpr uint32_t kValuesPerClip = kBones * 3 + kFloatFields;
 constexpr int kKeys = 11; // every 0.1 s over the one-second clip the states' leaves last
 constexpr float kFrameStep = 1.0f / 60.0f;
 constexpr float kOverrideWeight = 0.5f;
-constexpr int kTransformClassID = 4;
 constexpr const char* kScaleField = "m_LocalScale.x";
 
 std::string BoneName(int bone)
@@ -78,7 +78,7 @@ AnimationClip* MakeClip(int phase)
         FloatCurve scale;
         scale.path = BoneName(field).c_str();
         scale.attribute = kScaleField;
-        scale.classID = kTransformClassID;
+        scale.classID = ClassID::kTransform;
         for (int k = 0; k < kKeys; ++k)
         {
             Keyframe key(float(k) / float(kKeys - 1), 1.0f + 0.5f * std::sin(float(field * 3 + k + phase)));

@@ -15,7 +15,7 @@
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/RendererVisibility.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"

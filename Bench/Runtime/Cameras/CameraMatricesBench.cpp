@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"

@@ -19,8 +19,8 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -31,8 +31,8 @@
 
 // One camera frame of the same lit scene (500 spheres of the content's lit shader, 32 point lights)
 // drawn forward (one additional pass per light and object it reaches) and deferred (one G-buffer pass
-// per object, one volume or quad per light) on llvmpipe. Deferred shading's goal: no slower than forward at
-// 32 lights.
+// per object, the reflections' composite, one volume or quad per light) on llvmpipe. Deferred
+// shading's goal: no slower than forward at 32 lights.
 namespace
 {
 constexpr int kRendererCount = 500;
@@ -59,7 +59,7 @@ struct LitSceneWorld
         quality->GetCurrentMutable().pixelLightCount = kLightCount;
         quality->GetCurrentMutable().shadows = 0;
         mapper = NewObject<ScriptMapper>();
-        for (const char* name : {"Lit", "Internal-DeferredShading", "BlitCopy"})
+        for (const char* name : {"Lit", "Internal-DeferredShading", "Internal-DeferredReflections", "BlitCopy"})
         {
             Shader* shader = BenchLoadContentShader(name);
             if (shader == nullptr || !Shader::IsSupported(shader))

@@ -17,7 +17,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/FileSystem/Compression/Compression.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/ShadowCullData.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"

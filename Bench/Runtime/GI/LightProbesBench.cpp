@@ -9,7 +9,7 @@
 #include "Runtime/GI/LightProbeContext.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Tools/ContentBuilder/ContentProbeBaker.h"

@@ -12,11 +12,11 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Runtime/GfxDevice/opengles/SolidColorProgramGLES.h"
 
@@ -24,13 +24,15 @@
 // GLES device directly and through the threaded client over it (compare main-thread CPU time and
 // wall time, the frame ending when the render thread has finished it). And the stream itself: 100,000
 // state commands written and read back against a memcpy of the same bytes. Then 10,000 transient
-// chunks through each device, and a recorded list of 200 operations called against issuing them.
+// chunks through each device, and a recorded list of 200 operations with 20 patches called against
+// issuing them.
 namespace
 {
 constexpr int kDraws = 1000;
 constexpr int kChunks = 10000;
 constexpr int kListOperations = 200;
 constexpr int kListCallsPerFrame = 20;
+constexpr int kListGroup = 10; // operations per set pass: 20 patches in a list of 200
 constexpr float kTriangle[9] = {-1.0f, -1.0f, 0.0f, -1.0f, -0.95f, 0.0f, -0.95f, -0.95f, 0.0f};
 constexpr uint16_t kTriangleIndices[3] = {0, 1, 2};
 
@@ -135,17 +137,28 @@ public:
         device->Finish();
     }
 
-    // 100 world matrices and draws: 200 operations.
+    // 200 operations in groups of ten: a set pass whose colour comes from the context sheet (a patch
+    // in a recorded list), then world matrices and draws in turn.
     void StateAndDraws()
     {
         const VertexStreamSource stream{vertices, 12};
         const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
         Matrix4x4f world = Matrix4x4f::identity;
-        for (int i = 0; i < kListOperations / 2; ++i)
+        for (int i = 0; i < kListOperations; ++i)
         {
-            world[12] = static_cast<float>(i % 16) * 0.01f;
-            device->SetWorldMatrix(world);
-            device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+            if (i % kListGroup == 0)
+            {
+                SetPass();
+            }
+            else if (i % 2 == 1)
+            {
+                world[12] = static_cast<float>(i % 16) * 0.01f;
+                device->SetWorldMatrix(world);
+            }
+            else
+            {
+                device->DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+            }
         }
     }
 
@@ -209,6 +222,7 @@ void RunListOperations(benchmark::State& state, bool recorded)
         return;
     }
     auto& client = static_cast<GfxDeviceClient&>(*scope.device);
+    scope.global.SetVector(scope.colorName, Vector4f(0.25f, 0.5f, 0.75f, 1.0f), 0);
     ThreadedDisplayList* list = nullptr;
     client.BeginFrame();
     scope.SetPass();
@@ -225,7 +239,7 @@ void RunListOperations(benchmark::State& state, bool recorded)
         for (int call = 0; call < kListCallsPerFrame; ++call)
         {
             if (recorded && list != nullptr)
-                list->Call(client, nullptr);
+                list->Call(client, &scope.global);
             else
                 scope.StateAndDraws();
         }

@@ -12,7 +12,7 @@
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/GUIStyleDrawing.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Materials/Material.h"

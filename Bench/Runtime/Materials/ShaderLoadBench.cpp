@@ -7,7 +7,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Objects/BehaviourManager.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"

@@ -5,7 +5,7 @@
 
 #include <sparsehash/dense_hash_map>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "Bench/Runtime/GfxDevice/GLESDrawBenchScope.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "Platform/NetKit/RakPeerInterface.h"
 #include "Runtime/Networking/MasterServerInterface.h"
 #include "Runtime/Networking/NetworkManager.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tools/NetServers/TestMasterServer.h"
@@ -19,7 +20,6 @@ namespace
 constexpr int kRows = 1000;
 constexpr const char* kGameType = "tavix-bench";
 constexpr uint8_t kQueryId = 60;
-constexpr int kMasterServerInterfaceClassID = 155;
 
 std::vector<DatabaseCellUpdate> RowCells(int index)
 {
@@ -59,7 +59,7 @@ void BM_MasterServerQueryOfAThousandRows(benchmark::State& state)
         return;
     }
     FillServer(server);
-    EnsureBenchObjectModel(kMasterServerInterfaceClassID);
+    EnsureBenchObjectModel(ClassID::kMasterServerInterface);
     NetworkManager* network = NewObject<NetworkManager>();
     MasterServerInterface* master = NewObject<MasterServerInterface>();
     SetManagerBySlot(kNetworkManagerSlot, network);

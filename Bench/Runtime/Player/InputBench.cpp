@@ -5,12 +5,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 
 namespace

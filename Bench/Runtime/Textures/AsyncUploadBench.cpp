@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "Bench/Common/BenchGLESDevice.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
 #include "Runtime/Textures/GLTextureSettings.h"

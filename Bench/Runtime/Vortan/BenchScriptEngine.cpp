@@ -1,7 +1,7 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"

@@ -14,7 +14,7 @@
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"

@@ -7,7 +7,7 @@
 #include "Bench/Common/BenchShaders.h"
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Material.h"

@@ -13,7 +13,7 @@
 #include "Bench/Scripts/Game/GameBenchStage.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"

@@ -15,6 +15,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -82,7 +83,6 @@ constexpr int kObservers = 40;
 constexpr int kTargetPixels = 64;
 constexpr float kHalfView = 3.0f;
 constexpr uint16_t kMainCameraTag = 5;
-constexpr int kVortanBehaviourClassID = 114;
 constexpr float kRayLength = Game::TapRaycastController::kRayLength;
 constexpr uint32_t kRayMask = static_cast<uint32_t>(Game::TapRaycastController::kRayMask);
 
@@ -305,8 +305,8 @@ void BM_TapCycleFloorInCpp(benchmark::State& state)
             break;
         }
         GameObject* tile = raycast->GetHitGameObject(hit);
-        auto* move = static_cast<Tavix::Component*>(AddComponentWithScriptClass(player, kVortanBehaviourClassID, plain, nullptr));
-        auto* turn = static_cast<Tavix::Component*>(AddComponentWithScriptClass(player, kVortanBehaviourClassID, plain, nullptr));
+        auto* move = static_cast<Tavix::Component*>(AddComponentWithScriptClass(player, ClassID::kVortanBehaviour, plain, nullptr));
+        auto* turn = static_cast<Tavix::Component*>(AddComponentWithScriptClass(player, ClassID::kVortanBehaviour, plain, nullptr));
         playerTransform->SetParent(tile->FindTransform(), Transform::kWorldPositionStays);
         for (GameObject* observer : observers)
             SendMessageToGameObject(*observer, Game::Texts::kStepMessage, nullptr);

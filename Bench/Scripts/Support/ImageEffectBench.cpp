@@ -43,6 +43,7 @@
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
@@ -86,7 +87,6 @@ constexpr int32_t kHeight = 768;
 constexpr int32_t kPictureFormat = 0; // 32-bit render textures
 constexpr int32_t kTextureFormat = 5; // 32-bit ARGB textures
 constexpr int32_t kRampWidth = 256;
-constexpr int kVortanBehaviourClassID = 114;
 constexpr int32_t kBatchWidth = 320;
 constexpr int32_t kBatchHeight = 240;
 
@@ -170,7 +170,7 @@ struct EffectStage
     Effect* Add()
     {
         auto* behaviour = static_cast<VortanBehaviour*>(
-            AddComponentWithScriptClass(camera, kVortanBehaviourClassID, Effect::StaticClass(), nullptr));
+            AddComponentWithScriptClass(camera, ClassID::kVortanBehaviour, Effect::StaticClass(), nullptr));
         return behaviour != nullptr ? static_cast<Effect*>(behaviour->GetInstance()) : nullptr;
     }
 

@@ -6,7 +6,7 @@
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"

@@ -387,7 +387,6 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
     if (autoSuspend)
         runtime.vuFaders[0].flags.fetch_or(kFaderAutoSuspend, std::memory_order_relaxed);
 
-    // 11.
     Update(constant, runtime, system, 0.0f, kMixerCreationThreshold);
     return &runtime;
 }
@@ -504,7 +503,6 @@ void MixerRuntime::Update(const MixerConstant& constant, MixerRuntime& runtime, 
         }
     }
 
-    // 7.
     if (parameterCount != 0)
         std::memcpy(runtime.lastAppliedValues, runtime.currentValues, sizeof(float) * parameterCount);
 

@@ -5,7 +5,7 @@
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
-// The ClassID is ours to choose (see ClassRegistrationList.cpp).
+// The ClassID is ours to choose (see Runtime/Objects/ClassIDs.h).
 TAVIX_IMPLEMENT_OBJECT(AssetBundle, 362)
 
 template <class TransferFunction>

@@ -15,7 +15,8 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Platform/iOS/ShellFolders.h"
@@ -29,7 +30,6 @@ namespace
 {
 constexpr uint32_t kCrcPieceSize = 32768;
 constexpr uint32_t kCacheChunkSize = 0x20000;
-constexpr int kVortanBehaviourClassID = 114;
 
 const char* DefaultErrorText(int32_t code)
 {
@@ -343,7 +343,7 @@ bool AssetBundleLoadFromAsyncOperation::CheckFileCompatibility(const core::strin
     const BuildSettings* settings = GetBuildSettings();
     for (const SerializedType& type : file->GetTypes())
     {
-        const bool script = type.classID == kVortanBehaviourClassID;
+        const bool script = type.classID == ClassID::kVortanBehaviour;
         const Hash128 expected = script ? FindScriptHash(settings, HashFromWords(type.scriptID)) : FindClassHash(settings, type.classID);
         if (expected == HashFromWords(type.typeHash))
             continue;

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/EngineStringHash.h"
-#include "Runtime/Objects/ReadWriteLock.h"
+#include "Runtime/Foundation/Threads/ReadWriteLock.h"
 
 #include "Runtime/Vortan/ScriptingTypes.h"
 

@@ -10,7 +10,8 @@
 // 15 unload roots, 16 scene unloaded, 17 active scene changed, 18 world replaced; teardown: 19 scene
 // objects unloaded, 20 after scene load, 21 before object clean-up, 22 after scene objects cleaned up.
 // Start-up and shutdown: 0 global managers loaded, 1 engine graphics ready, 2 player graphics ready,
-// 3 before the first scene load, 4 player clean-up; 23 player pause changed.
+// 3 before the first scene load, 4 player clean-up; 23 player pause changed. The player session:
+// 32 session state, 33 application quit, 34 application will terminate, 35 engine shutdown.
 class EngineCallbackTable
 {
 public:
@@ -36,6 +37,10 @@ public:
     static constexpr int kCullingFinishedCallbacks = 29;
     static constexpr int kCameraPreRenderCallbacks = 30;
     static constexpr int kCameraStandaloneRenderCallbacks = 31;
+    static constexpr int kSessionStateCallbacks = 32;
+    static constexpr int kApplicationQuitCallbacks = 33;
+    static constexpr int kApplicationWillTerminateCallbacks = 34;
+    static constexpr int kEngineShutdownCallbacks = 35;
     static constexpr int kLogMessageCallbacks = 46;
     static constexpr int kBeforeGfxDeviceCreationCallbacks = 48;
     static constexpr int kGraphicsCapsReadyCallbacks = 49;
@@ -93,6 +98,15 @@ public:
     FixedCallbackList& cameraPreRender() { return m_Lists[kCameraPreRenderCallbacks]; }
     // (Camera* camera) when a camera is rendered on demand, before its cull.
     FixedCallbackList& cameraStandaloneRender() { return m_Lists[kCameraStandaloneRenderCallbacks]; }
+    // (int state, uint64_t sessionId, int64_t elapsedMs) after every change of the player session
+    // (0 stopped, 1 started, 2 paused, 3 resumed).
+    FixedCallbackList& sessionStateCallbacks() { return m_Lists[kSessionStateCallbacks]; }
+    // () once the player's quit sequence stands, before the scenes are unloaded.
+    FixedCallbackList& applicationQuitCallbacks() { return m_Lists[kApplicationQuitCallbacks]; }
+    // () when the application is ended from outside the quit sequence (the shell's termination), and
+    // when the engine shuts down: both end whatever is still running.
+    FixedCallbackList& applicationWillTerminate() { return m_Lists[kApplicationWillTerminateCallbacks]; }
+    FixedCallbackList& engineShutdown() { return m_Lists[kEngineShutdownCallbacks]; }
     // Log listeners: (const core::string& message, const core::string& strippedStackTrace, int logType,
     // bool isMainThread), with the user data first for entries registered with user data.
     FixedCallbackList& logMessageCallbacks() { return m_Lists[kLogMessageCallbacks]; }

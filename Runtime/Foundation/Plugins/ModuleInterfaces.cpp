@@ -7,7 +7,6 @@ IAnimation::~IAnimation() = default;
 IAnimationStateNetworkProvider::~IAnimationStateNetworkProvider() = default;
 IAudio::~IAudio() = default;
 ICloth::~ICloth() = default;
-IRealtimeGI::~IRealtimeGI() = default;
 IIMGUI::~IIMGUI() = default;
 IParticleSystem::~IParticleSystem() = default;
 IPhysics::~IPhysics() = default;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Rect.h"
@@ -141,10 +142,26 @@ public:
     virtual bool GetClothBounds(const Tavix::Cloth* /*cloth*/, AABB& /*bounds*/) { return false; }
 };
 
+class Renderer;
+struct ColorRGBAf;
+
+// The realtime GI runtime. Main thread.
 class IRealtimeGI
 {
 public:
-    virtual ~IRealtimeGI() = 0;
+    // A fast emissive-colour change of one renderer of the scene mapping; false when it has none.
+    virtual bool UpdateRendererEmissive(Renderer* renderer, const ColorRGBAf* color) = 0;
+    // Queues the renderer's system for albedo rendering; false when the mapping does not have it.
+    virtual bool QueueRendererAlbedoUpdate(int rendererInstanceID) = 0;
+    // Loads the GI data of the scene from the "GI" folder beside it.
+    virtual void LoadSceneGI(int sceneHandle) = 0;
+    // Brings the kit in line with the scene mapping, reading what is missing from folder.
+    virtual void LoadGIData(const core::string& folder) = 0;
+    virtual void QueueAllAlbedoUpdates() = 0;
+
+protected:
+    // The module destroys the object as its own type.
+    ~IRealtimeGI() = default;
 };
 
 struct VortanClass;

@@ -88,7 +88,7 @@ void ProducerConsumerBuffer::SetDefaultState()
 bool ProducerConsumerBuffer::Create(int32_t mode, uint32_t size)
 {
     Release();
-    // A read-only view owns nothing (Release would never free it): it comes from CreateReadOnly.
+    // A read-only view owns nothing (Release would never free it): it comes from AttachForReading.
     if (mode != kModeRing && mode != kModeGrowable)
     {
         ErrorString(Format("ProducerConsumerBuffer::Create: mode %d cannot own a buffer", mode));
@@ -111,12 +111,12 @@ bool ProducerConsumerBuffer::Create(int32_t mode, uint32_t size)
     return true;
 }
 
-void ProducerConsumerBuffer::CreateReadOnly(const void* data, uint32_t size)
+void ProducerConsumerBuffer::AttachForReading(const void* data, uint32_t size)
 {
     Release();
     if (data == nullptr && size != 0)
     {
-        ErrorString(Format("ProducerConsumerBuffer::CreateReadOnly: no data for %u bytes", size));
+        ErrorString(Format("ProducerConsumerBuffer::AttachForReading: no data for %u bytes", size));
         return;
     }
     m_Mode = kModeReadOnly;

@@ -46,7 +46,7 @@ public:
     // Ring or growable mode with a buffer of its own (label Utility); releases what it held.
     bool Create(int32_t mode, uint32_t size);
     // Read-only view of data, which is not copied and must outlive the view.
-    void CreateReadOnly(const void* data, uint32_t size);
+    void AttachForReading(const void* data, uint32_t size);
     // Frees what the buffer owns and returns to the default state (an empty read-only view).
     void Release();
     // Back to position 0 on both sides; the buffer stays. Neither side may be inside a call.

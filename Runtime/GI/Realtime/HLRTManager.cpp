@@ -1,6 +1,13 @@
 #include "Runtime/GI/Realtime/HLRTManager.h"
 
 #include "Platform/GIKit/GIKitMemory.h"
+#include "Runtime/GI/Realtime/GIRuntimeManager.h"
+
+AtlasedSystem::~AtlasedSystem()
+{
+    if (m_AtlasTextures != nullptr)
+        m_AtlasTextures->useCount.fetch_sub(GIRuntimeManager::kOutputCount);
+}
 
 void AtlasedSystem::Release()
 {

@@ -12,6 +12,8 @@ public:
         : GIKit::CpuSystem(workspace, visibility, 0)
     {
     }
+    // Gives back the atlas set's count of both outputs; runs on the kit's thread.
+    ~AtlasedSystem() override;
     void Release() override;
 
     GIAtlasTextures* m_AtlasTextures = nullptr;

@@ -10,7 +10,7 @@
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/Batching/RenderNodeDraw.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
+#include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/DrawBuffersRange.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -687,6 +688,43 @@ struct CmdScheduleGeometryJobs
         if (count != 0)
             s.Array(instructions, count, 8);
     }
+};
+
+// 10045: the device batcher begins on the worker (the declaration is the client's proxy).
+struct CmdBeginDynamicBatching
+{
+    struct Record
+    {
+        uint32_t channelsWord;
+        uint32_t availableChannels;
+        uint32_t stride;
+        uint32_t unwritten0;
+        VertexDeclaration* declaration;
+        uint64_t maxVertices;
+        uint64_t maxIndices;
+        uint32_t topology;
+        uint32_t unwritten1;
+    } record{};
+    static_assert(sizeof(Record) == 48);
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
+};
+
+// 10046: the vertex source and the indices stay the caller's memory until the worker has run it.
+struct CmdAddDynamicBatchMesh
+{
+    struct Record
+    {
+        Matrix4x4f matrix;
+        DynamicBatchVertexSource vertices;
+        uint32_t firstVertex;
+        uint32_t vertexCount;
+        const uint16_t* indices;
+        uint32_t indexCount;
+        uint32_t transformFlags;
+    } record{};
+    template <class S>
+    void Transfer(S& s) { s.Record8(record); }
 };
 
 // 10043

@@ -216,7 +216,6 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** out, const ShaderProper
                                           m_Recording.stream.GetWriterOffset());
     const bool recordable = !m_Recording.notRecordable;
     const int32_t answers = m_Recording.answers;
-    std::memcpy(m_StageActive, m_Recording.stageActive, sizeof(m_StageActive));
     m_Recording.Reset();
     m_RecordingDepth = 0;
     m_Serializing = m_Threaded;
@@ -240,7 +239,12 @@ void GfxDeviceClient::SetStencilRefOrBits(int bits)
         m_Recording.stencilBits = bits;
 }
 
-void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list)
+void GfxDeviceClient::SetStageActivity(const uint8_t stageActive[6])
+{
+    std::memcpy(m_RecordingDepth > 0 ? m_Recording.stageActive : m_StageActive, stageActive, 6);
+}
+
+void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
 {
     if (list.GetDepth() + 1 > kMaxDisplayListDepth)
     {
@@ -253,8 +257,11 @@ void GfxDeviceClient::RecordListCall(ThreadedDisplayList& list)
     list.Retain();
     m_Recording.called.push_back(&list);
     m_Recording.depth = std::max(m_Recording.depth, list.GetDepth() + 1);
+    // The values are those of this call; every replay of the recording gives the same.
     CmdPtr<ThreadedDisplayList> c{&list};
-    Write(kGfxCmdCallDisplayList, c);
+    m_RecordingWriter.Id(kGfxCmdCallDisplayList);
+    c.Transfer(m_RecordingWriter);
+    list.WritePatchValues(m_RecordingWriter, properties);
 }
 
 // --- State, matrices, viewport ---------------------------------------------------------------------
@@ -565,20 +572,22 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
 {
     if (m_Device == nullptr || s_StagePreparer == nullptr)
         return;
+    const bool recording = m_RecordingDepth > 0;
     GpuProgram* stagePrograms[6] = {};
     const GpuProgramParamLayout* layouts[6] = {};
     const uint8_t* blocks[6] = {};
     m_StageScratch.clear();
+    m_StagePatches.Clear();
     s_StagePreparer(m_StageScratch, stagePrograms, layouts, blocks, const_cast<ShadeForm::SubProgram* const*>(programs), *properties,
-                    *static_cast<const ShaderPropertySheet*>(extra));
-    for (int stage = 0; stage < 6; ++stage)
-        m_StageActive[stage] = programs[stage] != nullptr ? 1 : 0;
-    if (m_RecordingDepth > 0)
+                    *static_cast<const ShaderPropertySheet*>(extra), recording ? &m_StagePatches : nullptr);
+    uint8_t* stageActive = recording ? m_Recording.stageActive : m_StageActive;
+    MarkActiveStages(stagePrograms, stageActive);
+    if (recording)
     {
-        // The parameter values are not patched at later calls yet: a list would keep these.
-        std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
         m_Recording.shaderStagesRecorded = true;
-        m_Recording.notRecordable = true;
+        // A defaulted texture could not follow later calls: the list is played once and dropped.
+        if (m_StagePatches.unpatchableTextures > 0)
+            m_Recording.notRecordable = true;
     }
     if (!m_Serializing)
     {
@@ -594,8 +603,9 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
         c.record.programs[stage] = stagePrograms[stage];
         c.record.layouts[stage] = layouts[stage];
     }
-    CurrentWriter().Id(kGfxCmdSetShadersMainThread);
-    c.Transfer(m_Writer);
+    GfxCommandWriter& writer = CurrentWriter();
+    writer.Id(kGfxCmdSetShadersMainThread);
+    c.Transfer(writer);
     for (int stage = 0; stage < 6; ++stage)
     {
         if (stagePrograms[stage] == nullptr)
@@ -611,15 +621,48 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
             }
         }
         const uint32_t size = static_cast<uint32_t>(end - begin);
-        CurrentWriter().U32(size);
+        writer.U32(size);
+        if (recording)
+            AddStagePatches(begin, end, m_Recording.stream.GetWriterOffset());
         const void* block = blocks[stage];
-        CurrentWriter().Bytes(block, size);
+        writer.Bytes(block, size);
+    }
+}
+
+void GfxDeviceClient::MarkActiveStages(GpuProgram* const programs[6], uint8_t stageActive[6])
+{
+    std::memset(stageActive, 0, 6);
+    for (int stage = 0; stage < 6; ++stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        // One program of both stages (GLSL) marks the vertex and fragment stages, any other its own.
+        if (programs[stage]->GetKind() == kGpuProgramKindGLSL)
+            stageActive[kGpuProgramStageVertex] = stageActive[kGpuProgramStageFragment] = 1;
+        else
+            stageActive[stage] = 1;
+    }
+}
+
+void GfxDeviceClient::AddStagePatches(size_t begin, size_t end, uint64_t recordedAt)
+{
+    // The writer noted offsets in the scratch buffer; the block lands at recordedAt in the recording.
+    for (int kind = 0; kind < kPatchKindCount; ++kind)
+    {
+        for (DisplayListPatch patch : m_StagePatches.lists[kind])
+        {
+            if (patch.offset < begin || patch.offset >= end)
+                continue;
+            patch.offset = patch.offset - begin + recordedAt;
+            m_Recording.patches.Add(static_cast<DisplayListPatchKind>(kind), patch);
+        }
     }
 }
 
 bool GfxDeviceClient::IsShaderActive(int stage)
 {
-    return stage >= 0 && stage < 6 && m_StageActive[stage] != 0;
+    const uint8_t* stageActive = m_RecordingDepth > 0 ? m_Recording.stageActive : m_StageActive;
+    return stage >= 0 && stage < 6 && stageActive[stage] != 0;
 }
 
 void GfxDeviceClient::DestroySubProgram(ShadeForm::SubProgram* subProgram)
@@ -750,6 +793,54 @@ VertexDeclaration* GfxDeviceClient::GetVertexDeclaration(const VertexChannelLayo
 {
     ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Get();
     return cache != nullptr ? cache->GetVertexDeclaration(layout) : nullptr;
+}
+
+// --- The device batcher ----------------------------------------------------------------------------
+
+void GfxDeviceClient::BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
+                                           VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                                           GfxPrimitiveType topology)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::BeginDynamicBatching(channels, availableChannels, stride, declaration, maxVertices, maxIndices, topology);
+        return;
+    }
+    CmdBeginDynamicBatching c;
+    c.record.channelsWord = channels.channelMask;
+    c.record.availableChannels = availableChannels;
+    c.record.stride = stride;
+    c.record.declaration = declaration;
+    c.record.maxVertices = maxVertices;
+    c.record.maxIndices = maxIndices;
+    c.record.topology = static_cast<uint32_t>(topology);
+    Write(kGfxCmdBeginDynamicBatching, c);
+}
+
+void GfxDeviceClient::AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
+                                          uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::AddDynamicBatchMesh(matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags);
+        return;
+    }
+    CmdAddDynamicBatchMesh c;
+    c.record = {matrix, vertices, firstVertex, vertexCount, indices, indexCount, transformFlags};
+    Write(kGfxCmdAddDynamicBatchMesh, c);
+}
+
+void GfxDeviceClient::EndDynamicBatching(TransformType type)
+{
+    if (!m_Threaded)
+    {
+        GfxDevice::EndDynamicBatching(type);
+        return;
+    }
+    // The batch draws with the identity world matrix; the client's own matrix state follows it.
+    SetWorldMatrixAndType(Matrix4x4f::identity, type);
+    CmdU32 c{static_cast<uint32_t>(type)};
+    Write(kGfxCmdEndDynamicBatching, c);
 }
 
 void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount,

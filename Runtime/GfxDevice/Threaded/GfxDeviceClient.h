@@ -23,7 +23,7 @@ class GfxDeviceWorker;
 // PrepareStageParameters); installed by device creation, since the sub-programs live above the device.
 using GfxStagePreparer = void (*)(dynamic_array<uint8_t>& buffer, GpuProgram* programs[6], const GpuProgramParamLayout* layouts[6],
                                   const uint8_t* data[6], ShadeForm::SubProgram* const stages[6], const ShaderPropertySheet& local,
-                                  const ShaderPropertySheet& global);
+                                  const ShaderPropertySheet& global, DisplayListPatches* patches);
 
 // The device the engine talks to when the back-end runs behind the threaded client. Every operation
 // either becomes a command in the stream that the worker replays on the back-end (threaded: the
@@ -77,8 +77,11 @@ public:
     bool IsRecording() const { return m_RecordingDepth > 0; }
     // No command: a recording keeps the bits for its list.
     void SetStencilRefOrBits(int bits) override;
-    // A list called while recording: the recording calls it and keeps it alive.
-    void RecordListCall(ThreadedDisplayList& list);
+    // A list called while recording: the recording calls it (with the patch values of this call)
+    // and keeps it alive.
+    void RecordListCall(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
+    // The stage-activity bytes of the current command context, which IsShaderActive reads.
+    void SetStageActivity(const uint8_t stageActive[6]);
     // Bulk data of the given size as the reader will expect it (by address, streamed or inline).
     void WriteBulkData(const void* data, uint64_t size, uint32_t flags);
     // Writes the id and the payload, then publishes or waits as the command table says. False (logged)
@@ -139,6 +142,14 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSource* streams, int streamCount, const DrawBuffersRange* ranges,
                      int rangeCount, VertexDeclaration* declaration, const ChannelAssigns& channels) override;
     void CountSetPassCall() override;
+    // Behind the thread the device batcher runs on the worker; the memory a mesh names stays valid
+    // until the worker has run its command (the caller's duty).
+    void BeginDynamicBatching(const ChannelAssigns& channels, uint32_t availableChannels, uint32_t stride,
+                              VertexDeclaration* declaration, size_t maxVertices, size_t maxIndices,
+                              GfxPrimitiveType topology) override;
+    void AddDynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchVertexSource& vertices, uint32_t firstVertex,
+                             uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount, uint32_t transformFlags) override;
+    void EndDynamicBatching(TransformType type) override;
     void ReleaseSharedMeshData(ThreadSharedObject* data) override;
     void ReleaseSharedTextureData(ThreadSharedObject* data) override;
     void ReleaseAsyncCommandArg(ThreadSharedObject* data) override;
@@ -308,6 +319,8 @@ private:
     void WriteName(GfxCommandId id, const void* object, const char* name);
     GfxRenderTargetSetup TranslateTargets(const GfxRenderTargetSetup& setup);
     bool CheckConstantBufferCount(int count, const char* operation) const;
+    static void MarkActiveStages(GpuProgram* const programs[6], uint8_t stageActive[6]);
+    void AddStagePatches(size_t begin, size_t end, uint64_t recordedAt);
     ComputeConstantBufferRecord* ConstantBufferRecordOf(ComputeBufferID id) const;
 
     static inline GfxStagePreparer s_StagePreparer = nullptr;
@@ -348,6 +361,8 @@ private:
     ThreadId m_ClientThread{};
     std::atomic<bool> m_ProgramRequestPending{false};
     dynamic_array<uint8_t> m_StageScratch;
+    // The parameter writer's patches of the stage blocks being prepared (offsets in m_StageScratch).
+    DisplayListPatches m_StagePatches;
 };
 
 namespace GfxDeviceClientDetail

@@ -74,6 +74,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     GfxDeviceWorker& worker = *static_cast<GfxDeviceWorker*>(self);
     worker.m_RealDevice->AcquireContextOnCurrentThread();
     SetRealGfxDeviceOwnerThread();
+    SetGfxDeviceForCurrentThread(worker.m_RealDevice);
     if (worker.m_RealDevice->IsThreadable())
         static_cast<GfxThreadableDevice*>(worker.m_RealDevice)->OnAttachedToClient(1);
     // The back-end's transient store belongs to this thread: made here, it keeps the client's chunk
@@ -84,6 +85,7 @@ void* GfxDeviceWorker::ThreadEntry(void* self)
     worker.Run();
     // The thread ends: the context goes back to whoever destroys the back-end.
     worker.m_RealDevice->ReleaseContextFromCurrentThread();
+    SetGfxDeviceForCurrentThread(nullptr);
     return nullptr;
 }
 
@@ -183,7 +185,7 @@ void GfxDeviceWorker::EnterDisplayList(ThreadedDisplayList& list, bool owned)
         return;
     }
     m_Lists[m_ListDepth] = ListLevel{&list, m_CurrentStream, owned};
-    m_Playback[m_ListDepth].CreateReadOnly(list.GetBytes().data(), static_cast<uint32_t>(list.GetBytes().size()));
+    m_Playback[m_ListDepth].AttachForReading(list.GetBytes().data(), static_cast<uint32_t>(list.GetBytes().size()));
     m_CurrentStream = &m_Playback[m_ListDepth];
     ++m_ListDepth;
 }

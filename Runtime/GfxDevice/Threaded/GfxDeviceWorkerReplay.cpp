@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedRecords.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 // One command of the stream on the back-end: the payload is read with the same Transfer the client
 // wrote it with, client objects become the back-end objects they hold, and the worker publishes its
@@ -499,15 +499,45 @@ void GfxDeviceWorker::Replay(uint32_t id)
         stream.PublishReads();
         break;
     }
+    case kGfxCmdBeginDynamicBatching:
+    {
+        const CmdBeginDynamicBatching c = ReadPayload<CmdBeginDynamicBatching>(r);
+        ChannelAssigns channels;
+        channels.channelMask = c.record.channelsWord;
+        device.BeginDynamicBatching(channels, c.record.availableChannels, c.record.stride,
+                                    ResolveVertexDeclaration(device, c.record.declaration), static_cast<size_t>(c.record.maxVertices),
+                                    static_cast<size_t>(c.record.maxIndices), static_cast<GfxPrimitiveType>(c.record.topology));
+        break;
+    }
+    case kGfxCmdAddDynamicBatchMesh:
+    {
+        const CmdAddDynamicBatchMesh c = ReadPayload<CmdAddDynamicBatchMesh>(r);
+        device.AddDynamicBatchMesh(c.record.matrix, c.record.vertices, c.record.firstVertex, c.record.vertexCount, c.record.indices,
+                                   c.record.indexCount, c.record.transformFlags);
+        break;
+    }
+    case kGfxCmdEndDynamicBatching:
+        device.EndDynamicBatching(static_cast<TransformType>(ReadPayload<CmdU32>(r).value));
+        break;
     case kGfxCmdCallDisplayList:
     {
-        // A call from the main stream brought a reference of its own; one inside a list is kept
-        // alive by the list that calls it.
+        // Only this thread writes a list's bytes, and it plays them right after: successive calls
+        // are patched and played one after the other.
         ThreadedDisplayList* list = ReadPayload<CmdPtr<ThreadedDisplayList>>(r).pointer;
         if (list == nullptr)
+        {
             ErrorString("GfxDeviceWorker: a call of a null display list; nothing is played");
+        }
         else
-            EnterDisplayList(*list, m_CurrentStream == m_MainStream && m_Thread != nullptr);
+        {
+            list->ReadPatchValues(r);
+            // A call from the main stream brought its reference; a call inside a list takes one
+            // per replay (the calling list also holds the list for as long as it lives).
+            const bool fromList = m_ListDepth > 0;
+            if (fromList)
+                list->Retain();
+            EnterDisplayList(*list, fromList || m_Thread != nullptr);
+        }
         break;
     }
     case kGfxCmdEndDisplayList: LeaveDisplayList(); break;

@@ -127,6 +127,9 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
         return;
     }
     m_Client.BeforeDrawCall();
+    // A chunk still open never reached the worker: its id there may name another frame's chunk.
+    if (m_Open.find(handle.chunkID) != m_Open.end())
+        return;
     const bool ranged = ranges != nullptr && rangeCount > 0;
     if ((ranged ? ranges[0].vertexCount : m_LastVertexCount) == 0)
         return;

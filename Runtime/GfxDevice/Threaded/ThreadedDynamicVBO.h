@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 
 class GfxDeviceClient;
 

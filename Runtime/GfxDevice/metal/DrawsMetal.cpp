@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 // Geometry on the Metal device: the engine's buffers as layer buffers, vertex declarations, the
 // draws with and without vertex buffers, and the one routine that binds a buffer to a shader stage.

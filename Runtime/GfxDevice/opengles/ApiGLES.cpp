@@ -727,7 +727,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     const GraphicsCapsGLES& g = caps.gles;
     const int level = caps.glesContextLevel;
 
-    // 1.
     SetContext(GetCurrentGLESContextOrSentinel());
     ownerThread = pthread_self();
     stateCacheValid = false;
@@ -737,7 +736,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     stencilState = nullptr;
     stencilRef = -1;
 
-    // 2.
     Disable(kGLCapDepthTest);
     Disable(kGLCapBlend);
     Disable(kGLCapAlphaToCoverage);
@@ -752,7 +750,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     if (g.hasSeamlessCubemap)
         Enable(kGLCapSeamlessCubemap); // reaches GL only at desktop levels: ES cube maps are always seamless
 
-    // 3.
     TAVIX_GL_CHECK(glDepthMask(GL_FALSE));
     Enable(kGLCapDepthTest);
     TAVIX_GL_CHECK(glDepthFunc(GL_ALWAYS));
@@ -766,13 +763,11 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     }
     TAVIX_GL_CHECK(glStencilMask(0xFF));
 
-    // 4.
     SetCullMode(2);
     TAVIX_GL_CHECK(glFrontFace(GL_CW));
     if (g.hasPolygonMode)
         SetWireframe(false);
 
-    // 5.
     const int units = caps.maxTextureUnits < kGLMaxTextureUnits ? caps.maxTextureUnits : kGLMaxTextureUnits;
     for (uint32_t& sampler : samplerBindings)
         sampler = kGLInvalidBinding;
@@ -782,7 +777,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
             BindSampler(i, 0);
     }
 
-    // 6.
     for (int i = 0; i < kGLBoundBufferTargets; ++i)
         boundBuffers[i] = kGLInvalidBinding;
     TAVIX_GL_CHECK(glBindBuffer(GL_ARRAY_BUFFER, 0));
@@ -795,7 +789,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         TAVIX_GL_CHECK(glBindBuffer(GL_COPY_WRITE_BUFFER, 0));
     }
 
-    // 7.
     const auto resetIndexed = [&](int base, int count, int limit, GLenum target) {
         const int n = count < limit ? count : limit;
         for (int i = 0; i < n; ++i)
@@ -817,11 +810,9 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         TAVIX_GL_CHECK(glBindBuffer(GL_DISPATCH_INDIRECT_BUFFER, 0));
     }
 
-    // 8.
     currentProgram = currentProgramIsTessellation = 0;
     TAVIX_GL_CHECK(glUseProgram(0));
 
-    // 9.
     activeTextureUnit = kGLInvalidBinding;
     for (int unit = units - 1; unit >= 0; --unit)
     {
@@ -829,13 +820,11 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         BindTextureOnUnit(unit, 0, 2);
     }
 
-    // 10.
     if (IsDesktopGLLevel(level) || IsGLES3Level(level))
         TAVIX_GL_CHECK(glPixelStorei(GL_UNPACK_ROW_LENGTH, 0));
     TAVIX_GL_CHECK(glPixelStorei(GL_PACK_ALIGNMENT, 1));
     TAVIX_GL_CHECK(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
 
-    // 11.
     drawFramebuffer = readFramebuffer = GLContextObject{kGLInvalidBinding, kGLNoContext};
     const GLContextObject defaultFramebuffer =
         registry != nullptr ? registry->GetCurrentDefaultFramebuffer() : GLContextObject{0, context};
@@ -843,7 +832,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     if (g.hasSeparateReadDrawFramebuffers)
         BindFramebufferRaw(GL_READ_FRAMEBUFFER, GLContextObject{0, context});
 
-    // 12.
     defaultVertexArray = registry != nullptr ? registry->GetCurrentVertexArray() : GLContextObject{0, kGLNoContext};
     if (g.hasVertexArrayObjects)
     {
@@ -851,7 +839,6 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
         BindVertexArray(defaultVertexArray);
     }
 
-    // 13.
     const int attribs = caps.maxVertexAttribs;
     for (int i = 0; i < attribs; ++i)
         TAVIX_GL_CHECK(glDisableVertexAttribArray(static_cast<GLuint>(i)));
@@ -859,6 +846,5 @@ void GLESApiLayer::ResetState(ContextRegistryGLES* registry)
     for (VertexAttrib& attrib : vertexAttribs)
         attrib = VertexAttrib{};
 
-    // 14.
     stateCacheValid = true;
 }

@@ -129,12 +129,10 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
     TAVIX_GL_CHECK(glGetIntegerv(GL_SAMPLES, &samples));
     const bool multisampled = samples > 1;
 
-    // 2.
     const bool sameSize = sw == dw && sh == dh;
     const GLenum filter = sameSize ? GL_NEAREST : !multisampled ? GL_LINEAR : kScaledResolveNicest;
     const GLbitfield mask = GetGLClearMask(maskKind);
 
-    // 3.
     const bool hasColor = maskKind == 0 || maskKind == 3;
     const bool srgbOff = caps.hasSRGBReadWrite && g.srgbBlitWorkaround && hasColor && (enabledCaps & (1u << kGLCapFramebufferSRGB)) != 0;
     if (srgbOff)
@@ -151,7 +149,6 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
 
     if (sameSize || !multisampled || g.hasScaledMultisampleBlit)
     {
-        // 5.
         BindFramebuffer(0, destination);
         TAVIX_GL_CHECK(glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, filter));
     }
@@ -165,7 +162,6 @@ void GLESApiLayer::BlitFramebuffer(FramebufferHandleGLES source, int readBuffer,
         TAVIX_GL_CHECK(glBlitFramebuffer(sx, sy, sx + sw, sy + sh, dx, dy, dx + dw, dy + dh, mask, GL_LINEAR));
     }
 
-    // 7.
     if (readBuffer != 1)
     {
         BindFramebuffer(1, source);

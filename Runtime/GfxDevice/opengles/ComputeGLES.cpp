@@ -408,7 +408,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
 {
     if (program == nullptr)
         return;
-    // 1.
     resources.constantBuffers.clear();
     if (!preserve)
     {
@@ -416,7 +415,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
         resources.randomWrites.clear();
         resources.buffers.clear();
     }
-    // 2.
     BindComputeProgram(program);
     GpuProgramParamLayout layout;
     ReflectProgramGLES(m_Api, program->nativeName, layout);
@@ -437,7 +435,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
         uniform.columns = value.IsMatrix() ? value.columnCount : 1;
         uniforms.uniforms.push_back(uniform);
     }
-    // 4.
     for (const ConstantBufferParameter& cb : layout.m_ConstantBuffers)
     {
         const auto known = std::find_if(constantBuffers.buffers.begin(), constantBuffers.buffers.end(),
@@ -446,7 +443,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
             constantBuffers.buffers.push_back(cb);
         resources.constantBuffers.push_back({cb.nameID, -1});
     }
-    // 5.
     for (const GpuProgramParamLayout::TextureParameter& texture : layout.m_TextureParams)
     {
         if (!preserve)
@@ -468,7 +464,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
         if (buffer != resources.buffers.end())
             buffer->binding = texture.index;
     }
-    // 6.
     if (!preserve)
     {
         for (const GpuProgramParamLayout::UAVParameter& image : layout.m_UAVParams)
@@ -487,7 +482,6 @@ void GfxDeviceGLES::ResolveComputeProgramResources(ComputeProgram* program, Comp
                 entry.unit = entry.samplerUnit = reflected->index;
         }
     }
-    // 7.
     for (const BufferParameter& buffer : layout.m_BufferParams)
     {
         if (!preserve)

@@ -198,10 +198,8 @@ void BufferManagerGLES::AdvanceFrame()
     else
         m_CompletedFrame += 1;
 
-    // 2.
     m_FrameCounter += 1;
 
-    // 3.
     for (size_t i = 0; i < m_PendingRelease.size();)
     {
         DataBufferGLES* buffer = m_PendingRelease[i];

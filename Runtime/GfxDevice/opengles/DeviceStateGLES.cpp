@@ -122,7 +122,6 @@ void BindTextureUnitGLES(GLESApiLayer& api, DeviceStateGLES* state, uint32_t nam
         api.BindTextureOnUnit(unit, name, dimension);
         return;
     }
-    // 1.
     if (unit != state->activeUnit)
         state->activeUnit = unit;
     api.ActiveTexture(unit);
@@ -143,13 +142,11 @@ void BindTextureUnitGLES(GLESApiLayer& api, DeviceStateGLES* state, uint32_t nam
         entry.samplerKind = static_cast<uint32_t>(samplerKind);
     }
 
-    // 3.
     if (static_cast<uint32_t>(unit) >= state->unitsInUse)
         state->unitsInUse = static_cast<uint32_t>(unit) + 1;
     else if (entry.name == name)
         return;
 
-    // 4.
     api.BindTexture(name, dimension);
     entry.name = name;
     entry.dimension = static_cast<uint32_t>(dimension);

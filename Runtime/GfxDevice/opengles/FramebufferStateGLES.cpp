@@ -201,7 +201,6 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
     const GraphicsCaps& caps = GetGraphicsCaps();
     const GraphicsCapsGLES& g = caps.gles;
 
-    // 1.
     const FramebufferHandleGLES framebuffer = m_Api.GenFramebuffer();
     const FramebufferHandleGLES previousDraw = m_Api.GetBoundFramebuffer(0);
     m_Api.BindFramebuffer(0, framebuffer);
@@ -320,7 +319,6 @@ FramebufferHandleGLES FramebufferStateGLES::GetOrCreateFramebuffer(const GfxRend
             SetObjectLabel(m_Api, 9, framebuffer.name, static_cast<int>(label.size()), label.c_str());
     }
 
-    // 6.
     m_Api.BindFramebuffer(0, previousDraw);
     m_Cache.emplace(key, framebuffer);
     return framebuffer;
@@ -398,7 +396,6 @@ void FramebufferStateGLES::SetRequestedSetup(const GfxRenderTargetSetup& setup)
             DiscardAttachments(colors, depth);
     }
 
-    // 2.
     m_RequestedSetup = setup;
     m_RequestedSetupValid = true;
     m_BindPending = true;
@@ -406,7 +403,6 @@ void FramebufferStateGLES::SetRequestedSetup(const GfxRenderTargetSetup& setup)
     const Rect whole{0, 0, sized != nullptr ? sized->width : 0, sized != nullptr ? sized->height : 0};
     m_RequestedViewport = m_RequestedScissor = whole;
 
-    // 3.
     m_RequestedFramebuffer = GetOrCreateFramebuffer(m_RequestedSetup);
 }
 
@@ -439,12 +435,10 @@ void FramebufferStateGLES::ApplyPendingBind()
         return;
     const GraphicsCapsGLES& g = GetGraphicsCaps().gles;
 
-    // 1.
     BindSetup(1);
     if (m_Hooks != nullptr)
         m_Hooks->GeneratePendingMips();
 
-    // 2.
     bool colors[kMaxRenderTargets] = {};
     bool anyColor = false;
     for (int i = 0; i < m_BoundSetup.colorCount && i < kMaxRenderTargets; ++i)
@@ -477,7 +471,6 @@ void FramebufferStateGLES::ApplyPendingBind()
         m_Hooks->ClearWithWriteStates(flags, black, 1.0f, 0);
     }
 
-    // 5.
     m_BindPending = false;
 }
 
@@ -650,32 +643,26 @@ void FramebufferStateGLES::RemoveCachedIf(bool (*test)(const FramebufferKeyGLES&
 
 void FramebufferStateGLES::OnSurfaceDestroyed(RenderSurfaceGLES* surface, ContextRegistryGLES* registry)
 {
-    // 1.
     if (registry != nullptr)
         registry->NotifyOtherContexts(surface);
     if (m_Hooks != nullptr)
         m_Hooks->ForgetSurface(surface);
 
-    // 2.
     const RenderSurfaceGLES* probe = surface;
     RemoveCachedIf([](const FramebufferKeyGLES& key, uint64_t value) {
         return key.UsesSurface(reinterpret_cast<const RenderSurfaceGLES*>(static_cast<uintptr_t>(value)));
     }, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(probe)));
 
-    // 3.
     m_BoundFramebuffer = m_Api.GetBoundFramebuffer(0);
     const bool requestedUsed = SetupUses(m_RequestedSetup, surface);
     m_RequestedSetupValid = m_RequestedSetupValid && !requestedUsed;
     m_BoundSetupValid = m_BoundSetupValid && !SetupUses(m_BoundSetup, surface);
 
-    // 4.
     if (requestedUsed)
         ErrorString("RenderTexture warning: Destroying active render texture. Switching to main context.");
 
-    // 5.
     Fallback();
 
-    // 6.
     DestroyRenderSurfaceGL(m_Api, surface);
 }
 

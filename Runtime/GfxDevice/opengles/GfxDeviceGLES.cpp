@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 
 namespace
@@ -129,10 +129,8 @@ bool GfxDeviceGLES::Init(int contextLevel)
     m_Registry->GetCurrentFramebufferState()->SetDefaultSurfaces(AsGLES(m_BackBufferColor), AsGLES(m_BackBufferDepth),
                                                                  FramebufferHandleGLES{0, m_Api.context});
 
-    // 5.
     ResetRenderContextState(kGLMainContext);
 
-    // 6.
     const GraphicsCaps& caps = GetGraphicsCaps();
     ConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                   IsGLESLevel(level) ? " ES " : " ", caps.glMajorVersion, caps.glMinorVersion,
@@ -150,7 +148,6 @@ bool GfxDeviceGLES::Init(int contextLevel)
     m_AtomicCounterBuffer = nullptr;
     std::memset(m_CounterSlots, 0, sizeof(m_CounterSlots));
 
-    // 12.
     SendDeviceEventToPlugins(0);
     return true;
 }
@@ -774,7 +771,6 @@ void GfxDeviceGLES::SetRenderTargets(const GfxRenderTargetSetup& setup)
     if ((setup.flags & kForceSetFlag) != 0)
         framebuffers->ApplyPendingBind();
 
-    // 4.
     if (GLCapsOf().targetsAlwaysResolved)
     {
         bool anySRGB = false;

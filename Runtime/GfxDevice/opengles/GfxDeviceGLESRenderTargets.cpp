@@ -215,7 +215,6 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
     if (destX < 0 || destY < 0 || width <= 0 || height <= 0)
         return false;
 
-    // 1.
     const FramebufferHandleGLES previousRead = m_Api.GetBoundFramebuffer(1);
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
     RenderSurfaceBase* source = GetActiveRenderColorSurface(0);
@@ -236,7 +235,6 @@ bool GfxDeviceGLES::ReadbackImage(ImageReference& image, int left, int bottom, i
         target.Blit(read, kImageBlitCopy);
     }
 
-    // 5.
     DestroyResolvedCopy(*this, copy);
     m_Api.BindFramebuffer(1, previousRead);
     return true;
@@ -257,7 +255,6 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
         return;
     const GraphicsCaps& caps = GetGraphicsCaps();
 
-    // 1.
     const FramebufferHandleGLES previousRead = m_Api.GetBoundFramebuffer(1);
     m_Api.BindFramebuffer(1, m_Api.GetBoundFramebuffer(0));
 
@@ -278,12 +275,10 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
         copy = MakeResolvedCopy(*this, source);
     }
 
-    // 3.
     const TextureBinding binding{0, kSamplerKindNone, destination->textureID};
     SetTextures(0, 1, &binding);
     BarrierNow(m_State, destination->textureID, kBarrierTextureUpdate);
 
-    // 4.
     const RenderSurfaceBase* from = copy != nullptr ? copy : source;
     const uint32_t fs = SurfaceRow(from), fd = destinationRow;
     const bool sameKind = IsIntegerFormat(fs) == IsIntegerFormat(fd);
@@ -313,7 +308,6 @@ void GfxDeviceGLES::CopyFramebufferToTexture(RenderSurfaceHandle destination, Re
         }
     }
 
-    // 5.
     m_Api.BindFramebuffer(1, previousRead);
     DestroyResolvedCopy(*this, copy);
 }

@@ -133,7 +133,6 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
 {
     const int dimension = texture.dimension;
 
-    // 1.
     BindTextureUnitGLES(api, &state, texture.name, dimension, 0, kSamplerKindNone);
 
     TextureFormat uploadFormat = job.format;
@@ -199,7 +198,6 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
         std::memset(scratch, 0, bytes + 16);
     }
 
-    // 7.
     size_t uploaded = 0;
     const size_t stride = job.elementStride;
     for (int element = 0; element < job.elements; ++element)

@@ -69,7 +69,6 @@ bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t f
 {
     const GLFormatDesc& desc = api.translator->GetFormatDesc(formatRow);
     const GLenum target = api.translator->GetTextureTarget(dimension);
-    // 1.
     GLint tile[2] = {0, 0};
     if (api.glGetInternalformativ != nullptr)
     {
@@ -78,11 +77,9 @@ bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t f
     }
     tileWidth = tile[0];
     tileHeight = tile[1];
-    // 2.
     if (!CheckSparseTileGrid(static_cast<uint32_t>(width), static_cast<uint32_t>(height), static_cast<uint32_t>(tileWidth),
                              static_cast<uint32_t>(tileHeight)))
         return false;
-    // 3.
     TAVIX_GL_CHECK(api.glTexParameteri(target, kGL_TEXTURE_SPARSE, 1));
     TAVIX_GL_CHECK(api.glTexStorage2D(target, std::max(mipCount, 1), desc.internalFormat, width, height));
     GLint levels = 0;
@@ -98,11 +95,9 @@ bool CreateSparseTextureStorageGLES(GLESApiLayer& api, int dimension, uint32_t f
 SparseTextureInfo CreateSparseTextureGLES(GfxDevice& device, GLESApiLayer& api, TextureID texture, int width, int height,
                                           uint32_t formatRow, int mipCount)
 {
-    // 1.
     Registry().erase(texture);
     if (!GetGraphicsCaps().hasSparseTextures)
         return SparseTextureInfo{};
-    // 2.
     GLESTexture* record = FindOrCreateTextureGLES(api, texture, 2);
     if (record == nullptr)
         return SparseTextureInfo{};
@@ -117,7 +112,6 @@ SparseTextureInfo CreateSparseTextureGLES(GfxDevice& device, GLESApiLayer& api, 
     if (!CreateSparseTextureStorageGLES(api, 2, formatRow, mipCount, width, height, sparse.tileWidth, sparse.tileHeight,
                                         sparse.sparseLevelCount))
         return SparseTextureInfo{1, 1};
-    // 5.
     sparse.width = width;
     sparse.height = height;
     sparse.formatRow = formatRow;

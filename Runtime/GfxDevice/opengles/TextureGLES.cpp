@@ -120,7 +120,6 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
     if (dimension < 2 || dimension > 6)
         return inUse;
 
-    // 2.
     KeepBinding keep(api, dimension);
     api.BindTexture(name, dimension);
 
@@ -133,7 +132,6 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
             return inUse;
     }
 
-    // 4.
     const int levels = std::max(inUse, 1);
     TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MIN_FILTER, mipCount < 2 ? GL_NEAREST : GL_NEAREST_MIPMAP_NEAREST));
     TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_NEAREST));
@@ -142,7 +140,6 @@ int AllocateTextureStorageGLES(GLESApiLayer& api, uint32_t name, int dimension, 
     if (g.hasTextureMaxLevel)
         TAVIX_GL_CHECK(api.glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, levels - 1));
 
-    // 5.
     const bool threeD = IsVolumeOrArray(dimension);
     const bool compressed = (desc.flags & kGLFormatCompressed) != 0;
     const bool hasStorage = threeD ? api.glTexStorage3D != nullptr : api.glTexStorage2D != nullptr;

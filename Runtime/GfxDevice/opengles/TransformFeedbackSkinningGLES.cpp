@@ -446,7 +446,6 @@ void TransformFeedbackSkinningGLES::Skin(GfxDeviceGLES& device, const GPUSkinnin
         if (program.program != 0)
             m_Jobs.push_back({key, program, info, &pose});
     }
-    // 3.
     if (info.lastInBatch)
         RunJobs(device);
 }

@@ -223,7 +223,6 @@ void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetC
     setup.depthLoadAction = kLoadDontCare;
     device->SetRenderTargetsWithSlice(setup);
 
-    // 6.
     if (FramebufferStateGLES* framebuffers = device->GetContextRecord())
         framebuffers->ApplyPendingBind();
     device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);

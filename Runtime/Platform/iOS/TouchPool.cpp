@@ -364,10 +364,10 @@ void SetTouchRoutingForView(ShellView* view, int mode)
         return;
     RemoveView(s_MainViewCoordinateViews, view);
     RemoveView(s_IgnoredTouchViews, view);
-    if (mode == 1 || mode == 0)
+    if (mode == kTouchRoutingMainView || mode == kTouchRoutingIgnore)
     {
         view->Retain();
-        (mode == 1 ? s_MainViewCoordinateViews : s_IgnoredTouchViews).push_back(view);
+        (mode == kTouchRoutingMainView ? s_MainViewCoordinateViews : s_IgnoredTouchViews).push_back(view);
     }
 }
 

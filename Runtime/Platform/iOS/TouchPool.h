@@ -73,8 +73,14 @@ int CountActiveFrameTouches();
 // A location in a view's points to screen pixels, origin bottom-left.
 Vector2f TouchLocationToScreen(float x, float y, const ShellView* view);
 
-// Mode 1: the view's touches are located in the main view; mode 0: they are ignored; any other mode
-// restores default handling. The view is retained while registered.
+// How a view's touches are handled (the shell's view touch mode): kTouchRoutingIgnore drops them,
+// kTouchRoutingMainView locates them in the main view, any other mode restores default handling.
+enum TouchRoutingMode : int
+{
+    kTouchRoutingIgnore = 0,
+    kTouchRoutingMainView = 1,
+};
+// The view is retained while registered.
 void SetTouchRoutingForView(ShellView* view, int mode);
 // The shell's main view, where routed touches are located. Retained; null clears it.
 void SetTouchMainView(ShellView* view);

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Runtime/Platform/iOS/TouchPool.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 

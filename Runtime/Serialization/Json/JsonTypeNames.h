@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
-#include "Runtime/Objects/BitField.h"
+#include "Runtime/Foundation/Utilities/BitField.h"
 #include "Runtime/Objects/PPtr.h"
 
 // The type name the JSON reader holds while a value of type T is read; field renames are keyed on

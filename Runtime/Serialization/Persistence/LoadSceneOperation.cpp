@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -27,7 +28,6 @@
 namespace
 {
 constexpr int64_t kPreloadDataLocalID = 1;
-constexpr int kGlobalGameManagerClassID = 6;
 // Scene objects of these classes are not woken with the scene: they are assets.
 constexpr int kNotWokenClassIDs[] = {21 /* Material */, 213 /* Sprite */, 74 /* AnimationClip */, 27 /* Texture */, 43 /* Mesh */};
 
@@ -64,7 +64,7 @@ public:
         for (const auto& [known, kind] : m_Known)
             if (known == type)
                 return kind;
-        const Kind kind = DerivesFromClass(type, kGlobalGameManagerClassID) ? kSkipped : IsWokenWithScene(type) ? kWoken : kLoaded;
+        const Kind kind = DerivesFromClass(type, ClassID::kGlobalGameManager) ? kSkipped : IsWokenWithScene(type) ? kWoken : kLoaded;
         m_Known.emplace_back(type, kind);
         return kind;
     }

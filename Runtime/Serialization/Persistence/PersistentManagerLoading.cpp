@@ -3,7 +3,8 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -33,7 +34,7 @@ StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
     MemoryLabel label = MemoryLabel::BaseObject;
     if (!file.GetObjectCreationInfo(localID, classID, script, label))
         return kNotStored;
-    return classID == kScriptBehaviourClassID ? kStoredBehaviour : kStored;
+    return classID == ClassID::kVortanBehaviour ? kStoredBehaviour : kStored;
 }
 } // namespace
 

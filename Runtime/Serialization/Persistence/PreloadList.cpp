@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-constexpr int kVortanScriptClassID = 115;
 
 PreloadSourceLookup g_PreloadSourceLookup = nullptr;
 
@@ -107,7 +107,7 @@ void ExpandPreloadList(const PreloadEntrySource* source, const std::vector<core:
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (manager == nullptr)
         return;
-    const TypeRecord* scriptType = Object::TypeRecordForClassID(kVortanScriptClassID);
+    const TypeRecord* scriptType = Object::TypeRecordForClassID(ClassID::kVortanScript);
     std::vector<PreloadItem> items;
     items.reserve(ids.size());
     for (int32_t id : ids)

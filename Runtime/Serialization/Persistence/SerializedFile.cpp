@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Utilities/Version.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRecord.h"
@@ -152,7 +153,7 @@ bool SerializedMetadataParser::ReadType(SerializedType& type, int32_t& storedTyp
         return false;
     if (m_Version >= 13)
     {
-        if ((type.classID == -1 || type.classID == kScriptBehaviourClassID) && !ReadWords(type.scriptID))
+        if ((type.classID == -1 || type.classID == ClassID::kVortanBehaviour) && !ReadWords(type.scriptID))
             return false;
         if (!ReadWords(type.typeHash))
             return false;
@@ -293,7 +294,7 @@ bool SerializedMetadataParser::ReadObjects()
         {
             // Index of the stored type whose first object sets its flags (split-off types have none).
             const SerializedType& current = m_File.m_Types[static_cast<size_t>(typeIndex)];
-            if (m_Version < 11 && current.classID == kScriptBehaviourClassID)
+            if (m_Version < 11 && current.classID == ClassID::kVortanBehaviour)
             {
                 ScriptTypeReference reference;
                 if (!ExtractScriptReference(current, entry, reference))
@@ -673,7 +674,7 @@ void SerializedFile::PostProcessTypes()
         int32_t retyped = 0;
         switch (type.classID)
         {
-        case kScriptBehaviourClassID:
+        case ClassID::kVortanBehaviour:
             if (type.scriptTypeIndex >= 0)
             {
                 const ScriptTypeReference& script = m_ScriptTypes[static_cast<size_t>(type.scriptTypeIndex)];
@@ -761,7 +762,7 @@ void SerializedFile::ReadObject(int64_t localID, int mode, bool persistent, cons
 
 void SerializedFile::ReportSizeMismatch(int classID, uint32_t expected, size_t read, Object& object)
 {
-    if (classID == kScriptBehaviourClassID)
+    if (classID == ClassID::kVortanBehaviour)
     {
         ErrorStringObject(Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d bytes but "
                                  "expected %d bytes)\nDid you #ifdef TAVIX_EDITOR a section of your serialized properties in "

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
 class CacheReaderBase;
@@ -21,7 +22,6 @@ struct TypeRecord;
 // table, script type references, externals) and the object data, one byte range per object.
 constexpr uint32_t kSerializedFileNewestVersion = 17;
 constexpr int32_t kSerializedFileBuildTarget = 9;
-constexpr int32_t kScriptBehaviourClassID = 114;
 constexpr size_t kSerializedFileHeaderSize = 20;
 
 struct SerializedFileHeader

@@ -6,6 +6,7 @@
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
@@ -142,7 +143,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& output)
         const int32_t classID = type != nullptr ? type->classID : -1;
         // Script behaviours of different script classes differ in their fields: one type per layout.
         TypeTree scriptTree(MemoryLabel::TypeTree);
-        const bool perLayout = classID == kScriptBehaviourClassID;
+        const bool perLayout = classID == ClassID::kVortanBehaviour;
         if (perLayout)
             GenerateTypeTree(*pending.object, scriptTree, kWriteOptions);
         uint32_t typeIndex = 0;
@@ -184,7 +185,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& output)
         Append<uint8_t>(metadata, 0);
         Append<int16_t>(metadata, -1);
         const uint32_t noHash[4] = {0, 0, 0, 0};
-        if (typeClassIDs[i] == -1 || typeClassIDs[i] == kScriptBehaviourClassID)
+        if (typeClassIDs[i] == -1 || typeClassIDs[i] == ClassID::kVortanBehaviour)
             for (uint32_t word : noHash)
                 Append<uint32_t>(metadata, word);
         for (uint32_t word : noHash)

@@ -20,6 +20,9 @@ int64_t CloudNowSeconds()
 
 int64_t CloudNowMilliseconds()
 {
+    // A moved clock moves both readings.
+    if (CloudClockSource source = s_Source.load(std::memory_order_acquire))
+        return source() * 1000;
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
         return 0;

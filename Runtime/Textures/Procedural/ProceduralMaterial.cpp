@@ -6,12 +6,13 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Texture2D.h"
 
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
 
 // ClassID chosen: see the class registration list.
 TAVIX_IMPLEMENT_OBJECT(ProceduralMaterial, 1110)
@@ -175,7 +176,9 @@ void ProceduralMaterial::CloneTextures(bool rename)
     UpdateReferences();
     if (m_Data.loadingBehavior == kProceduralDoNothing || m_Data.loadingBehavior == kProceduralDoNothingAndCache)
         m_Data.flags |= kProceduralGenerationRequested;
-    // Linking and generation are the procedural system's: without it the textures keep their pixels.
+    // Without the procedural system the textures keep their pixels.
+    if (SubstanceSystem* system = GetSubstanceSystem(); system != nullptr && system->QueueLink(*this))
+        ++m_PendingGenerations;
 }
 
 void ProceduralMaterial::OnAfterLoad(unsigned modeFlags)
@@ -185,13 +188,42 @@ void ProceduralMaterial::OnAfterLoad(unsigned modeFlags)
     UpdateReferences();
     m_Data.flags |= kProceduralRegenerateAll;
     ResolveAlphaSources();
+    QueueLoadedGeneration();
+}
+
+void ProceduralMaterial::BindLatePackage(SubstanceArchive& package)
+{
+    if (m_MissingPackageID == 0 || m_MissingPackageID != package.GetInstanceID())
+        return;
+    // Only the missing package broke it: UpdateReferences stopped there.
+    m_Data.flags &= ~kProceduralBroken;
+    m_SubstancePackage = &package;
+    UpdateReferences();
+    ResolveAlphaSources();
+    QueueLoadedGeneration();
+}
+
+void ProceduralMaterial::QueueLoadedGeneration()
+{
     // Generation requests and the animated list are the procedural system's; nothing runs without it.
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system == nullptr)
+        return;
+    if ((m_Data.loadingBehavior == kProceduralGenerate || m_Data.loadingBehavior == kProceduralCache) && (m_Data.flags & kProceduralBroken) == 0)
+    {
+        m_PendingGenerations = 1;
+        system->QueueSubstance(*this, false);
+    }
+    if ((m_Data.flags & kProceduralAnimated) != 0)
+        system->AddAnimated(GetInstanceID());
 }
 
 void ProceduralMaterial::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
     ReleaseLinkedData();
+    if (SubstanceSystem* system = GetSubstanceSystem(); system != nullptr && (m_Data.flags & kProceduralAnimated) != 0)
+        system->RemoveAnimated(GetInstanceID());
     // Textures outlive their material in any order: none keeps a pointer to it.
     for (const PPtr<ProceduralTexture>& entry : m_Textures)
     {
@@ -206,6 +238,8 @@ void ProceduralMaterial::UpdateReferences()
     if (m_Textures.empty())
         return;
     SubstanceArchive* package = m_SubstancePackage;
+    // A material broken before keeps that state whatever package arrives later.
+    m_MissingPackageID = package == nullptr && (m_Data.flags & kProceduralBroken) == 0 ? m_SubstancePackage.GetInstanceID() : 0;
     if (package == nullptr)
     {
         m_SubstancePackage = PPtr<SubstanceArchive>();
@@ -241,6 +275,8 @@ void ProceduralMaterial::UpdateReferences()
             return;
         }
         m_Data.textureRecords[i] = texture->GetRecord();
+        // The texture may be after-loaded later than its material: its id is known already.
+        m_Data.textureRecords[i].textureInstanceID = texture->GetInstanceID();
         m_Data.textureRecords[i].usageMode = texture->GetUsageMode();
         m_Data.textureRecords[i].hasContent = texture->GetRecord().hasContent;
         if (texture->GetOwner() == nullptr)
@@ -429,6 +465,9 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
 {
     dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
     Object::FindInstanceIDsOfType(TypeOf<ProceduralMaterial>(), ids, true);
+    SubstanceSystem* system = GetSubstanceSystem();
+    if (system != nullptr)
+        system->WaitForAll();
     for (int32_t id : ids)
     {
         auto* material = DynamicObjectCast<ProceduralMaterial>(InstanceIDToObject(id));
@@ -463,12 +502,19 @@ void ProceduralMaterial::ReloadAll(bool unload, bool load)
                 input.flags |= kSubstanceInputDirty;
             material->m_Data.flags |= kProceduralRegenerateAll;
         }
+        if (system != nullptr && material->m_Data.loadingBehavior != kProceduralBakeAndDiscard)
+        {
+            material->RebuildTextures();
+            continue;
+        }
         // Without the procedural system nothing is generated again: every output shows its baked
         // pixels once more.
         for (const PPtr<ProceduralTexture>& entry : material->m_Textures)
             if (ProceduralTexture* texture = entry)
                 texture->UploadToGfxDevice();
     }
+    if (system != nullptr)
+        system->WaitForAll();
 }
 
 ProceduralMaterialData* ProceduralMaterial::CreateWorkItem() const
@@ -531,6 +577,8 @@ void ProceduralMaterial::RebuildTextures()
     if (m_Data.loadingBehavior == kProceduralBakeAndDiscard)
         return;
     ++m_PendingGenerations;
+    if (SubstanceSystem* system = GetSubstanceSystem())
+        system->QueueSubstance(*this, false);
 }
 
 void ProceduralMaterial::UpdateAnimation(float time)

@@ -114,6 +114,10 @@ public:
     void UpdateReferences();
     // Outputs whose alpha source was stored before alpha UIDs existed take it from the output of that role.
     void ResolveAlphaSources();
+    // A package read with a scene wakes with the scene's objects, after the materials of that scene
+    // have had their after-load step: a material that found its package missing binds it now and
+    // goes on as its after-load step would have. Nothing for another package.
+    void BindLatePackage(SubstanceArchive& package);
 
     uint32_t GetFlags() const { return m_Data.flags; }
     void SetFlags(uint32_t flags) { m_Data.flags = flags; }
@@ -157,6 +161,12 @@ public:
     // Drives "$time": applied when time went back or moved on by more than the update rate.
     void UpdateAnimation(float time);
     int32_t GetPendingGenerations() const { return m_PendingGenerations; }
+    // One request answered (merged into a pending one, or integrated).
+    void LowerPendingGenerations()
+    {
+        if (m_PendingGenerations > 0)
+            --m_PendingGenerations;
+    }
     // A copy of the generation state for the procedural system's worker (Substance label; each shared
     // piece gains a reference), with every output's has-content bit taken from its texture.
     ProceduralMaterialData* CreateWorkItem() const;
@@ -173,8 +183,12 @@ public:
 
 private:
     bool ApplyInputValue(const core::string& name, const float values[4], PPtr<Texture2D> texture);
+    // The after-load step's generation request and the animated list, once references are bound.
+    void QueueLoadedGeneration();
 
     int32_t m_PendingGenerations = 0;
+    // The package id UpdateReferences found missing (0 when bound): the package may still wake later.
+    int32_t m_MissingPackageID = 0;
     PPtr<SubstanceArchive> m_SubstancePackage;
     int32_t m_Width = kDefaultSizeLog2;
     int32_t m_Height = kDefaultSizeLog2;

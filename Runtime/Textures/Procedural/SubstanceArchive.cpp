@@ -1,11 +1,21 @@
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 
+#include "Runtime/Textures/Procedural/ProceduralMaterial.h"
+#include "Runtime/Textures/Procedural/SubstanceSystem.h"
+
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
 TAVIX_IMPLEMENT_OBJECT(SubstanceArchive, 1112)
 
 SubstancePackageData::SubstancePackageData() : ThreadSharedObject(MemoryLabel::Substance) {}
+
+SubstanceLinkedData::SubstanceLinkedData() : ThreadSharedObject(MemoryLabel::Substance) {}
+
+SubstanceLinkedData::~SubstanceLinkedData()
+{
+    ReleaseSubstanceLinkedData(*this);
+}
 
 SubstanceArchive::SubstanceArchive(MemoryLabel label, ObjectCreationMode mode)
     : NamedObject(label, mode), m_Data(TAVIX_NEW(SubstancePackageData, MemoryLabel::Substance))
@@ -15,6 +25,15 @@ SubstanceArchive::SubstanceArchive(MemoryLabel label, ObjectCreationMode mode)
 SubstanceArchive::~SubstanceArchive()
 {
     m_Data->Release();
+}
+
+void SubstanceArchive::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    dynamic_array<Object*> materials(MemoryLabel::TempAlloc);
+    Object::FindObjectsOfType(TypeOf<ProceduralMaterial>(), materials, false);
+    for (Object* material : materials)
+        static_cast<ProceduralMaterial*>(material)->BindLatePackage(*this);
 }
 
 namespace

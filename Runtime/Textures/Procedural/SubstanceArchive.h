@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 
@@ -20,12 +21,28 @@ public:
     std::map<core::string, dynamic_array<uint8_t>> linkedGraphs;
 };
 
-// One linked graph of a material, shared between the material and the procedural system's worker;
-// the procedural system fills it.
+namespace ProcKit
+{
+class Engine;
+}
+
+// One linked graph of a material and the kit engine handle on it, shared between the materials of one
+// link batch and the procedural system's worker; the procedural system fills it. The last release
+// releases the handle.
 class SubstanceLinkedData : public ThreadSharedObject
 {
 public:
-    SubstanceLinkedData() : ThreadSharedObject(MemoryLabel::Substance) {}
+    SubstanceLinkedData();
+    ~SubstanceLinkedData() override;
+
+    dynamic_array<uint8_t> graph{MemoryLabel::Substance}; // the linked graph, unless package-owned
+    const uint8_t* graphData = nullptr;                    // the bytes in use: graph's or the package's
+    size_t graphSize = 0;
+    ProcKit::Engine* engine = nullptr;
+    std::atomic<int32_t> awaitingFirstResults{0};
+    bool packageOwned = false;
+    int32_t budgetStep = 0;
+    int32_t idleBudgetIndex = 4;
 };
 
 // The package asset of procedural materials. Stored form:
@@ -39,6 +56,9 @@ class SubstanceArchive : public NamedObject
 public:
     SubstanceArchive(MemoryLabel label, ObjectCreationMode mode);
     ~SubstanceArchive() override;
+
+    // Materials after-loaded before this package (see ProceduralMaterial::BindLatePackage) bind it.
+    void OnAfterLoad(unsigned modeFlags) override;
 
     // The package's shared data, without a reference (the caller retains it when it keeps it).
     SubstancePackageData* GetPackageData() const { return m_Data; }

@@ -6,7 +6,8 @@
 #include "Runtime/Animation/gaitmor/HumanCurveNames.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -17,9 +18,6 @@
 
 namespace
 {
-constexpr int32_t kGameObjectClassID = 1;
-constexpr int32_t kTransformClassID = 4;
-constexpr int32_t kAnimatorClassID = 95;
 
 // A root with one child on real game objects; the registry the engine start made.
 class AnimationBindingRegistryTest : public testing::Test
@@ -65,13 +63,13 @@ TEST_F(AnimationBindingRegistryTest, NativeFieldsActiveStatesAndRefusals)
         int32_t expectedKind;
     };
     const Case cases[] = {
-        {"a transform's float field", true, kTransformClassID, "m_LocalPosition.y", kBoundValueFloat, kBoundCurveFloatField},
-        {"a child's active state", true, kGameObjectClassID, "m_IsActive", kBoundValueBool, kBoundCurveActiveState},
-        {"the root's active state", false, kGameObjectClassID, "m_IsActive", kBoundValueNone, kBoundCurveUnbound},
-        {"a game object's other field", true, kGameObjectClassID, "m_Layer", kBoundValueNone, kBoundCurveUnbound},
+        {"a transform's float field", true, ClassID::kTransform, "m_LocalPosition.y", kBoundValueFloat, kBoundCurveFloatField},
+        {"a child's active state", true, ClassID::kGameObject, "m_IsActive", kBoundValueBool, kBoundCurveActiveState},
+        {"the root's active state", false, ClassID::kGameObject, "m_IsActive", kBoundValueNone, kBoundCurveUnbound},
+        {"a game object's other field", true, ClassID::kGameObject, "m_Layer", kBoundValueNone, kBoundCurveUnbound},
         {"a behaviour's bool-flagged byte", true, Light::GetTypeStatic()->classID, "m_Enabled", kBoundValueBool, kBoundCurveBoolField},
         {"an int field", true, Light::GetTypeStatic()->classID, "m_Type", kBoundValueNone, kBoundCurveUnbound},
-        {"a field that does not exist", true, kTransformClassID, "m_NoSuchField", kBoundValueNone, kBoundCurveUnbound},
+        {"a field that does not exist", true, ClassID::kTransform, "m_NoSuchField", kBoundValueNone, kBoundCurveUnbound},
         {"a class the object does not carry", true, MeshRenderer::GetTypeStatic()->classID, "m_Enabled", kBoundValueNone,
          kBoundCurveUnbound},
         {"a class beyond the native tables", true, 400, "m_Enabled", kBoundValueNone, kBoundCurveUnbound},
@@ -105,7 +103,7 @@ TEST_F(AnimationBindingRegistryTest, AFieldBindsToTheLiveValue)
     EXPECT_FALSE(light->GetEnabled()) << "the pointer is the field's own storage";
 
     BoundCurve active;
-    ASSERT_EQ(BindFloatCurve(*m_Registry, Binding("Child", kGameObjectClassID, "m_IsActive"), *m_Child, active), kBoundValueBool);
+    ASSERT_EQ(BindFloatCurve(*m_Registry, Binding("Child", ClassID::kGameObject, "m_IsActive"), *m_Child, active), kBoundValueBool);
     EXPECT_EQ(active.target, m_Child->GetGameObjectPtr());
 }
 
@@ -139,17 +137,17 @@ TEST_F(AnimationBindingRegistryTest, HumanoidNamesOnTheAnimatorBecomeMuscleIndic
     const int index = 10;
     const char* name = gaitmor::human::HumanCurveName(index);
     ASSERT_NE(name, nullptr);
-    const GenericBinding muscle = Binding("", kAnimatorClassID, name);
+    const GenericBinding muscle = Binding("", ClassID::kAnimator, name);
     EXPECT_EQ(muscle.customType, kBoundCurveHumanMuscle);
     EXPECT_EQ(muscle.attribute, uint32_t(index));
     EXPECT_TRUE(IsHumanoidMuscleBinding(muscle));
 
-    const GenericBinding reference = Binding("", kAnimatorClassID, name, true);
+    const GenericBinding reference = Binding("", ClassID::kAnimator, name, true);
     EXPECT_EQ(reference.customType, 0) << "an object-reference curve is never a muscle";
     EXPECT_EQ(reference.attribute, TextHash(name));
     EXPECT_FALSE(IsHumanoidMuscleBinding(reference));
 
-    const GenericBinding parameter = Binding("", kAnimatorClassID, "Speed");
+    const GenericBinding parameter = Binding("", ClassID::kAnimator, "Speed");
     EXPECT_FALSE(IsHumanoidMuscleBinding(parameter));
     BoundCurve bound;
     EXPECT_EQ(BindFloatCurve(*m_Registry, parameter, *Root(), bound), kBoundValueFloat) << "an animator parameter";
@@ -160,7 +158,7 @@ TEST_F(AnimationBindingRegistryTest, TheLandedEntryKeepsTheSearchOrderAndTheLook
 {
     EXPECT_EQ(GetAnimationBindingClassID(25), Light::GetTypeStatic()->classID);
     EXPECT_NE(GetAnimationBinding(26), nullptr) << "the renderer's generic property binding";
-    EXPECT_FALSE(RegisterAnimationBinding(kTransformClassID, kMaxAnimationBindingTypes, nullptr)) << "31 slots";
+    EXPECT_FALSE(RegisterAnimationBinding(ClassID::kTransform, kMaxAnimationBindingTypes, nullptr)) << "31 slots";
     EXPECT_EQ(GetAnimationBinding(-1), nullptr);
     const size_t pairs = m_Registry->classBindings.size();
     IAnimationBinding* light = GetAnimationBinding(25);

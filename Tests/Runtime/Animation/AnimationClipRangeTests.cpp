@@ -72,7 +72,7 @@ TEST_F(ClipChanges, StatesRereadTheClipAfterALoadAndDropItWhenDestroyed)
     AnimationClip* clip = PositionClip("Walk", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeLoop);
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Walk");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     ASSERT_FALSE(m_Animation->GetBoundCurves().empty());
 

@@ -92,7 +92,7 @@ TEST_F(AnimationStateTest, StopKeepsTheWeightAndRewinds)
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Walk");
     ASSERT_NE(state, nullptr);
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.5);
     EXPECT_DOUBLE_EQ(state->GetTime(), 0.5);

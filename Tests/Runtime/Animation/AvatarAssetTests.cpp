@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/ObjectLifetime.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Animation/gaitmor/AvatarEvaluation.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Animation/LegacyCurveBinding.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Platform/NetKit/BitStream.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Player/AddComponent.h"
@@ -33,7 +33,7 @@ TEST_F(LegacyAnimation, PlayingMovesTheChildEachUpdate)
     AddClips({PositionClip("Move", Vector3f(0, 0, 0), Vector3f(4, 0, 0), 2.0f, kWrapModeLoop)});
     AnimationState* state = m_Animation->GetState("Move");
     ASSERT_NE(state, nullptr);
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     EXPECT_TRUE(m_Animation->IsInManagerList());
     Step(0.0);
     ExpectVector(ChildPosition(), Vector3f(0, 0, 0));
@@ -54,7 +54,7 @@ TEST_F(LegacyAnimation, PlayingMovesTheChildEachUpdate)
 TEST_F(LegacyAnimation, PingPongRunsBackOnOddPasses)
 {
     AddClips({PositionClip("Swing", Vector3f(0, 0, 0), Vector3f(0, 2, 0), 1.0f, kWrapModePingPong)});
-    m_Animation->Play(*m_Animation->GetState("Swing"), 0);
+    m_Animation->Play(*m_Animation->GetState("Swing"), Animation::kPlaySameLayer);
     Step(0.0);
     Step(1.25);
     ExpectVector(ChildPosition(), Vector3f(0, 1.5f, 0));
@@ -66,7 +66,7 @@ TEST_F(LegacyAnimation, AOnceStateStopsAtItsEndAndHoldsTheFinalPose)
 {
     AddClips({PositionClip("Jump", Vector3f(0, 0, 0), Vector3f(0, 0, 3), 1.0f, kWrapModeOnce)});
     AnimationState* state = m_Animation->GetState("Jump");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.5);
     ExpectVector(ChildPosition(), Vector3f(0, 0, 1.5f));
@@ -92,7 +92,7 @@ TEST_F(LegacyAnimation, ClipsOfOneKeyCurvesLoopWithoutWritingNaN)
     {
         AnimationState* state = m_Animation->GetState("Pose");
         state->SetWrapMode(mode);
-        m_Animation->Play(*state, 0);
+        m_Animation->Play(*state, Animation::kPlaySameLayer);
         Step(mode);
         Step(mode + 0.7);
         EXPECT_EQ(state->GetWrappedTime(), 0.0f);
@@ -108,7 +108,7 @@ TEST_F(LegacyAnimation, WeightsAreNormalisedByLayer)
     AnimationState* sa = m_Animation->GetState("A");
     AnimationState* sb = m_Animation->GetState("B");
     // One state at weight 0.3 applies in full.
-    m_Animation->Play(*sb, 0);
+    m_Animation->Play(*sb, Animation::kPlaySameLayer);
     sb->SetWeight(0.3f);
     Step(0.0);
     ExpectVector(ChildPosition(), Vector3f(8, 0, 0));
@@ -193,7 +193,7 @@ TEST_F(LegacyAnimation, QueuedStatesStartWhenTheLayerRunsOut)
     AnimationClip* once = PositionClip("Once", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeOnce);
     AnimationClip* next = PositionClip("Next", Vector3f(5, 0, 0), Vector3f(6, 0, 0), 1.0f, kWrapModeOnce);
     AddClips({once, next});
-    m_Animation->Play(*m_Animation->GetState("Once"), 0);
+    m_Animation->Play(*m_Animation->GetState("Once"), Animation::kPlaySameLayer);
     AnimationState* clone = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), 0, 0, 0.0f);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetName(), core::string("Next - Queued Clone"));
@@ -211,7 +211,7 @@ TEST_F(LegacyAnimation, QueuedStatesStartWhenTheLayerRunsOut)
     // Behind a looping state a queued state never starts.
     AnimationState* loop = m_Animation->GetState("Once");
     loop->SetWrapMode(kWrapModeLoop);
-    m_Animation->Play(*loop, 0);
+    m_Animation->Play(*loop, Animation::kPlaySameLayer);
     AnimationState* waiting = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), 0, 0, 0.0f);
     for (double t = 3.0; t < 8.0; t += 0.5)
         Step(t);
@@ -226,8 +226,8 @@ TEST_F(LegacyAnimation, PlayModeFourStopsEveryLayerAndModeZeroOnlyItsOwn)
     AnimationState* sa = m_Animation->GetState("A");
     AnimationState* sb = m_Animation->GetState("B");
     sb->SetLayer(3);
-    m_Animation->Play(*sb, 0);
-    m_Animation->Play(*sa, 0);
+    m_Animation->Play(*sb, Animation::kPlaySameLayer);
+    m_Animation->Play(*sa, Animation::kPlaySameLayer);
     EXPECT_TRUE(sa->GetEnabled());
     EXPECT_TRUE(sb->GetEnabled()) << "another layer is left alone";
     m_Animation->Play(*sa, Animation::kPlayAllLayers);
@@ -240,7 +240,7 @@ TEST_F(LegacyAnimation, PlayingAStateOfAnotherComponentIsRefused)
     AnimationState foreign;
     foreign.Init("Foreign", m_Clips[0], kWrapModeLoop, false, 0.0);
     LogCapture log;
-    m_Animation->Play(foreign, 0);
+    m_Animation->Play(foreign, Animation::kPlaySameLayer);
     EXPECT_EQ(log.CountContaining("The animation state Foreign could not be played"), 1u);
     EXPECT_EQ(m_Animation->QueueCrossFade(foreign, 0, 0, 0.0f), nullptr);
     EXPECT_EQ(log.CountContaining("could not be played"), 2u);
@@ -253,7 +253,7 @@ TEST_F(LegacyAnimation, CrossFadeMovesWeightsOverTheFadeLength)
     AddClips({a, b});
     AnimationState* sa = m_Animation->GetState("A");
     AnimationState* sb = m_Animation->GetState("B");
-    m_Animation->Play(*sa, 0);
+    m_Animation->Play(*sa, Animation::kPlaySameLayer);
     Step(0.0);
     m_Animation->CrossFade(*sb, 0, true, 1.0f);
     Step(0.25);
@@ -314,7 +314,7 @@ TEST_F(LegacyAnimation, RendererVisibilityEventsDecideWhetherTheComponentIsUpdat
     auto* renderer = static_cast<Renderer*>(AddComponentUnchecked(m_Child, 23));
     ASSERT_NE(renderer, nullptr);
     AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4.0f, kWrapModeLoop)});
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     m_Animation->SetCullingType(Animation::kCullBasedOnRenderers);
     ASSERT_EQ(m_Animation->GetCullingRenderers().size(), 1u);
     EXPECT_FALSE(m_Animation->IsInManagerList()) << "its renderer has not been seen";
@@ -337,7 +337,7 @@ TEST_F(LegacyAnimation, TheMainThreadCleanupLeavesTheClipsAndTheManager)
 {
     AnimationClip* clip = PositionClip("A", Vector3f(0, 0, 0), Vector3f(4, 0, 0), 4.0f, kWrapModeLoop);
     AddClips({clip});
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     Step(0.5);
     ASSERT_FALSE(clip->GetUsers().IsEmpty());
     ASSERT_TRUE(m_Animation->IsInManagerList());
@@ -353,7 +353,7 @@ TEST_F(LegacyAnimation, TheManagerRunsFixedListsOnlyInsideFixedSteps)
 {
     AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(10, 0, 0), 10.0f, kWrapModeLoop)});
     m_Animation->SetAnimatePhysics(true);
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     AnimationManager* manager = GetAnimationManager();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->fixedList.Front(), m_Animation);
@@ -377,7 +377,7 @@ TEST_F(LegacyAnimation, ACurveOnAMissingPathIsDroppedAndADestroyedTargetRebinds)
     lost.curve = LinearVectorCurve(Vector3f(0, 0, 0), Vector3f(1, 1, 1), 1.0f);
     clip->GetScaleCurves().push_back(lost);
     AddClips({clip});
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     Step(0.0);
     ASSERT_EQ(m_Animation->GetBoundCurves().size(), 1u) << "the missing path was compacted away";
     EXPECT_EQ(m_Animation->GetAnimatedTransforms().size(), 1u);
@@ -401,7 +401,7 @@ TEST_F(LegacyAnimation, GameObjectActivityIsAnimated)
     clip->GetFloatCurves().push_back(curve);
     clip->InvalidateRange();
     AddClips({clip});
-    m_Animation->Play(*m_Animation->GetState("Blink"), 0);
+    m_Animation->Play(*m_Animation->GetState("Blink"), Animation::kPlaySameLayer);
     Step(0.0);
     EXPECT_TRUE(m_Child->IsActive());
     Step(0.75);
@@ -467,7 +467,7 @@ TEST_F(LegacyAnimation, TransformAttributesBindWhereTheCurveShapeFits)
     clip->GetFloatCurves().push_back(curve);
     clip->InvalidateRange();
     AddClips({clip});
-    m_Animation->Play(*m_Animation->GetState("Odd"), 0);
+    m_Animation->Play(*m_Animation->GetState("Odd"), Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.5);
     EXPECT_TRUE(m_Animation->GetBoundCurves().empty());
@@ -485,7 +485,7 @@ TEST(LegacyCurveHash, IsTheElfHashOfPathAndAttributeWithFourMixedIn)
 TEST_F(LegacyAnimation, TheNetworkProviderWritesNoMoreRecordsThanStates)
 {
     AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 4.0f, kWrapModeLoop)});
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     Step(0.0);
     Step(1.25);
     IAnimationStateNetworkProvider* provider = GetIAnimationStateNetworkProvider();
@@ -516,7 +516,7 @@ TEST_F(LegacyAnimation, TheNetworkProviderWritesNoMoreRecordsThanStates)
 TEST_F(LegacyAnimation, ANetworkViewCarriesTheStatesRecords)
 {
     AddClips({PositionClip("A", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 4.0f, kWrapModeLoop)});
-    m_Animation->Play(*m_Animation->GetState("A"), 0);
+    m_Animation->Play(*m_Animation->GetState("A"), Animation::kPlaySameLayer);
     Step(0.0);
     Step(1.25);
     auto* view = static_cast<NetworkView*>(AddComponentByName(m_Animation->GetGameObjectPtr(), "NetworkView", nullptr));

@@ -10,7 +10,7 @@
 #include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 #include "Tests/Runtime/Cameras/ScreenSampleShaders.h"

@@ -194,3 +194,35 @@ TEST(GBufferFormats, WideFormatWhenTheDeviceRendersIt)
     EXPECT_TRUE(GBufferTargetIsLinear(2));
     EXPECT_EQ(DeferredReflectionsFormat(false, caps), kRTFormatARGB2101010);
 }
+
+// A probe box inside the view is drawn over the surface its pre-pass marked; one crossing a plane
+// tests the non-background mark only; one holding both planes covers the view.
+TEST(DeferredProbeVolumePlan, StencilRuleByPlaneCrossing)
+{
+    struct Case
+    {
+        bool nearPlane, farPlane;
+        bool asQuad, prePass, backFaces;
+        uint8_t readMask, writeMask, reference;
+        bool zero;
+    } const cases[] = {
+        {false, false, false, true, false, 0x90, 0x10, 0x90, true},
+        {true, false, false, false, true, 0x80, 0xFF, 0x80, false},
+        {false, true, false, false, false, 0x80, 0xFF, 0x80, false},
+        {true, true, true, false, false, 0, 0xFF, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        const DeferredProbeVolumePlan plan = PlanDeferredProbeVolume(VolumePlaneCrossing{c.nearPlane, c.farPlane});
+        SCOPED_TRACE(testing::Message() << "near " << c.nearPlane << " far " << c.farPlane);
+        EXPECT_EQ(plan.asQuad, c.asQuad);
+        EXPECT_EQ(plan.stencilPrePass, c.prePass);
+        EXPECT_EQ(plan.backFacesDepthGreater, c.backFaces);
+        if (c.asQuad)
+            continue;
+        EXPECT_EQ(plan.pass.readMask, c.readMask);
+        EXPECT_EQ(plan.pass.writeMask, c.writeMask);
+        EXPECT_EQ(plan.pass.reference, c.reference);
+        EXPECT_EQ(plan.pass.zeroOnAllOutcomes, c.zero);
+    }
+}

@@ -5,16 +5,24 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 
+#include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/DeferredLightMeshes.h"
+#include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
+#include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/LogCapture.h"
@@ -496,3 +504,298 @@ TEST_F(LegacyDeferredGLES, ObjectWithoutABasePassDrawsForward)
     EXPECT_EQ(At(frame, kSize / 2, kSize / 2)[0], 0);
 }
 
+
+namespace
+{
+// A mirror: forward it shows the reflection of the view ray in its first probe; deferred it writes a
+// black albedo, a white specular colour, its normal and, as its own light, the reflection of the probe
+// it was given (none once the deferred reflections add the probes).
+const char* const kMirrorShader =
+    "{\"name\": \"Test/Mirror\", \"subShaders\": [{\"passes\": ["
+    "{\"name\": \"FORWARD\", \"tags\": {\"LightMode\": \"ForwardBase\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
+    "\"program\": \"mirror.glsl\"},"
+    "{\"name\": \"DEFERRED\", \"tags\": {\"LightMode\": \"Deferred\"}, \"state\": {\"zTest\": 4, \"zWrite\": 1, \"culling\": 2}, "
+    "\"keywords\": [\"\", \"TAVIX_HDR_ON\"], \"program\": \"mirrorDeferred.glsl\"}]}]}";
+// The vertex stage and what both fragment stages read: the view ray reflected into the first probe.
+const char* const kMirrorCommon = R"(
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in mediump vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+uniform highp mat4 tavix_ObjectToWorld;
+out highp vec3 worldPosition;
+out mediump vec3 worldNormal;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * in_POSITION0;
+    worldPosition = (tavix_ObjectToWorld * in_POSITION0).xyz;
+    worldNormal = normalize(mat3(tavix_ObjectToWorld) * in_NORMAL0);
+}
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp vec4 _WorldSpaceCameraPos;
+uniform mediump samplerCube tavix_SpecCube0;
+uniform mediump vec4 tavix_SpecCube0_HDR;
+in highp vec3 worldPosition;
+in mediump vec3 worldNormal;
+mediump vec3 Reflection()
+{
+    highp vec3 view = normalize(worldPosition - _WorldSpaceCameraPos.xyz);
+    return tavix_SpecCube0_HDR.x * texture(tavix_SpecCube0, reflect(view, normalize(worldNormal))).rgb;
+}
+#endif
+)";
+const char* const kMirrorForward = R"(
+#ifdef FRAGMENT
+out lowp vec4 fragmentColor;
+void main()
+{
+    fragmentColor = vec4(Reflection(), 1.0);
+}
+#endif
+)";
+const char* const kMirrorDeferred = R"(
+#ifdef FRAGMENT
+layout(location = 0) out lowp vec4 gbuffer0;
+layout(location = 1) out lowp vec4 gbuffer1;
+layout(location = 2) out mediump vec4 gbuffer2;
+layout(location = 3) out mediump vec4 gbuffer3;
+void main()
+{
+    gbuffer0 = vec4(0.0, 0.0, 0.0, 1.0);
+    gbuffer1 = vec4(1.0);
+    gbuffer2 = vec4(normalize(worldNormal) * 0.5 + 0.5, 1.0);
+#ifdef TAVIX_HDR_ON
+    gbuffer3 = vec4(Reflection(), 1.0);
+#else
+    gbuffer3 = vec4(exp2(-Reflection()), 1.0);
+#endif
+}
+#endif
+)";
+
+std::string ReadBuiltinResourceFile(const std::string& name)
+{
+    std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Cube faces in the order +x, -x, +y, -y, +z, -z.
+const ColorRGBAf kProbeFaces[6] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.8f, 0.1f, 1}, {0.1f, 0.2f, 0.9f, 1},
+                                   {0.8f, 0.8f, 0.1f, 1}, {0.8f, 0.1f, 0.8f, 1}, {0.1f, 0.7f, 0.7f, 1}};
+const ColorRGBAf kSkyColor(0.5f, 0.45f, 0.3f, 1);
+
+class DeferredReflectionsGLES : public DeferredShadingGLES
+{
+protected:
+    void SetUp() override
+    {
+        DeferredShadingGLES::SetUp();
+        ScriptMapper* mapper = GetScriptMapper();
+        Shader* reflections = Keep(LoadTestShader(
+            ReadContentFile("Internal-DeferredReflections.shader"),
+            ContentPrograms({"Internal-DeferredReflections.glsl", "Internal-DeferredReflectionsComposite.glsl"})));
+        ASSERT_TRUE(reflections != nullptr && Shader::IsSupported(reflections));
+        mapper->AddShader(reflections->GetInstanceID(), reflections->GetName());
+        // The probe boxes' stencil pre-pass writes no colour only with the engine's own stencil shader.
+        Shader* stencil = Keep(LoadTestShader(ReadBuiltinResourceFile("Internal-StencilWrite.shader"),
+                                              {{"Internal-StencilWrite.glsl", ReadBuiltinResourceFile("Internal-StencilWrite.glsl")}}));
+        ASSERT_TRUE(stencil != nullptr && Shader::IsSupported(stencil));
+        mapper->AddShader(stencil->GetInstanceID(), stencil->GetName());
+        Material::ForgetCachedMaterials();
+        const std::string common = std::string("#version 300 es\n") + kMirrorCommon;
+        Shader* mirror = Keep(LoadTestShader(kMirrorShader, {{"mirror.glsl", common + kMirrorForward},
+                                                             {"mirrorDeferred.glsl", common + kMirrorDeferred}}));
+        ASSERT_TRUE(mirror != nullptr && Shader::IsSupported(mirror));
+        m_Mirror = Keep(Material::CreateMaterial(mirror, 0));
+        m_MadeManager = GetReflectionProbes() == nullptr;
+        if (m_MadeManager)
+            CreateReflectionProbes();
+        CreateBuiltinTextures();
+        GetBuiltinBlackCube()->UploadToGfxDevice();
+    }
+    void TearDown() override
+    {
+        RemoveProbes();
+        if (m_MadeManager)
+            DestroyReflectionProbes();
+        Material::ForgetCachedMaterials();
+        DeferredShadingGLES::TearDown();
+    }
+
+    void RemoveProbes()
+    {
+        if (ReflectionProbes* manager = GetReflectionProbes())
+        {
+            for (const auto& probe : m_Probes)
+                manager->RemoveProbe(probe.get());
+            manager->SetDefaultReflection(0, 1.0f);
+            manager->Update();
+        }
+        m_Probes.clear();
+    }
+
+    RenderTexture* FacedCube(const ColorRGBAf faces[6])
+    {
+        RenderTexture* cube = Keep(NewObject<RenderTexture>());
+        cube->SetWidth(8);
+        cube->SetHeight(8);
+        cube->SetDimension(kTexDimCube);
+        EXPECT_TRUE(cube->Create());
+        for (int face = 0; face < 6; ++face)
+        {
+            RenderTexture::SetActive(cube, 0, face, 0, 0);
+            Device().Clear(kGfxClearColor, faces[face], 1.0f, 0);
+        }
+        RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
+        return cube;
+    }
+
+    // The sky's reflection in one colour, a box probe of the faced cube around the point.
+    void AddSkyAndProbe(const Vector3f& center, float size)
+    {
+        const ColorRGBAf sky[6] = {kSkyColor, kSkyColor, kSkyColor, kSkyColor, kSkyColor, kSkyColor};
+        ReflectionProbes& manager = *GetReflectionProbes();
+        manager.SetDefaultReflection(FacedCube(sky)->GetInstanceID(), 1.0f);
+        auto probe = std::make_unique<ReflectionProbe>();
+        probe->mode = ReflectionProbe::kModeCustom;
+        probe->position = center;
+        probe->boxSize = Vector3f(size, size, size);
+        probe->customTexture = FacedCube(kProbeFaces);
+        manager.AddProbe(probe.get());
+        m_Probes.push_back(std::move(probe));
+        manager.Update();
+    }
+
+    // The largest channel difference over the pixels whose forward neighbours agree (a face boundary
+    // of the probe's cube falls on a different pixel once the normal went through the G-buffer).
+    static int WorstInsideFaces(const std::vector<Pixel>& forward, const std::vector<Pixel>& deferred, int& compared)
+    {
+        int worst = 0;
+        compared = 0;
+        for (int y = 1; y < kSize - 1; ++y)
+        {
+            for (int x = 1; x < kSize - 1; ++x)
+            {
+                bool flat = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        flat = flat && MaxChannelDifference(At(forward, x, y), At(forward, x + dx, y + dy)) <= kPathTolerance;
+                if (!flat)
+                    continue;
+                ++compared;
+                worst = std::max(worst, MaxChannelDifference(At(forward, x, y), At(deferred, x, y)));
+            }
+        }
+        return worst;
+    }
+
+    Material* m_Mirror = nullptr;
+    std::vector<std::unique_ptr<ReflectionProbe>> m_Probes;
+    bool m_MadeManager = false;
+};
+
+bool NearColor(const Pixel& pixel, const ColorRGBAf& color, int tolerance)
+{
+    return std::abs(int(pixel[0]) - int(color.r * 255.0f + 0.5f)) <= tolerance &&
+           std::abs(int(pixel[1]) - int(color.g * 255.0f + 0.5f)) <= tolerance &&
+           std::abs(int(pixel[2]) - int(color.b * 255.0f + 0.5f)) <= tolerance;
+}
+} // namespace
+
+// A mirror sphere inside a probe's box reflects the probe's faces, one outside every box the sky,
+// deferred as forward shows them, for an LDR and an HDR camera, with the box before the camera (its
+// stencil pre-pass) and around it (its back faces); the diffuse cube beside them keeps its light.
+// With the reflections switched off in the graphics settings the G-buffer's objects get their probes
+// themselves; with them on, only once.
+TEST_F(DeferredReflectionsGLES, MirrorsShowTheirProbeAndTheSkyAsForwardDoes)
+{
+    const Vector3f inside(-0.9f, 0.0f, 4.0f), outside(1.6f, 0.0f, 4.0f);
+    AddShape("Sphere", inside, 1.2f, m_Mirror);
+    AddShape("Sphere", outside, 1.0f, m_Mirror);
+    AddShape("Cube", Vector3f(0.2f, -1.2f, 5.0f), 0.8f, LitMaterial(ColorRGBAf(1.0f, 0.6f, 0.3f, 1.0f)));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), EulerToQuaternion(Vector3f(30.0f * kDegrees, 20.0f * kDegrees, 0.0f)), kWhite);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathForward);
+    struct Case
+    {
+        const char* name;
+        Vector3f center;
+        float size;
+    } const cases[] = {{"box before the camera", inside, 2.0f}, {"box around the camera", Vector3f(-1.5f, 0.0f, 2.5f), 5.0f}};
+    GraphicsSettings* settings = GetGraphicsSettings();
+    const bool madeSettings = settings == nullptr;
+    if (madeSettings)
+    {
+        settings = NewObject<GraphicsSettings>();
+        settings->ApplyCreationDefaults();
+        SetManagerBySlot(kGraphicsSettingsSlot, settings);
+    }
+    BuiltinShaderSettings& entry = settings->GetBuiltinShaderSettings(GraphicsSettings::kDeferredReflections);
+    const BuiltinShaderSettings saved = entry;
+    for (const Case& c : cases)
+    {
+        AddSkyAndProbe(c.center, c.size);
+        const std::pair<int, bool> modesAndHdr[] = {{1, false}, {1, true}, {0, false}, {0, true}};
+        for (const auto& [mode, hdr] : modesAndHdr)
+        {
+            entry.m_Mode = mode;
+            ForgetLightEffectMaterials();
+            camera->SetHDR(hdr);
+            std::vector<Pixel> forward, deferred;
+            RenderBothPaths(*camera, forward, deferred);
+            int compared = 0;
+            const int worst = WorstInsideFaces(forward, deferred, compared);
+            SCOPED_TRACE(testing::Message() << c.name << (hdr ? ", HDR" : ", LDR") << (mode != 0 ? "" : ", reflections off"));
+            EXPECT_GT(compared, kSize * kSize / 2);
+            EXPECT_LE(worst, kPathTolerance);
+            // The view ray at the inside sphere's centre comes straight back: the probe's -z face.
+            const Vector3f centre = camera->WorldToScreenPoint(inside);
+            EXPECT_TRUE(NearColor(At(deferred, int(centre.x), int(centre.y)), kProbeFaces[5], kPathTolerance));
+            const Vector3f sky = camera->WorldToScreenPoint(outside);
+            EXPECT_TRUE(NearColor(At(deferred, int(sky.x), int(sky.y)), kSkyColor, kPathTolerance));
+            EXPECT_EQ(At(deferred, 1, 1)[2], 64) << "the background stays the clear colour";
+        }
+        RemoveProbes();
+    }
+    entry = saved;
+    ForgetLightEffectMaterials();
+    if (madeSettings)
+    {
+        SetManagerBySlot(kGraphicsSettingsSlot, nullptr);
+        DestroyAndFreeObject(settings);
+    }
+}
+
+// Camera events 21 and 22 run around the reflections with the reflections target active: what the
+// first writes the sky pass replaces, what the second writes reaches every mirror.
+TEST_F(DeferredReflectionsGLES, CommandBuffersRunAroundTheReflections)
+{
+    const Vector3f outside(1.3f, 0.0f, 4.0f);
+    AddShape("Sphere", outside, 1.0f, m_Mirror);
+    AddSkyAndProbe(Vector3f(-0.9f, 0.0f, 4.0f), 2.0f);
+    Camera* camera = AddPerspectiveCamera(Camera::kRenderPathDeferred);
+    const Vector3f sky = camera->WorldToScreenPoint(outside);
+    const ColorRGBAf marked(0.2f, 0.9f, 0.4f, 1.0f);
+    struct Case
+    {
+        int event;
+        ColorRGBAf mirror;
+    } const cases[] = {{kCameraEventBeforeReflections, kSkyColor}, {kCameraEventAfterReflections, marked}};
+    for (const Case& c : cases)
+    {
+        RenderingCommandBuffer* buffer =
+            TAVIX_NEW(RenderingCommandBuffer, MemoryLabel::Renderer, MemoryLabel::Renderer, "Reflection Events");
+        CommandBufferRecorder(*buffer).ClearRenderTarget(kGfxClearColor, marked, 1.0f, 0);
+        camera->GetCommandBuffers().Add(c.event, buffer);
+        const std::vector<Pixel> frame = RenderFrame(*camera);
+        camera->GetCommandBuffers().Remove(c.event, buffer);
+        buffer->Release();
+        const Pixel& mirror = At(frame, int(sky.x), int(sky.y));
+        EXPECT_TRUE(NearColor(mirror, c.mirror, kPathTolerance))
+            << "event " << c.event << ": " << int(mirror[0]) << " " << int(mirror[1]) << " " << int(mirror[2]);
+        EXPECT_EQ(At(frame, 1, 1)[2], 64) << "the background stays the clear colour";
+    }
+}

@@ -5,7 +5,7 @@
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/GI/ProbeProxyVolume.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Tools/ContentBuilder/ContentProbeBaker.h"

@@ -18,8 +18,8 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SharedLightData.h"
-#include "Runtime/Meshes/MeshFilter.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshFilter.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -42,7 +42,8 @@ inline std::map<std::string, std::string> ContentPrograms(std::initializer_list<
     std::map<std::string, std::string> programs;
     for (const std::string& name : names)
         programs[name] = ReadContentFile(name);
-    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl", "EffectVertex.glsl"})
+    for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl", "EffectVertex.glsl",
+                                 "PositionVertex.glsl"})
         programs[included] = ReadContentFile(included);
     return programs;
 }
@@ -63,7 +64,7 @@ protected:
             CreateRendererScene();
             m_MadeScene = true;
         }
-        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl"})));
+        m_Lit = Keep(LoadTestShader(ReadContentFile("Lit.shader"), ContentPrograms({"Lit.glsl", "LitAdd.glsl", "LitDeferred.glsl", "LitPrePassBase.glsl", "LitPrePassFinal.glsl", "LitShadowCaster.glsl", "LitMeta.glsl"})));
         ASSERT_TRUE(m_Lit != nullptr && Shader::IsSupported(m_Lit));
     }
     void TearDown() override

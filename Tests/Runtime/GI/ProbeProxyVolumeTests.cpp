@@ -9,7 +9,7 @@
 #include "Runtime/GI/ProbeProxyVolume.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Meshes/LightmapSettings.h"
+#include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/RendererVisibility.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"

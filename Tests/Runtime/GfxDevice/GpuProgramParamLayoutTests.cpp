@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
@@ -75,6 +76,76 @@ TEST(GpuProgramParamLayout, SortsCountsSizesAndWritesValuesWithZeroFill)
     EXPECT_EQ(w[33], 1u) << "one texture binding";
     EXPECT_EQ(w.back(), 0xFFFFFFFFu);
     EXPECT_TRUE(usedDefault) << "the unset texture took its default";
+}
+
+TEST(GpuProgramParamLayout, RecordingLeavesAPatchWhereEachValueThatFollowsLaterCallsLanded)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    int timeIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("_Time", &timeIndex));
+    device.SetBuiltinVector(timeIndex, Vector4f(7, 8, 9, 10));
+
+    GpuProgramParamLayout layout;
+    layout.AddVectorParam("_PatchLocal", 0, 0, kShaderParamFloat, 1, -1, nullptr);
+    layout.AddVectorParam("_PatchGlobal", 1, 2, kShaderParamFloat, 4, -1, nullptr);
+    layout.AddVectorParam("_Time", 2, 0, kShaderParamFloat, 4, -1, nullptr);
+    layout.AddMatrixParam("_PatchMissing", 3, 0, kShaderParamFloat, 4, 4, -1, nullptr);
+    layout.AddTextureParam("_PatchTex", 4, 3, 2, nullptr);
+    layout.AddTextureParam("_PatchUnset", 5, 0, 2, nullptr);
+    layout.AddBufferParam("_PatchBuf", 6, nullptr, 0, 0);
+    layout.ComputeValueBufferSize();
+
+    ShaderPropertySheet local(MemoryLabel::Shader), global(MemoryLabel::Shader);
+    local.SetFloat(ShaderPropertyID("_PatchLocal"), 0, 1.5f);
+    global.SetVector(ShaderPropertyID("_PatchOther"), Vector4f(0, 0, 0, 0), 0);
+    global.SetVector(ShaderPropertyID("_PatchGlobal"), Vector4f(1, 2, 3, 4), 0);
+    global.SetTextureID(ShaderPropertyID("_PatchTex"), 77, 2, 0);
+    global.SetBuffer(ShaderPropertyID("_PatchBuf"), 55, 0);
+
+    dynamic_array<uint8_t> stream;
+    stream.resize_initialized(12, 0xAB); // a block that does not start the stream
+    DisplayListPatches patches;
+    layout.WriteValues(local, global, stream, nullptr, &patches);
+    SetGfxDevice(nullptr);
+
+    EXPECT_TRUE(patches.lists[kPatchFloat].empty()) << "material values are kept as recorded";
+    ASSERT_EQ(patches.lists[kPatchVector].size(), 2u);
+    const DisplayListPatch& fromGlobal = patches.lists[kPatchVector][0];
+    const int32_t vectorIndex = global.FindPropertyIndex(ShaderPropertyID("_PatchGlobal"), kShaderPropVector);
+    EXPECT_EQ(fromGlobal.source, vectorIndex - global.GetKindBegin(kShaderPropVector));
+    EXPECT_EQ(fromGlobal.name, ShaderPropertyID("_PatchGlobal").index);
+    EXPECT_EQ(fromGlobal.arraySize, 2u);
+    Vector4f value;
+    std::memcpy(&value, stream.data() + fromGlobal.offset, sizeof(value));
+    EXPECT_EQ(value, Vector4f(1, 2, 3, 4)) << "the offset is where the value sits in the stream";
+    const DisplayListPatch& builtin = patches.lists[kPatchVector][1];
+    EXPECT_EQ(builtin.source, timeIndex);
+    EXPECT_TRUE(FastPropertyName::IsBuiltinVectorId(builtin.name));
+    std::memcpy(&value, stream.data() + builtin.offset, sizeof(value));
+    EXPECT_EQ(value, Vector4f(7, 8, 9, 10));
+    EXPECT_EQ(patches.totals[kPatchVector], 3u) << "totals count elements";
+
+    ASSERT_EQ(patches.lists[kPatchMatrix].size(), 1u);
+    EXPECT_EQ(patches.lists[kPatchMatrix][0].source, -1) << "a default is looked up by name at each call";
+
+    ASSERT_EQ(patches.lists[kPatchTexture].size(), 1u);
+    const DisplayListPatch& texture = patches.lists[kPatchTexture][0];
+    EXPECT_EQ(texture.source, global.FindTexture(ShaderPropertyID("_PatchTex")));
+    EXPECT_EQ(texture.bindingIndex, 4);
+    EXPECT_EQ(texture.samplerIndex, 3u);
+    uint32_t binding[3];
+    std::memcpy(binding, stream.data() + texture.offset, sizeof(binding));
+    EXPECT_EQ(binding[0], 4u);
+    EXPECT_EQ(binding[2], 77u);
+    EXPECT_EQ(patches.unpatchableTextures, 1) << "the defaulted texture";
+
+    ASSERT_EQ(patches.lists[kPatchBuffer].size(), 1u);
+    const DisplayListPatch& buffer = patches.lists[kPatchBuffer][0];
+    EXPECT_EQ(buffer.source, global.FindBuffer(ShaderPropertyID("_PatchBuf")));
+    int32_t bufferValue = 0;
+    std::memcpy(&bufferValue, stream.data() + buffer.offset, 4);
+    EXPECT_EQ(bufferValue, 55);
 }
 
 TEST(GpuProgramParamLayout, BuiltinMatrixNamesFillSlotsAndNameListsSkipBuiltins)

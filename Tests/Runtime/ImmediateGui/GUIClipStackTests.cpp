@@ -4,7 +4,7 @@
 
 #include "Runtime/ImmediateGui/GUIClipStack.h"
 #include "Runtime/ImmediateGui/GUIState.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 namespace

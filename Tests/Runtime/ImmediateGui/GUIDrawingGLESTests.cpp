@@ -11,7 +11,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"

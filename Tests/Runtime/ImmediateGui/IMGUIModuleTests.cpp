@@ -7,8 +7,8 @@
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/GUIStyleDrawing.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
-#include "Runtime/Player/Input/InputEvent.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEvent.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 namespace

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "Runtime/Meshes/LightmapSettings.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/LightmapSettings.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"

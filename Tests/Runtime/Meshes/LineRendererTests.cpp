@@ -7,7 +7,7 @@
 
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Tests/Common/LogCapture.h"
 

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/LineRenderer.h"
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/RectTransform.h"
 
@@ -288,4 +291,50 @@ TEST(RendererAnimationBindings, RectTransformLocalZ)
     EXPECT_TRUE(binding->SerializedPathToAttribute(rect, "m_LocalPosition.x").empty());
     DestroyAndFreeObject(rect);
     DestroyAndFreeObject(plain);
+}
+
+namespace
+{
+// Records the emission updates the binding sends to the GI runtime.
+class RecordingRealtimeGI : public IRealtimeGI
+{
+public:
+    bool UpdateRendererEmissive(Renderer* renderer, const ColorRGBAf* color) override
+    {
+        calls.push_back({renderer, *color});
+        return true;
+    }
+    bool QueueRendererAlbedoUpdate(int) override { return false; }
+    void LoadSceneGI(int) override {}
+    void LoadGIData(const core::string&) override {}
+    void QueueAllAlbedoUpdates() override {}
+
+    std::vector<std::pair<Renderer*, ColorRGBAf>> calls;
+};
+} // namespace
+
+TEST(RendererAnimationBindings, TheEmissionColoursBlueComponentTellsTheGIRuntime)
+{
+    IRealtimeGI* former = GetIRealtimeGI();
+    RecordingRealtimeGI gi;
+    SetIRealtimeGI(&gi);
+    MeshRenderer* renderer = NewObject<MeshRenderer>();
+    IAnimationBinding* binding = GetAnimationBinding(22);
+    const Bound red = Bind(22, "material._EmissionColor.r", false, renderer);
+    const Bound blue = Bind(22, "material._EmissionColor.b", false, renderer);
+    const Bound otherBlue = Bind(22, "material._Color.b", false, renderer);
+    renderer->SetDynamicLightmapIndex(0xFFFE);
+    binding->SetFloatValue(blue.property, 0.5f);
+    EXPECT_TRUE(gi.calls.empty()) << "no realtime lightmap";
+    renderer->SetDynamicLightmapIndex(3);
+    binding->SetFloatValue(red.property, 0.25f);
+    binding->SetFloatValue(otherBlue.property, 1.0f);
+    EXPECT_TRUE(gi.calls.empty()) << "red, or another colour's blue, only updates the sheet";
+    binding->SetFloatValue(blue.property, 0.75f);
+    ASSERT_EQ(gi.calls.size(), 1u);
+    EXPECT_EQ(gi.calls[0].first, renderer);
+    EXPECT_FLOAT_EQ(gi.calls[0].second.r, 0.25f) << "the whole animated colour";
+    EXPECT_FLOAT_EQ(gi.calls[0].second.b, 0.75f);
+    SetIRealtimeGI(former);
+    DestroyAndFreeObject(renderer);
 }

@@ -8,9 +8,9 @@
 
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/LineRenderer.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ManagerSlots.h"

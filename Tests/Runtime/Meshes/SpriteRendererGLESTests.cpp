@@ -12,7 +12,7 @@
 #include "Runtime/Cameras/SceneCullingParameters.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Meshes/SpriteRenderer.h"
+#include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Player/ObjectDestruction.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Objects/DelayedCallManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Meshes/LineParameters.h"
-#include "Runtime/Meshes/TrailRenderer.h"
+#include "Runtime/Renderers/TrailRenderer.h"
 #include "Runtime/Serialization/TransferBackends.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 

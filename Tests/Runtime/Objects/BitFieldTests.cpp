@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Objects/BitField.h"
+#include "Runtime/Foundation/Utilities/BitField.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 
 TEST(BitField, StoredAsOneUnsignedIntInEveryStreamBackend)

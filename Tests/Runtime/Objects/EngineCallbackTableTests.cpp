@@ -41,8 +41,8 @@ TEST(EngineCallbackTable, EachPositionIsAListOfItsOwn)
 // class (rectangle updates, the build before rendering, the overlays, the emission to cameras), the legacy animation manager,
 // the renderer class (the frame's renderer-scene update), the skinned renderer class (the frame's
 // skinning pass), the particle system class (the particle update and its finishing pass), the asset
-// bundle streams (their start-up registrar, linked in with the web requests) and the network manager
-// class (its packet pump) hold slots.
+// bundle streams (their start-up registrar, linked in with the web requests), the network manager
+// class (its packet pump) and the GI module (the realtime GI update, made by its init callback) hold slots.
 TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
 {
     constexpr int kClassSlots[] = {38, 39, 42, 43, kLoopCanvasUpdate, kLoopCanvasUpdateAgain, kHookCanvasWorldPass,
@@ -54,7 +54,7 @@ TEST(EngineCallbackTable, StaticStartLeavesThePlayerLoopHookTableEmpty)
                                      kLoopDirectorPhase1, kLoopDirectorPhase2, kLoopDirectorPhase3,
                                      kLoopDirectorPhase4, kLoopDirectorPhase5, kLoopDirectorPhase6,
                                      kLoopParticleUpdate, kLoopParticleLateUpdate, kLoopAssetBundleStreams,
-                                     kLoopNetworkUpdate};
+                                     kLoopNetworkUpdate, kLoopGlobalIllumination};
     const PlayerLoopCallbacks& table = GetPlayerLoopCallbacks();
     for (int slot = 0; slot < PlayerLoopCallbacks::kEntryCount; ++slot)
     {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
-#include "Runtime/Objects/CommonStrings.h"
+#include "Runtime/Serialization/CommonStrings.h"
 #include "Runtime/Objects/InternedName.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"

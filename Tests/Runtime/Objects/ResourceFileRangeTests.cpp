@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/FileSystem/Files/PathResolution.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/ResourceFileRange.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"

@@ -11,7 +11,7 @@
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Cameras/Light.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <limits>
 
-#include "Runtime/Meshes/MeshRenderer.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Tests/Common/JsonRoundTrip.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 

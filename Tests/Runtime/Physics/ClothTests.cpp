@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Physics/ClothModule.h"
 #include "Runtime/Physics/Kit/KitCloth.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/MeshCollider.h"

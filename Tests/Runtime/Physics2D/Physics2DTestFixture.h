@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
@@ -20,7 +21,6 @@
 class Physics2DSceneTest : public testing::Test
 {
 protected:
-    static constexpr int kPhysicsBody2DClassID = 50;
 
     void SetUp() override
     {
@@ -61,7 +61,7 @@ protected:
     }
     PhysicsBody2D* AddBody(GameObject* gameObject)
     {
-        return static_cast<PhysicsBody2D*>(AddComponent(gameObject, kPhysicsBody2DClassID, nullptr, nullptr));
+        return static_cast<PhysicsBody2D*>(AddComponent(gameObject, ClassID::kPhysicsBody2D, nullptr, nullptr));
     }
     // A static ground collider: a wide box whose top is at y = 0.
     TestBoxCollider2D* AddGround(const char* name = "Ground")

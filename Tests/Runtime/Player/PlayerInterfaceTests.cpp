@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 TEST(PlayerStartOrientation, TheAllowedAndDefaultOrientationsComeFromThePlayerSettings)

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/BatchDeletion.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 
 namespace

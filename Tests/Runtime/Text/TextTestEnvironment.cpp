@@ -1,6 +1,6 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRecord.h"

@@ -12,9 +12,9 @@
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Objects/AsyncReadManager.h"
+#include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Textures/GISettings.h"
+#include "Runtime/GI/GISettings.h"
 
 TEST(GISettingsTests, DefaultsAndResetRestoreThem)
 {

@@ -15,6 +15,7 @@
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/OneObjectPersistence.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 
 namespace
@@ -364,19 +365,11 @@ TEST(SharedTextureData, AllocationFillAndViews)
 namespace
 {
 // A persistence layer whose only file holds one texture; reloading reads its stored settings back.
-class OneTextureFile : public PersistentManager
+class OneTextureFile final : public OneObjectPersistence
 {
 public:
-    explicit OneTextureFile(int instanceID) : m_InstanceID(instanceID) { SetPersistentManager(this); }
-    ~OneTextureFile() { SetPersistentManager(nullptr); }
+    explicit OneTextureFile(int instanceID) : OneObjectPersistence(instanceID) {}
 
-    void MakeObjectUnpersistent(int, int) override {}
-    Object* FindOrLoadObject(int) override { return nullptr; }
-    Object* FindOrLoadObjectThreadSafe(int) override { return nullptr; }
-    Object* FindLoadedNotIntegrated(int) override { return nullptr; }
-    bool IsObjectAvailableInFile(int instanceID) override { return instanceID == m_InstanceID; }
-    void InstanceIDForFileAndPathID(const FileAndPathID&, int& instanceID) override { instanceID = 0; }
-    void FileAndPathIDForInstanceID(int, FileAndPathID& identifier) override { identifier = FileAndPathID(); }
     bool ReloadFromDisk(Object& object) override
     {
         ++reloads;
@@ -385,9 +378,6 @@ public:
     }
 
     int reloads = 0;
-
-private:
-    int m_InstanceID;
 };
 } // namespace
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertyLookup.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/BuiltinTextures.h"

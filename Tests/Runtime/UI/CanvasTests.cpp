@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ComponentClassIDs.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
@@ -399,13 +399,13 @@ TEST_F(CanvasTest, CheckConsistencyGivesTheCanvasARectTransform)
 {
     GameObject* gameObject = CreateGameObject("Plain", {});
     m_Roots.push_back(gameObject->GetInstanceID());
-    Canvas* canvas = static_cast<Canvas*>(AddComponentUnchecked(gameObject, ComponentClassID::kCanvas));
+    Canvas* canvas = static_cast<Canvas*>(AddComponentUnchecked(gameObject, ClassID::kCanvas));
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(canvas->GetRectTransform(), nullptr);
     canvas->CheckConsistency();
     ASSERT_NE(canvas->GetRectTransform(), nullptr);
     EXPECT_EQ(gameObject->GetComponentPtrAtIndex(0), canvas->GetRectTransform());
-    EXPECT_EQ(gameObject->CountDerivedComponents(ComponentClassID::kTransform), 1);
+    EXPECT_EQ(gameObject->CountDerivedComponents(ClassID::kTransform), 1);
     EXPECT_TRUE(canvas->IsDirty(Canvas::RebuildBatches));
 }
 

@@ -18,7 +18,7 @@
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Player/PlayerStartup.h"
+#include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Tests/Runtime/Vortan/BridgeTestClasses.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/ObjectDestruction.h"

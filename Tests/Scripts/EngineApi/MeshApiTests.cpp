@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/MeshFilter.h"
+#include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Vortan/InternalCalls/MeshBindings.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Tests/Common/LogCapture.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationState.h"
-#include "Runtime/Meshes/LineRenderer.h"
+#include "Runtime/Renderers/LineRenderer.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Scripts/Game/SceneColourSetup.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ObjectLifetime.h"

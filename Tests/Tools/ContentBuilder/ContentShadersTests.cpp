@@ -93,10 +93,12 @@ TEST(ContentShaders, BuilderWritesBothShadersAndTheyLoadWithTheirPrograms)
     EXPECT_STREQ(cubeBlur->GetName(), "Hidden/CubeBlur");
     EXPECT_STREQ(halo->GetName(), "Hidden/Internal-Halo");
 
-    // The lit shader's base, additional, shadow-caster, G-buffer and legacy deferred passes, with their keyword variants.
+    // The lit shader's base, additional, shadow-caster, G-buffer, legacy deferred and meta passes, with their keyword variants.
     EXPECT_STREQ(lit->GetName(), "Tavix/Lit/Color");
     const auto& litPasses = lit->GetParsedForm()->m_SubShaders.at(0).m_Passes;
-    ASSERT_EQ(litPasses.size(), 6u);
+    ASSERT_EQ(litPasses.size(), 7u);
+    EXPECT_EQ(litPasses[6].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Meta"))
+        << "the GI runtime's albedo pass comes last";
     EXPECT_EQ(litPasses[3].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("Deferred"));
     EXPECT_EQ(litPasses[3].m_Programs[kShaderStageFragment].m_SubPrograms.size(), 2u) << "with and without HDR";
     EXPECT_EQ(litPasses[0].m_State.m_Tags.tags.at(kShaderTagLightMode), ShaderTagRegistry::GetOrAddTag("ForwardBase"));
@@ -372,6 +374,53 @@ TEST(ContentShaders, KeywordCombinationsMultiplyTheSetsAndIncludesTakeTheirFileT
         EXPECT_FALSE(BuildShaderFromSource(bad, readFile, result, error)) << c.reason;
         EXPECT_NE(error.find(c.reason), core::string::npos) << error.c_str();
     }
+}
+
+// A pass state's value may be named: each name stores the number it stands for, a name of another
+// state's values is taken as a material property, and numbers are read as before.
+TEST(ContentShaders, PassStatesReadValueNamesAsTheirNumbers)
+{
+    const core::string program = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\n"
+                                 "void main(){ gl_Position = in_POSITION0; }\n#endif\n#ifdef FRAGMENT\nout lowp vec4 c;\n"
+                                 "void main(){ c = vec4(1.0); }\n#endif\n";
+    const ShaderSourceFileReader readFile = [&program](const core::string& name, core::string& text) {
+        text = program;
+        return name == "p.glsl";
+    };
+    const core::string description = R"({"name": "S", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "state": {
+        "zTest": "GEqual", "zWrite": "Off", "culling": "Front", "srcBlend": "SrcAlpha", "destBlend": "OneMinusSrcAlpha",
+        "blendOp": "RevSub", "stencilComp": "Always", "stencilPass": "Replace", "stencilZFail": "DecrWrap",
+        "alphaToMask": "On", "stencilFail": "Back", "colMask": 14}}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description, readFile, result, error)) << error.c_str();
+    const SerializedShaderState& state = result.parsedForm->m_SubShaders.at(0).m_Passes.at(0).m_State;
+    const struct
+    {
+        const char* what;
+        const SerializedShaderFloatValue& value;
+        float expected;
+    } cases[] = {
+        {"zTest", state.zTest, kFuncGEqual},
+        {"zWrite", state.zWrite, 0.0f},
+        {"culling", state.culling, kCullFront},
+        {"srcBlend", state.rtBlend[0].srcBlend, kBlendSrcAlpha},
+        {"destBlend", state.rtBlend[0].destBlend, kBlendOneMinusSrcAlpha},
+        {"blendOp", state.rtBlend[0].blendOp, kBlendOpRevSub},
+        {"stencilComp", state.stencilOp.comp, kFuncAlways},
+        {"stencilPass", state.stencilOp.pass, kStencilOpReplace},
+        {"stencilZFail", state.stencilOp.zFail, kStencilOpDecrWrap},
+        {"alphaToMask", state.alphaToMask, 1.0f},
+        {"colMask", state.rtBlend[0].colMask, 14.0f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.value.val, c.expected) << c.what;
+        EXPECT_FALSE(c.value.name.IsValid()) << c.what << " takes no property";
+    }
+    // "Back" names a cull mode, not a stencil operation: the stencil fail reads it as a property.
+    ASSERT_TRUE(state.stencilOp.fail.name.IsValid());
+    EXPECT_STREQ(state.stencilOp.fail.name.GetName(), "Back");
 }
 
 namespace

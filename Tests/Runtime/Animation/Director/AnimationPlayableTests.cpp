@@ -13,6 +13,7 @@
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Animation/gaitmor/HumanPoseAlgebra.h"
 #include "Runtime/Foundation/Hash/Crc32.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -24,8 +25,6 @@ using namespace gaitmor;
 
 namespace
 {
-constexpr uint16_t kScriptClassID = 114;
-constexpr uint16_t kTransformClassID = 4;
 constexpr uint32_t kPositionAttribute = 1;
 constexpr float kStep = 0.1f;
 constexpr float kDefault = 100.0f;
@@ -106,14 +105,14 @@ protected:
             GenericBinding binding;
             binding.path = ID(path);
             binding.attribute = kPositionAttribute;
-            binding.classID = kTransformClassID;
+            binding.classID = ClassID::kTransform;
             clip->GetBindingConstant().genericBindings.push_back(binding);
         }
         for (const std::string& name : recipe.floats)
         {
             GenericBinding binding;
             binding.attribute = ID(name);
-            binding.classID = kScriptClassID;
+            binding.classID = ClassID::kVortanBehaviour;
             clip->GetBindingConstant().genericBindings.push_back(binding);
         }
         for (float time : recipe.events)

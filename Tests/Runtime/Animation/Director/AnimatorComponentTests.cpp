@@ -2,7 +2,8 @@
 
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Animation/AnimationMixerPlayables.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
@@ -199,18 +200,16 @@ TEST_F(AnimatorComponent, BindingWithAndWithoutAvatarControllerAndHierarchy)
 
 namespace
 {
-constexpr int kMeshRendererClassID = 23;
-constexpr int kRendererClassID = 25;
 
 // The animator gives back the property blocks its material curves wrote when it leaves.
 TEST_F(AnimatorTest, MaterialCurvesRenderersAreCollectedAndTheirBlocksReleasedOnDeactivation)
 {
-    auto* renderer = static_cast<Renderer*>(AddComponent(m_Cube->GetGameObjectPtr(), kMeshRendererClassID, nullptr, nullptr));
+    auto* renderer = static_cast<Renderer*>(AddComponent(m_Cube->GetGameObjectPtr(), ClassID::kMeshRenderer, nullptr, nullptr));
     ASSERT_NE(renderer, nullptr);
     AnimationClip* glow = StillClip(0.0f);
     GenericBinding& binding = glow->GetBindingConstant().genericBindings[0];
     ASSERT_NE(GetAnimationBindingRegistry(), nullptr);
-    CreateGenericBinding(*GetAnimationBindingRegistry(), "Cube", kRendererClassID, 0, "material._Glow", false, binding);
+    CreateGenericBinding(*GetAnimationBindingRegistry(), "Cube", ClassID::kRenderer, 0, "material._Glow", false, binding);
     ASSERT_NE(binding.customType, 0) << "the renderers' material binding is registered";
     glow->GetMuscleClip()->m_Clip->m_DenseClip.m_CurveCount = 1; // one float curve, the first column
 

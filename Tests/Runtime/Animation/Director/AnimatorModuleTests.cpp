@@ -8,14 +8,14 @@
 #include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Meshes/Mesh.h"
-#include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/Director/AnimatorTestScene.h"
 #include "Tests/Runtime/Animation/PathAvatar.h"
 
 namespace
 {
-constexpr int kSkinnedMeshRendererClassID = 137;
 
 // The module runs for each test and is put back as the test found it.
 class AnimatorModule : public AnimatorTest
@@ -148,7 +148,7 @@ TEST_F(AnimatorModule, ASkinnedMeshOnAnAnimatorWithoutHierarchyTakesItsMatricesF
     hashes.push_back(TextHash("Hips"));
     hashes.push_back(TextHash("Hips/Spine"));
     mesh->SetBoneNameHashes(hashes);
-    auto* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(m_Scene.RootObject(), kSkinnedMeshRendererClassID, nullptr, nullptr));
+    auto* renderer = static_cast<SkinnedMeshRenderer*>(AddComponent(m_Scene.RootObject(), ClassID::kSkinnedMeshRenderer, nullptr, nullptr));
     ASSERT_NE(renderer, nullptr);
     EXPECT_TRUE(renderer->CanSkinFromAnimator(*mesh, 2));
     Matrix4x4f matrices[2];

@@ -5,7 +5,8 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Animation/Avatar.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Animation/gaitmor/StateMachineMessages.h"
@@ -113,8 +114,6 @@ using AnimatorPassTests::Log;
 
 namespace
 {
-constexpr int kScriptBehaviourClassID = 114;
-constexpr int kMeshRendererClassID = 23;
 constexpr float kCubeDistance = 3.0f;
 constexpr float kMotionSpeed = 2.0f; // the root motion's metres per second
 
@@ -226,8 +225,8 @@ TEST_F(AnimatorPass, DestroyingTheAnimatorItsControllerOrAvatarFromTheMoveEndsIt
         }
         if (doomed != kAvatar)
             DestroyAndFreeObject(avatar);
-        for (Tavix::Component* handler = FindComponentOfClass(*m_Scene.RootObject(), kScriptBehaviourClassID); handler != nullptr;
-             handler = FindComponentOfClass(*m_Scene.RootObject(), kScriptBehaviourClassID))
+        for (Tavix::Component* handler = FindComponentOfClass(*m_Scene.RootObject(), ClassID::kVortanBehaviour); handler != nullptr;
+             handler = FindComponentOfClass(*m_Scene.RootObject(), ClassID::kVortanBehaviour))
             DestroyObjectChecked(handler, false);
     }
 }
@@ -315,7 +314,7 @@ TEST_F(AnimatorPass, UnscaledUpdateModeAdvancesWhileTimeStandsStill)
 
 TEST_F(AnimatorPass, CullingModesFollowTheWatchedRenderer)
 {
-    auto* renderer = static_cast<Renderer*>(AddComponent(m_Cube->GetGameObjectPtr(), kMeshRendererClassID, nullptr, nullptr));
+    auto* renderer = static_cast<Renderer*>(AddComponent(m_Cube->GetGameObjectPtr(), ClassID::kMeshRenderer, nullptr, nullptr));
     ASSERT_NE(renderer, nullptr);
     ASSERT_FALSE(renderer->IsVisibleInScene());
 

@@ -11,6 +11,7 @@
 #include "Runtime/Animation/AnimatorControllerPlayable.h"
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
@@ -81,7 +82,7 @@ protected:
         GenericBinding binding;
         binding.path = TextHash(path);
         binding.attribute = kBoundCurvePosition;
-        binding.classID = kTransformClassID;
+        binding.classID = ClassID::kTransform;
         clip->GetBindingConstant().genericBindings.push_back(binding);
         return clip;
     }
@@ -157,7 +158,6 @@ protected:
     }
     float CubeX() { return m_Cube->GetLocalPosition().x; }
 
-    static constexpr int kTransformClassID = 4;
     AnimatedHierarchy m_Scene{"Root"};
     Transform* m_Cube = nullptr;
     std::vector<AnimatorController*> m_Controllers;

@@ -1,7 +1,7 @@
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/TypeRegistry.h"

@@ -5,6 +5,7 @@
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Animation/AnimationEventFiring.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -77,7 +78,6 @@ using Strings = std::vector<std::string>;
 
 namespace
 {
-constexpr int kVortanBehaviourClassID = 114;
 
 class AnimationEvents : public LegacyAnimationTest
 {
@@ -87,7 +87,7 @@ protected:
         LegacyAnimationTest::SetUp();
         Heard().clear();
         m_Listener = static_cast<VortanBehaviour*>(
-            AddComponentWithScriptClass(m_Root, kVortanBehaviourClassID, Listener::StaticClass(), nullptr));
+            AddComponentWithScriptClass(m_Root, ClassID::kVortanBehaviour, Listener::StaticClass(), nullptr));
         ASSERT_NE(m_Listener, nullptr);
     }
     static AnimationEvent Event(float time, const char* function)
@@ -184,7 +184,7 @@ TEST_F(AnimationEvents, ALoopFiresTheEventAtItsEndBeforeWrapping)
     clip->GetEvents()[0].intParameter = 0;
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Events");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     EXPECT_TRUE(Heard().empty()) << "a step of no time fires nothing";
     Step(0.5);
@@ -200,7 +200,7 @@ TEST_F(AnimationEvents, PingPongFiresForwardToTheEndThenBack)
     clip->GetEvents()[0].intParameter = 8;
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Events");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.9);
     Heard().clear();
@@ -215,7 +215,7 @@ TEST_F(AnimationEvents, ReversingTheSpeedReseedsSoNoEventIsSkippedOrRepeated)
     clip->GetEvents()[0].intParameter = 2;
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Events");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.7);
     EXPECT_EQ(Heard(), (Strings{"int 2", "step"}));
@@ -231,7 +231,7 @@ TEST_F(AnimationEvents, AHandlerTurningTheStateRoundPlaysOnFromItsEvent)
     clip->GetEvents()[0].intParameter = 3;
     AddClips({clip});
     AnimationState* state = m_Animation->GetState("Events");
-    m_Animation->Play(*state, 0);
+    m_Animation->Play(*state, Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.3);
     Heard().clear();

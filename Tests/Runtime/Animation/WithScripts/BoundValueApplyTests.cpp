@@ -6,6 +6,7 @@
 #include "Runtime/Animation/ClipBindingSet.h"
 #include "Runtime/Animation/gaitmor/BoundValueApply.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -64,8 +65,6 @@ using namespace gaitmor;
 
 namespace
 {
-constexpr int32_t kScriptBehaviourClassID = 114;
-constexpr int32_t kGameObjectClassID = 1;
 
 // "Root" with children "A" and "B", each carrying a Notified script tagged 1 and 2.
 class BoundValueApply : public testing::Test
@@ -95,11 +94,11 @@ protected:
     }
 
     Notified& Script(int i) { return *reinterpret_cast<Notified*>(m_Behaviours[i]->GetInstance()); }
-    BoundCurve Bind(int child, const char* attribute, bool pptr = false, int32_t classID = kScriptBehaviourClassID)
+    BoundCurve Bind(int child, const char* attribute, bool pptr = false, int32_t classID = ClassID::kVortanBehaviour)
     {
         AnimationBindingRegistry& registry = CreateAnimationBindingRegistry();
         GenericBinding binding;
-        const int32_t script = classID == kScriptBehaviourClassID ? m_Behaviours[child]->GetScript().GetInstanceID() : 0;
+        const int32_t script = classID == ClassID::kVortanBehaviour ? m_Behaviours[child]->GetScript().GetInstanceID() : 0;
         CreateGenericBinding(registry, child == 0 ? "A" : "B", classID, script, attribute, pptr, binding);
         BoundCurve curve;
         Transform& transform = *m_Children[child]->FindTransform();
@@ -134,7 +133,7 @@ private:
 TEST_F(BoundValueApply, BoolsAndActiveStatesAreTrueOutsideAThousandth)
 {
     BoundCurve flag = Bind(0, "flag");
-    BoundCurve active = Bind(1, "m_IsActive", false, kGameObjectClassID);
+    BoundCurve active = Bind(1, "m_IsActive", false, ClassID::kGameObject);
     struct Case
     {
         float value;
@@ -196,7 +195,7 @@ TEST_F(BoundValueApply, ATargetDestroyedByAScriptDuringTheApplyIsNeverWrittenOrT
     AnimationBindingRegistry& registry = CreateAnimationBindingRegistry();
     GenericBinding curves[2];
     for (int child : {0, 1})
-        CreateGenericBinding(registry, child == 0 ? "A" : "B", kScriptBehaviourClassID, m_Behaviours[child]->GetScript().GetInstanceID(),
+        CreateGenericBinding(registry, child == 0 ? "A" : "B", ClassID::kVortanBehaviour, m_Behaviours[child]->GetScript().GetInstanceID(),
                              "weight", false, curves[child]);
     // the layout a controller's clips would give two float curves
     AnimationSet animation;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
@@ -24,8 +25,7 @@ public:
 
     VortanBehaviour* Add(GameObject* gameObject, ScriptingClass* klass)
     {
-        constexpr int kScriptBehaviourClassID = 114;
-        auto* behaviour = static_cast<VortanBehaviour*>(AddComponentWithScriptClass(gameObject, kScriptBehaviourClassID, klass, nullptr));
+        auto* behaviour = static_cast<VortanBehaviour*>(AddComponentWithScriptClass(gameObject, ClassID::kVortanBehaviour, klass, nullptr));
         VortanScript*& script = m_Scripts[klass];
         if (script == nullptr)
             script = CreateVortanScriptForClass(klass);

@@ -4,6 +4,7 @@
 #include "Runtime/Animation/AnimationBindingRegistry.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -60,7 +61,6 @@ using ScriptBindingTests::Twin;
 
 namespace
 {
-constexpr int32_t kScriptBehaviourClassID = 114;
 
 class ScriptPropertyBinding : public testing::Test
 {
@@ -82,7 +82,7 @@ protected:
     int Bind(VortanBehaviour& behaviour, const char* attribute, bool pptr, BoundCurve& out)
     {
         GenericBinding binding;
-        CreateGenericBinding(*m_Registry, "", kScriptBehaviourClassID, behaviour.GetScript().GetInstanceID(), attribute, pptr, binding);
+        CreateGenericBinding(*m_Registry, "", ClassID::kVortanBehaviour, behaviour.GetScript().GetInstanceID(), attribute, pptr, binding);
         return BindFloatOrPPtr(binding, pptr, out);
     }
     int BindFloatOrPPtr(const GenericBinding& binding, bool pptr, BoundCurve& out)
@@ -139,7 +139,7 @@ TEST_F(ScriptPropertyBinding, FloatBoolAndEngineReferenceFieldsBindOthersAreRefu
     }
 
     GenericBinding unknownScript;
-    CreateGenericBinding(*m_Registry, "", kScriptBehaviourClassID, 0, "weight", false, unknownScript);
+    CreateGenericBinding(*m_Registry, "", ClassID::kVortanBehaviour, 0, "weight", false, unknownScript);
     BoundCurve bound;
     EXPECT_EQ(BindFloatOrPPtr(unknownScript, false, bound), kBoundValueNone) << "no script named: nothing to find";
 }

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioModule.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Tests/Common/LogCapture.h"
@@ -44,7 +45,6 @@ using AudioFilterTests::HalvingFilter;
 namespace
 {
 constexpr float kTolerance = 1e-4f;
-constexpr int kVortanBehaviourClassID = 114;
 
 class AudioFilterTest : public AudioSourceTest
 {
@@ -65,7 +65,7 @@ protected:
     VortanBehaviour* AddFilter(GameObject* gameObject)
     {
         return static_cast<VortanBehaviour*>(
-            AddComponentWithScriptClass(gameObject, kVortanBehaviourClassID, HalvingFilter::StaticClass(), nullptr));
+            AddComponentWithScriptClass(gameObject, ClassID::kVortanBehaviour, HalvingFilter::StaticClass(), nullptr));
     }
 };
 } // namespace

@@ -3,6 +3,7 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -42,7 +43,6 @@ using RenderImageScriptTests::InvertingFilter;
 
 namespace
 {
-constexpr int kVortanBehaviourClassID = 114;
 
 constexpr const char* kInvertProgram =
     "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nin highp vec2 in_TEXCOORD0;\n"
@@ -97,7 +97,7 @@ TEST_F(RenderImageScriptTest, AScriptsOnRenderImageFiltersItsCameraWhileEnabled)
     // Clear colour (0.2, 0.4, 0.6): inverted (0.8, 0.6, 0.4).
     Camera* camera = AddCamera(ColorRGBAf(0.2f, 0.4f, 0.6f, 1.0f));
     auto* behaviour = static_cast<VortanBehaviour*>(
-        AddComponentWithScriptClass(camera->GetGameObjectPtr(), kVortanBehaviourClassID, InvertingFilter::StaticClass(), nullptr));
+        AddComponentWithScriptClass(camera->GetGameObjectPtr(), ClassID::kVortanBehaviour, InvertingFilter::StaticClass(), nullptr));
     ASSERT_NE(behaviour, nullptr);
     ASSERT_NE(behaviour->GetRenderImageMethod(), nullptr);
     ASSERT_EQ(camera->GetRenderLoopState().imageFilters.finalFilters.size(), 1u) << "enabling joined the camera's chain";

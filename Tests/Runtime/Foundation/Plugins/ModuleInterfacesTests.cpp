@@ -62,6 +62,17 @@ public:
     void SetStates(Object*, const void*, int) override {}
 };
 
+template <>
+class FakeModule<IRealtimeGI> final : public IRealtimeGI
+{
+public:
+    bool UpdateRendererEmissive(Renderer*, const ColorRGBAf*) override { return false; }
+    bool QueueRendererAlbedoUpdate(int) override { return false; }
+    void LoadSceneGI(int) override {}
+    void LoadGIData(const core::string&) override {}
+    void QueueAllAlbedoUpdates() override {}
+};
+
 // A module sets its slot when it starts and clears it when it stops.
 template <class Interface>
 void ExpectSlotFollowsTheModule(Interface* (*get)(), void (*set)(Interface*), const char* name)
@@ -82,7 +93,11 @@ TEST(ModuleInterfaces, EachSlotHoldsWhatItsModuleSet)
                                "IAnimationStateNetworkProvider");
     ExpectSlotFollowsTheModule(GetIAudio, SetIAudio, "IAudio");
     ExpectSlotFollowsTheModule(GetICloth, SetICloth, "ICloth");
+    // The GI module publishes itself at engine start: its slot is taken aside for the check.
+    IRealtimeGI* const started = GetIRealtimeGI();
+    SetIRealtimeGI(nullptr);
     ExpectSlotFollowsTheModule(GetIRealtimeGI, SetIRealtimeGI, "IRealtimeGI");
+    SetIRealtimeGI(started);
     ExpectSlotFollowsTheModule(GetIIMGUI, SetIIMGUI, "IIMGUI");
     ExpectSlotFollowsTheModule(GetIParticleSystem, SetIParticleSystem, "IParticleSystem");
     ExpectSlotFollowsTheModule(GetIPhysics, SetIPhysics, "IPhysics");

@@ -161,7 +161,7 @@ TEST(ProducerConsumerBuffer, ReadOnlyViewReadsTheCallersBytesAndRefusesWrites)
 {
     const uint32_t words[3] = {7, 8, 9};
     Buffer buffer;
-    buffer.CreateReadOnly(words, sizeof(words));
+    buffer.AttachForReading(words, sizeof(words));
     EXPECT_EQ(buffer.GetMode(), Buffer::kModeReadOnly);
     EXPECT_EQ(buffer.GetSize(), 12u);
     for (uint32_t expected : words)
@@ -200,7 +200,7 @@ TEST(ProducerConsumerBuffer, BadRequestsAreLoggedAndRefused)
     EXPECT_FALSE(view.Create(Buffer::kModeReadOnly, 64));
     EXPECT_EQ(view.GetData(), nullptr);
     EXPECT_TRUE(log.Contains("cannot own a buffer"));
-    view.CreateReadOnly(nullptr, 16);
+    view.AttachForReading(nullptr, 16);
     EXPECT_EQ(view.GetSize(), 0u);
     EXPECT_EQ(view.ReserveRead(4, 4), nullptr);
     EXPECT_TRUE(log.Contains("no data for 16 bytes"));

@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
@@ -51,6 +51,20 @@ VertexChannelLayout PositionLayout()
     std::memset(&layout, 0, sizeof(layout));
     layout.channels[0] = ChannelInfo{0, 0, 0, 3};
     return layout;
+}
+
+// The client's transient store, a position-only declaration and the channels that read it.
+struct PositionDraw
+{
+    DynamicVBO& store;
+    VertexDeclaration* declaration;
+    ChannelAssigns channels;
+};
+PositionDraw PositionDrawOf(GfxDeviceClient& client)
+{
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    return {client.GetDynamicVBO(), client.GetVertexDeclaration(PositionLayout()), channels};
 }
 
 // A client with a ring and no worker: what it writes stays in the stream for the test to read.
@@ -411,6 +425,34 @@ TEST_F(ClientOverRecording, AFullRingBlocksTheWriterAndDropsNothing)
         ASSERT_EQ(backEnd->seen[static_cast<size_t>(i)], i);
 }
 
+// Which device the code running a viewport change reaches through GetGfxDevice.
+class CurrentDeviceProbe : public RecordingThreadableGfxDevice
+{
+public:
+    void SetViewport(const RectInt&) override { reached = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr; }
+    GfxDevice* reached = nullptr;
+};
+
+TEST_F(ClientOverRecording, CodeTheWorkerRunsReachesTheBackEndAsItsCurrentDevice)
+{
+    // The render thread must never write into the client's stream, which the main thread writes.
+    for (const bool threaded : {true, false})
+    {
+        CurrentDeviceProbe* backEnd = TAVIX_NEW(CurrentDeviceProbe, MemoryLabel::GfxDevice);
+        backEnd->CreateBackBuffer(64, 64);
+        m_BackEnd = backEnd;
+        m_Client = CreateClientOverGfxDevice(backEnd, threaded);
+        SetGfxDevice(m_Client);
+        m_Client->SetViewport(RectInt{1, 1, 1, 1});
+        Sync();
+        EXPECT_EQ(backEnd->reached, threaded ? static_cast<GfxDevice*>(backEnd) : static_cast<GfxDevice*>(m_Client)) << threaded;
+        EXPECT_EQ(&GetGfxDevice(), m_Client) << "the main thread keeps the client";
+        SetGfxDevice(nullptr);
+        TAVIX_DELETE(m_Client, MemoryLabel::GfxDevice);
+        m_Client = nullptr;
+    }
+}
+
 TEST_F(ClientOverRecording, LargeUploadsPassInlineOrStreamedAndArriveIntact)
 {
     Start(true);
@@ -722,10 +764,7 @@ TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
 TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyOnesDrawNothing)
 {
     Start(GetParam());
-    DynamicVBO& store = m_Client->GetDynamicVBO();
-    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
-    ChannelAssigns channels;
-    channels.channelMask = 1;
+    auto [store, declaration, channels] = PositionDrawOf(*m_Client);
 
     // Drawn without ranges: the open chunk's stride and the release's counts.
     DynamicVBOChunkHandle plain;
@@ -774,6 +813,26 @@ TEST_P(ClientOverRecordingBothModes, DynamicChunksReachTheBackEndsStoreAndEmptyO
     EXPECT_EQ(backEnd.chunks[second.chunkID].indices, std::vector<uint16_t>(indices, indices + 6));
     EXPECT_EQ(backEnd.chunks.count(noIndices.chunkID) + backEnd.chunks.count(empty.chunkID), GetParam() ? 0u : 2u)
         << "behind the thread nothing of them leaves the client";
+}
+
+TEST_F(ClientOverRecording, ADrawOfAChunkNeverReleasedDrawsNothingAndKeepsTheStreamInStep)
+{
+    Start(true);
+    auto [store, declaration, channels] = PositionDrawOf(*m_Client);
+    // A released chunk first, so the store has counts that a careless draw would reuse.
+    DynamicVBOChunkHandle released;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &released));
+    store.ReleaseChunk(released, 3, 0);
+    DynamicVBOChunkHandle open;
+    ASSERT_TRUE(store.GetChunk(4, 3, 0, kPrimitiveTriangles, &open));
+    store.DrawChunk(open, channels, 1, declaration, nullptr, 0);
+    const DynamicVBOChunkRange range{4, 3, 0, 0, 3};
+    store.DrawChunk(open, channels, 1, declaration, &range, 1);
+    m_Client->SetViewport(RectInt{6, 6, 6, 6});
+    store.ReleaseChunk(open, 0, 0);
+    Sync();
+    EXPECT_TRUE(m_BackEnd->Chunks().draws.empty());
+    EXPECT_EQ(Count("SetViewport 6 6 6 6"), 1u) << "the stream stayed in step";
 }
 
 TEST_F(ClientOverRecording, ADynamicChunkLargerThanTheStreamArrivesWhole)
@@ -923,6 +982,57 @@ TEST_P(ClientOverRecordingBothModes, ARecordingThatUploadsATextureIsPlayedOnceTh
     m_Client->WaitOnCPUFence(fence);
     if (list != nullptr)
         list->Release();
+}
+
+TEST_P(ClientOverRecordingBothModes, AnEmptyRecordingHoldsOnlyTheListsEnd)
+{
+    Start(GetParam());
+    ASSERT_TRUE(m_Client->BeginRecording());
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
+    uint32_t id = 0;
+    ASSERT_EQ(list->GetBytes().size(), sizeof(id));
+    std::memcpy(&id, list->GetBytes().data(), sizeof(id));
+    EXPECT_EQ(id, static_cast<uint32_t>(kGfxCmdEndDisplayList));
+    EXPECT_TRUE(list->GetPatches().Empty());
+    list->Call(*m_Client, nullptr);
+    list->Release();
+    m_Client->SetViewport(RectInt{2, 2, 2, 2});
+    Sync();
+    EXPECT_EQ(Count("SetViewport 2 2 2 2"), 1u) << "the main stream stayed in step after the calls";
+}
+
+TEST_P(ClientOverRecordingBothModes, TheDeviceBatcherDrawsOneChunkOfTransformedMeshesOnTheBackEndsStore)
+{
+    Start(GetParam());
+    VertexDeclaration* declaration = m_Client->GetVertexDeclaration(PositionLayout());
+    ChannelAssigns channels;
+    channels.channelMask = 1;
+    const float triangle[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    ChannelInfo layout[kVertexChannelCount] = {};
+    layout[0] = ChannelInfo{0, 0, 0, 3};
+    const DynamicBatchVertexSource source{reinterpret_cast<const uint8_t*>(triangle), sizeof(triangle), layout,
+                                          {0, 0, 0, 0}, {12, 0, 0, 0}, 3, layout};
+    const uint16_t indices[3] = {0, 1, 2};
+    Matrix4x4f moved = Matrix4x4f::identity;
+    moved.Get(0, 3) = 10;
+    m_Client->BeginDynamicBatching(channels, 1, 12, declaration, 6, 6, kPrimitiveTriangles);
+    m_Client->AddDynamicBatchMesh(Matrix4x4f::identity, source, 0, 3, indices, 3, 0);
+    m_Client->AddDynamicBatchMesh(moved, source, 0, 3, indices, 3, 0);
+    m_Client->AddDynamicBatchMesh(moved, source, 0, 3, indices, 3, 0); // past the six vertices: refused
+    m_Client->EndDynamicBatching(kNoScaleTransform);
+    m_Client->SetViewport(RectInt{7, 7, 7, 7});
+    Sync();
+
+    ChunkRecordingDynamicVBO& backEnd = m_BackEnd->Chunks();
+    ASSERT_EQ(backEnd.draws.size(), 1u);
+    EXPECT_EQ(backEnd.draws[0].declaration, ResolveVertexDeclaration(*m_BackEnd, declaration)) << "the proxy was resolved";
+    const std::vector<uint8_t>& bytes = backEnd.chunks[backEnd.draws[0].chunkID].vertices;
+    ASSERT_EQ(bytes.size(), 6u * 12u);
+    std::vector<float> positions(18);
+    std::memcpy(positions.data(), bytes.data(), bytes.size());
+    EXPECT_EQ(positions, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0, 10, 0, 0, 11, 0, 0, 10, 1, 0}));
+    EXPECT_EQ(Count("SetViewport 7 7 7 7"), 1u) << "the stream stayed in step";
 }
 
 TEST_P(ClientOverRecordingBothModes, RecreatingDeviceResourcesIsTheBackEndsOwnBusiness)

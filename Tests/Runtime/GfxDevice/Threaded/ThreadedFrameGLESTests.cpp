@@ -8,11 +8,11 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShadeFormProgram.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
@@ -152,13 +152,9 @@ std::vector<uint8_t> Pattern(int width, int height, uint8_t seed)
     return texels;
 }
 
-// Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
-// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
-// a scissored draw (a display list behind the render thread) and a quad from the transient store;
-// read back through the device.
-std::vector<Pixel> DrawScene(GfxDevice& device)
+// A frame into the 64 x 64 back buffer with identity matrices, no depth test and no culling.
+RenderSurfaceHandle BeginPlainFrame(GfxDevice& device)
 {
-    SceneDrawer scene(device);
     device.BeginFrame();
     device.SetWorldMatrix(Matrix4x4f::identity);
     device.SetViewMatrix(Matrix4x4f::identity);
@@ -166,7 +162,6 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     RenderSurfaceHandle backColor = device.GetBackBufferColorSurface();
     SetRenderTargetsFromSurfaces(device, 1, &backColor, device.GetBackBufferDepthSurface(), 0, -1, 0, 0);
     device.SetViewport(RectInt{0, 0, 64, 64});
-
     GfxDepthState noDepth;
     noDepth.depthWrite = 0;
     noDepth.depthFunc = kFuncAlways;
@@ -174,6 +169,17 @@ std::vector<Pixel> DrawScene(GfxDevice& device)
     GfxRasterState noCull;
     noCull.cullMode = kCullOff;
     device.SetRasterState(device.CreateRasterState(noCull));
+    return backColor;
+}
+
+// Clear, two meshes in the unlit colour program, a textured quad from a 2 MiB texture (inline in the
+// stream) and one from a 5 MiB texture (streamed), a render texture drawn into and then sampled,
+// a scissored draw (a display list behind the render thread) and a quad from the transient store;
+// read back through the device.
+std::vector<Pixel> DrawScene(GfxDevice& device)
+{
+    SceneDrawer scene(device);
+    RenderSurfaceHandle backColor = BeginPlainFrame(device);
 
     ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
     ShadeForm::SubProgram* textured = scene.Program(kTexturedProgram);
@@ -318,4 +324,92 @@ TEST_F(ThreadedFrameGLES, ForcingTheThreadedDeviceKeepsOpenGLESDirect)
     EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeDirect);
     EXPECT_TRUE(device->IsThreadable()) << "the GLES device itself, no client in front";
     EXPECT_EQ(&GetRealGfxDevice(), device);
+}
+
+namespace
+{
+// Four columns of 16 pixels, drawn by a recorded program binding (and, behind the thread, a recorded
+// draw) called with a different context sheet per column; the colour comes from the context sheet,
+// so each call patches it. The last column: behind the thread, a list calling the list.
+std::vector<Pixel> DrawColumnsFromOneList(GfxDeviceClient& client)
+{
+    SceneDrawer scene(client);
+    BeginPlainFrame(client);
+    client.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+
+    ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
+    GfxBuffer* fullScreen = scene.Quad(-1, -1, 1, 1);
+    const ShaderPropertySheet material(MemoryLabel::Shader);
+    ShaderPropertySheet red(MemoryLabel::Shader), green(MemoryLabel::Shader), blue(MemoryLabel::Shader);
+    red.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0, 0, 1), 0);
+    green.SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 0, 1), 0);
+    blue.SetVector(ShaderPropertyID("_Color"), Vector4f(0, 0, 1, 1), 0);
+    scene.m_Global.CopyFrom(red);
+
+    // Behind the thread the draw is part of the list; without it draws run at once, outside.
+    const bool drawRecorded = client.IsThreaded();
+    client.SetScissorRect(RectInt{0, 0, 16, 64});
+    EXPECT_TRUE(client.BeginRecording());
+    scene.Bind(solid, material);
+    EXPECT_FALSE(client.IsShaderActive(0));
+    EXPECT_TRUE(client.IsShaderActive(1) && client.IsShaderActive(2)) << "one GLSL program: vertex and fragment";
+    if (drawRecorded)
+        scene.Draw(solid, fullScreen);
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_TRUE(client.EndRecording(&list, &red)) << "the colour is patched, not a reason to drop the list";
+    if (list == nullptr)
+        return {};
+    EXPECT_EQ(list->GetPatches().lists[kPatchVector].size(), 1u);
+    const auto drawOutside = [&] {
+        if (!drawRecorded)
+            scene.Draw(solid, fullScreen);
+    };
+    drawOutside();
+    client.SetScissorRect(RectInt{16, 0, 16, 64});
+    list->Call(client, &green);
+    drawOutside();
+    client.SetScissorRect(RectInt{32, 0, 16, 64});
+    static_cast<GfxDisplayList*>(list)->Call(&blue); // through the current device
+    drawOutside();
+    if (drawRecorded)
+    {
+        // A list called while another records gives its values once, at that call: the outer
+        // list's play with the blue sheet still draws green.
+        client.SetScissorRect(RectInt{48, 0, 16, 64});
+        EXPECT_TRUE(client.BeginRecording());
+        list->Call(client, &green);
+        ThreadedDisplayList* outer = nullptr;
+        EXPECT_TRUE(client.EndRecording(&outer, &blue));
+        if (outer != nullptr)
+            outer->Release();
+    }
+    list->Release(); // its calls may still be playing behind the thread
+    client.DisableScissor();
+    EXPECT_TRUE(client.IsShaderActive(1) && client.IsShaderActive(2)) << "the list's stage bytes outlive the recording";
+
+    std::vector<Pixel> pixels(64 * 64);
+    EXPECT_TRUE(client.CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+    client.EndFrame();
+    client.Finish();
+    return pixels;
+}
+} // namespace
+
+TEST_F(ThreadedFrameGLES, OneListCalledWithThreeSheetsDrawsThreeColoursWithAndWithoutTheThread)
+{
+    for (const bool threaded : {false, true})
+    {
+        GfxDeviceGLES* gles = Start();
+        ASSERT_NE(gles, nullptr);
+        GfxDeviceClient* client = CreateClientOverGfxDevice(gles, threaded);
+        SetGfxDevice(client);
+        const std::vector<Pixel> pixels = DrawColumnsFromOneList(*client);
+        ASSERT_EQ(pixels.size(), 64u * 64u) << threaded;
+        EXPECT_TRUE(Near(pixels[32 * 64 + 8], Pixel{255, 0, 0, 255})) << "the recording's own play, threaded " << threaded;
+        EXPECT_TRUE(Near(pixels[32 * 64 + 24], Pixel{0, 255, 0, 255})) << "second call, threaded " << threaded;
+        EXPECT_TRUE(Near(pixels[32 * 64 + 40], Pixel{0, 0, 255, 255})) << "third call, threaded " << threaded;
+        const Pixel lastColumn = threaded ? Pixel{0, 255, 0, 255} : Pixel{0, 0, 0, 255};
+        EXPECT_TRUE(Near(pixels[32 * 64 + 56], lastColumn)) << "the list inside a list, threaded " << threaded;
+        DestroyGfxDevice();
+    }
 }

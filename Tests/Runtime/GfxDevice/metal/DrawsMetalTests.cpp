@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
 

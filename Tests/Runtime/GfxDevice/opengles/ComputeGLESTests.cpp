@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/ComputeGLESFixture.h"
 

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GfxDevice/BatchGeometry.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
-#include "Runtime/Meshes/DynamicVBO.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
 namespace

@@ -2,7 +2,7 @@
 #include <regex>
 
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
-#include "Runtime/Meshes/GenericDynamicVBO.h"
+#include "Runtime/GfxDevice/GenericDynamicVBO.h"
 
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 

@@ -7,7 +7,7 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Objects/ClassRegistrationList.h"
+#include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <deque>
 
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 
 namespace
 {

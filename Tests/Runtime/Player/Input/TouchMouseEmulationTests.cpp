@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/TouchMouseEmulation.h"
 #include "Tests/Runtime/Platform/iOS/TouchTestSupport.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Runtime/Foundation/Hash/Crc32.h"
-#include "Runtime/Materials/FastPropertyName.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 #include "Runtime/Player/ScriptingPropertyID.h"
 #include "Tests/Common/LogCapture.h"

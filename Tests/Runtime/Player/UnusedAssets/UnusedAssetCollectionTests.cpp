@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Meshes/MeshRenderer.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Objects/AfterLoadMode.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"

@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -41,7 +42,6 @@ using AnimationApiTests::EventListener;
 
 namespace
 {
-constexpr int kVortanBehaviourClassID = 114;
 constexpr const char* kNullReference = "System.NullReferenceException: Object reference not set to an instance of an object";
 constexpr const char* kOutOfBounds = "TavixEngine.TavixException: Animation State out of bounds!";
 
@@ -156,7 +156,7 @@ TEST_F(AnimationApi, SpeedAndTimeFromScriptMoveTheAnimatedTransform)
 TEST_F(AnimationApi, ALegacyEventReachesAScriptWithItsFieldsAndState)
 {
     auto* listener = static_cast<VortanBehaviour*>(
-        AddComponentWithScriptClass(m_Root, kVortanBehaviourClassID, EventListener::StaticClass(), nullptr));
+        AddComponentWithScriptClass(m_Root, ClassID::kVortanBehaviour, EventListener::StaticClass(), nullptr));
     ASSERT_NE(listener, nullptr);
     AnimationClip* clip = PositionClip("Wave", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeOnce);
     AnimationEvent event;

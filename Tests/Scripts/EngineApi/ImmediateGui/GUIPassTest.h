@@ -8,7 +8,7 @@
 
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 

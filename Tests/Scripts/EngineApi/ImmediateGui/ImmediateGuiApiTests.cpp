@@ -11,7 +11,7 @@
 #include "Runtime/ImmediateGui/GUIState.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/ImmediateGui/IMGUIModule.h"
-#include "Runtime/Player/Input/InputEvent.h"
+#include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Vortan/InternalCalls/ImmediateGuiBindings.h"
 #include "Scripts/EngineApi/Event.h"
 #include "Scripts/EngineApi/GUI.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Meshes/Renderer.h"
+#include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Scripts/EngineApi/Physics.h"

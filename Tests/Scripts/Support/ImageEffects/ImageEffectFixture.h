@@ -15,6 +15,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -32,7 +33,6 @@ namespace ImageEffectTests
 {
 namespace Api = TavixEngine;
 
-constexpr int kVortanBehaviourClassID = 114;
 constexpr int32_t kPictureFormat = 0;   // 32-bit render textures
 constexpr int32_t kTextureFormat = 5;   // 32-bit ARGB textures
 constexpr int32_t kPointFilter = 0;
@@ -152,7 +152,7 @@ protected:
         Camera* camera = AddCamera(ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
         m_Camera = camera;
         auto* behaviour = static_cast<VortanBehaviour*>(
-            AddComponentWithScriptClass(camera->GetGameObjectPtr(), kVortanBehaviourClassID, Effect::StaticClass(), nullptr));
+            AddComponentWithScriptClass(camera->GetGameObjectPtr(), ClassID::kVortanBehaviour, Effect::StaticClass(), nullptr));
         EXPECT_NE(behaviour, nullptr);
         return behaviour != nullptr ? static_cast<Effect*>(behaviour->GetInstance()) : nullptr;
     }

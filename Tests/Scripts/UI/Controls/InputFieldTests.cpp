@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/Input/InputEventQueue.h"
+#include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldJson.h"
 #include "Runtime/Player/Input/InputManager.h"

@@ -1,0 +1,20 @@
+{
+  "name": "Tavix/Particles/AlphaBlended",
+  "properties": [
+    {"name": "_MainTex", "description": "Particle Texture", "type": "Texture", "default": "white", "dimension": 2}
+  ],
+  "subShaders": [
+    {
+      "tags": {"Queue": "Transparent", "RenderType": "Transparent", "IgnoreProjector": "True"},
+      "lod": 100,
+      "passes": [
+        {
+          "name": "PARTICLE",
+          "tags": {"LightMode": "Always"},
+          "state": {"zTest": 4, "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "program": "Particle.glsl"
+        }
+      ]
+    }
+  ]
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tests/Runtime/Services/Connect/AnalyticsServer.h"
+
+// The connect client in the real player: the shipped content with the connect settings in test mode
+// pointed at a loopback server, played headless; two runs share one home folder (preferences and the
+// event archive), as two launches of the application on one phone do.
+namespace
+{
+constexpr const char* kFrames = "240";
+
+class AnalyticsPlayerTest : public testing::Test
+{
+protected:
+    AnalyticsPlayerTest() : m_Harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR) {}
+
+    // The content's global managers with the connect test switch on and its URLs at the port.
+    bool BuildFor(int port) { return BuildFor(m_Harness, port); }
+    static bool BuildFor(ScenePlayHarness& harness, int port)
+    {
+        const std::string base = "http://127.0.0.1:" + std::to_string(port);
+        std::string managers = ScenePlayHarness::ReadText(std::filesystem::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+        managers = ReplacedOnce(managers, R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": false})",
+                                R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestConfigUrl": ")" +
+                                    base + R"(/config", "m_TestEventUrl": ")" + base + R"(/events", "TavixAnalyticsSettings": {"m_Enabled": true}})");
+        std::string log;
+        const bool built = harness.Build({{"globalgamemanagers", managers}}, {}, log);
+        EXPECT_TRUE(built) << log;
+        return built;
+    }
+    ScenePlayHarness::Play Play() { return Play(m_Harness); }
+    ScenePlayHarness::Play Play(ScenePlayHarness& harness)
+    {
+        ScopedHome home(m_Home);
+        return harness.RunWithOptions({"--headless", "--frames", kFrames});
+    }
+    // The session id of the first "header" after the given offset of the posted text.
+    static std::string SessionIdIn(const std::string& posted, size_t from = 0)
+    {
+        const std::string key = "\"sessionid\":";
+        const size_t at = posted.find(key, from);
+        if (at == std::string::npos)
+            return "<none>";
+        const size_t end = posted.find_first_not_of("0123456789", at + key.size());
+        return posted.substr(at + key.size(), end - at - key.size());
+    }
+
+    ScenePlayHarness m_Harness;
+    std::filesystem::path m_Home = m_Harness.Scratch() / "home";
+};
+} // namespace
+
+TEST_F(AnalyticsPlayerTest, TwoRunsReportTheApplicationSceneAndDeviceAndContinueTheSession)
+{
+    ConnectTests::AnalyticsServer server;
+    ASSERT_TRUE(BuildFor(server.Server().Port()));
+    const ScenePlayHarness::Play first = Play();
+    ASSERT_EQ(first.status, 0) << first.log;
+    ASSERT_EQ(server.ConfigRequests().size(), 1u) << first.log;
+    EXPECT_EQ(server.ConfigRequests()[0].target.rfind("/config/", 0), 0u);
+    const std::string one = server.PostedText();
+    for (const char* name : {"\"appStart\"", "\"appInstall\"", "\"deviceInfo\"", "\"tavix.sceneLoad\"", "\"level_num\":0",
+                             "\"sceneLoadingTime\"", "\"appRunning\"", "\"appStop\""})
+        EXPECT_NE(one.find(name), std::string::npos) << name << " in\n" << one << "\n" << first.log;
+    const std::string session = SessionIdIn(one);
+    ASSERT_NE(session, "<none>");
+
+    const ScenePlayHarness::Play second = Play();
+    ASSERT_EQ(second.status, 0) << second.log;
+    const std::string both = server.PostedText();
+    const std::string two = both.substr(one.size());
+    EXPECT_EQ(SessionIdIn(two), session) << "a restart within 30 minutes continues the session";
+    EXPECT_NE(two.find("\"appStart\""), std::string::npos) << two;
+    EXPECT_NE(two.find("\"tavix.sceneLoad\""), std::string::npos) << two;
+    EXPECT_EQ(two.find("\"appInstall\""), std::string::npos) << two;
+    EXPECT_EQ(two.find("\"deviceInfo\""), std::string::npos) << two;
+    ASSERT_EQ(server.ConfigRequests().size(), 2u);
+    ASSERT_NE(server.ConfigRequests()[1].Header("userid"), nullptr);
+    ASSERT_NE(server.ConfigRequests()[0].Header("userid"), nullptr);
+    EXPECT_EQ(*server.ConfigRequests()[1].Header("userid"), *server.ConfigRequests()[0].Header("userid"));
+}
+
+TEST_F(AnalyticsPlayerTest, EventsOfARunWithoutServerAreSentByTheNextRun)
+{
+    int deadPort = 0;
+    {
+        ConnectTests::AnalyticsServer gone;
+        deadPort = gone.Server().Port();
+    }
+    ASSERT_TRUE(BuildFor(deadPort));
+    const ScenePlayHarness::Play offline = Play();
+    ASSERT_EQ(offline.status, 0) << offline.log;
+
+    // The same home, the data built again for the live server.
+    ConnectTests::AnalyticsServer server;
+    ScenePlayHarness rebuilt(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    ASSERT_TRUE(BuildFor(rebuilt, server.Server().Port()));
+    const ScenePlayHarness::Play online = Play(rebuilt);
+    ASSERT_EQ(online.status, 0) << online.log;
+    const std::string posted = server.PostedText();
+    // The first run's install and device reports were kept and go out now; this run has neither.
+    EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"appInstall\""), 1u) << posted;
+    EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"deviceInfo\""), 1u) << posted;
+    EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"appStart\""), 2u) << posted;
+    EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"appStop\""), 2u) << posted;
+}

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "Tests/Classes/ScenePlayHarness.h"
+
+// One particle system drawn by the real player: an orthographic camera 10 units high over a black
+// background, one white particle of size 1 at the origin that neither moves nor dies, drawn with the
+// alpha-blended particle shader. The screenshot shows the quad where the emitter put it.
+namespace
+{
+constexpr int kShotFrame = 6;
+constexpr float kViewHeight = 10.0f; // orthographic size 5
+
+struct View
+{
+    const char* position;
+    const char* rotation;
+};
+
+std::map<std::string, std::string> SceneSources(int renderMode, const View& view)
+{
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"}]})";
+    sources["sharedassets0.assets"] = R"({"objects": [
+      {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}}]})";
+    sources["level0"] = R"({"objects": [
+      {"id": 1, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Main Camera", "m_IsActive": true}},
+      {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}, "m_LocalPosition": )" + std::string(view.position) +
+                        R"(, "m_LocalRotation": )" + view.rotation + R"(}},
+      {"id": 3, "class": "Camera", "fields": {
+        "m_GameObject": {"ref": 1}, "m_ClearFlags": 2, "m_BackGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
+        "m_NormalizedViewPortRect": {"x": 0, "y": 0, "width": 1, "height": 1},
+        "near clip plane": 0.3, "far clip plane": 100, "field of view": 50, "orthographic": true, "orthographic size": 5,
+        "m_Depth": -1, "m_CullingMask": {"m_Bits": 4294967295}}},
+      {"id": 5, "class": "GameObject", "fields": {
+        "m_Component": [{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}}], "m_Name": "Dot", "m_IsActive": true}},
+      {"id": 6, "class": "Transform", "fields": {"m_GameObject": {"ref": 5}, "m_LocalPosition": {"x": 0, "y": 0, "z": 0}}},
+      {"id": 7, "class": "ParticleSystem", "fields": {
+        "m_GameObject": {"ref": 5}, "lengthInSec": 5, "simulationSpeed": 1, "looping": true, "prewarm": false, "playOnAwake": true,
+        "autoRandomSeed": false, "moveWithTransform": 1, "scalingMode": 1, "randomSeed": 3,
+        "InitialModule": {"startLifetime": {"scalar": 100, "minMaxState": 0}, "startSpeed": {"scalar": 0, "minMaxState": 0},
+                          "startSize": {"scalar": 1, "minMaxState": 0}},
+        "ShapeModule": {"enabled": false},
+        "EmissionModule": {"enabled": true, "rateOverTime": {"scalar": 0, "minMaxState": 0}, "m_BurstCount": 1, "time0": 0, "cnt0": 1, "cntmax0": 1}}},
+      {"id": 8, "class": "ParticleSystemRenderer", "fields": {
+        "m_GameObject": {"ref": 5}, "m_Enabled": true, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],
+        "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100}}]})";
+    return sources;
+}
+
+bool IsWhite(const uint8_t* pixel)
+{
+    return pixel[0] > 240 && pixel[1] > 240 && pixel[2] > 240;
+}
+
+bool IsBackground(const uint8_t* pixel)
+{
+    return pixel[0] < 15 && pixel[1] < 15 && pixel[2] < 15;
+}
+} // namespace
+
+TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    // Looking straight down from above.
+    const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
+    struct Probe
+    {
+        float u, v; // world units from the centre along the screen's x and y
+        bool covered;
+    };
+    struct Case
+    {
+        const char* what;
+        int mode;
+        View view;
+        Probe probes[6];
+    };
+    // A camera-facing quad of size 1 reaches 0.5 along both axes; the flat quad is a square of side
+    // 0.7071 with its corners on the diagonals, 0.5 from the centre.
+    const Case cases[] = {
+        {"camera facing", 0, front, {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, -0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}, {0.6f, 0.6f, false}}},
+        {"flat horizontal from above", 2, above,
+         {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, 0.3f, true}, {0.45f, 0, false}, {0, -0.45f, false}, {0.4f, 0.4f, false}}},
+        {"upright vertical from the front", 3, front,
+         {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, -0.3f, true}, {0.45f, 0, false}, {0, 0.45f, false}, {0.4f, -0.4f, false}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+        std::string log;
+        ASSERT_TRUE(harness.Build(SceneSources(c.mode, c.view), {}, log)) << log;
+        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+        ASSERT_EQ(play.status, 0) << play.log;
+        ASSERT_GT(play.frame.width, 0) << play.log;
+        const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+        for (const Probe& p : c.probes)
+        {
+            const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + p.u * pixelsPerUnit));
+            const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - p.v * pixelsPerUnit));
+            const uint8_t* pixel = play.frame.Pixel(x, y);
+            if (p.covered)
+                EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+            else
+                EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+        }
+    }
+}
