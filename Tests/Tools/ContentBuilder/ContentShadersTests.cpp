@@ -13,27 +13,12 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Text/Font.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
-std::string CodeOf(const SerializedSubProgram& program)
-{
-    return std::string(program.m_Code.begin(), program.m_Code.end());
-}
-
-// The stored variant's blob entry, parsed.
-std::unique_ptr<SerializedSubProgram> EntryOf(const dynamic_array<uint8_t>& programBlob, const SerializedSubProgram& stored)
-{
-    ProgramBlobView blob(programBlob);
-    const uint8_t* begin = nullptr;
-    const uint8_t* end = nullptr;
-    if (!blob.GetEntry(stored.m_BlobIndex, begin, end))
-        return nullptr;
-    return ParseBinaryProgramEntry(begin, end);
-}
-
 std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
 {
     return EntryOf(shader.GetProgramBlob(), stored);

@@ -9,8 +9,7 @@
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
-#include "Runtime/Materials/ShaderProgramBlob.h"
-#include "Runtime/Materials/ShaderSourceBuilder.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
@@ -337,27 +336,15 @@ void main() { fragColor = vec4(_Tint.r, _Pair.y, _Tint.b, _Alpha); }
         R"({"name": "T", "globals": ["_Tint", "_Alpha", "_Pair"], "subShaders": [{"passes": [{"program": "p.glsl"}]}]})";
     ShaderSourceBuildResult built;
     core::string error;
-    ASSERT_TRUE(BuildShaderFromSource(description,
-                                      [&program](const core::string&, core::string& text) {
-                                          text = program;
-                                          return true;
-                                      },
-                                      built, error))
-        << error.c_str();
+    ASSERT_TRUE(BuildOneProgramShader(description, program, built, error)) << error.c_str();
     const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
-    ProgramBlobView blob(built.chunks[1].programBlob);
-    const auto entryOf = [&blob](const SerializedSubProgram& stored) {
-        const uint8_t* begin = nullptr;
-        const uint8_t* end = nullptr;
-        return blob.GetEntry(stored.m_BlobIndex, begin, end) ? ParseBinaryProgramEntry(begin, end) : nullptr;
-    };
-    std::unique_ptr<SerializedSubProgram> vertexEntry = entryOf(pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
-    std::unique_ptr<SerializedSubProgram> fragmentEntry = entryOf(pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> fragmentEntry =
+        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
     ASSERT_NE(vertexEntry, nullptr);
     ASSERT_NE(fragmentEntry, nullptr);
-    const auto dataOf = [](const SerializedSubProgram& entry) { return std::string(entry.m_Code.begin(), entry.m_Code.end()); };
-    GpuProgramMetal* vertex = Create(vertexEntry->m_GpuProgramType, dataOf(*vertexEntry));
-    GpuProgramMetal* builtFragment = Create(fragmentEntry->m_GpuProgramType, dataOf(*fragmentEntry));
+    GpuProgramMetal* vertex = Create(vertexEntry->m_GpuProgramType, CodeOf(*vertexEntry));
+    GpuProgramMetal* builtFragment = Create(fragmentEntry->m_GpuProgramType, CodeOf(*fragmentEntry));
     ASSERT_TRUE(vertex->IsSupported());
     ASSERT_TRUE(builtFragment->IsSupported());
 

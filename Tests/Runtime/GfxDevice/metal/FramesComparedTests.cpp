@@ -5,6 +5,7 @@
 #include "Classes/MetalHelper.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
@@ -47,6 +48,24 @@ void main() { fragColor = texture(_MainTex, uv); }
 #endif
 )";
 
+// The keyword switch: the same source's variants, red with RED_ON and green without.
+const char* const kKeywordProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 c;
+void main() {
+#ifdef RED_ON
+    c = vec4(1.0, 0.0, 0.0, 1.0);
+#else
+    c = vec4(0.0, 1.0, 0.0, 1.0);
+#endif
+}
+#endif
+)";
+
 class FramesComparedWithGLES : public ProgramGLESTest
 {
 protected:
@@ -72,10 +91,19 @@ protected:
     ChannelAssigns channels;
 };
 
+// The program data of a vertex and a fragment stage for the Metal device.
+struct MetalPrograms
+{
+    std::string vertex;
+    std::string fragment;
+};
+
 // The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
-// program sampling texels (a 2x1 RGBA32 image) when they are given; then, with an overlay colour, a
-// full-screen triangle of that colour alpha-blended over it.
-std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr)
+// program sampling texels (a 2x1 RGBA32 image) when they are given, or with the built programs when
+// those are given; then, with an overlay colour, a full-screen triangle of that colour alpha-blended
+// over it.
+std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr,
+                               const MetalPrograms* built = nullptr)
 {
     std::vector<Pixel> pixels(kSide * kSide);
     InstallMetalShellHooks();
@@ -84,8 +112,11 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
         return {};
     {
         CreateGpuProgramOutput output;
-        const std::string vertexData = MetalProgramData("vertex", texels != nullptr ? kMetalChunkUVVertex : kMetalChunkPositionVertex);
-        const std::string fragmentData = MetalProgramData("fragment", texels != nullptr ? kMetalChunkTexturedFragment : kMetalChunkColorFragment);
+        const std::string vertexData = built != nullptr ? built->vertex
+                                                        : MetalProgramData("vertex", texels != nullptr ? kMetalChunkUVVertex : kMetalChunkPositionVertex);
+        const std::string fragmentData =
+            built != nullptr ? built->fragment
+                             : MetalProgramData("fragment", texels != nullptr ? kMetalChunkTexturedFragment : kMetalChunkColorFragment);
         GpuProgram* vertex = device->CreateGpuProgram(kGpuProgramTypeMetalVertex, core::string(vertexData.data(), vertexData.size()), output);
         GpuProgram* fragment =
             device->CreateGpuProgram(kGpuProgramTypeMetalFragment, core::string(fragmentData.data(), fragmentData.size()), output);
@@ -226,5 +257,38 @@ TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
     const std::vector<Pixel> metal = DrawOnMetal(opaque, nullptr, &transparent);
     ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
     EXPECT_EQ(CountDifferences(gles, metal), 0);
+}
+// Each variant of a shader built from source: the GLES device draws its GLES chunk entry, the Metal
+// device its Metal chunk entry of the same blob index, and the keyword picks the same colour on both.
+TEST_F(FramesComparedWithGLES, EachKeywordVariantOfABuiltShaderDrawsAlike)
+{
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(R"({"name": "K", "subShaders": [{"passes": [{"program": "k.glsl", "keywords": ["", "RED_ON"]}]}]})",
+                                      kKeywordProgram, built, error))
+        << error.c_str();
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    const Pixel expected[2] = {{0, 255, 0, 255}, {255, 0, 0, 255}};
+    for (size_t variant = 0; variant < 2; ++variant)
+    {
+        const SerializedSubProgram& vertexStored = pass.m_Programs[kShaderStageVertex].m_SubPrograms[variant];
+        const SerializedSubProgram& fragmentStored = pass.m_Programs[kShaderStageFragment].m_SubPrograms[variant];
+        std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, fragmentStored);
+        std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, vertexStored);
+        std::unique_ptr<SerializedSubProgram> fragmentEntry = EntryOf(built.chunks[1].programBlob, fragmentStored);
+        ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry) << variant;
+
+        TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+        ASSERT_TRUE(p.program->IsSupported()) << variant;
+        Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+        DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
+        const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+        EXPECT_EQ(gles[(kSide / 4) * kSide + kSide / 4], expected[variant]) << variant;
+
+        const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+        const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), nullptr, nullptr, &programs);
+        ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
+        EXPECT_EQ(CountDifferences(gles, metal), 0) << variant;
+    }
 }
 } // namespace
