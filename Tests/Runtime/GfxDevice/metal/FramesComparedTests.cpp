@@ -98,6 +98,133 @@ struct MetalPrograms
     std::string fragment;
 };
 
+// The Metal device over the layer with a 64x64 target, and what one scene's draws need: the chunk's
+// colour and textured programs (or built ones), a constant buffer with "_Color", a triangle's indices.
+class MetalScene
+{
+public:
+    explicit MetalScene(const MetalPrograms* built)
+    {
+        InstallMetalShellHooks();
+        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
+        if (device == nullptr)
+            return;
+        m_Colour[0] = Program(kGpuProgramTypeMetalVertex, built ? built->vertex : MetalProgramData("vertex", kMetalChunkPositionVertex));
+        m_Colour[1] =
+            Program(kGpuProgramTypeMetalFragment, built ? built->fragment : MetalProgramData("fragment", kMetalChunkColorFragment));
+        m_Textured[0] = Program(kGpuProgramTypeMetalVertex, MetalProgramData("vertex", kMetalChunkUVVertex));
+        m_Textured[1] = Program(kGpuProgramTypeMetalFragment, MetalProgramData("fragment", kMetalChunkTexturedFragment));
+        const int cb = m_Layout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
+        m_Layout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
+        m_Target = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
+        m_Indices = device->CreateIndexBuffer();
+        device->UpdateBuffer(m_Indices, 0, 0, sizeof(kTriangleIndices), kTriangleIndices, 0);
+        m_Channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        m_Assigns.Bind(0);
+        device->BeginFrame();
+    }
+    ~MetalScene()
+    {
+        if (device == nullptr)
+            return;
+        for (GfxBuffer* buffer : m_Vertices)
+            device->DeleteBuffer(buffer);
+        device->DeleteBuffer(m_Indices);
+        for (GpuProgram* program : {m_Colour[0], m_Colour[1], m_Textured[0], m_Textured[1]})
+            device->DestroyGpuProgram(program);
+        for (RenderSurfaceHandle surface : m_Surfaces)
+            device->DestroyRenderSurface(surface);
+        device->DestroyRenderSurface(m_Target);
+        for (TextureID id : m_Textures)
+            device->DeleteTexture(id);
+        TAVIX_DELETE(device, MemoryLabel::GfxDevice);
+        ShellDestroyMetal();
+    }
+
+    // Draws go to the surface (the scene's target when null), cleared to blue, without culling.
+    void Begin(RenderSurfaceHandle surface = nullptr)
+    {
+        GfxRenderTargetSetup setup;
+        std::memset(&setup, 0, sizeof(setup));
+        setup.color[0] = surface != nullptr ? surface : m_Target;
+        setup.colorCount = 1;
+        setup.cubemapFace = -1;
+        device->SetRenderTargets(setup);
+        device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
+        device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+    }
+    RenderSurfaceHandle RenderTexture(TextureID id, int width, int height)
+    {
+        m_Surfaces.push_back(device->CreateRenderColorSurface(id, width, height, 1, 1, 2, 0, 0));
+        return m_Surfaces.back();
+    }
+    void UseColour(const Vector4f& color)
+    {
+        ShaderPropertySheet sheet(MemoryLabel::Shader), global(MemoryLabel::Shader);
+        sheet.SetVector(ShaderPropertyID("_Color"), color, 0);
+        m_Stream.clear();
+        m_Layout.WriteValues(sheet, global, m_Stream, nullptr);
+        Use(m_Colour, m_Stream.data());
+    }
+    // Samples the texture with point filtering and clamping.
+    void UseTextured(TextureID id)
+    {
+        Use(m_Textured, nullptr);
+        device->SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+        const TextureBinding binding{0, 0, id};
+        device->SetTextures(kMetalStageFragment, 1, &binding);
+    }
+    void Upload(TextureID id, const uint8_t* texels, int width, int height)
+    {
+        device->UploadTexture2D(id, 2, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32, 1, 0, 0, 0);
+        m_Textures.push_back(id);
+    }
+    void Draw(const float (&positions)[9])
+    {
+        m_Vertices.push_back(device->CreateVertexBuffer());
+        device->UpdateBuffer(m_Vertices.back(), 0, 0, sizeof(positions), positions, 0);
+        const VertexStreamSource source{m_Vertices.back(), 12};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+        device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(m_Channels), m_Assigns);
+    }
+    // The target's pixels, top row first.
+    std::vector<Pixel> Finish()
+    {
+        std::vector<Pixel> pixels(kSide * kSide);
+        device->SubmitAndWait();
+        static_cast<RenderColorSurfaceMetal*>(m_Target)->texture->getBytes(pixels.data(), kSide * 4, MTLRegionMake2D(0, 0, kSide, kSide), 0, 0);
+        return pixels;
+    }
+
+    GfxDeviceMetal* device = nullptr;
+
+private:
+    GpuProgram* Program(int type, const std::string& data)
+    {
+        CreateGpuProgramOutput output;
+        return device->CreateGpuProgram(type, core::string(data.data(), data.size()), output);
+    }
+    void Use(GpuProgram* const (&pair)[2], const uint8_t* fragmentValues)
+    {
+        GpuProgram* programs[6] = {nullptr, pair[0], pair[1]};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &m_None, &m_Layout};
+        const uint8_t* streams[6] = {nullptr, nullptr, fragmentValues != nullptr ? fragmentValues : m_Stream.data()};
+        device->SetShadersOnRenderThread(programs, layouts, streams);
+    }
+
+    GpuProgram* m_Colour[2] = {};
+    GpuProgram* m_Textured[2] = {};
+    GpuProgramParamLayout m_None, m_Layout;
+    dynamic_array<uint8_t> m_Stream{MemoryLabel::TempAlloc};
+    RenderSurfaceHandle m_Target = nullptr;
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+    std::vector<TextureID> m_Textures;
+    GfxBuffer* m_Indices = nullptr;
+    std::vector<GfxBuffer*> m_Vertices;
+    VertexChannelLayout m_Channels{};
+    ChannelAssigns m_Assigns;
+};
+
 // The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
 // program sampling texels (a 2x1 RGBA32 image) when they are given, or with the built programs when
 // those are given; then, with an overlay colour, a full-screen triangle of that colour alpha-blended
@@ -105,87 +232,28 @@ struct MetalPrograms
 std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr,
                                const MetalPrograms* built = nullptr)
 {
-    std::vector<Pixel> pixels(kSide * kSide);
-    InstallMetalShellHooks();
-    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
-    if (device == nullptr)
+    MetalScene scene(built);
+    if (scene.device == nullptr)
         return {};
+    scene.Begin();
+    if (texels != nullptr)
     {
-        CreateGpuProgramOutput output;
-        const std::string vertexData = built != nullptr ? built->vertex
-                                                        : MetalProgramData("vertex", texels != nullptr ? kMetalChunkUVVertex : kMetalChunkPositionVertex);
-        const std::string fragmentData =
-            built != nullptr ? built->fragment
-                             : MetalProgramData("fragment", texels != nullptr ? kMetalChunkTexturedFragment : kMetalChunkColorFragment);
-        GpuProgram* vertex = device->CreateGpuProgram(kGpuProgramTypeMetalVertex, core::string(vertexData.data(), vertexData.size()), output);
-        GpuProgram* fragment =
-            device->CreateGpuProgram(kGpuProgramTypeMetalFragment, core::string(fragmentData.data(), fragmentData.size()), output);
-        GpuProgramParamLayout none, layout;
-        const int cb = layout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
-        layout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
-        ShaderPropertySheet sheet(MemoryLabel::Shader), global(MemoryLabel::Shader);
-        sheet.SetVector(ShaderPropertyID("_Color"), color, 0);
-        dynamic_array<uint8_t> stream(MemoryLabel::TempAlloc);
-        layout.WriteValues(sheet, global, stream, nullptr);
-
-        RenderSurfaceHandle target = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
-        GfxRenderTargetSetup setup;
-        std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = target;
-        setup.colorCount = 1;
-        setup.cubemapFace = -1;
-        device->BeginFrame();
-        device->SetRenderTargets(setup);
-        device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
-        device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-        GpuProgram* programs[6] = {nullptr, vertex, fragment};
-        const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout};
-        const uint8_t* streams[6] = {nullptr, nullptr, stream.data()};
-        device->SetShadersOnRenderThread(programs, layouts, streams);
-        if (texels != nullptr)
-        {
-            device->UploadTexture2D(kMetalTextureId, 2, texels, 8, 2, 1, kFormatRGBA32, 1, 0, 0, 0);
-            device->SetTextureParams(kMetalTextureId, 2, 0, 1, 0, false, 0, 0.0f, 0);
-            const TextureBinding binding{0, 0, kMetalTextureId};
-            device->SetTextures(kMetalStageFragment, 1, &binding);
-        }
-        GfxBuffer *vertices = nullptr, *indices = nullptr;
-        vertices = device->CreateVertexBuffer();
-        device->UpdateBuffer(vertices, 0, 0, sizeof(kLowerLeft), texels != nullptr ? kFullScreen : kLowerLeft, 0);
-        indices = device->CreateIndexBuffer();
-        device->UpdateBuffer(indices, 0, 0, sizeof(kTriangleIndices), kTriangleIndices, 0);
-        VertexChannelLayout channels{};
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        ChannelAssigns assigns;
-        assigns.Bind(0);
-        const VertexStreamSource source{vertices, 12};
-        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
-        device->DrawBuffers(indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
-        GfxBuffer* overlayVertices = device->CreateVertexBuffer();
-        if (overlay != nullptr)
-        {
-            device->SetBlendState(device->CreateBlendState(AlphaBlend()));
-            sheet.SetVector(ShaderPropertyID("_Color"), *overlay, 0);
-            stream.clear();
-            layout.WriteValues(sheet, global, stream, nullptr);
-            device->SetShadersOnRenderThread(programs, layouts, streams);
-            device->UpdateBuffer(overlayVertices, 0, 0, sizeof(kFullScreen), kFullScreen, 0);
-            const VertexStreamSource full{overlayVertices, 12};
-            device->DrawBuffers(indices, &full, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
-        }
-        device->SubmitAndWait();
-        device->DeleteBuffer(overlayVertices);
-        static_cast<RenderColorSurfaceMetal*>(target)->texture->getBytes(pixels.data(), kSide * 4, MTLRegionMake2D(0, 0, kSide, kSide), 0, 0);
-        device->DeleteBuffer(vertices);
-        device->DeleteBuffer(indices);
-        device->DestroyGpuProgram(vertex);
-        device->DestroyGpuProgram(fragment);
-        device->DestroyRenderSurface(target);
-        device->DeleteTexture(kMetalTextureId);
+        scene.Upload(kMetalTextureId, texels, 2, 1);
+        scene.UseTextured(kMetalTextureId);
+        scene.Draw(kFullScreen);
     }
-    TAVIX_DELETE(device, MemoryLabel::GfxDevice);
-    ShellDestroyMetal();
-    return pixels;
+    else
+    {
+        scene.UseColour(color);
+        scene.Draw(kLowerLeft);
+    }
+    if (overlay != nullptr)
+    {
+        scene.device->SetBlendState(scene.device->CreateBlendState(AlphaBlend()));
+        scene.UseColour(*overlay);
+        scene.Draw(kFullScreen);
+    }
+    return scene.Finish();
 }
 
 // Both frames bottom row first: the Metal rows turned over.
@@ -290,5 +358,47 @@ TEST_F(FramesComparedWithGLES, EachKeywordVariantOfABuiltShaderDrawsAlike)
         ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
         EXPECT_EQ(CountDifferences(gles, metal), 0) << variant;
     }
+}
+// A render texture drawn into and then sampled by a second draw to the target. The engine renders into
+// render textures with the projection's y turned over on Metal (its targets are not upright); the
+// Metal side's first pass does the same to its positions, so both devices store the texture the same
+// way up and the sampled frame must match.
+TEST_F(FramesComparedWithGLES, ARenderTextureSampledByASecondDrawMatches)
+{
+    constexpr int kTextureSide = 16;
+    constexpr float kLowerLeftTurnedOver[9] = {-1, 1, 0, 1, 1, 0, -1, -1, 0};
+    const Vector4f red(1.0f, 0.0f, 0.0f, 1.0f);
+
+    TestProgramGLES& colour = PrepareGLES(kSolidColorProgram);
+    TestProgramGLES& textured = MakeProgram(kGLESTexturedProgram);
+    ASSERT_TRUE(colour.program->IsSupported() && textured.program->IsSupported());
+    RenderSurfaceHandle texture = MakeColorTarget(kTextureSide, kTextureSide);
+    Device().SetRenderTargets(Setup(texture, nullptr));
+    ClearTo(0, 0, 1);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_Color"), red, 0);
+    Bind(colour, sheet);
+    DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
+    ActivateBackBuffer();
+    ClearTo(0, 0, 0);
+    Bind(textured, ShaderPropertySheet(MemoryLabel::Shader));
+    Device().SetTextureParams(texture->textureID, 2, 0, 1, 0, false, 0, 0.0f, 0);
+    const TextureBinding binding{0, -1, texture->textureID};
+    Device().SetTextures(0, 1, &binding);
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_EQ(gles[4 * kSide + 4], (Pixel{255, 0, 0, 255})) << "the texture's lower left is red";
+    EXPECT_EQ(gles[(kSide - 4) * kSide + kSide - 4], (Pixel{0, 0, 255, 255})) << "its upper right keeps the clear";
+
+    MetalScene scene(nullptr);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    RenderSurfaceHandle metalTexture = scene.RenderTexture(kMetalTextureId, kTextureSide, kTextureSide);
+    scene.Begin(metalTexture);
+    scene.UseColour(red);
+    scene.Draw(kLowerLeftTurnedOver);
+    scene.Begin();
+    scene.UseTextured(kMetalTextureId);
+    scene.Draw(kFullScreen);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish()), 0);
 }
 } // namespace
