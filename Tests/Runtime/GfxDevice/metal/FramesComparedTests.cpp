@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "Classes/MetalHelper.h"
@@ -66,6 +67,26 @@ void main() {
 #endif
 )";
 
+// A lit mesh: each vertex's normal interpolated and lit by one directional light, with a packed ambient
+// term (a float right after a vec3).
+const char* const kLitProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in mediump vec3 in_NORMAL0;
+out mediump vec3 normal;
+void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); normal = in_NORMAL0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec3 _LightDir;
+uniform float _Ambient;
+uniform vec4 _LightTint;
+in mediump vec3 normal;
+out vec4 fragColor;
+void main() { fragColor = vec4(_LightTint.rgb * max(dot(normalize(normal), _LightDir), 0.0) + _Ambient, 1.0); }
+#endif
+)";
+
 class FramesComparedWithGLES : public ProgramGLESTest
 {
 protected:
@@ -80,9 +101,9 @@ protected:
         channels.channelMask = p.channels();
         return p;
     }
-    void DrawGLES(GfxBuffer* vertices)
+    void DrawGLES(GfxBuffer* vertices, uint32_t stride = 12)
     {
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{vertices, stride};
         const DrawBuffersRange range = Range(3, 3);
         Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
     }
@@ -179,13 +200,23 @@ public:
         device->UploadTexture2D(id, 2, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32, 1, 0, 0, 0);
         m_Textures.push_back(id);
     }
-    void Draw(const float (&positions)[9])
+    void Draw(const float (&positions)[9]) { Draw(positions, sizeof(positions), 12, m_Channels, m_Assigns); }
+    // A triangle of three vertices of the stride, read through the channels.
+    void Draw(const void* vertices, size_t size, uint32_t stride, const VertexChannelLayout& channels, const ChannelAssigns& assigns)
     {
         m_Vertices.push_back(device->CreateVertexBuffer());
-        device->UpdateBuffer(m_Vertices.back(), 0, 0, sizeof(positions), positions, 0);
-        const VertexStreamSource source{m_Vertices.back(), 12};
+        device->UpdateBuffer(m_Vertices.back(), 0, 0, size, vertices, 0);
+        const VertexStreamSource source{m_Vertices.back(), stride};
         const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
-        device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(m_Channels), m_Assigns);
+        device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+    }
+    // The built programs with the fragment stage's values written by the layout from the sheet.
+    void UseBuilt(const GpuProgramParamLayout& layout, const ShaderPropertySheet& sheet)
+    {
+        ShaderPropertySheet global(MemoryLabel::Shader);
+        m_Stream.clear();
+        layout.WriteValues(sheet, global, m_Stream, nullptr);
+        Use(m_Colour, m_Stream.data(), &layout);
     }
     // The target's pixels, top row first.
     std::vector<Pixel> Finish()
@@ -204,10 +235,10 @@ private:
         CreateGpuProgramOutput output;
         return device->CreateGpuProgram(type, core::string(data.data(), data.size()), output);
     }
-    void Use(GpuProgram* const (&pair)[2], const uint8_t* fragmentValues)
+    void Use(GpuProgram* const (&pair)[2], const uint8_t* fragmentValues, const GpuProgramParamLayout* fragmentLayout = nullptr)
     {
         GpuProgram* programs[6] = {nullptr, pair[0], pair[1]};
-        const GpuProgramParamLayout* layouts[6] = {nullptr, &m_None, &m_Layout};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &m_None, fragmentLayout != nullptr ? fragmentLayout : &m_Layout};
         const uint8_t* streams[6] = {nullptr, nullptr, fragmentValues != nullptr ? fragmentValues : m_Stream.data()};
         device->SetShadersOnRenderThread(programs, layouts, streams);
     }
@@ -256,13 +287,21 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
     return scene.Finish();
 }
 
-// Both frames bottom row first: the Metal rows turned over.
-int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& metal)
+// Both frames bottom row first: the Metal rows turned over. Pixels differ where a channel differs by
+// more than the tolerance.
+int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& metal, int tolerance = 0)
 {
     int differing = 0;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            differing += gles[static_cast<size_t>(y * kSide + x)] != metal[static_cast<size_t>((kSide - 1 - y) * kSide + x)] ? 1 : 0;
+        {
+            const Pixel& a = gles[static_cast<size_t>(y * kSide + x)];
+            const Pixel& b = metal[static_cast<size_t>((kSide - 1 - y) * kSide + x)];
+            bool differs = false;
+            for (size_t c = 0; c < a.size(); ++c)
+                differs = differs || std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c])) > tolerance;
+            differing += differs ? 1 : 0;
+        }
     return differing;
 }
 
@@ -400,5 +439,60 @@ TEST_F(FramesComparedWithGLES, ARenderTextureSampledByASecondDrawMatches)
     scene.UseTextured(kMetalTextureId);
     scene.Draw(kFullScreen);
     EXPECT_EQ(CountDifferences(gles, scene.Finish()), 0);
+}
+// A lit mesh built from source: positions and normals in one stream at the channels' input slots, the
+// light's values at the offsets the Metal entry's reflection stores. Both drivers light each pixel from
+// the same interpolated normal; the normalisation may round apart, so a channel may differ by one.
+TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
+{
+    constexpr int kTolerance = 1;
+    // Position, normal: a full-screen triangle whose normal turns from +z to +x and +y.
+    constexpr float kMesh[18] = {-1, -1, 0, 0, 0, 1, 3, -1, 0, 1, 0, 0, -1, 3, 0, 0, 1, 0};
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(
+                    R"({"name": "L", "globals": ["_LightDir", "_Ambient", "_LightTint"], "subShaders": [{"passes": [{"program": "l.glsl"}]}]})",
+                    kLitProgram, built, error))
+        << error.c_str();
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> fragmentEntry =
+        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_LightDir"), Vector4f(0.6f, 0.0f, 0.8f, 0.0f), 0);
+    sheet.SetFloat(ShaderPropertyID("_Ambient"), 0.1f, 0);
+    sheet.SetVector(ShaderPropertyID("_LightTint"), Vector4f(0.9f, 0.7f, 0.5f, 1.0f), 0);
+
+    TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+    ASSERT_TRUE(p.program->IsSupported());
+    declaration = Declaration({{0, 0, 3}, {1, 12, 3}});
+    Bind(p, sheet);
+    DrawGLES(MakeBuffer(false, kMesh, sizeof(kMesh)), 24);
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_NE(gles[2 * kSide + 2], gles[(kSide - 3) * kSide + 2]) << "the light changes across the mesh";
+
+    // The fragment layout as the runtime makes it from the Metal entry's constant buffer.
+    ASSERT_EQ(fragmentEntry->m_ConstantBuffers.size(), 1u);
+    const ConstantBuffer& globals = fragmentEntry->m_ConstantBuffers[0];
+    GpuProgramParamLayout layout;
+    const int cb = layout.AddConstantBuffer(globals.m_Name.c_str(), globals.m_Size, fragmentEntry->m_ConstantBufferBindings[0].m_Index,
+                                            kCBWrittenWithLayout);
+    for (const VectorParameter& v : globals.m_VectorParams)
+        layout.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cb, nullptr);
+    const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+    MetalScene scene(&programs);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    scene.Begin();
+    scene.UseBuilt(layout, sheet);
+    VertexChannelLayout channels{};
+    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+    channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+    ChannelAssigns assigns;
+    assigns.Bind(0);
+    assigns.Bind(1);
+    scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish(), kTolerance), 0);
 }
 } // namespace
