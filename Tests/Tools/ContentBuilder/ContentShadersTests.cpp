@@ -276,12 +276,7 @@ TEST(ContentShaders, KeywordSetsMakeOneVariantEach)
         R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["", "KW_ONE KW_TWO"]}]}]})";
     ShaderSourceBuildResult result;
     core::string error;
-    ASSERT_TRUE(BuildShaderFromSource(description,
-                                      [&program](const core::string&, core::string& text) {
-                                          text = program;
-                                          return true;
-                                      },
-                                      result, error))
+    ASSERT_TRUE(BuildOneProgramShader(description, program, result, error))
         << error.c_str();
     const SerializedProgram& vertex = result.parsedForm->m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageVertex];
     ASSERT_EQ(vertex.m_SubPrograms.size(), 2u);
@@ -518,12 +513,7 @@ void main() { fragColor = texture(_MainTex, extra) * texture(_Mask, _Offset) * v
         "_MainTex", "_Mask"], "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["", "TINTED"]}]}]})";
     ShaderSourceBuildResult result;
     core::string error;
-    ASSERT_TRUE(BuildShaderFromSource(description,
-                                      [&program](const core::string&, core::string& text) {
-                                          text = program;
-                                          return true;
-                                      },
-                                      result, error))
+    ASSERT_TRUE(BuildOneProgramShader(description, program, result, error))
         << error.c_str();
     ASSERT_EQ(result.chunks.size(), 2u);
     const SerializedPass& pass = result.parsedForm->m_SubShaders[0].m_Passes[0];
@@ -579,12 +569,7 @@ TEST(ContentShaders, AMetalTextThatDoesNotCompileNamesShaderPassAndKeywords)
         R"({"name": "Broken/One", "subShaders": [{"passes": [{"name": "Main", "program": "p.glsl", "keywords": ["", "BROKEN EXTRA"]}]}]})";
     ShaderSourceBuildResult result;
     core::string error;
-    EXPECT_FALSE(BuildShaderFromSource(description,
-                                       [&program](const core::string&, core::string& text) {
-                                           text = program;
-                                           return true;
-                                       },
-                                       result, error));
+    EXPECT_FALSE(BuildOneProgramShader(description, program, result, error));
     EXPECT_NE(error.find("shader 'Broken/One', pass 'Main', keywords 'BROKEN EXTRA': the Metal fragment program does not compile"),
               core::string::npos)
         << error.c_str();
