@@ -27,11 +27,6 @@ void ForEachRegistered(Step step)
         step(*object);
 }
 
-void* PassThrough(void* argument)
-{
-    return argument;
-}
-
 // The player's pause handling reaches audio through the pause-changed list.
 void OnPlayerPauseChanged(bool paused)
 {
@@ -253,7 +248,7 @@ void ShutdownAudioModule()
 void RegisterAudioModuleCallbacks(ModuleCallbacks& callbacks)
 {
     callbacks.initialize.Register(&StartAudioModule, nullptr, nullptr);
-    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.cleanup.Register(&ShutdownAudioModule, nullptr, nullptr);
 }
 

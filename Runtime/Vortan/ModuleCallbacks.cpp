@@ -22,11 +22,6 @@ struct ModuleCallbacksSetUp
     }
 } s_ModuleCallbacksSetUp;
 
-void* PassThrough(void* argument)
-{
-    return argument;
-}
-
 void DoNothing()
 {
 }
@@ -34,7 +29,7 @@ void DoNothing()
 // Modules whose subsystem is not part of the engine yet, and the ones that never need a step.
 void RegisterPlainModule(ModuleCallbacks& callbacks)
 {
-    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&DoNothing, nullptr, nullptr);
     callbacks.cleanup.Register(&DoNothing, nullptr, nullptr);
 }
@@ -86,7 +81,7 @@ void CleanupTextRendering()
 
 void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
 {
-    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&InitializeTextRendering, nullptr, nullptr);
     callbacks.cleanup.Register(&CleanupTextRendering, nullptr, nullptr);
 }
@@ -96,7 +91,7 @@ void RegisterModule_TextRendering(ModuleCallbacks& callbacks)
 
 void RegisterModule_IMGUI(ModuleCallbacks& callbacks)
 {
-    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&InitializeIMGUI, nullptr, nullptr);
     callbacks.cleanup.Register(&CleanupIMGUI, nullptr, nullptr);
 }
@@ -104,7 +99,7 @@ void RegisterModule_IMGUI(ModuleCallbacks& callbacks)
 // Script fields move through the JSON back-ends with lists that every class's cache builds.
 void RegisterModule_JSONSerialize(ModuleCallbacks& callbacks)
 {
-    callbacks.passThrough.Register(&PassThrough, nullptr, nullptr);
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&RegisterJsonScriptFieldBuilders, nullptr, nullptr);
     callbacks.cleanup.Register(&UnregisterJsonScriptFieldBuilders, nullptr, nullptr);
 }
@@ -124,6 +119,11 @@ TAVIX_PLAIN_MODULE(Analytics)
 TAVIX_PLAIN_MODULE(Connect)
 #undef TAVIX_PLAIN_MODULE
 } // namespace
+
+void* ModulePassThrough(void* argument)
+{
+    return argument;
+}
 
 ModuleCallbacks& GetModuleCallbacks()
 {

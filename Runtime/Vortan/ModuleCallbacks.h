@@ -14,6 +14,9 @@ struct ModuleCallbacks
     bool initialized = false;
 };
 
+// The pass-through every module registers: returns its argument.
+void* ModulePassThrough(void* argument);
+
 // The process-wide record, made on first call; the init/cleanup registry's cleanup destroys it.
 ModuleCallbacks& GetModuleCallbacks();
 
@@ -52,4 +55,4 @@ void RegisterModule_Cloth(ModuleCallbacks& callbacks);   // Runtime/Physics/Clot
 void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Particles/ParticlesModule.cpp
 void RegisterModule_Animation(ModuleCallbacks& callbacks);      // Runtime/Animation/AnimationModule.cpp
 void RegisterModule_WebRequest(ModuleCallbacks& callbacks);     // Runtime/Services/WebRequest/WebRequestModule.cpp
-void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks); // Runtime/Textures/Procedural/ProceduralModule.cpp
+void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks); // Runtime/Textures/Procedural/Module/ProceduralModule.cpp

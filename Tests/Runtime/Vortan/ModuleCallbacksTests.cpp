@@ -22,9 +22,9 @@ TEST(ModuleCallbacks, ModulesRegisterOnceAndTheirInterfacesComeAndGo)
     InitializeModules(callbacks);
     InitializeModules(callbacks);
     EXPECT_TRUE(callbacks.initialized);
-    EXPECT_EQ(callbacks.initialize.GetCount(), 14u);
-    EXPECT_EQ(callbacks.cleanup.GetCount(), 14u);
-    EXPECT_EQ(callbacks.passThrough.GetCount(), 14u);
+    EXPECT_EQ(callbacks.initialize.GetCount(), 15u);
+    EXPECT_EQ(callbacks.cleanup.GetCount(), 15u);
+    EXPECT_EQ(callbacks.passThrough.GetCount(), 15u);
 
     TextRendering::ITextRendering* before = GetTextRenderingInterface();
     IIMGUI* imguiBefore = GetIIMGUI();

@@ -18,7 +18,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"

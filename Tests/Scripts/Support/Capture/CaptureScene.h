@@ -34,8 +34,9 @@ protected:
         ::Shader* opaque = LoadContentShader("UnlitColor");
         ASSERT_NE(opaque, nullptr);
         std::string blended = ReadContentFile("UnlitColor.shader");
-        const std::string state = "\"zWrite\": 1, \"culling\": 2";
-        blended.replace(blended.find(state), state.size(), "\"zWrite\": 0, \"culling\": 2, \"srcBlend\": 5, \"destBlend\": 10");
+        const std::string state = "\"zWrite\": \"On\", \"culling\": \"Back\"";
+        blended.replace(blended.find(state), state.size(),
+                        "\"zWrite\": \"Off\", \"culling\": \"Back\", \"srcBlend\": \"SrcAlpha\", \"destBlend\": \"OneMinusSrcAlpha\"");
         blended.replace(blended.find("\"Geometry\""), 10, "\"Transparent\"");
         ::Shader* fade = Keep(LoadTestShader(blended, ContentPrograms({"UnlitColor.glsl"})));
         ASSERT_NE(fade, nullptr);

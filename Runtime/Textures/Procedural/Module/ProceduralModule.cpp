@@ -3,7 +3,7 @@
 // which sits between the particles' end-of-frame step and the light lists; its cleanup stops it.
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/ModuleCallbacks.h"
 
@@ -44,6 +44,7 @@ void CleanupProceduralModule()
 
 void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks)
 {
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
     callbacks.initialize.Register(&InitializeProceduralModule, nullptr, nullptr);
     callbacks.cleanup.Register(&CleanupProceduralModule, nullptr, nullptr);
 }

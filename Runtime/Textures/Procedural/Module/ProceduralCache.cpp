@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Procedural/ProceduralCache.h"
+#include "Runtime/Textures/Procedural/Module/ProceduralCache.h"
 
 #include <algorithm>
 #include <cstring>
