@@ -664,6 +664,18 @@ bool RewriteStageForMetal(core::string& block, int stage, SerializedSubProgram& 
     ApplyEdits(block, edits);
     RenameWord(block, "gl_VertexID", "gl_VertexIndex");
     RenameWord(block, "gl_InstanceID", "gl_InstanceIndex");
+    if (!vertex && block.find("gl_FragCoord") != core::string::npos)
+    {
+        // Rows counted from the bottom, as on GLES: the device gives the flip of the current target.
+        RenameWord(block, "gl_FragCoord", "tavix_FragCoord()");
+        block = Format("layout(set = 0, binding = %u, std140) uniform %s\n{\n    vec2 tavix_FragCoordFlip;\n};\n"
+                       "vec4 tavix_FragCoord()\n{\n    return vec4(gl_FragCoord.x, tavix_FragCoordFlip.x + tavix_FragCoordFlip.y * "
+                       "gl_FragCoord.y, gl_FragCoord.zw);\n}\n",
+                       kMTLFragmentBufferBinding + kMetalFragCoordBufferIndex, kMetalFragCoordBlockName) +
+                block;
+        program.AddConstantBuffer(kMetalFragCoordBlockName, kMetalFragCoordBlockSize);
+        program.AddConstantBufferBinding(kMetalFragCoordBlockName, kMetalFragCoordBufferIndex);
+    }
 
     if (!members.empty())
     {

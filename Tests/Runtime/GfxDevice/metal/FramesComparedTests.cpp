@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -287,6 +288,23 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
     return scene.Finish();
 }
 
+// A Metal entry's parameter layout as the runtime makes it: each constant buffer at its binding with its
+// vectors at their stored offsets.
+GpuProgramParamLayout LayoutOf(const SerializedSubProgram& entry)
+{
+    GpuProgramParamLayout layout;
+    for (const ConstantBuffer& buffer : entry.m_ConstantBuffers)
+    {
+        int bindIndex = -1;
+        for (const BufferBinding& binding : entry.m_ConstantBufferBindings)
+            bindIndex = binding.m_Name == buffer.m_Name ? binding.m_Index : bindIndex;
+        const int cb = layout.AddConstantBuffer(buffer.m_Name.c_str(), buffer.m_Size, bindIndex, kCBWrittenWithLayout);
+        for (const VectorParameter& v : buffer.m_VectorParams)
+            layout.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cb, nullptr);
+    }
+    return layout;
+}
+
 // Both frames bottom row first: the Metal rows turned over. Pixels differ where a channel differs by
 // more than the tolerance.
 int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& metal, int tolerance = 0)
@@ -473,14 +491,8 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
     EXPECT_NE(gles[2 * kSide + 2], gles[(kSide - 3) * kSide + 2]) << "the light changes across the mesh";
 
-    // The fragment layout as the runtime makes it from the Metal entry's constant buffer.
     ASSERT_EQ(fragmentEntry->m_ConstantBuffers.size(), 1u);
-    const ConstantBuffer& globals = fragmentEntry->m_ConstantBuffers[0];
-    GpuProgramParamLayout layout;
-    const int cb = layout.AddConstantBuffer(globals.m_Name.c_str(), globals.m_Size, fragmentEntry->m_ConstantBufferBindings[0].m_Index,
-                                            kCBWrittenWithLayout);
-    for (const VectorParameter& v : globals.m_VectorParams)
-        layout.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cb, nullptr);
+    const GpuProgramParamLayout layout = LayoutOf(*fragmentEntry);
     const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
     MetalScene scene(&programs);
     ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
@@ -494,5 +506,58 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     assigns.Bind(1);
     scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
     EXPECT_EQ(CountDifferences(gles, scene.Finish(), kTolerance), 0);
+}
+// A program reading the fragment coordinates gives each pixel the same value on both devices: into an
+// upright target the Metal entry counts rows from the bottom as GLES does, and into a render texture
+// drawn with the engine's turned-over projection it keeps the layer's rows, which then already match.
+TEST_F(FramesComparedWithGLES, FragmentCoordinatesCountRowsAsOnGLES)
+{
+    const core::string program = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(gl_FragCoord.x / 64.0, gl_FragCoord.y / 64.0, gl_FragCoord.y < 16.0 ? 1.0 : 0.0, 1.0); }
+#endif
+)";
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(R"({"name": "F", "subShaders": [{"passes": [{"program": "f.glsl"}]}]})", program, built, error))
+        << error.c_str();
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> fragmentEntry =
+        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry);
+
+    TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+    ASSERT_TRUE(p.program->IsSupported());
+    Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_EQ(gles[2 * kSide][2], 255) << "the bottom rows are marked";
+
+    const GpuProgramParamLayout layout = LayoutOf(*fragmentEntry);
+    const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+    constexpr float kFullScreenTurnedOver[9] = {-1, 1, 0, 3, 1, 0, -1, -3, 0};
+    for (const bool turnedOver : {false, true})
+    {
+        MetalScene scene(&programs);
+        ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+        scene.Begin();
+        scene.device->SetProjectionFlipY(turnedOver);
+        scene.UseBuilt(layout, ShaderPropertySheet(MemoryLabel::Shader));
+        scene.Draw(turnedOver ? kFullScreenTurnedOver : kFullScreen);
+        std::vector<Pixel> metal = scene.Finish();
+        // Turned over, the texture's rows are stored bottom first like the GLES frame's.
+        if (turnedOver)
+            for (int y = 0; y < kSide / 2; ++y)
+                std::swap_ranges(metal.begin() + y * kSide, metal.begin() + (y + 1) * kSide, metal.begin() + (kSide - 1 - y) * kSide);
+        EXPECT_EQ(CountDifferences(gles, metal), 0) << (turnedOver ? "turned-over projection" : "upright target");
+    }
 }
 } // namespace
