@@ -25,8 +25,7 @@ constexpr int32_t kMetalChunkVertexBufferBase = 8;
 // program that reads them takes this constant buffer at this fragment buffer index: (offset, scale) with
 // y = offset + scale * the layer's y, which the device writes before each draw for the current target.
 constexpr const char* kMetalFragCoordBlockName = "TavixFragCoord";
-// Not 7: on lavapipe a uniform buffer at fragment buffer 7 (the layer's sixteenth binding) reads zeros.
-constexpr int kMetalFragCoordBufferIndex = 6;
+constexpr int kMetalFragCoordBufferIndex = 7;
 constexpr int kMetalFragCoordBlockSize = 16;
 
 // One stage's function and what the pipeline key and vertex descriptor read of it.
