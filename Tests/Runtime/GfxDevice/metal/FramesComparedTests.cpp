@@ -288,6 +288,22 @@ std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nu
     return scene.Finish();
 }
 
+// One variant of a built shader's first pass: its GLES entry (the whole program) and its Metal entries.
+struct BuiltVariant
+{
+    std::unique_ptr<SerializedSubProgram> gles, vertex, fragment;
+    bool Complete() const { return gles && vertex && fragment; }
+};
+
+BuiltVariant VariantOf(const ShaderSourceBuildResult& built, size_t variant)
+{
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    const SerializedSubProgram& vertexStored = pass.m_Programs[kShaderStageVertex].m_SubPrograms[variant];
+    const SerializedSubProgram& fragmentStored = pass.m_Programs[kShaderStageFragment].m_SubPrograms[variant];
+    return {EntryOf(built.chunks[0].programBlob, fragmentStored), EntryOf(built.chunks[1].programBlob, vertexStored),
+            EntryOf(built.chunks[1].programBlob, fragmentStored)};
+}
+
 // A Metal entry's parameter layout as the runtime makes it: each constant buffer at its binding with its
 // vectors at their stored offsets.
 GpuProgramParamLayout LayoutOf(const SerializedSubProgram& entry)
@@ -392,25 +408,20 @@ TEST_F(FramesComparedWithGLES, EachKeywordVariantOfABuiltShaderDrawsAlike)
     ASSERT_TRUE(BuildOneProgramShader(R"({"name": "K", "subShaders": [{"passes": [{"program": "k.glsl", "keywords": ["", "RED_ON"]}]}]})",
                                       kKeywordProgram, built, error))
         << error.c_str();
-    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
     const Pixel expected[2] = {{0, 255, 0, 255}, {255, 0, 0, 255}};
     for (size_t variant = 0; variant < 2; ++variant)
     {
-        const SerializedSubProgram& vertexStored = pass.m_Programs[kShaderStageVertex].m_SubPrograms[variant];
-        const SerializedSubProgram& fragmentStored = pass.m_Programs[kShaderStageFragment].m_SubPrograms[variant];
-        std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, fragmentStored);
-        std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, vertexStored);
-        std::unique_ptr<SerializedSubProgram> fragmentEntry = EntryOf(built.chunks[1].programBlob, fragmentStored);
-        ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry) << variant;
+        const BuiltVariant entries = VariantOf(built, variant);
+        ASSERT_TRUE(entries.Complete()) << variant;
 
-        TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+        TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
         ASSERT_TRUE(p.program->IsSupported()) << variant;
         Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
         DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
         const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
         EXPECT_EQ(gles[(kSide / 4) * kSide + kSide / 4], expected[variant]) << variant;
 
-        const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+        const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
         const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), nullptr, nullptr, &programs);
         ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
         EXPECT_EQ(CountDifferences(gles, metal), 0) << variant;
@@ -472,18 +483,14 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
                     R"({"name": "L", "globals": ["_LightDir", "_Ambient", "_LightTint"], "subShaders": [{"passes": [{"program": "l.glsl"}]}]})",
                     kLitProgram, built, error))
         << error.c_str();
-    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
-    std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
-    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
-    std::unique_ptr<SerializedSubProgram> fragmentEntry =
-        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
-    ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry);
+    const BuiltVariant entries = VariantOf(built, 0);
+    ASSERT_TRUE(entries.Complete());
     ShaderPropertySheet sheet(MemoryLabel::Shader);
     sheet.SetVector(ShaderPropertyID("_LightDir"), Vector4f(0.6f, 0.0f, 0.8f, 0.0f), 0);
     sheet.SetFloat(ShaderPropertyID("_Ambient"), 0.1f, 0);
     sheet.SetVector(ShaderPropertyID("_LightTint"), Vector4f(0.9f, 0.7f, 0.5f, 1.0f), 0);
 
-    TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+    TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
     ASSERT_TRUE(p.program->IsSupported());
     declaration = Declaration({{0, 0, 3}, {1, 12, 3}});
     Bind(p, sheet);
@@ -491,9 +498,9 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
     EXPECT_NE(gles[2 * kSide + 2], gles[(kSide - 3) * kSide + 2]) << "the light changes across the mesh";
 
-    ASSERT_EQ(fragmentEntry->m_ConstantBuffers.size(), 1u);
-    const GpuProgramParamLayout layout = LayoutOf(*fragmentEntry);
-    const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+    ASSERT_EQ(entries.fragment->m_ConstantBuffers.size(), 1u);
+    const GpuProgramParamLayout layout = LayoutOf(*entries.fragment);
+    const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
     MetalScene scene(&programs);
     ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
     scene.Begin();
@@ -527,22 +534,18 @@ void main() { fragColor = vec4(gl_FragCoord.x / 64.0, gl_FragCoord.y / 64.0, gl_
     core::string error;
     ASSERT_TRUE(BuildOneProgramShader(R"({"name": "F", "subShaders": [{"passes": [{"program": "f.glsl"}]}]})", program, built, error))
         << error.c_str();
-    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
-    std::unique_ptr<SerializedSubProgram> glesEntry = EntryOf(built.chunks[0].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
-    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
-    std::unique_ptr<SerializedSubProgram> fragmentEntry =
-        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
-    ASSERT_TRUE(glesEntry && vertexEntry && fragmentEntry);
+    const BuiltVariant entries = VariantOf(built, 0);
+    ASSERT_TRUE(entries.Complete());
 
-    TestProgramGLES& p = PrepareGLES(CodeOf(*glesEntry).c_str());
+    TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
     ASSERT_TRUE(p.program->IsSupported());
     Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
     DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
     const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
     EXPECT_EQ(gles[2 * kSide][2], 255) << "the bottom rows are marked";
 
-    const GpuProgramParamLayout layout = LayoutOf(*fragmentEntry);
-    const MetalPrograms programs{CodeOf(*vertexEntry), CodeOf(*fragmentEntry)};
+    const GpuProgramParamLayout layout = LayoutOf(*entries.fragment);
+    const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
     constexpr float kFullScreenTurnedOver[9] = {-1, 1, 0, 3, 1, 0, -1, -3, 0};
     for (const bool turnedOver : {false, true})
     {
