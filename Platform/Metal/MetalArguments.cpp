@@ -77,7 +77,10 @@ bool MTLCreateArgumentLayout(MTLVulkanState& vk)
         bindings[b].binding = b;
         bindings[b].descriptorCount = 1;
         bindings[b].descriptorType = b < kMTLFragmentTextureBinding ? VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-        bindings[b].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+        // Each binding belongs to one stage: visible to both, the sixteen buffers would pass the per-stage
+        // uniform-buffer limit (15 on lavapipe), and the last one would read zeros.
+        const bool vertex = b < kMTLFragmentBufferBinding || b >= kMTLVertexTextureBinding;
+        bindings[b].stageFlags = vertex ? VK_SHADER_STAGE_VERTEX_BIT : VK_SHADER_STAGE_FRAGMENT_BIT;
     }
     VkDescriptorSetLayoutCreateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
     setInfo.bindingCount = kMTLArgumentBindingCount;

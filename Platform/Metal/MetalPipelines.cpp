@@ -3,6 +3,8 @@
 #include <shaderc/shaderc.h>
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include <vector>
 
@@ -112,55 +114,103 @@ MTLLibrary* MTLDevice::newLibraryWithSource(const std::string& source, MTLError*
     return library;
 }
 
-bool MTLLibrary::Compile(const std::string& source, MTLError* error)
+namespace
 {
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
+// Whether the source holds an "#ifdef NAME" line for the stage; a longer name that starts with it (a
+// keyword such as VERTEXLIGHT_ON) is no section.
+bool HasSection(const std::string& source, const char* define)
+{
+    const std::string opening = std::string("#ifdef ") + define;
+    for (size_t at = source.find(opening); at != std::string::npos; at = source.find(opening, at + 1))
+    {
+        const size_t end = at + opening.size();
+        if (end == source.size() || source[end] == '\n' || source[end] == '\r' || source[end] == ' ' || source[end] == '\t')
+            return true;
+    }
+    return false;
+}
+
+// Compiles each stage section the source names to SPIR-V and hands it to take (which may refuse it with
+// a reason); false with the first failure's reason, or when the source names no section.
+// One compiler for the process: releasing the last compiler drops the compiler's tables of built-in
+// functions, which each new one then parses again, many times the cost of compiling a program. The
+// compiler may be used from several threads at once.
+shaderc_compiler_t SharedCompiler()
+{
+    static const std::unique_ptr<std::remove_pointer_t<shaderc_compiler_t>, void (*)(shaderc_compiler_t)> compiler(
+        shaderc_compiler_initialize(), shaderc_compiler_release);
+    return compiler.get();
+}
+
+template <class Take>
+bool CompileSections(const std::string& source, std::string& reason, Take&& take)
+{
+    shaderc_compiler_t compiler = SharedCompiler();
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
     bool ok = compiler != nullptr && options != nullptr;
+    if (!ok)
+        reason = "the shader compiler cannot start";
+    else
+        shaderc_compile_options_set_target_env(options, shaderc_target_env_vulkan, shaderc_env_version_vulkan_1_3);
+    bool any = false;
     for (const StageRow& stage : kStages)
     {
-        if (!ok || source.find(stage.define) == std::string::npos)
+        if (!ok || !HasSection(source, stage.define))
             continue;
+        any = true;
         shaderc_compile_options_t stageOptions = shaderc_compile_options_clone(options);
         shaderc_compile_options_add_macro_definition(stageOptions, stage.define, std::strlen(stage.define), "1", 1);
         shaderc_compilation_result_t result = shaderc_compile_into_spv(compiler, source.data(), source.size(), stage.kind,
                                                                        stage.functionName, "main", stageOptions);
         if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success)
         {
-            SetError(error, "Compilation failed", shaderc_result_get_error_message(result));
+            reason = shaderc_result_get_error_message(result);
             ok = false;
         }
         else
         {
-            MTLFunction* function = new MTLFunction(m_Device, stage.functionName, stage.type);
-            VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
-            info.codeSize = shaderc_result_get_length(result);
-            info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
-            const VkResult created = vkCreateShaderModule(m_Device.vulkan().device, &info, nullptr, &function->m_Module);
-            if (created != VK_SUCCESS)
-            {
-                SetError(error, "Compilation failed", MTLVkResultName(created));
-                function->release();
-                ok = false;
-            }
-            else
-            {
-                m_Functions.push_back(function);
-            }
+            ok = take(stage, reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result)),
+                      shaderc_result_get_length(result), reason);
         }
         shaderc_result_release(result);
         shaderc_compile_options_release(stageOptions);
     }
-    if (ok && m_Functions.empty())
+    if (ok && !any)
     {
-        SetError(error, "Compilation failed", "the source has no VERTEX or FRAGMENT section");
+        reason = "the source has no VERTEX or FRAGMENT section";
         ok = false;
     }
     if (options != nullptr)
         shaderc_compile_options_release(options);
-    if (compiler != nullptr)
-        shaderc_compiler_release(compiler);
+    return ok;
+}
+} // namespace
+
+bool MTLCheckLibrarySource(const std::string& source, std::string& reason)
+{
+    return CompileSections(source, reason, [](const StageRow&, const uint32_t*, size_t, std::string&) { return true; });
+}
+
+bool MTLLibrary::Compile(const std::string& source, MTLError* error)
+{
+    std::string reason;
+    const bool ok = CompileSections(source, reason, [this](const StageRow& stage, const uint32_t* code, size_t size, std::string& why) {
+        MTLFunction* function = new MTLFunction(m_Device, stage.functionName, stage.type);
+        VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+        info.codeSize = size;
+        info.pCode = code;
+        const VkResult created = vkCreateShaderModule(m_Device.vulkan().device, &info, nullptr, &function->m_Module);
+        if (created != VK_SUCCESS)
+        {
+            why = MTLVkResultName(created);
+            function->release();
+            return false;
+        }
+        m_Functions.push_back(function);
+        return true;
+    });
+    if (!ok)
+        SetError(error, "Compilation failed", reason);
     return ok;
 }
 

@@ -34,6 +34,10 @@ private:
     VkShaderModule m_Module = nullptr;
 };
 
+// Compiles every section of library source as newLibraryWithSource would, without a device (the
+// content builder proves its shader text with it); false with the compiler's message in reason.
+bool MTLCheckLibrarySource(const std::string& source, std::string& reason);
+
 // Made from GLSL 450 text with a "#ifdef VERTEX" and a "#ifdef FRAGMENT" section: each section the
 // text names is compiled at load (VERTEX or FRAGMENT defined) into the function "vertex" or
 // "fragment", whose entry point is main.

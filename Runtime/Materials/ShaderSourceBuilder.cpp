@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Platform/Metal/MetalArguments.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/opengles/VertexAttributesGLES.h"
+#include "Runtime/Materials/MetalTextCheck.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Serialization/Json/JsonDocument.h"
 
@@ -23,7 +26,16 @@ struct BuildContext
     core::string& error;
     ShaderSourceBuildResult& result;
     std::vector<dynamic_array<uint8_t>> entries;
+    // The Metal chunk's entries, one beside each GLES entry (same blob index).
+    std::vector<dynamic_array<uint8_t>> metalEntries;
+    // The Metal texts to prove once the whole shader is read, and what a failure names.
+    std::vector<core::string> metalTexts;
+    std::vector<core::string> metalTextNames;
     const SerializedShader* shader = nullptr;
+    // The pass being read and the vertex stage's outputs in declaration order: the fragment stage's
+    // inputs take the location of the output of the same name.
+    core::string passName;
+    std::vector<core::string> vertexOutputs;
     // Uniforms the description lists under "globals": values the engine sets for every draw (camera
     // textures, per-draw matrices) rather than properties of the shader.
     std::vector<core::string> globals;
@@ -266,9 +278,16 @@ bool ReadState(const JsonValue& pass, SerializedShaderState& state, BuildContext
     return true;
 }
 
-// The text of the `#ifdef NAME` block up to its matching #endif (nested conditionals kept); false
-// when there is none.
-bool ExtractBlock(const core::string& source, const char* name, core::string& block)
+// Where the `#ifdef NAME` block lies: from its "#ifdef" line (opening) through the line of its matching
+// #endif (close); its body runs from bodyStart to bodyEnd. False when there is none.
+struct BlockRange
+{
+    size_t opening = 0;
+    size_t bodyStart = 0;
+    size_t bodyEnd = 0;
+    size_t close = 0;
+};
+bool FindBlock(const core::string& source, const char* name, BlockRange& range)
 {
     const core::string opening = core::string("#ifdef ") + name;
     size_t at = source.find(opening);
@@ -298,13 +317,24 @@ bool ExtractBlock(const core::string& source, const char* name, core::string& bl
                 ++depth;
             else if (source.compare(first, 6, "#endif") == 0 && --depth == 0)
             {
-                block = source.substr(start, cursor - start);
+                range = BlockRange{at, start, cursor, std::min(next + 1, source.size())};
                 return true;
             }
         }
         cursor = next + 1;
     }
     return false;
+}
+
+// The text of the `#ifdef NAME` block up to its matching #endif (nested conditionals kept); false
+// when there is none.
+bool ExtractBlock(const core::string& source, const char* name, core::string& block)
+{
+    BlockRange range;
+    if (!FindBlock(source, name, range))
+        return false;
+    block = source.substr(range.bodyStart, range.bodyEnd - range.bodyStart);
+    return true;
 }
 
 bool IsIdentifierChar(char c)
@@ -463,6 +493,259 @@ core::string SourceWithKeywords(const core::string& source, const std::vector<co
     return source.substr(0, lineEnd + 1) + defines + source.substr(lineEnd + 1);
 }
 
+// ---- the Metal chunk: the same program rewritten for the Metal layer's GLSL 450 ----
+
+// Every loose uniform of a stage lands in this constant buffer, at the stage's first buffer slot.
+const char* const kMetalGlobalsBuffer = "$Globals";
+constexpr int32_t kStd140VectorAlignment = 16;
+// The device writes four full columns per matrix element, so a mat3 gets a mat4's room.
+constexpr int32_t kMetalMatrixBytes = 64;
+
+// A word that may stand before "in" or "out" in a declaration of a stage interface.
+bool IsInterpolationQualifier(const core::string& word)
+{
+    return word == "flat" || word == "smooth" || word == "centroid" || word == "noperspective";
+}
+
+// The start of the line holding position at, and whether the text from there up to at is only
+// interpolation qualifiers (so the keyword begins a declaration) and holds no layout qualifier.
+bool StartsPlainDeclaration(const core::string& text, size_t at)
+{
+    const size_t lineStart = at == 0 ? 0 : text.rfind('\n', at - 1) + 1; // npos + 1 == 0
+    size_t cursor = lineStart;
+    while (cursor < at)
+    {
+        while (cursor < at && (text[cursor] == ' ' || text[cursor] == '\t'))
+            ++cursor;
+        size_t wordEnd = cursor;
+        while (wordEnd < at && IsIdentifierChar(text[wordEnd]))
+            ++wordEnd;
+        if (wordEnd == cursor)
+            return cursor == at;
+        if (!IsInterpolationQualifier(text.substr(cursor, wordEnd - cursor)))
+            return false;
+        cursor = wordEnd;
+    }
+    return true;
+}
+
+// Byte offset and size of a uniform in a std140 block whose members so far end at end; false for a
+// type the device cannot write the way the block reads it.
+bool PlaceStd140(const core::string& type, int32_t arraySize, int32_t end, int32_t& offset, int32_t& size)
+{
+    const bool matrix = type == "mat3" || type == "mat4";
+    const int32_t components = type == "float" ? 1 : type[3] - '0';
+    if (matrix && type == "mat3" && arraySize > 0)
+        return false; // std140 packs mat3 array elements 48 bytes apart; the device writes 64
+    int32_t alignment = matrix || arraySize > 0 || components >= 3 ? kStd140VectorAlignment : components * 4;
+    const int32_t elements = std::max(arraySize, 1);
+    size = matrix ? kMetalMatrixBytes * elements : arraySize > 0 ? kStd140VectorAlignment * elements : components * 4;
+    offset = (end + alignment - 1) / alignment * alignment;
+    return true;
+}
+
+struct TextEdit
+{
+    size_t at;
+    size_t length;
+    core::string replacement;
+};
+
+void ApplyEdits(core::string& text, std::vector<TextEdit>& edits)
+{
+    std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.at > b.at; });
+    for (const TextEdit& edit : edits)
+        text.replace(edit.at, edit.length, edit.replacement);
+}
+
+// Whole-word replacement of a built-in name the Vulkan dialect spells differently.
+void RenameWord(core::string& text, const char* from, const char* to)
+{
+    const size_t length = std::strlen(from);
+    for (size_t at = text.find(from); at != core::string::npos; at = text.find(from, at + 1))
+    {
+        const bool starts = at == 0 || !IsIdentifierChar(text[at - 1]);
+        const bool ends = at + length >= text.size() || !IsIdentifierChar(text[at + length]);
+        if (starts && ends)
+            text.replace(at, length, to);
+    }
+}
+
+// A stage's text rewritten for the layer: loose uniforms gathered into one std140 block at the stage's
+// first buffer slot (their byte offsets recorded in the program's constant buffer), samplers at the
+// stage's texture slots, vertex inputs at their channel's location, stage outputs and inputs at explicit
+// locations. program receives the constant buffer and its binding.
+bool RewriteStageForMetal(core::string& block, int stage, SerializedSubProgram& program, BuildContext& context)
+{
+    const bool vertex = stage == kShaderStageVertex;
+    std::vector<TextEdit> edits;
+    ConstantBuffer globals;
+    globals.m_Name = kMetalGlobalsBuffer;
+    core::string members;
+    int32_t end = 0;
+    int32_t texture = 0;
+    std::vector<std::pair<core::string, core::string>> placed; // name, type and array suffix
+    for (size_t at : FindDeclarations(block, "uniform"))
+    {
+        size_t declarationEnd = 0;
+        std::vector<core::string> words = DeclarationWords(block, at, declarationEnd);
+        words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
+        if (words.size() != 2)
+            continue; // refused by the GLES reading already
+        const core::string& type = words[0];
+        core::string name = words[1];
+        const size_t keyword = at - std::strlen("uniform");
+        if (type.compare(0, 7, "sampler") == 0)
+        {
+            const uint32_t binding = (vertex ? kMTLVertexTextureBinding : kMTLFragmentTextureBinding) + texture++;
+            edits.push_back({keyword, 0, Format("layout(set = 0, binding = %u) ", binding)});
+            continue;
+        }
+        int32_t arraySize = 0;
+        const size_t bracket = name.find('[');
+        if (bracket != core::string::npos)
+        {
+            arraySize = std::atoi(name.c_str() + bracket + 1);
+            name.resize(bracket);
+        }
+        edits.push_back({keyword, declarationEnd + 1 - keyword, ""});
+        // A uniform declared in two conditional branches is one member.
+        auto same = std::find_if(placed.begin(), placed.end(), [&name](const auto& entry) { return entry.first == name; });
+        if (same != placed.end())
+        {
+            if (same->second != words[0] + words[1])
+                return context.Fail(Format("uniform '%s' is declared twice with different types", name.c_str()));
+            continue;
+        }
+        placed.emplace_back(name, words[0] + words[1]);
+        int32_t offset = 0, size = 0;
+        if (!PlaceStd140(type, arraySize, end, offset, size))
+            return context.Fail(Format("uniform '%s': arrays of mat3 cannot be written into a Metal constant buffer", name.c_str()));
+        end = offset + size;
+        if (type == "mat3" || type == "mat4")
+            globals.m_MatrixParams.push_back(MatrixParameter{name, -1, offset, arraySize, kParameterTypeFloat, static_cast<int8_t>(type[3] - '0')});
+        else
+            globals.m_VectorParams.push_back(VectorParameter{name, -1, offset, arraySize, kParameterTypeFloat,
+                                                             static_cast<int8_t>(type == "float" ? 1 : type[3] - '0')});
+        members += Format("    layout(offset = %d) %s %s;\n", offset, type.c_str(), words[1].c_str());
+    }
+
+    // The stage interface: each plain two-word "in" or "out" declaration gets the location chosen for it.
+    const auto locate = [&block, &edits](const char* direction, const auto& locationOf) {
+        for (size_t at : FindDeclarations(block, direction))
+        {
+            size_t declarationEnd = 0;
+            std::vector<core::string> words = DeclarationWords(block, at, declarationEnd);
+            words.erase(std::remove_if(words.begin(), words.end(), IsPrecision), words.end());
+            const size_t keyword = at - std::strlen(direction);
+            if (words.size() != 2 || !StartsPlainDeclaration(block, keyword))
+                continue;
+            const int32_t location = locationOf(words[1]);
+            if (location >= 0)
+                edits.push_back({keyword, 0, Format("layout(location = %d) ", location)});
+        }
+    };
+    int32_t nextOutput = 0;
+    locate("out", [&](const core::string& name) {
+        if (vertex)
+            context.vertexOutputs.push_back(name);
+        return nextOutput++;
+    });
+    int32_t unfed = 0;
+    locate("in", [&](const core::string& name) {
+        if (vertex)
+            return static_cast<int32_t>(FindGLESVertexAttributeChannel(name.c_str()));
+        auto found = std::find(context.vertexOutputs.begin(), context.vertexOutputs.end(), name);
+        // An input no vertex output feeds reads an undefined value, as on GLES; its own location keeps
+        // it off the others.
+        return found != context.vertexOutputs.end() ? static_cast<int32_t>(found - context.vertexOutputs.begin())
+                                                    : static_cast<int32_t>(context.vertexOutputs.size()) + unfed++;
+    });
+    ApplyEdits(block, edits);
+    RenameWord(block, "gl_VertexID", "gl_VertexIndex");
+    RenameWord(block, "gl_InstanceID", "gl_InstanceIndex");
+    if (!vertex && block.find("gl_FragCoord") != core::string::npos)
+    {
+        // Rows counted from the bottom, as on GLES: the device gives the flip of the current target.
+        RenameWord(block, "gl_FragCoord", "tavix_FragCoord()");
+        block = Format("layout(set = 0, binding = %u, std140) uniform %s\n{\n    vec2 tavix_FragCoordFlip;\n};\n"
+                       "vec4 tavix_FragCoord()\n{\n    return vec4(gl_FragCoord.x, tavix_FragCoordFlip.x + tavix_FragCoordFlip.y * "
+                       "gl_FragCoord.y, gl_FragCoord.zw);\n}\n",
+                       kMTLFragmentBufferBinding + kMetalFragCoordBufferIndex, kMetalFragCoordBlockName) +
+                block;
+        program.AddConstantBuffer(kMetalFragCoordBlockName, kMetalFragCoordBlockSize);
+        program.AddConstantBufferBinding(kMetalFragCoordBlockName, kMetalFragCoordBufferIndex);
+    }
+
+    if (!members.empty())
+    {
+        const uint32_t binding = vertex ? kMTLVertexBufferBinding : kMTLFragmentBufferBinding;
+        block = Format("layout(set = 0, binding = %u, std140) uniform %s\n{\n", binding, vertex ? "VertexGlobals" : "FragmentGlobals") +
+                members + "};\n" + block;
+        globals.m_Size = (end + kStd140VectorAlignment - 1) / kStd140VectorAlignment * kStd140VectorAlignment;
+        program.m_ConstantBuffers.push_back(std::move(globals));
+        program.AddConstantBufferBinding(kMetalGlobalsBuffer, 0);
+    }
+    return true;
+}
+
+core::string KeywordSetText(const std::vector<core::string>& keywords)
+{
+    core::string text;
+    for (const core::string& keyword : keywords)
+        text += (text.empty() ? "" : " ") + keyword;
+    return text;
+}
+
+// The Metal program data of one stage: the source offset, the entry point and the layer's text, which
+// holds only this stage's block so the layer makes just its function.
+bool AddMetalStageProgram(const core::string& source, int stage, const std::vector<core::string>& keywords,
+                          const SerializedSubProgram& gles, const dynamic_array<uint8_t>& glesEntry, BuildContext& context)
+{
+    // Storage buffers and atomic counters have no slot on the layer yet: such a program keeps its GLES
+    // entry, which a Metal renderer skips as a type it does not run, and the chunk's indices stay aligned.
+    if (source.find("atomic_uint") != core::string::npos || source.find("std430") != core::string::npos)
+    {
+        context.metalEntries.push_back(glesEntry);
+        return true;
+    }
+    const bool vertex = stage == kShaderStageVertex;
+    SerializedSubProgram program;
+    program.m_GpuProgramType = vertex ? kGpuProgramTypeMetalVertex : kGpuProgramTypeMetalFragment;
+    program.m_KeywordSet = gles.m_KeywordSet;
+    program.m_Channels = gles.m_Channels;
+    program.m_TextureParams = gles.m_TextureParams;
+
+    // Text outside the other stage's blocks is this stage's (shared uniforms too).
+    core::string body = source.substr(std::min(source.find('\n'), source.size() - 1) + 1);
+    for (BlockRange other; FindBlock(body, vertex ? "FRAGMENT" : "VERTEX", other);)
+        body.erase(other.opening, other.close - other.opening);
+    if (!RewriteStageForMetal(body, stage, program, context))
+        return false;
+    core::string text = "#version 450\n" + body;
+    text = SourceWithKeywords(text, keywords);
+
+    context.metalTexts.push_back(text);
+    context.metalTextNames.push_back(Format("shader '%s', pass '%s', keywords '%s': the Metal %s program",
+                                            context.shader->m_Name.c_str(), context.passName.c_str(),
+                                            KeywordSetText(keywords).c_str(), vertex ? "vertex" : "fragment"));
+
+    // Program data: the little-endian source offset, the zero-terminated entry point, the text.
+    const core::string entryPoint = vertex ? "vertex" : "fragment";
+    const uint32_t sourceOffset = static_cast<uint32_t>(sizeof(uint32_t) + entryPoint.size() + 1);
+    core::string data;
+    for (uint32_t i = 0; i < sizeof(uint32_t); ++i)
+        data.push_back(static_cast<char>((sourceOffset >> (8 * i)) & 0xFF));
+    data += entryPoint;
+    data.push_back('\0');
+    data += text;
+    program.m_Code.assign(reinterpret_cast<const uint8_t*>(data.data()), reinterpret_cast<const uint8_t*>(data.data()) + data.size());
+    dynamic_array<uint8_t> entry(MemoryLabel::Shader);
+    WriteBinaryProgramEntry(program, entry);
+    context.metalEntries.push_back(std::move(entry));
+    return true;
+}
+
 // One stage's sub-program of one keyword set: the whole source (with the keywords defined) as its
 // code (the GLES program compiles every stage from it), the stage block's uniforms, and for the
 // vertex stage its channel bindings.
@@ -487,6 +770,8 @@ bool AddStageProgram(const core::string& source, const core::string& block, int 
 
     dynamic_array<uint8_t> entry(MemoryLabel::Shader);
     WriteBinaryProgramEntry(program, entry);
+    if (!AddMetalStageProgram(source, stage, keywords, program, entry, context))
+        return false;
     program.m_BlobIndex = static_cast<uint32_t>(context.entries.size());
     context.entries.push_back(std::move(entry));
     program.m_Code.clear(); // the stored record refers to the blob; only a parsed entry carries code
@@ -615,8 +900,10 @@ bool ReadProgram(const JsonValue& passValue, SerializedPass& pass, BuildContext&
     std::vector<std::vector<core::string>> variants;
     if (!ReadKeywordSets(passValue, variants, context) || !CombineKeywordSets(passValue, variants, context))
         return false;
+    context.passName = pass.m_Name;
     for (const std::vector<core::string>& keywords : variants)
     {
+        context.vertexOutputs.clear();
         if (!AddStageProgram(source, vertex, kShaderStageVertex, keywords, pass, context) ||
             !AddStageProgram(source, fragment, kShaderStageFragment, keywords, pass, context))
             return context.Fail(Format("program '%s': %s", file.c_str(), context.error.c_str()));
@@ -699,7 +986,7 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
         return false;
     }
     auto shader = std::make_unique<SerializedShader>();
-    BuildContext context{readFile, error, result, {}, shader.get()};
+    BuildContext context{readFile, error, result, {}, {}, {}, {}, shader.get()};
     shader->m_Name = StringMember(document, "name");
     if (shader->m_Name.empty())
         return context.Fail("the shader description has no \"name\"");
@@ -732,11 +1019,19 @@ bool BuildShaderFromSource(const core::string& description, const ShaderSourceFi
     }
     if (!ReadProperties(document, *shader, context) || !ReadSubShaders(document, *shader, context))
         return false;
+    std::string reason;
+    const int failed = CheckMetalTexts(context.metalTexts, reason);
+    if (failed >= 0)
+        return context.Fail(Format("%s does not compile: %s", context.metalTextNames[failed].c_str(), reason.c_str()));
 
     PlatformProgramChunk chunk;
     chunk.platform = kShaderCompilerPlatformGLES3x;
     WriteProgramBlob(context.entries.data(), context.entries.size(), chunk.programBlob);
     result.chunks.push_back(std::move(chunk));
+    PlatformProgramChunk metal;
+    metal.platform = kShaderCompilerPlatformMetal;
+    WriteProgramBlob(context.metalEntries.data(), context.metalEntries.size(), metal.programBlob);
+    result.chunks.push_back(std::move(metal));
     result.parsedForm = std::move(shader);
     return true;
 }

@@ -7,7 +7,9 @@
 // vertex channel) and its uniforms are named after the shader's properties or built-in values.
 // A pass may list keyword sets ("keywords": ["", "FOO", "FOO BAR"]): each set is one variant, its
 // keywords defined after the "#version" line. The programs go into the GLES 3 platform chunk (the
-// first and only chunk). A shader read from a file never passes through here.
+// first chunk); the second, the Metal chunk, holds each of them rewritten for the Metal layer at the
+// same blob index, each text compiled once to prove it (Tools/ContentBuilder/README.md). A shader read
+// from a file never passes through here.
 
 #include <functional>
 #include <memory>

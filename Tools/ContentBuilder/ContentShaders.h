@@ -24,7 +24,7 @@ Shader* BuildContentShader(const std::string& descriptionPath, std::vector<core:
 
 // The content builder's shaders: every "*.shader" description of a folder (with the GLSL program
 // files it names, read from the same folder) becomes a Shader object whose programs sit in the GLES 3
-// platform chunk. Dependencies are resolved by shader name among the shaders of the folder; a name
+// platform chunk and, rewritten for the Metal layer, in the Metal chunk. Dependencies are resolved by shader name among the shaders of the folder; a name
 // the folder does not hold fails the build. The shaders are registered with runtime ids and owned
 // by the caller (DestroyContentShaders). Main thread.
 bool BuildContentShaders(const std::string& folder, std::vector<Shader*>& shaders, std::string& error);

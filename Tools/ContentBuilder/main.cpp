@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Materials/MetalTextCheck.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -84,6 +86,12 @@ int main(int argc, char** argv)
     TavixEngine::UI::LinkUiFramework();
     Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
+    // The Metal texts are proven on the job workers, and proofs are kept beside the builder so that
+    // the next build of the same shaders compiles nothing.
+    CreateJobSystem();
+    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", code);
+    if (!code)
+        SetMetalTextCheckFolder((executable.parent_path() / kMetalTextCheckFolderName).string());
     RegisterAllNativeClasses();
     GetTypeRegistry().InitializeAllTypes();
     GetTypeRegistry().CallInitializeCallbacks();
@@ -103,6 +111,7 @@ int main(int argc, char** argv)
     // The classes' initialise callbacks filled the dispatch table; it must go before the heaps do.
     GetMessageDispatchTable().Clear();
     GetTypeRegistry().CallCleanupCallbacks();
+    DestroyJobSystem();
     PlayerFinalCleanup();
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Math/FloatToHalfTruncated.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -253,6 +254,18 @@ void GfxDeviceMetal::BindConstantBuffer(int stage, MTLRenderCommandEncoder* enco
                     static_cast<uint64_t>(m_ConstantBuffers.BlockStart()) + static_cast<uint64_t>(offset), bindIndex);
 }
 
+// Into a render texture the engine turns the projection over, which stores the image as GLES does and
+// leaves the layer's rows matching GLES's; into an upright target they count from the other end.
+void GfxDeviceMetal::WriteFragCoordFlip(uint8_t* slot) const
+{
+    const RenderSurfaceBase* surface = m_CurrentSetup.colorCount > 0 && m_CurrentSetup.color[0] != nullptr ? m_CurrentSetup.color[0]
+                                                                                                           : m_CurrentSetup.depth;
+    const int height = surface != nullptr ? std::max(surface->height >> std::max(m_CurrentSetup.mipLevel, 0), 1) : 0;
+    const bool turnedOver = GetInvertProjectionMatrix();
+    const float flip[2] = {turnedOver ? 0.0f : static_cast<float>(height), turnedOver ? 1.0f : -1.0f};
+    std::memcpy(slot, flip, sizeof(flip));
+}
+
 void GfxDeviceMetal::BeforeDrawCall()
 {
     const Matrix4x4f& modelView = GetWorldViewMatrix(); // recomputed and cleaned when world or view changed
@@ -277,6 +290,11 @@ void GfxDeviceMetal::BeforeDrawCall()
         }
         return builtins[i];
     };
+    static const int32_t fragCoordBlock = [] {
+        FastPropertyName name;
+        name.Init(kMetalFragCoordBlockName);
+        return name.index;
+    }();
     for (int stage = kFirstGraphicsStage; stage < kStageCount; ++stage)
     {
         const GpuProgramParamLayout* layout = m_Layouts[stage];
@@ -288,6 +306,8 @@ void GfxDeviceMetal::BeforeDrawCall()
                 continue;
             if (uint8_t* slot = ConstantBufferSlot(stage, cb); slot != nullptr)
             {
+                if (cb.nameID == fragCoordBlock && cb.size >= kMetalFragCoordBlockSize)
+                    WriteFragCoordFlip(slot);
                 for (int i = 0; i < kBuiltinMatrixSlotCount; ++i)
                 {
                     const BuiltinMatrixSlot& matrix = layout->m_BuiltinMatrices[i];

@@ -70,14 +70,21 @@ void FillMetalCaps(GraphicsCaps& caps, MTLDevice& device)
     caps.usesGLClipSpace = false;
     caps.hasUsesLoadStoreActions = true;
 
+    // The phone's formats, less those the layer holds no pixel format for (its compressed families among
+    // them): the textures code decompresses those, with its warning, instead of handing the device a
+    // texture it cannot make.
+    const auto claim = [&caps](int format) {
+        int uploadFormat = 0;
+        caps.textureFormatSupported[format] = MetalTexturePixelFormat(format, false, &uploadFormat) != MTLPixelFormatInvalid;
+    };
     for (bool& supported : caps.textureFormatSupported)
         supported = false;
     for (const auto& range : kSupportedTextureFormatRanges)
         for (int format = range[0]; format <= range[1]; ++format)
-            caps.textureFormatSupported[format] = true;
+            claim(format);
     if (device.supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily2_v1))
         for (int format = kASTCFormats[0]; format <= kASTCFormats[1]; ++format)
-            caps.textureFormatSupported[format] = true;
+            claim(format);
     for (bool& supported : caps.renderTextureFormatSupported)
         supported = false;
     for (const auto& range : kSupportedRenderTextureFormatRanges)

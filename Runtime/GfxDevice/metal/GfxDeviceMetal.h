@@ -225,6 +225,8 @@ public:
     // Writes one program's parameter stream into its constant-buffer slots and sets its textures.
     void ApplyProgramParameters(int stage, const GpuProgramParamLayout& layout, const uint8_t* stream);
     void BindConstantBuffer(int stage, MTLRenderCommandEncoder* encoder, int bindIndex);
+    // The fragment-coordinate flip of the current target (kMetalFragCoordBlockName) into a slot.
+    void WriteFragCoordFlip(uint8_t* slot) const;
     const GpuProgramMetal* GetActiveProgram(int stage) const { return m_Programs[stage]; }
 
     // --- Buffers and draws (DrawsMetal.cpp) ---

@@ -21,6 +21,12 @@ constexpr int kMetalStageFragment = 2;
 // Programs from the shader chunk read vertex channel c at input location c, and their vertex streams
 // follow the constant-buffer slots.
 constexpr int32_t kMetalChunkVertexBufferBase = 8;
+// The layer's fragment coordinates count rows from the top of the target, GLES's from the bottom. A chunk
+// program that reads them takes this constant buffer at this fragment buffer index: (offset, scale) with
+// y = offset + scale * the layer's y, which the device writes before each draw for the current target.
+constexpr const char* kMetalFragCoordBlockName = "TavixFragCoord";
+constexpr int kMetalFragCoordBufferIndex = 7;
+constexpr int kMetalFragCoordBlockSize = 16;
 
 // One stage's function and what the pipeline key and vertex descriptor read of it.
 class GpuProgramMetal : public GpuProgram

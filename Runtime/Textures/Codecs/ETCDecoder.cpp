@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/Textures/Codecs/BlockWalk.h"
+
 namespace
 {
 const int kModifiers[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},     {9, 29, -9, -29},     {13, 42, -13, -42},
@@ -167,26 +169,6 @@ void DecodeColour(uint64_t word, uint8_t* dst, int pitch, int clipW, int clipH, 
         }
 }
 
-template <class BlockFunction>
-void WalkBlocks(uint8_t* dst, const uint8_t* src, int width, int height, int dstWidth, int dstHeight, int blockBytes, BlockFunction&& decode)
-{
-    if (width <= 0 || height <= 0 || dstWidth <= 0 || dstHeight <= 0)
-        return;
-    const int blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
-    const int pitch = dstWidth * 4;
-    for (int by = 0; by < blocksY; ++by)
-    {
-        const int clipH = std::min(4, dstHeight - 4 * by);
-        for (int bx = 0; bx < blocksX; ++bx)
-        {
-            const uint8_t* block = src + (static_cast<size_t>(by) * blocksX + bx) * blockBytes;
-            const int clipW = std::min(4, dstWidth - 4 * bx);
-            if (clipW <= 0 || clipH <= 0)
-                continue;
-            decode(block, dst + static_cast<size_t>(4 * by) * pitch + static_cast<size_t>(4 * bx) * 4, pitch, clipW, clipH);
-        }
-    }
-}
 } // namespace
 
 void DecodeETC2RGBBlock(const uint8_t* block, uint8_t* dst, int pitch, int clipW, int clipH)

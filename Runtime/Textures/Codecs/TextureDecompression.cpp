@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Textures/Codecs/DXTDecoder.h"
 #include "Runtime/Textures/Codecs/ETCDecoder.h"
 #include "Runtime/Textures/Codecs/PVRTCDecoder.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
@@ -139,6 +140,15 @@ bool DecompressNativeTextureFormat(TextureFormat format, int width, int height, 
         return false;
     switch (format)
     {
+        case 10:
+            DecodeDXT1(destination, source, width, height, destinationWidth, destinationHeight);
+            return true;
+        case 11:
+            DecodeDXT3(destination, source, width, height, destinationWidth, destinationHeight);
+            return true;
+        case 12:
+            DecodeDXT5(destination, source, width, height, destinationWidth, destinationHeight);
+            return true;
         case 34:
         case 45:
             DecodeETC2RGB(destination, source, width, height, destinationWidth, destinationHeight);

@@ -39,10 +39,11 @@ inline const char* const kKeyword = "#version 300 es\n#ifdef VERTEX\nin highp ve
                                     "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
                                     "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){\n#ifdef RED_ON\n c = vec4(1.0, 0.0, 0.0, 1.0);\n#else\n"
                                     " c = vec4(0.0, 1.0, 0.0, 1.0);\n#endif\n}\n#endif\n";
-// The BROKEN variant does not compile.
+// The BROKEN variant does not compile on the GLES device: it uses doubles, which GLSL ES lacks. The
+// Metal layer's language has them, so the builder (which proves each Metal text) still takes it.
 inline const char* const kBrokenVariant = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
                                           "uniform highp mat4 glstate_matrix_mvp;\nvoid main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
-                                          "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){\n#ifdef BROKEN\n c = undefinedThing;\n#else\n"
+                                          "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){\n#ifdef BROKEN\n double d = 1.0;\n c = vec4(float(d));\n#else\n"
                                           " c = vec4(0.0, 0.0, 1.0, 1.0);\n#endif\n}\n#endif\n";
 inline const char* const kVertexColor = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nin lowp vec4 in_COLOR0;\n"
                                         "uniform highp mat4 glstate_matrix_mvp;\nout lowp vec4 color;\n"

@@ -2,11 +2,14 @@
 
 #include <astcenc.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "Runtime/Textures/Codecs/DXTDecoder.h"
 #include "Runtime/Textures/Codecs/ETCDecoder.h"
 #include "Runtime/Textures/Codecs/PVRTCDecoder.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
@@ -46,6 +49,44 @@ std::vector<uint8_t> CompressSolidASTC(int width, int height, int edge, const ui
     return out;
 }
 } // namespace
+
+// The first four texels of one block of each DXT mode: the 565 end points, their thirds (or midpoint and
+// transparent black in DXT1's second mode), DXT3's 4-bit alpha and DXT5's two alpha ramps.
+TEST(DXTDecoder, ColourAndAlphaModes)
+{
+    using Texel = std::array<uint8_t, 4>;
+    struct Case
+    {
+        const char* what;
+        int format;
+        std::vector<uint8_t> block;
+        Texel texels[4];
+    };
+    const Texel red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    const Case cases[] = {
+        {"DXT1, red above blue: four colours", kTexFormatDXT1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0},
+         {red, blue, {170, 0, 85, 255}, {85, 0, 170, 255}}},
+        {"DXT1, blue not above red: midpoint and transparent black", kTexFormatDXT1, {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
+         {blue, red, {127, 0, 127, 255}, {0, 0, 0, 0}}},
+        {"DXT3: alpha nibbles, always four colours", kTexFormatDXT3,
+         {0x0F, 0x80, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
+         {{0, 0, 255, 255}, {255, 0, 0, 0}, {85, 0, 170, 0}, {170, 0, 85, 136}}},
+        {"DXT5: eight alpha steps", kTexFormatDXT5, {255, 0, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0},
+         {red, {0, 0, 255, 0}, {170, 0, 85, 218}, {85, 0, 170, 36}}},
+        {"DXT5: six alpha steps, 0 and 255", kTexFormatDXT5, {0, 255, 0xBE, 0, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0},
+         {{255, 0, 0, 0}, {0, 0, 255, 255}, {170, 0, 85, 51}, {85, 0, 170, 0}}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<uint8_t> out(4 * 4 * 4, 0x11);
+        ASSERT_TRUE(DecompressNativeTextureFormat(c.format, 4, 4, c.block.data(), c.block.size(), 4, 4, out.data())) << c.what;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ((Texel{out[i * 4], out[i * 4 + 1], out[i * 4 + 2], out[i * 4 + 3]}), c.texels[i]) << c.what << ", texel " << i;
+        EXPECT_TRUE(std::equal(out.begin() + 4 * 4, out.begin() + 4 * 4 + 3, c.texels[0].begin())) << c.what << ": the second row's colour 0";
+        EXPECT_FALSE(DecompressNativeTextureFormat(c.format, 4, 4, c.block.data(), c.block.size() - 1, 4, 4, out.data()))
+            << c.what << ": a short block is refused";
+    }
+}
 
 TEST(ETCDecoder, ModesAndAlpha)
 {
@@ -103,7 +144,7 @@ TEST(TextureDecompression, DispatchAndShortSources)
     EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatETC_RGB4, 8, 8, etc.data(), etc.size() - 8, 8, 8, out.data()));
     EXPECT_EQ(out[0], 0x11);
     // Formats without a decoder leave the destination alone.
-    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatDXT1, 8, 8, etc.data(), etc.size(), 8, 8, out.data()));
+    EXPECT_FALSE(DecompressNativeTextureFormat(kTexFormatBC7, 8, 8, etc.data(), etc.size(), 8, 8, out.data()));
     EXPECT_EQ(out[0], 0x11);
 
     const uint8_t colour[4] = {200, 100, 50, 255};

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
@@ -12,27 +13,12 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Text/Font.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentShaders.h"
 
 namespace
 {
-std::string CodeOf(const SerializedSubProgram& program)
-{
-    return std::string(program.m_Code.begin(), program.m_Code.end());
-}
-
-// The stored variant's blob entry, parsed.
-std::unique_ptr<SerializedSubProgram> EntryOf(const dynamic_array<uint8_t>& programBlob, const SerializedSubProgram& stored)
-{
-    ProgramBlobView blob(programBlob);
-    const uint8_t* begin = nullptr;
-    const uint8_t* end = nullptr;
-    if (!blob.GetEntry(stored.m_BlobIndex, begin, end))
-        return nullptr;
-    return ParseBinaryProgramEntry(begin, end);
-}
-
 std::unique_ptr<SerializedSubProgram> EntryOf(const Shader& shader, const SerializedSubProgram& stored)
 {
     return EntryOf(shader.GetProgramBlob(), stored);
@@ -290,12 +276,7 @@ TEST(ContentShaders, KeywordSetsMakeOneVariantEach)
         R"({"name": "K", "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["", "KW_ONE KW_TWO"]}]}]})";
     ShaderSourceBuildResult result;
     core::string error;
-    ASSERT_TRUE(BuildShaderFromSource(description,
-                                      [&program](const core::string&, core::string& text) {
-                                          text = program;
-                                          return true;
-                                      },
-                                      result, error))
+    ASSERT_TRUE(BuildOneProgramShader(description, program, result, error))
         << error.c_str();
     const SerializedProgram& vertex = result.parsedForm->m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageVertex];
     ASSERT_EQ(vertex.m_SubPrograms.size(), 2u);
@@ -420,4 +401,177 @@ TEST(ContentShaders, PassStatesReadValueNamesAsTheirNumbers)
     // "Back" names a cull mode, not a stencil operation: the stencil fail reads it as a property.
     ASSERT_TRUE(state.stencilOp.fail.name.IsValid());
     EXPECT_STREQ(state.stencilOp.fail.name.GetName(), "Back");
+}
+
+namespace
+{
+// Program data of a Metal entry: the entry point named from byte 4 and the text from the stored offset.
+void SplitMetalProgramData(const SerializedSubProgram& entry, std::string& entryPoint, std::string& text)
+{
+    const std::string data = CodeOf(entry);
+    ASSERT_GE(data.size(), 5u);
+    const uint32_t offset = static_cast<uint8_t>(data[0]) | (static_cast<uint8_t>(data[1]) << 8) |
+                            (static_cast<uint8_t>(data[2]) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(data[3])) << 24);
+    ASSERT_LT(offset, data.size());
+    entryPoint = data.c_str() + 4;
+    text = data.substr(offset);
+}
+
+const ConstantBuffer* FindBuffer(const SerializedSubProgram& entry, const char* name)
+{
+    for (const ConstantBuffer& buffer : entry.m_ConstantBuffers)
+    {
+        if (buffer.m_Name == name)
+            return &buffer;
+    }
+    return nullptr;
+}
+} // namespace
+
+// Every content shader gets a Metal chunk (platform 14) beside its GLES chunk, entry for entry: the
+// build compiles each Metal text, so a build that succeeds proves them; each entry holds program data
+// the device reads (a stage's entry point and GLSL 450 text), or the GLES program where the layer lacks
+// storage buffers.
+TEST(ContentShaders, EveryContentShaderHasAMetalChunkEntryForEachGLESEntry)
+{
+    const std::filesystem::path folder = std::string(TAVIX_CONTENT_DIR) + "/Shaders";
+    const ShaderSourceFileReader readFile = [&folder](const core::string& name, core::string& text) {
+        std::ifstream stream(folder / core::ToStd(name), std::ios::binary);
+        std::ostringstream contents;
+        contents << stream.rdbuf();
+        text = core::ToCore(contents.str());
+        return static_cast<bool>(stream);
+    };
+    size_t shaders = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder))
+    {
+        if (file.path().extension() != ".shader")
+            continue;
+        ++shaders;
+        core::string description;
+        ASSERT_TRUE(readFile(core::ToCore(file.path().filename().string()), description));
+        ShaderSourceBuildResult result;
+        core::string error;
+        ASSERT_TRUE(BuildShaderFromSource(description, readFile, result, error)) << file.path() << ": " << error.c_str();
+        ASSERT_EQ(result.chunks.size(), 2u) << file.path();
+        EXPECT_EQ(result.chunks[0].platform, kShaderCompilerPlatformGLES3x);
+        EXPECT_EQ(result.chunks[1].platform, kShaderCompilerPlatformMetal);
+        ProgramBlobView gles(result.chunks[0].programBlob), metal(result.chunks[1].programBlob);
+        ASSERT_TRUE(metal.IsValid()) << file.path();
+        ASSERT_EQ(metal.GetEntryCount(), gles.GetEntryCount()) << file.path();
+        for (uint32_t i = 0; i < metal.GetEntryCount(); ++i)
+        {
+            const uint8_t* begin = nullptr;
+            const uint8_t* end = nullptr;
+            ASSERT_TRUE(metal.GetEntry(i, begin, end));
+            std::unique_ptr<SerializedSubProgram> entry = ParseBinaryProgramEntry(begin, end);
+            ASSERT_NE(entry, nullptr) << file.path() << " entry " << i;
+            if (entry->m_GpuProgramType == kShaderGpuProgramGLES3)
+                continue;
+            ASSERT_TRUE(entry->m_GpuProgramType == 23 || entry->m_GpuProgramType == 24) << file.path();
+            std::string entryPoint, text;
+            SplitMetalProgramData(*entry, entryPoint, text);
+            EXPECT_EQ(entryPoint, entry->m_GpuProgramType == 23 ? "vertex" : "fragment");
+            EXPECT_EQ(text.rfind("#version 450\n", 0), 0u) << file.path();
+        }
+    }
+    EXPECT_GT(shaders, 0u);
+}
+
+// A program's loose uniforms become one std140 block per stage whose offsets the reflection stores
+// (a scalar packed after a vec3, arrays and matrices 16-byte aligned, a mat3 given a mat4's room because
+// the device writes four columns), samplers and vertex inputs sit at the device's slots, and outputs meet
+// the next stage's inputs by name. The GLES entry keeps the source untouched.
+TEST(ContentShaders, MetalEntriesGatherUniformsAtStd140OffsetsAndBindSlots)
+{
+    const core::string program = R"(#version 300 es
+uniform highp vec4 _Shared;
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in mediump vec3 in_NORMAL0;
+uniform highp mat4 glstate_matrix_mvp;
+out mediump vec3 normal;
+flat out highp vec2 extra;
+void main() { gl_Position = glstate_matrix_mvp * in_POSITION0 + _Shared; normal = in_NORMAL0; extra = vec2(float(gl_VertexID)); }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec3 _Tint;
+uniform float _Strength;
+uniform vec4 _Weights[3];
+uniform mat3 _Rotation;
+uniform vec2 _Offset;
+uniform sampler2D _MainTex;
+uniform sampler2D _Mask;
+flat in highp vec2 extra;
+in mediump vec3 normal;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, extra) * texture(_Mask, _Offset) * vec4(_Rotation * normal * _Tint * _Strength, 1.0) + _Weights[2] + _Shared; }
+#endif
+)";
+    const core::string description = R"({"name": "M", "globals": ["_Shared", "_Tint", "_Strength", "_Weights", "_Rotation", "_Offset",
+        "_MainTex", "_Mask"], "subShaders": [{"passes": [{"name": "P", "program": "p.glsl", "keywords": ["", "TINTED"]}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(description, program, result, error))
+        << error.c_str();
+    ASSERT_EQ(result.chunks.size(), 2u);
+    const SerializedPass& pass = result.parsedForm->m_SubShaders[0].m_Passes[0];
+    const SerializedSubProgram& vertexStored = pass.m_Programs[kShaderStageVertex].m_SubPrograms[1];
+    const SerializedSubProgram& fragmentStored = pass.m_Programs[kShaderStageFragment].m_SubPrograms[1];
+    EXPECT_EQ(CodeOf(*EntryOf(result.chunks[0].programBlob, fragmentStored)).rfind("#version 300 es\n#define TINTED 1\nuniform highp vec4 _Shared;", 0), 0u);
+
+    std::unique_ptr<SerializedSubProgram> fragment = EntryOf(result.chunks[1].programBlob, fragmentStored);
+    ASSERT_NE(fragment, nullptr);
+    EXPECT_EQ(fragment->m_GpuProgramType, 24);
+    EXPECT_EQ(fragment->m_KeywordSet, fragmentStored.m_KeywordSet);
+    const ConstantBuffer* globals = FindBuffer(*fragment, "$Globals");
+    ASSERT_NE(globals, nullptr);
+    std::map<std::string, int32_t> offsets;
+    for (const VectorParameter& p : globals->m_VectorParams)
+        offsets[core::ToStd(p.m_Name)] = p.m_Index;
+    for (const MatrixParameter& p : globals->m_MatrixParams)
+        offsets[core::ToStd(p.m_Name)] = p.m_Index;
+    const std::map<std::string, int32_t> expected = {{"_Shared", 0},  {"_Tint", 16},      {"_Strength", 28},
+                                                     {"_Weights", 32}, {"_Rotation", 80}, {"_Offset", 144}};
+    EXPECT_EQ(offsets, expected);
+    EXPECT_EQ(globals->m_Size, 160);
+    ASSERT_EQ(fragment->m_ConstantBufferBindings.size(), 1u);
+    EXPECT_EQ(fragment->m_ConstantBufferBindings[0].m_Index, 0);
+    std::string entryPoint, text;
+    SplitMetalProgramData(*fragment, entryPoint, text);
+    EXPECT_EQ(entryPoint, "fragment");
+    EXPECT_EQ(text.rfind("#version 450\n#define TINTED 1\n", 0), 0u) << text;
+    for (const char* piece : {"layout(set = 0, binding = 8, std140) uniform FragmentGlobals", "layout(offset = 28) float _Strength;",
+                              "layout(set = 0, binding = 16) uniform sampler2D _MainTex;",
+                              "layout(set = 0, binding = 17) uniform sampler2D _Mask;", "flat layout(location = 1) in highp vec2 extra;",
+                              "layout(location = 0) in mediump vec3 normal;", "layout(location = 0) out vec4 fragColor;"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    EXPECT_EQ(text.find("VERTEX"), std::string::npos) << text;
+
+    std::unique_ptr<SerializedSubProgram> vertex = EntryOf(result.chunks[1].programBlob, vertexStored);
+    ASSERT_NE(vertex, nullptr);
+    SplitMetalProgramData(*vertex, entryPoint, text);
+    EXPECT_EQ(entryPoint, "vertex");
+    for (const char* piece : {"layout(set = 0, binding = 0, std140) uniform VertexGlobals", "layout(offset = 16) mat4 glstate_matrix_mvp;",
+                              "layout(location = 0) in highp vec4 in_POSITION0;", "layout(location = 1) in mediump vec3 in_NORMAL0;",
+                              "float(gl_VertexIndex)"})
+        EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    EXPECT_EQ(text.find("FRAGMENT"), std::string::npos) << text;
+}
+
+// A text the layer's compiler refuses fails the build, naming the shader, the pass and the keyword set.
+TEST(ContentShaders, AMetalTextThatDoesNotCompileNamesShaderPassAndKeywords)
+{
+    const core::string program = "#version 300 es\n#ifdef VERTEX\nin vec4 in_POSITION0;\nvoid main(){ gl_Position = in_POSITION0; }\n#endif\n"
+                                 "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){\n#ifdef BROKEN\nc = undefinedCall();\n#else\nc = vec4(1.0);\n#endif\n}\n#endif\n";
+    const core::string description =
+        R"({"name": "Broken/One", "subShaders": [{"passes": [{"name": "Main", "program": "p.glsl", "keywords": ["", "BROKEN EXTRA"]}]}]})";
+    ShaderSourceBuildResult result;
+    core::string error;
+    EXPECT_FALSE(BuildOneProgramShader(description, program, result, error));
+    EXPECT_NE(error.find("shader 'Broken/One', pass 'Main', keywords 'BROKEN EXTRA': the Metal fragment program does not compile"),
+              core::string::npos)
+        << error.c_str();
+    EXPECT_NE(error.find("undefinedCall"), core::string::npos) << error.c_str();
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
@@ -156,6 +158,19 @@ protected:
         std::memcpy(&value, slot + offset, sizeof(T));
         return value;
     }
+    // Clears to clearColour, turns culling off and makes the two programs active, the fragment stage's
+    // parameters from the stream.
+    void UseForDraw(GpuProgram* vertex, GpuProgram* fragmentStage, const GpuProgramParamLayout& layout, const Stream& stream,
+                    const ColorRGBAf& clearColour)
+    {
+        static const GpuProgramParamLayout none;
+        GpuProgram* stages[6] = {nullptr, vertex, fragmentStage, nullptr, nullptr, nullptr};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
+        const uint8_t* streams[6] = {nullptr, nullptr, stream.bytes.data(), nullptr, nullptr, nullptr};
+        device->Clear(kGfxClearAll, clearColour, 1.0f, 0);
+        device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+        device->SetShadersOnRenderThread(stages, layouts, streams);
+    }
     GpuProgramMetal* fragment = nullptr;
 };
 
@@ -286,13 +301,7 @@ TEST_F(MetalConstantBuffersTest, AProgramFromTheChunkDrawsItsConstantColour)
     stream.Value(0, {0.0f, 1.0f, 1.0f, 1.0f});
     stream.EndList();
     stream.EndBlock();
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, stream.bytes.data(), nullptr, nullptr, nullptr};
-    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    UseForDraw(vertex, fragment, layout, stream, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_TRUE(device->IsShaderActive(kMetalStageVertex));
 
     MetalFullScreenTriangle triangle(*device);
@@ -303,5 +312,65 @@ TEST_F(MetalConstantBuffersTest, AProgramFromTheChunkDrawsItsConstantColour)
     device->DestroyGpuProgram(vertex);
     programs.erase(std::find(programs.begin(), programs.end(), vertex));
     EXPECT_FALSE(device->IsShaderActive(kMetalStageVertex)) << "a destroyed program leaves its stage";
+}
+// A program built from source draws through its Metal chunk entry: the device writes each value at
+// the offset the entry's reflection stores, and the shader reads it there (a float packed right after
+// a vec3, which a four-float write would overwrite).
+TEST_F(MetalConstantBuffersTest, AProgramBuiltFromSourceReadsItsValuesAtTheStoredOffsets)
+{
+    const core::string program = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec3 _Tint;
+uniform float _Alpha;
+uniform vec2 _Pair;
+out vec4 fragColor;
+void main() { fragColor = vec4(_Tint.r, _Pair.y, _Tint.b, _Alpha); }
+#endif
+)";
+    const core::string description =
+        R"({"name": "T", "globals": ["_Tint", "_Alpha", "_Pair"], "subShaders": [{"passes": [{"program": "p.glsl"}]}]})";
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(description, program, built, error)) << error.c_str();
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    std::unique_ptr<SerializedSubProgram> vertexEntry = EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageVertex].m_SubPrograms[0]);
+    std::unique_ptr<SerializedSubProgram> fragmentEntry =
+        EntryOf(built.chunks[1].programBlob, pass.m_Programs[kShaderStageFragment].m_SubPrograms[0]);
+    ASSERT_NE(vertexEntry, nullptr);
+    ASSERT_NE(fragmentEntry, nullptr);
+    GpuProgramMetal* vertex = Create(vertexEntry->m_GpuProgramType, CodeOf(*vertexEntry));
+    GpuProgramMetal* builtFragment = Create(fragmentEntry->m_GpuProgramType, CodeOf(*fragmentEntry));
+    ASSERT_TRUE(vertex->IsSupported());
+    ASSERT_TRUE(builtFragment->IsSupported());
+
+    // The layout as the runtime makes it from the entry's constant buffer, and a stream in its order.
+    ASSERT_EQ(fragmentEntry->m_ConstantBuffers.size(), 1u);
+    const ConstantBuffer& globals = fragmentEntry->m_ConstantBuffers[0];
+    GpuProgramParamLayout layout;
+    const int cb = layout.AddConstantBuffer(globals.m_Name.c_str(), globals.m_Size, fragmentEntry->m_ConstantBufferBindings[0].m_Index,
+                                            kCBWrittenWithLayout);
+    Stream stream;
+    stream.EndList();
+    const std::map<core::string, std::vector<float>> values = {{"_Tint", {1.0f, 0.5f, 1.0f}}, {"_Alpha", {1.0f}}, {"_Pair", {0.0f, 0.0f}}};
+    for (size_t i = 0; i < globals.m_VectorParams.size(); ++i)
+    {
+        const VectorParameter& p = globals.m_VectorParams[i];
+        layout.AddVectorParam(p.m_Name.c_str(), p.m_Index, p.m_ArraySize, p.m_Type, p.m_Dim, cb, nullptr);
+        std::vector<float> v = values.at(p.m_Name);
+        v.resize(4, 0.0f);
+        stream.Value(static_cast<uint32_t>(i), {v[0], v[1], v[2], v[3]});
+    }
+    stream.EndList();
+    stream.EndBlock();
+    UseForDraw(vertex, builtFragment, layout, stream, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f));
+    MetalFullScreenTriangle triangle(*device);
+    triangle.Draw();
+    device->SubmitAndWait();
+    EXPECT_EQ(ReadPixel(TextureOf(surfaces.front()), 4, 4), (Pixel{255, 0, 255, 255}));
 }
 } // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "Classes/MetalHelper.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Tests/Common/BuiltShaderEntries.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
@@ -47,6 +50,44 @@ void main() { fragColor = texture(_MainTex, uv); }
 #endif
 )";
 
+// The keyword switch: the same source's variants, red with RED_ON and green without.
+const char* const kKeywordProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef FRAGMENT
+out lowp vec4 c;
+void main() {
+#ifdef RED_ON
+    c = vec4(1.0, 0.0, 0.0, 1.0);
+#else
+    c = vec4(0.0, 1.0, 0.0, 1.0);
+#endif
+}
+#endif
+)";
+
+// A lit mesh: each vertex's normal interpolated and lit by one directional light, with a packed ambient
+// term (a float right after a vec3).
+const char* const kLitProgram = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+in mediump vec3 in_NORMAL0;
+out mediump vec3 normal;
+void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); normal = in_NORMAL0; }
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform vec3 _LightDir;
+uniform float _Ambient;
+uniform vec4 _LightTint;
+in mediump vec3 normal;
+out vec4 fragColor;
+void main() { fragColor = vec4(_LightTint.rgb * max(dot(normalize(normal), _LightDir), 0.0) + _Ambient, 1.0); }
+#endif
+)";
+
 class FramesComparedWithGLES : public ProgramGLESTest
 {
 protected:
@@ -61,9 +102,9 @@ protected:
         channels.channelMask = p.channels();
         return p;
     }
-    void DrawGLES(GfxBuffer* vertices)
+    void DrawGLES(GfxBuffer* vertices, uint32_t stride = 12)
     {
-        const VertexStreamSource stream{vertices, 12};
+        const VertexStreamSource stream{vertices, stride};
         const DrawBuffersRange range = Range(3, 3);
         Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
     }
@@ -72,98 +113,229 @@ protected:
     ChannelAssigns channels;
 };
 
-// The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
-// program sampling texels (a 2x1 RGBA32 image) when they are given; then, with an overlay colour, a
-// full-screen triangle of that colour alpha-blended over it.
-std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr)
+// The program data of a vertex and a fragment stage for the Metal device.
+struct MetalPrograms
 {
-    std::vector<Pixel> pixels(kSide * kSide);
-    InstallMetalShellHooks();
-    GfxDeviceMetal* device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
-    if (device == nullptr)
-        return {};
-    {
-        CreateGpuProgramOutput output;
-        const std::string vertexData = MetalProgramData("vertex", texels != nullptr ? kMetalChunkUVVertex : kMetalChunkPositionVertex);
-        const std::string fragmentData = MetalProgramData("fragment", texels != nullptr ? kMetalChunkTexturedFragment : kMetalChunkColorFragment);
-        GpuProgram* vertex = device->CreateGpuProgram(kGpuProgramTypeMetalVertex, core::string(vertexData.data(), vertexData.size()), output);
-        GpuProgram* fragment =
-            device->CreateGpuProgram(kGpuProgramTypeMetalFragment, core::string(fragmentData.data(), fragmentData.size()), output);
-        GpuProgramParamLayout none, layout;
-        const int cb = layout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
-        layout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
-        ShaderPropertySheet sheet(MemoryLabel::Shader), global(MemoryLabel::Shader);
-        sheet.SetVector(ShaderPropertyID("_Color"), color, 0);
-        dynamic_array<uint8_t> stream(MemoryLabel::TempAlloc);
-        layout.WriteValues(sheet, global, stream, nullptr);
+    std::string vertex;
+    std::string fragment;
+};
 
-        RenderSurfaceHandle target = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
+// The Metal device over the layer with a 64x64 target, and what one scene's draws need: the chunk's
+// colour and textured programs (or built ones), a constant buffer with "_Color", a triangle's indices.
+class MetalScene
+{
+public:
+    explicit MetalScene(const MetalPrograms* built)
+    {
+        InstallMetalShellHooks();
+        device = static_cast<GfxDeviceMetal*>(CreateGfxDeviceMetal(kGfxRendererMetal));
+        if (device == nullptr)
+            return;
+        m_Colour[0] = Program(kGpuProgramTypeMetalVertex, built ? built->vertex : MetalProgramData("vertex", kMetalChunkPositionVertex));
+        m_Colour[1] =
+            Program(kGpuProgramTypeMetalFragment, built ? built->fragment : MetalProgramData("fragment", kMetalChunkColorFragment));
+        m_Textured[0] = Program(kGpuProgramTypeMetalVertex, MetalProgramData("vertex", kMetalChunkUVVertex));
+        m_Textured[1] = Program(kGpuProgramTypeMetalFragment, MetalProgramData("fragment", kMetalChunkTexturedFragment));
+        const int cb = m_Layout.AddConstantBuffer("Globals", 16, 0, kCBWrittenWithLayout);
+        m_Layout.AddVectorParam("_Color", 0, 0, 0, 4, cb, nullptr);
+        m_Target = device->CreateRenderColorSurface(0, kSide, kSide, 1, 1, 2, 0, 0);
+        m_Indices = device->CreateIndexBuffer();
+        device->UpdateBuffer(m_Indices, 0, 0, sizeof(kTriangleIndices), kTriangleIndices, 0);
+        m_Channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        m_Assigns.Bind(0);
+        device->BeginFrame();
+    }
+    ~MetalScene()
+    {
+        if (device == nullptr)
+            return;
+        for (GfxBuffer* buffer : m_Vertices)
+            device->DeleteBuffer(buffer);
+        device->DeleteBuffer(m_Indices);
+        for (GpuProgram* program : {m_Colour[0], m_Colour[1], m_Textured[0], m_Textured[1]})
+            device->DestroyGpuProgram(program);
+        for (RenderSurfaceHandle surface : m_Surfaces)
+            device->DestroyRenderSurface(surface);
+        device->DestroyRenderSurface(m_Target);
+        for (TextureID id : m_Textures)
+            device->DeleteTexture(id);
+        TAVIX_DELETE(device, MemoryLabel::GfxDevice);
+        ShellDestroyMetal();
+    }
+
+    // Draws go to the surface (the scene's target when null), cleared to blue, without culling.
+    void Begin(RenderSurfaceHandle surface = nullptr)
+    {
         GfxRenderTargetSetup setup;
         std::memset(&setup, 0, sizeof(setup));
-        setup.color[0] = target;
+        setup.color[0] = surface != nullptr ? surface : m_Target;
         setup.colorCount = 1;
         setup.cubemapFace = -1;
-        device->BeginFrame();
         device->SetRenderTargets(setup);
         device->Clear(kGfxClearAll, ColorRGBAf(0, 0, 1, 1), 1.0f, 0);
         device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
-        GpuProgram* programs[6] = {nullptr, vertex, fragment};
-        const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout};
-        const uint8_t* streams[6] = {nullptr, nullptr, stream.data()};
-        device->SetShadersOnRenderThread(programs, layouts, streams);
-        if (texels != nullptr)
-        {
-            device->UploadTexture2D(kMetalTextureId, 2, texels, 8, 2, 1, kFormatRGBA32, 1, 0, 0, 0);
-            device->SetTextureParams(kMetalTextureId, 2, 0, 1, 0, false, 0, 0.0f, 0);
-            const TextureBinding binding{0, 0, kMetalTextureId};
-            device->SetTextures(kMetalStageFragment, 1, &binding);
-        }
-        GfxBuffer *vertices = nullptr, *indices = nullptr;
-        vertices = device->CreateVertexBuffer();
-        device->UpdateBuffer(vertices, 0, 0, sizeof(kLowerLeft), texels != nullptr ? kFullScreen : kLowerLeft, 0);
-        indices = device->CreateIndexBuffer();
-        device->UpdateBuffer(indices, 0, 0, sizeof(kTriangleIndices), kTriangleIndices, 0);
-        VertexChannelLayout channels{};
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        ChannelAssigns assigns;
-        assigns.Bind(0);
-        const VertexStreamSource source{vertices, 12};
-        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
-        device->DrawBuffers(indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
-        GfxBuffer* overlayVertices = device->CreateVertexBuffer();
-        if (overlay != nullptr)
-        {
-            device->SetBlendState(device->CreateBlendState(AlphaBlend()));
-            sheet.SetVector(ShaderPropertyID("_Color"), *overlay, 0);
-            stream.clear();
-            layout.WriteValues(sheet, global, stream, nullptr);
-            device->SetShadersOnRenderThread(programs, layouts, streams);
-            device->UpdateBuffer(overlayVertices, 0, 0, sizeof(kFullScreen), kFullScreen, 0);
-            const VertexStreamSource full{overlayVertices, 12};
-            device->DrawBuffers(indices, &full, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
-        }
-        device->SubmitAndWait();
-        device->DeleteBuffer(overlayVertices);
-        static_cast<RenderColorSurfaceMetal*>(target)->texture->getBytes(pixels.data(), kSide * 4, MTLRegionMake2D(0, 0, kSide, kSide), 0, 0);
-        device->DeleteBuffer(vertices);
-        device->DeleteBuffer(indices);
-        device->DestroyGpuProgram(vertex);
-        device->DestroyGpuProgram(fragment);
-        device->DestroyRenderSurface(target);
-        device->DeleteTexture(kMetalTextureId);
     }
-    TAVIX_DELETE(device, MemoryLabel::GfxDevice);
-    ShellDestroyMetal();
-    return pixels;
+    RenderSurfaceHandle RenderTexture(TextureID id, int width, int height)
+    {
+        m_Surfaces.push_back(device->CreateRenderColorSurface(id, width, height, 1, 1, 2, 0, 0));
+        return m_Surfaces.back();
+    }
+    void UseColour(const Vector4f& color)
+    {
+        ShaderPropertySheet sheet(MemoryLabel::Shader), global(MemoryLabel::Shader);
+        sheet.SetVector(ShaderPropertyID("_Color"), color, 0);
+        m_Stream.clear();
+        m_Layout.WriteValues(sheet, global, m_Stream, nullptr);
+        Use(m_Colour, m_Stream.data());
+    }
+    // Samples the texture with point filtering and clamping.
+    void UseTextured(TextureID id)
+    {
+        Use(m_Textured, nullptr);
+        device->SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+        const TextureBinding binding{0, 0, id};
+        device->SetTextures(kMetalStageFragment, 1, &binding);
+    }
+    void Upload(TextureID id, const uint8_t* texels, int width, int height)
+    {
+        device->UploadTexture2D(id, 2, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32, 1, 0, 0, 0);
+        m_Textures.push_back(id);
+    }
+    void Draw(const float (&positions)[9]) { Draw(positions, sizeof(positions), 12, m_Channels, m_Assigns); }
+    // A triangle of three vertices of the stride, read through the channels.
+    void Draw(const void* vertices, size_t size, uint32_t stride, const VertexChannelLayout& channels, const ChannelAssigns& assigns)
+    {
+        m_Vertices.push_back(device->CreateVertexBuffer());
+        device->UpdateBuffer(m_Vertices.back(), 0, 0, size, vertices, 0);
+        const VertexStreamSource source{m_Vertices.back(), stride};
+        const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
+        device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+    }
+    // The built programs with the fragment stage's values written by the layout from the sheet.
+    void UseBuilt(const GpuProgramParamLayout& layout, const ShaderPropertySheet& sheet)
+    {
+        ShaderPropertySheet global(MemoryLabel::Shader);
+        m_Stream.clear();
+        layout.WriteValues(sheet, global, m_Stream, nullptr);
+        Use(m_Colour, m_Stream.data(), &layout);
+    }
+    // The target's pixels, top row first.
+    std::vector<Pixel> Finish()
+    {
+        std::vector<Pixel> pixels(kSide * kSide);
+        device->SubmitAndWait();
+        static_cast<RenderColorSurfaceMetal*>(m_Target)->texture->getBytes(pixels.data(), kSide * 4, MTLRegionMake2D(0, 0, kSide, kSide), 0, 0);
+        return pixels;
+    }
+
+    GfxDeviceMetal* device = nullptr;
+
+private:
+    GpuProgram* Program(int type, const std::string& data)
+    {
+        CreateGpuProgramOutput output;
+        return device->CreateGpuProgram(type, core::string(data.data(), data.size()), output);
+    }
+    void Use(GpuProgram* const (&pair)[2], const uint8_t* fragmentValues, const GpuProgramParamLayout* fragmentLayout = nullptr)
+    {
+        GpuProgram* programs[6] = {nullptr, pair[0], pair[1]};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &m_None, fragmentLayout != nullptr ? fragmentLayout : &m_Layout};
+        const uint8_t* streams[6] = {nullptr, nullptr, fragmentValues != nullptr ? fragmentValues : m_Stream.data()};
+        device->SetShadersOnRenderThread(programs, layouts, streams);
+    }
+
+    GpuProgram* m_Colour[2] = {};
+    GpuProgram* m_Textured[2] = {};
+    GpuProgramParamLayout m_None, m_Layout;
+    dynamic_array<uint8_t> m_Stream{MemoryLabel::TempAlloc};
+    RenderSurfaceHandle m_Target = nullptr;
+    std::vector<RenderSurfaceHandle> m_Surfaces;
+    std::vector<TextureID> m_Textures;
+    GfxBuffer* m_Indices = nullptr;
+    std::vector<GfxBuffer*> m_Vertices;
+    VertexChannelLayout m_Channels{};
+    ChannelAssigns m_Assigns;
+};
+
+// The Metal frame of the scene: the triangle with the chunk's colour program, or with the textured
+// program sampling texels (a 2x1 RGBA32 image) when they are given, or with the built programs when
+// those are given; then, with an overlay colour, a full-screen triangle of that colour alpha-blended
+// over it.
+std::vector<Pixel> DrawOnMetal(const Vector4f& color, const uint8_t* texels = nullptr, const Vector4f* overlay = nullptr,
+                               const MetalPrograms* built = nullptr)
+{
+    MetalScene scene(built);
+    if (scene.device == nullptr)
+        return {};
+    scene.Begin();
+    if (texels != nullptr)
+    {
+        scene.Upload(kMetalTextureId, texels, 2, 1);
+        scene.UseTextured(kMetalTextureId);
+        scene.Draw(kFullScreen);
+    }
+    else
+    {
+        scene.UseColour(color);
+        scene.Draw(kLowerLeft);
+    }
+    if (overlay != nullptr)
+    {
+        scene.device->SetBlendState(scene.device->CreateBlendState(AlphaBlend()));
+        scene.UseColour(*overlay);
+        scene.Draw(kFullScreen);
+    }
+    return scene.Finish();
 }
 
-// Both frames bottom row first: the Metal rows turned over.
-int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& metal)
+// One variant of a built shader's first pass: its GLES entry (the whole program) and its Metal entries.
+struct BuiltVariant
+{
+    std::unique_ptr<SerializedSubProgram> gles, vertex, fragment;
+    bool Complete() const { return gles && vertex && fragment; }
+};
+
+BuiltVariant VariantOf(const ShaderSourceBuildResult& built, size_t variant)
+{
+    const SerializedPass& pass = built.parsedForm->m_SubShaders[0].m_Passes[0];
+    const SerializedSubProgram& vertexStored = pass.m_Programs[kShaderStageVertex].m_SubPrograms[variant];
+    const SerializedSubProgram& fragmentStored = pass.m_Programs[kShaderStageFragment].m_SubPrograms[variant];
+    return {EntryOf(built.chunks[0].programBlob, fragmentStored), EntryOf(built.chunks[1].programBlob, vertexStored),
+            EntryOf(built.chunks[1].programBlob, fragmentStored)};
+}
+
+// A Metal entry's parameter layout as the runtime makes it: each constant buffer at its binding with its
+// vectors at their stored offsets.
+GpuProgramParamLayout LayoutOf(const SerializedSubProgram& entry)
+{
+    GpuProgramParamLayout layout;
+    for (const ConstantBuffer& buffer : entry.m_ConstantBuffers)
+    {
+        int bindIndex = -1;
+        for (const BufferBinding& binding : entry.m_ConstantBufferBindings)
+            bindIndex = binding.m_Name == buffer.m_Name ? binding.m_Index : bindIndex;
+        const int cb = layout.AddConstantBuffer(buffer.m_Name.c_str(), buffer.m_Size, bindIndex, kCBWrittenWithLayout);
+        for (const VectorParameter& v : buffer.m_VectorParams)
+            layout.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cb, nullptr);
+    }
+    return layout;
+}
+
+// Both frames bottom row first: the Metal rows turned over. Pixels differ where a channel differs by
+// more than the tolerance.
+int CountDifferences(const std::vector<Pixel>& gles, const std::vector<Pixel>& metal, int tolerance = 0)
 {
     int differing = 0;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x)
-            differing += gles[static_cast<size_t>(y * kSide + x)] != metal[static_cast<size_t>((kSide - 1 - y) * kSide + x)] ? 1 : 0;
+        {
+            const Pixel& a = gles[static_cast<size_t>(y * kSide + x)];
+            const Pixel& b = metal[static_cast<size_t>((kSide - 1 - y) * kSide + x)];
+            bool differs = false;
+            for (size_t c = 0; c < a.size(); ++c)
+                differs = differs || std::abs(static_cast<int>(a[c]) - static_cast<int>(b[c])) > tolerance;
+            differing += differs ? 1 : 0;
+        }
     return differing;
 }
 
@@ -226,5 +398,169 @@ TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
     const std::vector<Pixel> metal = DrawOnMetal(opaque, nullptr, &transparent);
     ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
     EXPECT_EQ(CountDifferences(gles, metal), 0);
+}
+// Each variant of a shader built from source: the GLES device draws its GLES chunk entry, the Metal
+// device its Metal chunk entry of the same blob index, and the keyword picks the same colour on both.
+TEST_F(FramesComparedWithGLES, EachKeywordVariantOfABuiltShaderDrawsAlike)
+{
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(R"({"name": "K", "subShaders": [{"passes": [{"program": "k.glsl", "keywords": ["", "RED_ON"]}]}]})",
+                                      kKeywordProgram, built, error))
+        << error.c_str();
+    const Pixel expected[2] = {{0, 255, 0, 255}, {255, 0, 0, 255}};
+    for (size_t variant = 0; variant < 2; ++variant)
+    {
+        const BuiltVariant entries = VariantOf(built, variant);
+        ASSERT_TRUE(entries.Complete()) << variant;
+
+        TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
+        ASSERT_TRUE(p.program->IsSupported()) << variant;
+        Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+        DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
+        const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+        EXPECT_EQ(gles[(kSide / 4) * kSide + kSide / 4], expected[variant]) << variant;
+
+        const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
+        const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), nullptr, nullptr, &programs);
+        ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
+        EXPECT_EQ(CountDifferences(gles, metal), 0) << variant;
+    }
+}
+// A render texture drawn into and then sampled by a second draw to the target. The engine renders into
+// render textures with the projection's y turned over on Metal (its targets are not upright); the
+// Metal side's first pass does the same to its positions, so both devices store the texture the same
+// way up and the sampled frame must match.
+TEST_F(FramesComparedWithGLES, ARenderTextureSampledByASecondDrawMatches)
+{
+    constexpr int kTextureSide = 16;
+    constexpr float kLowerLeftTurnedOver[9] = {-1, 1, 0, 1, 1, 0, -1, -1, 0};
+    const Vector4f red(1.0f, 0.0f, 0.0f, 1.0f);
+
+    TestProgramGLES& colour = PrepareGLES(kSolidColorProgram);
+    TestProgramGLES& textured = MakeProgram(kGLESTexturedProgram);
+    ASSERT_TRUE(colour.program->IsSupported() && textured.program->IsSupported());
+    RenderSurfaceHandle texture = MakeColorTarget(kTextureSide, kTextureSide);
+    Device().SetRenderTargets(Setup(texture, nullptr));
+    ClearTo(0, 0, 1);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_Color"), red, 0);
+    Bind(colour, sheet);
+    DrawGLES(MakeBuffer(false, kLowerLeft, sizeof(kLowerLeft)));
+    ActivateBackBuffer();
+    ClearTo(0, 0, 0);
+    Bind(textured, ShaderPropertySheet(MemoryLabel::Shader));
+    Device().SetTextureParams(texture->textureID, 2, 0, 1, 0, false, 0, 0.0f, 0);
+    const TextureBinding binding{0, -1, texture->textureID};
+    Device().SetTextures(0, 1, &binding);
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_EQ(gles[4 * kSide + 4], (Pixel{255, 0, 0, 255})) << "the texture's lower left is red";
+    EXPECT_EQ(gles[(kSide - 4) * kSide + kSide - 4], (Pixel{0, 0, 255, 255})) << "its upper right keeps the clear";
+
+    MetalScene scene(nullptr);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    RenderSurfaceHandle metalTexture = scene.RenderTexture(kMetalTextureId, kTextureSide, kTextureSide);
+    scene.Begin(metalTexture);
+    scene.UseColour(red);
+    scene.Draw(kLowerLeftTurnedOver);
+    scene.Begin();
+    scene.UseTextured(kMetalTextureId);
+    scene.Draw(kFullScreen);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish()), 0);
+}
+// A lit mesh built from source: positions and normals in one stream at the channels' input slots, the
+// light's values at the offsets the Metal entry's reflection stores. Both drivers light each pixel from
+// the same interpolated normal; the normalisation may round apart, so a channel may differ by one.
+TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
+{
+    constexpr int kTolerance = 1;
+    // Position, normal: a full-screen triangle whose normal turns from +z to +x and +y.
+    constexpr float kMesh[18] = {-1, -1, 0, 0, 0, 1, 3, -1, 0, 1, 0, 0, -1, 3, 0, 0, 1, 0};
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(
+                    R"({"name": "L", "globals": ["_LightDir", "_Ambient", "_LightTint"], "subShaders": [{"passes": [{"program": "l.glsl"}]}]})",
+                    kLitProgram, built, error))
+        << error.c_str();
+    const BuiltVariant entries = VariantOf(built, 0);
+    ASSERT_TRUE(entries.Complete());
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_LightDir"), Vector4f(0.6f, 0.0f, 0.8f, 0.0f), 0);
+    sheet.SetFloat(ShaderPropertyID("_Ambient"), 0.1f, 0);
+    sheet.SetVector(ShaderPropertyID("_LightTint"), Vector4f(0.9f, 0.7f, 0.5f, 1.0f), 0);
+
+    TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
+    ASSERT_TRUE(p.program->IsSupported());
+    declaration = Declaration({{0, 0, 3}, {1, 12, 3}});
+    Bind(p, sheet);
+    DrawGLES(MakeBuffer(false, kMesh, sizeof(kMesh)), 24);
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_NE(gles[2 * kSide + 2], gles[(kSide - 3) * kSide + 2]) << "the light changes across the mesh";
+
+    ASSERT_EQ(entries.fragment->m_ConstantBuffers.size(), 1u);
+    const GpuProgramParamLayout layout = LayoutOf(*entries.fragment);
+    const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
+    MetalScene scene(&programs);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    scene.Begin();
+    scene.UseBuilt(layout, sheet);
+    VertexChannelLayout channels{};
+    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+    channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+    ChannelAssigns assigns;
+    assigns.Bind(0);
+    assigns.Bind(1);
+    scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish(), kTolerance), 0);
+}
+// A program reading the fragment coordinates gives each pixel the same value on both devices: into an
+// upright target the Metal entry counts rows from the bottom as GLES does, and into a render texture
+// drawn with the engine's turned-over projection it keeps the layer's rows, which then already match.
+TEST_F(FramesComparedWithGLES, FragmentCoordinatesCountRowsAsOnGLES)
+{
+    const core::string program = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = vec4(in_POSITION0.xyz, 1.0); }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+out vec4 fragColor;
+void main() { fragColor = vec4(gl_FragCoord.x / 64.0, gl_FragCoord.y / 64.0, gl_FragCoord.y < 16.0 ? 1.0 : 0.0, 1.0); }
+#endif
+)";
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildOneProgramShader(R"({"name": "F", "subShaders": [{"passes": [{"program": "f.glsl"}]}]})", program, built, error))
+        << error.c_str();
+    const BuiltVariant entries = VariantOf(built, 0);
+    ASSERT_TRUE(entries.Complete());
+
+    TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
+    ASSERT_TRUE(p.program->IsSupported());
+    Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_EQ(gles[2 * kSide][2], 255) << "the bottom rows are marked";
+
+    const GpuProgramParamLayout layout = LayoutOf(*entries.fragment);
+    const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
+    constexpr float kFullScreenTurnedOver[9] = {-1, 1, 0, 3, 1, 0, -1, -3, 0};
+    for (const bool turnedOver : {false, true})
+    {
+        MetalScene scene(&programs);
+        ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+        scene.Begin();
+        scene.device->SetProjectionFlipY(turnedOver);
+        scene.UseBuilt(layout, ShaderPropertySheet(MemoryLabel::Shader));
+        scene.Draw(turnedOver ? kFullScreenTurnedOver : kFullScreen);
+        std::vector<Pixel> metal = scene.Finish();
+        // Turned over, the texture's rows are stored bottom first like the GLES frame's.
+        if (turnedOver)
+            for (int y = 0; y < kSide / 2; ++y)
+                std::swap_ranges(metal.begin() + y * kSide, metal.begin() + (y + 1) * kSide, metal.begin() + (kSide - 1 - y) * kSide);
+        EXPECT_EQ(CountDifferences(gles, metal), 0) << (turnedOver ? "turned-over projection" : "upright target");
+    }
 }
 } // namespace

@@ -45,7 +45,11 @@ TEST_F(GfxDeviceMetalTest, CreationLogsAndPublishesTheMetalCaps)
     EXPECT_FALSE(caps.clearHonoursViewport);
     EXPECT_TRUE(caps.textureFormatSupported[8]);
     EXPECT_FALSE(caps.textureFormatSupported[9]);
-    EXPECT_EQ(caps.textureFormatSupported[48], ShellGetMetalDevice()->supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily2_v1));
+    // Formats of the phone's list that the layer cannot make are left to the textures code to decompress.
+    EXPECT_FALSE(caps.textureFormatSupported[48]) << "ASTC";
+    EXPECT_FALSE(caps.textureFormatSupported[30]) << "PVRTC";
+    EXPECT_FALSE(caps.textureFormatSupported[45]) << "ETC2";
+    EXPECT_FALSE(caps.textureFormatSupported[21]) << "YUY2";
     EXPECT_TRUE(caps.renderTextureFormatSupported[7]);
     EXPECT_FALSE(caps.renderTextureFormatSupported[10]);
     EXPECT_EQ(caps.supportedMSAASampleCountMask[0] & (1u << 4), 1u << 4);

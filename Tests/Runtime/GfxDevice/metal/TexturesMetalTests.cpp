@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
+#include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/TextureEntryPool.h"
@@ -21,6 +23,7 @@ using namespace metal_test;
 
 constexpr int kFormatAlpha8 = 1, kFormatRGB24 = 3, kFormatRGBA32 = 4, kFormatARGB32 = 5, kFormatBGRA32 = 14;
 constexpr int kFormatPVRTCRGB2 = 30, kFormatPVRTCRGB4 = 32;
+constexpr int kFormatDXT1 = 10, kFormatDXT5 = 12, kFormatETC2RGB = 45;
 
 class MetalTexturesTest : public GfxDeviceMetalTest
 {
@@ -81,6 +84,41 @@ TEST_F(MetalTexturesTest, FormatsAreUploadedAsTheLayerSamplesThem)
     EXPECT_EQ(MetalTexturePixelFormat(kFormatAlpha8, false, &upload), MTLPixelFormatA8Unorm);
     EXPECT_EQ(MetalTexturePixelFormat(kFormatRGB24, false, &upload), MTLPixelFormatRGBA8Unorm);
     EXPECT_EQ(upload, kFormatRGBA32);
+}
+
+// Compressed formats the layer has no pixel format for are not claimed by the caps, so they are
+// decompressed into RGBA32 with the warning of their family instead of making no texture.
+TEST_F(MetalTexturesTest, CompressedFormatsTheLayerLacksAreDecompressedWithTheirWarning)
+{
+    struct Case
+    {
+        int format;
+        std::vector<uint8_t> block;
+        Pixel first;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {kFormatDXT1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}, {255, 0, 0, 255}, "WARNING: DXT texture format is not supported"},
+        {kFormatDXT5, {0, 255, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}, {255, 0, 0, 0},
+         "WARNING: DXT texture format is not supported"},
+        {kFormatETC2RGB, {0x88, 0x44, 0x22, 0, 0, 0, 0, 0}, {138, 70, 36, 255}, "WARNING: ETC2 texture format is not supported"},
+    };
+    InstallGfxDeviceTextureBridge();
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(GetGraphicsCaps().textureFormatSupported[c.format]) << c.format;
+        const TextureID id = NewId();
+        ConsoleCapture console;
+        device->UploadTexture2D(id, 2, c.block.data(), c.block.size(), 4, 4, c.format, 1, 0, 0, 0);
+        EXPECT_TRUE(console.Contains(c.warning)) << console.Text();
+        MTLTexture* texture = device->GetMetalTexture(id);
+        ASSERT_NE(texture, nullptr) << c.format;
+        EXPECT_EQ(texture->pixelFormat(), MTLPixelFormatRGBA8Unorm);
+        Pixel pixels[16];
+        ASSERT_TRUE(texture->getBytes(pixels, 16, MTLRegionMake2D(0, 0, 4, 4), 0, 0));
+        EXPECT_EQ(pixels[0], c.first) << c.format;
+    }
+    UninstallGfxDeviceTextureBridge();
 }
 
 TEST_F(MetalTexturesTest, AnUploadShorterThanItsLevelsIsRefusedAndMakesNoTexture)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -101,7 +102,8 @@ protected:
         Device().Clear(kGfxClearAll, ColorRGBAf(r, g, b, 1.0f), 1.0f, 0);
     }
 
-    std::vector<TestProgramGLES> m_Programs;
+    // A deque: the reference MakeProgram returns stays valid when the test makes another program.
+    std::deque<TestProgramGLES> m_Programs;
     std::vector<GfxBuffer*> m_Buffers;
     dynamic_array<uint8_t> m_Stream;
 };

@@ -65,13 +65,15 @@ protected:
     }
     static int AnisoLevel(Api::Texture* texture) { return static_cast<::Texture*>(ScriptingObjectToNative(texture))->GetAnisoLevel(); }
 
-    // A shader the device cannot run: its program does not compile.
+    // A shader the GLES device cannot run: its program uses doubles, which GLSL ES lacks (the Metal
+    // layer's language has them, so the builder's proof of the Metal text passes).
     Api::Shader* BrokenShader()
     {
         const std::string description = "{\"name\": \"Hidden/Test/Broken\", \"properties\": [], \"subShaders\": [{\"passes\": "
                                         "[{\"tags\": {\"LightMode\": \"Always\"}, \"program\": \"Broken.glsl\"}]}]}";
-        ::Shader* shader = Keep(LoadTestShader(description, {{"Broken.glsl", "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { no such call(); }\n#endif\n"
-                                                                                 "#ifdef FRAGMENT\nvoid main() { no such call(); }\n#endif\n"}}));
+        ::Shader* shader = Keep(LoadTestShader(description, {{"Broken.glsl", "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\n"
+                                                                                 "void main() { double d = 1.0; gl_Position = vec4(float(d)); }\n#endif\n"
+                                                                                 "#ifdef FRAGMENT\nvoid main() { double d = 1.0; }\n#endif\n"}}));
         if (shader == nullptr)
             return nullptr;
         EXPECT_FALSE(::Shader::IsSupported(shader));
