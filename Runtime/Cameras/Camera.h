@@ -452,8 +452,8 @@ private:
     void FillRendererLists(CameraCullOutput& out);
     // The scene cull's jobs, the collection, the messages and the per-type callbacks.
     void FinishCull(CameraCullOutput& out);
-    // The render loops on the shared scene, then the post-render layers.
-    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
+    // The render loops on the shared scene with the render's pass state, then the post-render layers.
+    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags);
     // Whether the object with this camera's instance id is still this camera.
     bool StillExists(int32_t instanceID) const;
     // False when a callback or script destroyed the camera meanwhile (it is then not touched again).

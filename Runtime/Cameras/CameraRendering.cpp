@@ -170,7 +170,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if ((renderFlags & kRenderSetViewport) != 0)
         CollectCameraScreenSpaceShadows(*this, cullResults, passContext);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
-    DoRender(cullResults, *scene, renderFlags);
+    DoRender(cullResults, *scene, passContext, renderFlags);
     if (!StillExists(instanceID))
     {
         cullResults.WaitForJobs();
@@ -209,11 +209,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     CleanupAfterRendering(cullResults);
 }
 
-void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags)
+void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags)
 {
     if (!IsValidToRender())
         return;
-    CreateRenderLoopContext(*this, scene, m_RenderLoop);
+    CreateRenderLoopContext(*this, scene, m_RenderLoop, passContext);
     DoRenderLoop(m_RenderLoop, cullResults.parameters.renderingPath, cullResults);
     DoRenderPostLayers(renderFlags);
 }

@@ -232,6 +232,8 @@ void CameraRegistry::CullAndRender(PPtr<Camera> reference)
     if (Camera* camera = reference; camera != nullptr && camera->GetEnabled())
     {
         camera->UpdateVelocity();
+        // The walk is where the shared pass state enters a render; without it (torn down) the render
+        // gets a state of its own, which its loops read through their context.
         if (g_SharedPassContext != nullptr)
         {
             camera->Render(cullResults, *g_SharedPassContext, kWalkRenderFlags);
