@@ -1,10 +1,18 @@
 #pragma once
 
-// The camera component. Spread over:
-//   Camera.cpp          construction, reset, repairs, manager membership, the stored form, copying
-//   CameraMatrices.cpp  the cached view, projection, clip and skybox matrices, frustum planes
-//   CameraViewport.cpp  the pixel rect, aspect, and the screen / viewport / world conversions
-//   CameraTargets.cpp   target textures and buffers, released-texture handling, the rendering path
+// The camera component. Its members are defined in:
+//   Camera.cpp                 construction, reset, repairs, manager membership, the stored form,
+//                              copying, the projection setters, intermediate renderers
+//   CameraMatrices.cpp         the cached view, projection, clip and skybox matrices, frustum planes
+//   CameraViewport.cpp         the pixel rect, aspect, validity, the screen / viewport / world conversions
+//   CameraTargets.cpp          target textures and buffers, released-texture handling, the rendering path
+//   CameraCulling.cpp          Cull and CullWithReplacement: the culling parameters, lists and callbacks
+//   CameraRendering.cpp        Render, DoRender and the post-render layers, the render set-up and
+//                              shader constants, the clear and the skybox
+//   CameraDepthTextures.cpp    the depth and depth-normals textures before the loops
+//   CameraImageFilters.cpp     image filters: the render target they need, the opaque and final stages
+//   CameraExplicitRenders.cpp  renders asked for by scripts: standalone, to a cubemap, stereo
+//   FlareRendering.cpp         RenderHalosAndFlares
 #include <cstddef>
 #include <cstdint>
 
