@@ -247,8 +247,8 @@ void CameraRegistry::CullAndRender(PPtr<Camera> reference)
     cullResults.Destroy();
 }
 
-// 1. Rendering flag on. 2. Each texture camera: current, cull, render, clean up. 3. Probe updates.
-// 4. Flag off, pending changes applied.
+// With the rendering flag on, each texture camera is made current, culled, rendered and cleaned up,
+// then the probes update; the flag goes off and the pending changes apply.
 void CameraRegistry::RenderTextureCameras()
 {
     WalkScope walk(*this);
