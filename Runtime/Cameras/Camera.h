@@ -353,10 +353,10 @@ public:
     // The sky this camera clears with: the render settings' skybox material, or null.
     Material* GetSkyboxMaterial() const;
     // Draws the sky when the camera clears with one (the stage after the opaque objects).
-    void RenderSkybox() const;
+    void RenderSkybox(ShaderPassContext& passContext) const;
     // The script call: with a sky, the sky's projection and the camera's view, depth and stencil
     // cleared when asked, then the sky; without one, the background colour as the camera's own clear.
-    void ClearWithSkybox(bool clearDepth) const;
+    void ClearWithSkybox(bool clearDepth, ShaderPassContext& passContext) const;
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }

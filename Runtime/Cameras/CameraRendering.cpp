@@ -468,7 +468,7 @@ Material* Camera::GetSkyboxMaterial() const
     return settings != nullptr ? static_cast<Material*>(settings->m_SkyboxMaterial) : nullptr;
 }
 
-void Camera::ClearWithSkybox(bool clearDepth) const
+void Camera::ClearWithSkybox(bool clearDepth, ShaderPassContext& passContext) const
 {
     GfxDevice& device = GetGfxDevice();
     Material* sky = GetSkyboxMaterial();
@@ -485,13 +485,13 @@ void Camera::ClearWithSkybox(bool clearDepth) const
     UpdateCameraClipPlanes(device);
     if (clearDepth)
         device.Clear(static_cast<GfxClearFlags>(kGfxClearDepth | kGfxClearStencil), ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-    ::RenderSkybox(sky, *this);
+    ::RenderSkybox(sky, *this, passContext);
 }
 
-void Camera::RenderSkybox() const
+void Camera::RenderSkybox(ShaderPassContext& passContext) const
 {
     if (m_ClearFlags != kClearSkybox)
         return;
     if (Material* sky = GetSkyboxMaterial())
-        ::RenderSkybox(sky, *this);
+        ::RenderSkybox(sky, *this, passContext);
 }

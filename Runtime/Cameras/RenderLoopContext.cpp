@@ -295,7 +295,7 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     const bool drawsSky = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
     if (drawsSky)
         runEvent(kCameraEventBeforeSkybox);
-    camera.RenderSkybox();
+    camera.RenderSkybox(passContext);
     if (drawsSky)
         runEvent(kCameraEventAfterSkybox);
     RenderMotionVectors(*context);
