@@ -1,10 +1,18 @@
 #pragma once
 
-// The camera component. Spread over:
-//   Camera.cpp          construction, reset, repairs, manager membership, the stored form, copying
-//   CameraMatrices.cpp  the cached view, projection, clip and skybox matrices, frustum planes
-//   CameraViewport.cpp  the pixel rect, aspect, and the screen / viewport / world conversions
-//   CameraTargets.cpp   target textures and buffers, released-texture handling, the rendering path
+// The camera component. Its members are defined in:
+//   Camera.cpp                 construction, reset, repairs, manager membership, the stored form,
+//                              copying, the projection setters, intermediate renderers
+//   CameraMatrices.cpp         the cached view, projection, clip and skybox matrices, frustum planes
+//   CameraViewport.cpp         the pixel rect, aspect, validity, the screen / viewport / world conversions
+//   CameraTargets.cpp          target textures and buffers, released-texture handling, the rendering path
+//   CameraCulling.cpp          Cull and CullWithReplacement: the culling parameters, lists and callbacks
+//   CameraRendering.cpp        Render, DoRender and the post-render layers, the render set-up and
+//                              shader constants, the clear and the skybox
+//   CameraDepthTextures.cpp    the depth and depth-normals textures before the loops
+//   CameraImageFilters.cpp     image filters: the render target they need, the opaque and final stages
+//   CameraExplicitRenders.cpp  renders asked for by scripts: standalone, to a cubemap, stereo
+//   FlareRendering.cpp         RenderHalosAndFlares
 #include <cstddef>
 #include <cstdint>
 
@@ -345,10 +353,10 @@ public:
     // The sky this camera clears with: the render settings' skybox material, or null.
     Material* GetSkyboxMaterial() const;
     // Draws the sky when the camera clears with one (the stage after the opaque objects).
-    void RenderSkybox() const;
+    void RenderSkybox(ShaderPassContext& passContext) const;
     // The script call: with a sky, the sky's projection and the camera's view, depth and stencil
     // cleared when asked, then the sky; without one, the background colour as the camera's own clear.
-    void ClearWithSkybox(bool clearDepth) const;
+    void ClearWithSkybox(bool clearDepth, ShaderPassContext& passContext) const;
     // (0, 0, size) of an intermediate current target, else the pixel rect.
     Rectf GetRenderRect() const;
     RenderTexture* GetCurrentTarget() const { return m_CurrentTarget; }
@@ -452,8 +460,8 @@ private:
     void FillRendererLists(CameraCullOutput& out);
     // The scene cull's jobs, the collection, the messages and the per-type callbacks.
     void FinishCull(CameraCullOutput& out);
-    // The render loops on the shared scene, then the post-render layers.
-    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags);
+    // The render loops on the shared scene with the render's pass state, then the post-render layers.
+    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags);
     // Whether the object with this camera's instance id is still this camera.
     bool StillExists(int32_t instanceID) const;
     // False when a callback or script destroyed the camera meanwhile (it is then not touched again).

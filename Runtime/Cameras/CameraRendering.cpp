@@ -180,7 +180,7 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     if ((renderFlags & kRenderSetViewport) != 0)
         CollectCameraScreenSpaceShadows(*this, cullResults, passContext);
     SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
-    DoRender(cullResults, *scene, renderFlags);
+    DoRender(cullResults, *scene, passContext, renderFlags);
     if (!StillExists(instanceID))
     {
         cullResults.WaitForJobs();
@@ -219,11 +219,11 @@ void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContex
     CleanupAfterRendering(cullResults);
 }
 
-void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, int renderFlags)
+void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags)
 {
     if (!IsValidToRender())
         return;
-    CreateRenderLoopContext(*this, scene, m_RenderLoop);
+    CreateRenderLoopContext(*this, scene, m_RenderLoop, passContext);
     DoRenderLoop(m_RenderLoop, cullResults.parameters.renderingPath, cullResults);
     DoRenderPostLayers(renderFlags);
 }
@@ -478,7 +478,7 @@ Material* Camera::GetSkyboxMaterial() const
     return settings != nullptr ? static_cast<Material*>(settings->m_SkyboxMaterial) : nullptr;
 }
 
-void Camera::ClearWithSkybox(bool clearDepth) const
+void Camera::ClearWithSkybox(bool clearDepth, ShaderPassContext& passContext) const
 {
     GfxDevice& device = GetGfxDevice();
     Material* sky = GetSkyboxMaterial();
@@ -495,13 +495,13 @@ void Camera::ClearWithSkybox(bool clearDepth) const
     UpdateCameraClipPlanes(device);
     if (clearDepth)
         device.Clear(static_cast<GfxClearFlags>(kGfxClearDepth | kGfxClearStencil), ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-    ::RenderSkybox(sky, *this);
+    ::RenderSkybox(sky, *this, passContext);
 }
 
-void Camera::RenderSkybox() const
+void Camera::RenderSkybox(ShaderPassContext& passContext) const
 {
     if (m_ClearFlags != kClearSkybox)
         return;
     if (Material* sky = GetSkyboxMaterial())
-        ::RenderSkybox(sky, *this);
+        ::RenderSkybox(sky, *this, passContext);
 }

@@ -189,7 +189,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     DeferredLoopOutputs outputs;
     leftovers.clear();
     Material* material = GetDeferredShadingMaterial();
-    if (material == nullptr || g_SharedPassContext == nullptr)
+    if (material == nullptr)
         return outputs;
     Camera& camera = *context.camera;
     RenderTexture* cameraTarget = camera.GetCurrentTarget();
@@ -210,7 +210,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
     }
     outputs.drew = true;
     GfxDevice& device = GetGfxDevice();
-    ShaderPassContext& passContext = *g_SharedPassContext;
+    ShaderPassContext& passContext = context.passContext;
     const DeferredNames& names = Names();
     const ShaderKeywordSet savedKeywords = passContext.keywords;
     const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };

@@ -99,9 +99,9 @@ Matrix4x4f CurrentWorldToCamera()
     return camera != nullptr ? camera->GetWorldToCameraMatrix() : Matrix4x4f::identity;
 }
 
-bool SplitsRendering()
+bool SplitsRendering(const ShaderPassContext& context)
 {
-    return g_SharedPassContext != nullptr && g_SharedPassContext->jobifiedRendering != 0;
+    return context.jobifiedRendering != 0;
 }
 
 // Sort, scratch ranges and the device command; the main thread's references go afterwards.
@@ -111,7 +111,7 @@ void SchedulePass(Pass* pass, dynamic_array<Item>& items, ShaderPassContext& con
     GfxDevice& device = GetGfxDevice();
     pass->sortTicket = ScheduleSortJob(items.begin(), items.end(), JobTicket());
     const int itemCount = static_cast<int>(items.size());
-    const int jobs = GetDepthPassJobCount(itemCount, SplitsRendering(), GetJobWorkerCount());
+    const int jobs = GetDepthPassJobCount(itemCount, SplitsRendering(context), GetJobWorkerCount());
     dynamic_array<GfxDeviceAsyncCommandArg*> scratches(MemoryLabel::TempJobAlloc);
     scratches.resize_uninitialized(static_cast<size_t>(jobs));
     const int share = itemCount / jobs;
@@ -203,13 +203,13 @@ DepthPass::~DepthPass()
         scene->Release();
 }
 
-void DepthPass::Begin(SharedRendererScene& renderScene, size_t reserve)
+void DepthPass::Begin(SharedRendererScene& renderScene, size_t reserve, const ShaderPassContext& context)
 {
     renderScene.Retain();
     scene = &renderScene;
     worldToCamera = CurrentWorldToCamera();
     shadowProjection = GetCurrentQualityLevel().shadowProjection;
-    dynamicBatching = IsRenderLoopDynamicBatchingEnabled() && !SplitsRendering();
+    dynamicBatching = IsRenderLoopDynamicBatchingEnabled() && !SplitsRendering(context);
     items.reserve(reserve);
 }
 
@@ -237,7 +237,7 @@ void DepthPass::RenderScene(SharedRendererScene& scene, const ShaderReplaceData&
     if (queue.GetNodeCount() == 0)
         return;
     DepthPass* pass = TAVIX_NEW(DepthPass, MemoryLabel::TempJobAlloc);
-    pass->Begin(scene, static_cast<size_t>(queue.GetNodeCount()));
+    pass->Begin(scene, static_cast<size_t>(queue.GetNodeCount()), context);
     for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RendererSnapshot& node = queue.GetNodes()[i];
@@ -258,7 +258,7 @@ void DepthPass::RenderList(const dynamic_array<RenderObjectEntry>& entries, Shar
     if (entries.empty())
         return;
     DepthPass* pass = TAVIX_NEW(DepthPass, MemoryLabel::TempJobAlloc);
-    pass->Begin(scene, entries.size());
+    pass->Begin(scene, entries.size(), context);
     for (const RenderObjectEntry& entry : entries)
         pass->AddItem(static_cast<int32_t>(entry.nodeIndex), entry.materialSlot, entry.sortDistance, replace);
     SchedulePass(pass, pass->items, context, &DepthPass::Execute);
@@ -334,12 +334,12 @@ ReplacementPass::~ReplacementPass()
         scene->Release();
 }
 
-void ReplacementPass::Begin(SharedRendererScene& renderScene, size_t reserve)
+void ReplacementPass::Begin(SharedRendererScene& renderScene, size_t reserve, const ShaderPassContext& context)
 {
     renderScene.Retain();
     scene = &renderScene;
     worldToCamera = CurrentWorldToCamera();
-    dynamicBatching = IsRenderLoopDynamicBatchingEnabled() && !SplitsRendering();
+    dynamicBatching = IsRenderLoopDynamicBatchingEnabled() && !SplitsRendering(context);
     items.reserve(reserve);
 }
 
@@ -375,7 +375,7 @@ void ReplacementPass::RenderScene(SharedRendererScene& scene, Shader* shader, co
         return;
     const ShaderReplaceData replace = MakeReplaceData(shader, tag);
     ReplacementPass* pass = TAVIX_NEW(ReplacementPass, MemoryLabel::TempJobAlloc);
-    pass->Begin(scene, static_cast<size_t>(queue.GetNodeCount()));
+    pass->Begin(scene, static_cast<size_t>(queue.GetNodeCount()), context);
     for (int32_t i = 0; i < queue.GetNodeCount(); ++i)
     {
         const RendererSnapshot& node = queue.GetNodes()[i];
@@ -395,7 +395,7 @@ void ReplacementPass::RenderList(const dynamic_array<RenderObjectEntry>& entries
         return;
     const ShaderReplaceData replace = MakeReplaceData(shader, tag);
     ReplacementPass* pass = TAVIX_NEW(ReplacementPass, MemoryLabel::TempJobAlloc);
-    pass->Begin(scene, entries.size());
+    pass->Begin(scene, entries.size(), context);
     for (const RenderObjectEntry& entry : entries)
         pass->AddItem(static_cast<int32_t>(entry.nodeIndex), entry.materialSlot, entry.sortDistance, replace);
     SchedulePass(pass, pass->items, context, &ReplacementPass::Execute);

@@ -49,8 +49,9 @@ public:
     // The job function: one scratch range (DepthOrReplacementPassScratch) of the pass's items.
     static void Execute(GfxDeviceAsyncCommandArg* scratch, void* pass);
 
-    // Building only (the passes schedule themselves); public for tests.
-    void Begin(SharedRendererScene& scene, size_t reserve);
+    // Building only (the passes schedule themselves); public for tests. Dynamic batching follows the
+    // context's render-jobs setting.
+    void Begin(SharedRendererScene& scene, size_t reserve, const ShaderPassContext& context);
     void AddItem(int32_t nodeIndex, int32_t slot, float depth, const ShaderReplaceData& replace);
 
     SharedRendererScene* scene = nullptr; // one reference
@@ -74,7 +75,7 @@ public:
                            const core::string& tag, ShaderPassContext& context);
     static void Execute(GfxDeviceAsyncCommandArg* scratch, void* pass);
 
-    void Begin(SharedRendererScene& scene, size_t reserve);
+    void Begin(SharedRendererScene& scene, size_t reserve, const ShaderPassContext& context);
     void AddItem(int32_t nodeIndex, int32_t slot, float depth, const ShaderReplaceData& replace);
 
     SharedRendererScene* scene = nullptr;

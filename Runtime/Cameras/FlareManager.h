@@ -16,6 +16,7 @@
 
 class Camera;
 class Texture;
+struct ShaderPassContext;
 
 // One lens flare the flare renderer draws: filled by its owner (a light) each time the owner changes.
 struct FlareSlot
@@ -103,8 +104,8 @@ public:
     // playing (fading out at half speed).
     void UpdateBrightness();
     // UpdateBrightness, then the flares with some brightness whose asset and texture resolve, drawn
-    // in view space with the lens-flare material.
-    void RenderFlares(const Matrix4x4f& worldToCamera);
+    // in view space with the lens-flare material under the render's pass state.
+    void RenderFlares(const Matrix4x4f& worldToCamera, ShaderPassContext& passContext);
 
 private:
     dynamic_array<FlareSlot> m_Slots;

@@ -173,13 +173,13 @@ struct CollectedFlare
 };
 } // namespace
 
-void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
+void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, ShaderPassContext& passContext)
 {
     const CameraRegistry* registry = GetCameraRegistry();
     Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
     Material* material = GetLensFlareMaterial();
     MeshVertexFormat* format = GetLineVertexFormat().format;
-    if (camera == nullptr || material == nullptr || format == nullptr || !IsGfxDevicePresent() || g_SharedPassContext == nullptr)
+    if (camera == nullptr || material == nullptr || format == nullptr || !IsGfxDevicePresent())
         return;
     UpdateBrightness();
     const auto found = m_Cameras.find(camera->GetInstanceID());
@@ -251,7 +251,7 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera)
     for (size_t i = 0; i < collected.size(); ++i)
     {
         material->SetTexture(flareTexture, collected[i].asset.texture);
-        if (const int32_t* channelMask = material->SetPass(0, *g_SharedPassContext))
+        if (const int32_t* channelMask = material->SetPass(0, passContext))
         {
             ChannelAssigns channels;
             channels.channelMask = uint32_t(*channelMask);
@@ -272,5 +272,5 @@ void Camera::RenderHalosAndFlares(const CameraCullOutput& cullResults, ShaderPas
     GameObject* gameObject = GetGameObjectPtr();
     const FlareLayer* layer = gameObject != nullptr ? gameObject->GetComponent<FlareLayer>() : nullptr;
     if (layer != nullptr && layer->GetEnabled())
-        GetFlareManager().RenderFlares(worldToCamera);
+        GetFlareManager().RenderFlares(worldToCamera, passContext);
 }

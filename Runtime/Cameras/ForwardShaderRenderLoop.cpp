@@ -484,7 +484,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
 
     // 3. The lightmaps' decode values, the camera's clear on this thread, then the passes as one
     // asynchronous device command. Shadows and command buffers join when they exist.
-    ShaderPassContext& sharedContext = *g_SharedPassContext;
+    ShaderPassContext& sharedContext = context.passContext;
     if (lightmapSettings != nullptr)
         SetLightmapDecodeValues(lightmapSettings->GetLightmapDecodeValues(), LightmapSettings::GetRealtimeLightmapDecodeValues(),
                                 sharedContext);
@@ -535,7 +535,7 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
             const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, arg->plans[static_cast<size_t>(record.entryIndex)].subShader);
             const ShadeForm::Pass* pass = subShader != nullptr ? subShader->GetPass(static_cast<int>(record.flags & kForwardPassIndexMask)) : nullptr;
             if (pass != nullptr && pass->m_Kind == ShadeForm::kPassGrab)
-                PrepareGrabPass(*arg->grabPasses, *pass, &camera);
+                PrepareGrabPass(*arg->grabPasses, *pass, &camera, sharedContext);
         }
     }
     const int jobCount = needsGrabState || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());

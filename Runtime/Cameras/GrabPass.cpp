@@ -163,7 +163,7 @@ void ApplyGrabPass(int32_t nameId, ShaderPassContext& context)
     texture->SetOnPropertySheet(context.properties, name);
 }
 
-bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera)
+bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera, ShaderPassContext& context)
 {
     const bool isDefault = !pass.m_GrabTextureName.IsValid();
     const FastPropertyName name = isDefault ? GetDefaultGrabTextureName() : pass.m_GrabTextureName;
@@ -187,8 +187,7 @@ bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* came
     record->flags = (isDefault ? GrabPassRecord::kDefaultName : 0u) | (reused ? GrabPassRecord::kCopied : 0u);
     texture->SetOnPropertySheet(*record, name);
     map.m_Records[name.index] = record;
-    if (g_SharedPassContext != nullptr)
-        g_SharedPassContext->properties.CopyTextureFrom(name, *record);
+    context.properties.CopyTextureFrom(name, *record);
     return true;
 }
 

@@ -58,7 +58,7 @@ public:
     size_t GetSize() const { return m_Records.size(); }
 
 private:
-    friend bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera);
+    friend bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera, ShaderPassContext& context);
     using Records = std::map<int32_t, GrabPassRecord*, std::less<int32_t>, LabelAllocator<std::pair<const int32_t, GrabPassRecord*>>>;
     MemoryLabel m_Label;
     Records m_Records;
@@ -74,9 +74,9 @@ RenderTexture* GetGrabTexture(Camera& camera, FastPropertyName name, bool isDefa
 // The direct form: grabs for the current camera now and publishes into the context's sheet.
 // nameId -1 is the default name.
 void ApplyGrabPass(int32_t nameId, ShaderPassContext& context);
-// Prepares a grab the forward loop will meet (copied later, by ApplyPreparedGrabPass). False when
-// no texture with a colour surface could be had.
-bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera);
+// Prepares a grab the forward loop will meet (copied later, by ApplyPreparedGrabPass) and publishes
+// its texture into the context's sheet. False when no texture with a colour surface could be had.
+bool PrepareGrabPass(GrabPassMap& map, const ShadeForm::Pass& pass, Camera* camera, ShaderPassContext& context);
 void ApplyPreparedGrabPass(int32_t nameId, ShaderPassContext& context, const GrabPassMap& map);
 // The camera has finished: every grab texture goes back to the pool.
 void ReleaseGrabTextures();

@@ -94,8 +94,6 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
 {
     DeferredLoopOutputs outputs;
     leftovers.clear();
-    if (g_SharedPassContext == nullptr)
-        return outputs;
     Camera& camera = *context.camera;
     RenderTexture* cameraTarget = camera.GetCurrentTarget();
     if (cameraTarget == nullptr || !cameraTarget->Create() || cameraTarget->GetDepthSurface() == nullptr)
@@ -115,7 +113,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
     outputs.drew = true;
     context.owner->SetBuiltinTarget(kNormalsSpecBuiltinTarget, normals);
     GfxDevice& device = GetGfxDevice();
-    ShaderPassContext& passContext = *g_SharedPassContext;
+    ShaderPassContext& passContext = context.passContext;
     const LegacyNames& names = Names();
     const bool hdr = camera.IsHDRRendering();
     const ShaderKeywordSet savedKeywords = passContext.keywords;

@@ -223,7 +223,7 @@ void RenderMotionVectors(RenderLoopContext& context)
     RenderTexture::SetActiveMRT(1, &color, depth, textures, 0, -1, 0, 0);
 
     GfxDevice& device = GetGfxDevice();
-    ShaderPassContext& passContext = *g_SharedPassContext;
+    ShaderPassContext& passContext = context.passContext;
     Matrix4x4f projection = camera.GetProjectionMatrix();
     device.CalculateDeviceProjectionMatrix(projection, caps.usesGLClipSpace, false);
     const Matrix4x4f nonJitteredVP = projection * camera.GetWorldToCameraMatrix();

@@ -53,8 +53,9 @@ struct WireframeScope
 };
 } // namespace
 
-RenderLoopContext::RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner)
-    : ThreadSharedObject(MemoryLabel::TempJobAlloc), camera(&camera), worldToCamera(Matrix4x4f::identity),
+RenderLoopContext::RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner,
+                                     ShaderPassContext& passContext)
+    : ThreadSharedObject(MemoryLabel::TempJobAlloc), camera(&camera), passContext(passContext), worldToCamera(Matrix4x4f::identity),
       renderRect(), cameraPosition(0.0f, 0.0f, 0.0f), scene(&scene), visibleNodes(&scene.visibleRenderers),
       commandBufferNodes(&scene.commandBufferRenderers), opaque(MemoryLabel::TempJobAlloc),
       transparent(MemoryLabel::TempJobAlloc), owner(&owner)
@@ -67,11 +68,12 @@ RenderLoopContext::~RenderLoopContext()
     scene->Release();
 }
 
-RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state)
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state,
+                                           ShaderPassContext& passContext)
 {
     if (state.currentContext != nullptr)
         state.currentContext->Release();
-    state.currentContext = TAVIX_NEW(RenderLoopContext, MemoryLabel::TempJobAlloc, camera, scene, state);
+    state.currentContext = TAVIX_NEW(RenderLoopContext, MemoryLabel::TempJobAlloc, camera, scene, state, passContext);
     return state.currentContext;
 }
 
@@ -229,10 +231,10 @@ namespace
 // forward opaque draw over it.
 void ClearCameraForForward(RenderLoopContext& context, ForwardLoopOptions& options)
 {
-    if (!options.clearCamera || g_SharedPassContext == nullptr)
+    if (!options.clearCamera)
         return;
     ShaderPassContext clearContext;
-    ShaderPassContext::CopyFrom(clearContext, *g_SharedPassContext);
+    ShaderPassContext::CopyFrom(clearContext, context.passContext);
     GetGfxDevice().SetViewMatrix(context.worldToCamera);
     context.camera->ClearCamera(clearContext, false);
     options.clearCamera = false;
@@ -260,10 +262,8 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     const bool vertexLit = renderingPath == Camera::kRenderPathVertexLit;
     Camera& camera = *context->camera;
     // The command buffers' events: a buffer changes targets and matrices only for its own run.
-    const auto runEvent = [&camera](int event) {
-        if (g_SharedPassContext != nullptr)
-            camera.RunCommandBuffers(event, *g_SharedPassContext);
-    };
+    ShaderPassContext& passContext = context->passContext;
+    const auto runEvent = [&camera, &passContext](int event) { camera.RunCommandBuffers(event, passContext); };
     ForwardLoopOptions opaque;
     opaque.opaque = true;
     opaque.clearCamera = true;
@@ -295,13 +295,12 @@ void DoRenderLoop(CameraRenderLoopState& state, int renderingPath, CameraCullOut
     const bool drawsSky = camera.GetClearFlags() == Camera::kClearSkybox && camera.GetSkyboxMaterial() != nullptr;
     if (drawsSky)
         runEvent(kCameraEventBeforeSkybox);
-    camera.RenderSkybox();
+    camera.RenderSkybox(passContext);
     if (drawsSky)
         runEvent(kCameraEventAfterSkybox);
     RenderMotionVectors(*context);
     runEvent(kCameraEventBeforeImageEffectsOpaque);
-    if (g_SharedPassContext != nullptr)
-        camera.RenderOpaqueImageFilters(*g_SharedPassContext);
+    camera.RenderOpaqueImageFilters(passContext);
     runEvent(kCameraEventAfterImageEffectsOpaque);
     ApplyCameraViewAndProjection(camera);
     ForwardLoopOptions transparent;

@@ -16,6 +16,7 @@ class RenderNodeQueue;
 class RenderTexture;
 class Shader;
 struct CameraShadowCache;
+struct ShaderPassContext;
 class SharedRendererScene;
 struct CameraCullOutput;
 struct CameraRenderLoopState;
@@ -39,10 +40,13 @@ constexpr int kLastRenderQueue = 5000;
 class RenderLoopContext : public ThreadSharedObject
 {
 public:
-    RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner);
+    RenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& owner, ShaderPassContext& passContext);
     ~RenderLoopContext() override;
 
     Camera* camera;
+    // The pass state of the render that made this context: the loops read and write it on the main
+    // thread while that render runs; jobs draw with their own copies.
+    ShaderPassContext& passContext;
     // Copies of the cull's shadow record (without its parameters pointer) and of its culling
     // parameters (without the node lists, callback and pointers, which belong to the cull).
     ShadowCullData shadowCullData{};
@@ -74,8 +78,10 @@ public:
 void SetRenderLoopDynamicBatching(bool enabled);
 bool IsRenderLoopDynamicBatchingEnabled();
 
-// The context of the camera's current render (stored in the state, which holds the first reference).
-RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state);
+// The context of the camera's current render (stored in the state, which holds the first reference),
+// carrying the pass state that render was handed.
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& scene, CameraRenderLoopState& state,
+                                           ShaderPassContext& passContext);
 
 // A render queue read from a material or shader, clamped into the entry's 16-bit field so that a
 // large custom queue stays transparent instead of wrapping into the opaque list.

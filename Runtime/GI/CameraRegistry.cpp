@@ -232,6 +232,8 @@ void CameraRegistry::CullAndRender(PPtr<Camera> reference)
     if (Camera* camera = reference; camera != nullptr && camera->GetEnabled())
     {
         camera->UpdateVelocity();
+        // The walk is where the shared pass state enters a render; without it (torn down) the render
+        // gets a state of its own, which its loops read through their context.
         if (g_SharedPassContext != nullptr)
         {
             camera->Render(cullResults, *g_SharedPassContext, kWalkRenderFlags);
@@ -245,8 +247,8 @@ void CameraRegistry::CullAndRender(PPtr<Camera> reference)
     cullResults.Destroy();
 }
 
-// 1. Rendering flag on. 2. Each texture camera: current, cull, render, clean up. 3. Probe updates.
-// 4. Flag off, pending changes applied.
+// With the rendering flag on, each texture camera is made current, culled, rendered and cleaned up,
+// then the probes update; the flag goes off and the pending changes apply.
 void CameraRegistry::RenderTextureCameras()
 {
     WalkScope walk(*this);

@@ -181,12 +181,10 @@ void AddLightToSH(const AABB& bounds, const SharedLightData& light, SphericalHar
     sh.AddDirectionalLight(direction, color * weight);
 }
 
-// 1. Off-screen lights dropped from a copy when asked (not for vertex-lit shaders).
-// 2. Header: no main light, no lights, fades and occlusion 1.
-// 3. Vertex-lit shaders: up to eight vertex lights, no SH.
-// 4-6. Main light, then each light in weight order: main, additional, vertex or SH.
-// 7. Fades at the per-pixel boundary and at the last vertex light.
-// 8. Probe lighting.
+// In order: off-screen lights dropped from a copy when asked (not for vertex-lit shaders); the
+// header (no main light, no lights, fades and occlusion 1); for vertex-lit shaders up to eight vertex
+// lights and no SH; otherwise the main light, then each light in weight order as main, additional,
+// vertex or SH light; the fades at the per-pixel boundary and at the last vertex light; probe lighting.
 size_t BuildForwardLightsBlock(dynamic_array<uint8_t>& buffer, const ForwardLightEntry* lightList, int count,
                                const ActiveLights& lights, const RendererSnapshot& renderer, bool dropOffScreenLights,
                                const ForwardLightsSettings& settings)

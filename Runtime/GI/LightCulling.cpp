@@ -207,7 +207,7 @@ void AddVisibleLocalLights(void* cullResults, const CameraCullingParameters& par
     const int32_t kTypes[2] = {kLightSpot, kLightPoint};
     uint64_t* const onScreenCounts[2] = {&out.onScreenSpotCount, &out.onScreenPointCount};
     uint64_t* const offScreenCounts[2] = {&out.offScreenSpotCount, &out.offScreenPointCount};
-    // 1. On-screen records by type; a visible light whose volume projects to nothing joins the
+    // On-screen records by type; a visible light whose volume projects to nothing joins the
     // off-screen list unfaded.
     for (int t = 0; t < 2; ++t)
     {
@@ -234,7 +234,7 @@ void AddVisibleLocalLights(void* cullResults, const CameraCullingParameters& par
         *onScreenCounts[t] = count;
         InvokeLightCullingCallbacks(parameters, cullResults, out, onScreenCounts[t], kTypes[t]);
     }
-    // 3. Off-screen records by type.
+    // Off-screen records by type.
     for (int t = 0; t < 2; ++t)
     {
         uint64_t count = 0;

@@ -260,7 +260,6 @@ void SetupActiveDirectionalLight(SharedLightData& light, ActiveLight& record)
 void SetupActiveLocalLight(const CameraCullingParameters& parameters, const Sphere& sphere, const Rectf* rects, bool stereo,
                            bool onScreen, SharedLightData& light, ActiveLight& record, float fade)
 {
-    // 1.
     SetupCommonFields(light, record);
     record.isOnScreen = onScreen;
     record.hasSecondEye = stereo;
@@ -277,7 +276,7 @@ void SetupActiveLocalLight(const CameraCullingParameters& parameters, const Sphe
     record.range = light.m_Type == kLightArea ? light.m_AreaRange : light.m_Range;
     record.isOffScreen = !onScreen;
 
-    // 2.-3. Depths along the view and the box around the volume.
+    // Depths along the view and the box around the volume.
     const float depth = Dot(sphere.center - parameters.position, parameters.forward);
     const float r = sphere.radius;
     float nearest;
@@ -313,7 +312,7 @@ void SetupActiveLocalLight(const CameraCullingParameters& parameters, const Sphe
         nearest = depth - r;
     }
 
-    // 4. Shadows only for lights that may reach within the shadow distance.
+    // Shadows only for lights that may reach within the shadow distance.
     record.castsShadows = nearest < parameters.shadowDistance && parameters.shadowDistance > parameters.nearClip;
     if (record.castsShadows && parameters.hasShadowCullingSphere)
     {
@@ -325,7 +324,7 @@ void SetupActiveLocalLight(const CameraCullingParameters& parameters, const Sphe
             record.castsShadows = IsInShadowRange(*parameters.shadowCullData, record.bounds);
     }
 
-    // 5. A light baked for everything but its shadows has nothing to draw without them.
+    // A light baked for everything but its shadows has nothing to draw without them.
     if (record.lightmapBakeType == 1 && !record.castsShadows)
     {
         record.isOnScreen = false;

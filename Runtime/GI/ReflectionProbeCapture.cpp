@@ -81,9 +81,7 @@ void CaptureCube(ReflectionProbeRenderData& data, const ReflectionProbe* probe, 
     Camera* camera = SharedCamera();
     if (target == nullptr || camera == nullptr)
         return;
-    // 1.
     target->DiscardContents(faceMask == kAllCubeFacesMask, true);
-    // 2.-3.
     Transform* transform = camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->FindTransform() : nullptr;
     if (transform != nullptr)
         transform->SetLocalRotationNotify(Quaternionf::identity);
@@ -91,7 +89,6 @@ void CaptureCube(ReflectionProbeRenderData& data, const ReflectionProbe* probe, 
     CaptureScope counting;
     if (probe != nullptr)
     {
-        // 4.
         if (transform != nullptr)
             transform->SetLocalPositionNotify(probe->position);
         ShadowDistanceScope shadows(probe->shadowDistance);
@@ -100,7 +97,7 @@ void CaptureCube(ReflectionProbeRenderData& data, const ReflectionProbe* probe, 
         camera->RenderToCubemap(target, faceMask);
         return;
     }
-    // 5. Nothing culled: the sky alone.
+    // Nothing culled: the sky alone.
     if (transform != nullptr)
         transform->SetLocalPositionNotify(Vector3f(0, 0, 0));
     camera->SetClearFlags(Camera::kClearSkybox);
@@ -118,7 +115,6 @@ void CaptureCard(ReflectionProbeRenderData& data, const ReflectionProbe& probe, 
         return;
     Transform* transform = camera->GetGameObjectPtr() != nullptr ? camera->GetGameObjectPtr()->FindTransform() : nullptr;
     CaptureScope counting;
-    // 1.-2.
     Matrix4x4f world;
     world.SetRotationTranslation(probe.position, probe.rotation);
     const Vector3f forward = NormalizeSafe(world.GetAxisZ()), up = NormalizeSafe(world.GetAxisY());
@@ -129,7 +125,6 @@ void CaptureCard(ReflectionProbeRenderData& data, const ReflectionProbe& probe, 
         QuaternionFromLookDirection(-forward, -up, look);
         transform->SetLocalRotationNotify(look);
     }
-    // 3.
     ShadowDistanceScope shadows(probe.shadowDistance);
     ApplyProbeSettings(*camera, probe, occlusionCulling);
     camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
@@ -137,7 +132,6 @@ void CaptureCard(ReflectionProbeRenderData& data, const ReflectionProbe& probe, 
     const float height = std::max(probe.lossyScale.y, kMinimumCardScale);
     camera->SetOrthographicSize(height);
     camera->SetAspect(std::max(probe.lossyScale.x, kMinimumCardScale) / height);
-    // 4.
     RenderTexture* previous = camera->GetTargetTexture();
     camera->SetTargetTexture(data.captureTexture);
     camera->StandaloneRender(kRenderFlagsCard, nullptr, core::string());

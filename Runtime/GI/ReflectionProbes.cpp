@@ -304,7 +304,6 @@ void ReflectionProbes::FillProbeData(const ReflectionProbe& probe, ReflectionPro
 
 void ReflectionProbes::Update()
 {
-    // 1.
     m_Scene.bounds.clear();
     m_Scene.data.clear();
     m_Scene.cardOrientations.clear();
@@ -312,7 +311,6 @@ void ReflectionProbes::Update()
     m_Scene.bounds.reserve(m_Probes.size());
     m_Scene.data.reserve(m_Probes.size());
 
-    // 2.
     Texture* defaultTexture = dynamic_cast<Texture*>(FindRegisteredObject(m_DefaultReflection));
     bool fallback = false;
     Texture* texture = GetTextureOrBlackCube(defaultTexture, fallback);
@@ -324,7 +322,6 @@ void ReflectionProbes::Update()
     m_Scene.defaultBlend.slots[0] = m_Scene.defaultBlend.slots[1] = slot;
     m_Scene.defaultBlend.blend = 0.0f;
 
-    // 3.
     for (ReflectionProbe* probe : m_Probes)
     {
         ReflectionProbeData data;
@@ -433,16 +430,13 @@ int32_t ReflectionProbes::RequestUpdate(ReflectionProbe* probe, int timeSlicingM
 {
     if (probe == nullptr)
         return 0;
-    // 1.
     if (probe->listIndex < 0 || size_t(probe->listIndex) >= m_Probes.size() || m_Probes[size_t(probe->listIndex)] != probe)
     {
         WarningStringObject("Attempting to update a disabled Reflection Probe. Action will be ignored.", probe->instanceID);
         return probe->pendingUpdateID;
     }
-    // 2.
     if (probe->updatePending && !force)
         return probe->pendingUpdateID;
-    // 3.
     ReleaseRenderData(*probe);
     probe->targetTexture = target;
     probe->updateInProgress = true;
@@ -472,14 +466,13 @@ int32_t ReflectionProbes::RequestUpdate(ReflectionProbe* probe, int timeSlicingM
 
 bool ReflectionProbes::ProcessUpdates()
 {
-    // 1.
     const int32_t enabled = GetCurrentQualityLevel().realtimeReflectionProbes ? 1 : 0;
     if (enabled != m_RealtimeProbesQuality)
         m_RealtimeProbesQuality = enabled;
     if (enabled == 0)
         return false;
     bool finished = false;
-    // 2. On-awake probes wait until the GI runtime's outputs are current.
+    // On-awake probes wait until the GI runtime's outputs are current.
     const GIRuntimeManager* gi = GetGIRuntimeManager();
     const bool giOutputsCurrent = gi != nullptr && gi->AreAllSystemOutputsCurrent();
     for (size_t i = 0; i < m_ImmediateUpdates.size();)
@@ -494,7 +487,6 @@ bool ReflectionProbes::ProcessUpdates()
         ExecuteUpdate(update);
         finished = true;
     }
-    // 3.
     if (!m_TimeSlicedUpdates.empty())
     {
         const ReflectionProbeUpdate update = m_TimeSlicedUpdates.front();

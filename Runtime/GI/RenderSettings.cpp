@@ -310,7 +310,7 @@ void RenderSettings::CleanupClass()
 
 void RenderSettings::ApplyRenderSettings()
 {
-    // 1. What passes without a light of their own see.
+    // What passes without a light of their own see.
     if (g_SharedPassContext != nullptr)
     {
         ShaderPropertySheet& sheet = g_SharedPassContext->properties;
@@ -324,29 +324,23 @@ void RenderSettings::ApplyRenderSettings()
         sheet.SetVector(ShaderPropertyID("tavix_Lightmap_HDR"), Splat(0.0f), 0);
         sheet.SetVector(ShaderPropertyID("tavix_DynamicLightmap_HDR"), Splat(0.0f), 0);
     }
-    // 2.
     if (GetSpotCookie() == nullptr)
         m_SpotCookie.SetInstanceID(SoftCookieInstanceID());
-    // 3.-4.
     ComputeRenderingAmbientProbe();
     ApplyFog();
-    // 5.
     if (g_SharedPassContext != nullptr)
     {
         Texture2D* halo = m_HaloTexture;
         SetSheetTexture(g_SharedPassContext->properties, ShaderPropertyID("_HaloFalloff"),
                         halo != nullptr ? halo : GetBuiltinHaloTexture());
     }
-    // 6.
     RefreshLightHalosAndFlares(0);
-    // 7.
     if (ReflectionProbes* probes = GetReflectionProbes())
     {
         const PPtr<Cubemap>& reflection = m_DefaultReflectionMode == 0 ? m_GeneratedSkyboxReflection : m_CustomReflection;
         probes->SetDefaultReflection(reflection.GetInstanceID(), m_ReflectionIntensity);
         probes->Update();
     }
-    // 8.
     if (m_SkyboxMaterial.GetInstanceID() != 0 && static_cast<Material*>(m_SkyboxMaterial) != nullptr)
     {
         float rgb[3];

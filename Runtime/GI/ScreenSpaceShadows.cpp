@@ -90,7 +90,6 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
                                          int lightShadowType, int shadowProjection, ShaderPassContext& passContext)
 {
     const bool stereo = camera.GetStereoEnabled();
-    // 1.
     Material* material = GetCollectorMaterial();
     TempBufferPool* pool = GetTempRenderTargetPool();
     if (material == nullptr || pool == nullptr)
@@ -104,7 +103,6 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
             ReleaseToPool(shadowMap);
         return nullptr;
     }
-    // 2.
     const bool stableFit = shadowProjection == kShadowProjectionStableFit && lightShadowType != kLightShadowsNone;
     ShaderKeywordSet& keywords = passContext.keywords;
     keywords.Enable(kShadowKeywordDepth);
@@ -116,7 +114,6 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
     keywords.Disable(kShadowKeywordCube);
     keywords.Disable(kShadowKeywordSoft);
 
-    // 3.
     const Rectf rect = camera.GetPixelRect();
     RenderTexture* mask = pool->GetTempBuffer(static_cast<int>(rect.width), static_cast<int>(rect.height), 0, kMaskColorFormat,
                                               0, 1, 0, 1);
@@ -134,9 +131,6 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         DeviceMatrixStateSaver savedMatrices(device);
         SetUnitOrthoProjection(device, kCollectorNear, kCollectorFar);
         material->SetTexture(ShaderPropertyID("_ShadowMapTexture"), shadowMap);
-        // 4. Light event 2 runs nothing until command buffers exist.
-
-        // 5.
         const QualitySetting& quality = GetCurrentQualityLevel();
         const GraphicsCaps& caps = GetGraphicsCaps();
         const bool soft = lightShadowType == kLightShadowsSoft && quality.shadowDistance > 0.0f && quality.shadows > 1 &&
@@ -148,7 +142,7 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         const int subShader = FindFilterSubShader(material->GetShader(), ChooseShadowCollectorFilter(soft, customProjection));
         const int32_t* channelInfo = material->SetPass(0, passContext, subShader);
 
-        // 6. Each corner's normal is its view ray to the far plane, in camera space with z forward.
+        // Each corner's normal is its view ray to the far plane, in camera space with z forward.
         Matrix4x4f toCamera;
         toCamera.SetScale(Vector3f(1.0f, 1.0f, -1.0f));
         toCamera *= camera.GetWorldToCameraMatrix();
@@ -166,10 +160,8 @@ RenderTexture* CollectScreenSpaceShadows(Camera& camera, const SharedLightData& 
         }
         device.ImmediateEnd();
     }
-    // 7.
     if (!stereo)
         ReleaseToPool(shadowMap);
-    // 8.
     if (lightShadowType == kLightShadowsSoft)
         keywords.Enable(kShadowKeywordSoft);
     else

@@ -66,13 +66,11 @@ bool IsPlainFrustum(const Vector3f corners[8], const Vector3f& position, float p
 void PrepareShadowCullData(const Camera& camera, Shader* replacementShader, int32_t replacementTag,
                            const SceneCullingParameters* sceneCullParameters, ShadowCullData& out)
 {
-    // 1.
     const Rectf pixelRect = camera.GetPixelRect();
     out.shadowDistance = ShadowDistanceOf(camera);
     out.cameraToWorld = camera.GetCameraToWorldMatrix();
     out.position = out.cameraToWorld.GetPosition();
     out.forward = ForwardOf(out.cameraToWorld);
-    // 2.
     out.cullingWorldToClip = camera.GetCullingMatrix();
     out.cullingMask = camera.GetCullingMask();
     out.stereo = camera.GetStereoEnabled();
@@ -88,7 +86,7 @@ void PrepareShadowCullData(const Camera& camera, Shader* replacementShader, int3
     out.shadowDistanceOverProjectionFar = out.shadowDistance / out.projectionFar;
     out.pixelWidth = pixelRect.width;
     out.pixelHeight = pixelRect.height;
-    // 3. A custom projection casts shadows through the standard one of the camera's values.
+    // A custom projection casts shadows through the standard one of the camera's values.
     out.cameraWorldToClip = camera.GetWorldToClipMatrix();
     out.shadowWorldToClip = out.cameraWorldToClip;
     if (!InvertMatrixGaussJordan(out.shadowWorldToClip, out.shadowClipToWorld))
@@ -103,20 +101,17 @@ void PrepareShadowCullData(const Camera& camera, Shader* replacementShader, int3
         if (!InvertMatrixGaussJordan(out.shadowWorldToClip, out.shadowClipToWorld))
             out.shadowClipToWorld = Matrix4x4f::identity;
     }
-    // 4.
     if (out.stereo)
     {
         out.eyeWorldToClip[0] = camera.GetStereoWorldToClipMatrix(0);
         out.eyeWorldToClip[1] = camera.GetStereoWorldToClipMatrix(1);
     }
-    // 5.
     camera.CalculateProjectionMatrix(out.standardProjection, out.projectionNear, out.projectionFar, out.fieldOfView,
                                      out.aspect);
-    // 6. Shadow planes end at the shadow distance, the camera's at its far clip.
+    // Shadow planes end at the shadow distance, the camera's at its far clip.
     camera.CalculateFrustumPlanes(out.shadowCullPlanes, out.shadowWorldToClip, out.farPlaneBase, true, out.shadowDistance);
     std::copy_n(out.shadowCullPlanes, 6, out.cameraCullPlanes);
     out.cameraCullPlanes[kPlaneFar].distance = out.farPlaneBase + out.cameraFar;
-    // 7.
     out.stableFitCenter = Vector3f(0.0f, 0.0f, 0.0f);
     out.stableFitRadius = kNoStableFitRadius;
     out.useStableFit = StableFitSphereOf(out.position, out.forward, out.shadowDistance, out.orthographic, out.fieldOfView,
@@ -124,7 +119,6 @@ void PrepareShadowCullData(const Camera& camera, Shader* replacementShader, int3
                            ? 1
                            : 0;
     out.stableFitSqrRadius = out.stableFitRadius * out.stableFitRadius;
-    // 8.
     std::copy_n(camera.GetLayerCullDistances(), Camera::kLayerCount, out.layerCullDistances);
     out.layerCullSpherical = camera.GetLayerCullSpherical();
     out.replacementShader = replacementShader;

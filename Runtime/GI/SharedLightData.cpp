@@ -126,7 +126,7 @@ void SharedLightData::CheckConsistency()
     ResetIfNotFinite(m_Shadows.m_NormalBias, shadowDefaults.m_NormalBias);
     ResetIfNotFinite(m_Shadows.m_NearPlane, shadowDefaults.m_NearPlane);
 
-    // 1. The cookie must suit the light's type.
+    // The cookie must suit the light's type.
     if (const Texture* cookie = GetCookieTexture())
     {
         const bool isCube = cookie->GetDimension() == kTexDimCube;
@@ -138,7 +138,6 @@ void SharedLightData::CheckConsistency()
             ErrorStringObject("Spotlight cookies must be square (width and height must be equal)", m_OwnerInstanceID);
         }
     }
-    // 2.-10.
     m_Type = std::clamp<int32_t>(m_Type, kLightSpot, kLightArea);
     if (!IsSingleLightmappingBit(m_Lightmapping))
         m_Lightmapping = kLightmappingAuto;

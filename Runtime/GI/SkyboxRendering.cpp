@@ -297,7 +297,7 @@ void ReleaseSkyboxBuffers()
     ForgetSkyboxBuffers();
 }
 
-void SetSkyboxLightingProperties()
+void SetSkyboxLightingProperties(ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();
     Vector3f direction(0, 0, -1);
@@ -314,8 +314,7 @@ void SetSkyboxLightingProperties()
         device.SetBuiltinVector(index, Vector4f(direction, 0.0f));
     if (FindBuiltinVector("_LightColor0", &index))
         device.SetBuiltinVector(index, color);
-    if (g_SharedPassContext != nullptr)
-        SetupVertexLitLights(0, nullptr, *g_SharedPassContext);
+    SetupVertexLitLights(0, nullptr, passContext);
     DynamicPropertySheet sheet(MemoryLabel::TempAlloc);
     SphericalHarmonicsL2 zero;
     zero.SetZero();
@@ -323,22 +322,22 @@ void SetSkyboxLightingProperties()
     sheet.ApplyBuiltinParameters(device);
 }
 
-void DrawSkyboxFace(Material& material, int face)
+void DrawSkyboxFace(Material& material, int face, ShaderPassContext& passContext)
 {
     ShadeForm::SubShader* subShader = ActiveSubShader(material);
     if (subShader == nullptr || face < 0 || face >= subShader->GetPassCount() || face >= kSkyboxFaceCount ||
-        g_SharedPassContext == nullptr || !material.CheckPassAllowed(face))
+        !material.CheckPassAllowed(face))
         return;
     GfxDevice& device = GetGfxDevice();
-    const int32_t* channels = material.SetPass(face, *g_SharedPassContext);
+    const int32_t* channels = material.SetPass(face, passContext);
     DrawTriangles(device, QuadBuffer(device), kSkyboxQuadVertexSize, QuadDeclaration(), channels,
                   uint32_t(face * kSkyboxVerticesPerFace), kSkyboxVerticesPerFace);
 }
 
-void DrawSkyboxSphere(Material& material)
+void DrawSkyboxSphere(Material& material, ShaderPassContext& passContext)
 {
     ShadeForm::SubShader* subShader = ActiveSubShader(material);
-    if (subShader == nullptr || g_SharedPassContext == nullptr)
+    if (subShader == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
     GfxBuffer* sphere = SphereBuffer(device);
@@ -349,12 +348,12 @@ void DrawSkyboxSphere(Material& material)
             continue;
         if (!material.CheckPassAllowed(pass))
             continue;
-        const int32_t* channels = material.SetPass(pass, *g_SharedPassContext);
+        const int32_t* channels = material.SetPass(pass, passContext);
         DrawTriangles(device, sphere, kSkyboxSphereVertexSize, SphereDeclaration(s_Buffers), channels, 0, s_Buffers.sphereVertexCount);
     }
 }
 
-void RenderSkybox(Material* material, const Camera& camera)
+void RenderSkybox(Material* material, const Camera& camera, ShaderPassContext& passContext)
 {
     if (material == nullptr || !IsGfxDevicePresent())
         return;
@@ -375,14 +374,14 @@ void RenderSkybox(Material* material, const Camera& camera)
     projection.Get(3, 2) = -1.0f;
     device.SetProjectionMatrix(projection);
     device.SetWorldMatrix(world);
-    SetSkyboxLightingProperties();
+    SetSkyboxLightingProperties(passContext);
     if (material->GetPassCount() == kSkyboxFaceCount)
     {
         for (int face = 0; face < kSkyboxFaceCount; ++face)
-            DrawSkyboxFace(*material, face);
+            DrawSkyboxFace(*material, face, passContext);
     }
     else
-        DrawSkyboxSphere(*material);
+        DrawSkyboxSphere(*material, passContext);
 }
 
 Material* GetCustomSkyboxMaterial(const CameraSkyboxOverride* sky)

@@ -12,6 +12,7 @@
 class Camera;
 class CameraSkyboxOverride;
 class Material;
+struct ShaderPassContext;
 
 constexpr int kSkyboxFaceCount = 6;
 constexpr int kSkyboxVerticesPerFace = 6;
@@ -20,15 +21,15 @@ constexpr uint32_t kSkyboxSphereVertexSize = 28;
 
 // The sky component's own material; null for no component or none set.
 Material* GetCustomSkyboxMaterial(const CameraSkyboxOverride* sky);
-// Draws the sky for camera into the current render target; the device's matrices are as before on
-// return. Nothing without a material.
-void RenderSkybox(Material* material, const Camera& camera);
+// Draws the sky for camera into the current render target with the render's pass state; the device's
+// matrices are as before on return. Nothing without a material.
+void RenderSkybox(Material* material, const Camera& camera, ShaderPassContext& passContext);
 // Pass face of a six-pass material on its quad of the cube.
-void DrawSkyboxFace(Material& material, int face);
+void DrawSkyboxFace(Material& material, int face, ShaderPassContext& passContext);
 // Every always, vertex and forward-base pass of the active sub-shader on the sphere.
-void DrawSkyboxSphere(Material& material);
+void DrawSkyboxSphere(Material& material, ShaderPassContext& passContext);
 // The sun's direction and colour, no vertex-lit lights, zero harmonics.
-void SetSkyboxLightingProperties();
+void SetSkyboxLightingProperties(ShaderPassContext& passContext);
 
 // The sphere's triangles as unit directions, three per triangle: the octahedron split three times
 // uniformly, then twice more near the horizon.

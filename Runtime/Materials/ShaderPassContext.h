@@ -6,8 +6,9 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 
 // What every pass application starts from: the active keywords, the global shader properties and
-// two flags. The process-wide one is g_SharedPassContext; renderers copy it before adding their own
-// keywords and properties.
+// two flags. The process-wide one is g_SharedPassContext, which the camera walk hands each render;
+// a camera's render loops reach it through their RenderLoopContext. Renderers copy it before adding
+// their own keywords and properties.
 struct ShaderPassContext
 {
     ShaderPassContext() : properties(MemoryLabel::Shader) {}

@@ -177,7 +177,7 @@ void BM_RenderSkyboxSphere(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < kSkyDraws; ++i)
-            RenderSkybox(scene.material, *scene.camera);
+            RenderSkybox(scene.material, *scene.camera, *g_SharedPassContext);
         scope.device->GetApi().glFinish();
     }
 }

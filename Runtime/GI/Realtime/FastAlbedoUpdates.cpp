@@ -158,18 +158,14 @@ bool GIRuntimeManager::UpdateRendererEmissive(Renderer* renderer, const ColorRGB
 
 bool GIRuntimeManager::SetRendererEmissiveColor(const Hash128& instanceGuid, RadiosityData& data, const ColorRGBAf& color)
 {
-    // 1.
     if (!HasDynamicBuffers(data, false))
         return false;
-    // 2.
     const GIKit::Float4 linear{GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a};
-    // 3.
     const size_t size = GIKit::CalcMaterialGuidsLookupWorkspaceSize(data.materialData);
     void* workspace = GIKit::KitAllocate(size, GIKit::kKitAlignment,
-                                         "Enlighten::CalcMaterialGuidsLookupWorkspaceSize (radData->materialData) 16");
+                                         "GIKit::CalcMaterialGuidsLookupWorkspaceSize (materialData)");
     if (workspace == nullptr && size != 0)
         return false;
-    // 4.
     const GIKit::GeoGuid instance = ToGeoGuid(instanceGuid);
     const bool dynamicOk = GIKit::InitialiseMaterialEmissiveAsDynamic(data.dynamicMaterialWorkspace, data.materialData, instance,
                                                                       AllOnes(), AllOnes(), workspace);
@@ -178,7 +174,6 @@ bool GIRuntimeManager::SetRendererEmissiveColor(const Hash128& instanceGuid, Rad
     GIKit::KitFree(workspace);
     if (!dynamicOk || !colourOk)
         return false;
-    // 5.
     int32_t width = 0, height = 0;
     if (!GIKit::GetTextureSize(data.systemCore, kAlbedoTextureType, width, height))
         return false;
@@ -202,11 +197,9 @@ bool GIRuntimeManager::IssueAlbedoUpdate(const Hash128& inputSystemHash)
 
 bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
 {
-    // 1. - 2.
     RadiosityData* data = FindSystemData(inputSystemHash);
     if (data == nullptr || !HasDynamicBuffers(*data, true))
         return false;
-    // 3. - 4.
     int32_t width = 0, height = 0;
     if (!GIKit::GetTextureSize(data->systemCore, kAlbedoTextureType, width, height) || width <= 0 || height <= 0)
         return false;
@@ -214,7 +207,6 @@ bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
     uint32_t* buffer = static_cast<uint32_t*>(TAVIX_MALLOC(MemoryLabel::TempAlloc, bytes));
     if (buffer == nullptr)
         return false;
-    // 5.
     dynamic_array<GIRendererEntry> entries(MemoryLabel::TempAlloc);
     if (LightmapSettings* settings = GetLightmapSettings())
     {
@@ -240,14 +232,12 @@ bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
     const uint32_t* chartMap = data->ecmData != nullptr && data->ecmData->width == 2 * width && data->ecmData->height == 2 * height
                                    ? data->ecmData->texels
                                    : nullptr;
-    // 6.
     if (!RenderAlbedo(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassAlbedo, true, chartMap))
     {
         TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
         return false;
     }
     std::memcpy(data->albedoTextureData, buffer, bytes);
-    // 7.
     if (GetGISettings().m_EnableRealtimeLightmaps)
     {
         if (!RenderEmission(2 * width, 2 * height, entries, buffer, 1, 1, kMetaPassRealtimeEmission, true, chartMap))
@@ -259,7 +249,6 @@ bool GIRuntimeManager::RenderSystemAlbedo(const Hash128& inputSystemHash)
     }
     else
         std::memset(data->emissiveTextureData, 0, bytes);
-    // 8.
     TAVIX_FREE(MemoryLabel::TempAlloc, buffer);
     if (!GIKit::InitialiseAlbedoBufferFromTexture(data->dynamicMaterialWorkspace, data->materialData,
                                                   ViewOf(data->albedoTextureData, width, height), kAlbedoTextureType, data->albedoBuffer))

@@ -13,6 +13,7 @@
 #include "Runtime/GI/SkyboxRendering.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"
@@ -136,10 +137,14 @@ bool RenderSkyboxEnvironment(Material& skybox, const RenderSettings& settings, c
             }
             device.SetViewMatrix(view);
             device.Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
-            if (sixPass)
-                DrawSkyboxFace(skybox, kSkyboxFacePass[face]);
-            else
-                DrawSkyboxSphere(skybox);
+            // The faces are drawn outside any camera's render, with the shared pass state.
+            if (g_SharedPassContext != nullptr)
+            {
+                if (sixPass)
+                    DrawSkyboxFace(skybox, kSkyboxFacePass[face], *g_SharedPassContext);
+                else
+                    DrawSkyboxSphere(skybox, *g_SharedPassContext);
+            }
             ok = device.ReadbackImage(readback, 0, 0, size, size, 0, 0);
             if (ok && flip)
                 image.FlipVertically();

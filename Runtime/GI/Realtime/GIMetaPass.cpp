@@ -79,10 +79,8 @@ void DrawMetaPass(unsigned flags, const dynamic_array<GIRendererEntry>& entries,
         return;
     ShaderPassContext& context = *g_SharedPassContext;
     GfxDevice& device = GetGfxDevice();
-    // 1.
     Material* defaultMaterial = Material::GetDefaultMaterial();
     const int defaultPass = FindMetaPassIndex(defaultMaterial);
-    // 2.
     FastPropertyName vertexControl;
     vertexControl.Init("tavix_MetaVertexControl");
     FastPropertyName fragmentControl;
@@ -91,14 +89,12 @@ void DrawMetaPass(unsigned flags, const dynamic_array<GIRendererEntry>& entries,
     const float albedo = ((flags & kMetaPassAlbedo) != 0 || mode == kMetaPassModeAlbedo) ? 1.0f : 0.0f;
     const float emission = (flags & (kMetaPassRealtimeEmission | kMetaPassBakedEmission)) != 0 ? 1.0f : 0.0f;
     context.properties.SetVector(fragmentControl, Vector4f(albedo, emission, 0, 0), 0);
-    // 3.
     context.properties.SetFloat(s_OneOverOutputBoost, 0, 1.0f / GetGISettings().m_AlbedoBoost);
     context.properties.SetFloat(s_MaxOutputValue, 0, kMaxOutputValue);
     context.properties.SetFloat(s_UseLinearSpace, 0, GetActiveColorSpace() == kColorSpaceLinear ? 1.0f : 0.0f);
     int lightmapST = -1, dynamicLightmapST = -1;
     FindBuiltinVector("tavix_LightmapST", &lightmapST);
     FindBuiltinVector("tavix_DynamicLightmapST", &dynamicLightmapST);
-    // 4.
     for (const GIRendererEntry& entry : entries)
     {
         Object* object = FindRegisteredObject(entry.instanceID);

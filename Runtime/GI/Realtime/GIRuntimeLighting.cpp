@@ -125,9 +125,7 @@ Hash128 GIRuntimeManager::ComputeLightHash(const Light& light)
 
 void GIRuntimeManager::UpdateLights()
 {
-    // 1.
     const uint32_t mask = GetGISettings().m_EnableRealtimeLightmaps ? kRealtimeBakeMask : 0;
-    // 2. - 3.
     SortedHashSet<GILightRecord> current;
     if (const LightManager* manager = GetLightManager())
     {
@@ -146,12 +144,10 @@ void GIRuntimeManager::UpdateLights()
             current.Insert(GILightRecord{ComputeLightHash(*light), light->GetInstanceID()});
         }
     }
-    // 4.
     dynamic_array<GILightRecord> added(MemoryLabel::TempAlloc);
     dynamic_array<GILightRecord> removed(MemoryLabel::TempAlloc);
     if (DiffSortedHashSets(m_Lights, current, added, removed) == 0)
         return;
-    // 5.
     dynamic_array<int> indices(MemoryLabel::TempAlloc);
     for (const GILightRecord& record : removed)
     {
@@ -162,7 +158,6 @@ void GIRuntimeManager::UpdateLights()
             indices.push_back(index);
     }
     m_Lights.EraseIndices(indices);
-    // 6.
     for (const GILightRecord& record : added)
     {
         m_Lights.Insert(record);
@@ -296,16 +291,14 @@ Hash128 GIRuntimeManager::ComputeEnvironmentHash() const
 
 void GIRuntimeManager::UpdateEnvironment()
 {
-    // 1.
     const Hash128 hash = ComputeEnvironmentHash();
     if (hash == m_EnvironmentHash || m_UpdateManager == nullptr)
         return;
     const GIKit::GeoGuid guid = ToGeoGuid(m_EnvironmentGuid);
     if (hash == Hash128())
-        m_UpdateManager->SetEnvironmentNoData(guid); // 3.
+        m_UpdateManager->SetEnvironmentNoData(guid);
     else
     {
-        // 2.
         const int size = m_EnvironmentResolution * m_EnvironmentResolution * kEnvironmentFaceBytesPerTexel * 6;
         if (size != m_EnvironmentBufferSize || m_EnvironmentBuffer == nullptr)
         {
@@ -319,7 +312,7 @@ void GIRuntimeManager::UpdateEnvironment()
         else
             m_UpdateManager->SetEnvironmentNoData(guid);
     }
-    // 4. The kit takes the faces at once; every system sees the new sky on the next update.
+    // The kit takes the faces at once; every system sees the new sky on the next update.
     m_UpdateManager->UpdateAllSystems(-1);
     m_EnvironmentHash = hash;
 }

@@ -250,9 +250,7 @@ void GIRuntimeManager::LoadSceneGI(int sceneHandle)
 
 void GIRuntimeManager::LoadGIData(const core::string& folder)
 {
-    // 1.
     FlushUpdateManager();
-    // 2.
     SortedHashSet<Hash128> targetSystems;
     SortedHashSet<Hash128> targetProbeSets;
     if (const GISceneMapping* mapping = GetMapping())
@@ -266,21 +264,16 @@ void GIRuntimeManager::LoadGIData(const core::string& folder)
         for (const Hash128& hash : hashes)
             targetProbeSets.Insert(hash);
     }
-    // 3.
     LightProbes* probes = GetLightProbes();
     if (probes != nullptr)
         probes->BuildProbeSetLookup();
-    // 4.
     LoadSystemData(folder, targetSystems);
     LoadProbeSetData(folder, targetProbeSets);
-    // 5.
     const size_t probeCount = probes != nullptr ? static_cast<size_t>(probes->GetPositionCount()) : 0;
     if (probeCount != m_ProbeOutput.size() || !(targetProbeSets == m_DataStore.m_LoadedProbeSets))
         ResizeProbeOutput(probeCount);
-    // 6.
     if (m_UpdateManager == nullptr)
         RecreateUpdateManager();
-    // 7.
     SyncSystems(targetSystems, true);
     SyncProbeSets(targetProbeSets, true, probes);
     for (const Hash128& hash : m_DataStore.m_NewSystems.GetRecords())
@@ -307,17 +300,14 @@ void GIRuntimeManager::LoadGIData(const core::string& folder)
         EraseProbeSetData(hash);
     SyncSystems(m_DataStore.m_LoadedSystems, true);
     SyncProbeSets(m_DataStore.m_LoadedProbeSets, true, probes);
-    // 8.
     if (probes != nullptr)
         probes->SetRealtimeCoefficients(&m_ProbeOutput);
-    // 9.
     if (GetGISettings().m_EnableRealtimeLightmaps)
     {
         QueueAllAlbedoUpdates();
         m_EnvironmentHash.u64[0] = ~uint64_t(0);
         m_EnvironmentHash.u64[1] = ~uint64_t(0);
     }
-    // 10.
     PublishOutputTextures();
 }
 
@@ -335,11 +325,9 @@ int GIRuntimeManager::ComputeWorkerThreadCount(int processorCount)
 
 void GIRuntimeManager::RecreateUpdateManager()
 {
-    // 1.
     const SortedHashSet<Hash128> none;
     SyncSystems(none, false);
     SyncProbeSets(none, false, nullptr);
-    // 2.
     if (m_UpdateManager != nullptr)
     {
         m_UpdateManager->FlushCommands();
@@ -351,10 +339,8 @@ void GIRuntimeManager::RecreateUpdateManager()
         m_ThreadGroup->Release();
         m_ThreadGroup = nullptr;
     }
-    // 3.
     m_Lights.Reset();
     m_EnvironmentHash = Hash128();
-    // 4.
     m_WorkerThreadCount = ComputeWorkerThreadCount(m_ProcessorCount);
     m_ThreadGroup = TAVIX_NEW(HLRTThreadGroup, MemoryLabel::GI, m_WorkerThreadCount);
     GIKit::UpdateManagerProperties properties;
@@ -366,16 +352,13 @@ void GIRuntimeManager::RecreateUpdateManager()
     properties.m_ThreadGroup = m_ThreadGroup;
     properties.m_WorkerThreadAffinity = -1;
     properties.m_UseWorkerThread = m_UseWorkerThread;
-    // 5.
     m_UpdateManager = GIKit::KitNew<HLRTManager>("HLRTManager (properties)", properties);
     if (m_UpdateManager == nullptr)
     {
         ErrorString("Failed to create the GI update manager.");
         return;
     }
-    // 6.
     UpdateSettings(true);
-    // 7.
     SyncSystems(m_DataStore.m_LoadedSystems, true);
     SyncProbeSets(m_DataStore.m_LoadedProbeSets, true, GetLightProbes());
 }
@@ -410,48 +393,42 @@ void GIRuntimeManager::UpdateSettings(bool force)
 
 void GIRuntimeManager::Update()
 {
-    // 1.
     if (!GetGISettings().m_EnableRealtimeLightmaps || m_UpdateManager == nullptr)
         return;
-    // 2.
     if (ComputeWorkerThreadCount(m_ProcessorCount) != m_WorkerThreadCount)
     {
         RecreateUpdateManager();
         if (m_UpdateManager == nullptr)
             return;
     }
-    // 3.
     if (m_UpdateManager->IsUpdateBusy())
         return;
     // The worker is idle now: the last update's outputs are complete and nothing writes the atlas
     // memory while it is uploaded. Outputs are taken here, before the next update is issued.
     CommitAndUploadOutputs();
-    // 11.
+    // The probe sets' outputs of the finished update.
     bool probesChanged = false;
     for (const auto& [guid, probeSet] : m_ProbeSets)
     {
         if (m_UpdateManager->TakeNewProbeOutput(probeSet))
             probesChanged = true;
     }
-    // 4.
+    // Albedo renders queued since the last update; each rendered one becomes a kit update below.
     for (const Hash128& hash : m_AlbedoRenderQueue)
     {
         if (RenderSystemAlbedo(hash))
             m_AlbedoUpdateQueue.push_back(hash);
     }
     m_AlbedoRenderQueue.clear();
-    // 5. - 7.
     UpdateEnvironment();
     UpdateLights();
     UpdateSettings(false);
-    // 8.
     for (const Hash128& hash : m_AlbedoUpdateQueue)
     {
         if (!IssueAlbedoUpdate(hash))
             ErrorString("Failed to issue albedo update.");
     }
     m_AlbedoUpdateQueue.clear();
-    // 9.
     m_UpdateManager->Update();
     // Without a worker thread the update ran right here: its outputs are ready this frame.
     if (!m_UpdateManager->HasWorkerThread())
@@ -463,7 +440,7 @@ void GIRuntimeManager::Update()
                 probesChanged = true;
         }
     }
-    // 12.
+    // Atlas textures no system uses and none waits to upload go.
     for (auto it = m_AtlasTextures.begin(); it != m_AtlasTextures.end();)
     {
         GIAtlasTextures* set = it->second;
@@ -476,7 +453,6 @@ void GIRuntimeManager::Update()
         else
             ++it;
     }
-    // 13.
     if (probesChanged)
         GetLightProbesChangedCallbacks().Invoke();
 }
@@ -496,7 +472,6 @@ void GIRuntimeManager::CommitAndUploadOutputs()
             set->uploadPending[1] = true;
         }
     }
-    // 10.
     for (const auto& [hash, set] : m_AtlasTextures)
     {
         for (int slot = 0; slot < GIAtlasTextures::kTextureCount; ++slot)
@@ -684,7 +659,6 @@ void GIRuntimeManager::AddSystem(const Hash128& dataHash)
 
 uint8_t* GIRuntimeManager::AcquireSystemOutput(const Hash128& inputSystemHash, AtlasedSystem* system, int output)
 {
-    // 1.
     const GISceneMapping* mapping = GetMapping();
     const GISystemInformation* info = mapping != nullptr ? mapping->FindSystem(inputSystemHash) : nullptr;
     const GISystemAtlasInformation* atlas = info != nullptr ? mapping->GetAtlasForSystem(info) : nullptr;
@@ -718,7 +692,7 @@ uint8_t* GIRuntimeManager::AcquireSystemOutput(const Hash128& inputSystemHash, A
         system->m_AtlasTextures = nullptr;
         return nullptr;
     }
-    // 2.
+    // The atlas's texture set, shared by every system in it.
     GIAtlasTextures* set = nullptr;
     auto existing = m_AtlasTextures.find(atlas->atlasHash);
     if (existing == m_AtlasTextures.end())
@@ -731,7 +705,6 @@ uint8_t* GIRuntimeManager::AcquireSystemOutput(const Hash128& inputSystemHash, A
         set = existing->second;
         set->useCount.fetch_add(1);
     }
-    // 3.
     const int slot = output == 1 ? 1 : 0;
     if (FindTexture(set->textures[slot]) == nullptr)
     {
@@ -739,7 +712,7 @@ uint8_t* GIRuntimeManager::AcquireSystemOutput(const Hash128& inputSystemHash, A
         set->textures[slot] = texture != nullptr ? texture->GetInstanceID() : 0;
         set->uploadPending[slot] = true;
     }
-    // 4.
+    // The directional output also needs the directionality texture.
     if (output == 1)
     {
         Texture2D* directionality = FindTexture(set->textures[2]);
@@ -769,13 +742,12 @@ uint8_t* GIRuntimeManager::AcquireSystemOutput(const Hash128& inputSystemHash, A
         }
         set->uploadPending[2] = true;
     }
-    // 5.
     Texture2D* texture = FindTexture(set->textures[slot]);
     system->m_AtlasTextures = set;
     uint8_t* pixels = texture != nullptr ? texture->GetWritableLevelData(0, 0) : nullptr;
     if (pixels == nullptr)
         return nullptr;
-    // 6.
+    // The system's rectangle inside the atlas.
     return pixels + static_cast<size_t>(info->atlasOffsetY) * static_cast<size_t>(GetRowSizeInBytes(size, kGITextureFormat)) +
            static_cast<size_t>(info->atlasOffsetX) * static_cast<size_t>(GetBytesPerPixel(kGITextureFormat));
 }

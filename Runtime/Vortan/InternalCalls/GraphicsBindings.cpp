@@ -230,9 +230,9 @@ void GL_INTERNAL_CALL_GetGPUProjectionMatrix_Impl(Matrix4x4f& projection, bool r
 void GL_ClearWithSkybox_Impl(bool clearDepth, ScriptingObject* camera)
 {
     const Camera* native = NativeOrNull<Camera>(camera);
-    if (native == nullptr)
+    if (native == nullptr || PassContext() == nullptr)
         return;
-    native->ClearWithSkybox(clearDepth);
+    native->ClearWithSkybox(clearDepth, *PassContext());
 }
 
 void Gizmos_INTERNAL_CALL_DrawLine_Impl(Vector3f& /*from*/, Vector3f& /*to*/) {}

@@ -115,6 +115,32 @@ protected:
         return renderer;
     }
 
+    // kGridSide x kGridSide quads of one material filling the view (enough for the loop to split into
+    // render jobs), each a little farther than the one before.
+    static constexpr int kGridSide = 16;
+    void AddQuadGrid(Material* material)
+    {
+        for (int y = 0; y < kGridSide; ++y)
+        {
+            for (int x = 0; x < kGridSide; ++x)
+            {
+                const Vector3f centre(-1.0f + (2.0f * float(x) + 1.0f) / kGridSide, -1.0f + (2.0f * float(y) + 1.0f) / kGridSide,
+                                      5.0f + 0.01f * float(y * kGridSide + x));
+                AddQuad(centre, material, 1.0f / kGridSide);
+            }
+        }
+    }
+    int GridCellsWithoutGreen()
+    {
+        int wrong = 0;
+        for (int y = 0; y < kGridSide; ++y)
+        {
+            for (int x = 0; x < kGridSide; ++x)
+                wrong += Near(ReadOne(x * 4 + 2, y * 4 + 2), 0, 255, 0) ? 0 : 1;
+        }
+        return wrong;
+    }
+
     // An orthographic camera at the origin looking along +z, seeing -1..1 on both axes, drawing into
     // the back buffer.
     Camera* AddCamera(const ColorRGBAf& background, float depth = 0.0f, bool withFlareLayer = false)
@@ -395,17 +421,7 @@ TEST_F(CameraRenderingGLES, ANodeWithItsOwnPropertiesLeavesNoValuesToTheNext)
 TEST_F(CameraRenderingGLES, RenderJobsSplitTheLoopAndDrawTheSameFrame)
 {
     ASSERT_GE(GetJobWorkerCount(), 2);
-    Material* green = MakeMaterial(m_Opaque, kGreen);
-    constexpr int kSide = 16;
-    for (int y = 0; y < kSide; ++y)
-    {
-        for (int x = 0; x < kSide; ++x)
-        {
-            const Vector3f centre(-1.0f + (2.0f * float(x) + 1.0f) / kSide, -1.0f + (2.0f * float(y) + 1.0f) / kSide,
-                                  5.0f + 0.01f * float(y * kSide + x));
-            AddQuad(centre, green, 1.0f / kSide);
-        }
-    }
+    AddQuadGrid(MakeMaterial(m_Opaque, kGreen));
     Camera* camera = AddCamera(kBlue);
     const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
     for (const uint8_t renderJobs : {uint8_t(0), uint8_t(1)})
@@ -415,16 +431,64 @@ TEST_F(CameraRenderingGLES, RenderJobsSplitTheLoopAndDrawTheSameFrame)
         Device().GetFrameStats().ResetCounters();
         RenderCamera(*camera);
         EXPECT_EQ(Device().GetFrameStats().GetCounters().setPassCalls, renderJobs != 0 ? 2u : 1u);
-        int wrong = 0;
-        for (int y = 0; y < kSide; ++y)
-        {
-            for (int x = 0; x < kSide; ++x)
-                wrong += Near(ReadOne(x * 4 + 2, y * 4 + 2), 0, 255, 0) ? 0 : 1;
-        }
-        EXPECT_EQ(wrong, 0) << "cells without their quad, render jobs " << int(renderJobs);
+        EXPECT_EQ(GridCellsWithoutGreen(), 0) << "render jobs " << int(renderJobs);
         EXPECT_TRUE(Near(ReadOne(0, 0), 0, 0, 255)) << "the clear between the quads";
     }
     g_SharedPassContext->jobifiedRendering = jobified;
+}
+
+// The loops draw with the pass state the render was handed, not the shared one: a handed state that
+// asks for render jobs splits the loop while the shared one does not, and the camera's constants go
+// into the handed state alone.
+TEST_F(CameraRenderingGLES, TheLoopsDrawWithThePassStateTheRenderWasHanded)
+{
+    ASSERT_GE(GetJobWorkerCount(), 2);
+    AddQuadGrid(MakeMaterial(m_Opaque, kGreen));
+    Camera* camera = AddCamera(kBlue);
+    ShaderPropertySheet& shared = g_SharedPassContext->properties;
+    const uint8_t jobified = g_SharedPassContext->jobifiedRendering;
+    g_SharedPassContext->jobifiedRendering = 0;
+    Matrix4x4f zero;
+    shared.SetMatrix(CameraPropertyNames::kReflection, zero.SetZero(), 0);
+    ShaderPassContext handed;
+    ShaderPassContext::CopyFrom(handed, *g_SharedPassContext);
+    handed.jobifiedRendering = 1;
+
+    Renderer::ProcessPendingSceneUpdates(true);
+    CameraCullOutput cull;
+    camera->Cull(cull);
+    ASSERT_TRUE(cull.culled);
+    Device().GetFrameStats().ResetCounters();
+    camera->Render(cull, handed, Camera::kRenderSetViewport);
+    cull.Destroy();
+    g_SharedPassContext->jobifiedRendering = jobified;
+    EXPECT_TRUE(NoGLError());
+
+    // One material: one pass set without render jobs (see above); each job sets its own.
+    EXPECT_GT(Device().GetFrameStats().GetCounters().setPassCalls, 1u) << "the handed state's render jobs";
+    EXPECT_EQ(GridCellsWithoutGreen(), 0);
+    EXPECT_TRUE(Near(ReadOne(0, 0), 0, 0, 255)) << "the clear between the quads";
+    const Matrix4x4f& left = shared.GetMatrixAt(shared.FindPropertyIndex(CameraPropertyNames::kReflection, kShaderPropMatrix));
+    EXPECT_EQ(left.m_Data[0], 0.0f) << "the shared state keeps its value";
+    const int written = handed.properties.FindPropertyIndex(CameraPropertyNames::kReflection, kShaderPropMatrix);
+    ASSERT_GE(written, 0);
+    EXPECT_NE(handed.properties.GetMatrixAt(written).m_Data[0], 0.0f);
+}
+
+// Without the shared pass state (torn down, or never made) the camera walk renders with a state of its
+// own: the frame is drawn and nothing reads the missing one.
+TEST_F(CameraRenderingGLES, TheWalkWithoutTheSharedPassStateDrawsWithItsOwn)
+{
+    AddQuad(Vector3f(0.0f, 0.0f, 5.0f), MakeMaterial(m_Opaque, kGreen));
+    AddCamera(kBlue);
+    Renderer::ProcessPendingSceneUpdates(true);
+    ShaderPassContext* const shared = g_SharedPassContext;
+    g_SharedPassContext = nullptr;
+    GetCameraRegistry()->RenderDisplayCameras(0);
+    g_SharedPassContext = shared;
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(Near(ReadOne(32, 32), 0, 255, 0)) << "the quad";
+    EXPECT_TRUE(Near(ReadOne(4, 4), 0, 0, 255)) << "the clear";
 }
 
 // An HDR camera draws in HDR (with the HDR keyword for its passes) only when the forward path has no

@@ -8,6 +8,7 @@
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/BatchDeletion.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
@@ -63,7 +64,7 @@ protected:
             node.materials = m_Slots[i].empty() ? nullptr : m_Slots[i].data();
         }
         queue.SetFinalNodeCount(static_cast<int32_t>(setups.size()));
-        RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Scene, m_Camera->GetRenderLoopState());
+        RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Scene, m_Camera->GetRenderLoopState(), m_PassContext);
         context.worldToCamera = m_Camera->GetWorldToCameraMatrix();
         context.cameraPosition = Vector3f(0.0f, 0.0f, 0.0f);
         context.sortByDepth = sortByDepth;
@@ -74,6 +75,7 @@ protected:
     Camera* m_Camera = nullptr;
     SharedRendererScene* m_Scene = nullptr;
     SharedMaterialData m_Data;
+    ShaderPassContext m_PassContext;
     std::vector<std::vector<RendererSnapshotMaterial>> m_Slots;
 };
 } // namespace

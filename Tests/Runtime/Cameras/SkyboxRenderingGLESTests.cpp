@@ -19,6 +19,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Common/LogCapture.h"
 #include "Runtime/Materials/ScriptMapper.h"
+#include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
@@ -175,6 +176,19 @@ TEST_F(SkyboxRenderingGLES, SixSidedSkyShowsEachFaceInItsDirection)
     }
 }
 
+// The sky stage draws with the pass state its render was handed: a walk without the shared one
+// still shows the sky.
+TEST_F(SkyboxRenderingGLES, TheSkyDrawsWithThePassStateOfItsRender)
+{
+    SkyCamera(Quaternionf(0, 0, 0, 1));
+    Renderer::ProcessPendingSceneUpdates(true);
+    ShaderPassContext* const shared = g_SharedPassContext;
+    g_SharedPassContext = nullptr;
+    GetCameraRegistry()->RenderDisplayCameras(0);
+    g_SharedPassContext = shared;
+    EXPECT_TRUE(Near(Centre(), kFaceColors[0]));
+}
+
 // A buffer clearing the colour white at the sky's events: before the sky, the sky covers it; after,
 // it covers the sky; a camera clearing with its colour draws no sky and raises neither event.
 TEST_F(SkyboxRenderingGLES, CommandBuffersRunBeforeAndAfterTheSkyOnlyWhereItIsDrawn)
@@ -224,7 +238,7 @@ TEST_F(SkyboxRenderingGLES, DeviceMatricesAreRestored)
     Device().SetWorldMatrix(world);
     Device().SetProjectionMatrix(projection);
     const Matrix4x4f worldBefore = Device().GetWorldMatrix(), projectionBefore = Device().GetProjectionMatrix();
-    RenderSkybox(m_Sky, *camera);
+    RenderSkybox(m_Sky, *camera, *g_SharedPassContext);
     for (int i = 0; i < 16; ++i)
     {
         EXPECT_EQ(Device().GetWorldMatrix().m_Data[i], worldBefore.m_Data[i]);
