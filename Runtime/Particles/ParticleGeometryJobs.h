@@ -1,12 +1,16 @@
 #pragma once
 
-// The geometry jobs of a camera pass: each quad renderer's job record filled from its camera and
-// system, the job set laid out on the device's dynamic-chunk job records, and the job itself.
+#include <cstdint>
+
+// The geometry jobs of a camera pass: each renderer's job record filled from its camera and system,
+// the quad and mesh job sets laid out on the device's dynamic-chunk job records, and the job itself.
 
 class Camera;
 class ParticleSystem;
 class ParticleSystemRenderer;
 class Matrix4x4f;
+class ParticleStorage;
+struct MeshParticleBatchInfo;
 struct ParticleRenderJobData;
 
 // Matrices, depth plane, size limits, camera velocity, system scale and the sheet's tiles.
@@ -16,3 +20,15 @@ void FillParticleRenderJobData(const ParticleSystemRenderer& renderer, ParticleS
 // the release of a set's block once the device is done with it.
 void ParticleGeometryJob(void* job);
 void FreeParticleGeometryJobSet(void* header);
+
+// Mesh particles: the usable cached meshes (each referenced, with a strip mesh's triangle list
+// copied for the job) and the pieces of fewer than 65535 vertices, at most eight; past the eighth
+// the particles get no geometry and a warning is logged. A mesh whose indices name vertices it
+// lacks ends the usable meshes.
+void PrepareMeshParticleBatches(const ParticleSystemRenderer& renderer, MeshParticleBatchInfo& batches, const ParticleStorage& storage);
+// The pieces over the batch info's meshes; false when the eighth piece closed before the last particle.
+bool ComputeMeshParticleBatches(MeshParticleBatchInfo& batches, const ParticleStorage& storage);
+// The mesh a particle draws among `meshCount` (the lower mesh at a shared border; -1 for none).
+int ChooseParticleMesh(uint32_t randomSeed, int meshCount);
+// Drops the mesh references (and copied indices) a preparation took; the job does it after writing.
+void ReleaseMeshParticleBatchMeshes(MeshParticleBatchInfo& batches);
