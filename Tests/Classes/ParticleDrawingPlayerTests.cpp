@@ -21,12 +21,16 @@ struct View
     const char* rotation;
 };
 
-std::map<std::string, std::string> SceneSources(int renderMode, const View& view)
+// A particle of the cube mesh: the cube's front face, a square of side 1.
+const char* const kCubeMeshFields = R"(, "m_Mesh": {"ref": 6, "file": "sharedassets0.assets"})";
+
+std::map<std::string, std::string> SceneSources(int renderMode, const View& view, const std::string& rendererFields = "")
 {
     std::map<std::string, std::string> sources;
     sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"}]})";
     sources["sharedassets0.assets"] = R"({"objects": [
-      {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}}]})";
+      {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}},
+      {"id": 6, "class": "Mesh", "fields": {"m_Name": "Cube"}, "primitive": "Cube"}]})";
     sources["level0"] = R"({"objects": [
       {"id": 1, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Main Camera", "m_IsActive": true}},
@@ -49,7 +53,7 @@ std::map<std::string, std::string> SceneSources(int renderMode, const View& view
         "EmissionModule": {"enabled": true, "rateOverTime": {"scalar": 0, "minMaxState": 0}, "m_BurstCount": 1, "time0": 0, "cnt0": 1, "cntmax0": 1}}},
       {"id": 8, "class": "ParticleSystemRenderer", "fields": {
         "m_GameObject": {"ref": 5}, "m_Enabled": true, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],
-        "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100}}]})";
+        "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100)" + rendererFields + R"(}}]})";
     return sources;
 }
 
@@ -80,6 +84,7 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
         int mode;
         View view;
         Probe probes[6];
+        const char* rendererFields = "";
     };
     // A camera-facing quad of size 1 reaches 0.5 along both axes; the flat quad is a square of side
     // 0.7071 with its corners on the diagonals, 0.5 from the centre.
@@ -89,13 +94,16 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
          {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, 0.3f, true}, {0.45f, 0, false}, {0, -0.45f, false}, {0.4f, 0.4f, false}}},
         {"upright vertical from the front", 3, front,
          {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, -0.3f, true}, {0.45f, 0, false}, {0, 0.45f, false}, {0.4f, -0.4f, false}}},
+        {"cube mesh instance", 4, front,
+         {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, -0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}, {0.6f, 0.6f, false}},
+         kCubeMeshFields},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
         std::string log;
-        ASSERT_TRUE(harness.Build(SceneSources(c.mode, c.view), {}, log)) << log;
+        ASSERT_TRUE(harness.Build(SceneSources(c.mode, c.view, c.rendererFields), {}, log)) << log;
         const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
         ASSERT_EQ(play.status, 0) << play.log;
         ASSERT_GT(play.frame.width, 0) << play.log;

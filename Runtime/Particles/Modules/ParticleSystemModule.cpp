@@ -1,6 +1,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
@@ -45,10 +47,16 @@ bool ModuleSpaceMatrices::Compute(const ParticleSystemMainSettings& settings, co
     return true;
 }
 
-SpeedCurveTime SpeedToCurveTime(const Vector2f& range)
+ScaleOffset RangeToUnitScaleOffset(float lo, float hi)
 {
-    const float scale = 1.0f / (range.y - range.x);
-    return SpeedCurveTime{scale, -range.x * scale};
+    float scale = 1.0f / (hi - lo);
+    if (!std::isfinite(scale))
+    {
+        // One unit in the last place of lo (at least the smallest normal) becomes a whole step.
+        const float step = std::max(std::fabs(lo) * std::numeric_limits<float>::epsilon(), std::numeric_limits<float>::min());
+        scale = 1.0f / step;
+    }
+    return ScaleOffset{scale, -lo * scale};
 }
 
 namespace

@@ -50,13 +50,15 @@ struct ModuleSpaceMatrices
 // Speeds mapped to curve time 0 and 1 are kept at least this far apart.
 constexpr float kMinSpeedRangeWidth = 0.001f;
 
-// The curve time of a speed for the by-speed modules: t = offset + scale * speed.
-struct SpeedCurveTime
+// The map of a value range onto [0, 1]: value * scale + offset takes lo to 0 and hi to 1.
+struct ScaleOffset
 {
     float scale;
     float offset;
 };
-SpeedCurveTime SpeedToCurveTime(const Vector2f& range);
+// An empty range (equal ends, as an animated range may hold) still maps finitely: a value at or
+// below it to 0 or less, one above it to 1 or more, so clamped results stay 0 or 1, never NaN.
+ScaleOffset RangeToUnitScaleOffset(float lo, float hi);
 
 // The lowest and highest value a parameter takes, whatever its mode.
 std::pair<float, float> GetParameterRange(const MinMaxCurve& curve);

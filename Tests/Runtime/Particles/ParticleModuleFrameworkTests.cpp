@@ -48,7 +48,7 @@ TEST(ParticleModuleFramework, SpacesConvertOnlyWhenTheModuleAndTheSimulationDiff
 
 TEST(ParticleModuleFramework, SpeedsMapToCurveTimeOverTheirRange)
 {
-    const SpeedCurveTime time = SpeedToCurveTime(Vector2f(2.0f, 6.0f));
+    const ScaleOffset time = RangeToUnitScaleOffset(2.0f, 6.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 2.0f, 0.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 6.0f, 1.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 4.0f, 0.5f);
