@@ -26,6 +26,8 @@
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Particles/ParticleTrailGeometry.h"
+#include "Runtime/Meshes/LineVertexFormat.h"
 
 namespace
 {
@@ -363,16 +365,19 @@ namespace
 {
 // One job set: the device's header, the jobs and their records in one TempJobAlloc block, and the
 // prepared records of the renderers whose chunk the set's scheduling names.
+template <class Record>
 class ParticleJobSet
 {
 public:
-    explicit ParticleJobSet(int capacity) : m_Noted(MemoryLabel::TempAlloc)
+    ParticleJobSet(int capacity, void (*jobFunction)(void*)) : m_JobFunction(jobFunction), m_Noted(MemoryLabel::TempAlloc)
     {
-        const size_t bytes = sizeof(DynamicVBOGeometryJobsHeader) + (sizeof(DynamicVBOGeometryJob) + sizeof(ParticleRenderJobData)) * size_t(capacity);
-        m_Block = TAVIX_MALLOC(MemoryLabel::TempJobAlloc, bytes);
+        static_assert(sizeof(DynamicVBOGeometryJobsHeader) % alignof(Record) == 0 && sizeof(DynamicVBOGeometryJob) % alignof(Record) == 0,
+                      "records follow the jobs aligned");
+        const size_t bytes = sizeof(DynamicVBOGeometryJobsHeader) + (sizeof(DynamicVBOGeometryJob) + sizeof(Record)) * size_t(capacity);
+        m_Block = TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, bytes, alignof(Record));
         m_Header = new (m_Block) DynamicVBOGeometryJobsHeader{};
         m_Jobs = m_Header->GetJobs();
-        m_Records = reinterpret_cast<ParticleRenderJobData*>(m_Jobs + capacity);
+        m_Records = reinterpret_cast<Record*>(m_Jobs + capacity);
         m_Header->userData = m_Records;
         m_Noted.reserve(static_cast<size_t>(capacity));
     }
@@ -386,7 +391,7 @@ public:
     ParticleJobSet& operator=(const ParticleJobSet&) = delete;
 
     // The next record, constructed; it becomes a job once Commit gives it its counts.
-    ParticleRenderJobData& NextRecord() { return *new (&m_Records[m_Count]) ParticleRenderJobData(); }
+    Record& NextRecord() { return *new (&m_Records[m_Count]) Record(); }
     void Commit(uint32_t vertexCount, uint32_t indexCount, uint32_t stride, ParticleRenderData* prepared)
     {
         m_Jobs[m_Count] = DynamicVBOGeometryJob{nullptr, nullptr, vertexCount, indexCount, stride, m_Count};
@@ -405,7 +410,7 @@ public:
         const uint32_t fence = m_Header->fence;
         m_Block = nullptr;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&ParticleGeometryJob, &FreeParticleGeometryJobSet, m_Jobs, static_cast<int>(m_Count), topology, &chunk);
+        device.ScheduleDynamicVBOGeometryJobs(m_JobFunction, &FreeParticleGeometryJobSet, m_Jobs, static_cast<int>(m_Count), topology, &chunk);
         for (ParticleRenderData* prepared : m_Noted)
             prepared->*chunkField = chunk;
         device.EndGeometryJob(fence);
@@ -416,7 +421,8 @@ private:
     void* m_Block = nullptr;
     DynamicVBOGeometryJobsHeader* m_Header = nullptr;
     DynamicVBOGeometryJob* m_Jobs = nullptr;
-    ParticleRenderJobData* m_Records = nullptr;
+    Record* m_Records = nullptr;
+    void (*m_JobFunction)(void*);
     uint32_t m_Count = 0;
     dynamic_array<ParticleRenderData*> m_Noted;
 };
@@ -435,9 +441,10 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     const bool nativeQuads = GetGraphicsCaps().hasNativeQuads;
 
     // The quad set's extra entry may become the shared quad index job.
-    ParticleJobSet quadSet(count + 1);
-    ParticleJobSet meshSet(count);
-    uint32_t quadBytes = 0, meshBytes = 0, meshIndexBytes = 0;
+    ParticleJobSet<ParticleRenderJobData> quadSet(count + 1, &ParticleGeometryJob);
+    ParticleJobSet<ParticleRenderJobData> meshSet(count, &ParticleGeometryJob);
+    ParticleJobSet<ParticleTrailJobData> trailSet(count, &ParticleTrailGeometryJob);
+    uint32_t quadBytes = 0, meshBytes = 0, meshIndexBytes = 0, trailBytes = 0;
     uint32_t largestRounded = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -473,12 +480,15 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
                 continue;
             }
         }
-        if (particleCount == 0 || renderer.m_RenderMode == kParticleGeometryNone || prepared.vertexStride == 0 || system == nullptr)
+        if (particleCount == 0 || prepared.vertexStride == 0 || system == nullptr)
             continue;
 
-        ParticleJobSet& set = meshMode ? meshSet : quadSet;
+        // A renderer without geometry fills its record only as the source of its trail record.
+        const bool noGeometry = renderer.m_RenderMode == kParticleGeometryNone;
+        ParticleJobSet<ParticleRenderJobData>& set = meshMode ? meshSet : quadSet;
         ParticleRenderJobData& record = set.NextRecord();
-        storage->Retain();
+        if (!noGeometry)
+            storage->Retain();
         record.storage = storage;
         record.modules = RenderModulesOf(*system);
         if (meshMode && !storage->hasRotationAxis)
@@ -487,6 +497,22 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
         CopyParticleRendererSettings(record.settings, renderer);
         if (system->GetShapeModule().alignToDirection)
             record.settings.renderAlignment = kParticleAlignToLocal;
+        if (system->GetTrailModule().enabled)
+        {
+            ParticleTrailJobData& trail = trailSet.NextRecord();
+            FillParticleTrailJobData(trail, record, *system, meshMode);
+            const uint32_t vertices = CountTrailVertices(*storage);
+            if (vertices != 0)
+            {
+                storage->Retain();
+                prepared.trailVertexCount = static_cast<int32_t>(vertices);
+                prepared.trailVertexByteOffset = static_cast<int32_t>(trailBytes);
+                trailBytes += vertices * kLineVertexStride;
+                trailSet.Commit(vertices, 0, kLineVertexStride, &prepared);
+            }
+        }
+        if (noGeometry)
+            continue;
         const uint32_t stride = static_cast<uint32_t>(prepared.vertexStride);
         // The device places each job's vertices at the running size rounded up to its stride.
         if (meshMode)
@@ -529,7 +555,8 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
     }
     const bool meshes = meshSet.Schedule(device, kPrimitiveTriangles, &ParticleRenderData::geometryChunk);
     const bool quads = quadSet.Schedule(device, nativeQuads ? kPrimitiveQuads : kPrimitiveTriangles, &ParticleRenderData::geometryChunk);
-    if (!meshes && !quads)
+    const bool trails = trailSet.Schedule(device, kPrimitiveTriangleStrip, &ParticleRenderData::trailChunk);
+    if (!meshes && !quads && !trails)
         return;
     if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
         manager->SetRenderFence(device.InsertCPUFence());
