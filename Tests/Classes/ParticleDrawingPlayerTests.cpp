@@ -120,3 +120,57 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
         }
     }
 }
+
+namespace
+{
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+} // namespace
+
+// The particle with the trail module on and a test script that records three points to its left
+// each frame: the ribbon runs from the particle to 3 units left of it, as wide as the particle.
+TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWidth)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    std::map<std::string, std::string> sources = SceneSources(0, front, R"(, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}, {"ref": 5, "file": "sharedassets0.assets"}])");
+    std::string& level = sources["level0"];
+    ReplaceOnce(level, R"("m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],)", "");
+    ReplaceOnce(level, R"("ShapeModule": {"enabled": false},)", R"("ShapeModule": {"enabled": false}, "TrailModule": {"enabled": true},)");
+    ReplaceOnce(level, R"({"component": {"ref": 8}}], "m_Name": "Dot")", R"({"component": {"ref": 8}}, {"component": {"ref": 9}}], "m_Name": "Dot")");
+    // One more object at the end of the object list.
+    ASSERT_EQ(level.substr(level.size() - 2), "]}");
+    level.insert(level.size() - 2, R"(,
+      {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
+        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}})");
+    sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"},
+      {"id": 2, "class": "VortanScript", "fields": {"m_Name": "TrailRingFill", "m_ClassName": "TrailRingFill", "m_Namespace": "Game",
+                                                    "m_AssemblyName": "GameTest.dll"}}]})";
+
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+    struct Probe
+    {
+        float u, v;
+        bool covered;
+    } probes[] = {{-1.5f, 0, true}, {-2.5f, 0.4f, true}, {-2.5f, -0.4f, true}, {-2.0f, 0.7f, false}, {-2.0f, -0.7f, false}, {-3.6f, 0, false},
+                  {1.0f, 0, false}};
+    for (const Probe& p : probes)
+    {
+        const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + p.u * pixelsPerUnit));
+        const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - p.v * pixelsPerUnit));
+        const uint8_t* pixel = play.frame.Pixel(x, y);
+        if (p.covered)
+            EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+        else
+            EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
