@@ -20,31 +20,32 @@ TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_MODULE_HEAD, 0)
 template void ParticleSystemModule::TransferHead(JsonTransferReader& transfer);
 template void ParticleSystemModule::TransferHead(JsonTransferWriter& transfer);
 
-bool ModuleSpaceMatrices::ComputeOne(bool simulatesInWorld, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
-                                     const Matrix3x3f& worldToLocalRotation, Matrix3x3f& out)
+bool SelectSpaceRotation(Matrix3x3f& out, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
 {
-    if (simulatesInWorld == inWorldSpace)
+    if (a == b)
     {
         out = Matrix3x3f::identity;
         return false;
     }
-    out = simulatesInWorld ? Matrix3x3f(emitterMatrix) : worldToLocalRotation;
+    out = Matrix3x3f(a ? matrixA : matrixB);
+    return true;
+}
+
+bool SelectSpaceRotations(Matrix3x3f& first, Matrix3x3f& second, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
+{
+    if (!SelectSpaceRotation(first, a, b, matrixA, matrixB))
+    {
+        second = Matrix3x3f::identity;
+        return false;
+    }
+    second = Matrix3x3f(a ? matrixB : matrixA);
     return true;
 }
 
 bool ModuleSpaceMatrices::Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace)
 {
-    const bool simulatesInWorld = settings.moveWithTransform == kParticleSpaceWorld;
-    if (simulatesInWorld == inWorldSpace)
-    {
-        moduleToSimulation = simulationToModule = Matrix3x3f::identity;
-        return false;
-    }
-    const Matrix3x3f localToWorld(state.emitterMatrix);
-    const Matrix3x3f worldToLocal(state.worldToEmitter);
-    moduleToSimulation = simulatesInWorld ? localToWorld : worldToLocal;
-    simulationToModule = simulatesInWorld ? worldToLocal : localToWorld;
-    return true;
+    return SelectSpaceRotations(moduleToSimulation, simulationToModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
+                                state.emitterMatrix, state.worldToEmitter);
 }
 
 ScaleOffset RangeToUnitScaleOffset(float lo, float hi)
