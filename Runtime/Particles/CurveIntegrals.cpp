@@ -201,23 +201,39 @@ float PiecewisePolynomialCurve::EvaluateDoubleIntegral(float t) const
     return doubleIntegralStarts[i] + integralStarts[i] * x + x * x * segments[i].Evaluate(x);
 }
 
-void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4]) const
+// Per lane the first segment from `first` whose end time is at least its time: the end times rise,
+// so that is `first` plus the ends before it, counted for four lanes at once.
+void PiecewisePolynomialCurve::FindSegments4(const float t[4], int first, int out[4]) const
 {
-    // Segments ending before all four times are skipped once for the group.
+    int index[4] = {first, first, first, first};
+    for (int s = first; s + 1 < count; ++s)
+        for (int lane = 0; lane < 4; ++lane)
+            index[lane] += endTimes[s] < t[lane] ? 1 : 0;
+    std::copy(index, index + 4, out);
+}
+
+int PiecewisePolynomialCurve::FirstSegmentOf4(const float t[4]) const
+{
     const float earliest = std::min(std::min(t[0], t[1]), std::min(t[2], t[3]));
     int first = 0;
     while (first < count && endTimes[first] < earliest)
         ++first;
+    return first;
+}
+
+void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4]) const
+{
+    const int first = FirstSegmentOf4(t);
     if (first == count)
     {
         std::fill(out, out + 4, 1.0f);
         return;
     }
+    int index[4];
+    FindSegments4(t, first, index);
     for (int lane = 0; lane < 4; ++lane)
     {
-        int i = first;
-        while (i + 1 < count && endTimes[i] < t[lane])
-            ++i;
+        const int i = index[lane];
         const float x = t[lane] - SegmentStart(i);
         out[lane] = integralStarts[i] + x * segments[i].Evaluate(x);
     }
@@ -225,20 +241,17 @@ void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4])
 
 void PiecewisePolynomialCurve::EvaluateDoubleIntegral4(const float t[4], float out[4]) const
 {
-    const float earliest = std::min(std::min(t[0], t[1]), std::min(t[2], t[3]));
-    int first = 0;
-    while (first < count && endTimes[first] < earliest)
-        ++first;
+    const int first = FirstSegmentOf4(t);
     if (first == count)
     {
         std::fill(out, out + 4, 1.0f);
         return;
     }
+    int index[4];
+    FindSegments4(t, first, index);
     for (int lane = 0; lane < 4; ++lane)
     {
-        int i = first;
-        while (i + 1 < count && endTimes[i] < t[lane])
-            ++i;
+        const int i = index[lane];
         const float x = t[lane] - SegmentStart(i);
         out[lane] = doubleIntegralStarts[i] + integralStarts[i] * x + x * x * segments[i].Evaluate(x);
     }

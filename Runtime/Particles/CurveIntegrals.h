@@ -45,6 +45,10 @@ struct alignas(16) PiecewisePolynomialCurve
     // Four times at once; four times all past every end give 1 in every lane.
     void EvaluateIntegral4(const float t[4], float out[4]) const;
     void EvaluateDoubleIntegral4(const float t[4], float out[4]) const;
+    // The four-lane search: the first segment whose end is not below the earliest time (the count
+    // when every end is), then each lane's segment from there.
+    int FirstSegmentOf4(const float t[4]) const;
+    void FindSegments4(const float t[4], int first, int out[4]) const;
 
     // Of a prepared form: the integral's exact range over [0, 1] (from the curve's roots), the
     // double integral's sampled at 20 times.

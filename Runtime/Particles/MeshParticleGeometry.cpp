@@ -132,16 +132,22 @@ uint8_t* WriteVertices(uint8_t* out, const SharedMeshData& mesh, const ParticleS
     const int streams = layout.streams;
     const ParticleConstants c = GatherConstants(storage, instance, streams);
     SheetCell cell{0.0f, 0.0f, 0.0f, 0.0f};
+    MeshParticleSheet cellSheet;
     if constexpr (kSheet)
+    {
         cell = CellOf(*sheet);
+        cellSheet = *sheet;
+    }
+    // Locals, so that the byte stores below cannot be taken to change them.
     const ColorRGBA32 tint = instance.color;
-    const Matrix3x3f& n = instance.normalMatrix;
-    const Vector3f& o = instance.pivotOffset;
+    const Matrix3x3f n = instance.normalMatrix;
+    const Vector3f ax = instance.axisX, ay = instance.axisY, az = instance.axisZ, center = instance.center;
+    const Vector3f origin = ax * instance.pivotOffset.x + ay * instance.pivotOffset.y + az * instance.pivotOffset.z + instance.center;
 
     for (uint32_t j = 0; j < vertexCount; ++j)
     {
         const Vector3f p = positions.At<Vector3f>(j);
-        out = Put(out, instance.axisX * (p.x + o.x) + instance.axisY * (p.y + o.y) + instance.axisZ * (p.z + o.z) + instance.center);
+        out = Put(out, ax * p.x + ay * p.y + az * p.z + origin);
         if constexpr (kNormal)
             out = Put(out, n.MultiplyVector3(normals.At<Vector3f>(j)));
         if constexpr (kColor)
@@ -152,12 +158,12 @@ uint8_t* WriteVertices(uint8_t* out, const SharedMeshData& mesh, const ParticleS
         for (int k = 0; k < uvStreams; ++k)
         {
             Vec2 uv = uvs[k].At<Vec2>(j);
-            const bool remap = kSheet && (sheet->uvChannelMask >> k & 1u) != 0;
+            const bool remap = kSheet && (cellSheet.uvChannelMask >> k & 1u) != 0;
             if constexpr (kSheet)
             {
                 if (remap)
-                    uv = Vec2{sheet->invTilesX * uv.u + sheet->invTilesX * cell.column,
-                              (1.0f - sheet->invTilesY) - cell.row * sheet->invTilesY + uv.v * sheet->invTilesY};
+                    uv = Vec2{cellSheet.invTilesX * uv.u + cellSheet.invTilesX * cell.column,
+                              (1.0f - cellSheet.invTilesY) - cell.row * cellSheet.invTilesY + uv.v * cellSheet.invTilesY};
             }
             out = Put(out, uv);
             if (k == kWideUVStream)
@@ -166,7 +172,7 @@ uint8_t* WriteVertices(uint8_t* out, const SharedMeshData& mesh, const ParticleS
         if (streams >= kFirstExtraStream)
         {
             if (streams & kParticleStreamCenterAndVertexID)
-                out = PutFloats(out, {instance.center.x, instance.center.y, instance.center.z, static_cast<float>(j)});
+                out = PutFloats(out, {center.x, center.y, center.z, static_cast<float>(j)});
             if (streams & kParticleStreamSize)
                 out = Put(out, c.size);
             if (streams & kParticleStreamRotation)
