@@ -131,6 +131,21 @@ void ReplaceOnce(std::string& text, const std::string& from, const std::string& 
 }
 } // namespace
 
+// The scene's particle object with a test script of the game test's image on it.
+void AddScript(std::map<std::string, std::string>& sources, const char* script)
+{
+    std::string& level = sources["level0"];
+    ReplaceOnce(level, R"({"component": {"ref": 8}}], "m_Name": "Dot")", R"({"component": {"ref": 8}}, {"component": {"ref": 9}}], "m_Name": "Dot")");
+    // One more object at the end of the object list.
+    ASSERT_EQ(level.substr(level.size() - 2), "]}");
+    level.insert(level.size() - 2, R"(,
+      {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
+        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}})");
+    sources["globalgamemanagers.assets"] = std::string(R"({"objects": [{"id": 1, "class": "PreloadData"},
+      {"id": 2, "class": "VortanScript", "fields": {"m_Name": ")") + script + R"(", "m_ClassName": ")" + script +
+                                           R"(", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})";
+}
+
 // The particle with the trail module on and a test script that records three points to its left
 // each frame: the ribbon runs from the particle to 3 units left of it, as wide as the particle.
 TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWidth)
@@ -140,15 +155,7 @@ TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWid
     std::string& level = sources["level0"];
     ReplaceOnce(level, R"("m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],)", "");
     ReplaceOnce(level, R"("ShapeModule": {"enabled": false},)", R"("ShapeModule": {"enabled": false}, "TrailModule": {"enabled": true},)");
-    ReplaceOnce(level, R"({"component": {"ref": 8}}], "m_Name": "Dot")", R"({"component": {"ref": 8}}, {"component": {"ref": 9}}], "m_Name": "Dot")");
-    // One more object at the end of the object list.
-    ASSERT_EQ(level.substr(level.size() - 2), "]}");
-    level.insert(level.size() - 2, R"(,
-      {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
-        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}})");
-    sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"},
-      {"id": 2, "class": "VortanScript", "fields": {"m_Name": "TrailRingFill", "m_ClassName": "TrailRingFill", "m_Namespace": "Game",
-                                                    "m_AssemblyName": "GameTest.dll"}}]})";
+    AddScript(sources, "TrailRingFill");
 
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     std::string log;
@@ -172,5 +179,43 @@ TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWid
             EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
         else
             EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
+
+// Two overlapping particles, the red one nearer the camera but first in storage: unsorted the green
+// one is drawn last and covers the overlap; sorted farthest first the red one is on top.
+TEST(ParticleDrawingPlayer, SortedFarthestFirstTheNearerParticleIsOnTop)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    struct Case
+    {
+        int sortMode;
+        bool redOnTop;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sortMode);
+        std::map<std::string, std::string> sources = SceneSources(0, front, R"(, "m_SortMode": )" + std::to_string(c.sortMode));
+        ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
+        AddScript(sources, "ParticlePairSeed");
+        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+        std::string log;
+        ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
+        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+        ASSERT_EQ(play.status, 0) << play.log;
+        ASSERT_GT(play.frame.width, 0) << play.log;
+        const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+        const auto at = [&](float u) {
+            return play.frame.Pixel(static_cast<int>(std::lround(play.frame.width / 2.0f + u * pixelsPerUnit)), play.frame.height / 2);
+        };
+        const uint8_t* red = at(0.6f);
+        const uint8_t* green = at(-0.6f);
+        const uint8_t* overlap = at(0.0f);
+        EXPECT_TRUE(red[0] > 240 && red[1] < 15) << "red alone: " << int(red[0]) << "," << int(red[1]);
+        EXPECT_TRUE(green[1] > 240 && green[0] < 15) << "green alone: " << int(green[0]) << "," << int(green[1]);
+        if (c.redOnTop)
+            EXPECT_TRUE(overlap[0] > 240 && overlap[1] < 15) << int(overlap[0]) << "," << int(overlap[1]);
+        else
+            EXPECT_TRUE(overlap[1] > 240 && overlap[0] < 15) << int(overlap[0]) << "," << int(overlap[1]);
     }
 }

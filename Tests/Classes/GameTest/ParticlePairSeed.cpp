@@ -1,0 +1,61 @@
+// A script of the game test's image that seeds its game object's particle system at Start with two
+// overlapping particles at different depths: a red one nearer the camera first, a green one farther
+// away second, neither moving nor dying. Which colour shows where they overlap tells the drawing order.
+#include <cstdint>
+
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
+#include "Scripts/EngineApi/GameObject.h"
+#include "Scripts/EngineApi/ScriptComponents.h"
+
+namespace Game
+{
+using namespace TavixEngine;
+
+class ParticlePairSeed : public VortanBehaviour
+{
+    VORTAN_CLASS(ParticlePairSeed, VortanBehaviour)
+
+public:
+    static constexpr int32_t kPair = 2;
+    static constexpr float kLongLifetime = 1000.0f;
+
+    void Start()
+    {
+        auto* gameObject = DynamicObjectCast<::GameObject>(static_cast<::Object*>(get_gameObject()->GetNativePointer()));
+        ::ParticleSystem* system = gameObject != nullptr ? gameObject->GetComponent<::ParticleSystem>() : nullptr;
+        if (system == nullptr)
+            return;
+        GetParticleSystemManagerPtr()->SyncJobs(true);
+        ParticleStorage& storage = system->GetStorage();
+        int requested = kPair;
+        int oldCount = 0;
+        const int first = storage.AddParticles(system->GetInitialModule().maxNumParticles, requested, oldCount);
+        const float x[kPair] = {0.25f, -0.25f};
+        const float z[kPair] = {-1.0f, 1.0f};
+        const ColorRGBA32 colors[kPair] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
+        for (int n = 0; n < requested; ++n)
+        {
+            const size_t i = static_cast<size_t>(first + n);
+            storage.positionX[i] = x[n];
+            storage.positionY[i] = 0.0f;
+            storage.positionZ[i] = z[n];
+            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
+            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
+            storage.rotationZ[i] = 0.0f;
+            storage.sizeX[i] = 1.0f;
+            storage.agePercent[i] = 0.0f;
+            storage.inverseLifetime[i] = 1.0f / kLongLifetime;
+            storage.randomSeed[i] = static_cast<uint32_t>(n);
+            storage.color[i] = colors[n];
+        }
+        storage.CloseGap(first, oldCount, requested);
+    }
+};
+} // namespace Game
+
+VORTAN_CLASS_BEGIN(Game::ParticlePairSeed, "GameTest.dll", "Game", "ParticlePairSeed", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
