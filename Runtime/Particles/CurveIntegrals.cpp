@@ -221,7 +221,8 @@ int PiecewisePolynomialCurve::FirstSegmentOf4(const float t[4]) const
     return first;
 }
 
-void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4]) const
+template <class Value>
+void PiecewisePolynomialCurve::Evaluate4(const float t[4], float out[4], Value&& value) const
 {
     const int first = FirstSegmentOf4(t);
     if (first == count)
@@ -232,29 +233,17 @@ void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4])
     int index[4];
     FindSegments4(t, first, index);
     for (int lane = 0; lane < 4; ++lane)
-    {
-        const int i = index[lane];
-        const float x = t[lane] - SegmentStart(i);
-        out[lane] = integralStarts[i] + x * segments[i].Evaluate(x);
-    }
+        out[lane] = value(index[lane], t[lane] - SegmentStart(index[lane]));
+}
+
+void PiecewisePolynomialCurve::EvaluateIntegral4(const float t[4], float out[4]) const
+{
+    Evaluate4(t, out, [this](int i, float x) { return integralStarts[i] + x * segments[i].Evaluate(x); });
 }
 
 void PiecewisePolynomialCurve::EvaluateDoubleIntegral4(const float t[4], float out[4]) const
 {
-    const int first = FirstSegmentOf4(t);
-    if (first == count)
-    {
-        std::fill(out, out + 4, 1.0f);
-        return;
-    }
-    int index[4];
-    FindSegments4(t, first, index);
-    for (int lane = 0; lane < 4; ++lane)
-    {
-        const int i = index[lane];
-        const float x = t[lane] - SegmentStart(i);
-        out[lane] = doubleIntegralStarts[i] + integralStarts[i] * x + x * x * segments[i].Evaluate(x);
-    }
+    Evaluate4(t, out, [this](int i, float x) { return doubleIntegralStarts[i] + integralStarts[i] * x + x * x * segments[i].Evaluate(x); });
 }
 
 std::pair<float, float> PiecewisePolynomialCurve::FindIntegralRange() const
@@ -439,45 +428,41 @@ void MinMaxCurve::PreparePiecewiseDoubleIntegral(PiecewisePolynomialCurve pair[2
     pair[1].PrepareDoubleIntegral();
 }
 
-std::pair<float, float> MinMaxCurve::FindIntegralRange() const
+namespace
+{
+// Both members of the curve's pair, prepared by `prepare` (the cached forms when the cache holds the
+// curve, else the piecewise ones) and bounded by `bound`.
+template <class PrepareCache, class PreparePiecewise, class Bound>
+std::pair<float, float> FindPairRange(const MinMaxCurve& curve, PrepareCache&& prepareCache, PreparePiecewise&& preparePiecewise, Bound&& bound)
 {
     std::pair<float, float> range(0.0f, 0.0f);
     // The constant modes do not read the cached curves: their own values integrate.
-    if (cacheValid && !IsConstantMode(EvaluationMode()))
+    if (curve.cacheValid && !IsConstantMode(curve.EvaluationMode()))
     {
-        TwoSegmentPolynomialCurve pair[2] = {polynomialCaches[0], polynomialCaches[1]};
-        PrepareCacheIntegral(pair);
-        Join(range, pair[0].FindIntegralRange());
-        Join(range, pair[1].FindIntegralRange());
+        TwoSegmentPolynomialCurve pair[2] = {curve.polynomialCaches[0], curve.polynomialCaches[1]};
+        prepareCache(pair);
+        Join(range, bound(pair[0]));
+        Join(range, bound(pair[1]));
         return range;
     }
-    if (!IsPiecewisePolynomialSupported())
+    if (!curve.IsPiecewisePolynomialSupported())
         return range;
     PiecewisePolynomialCurve pair[2];
-    BuildPiecewisePolynomials(pair);
-    PreparePiecewiseIntegral(pair);
-    Join(range, pair[0].FindIntegralRange());
-    Join(range, pair[1].FindIntegralRange());
+    curve.BuildPiecewisePolynomials(pair);
+    preparePiecewise(pair);
+    Join(range, bound(pair[0]));
+    Join(range, bound(pair[1]));
     return range;
+}
+} // namespace
+
+std::pair<float, float> MinMaxCurve::FindIntegralRange() const
+{
+    return FindPairRange(*this, &PrepareCacheIntegral, &PreparePiecewiseIntegral, [](const auto& form) { return form.FindIntegralRange(); });
 }
 
 std::pair<float, float> MinMaxCurve::FindDoubleIntegralRange() const
 {
-    std::pair<float, float> range(0.0f, 0.0f);
-    if (cacheValid && !IsConstantMode(EvaluationMode()))
-    {
-        TwoSegmentPolynomialCurve pair[2] = {polynomialCaches[0], polynomialCaches[1]};
-        PrepareCacheDoubleIntegral(pair);
-        Join(range, pair[0].FindDoubleIntegralRange());
-        Join(range, pair[1].FindDoubleIntegralRange());
-        return range;
-    }
-    if (!IsPiecewisePolynomialSupported())
-        return range;
-    PiecewisePolynomialCurve pair[2];
-    BuildPiecewisePolynomials(pair);
-    PreparePiecewiseDoubleIntegral(pair);
-    Join(range, pair[0].FindDoubleIntegralRange());
-    Join(range, pair[1].FindDoubleIntegralRange());
-    return range;
+    return FindPairRange(*this, &PrepareCacheDoubleIntegral, &PreparePiecewiseDoubleIntegral,
+                         [](const auto& form) { return form.FindDoubleIntegralRange(); });
 }

@@ -49,6 +49,9 @@ struct alignas(16) PiecewisePolynomialCurve
     // when every end is), then each lane's segment from there.
     int FirstSegmentOf4(const float t[4]) const;
     void FindSegments4(const float t[4], int first, int out[4]) const;
+    // value(segment, local time) of each lane's segment.
+    template <class Value>
+    void Evaluate4(const float t[4], float out[4], Value&& value) const;
 
     // Of a prepared form: the integral's exact range over [0, 1] (from the curve's roots), the
     // double integral's sampled at 20 times.

@@ -66,6 +66,33 @@ bool IsBackground(const uint8_t* pixel)
 {
     return pixel[0] < 15 && pixel[1] < 15 && pixel[2] < 15;
 }
+
+struct Probe
+{
+    float u, v; // world units from the centre along the screen's x and y
+    bool covered;
+};
+
+// The pixel of the screenshot at (u, v) world units from the centre of the orthographic view.
+const uint8_t* PixelAt(const ScenePlayHarness::Play& play, float u, float v)
+{
+    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+    const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + u * pixelsPerUnit));
+    const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - v * pixelsPerUnit));
+    return play.frame.Pixel(x, y);
+}
+
+// Covered probes are white, the others the background.
+template <size_t N>
+void ExpectProbes(const ScenePlayHarness::Play& play, const Probe (&probes)[N])
+{
+    for (const Probe& p : probes)
+    {
+        const uint8_t* pixel = PixelAt(play, p.u, p.v);
+        EXPECT_TRUE(p.covered ? IsWhite(pixel) : IsBackground(pixel))
+            << p.u << "," << p.v << (p.covered ? " covered: " : " background: ") << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
 } // namespace
 
 TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
@@ -73,11 +100,6 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
     const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
     // Looking straight down from above.
     const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
-    struct Probe
-    {
-        float u, v; // world units from the centre along the screen's x and y
-        bool covered;
-    };
     struct Case
     {
         const char* what;
@@ -107,17 +129,7 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
         const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
         ASSERT_EQ(play.status, 0) << play.log;
         ASSERT_GT(play.frame.width, 0) << play.log;
-        const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
-        for (const Probe& p : c.probes)
-        {
-            const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + p.u * pixelsPerUnit));
-            const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - p.v * pixelsPerUnit));
-            const uint8_t* pixel = play.frame.Pixel(x, y);
-            if (p.covered)
-                EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-            else
-                EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        }
+        ExpectProbes(play, c.probes);
     }
 }
 
@@ -163,23 +175,9 @@ TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWid
     const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
     ASSERT_EQ(play.status, 0) << play.log;
     ASSERT_GT(play.frame.width, 0) << play.log;
-    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
-    struct Probe
-    {
-        float u, v;
-        bool covered;
-    } probes[] = {{-1.5f, 0, true}, {-2.5f, 0.4f, true}, {-2.5f, -0.4f, true}, {-2.0f, 0.7f, false}, {-2.0f, -0.7f, false}, {-3.6f, 0, false},
+    const Probe probes[] = {{-1.5f, 0, true}, {-2.5f, 0.4f, true}, {-2.5f, -0.4f, true}, {-2.0f, 0.7f, false}, {-2.0f, -0.7f, false}, {-3.6f, 0, false},
                   {1.0f, 0, false}};
-    for (const Probe& p : probes)
-    {
-        const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + p.u * pixelsPerUnit));
-        const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - p.v * pixelsPerUnit));
-        const uint8_t* pixel = play.frame.Pixel(x, y);
-        if (p.covered)
-            EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        else
-            EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-    }
+    ExpectProbes(play, probes);
 }
 
 // Two overlapping particles, the red one nearer the camera but first in storage: unsorted the green
@@ -204,10 +202,7 @@ TEST(ParticleDrawingPlayer, SortedFarthestFirstTheNearerParticleIsOnTop)
         const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
         ASSERT_EQ(play.status, 0) << play.log;
         ASSERT_GT(play.frame.width, 0) << play.log;
-        const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
-        const auto at = [&](float u) {
-            return play.frame.Pixel(static_cast<int>(std::lround(play.frame.width / 2.0f + u * pixelsPerUnit)), play.frame.height / 2);
-        };
+        const auto at = [&](float u) { return PixelAt(play, u, 0.0f); };
         const uint8_t* red = at(0.6f);
         const uint8_t* green = at(-0.6f);
         const uint8_t* overlap = at(0.0f);

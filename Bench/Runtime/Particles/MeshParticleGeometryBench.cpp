@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Bench/Runtime/Particles/ParticleBenchSupport.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Particles/MeshParticleGeometry.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -42,23 +43,10 @@ struct MeshFixture
             std::memcpy(mesh->m_VertexData.GetChannelIterator(2, static_cast<int>(v)).pointer, &c, 4);
             std::memcpy(mesh->m_VertexData.GetChannelIterator(3, static_cast<int>(v)).pointer, uv, 8);
         }
-        int requested = kMeshParticles, oldCount = 0;
-        const int first = storage.AddParticles(kMeshParticles, requested, oldCount);
-        for (int i = first; i < first + requested; ++i)
-        {
-            storage.positionX[i] = static_cast<float>(i % 37);
-            storage.positionY[i] = static_cast<float>(i % 11);
-            storage.positionZ[i] = static_cast<float>(i % 5);
-            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-            storage.rotationZ[i] = 0.01f * static_cast<float>(i);
-            storage.sizeX[i] = 1.0f;
-            storage.agePercent[i] = 10.0f;
-            storage.inverseLifetime[i] = 1.0f;
-            storage.randomSeed[i] = static_cast<uint32_t>(i);
-            storage.color[i] = ColorRGBA32(255, 255, 255, 255);
-        }
-        storage.CloseGap(first, oldCount, requested);
+        AddStillBenchParticles(
+            storage, kMeshParticles,
+            [](int i) { return Vector3f(static_cast<float>(i % 37), static_cast<float>(i % 11), static_cast<float>(i % 5)); },
+            [](int i) { return 0.01f * static_cast<float>(i); });
         for (int i = 0; i < kMeshParticles; ++i)
         {
             // A turn about z by the particle's angle, size 1.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Bench/Runtime/Particles/ParticleBenchSupport.h"
 #include "Runtime/Meshes/LineGeometry.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
@@ -27,24 +28,7 @@ struct TrailFixture
 {
     TrailFixture()
     {
-        int requested = kTrailParticles, oldCount = 0;
-        const int first = storage.AddParticles(kTrailParticles, requested, oldCount);
-        for (int i = first; i < first + requested; ++i)
-        {
-            const Vector3f p = PointOf(i, 0);
-            storage.positionX[i] = p.x;
-            storage.positionY[i] = p.y;
-            storage.positionZ[i] = p.z;
-            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-            storage.rotationZ[i] = 0.0f;
-            storage.sizeX[i] = 1.0f;
-            storage.agePercent[i] = 10.0f;
-            storage.inverseLifetime[i] = 1.0f;
-            storage.randomSeed[i] = static_cast<uint32_t>(i);
-            storage.color[i] = ColorRGBA32(255, 255, 255, 255);
-        }
-        storage.CloseGap(first, oldCount, requested);
+        AddStillBenchParticles(storage, kTrailParticles, [](int i) { return PointOf(i, 0); }, [](int) { return 0.0f; });
         storage.trailData.Resize(storage.Capacity(), kTrailPoints);
         for (int i = 0; i < kTrailParticles; ++i)
             for (int k = kTrailPoints; k >= 1; --k)

@@ -3,12 +3,9 @@
 // away second, neither moving nor dying. Which colour shows where they overlap tells the drawing order.
 #include <cstdint>
 
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/ParticleStorage.h"
-#include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/ParticleSystemManager.h"
-#include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Classes/GameTest/GameTestParticles.h"
 
 namespace Game
 {
@@ -24,11 +21,9 @@ public:
 
     void Start()
     {
-        auto* gameObject = DynamicObjectCast<::GameObject>(static_cast<::Object*>(get_gameObject()->GetNativePointer()));
-        ::ParticleSystem* system = gameObject != nullptr ? gameObject->GetComponent<::ParticleSystem>() : nullptr;
+        ::ParticleSystem* system = SyncedParticleSystemOf(get_gameObject());
         if (system == nullptr)
             return;
-        GetParticleSystemManagerPtr()->SyncJobs(true);
         ParticleStorage& storage = system->GetStorage();
         int requested = kPair;
         int oldCount = 0;

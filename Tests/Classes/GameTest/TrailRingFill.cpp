@@ -3,12 +3,9 @@
 // to its left, one unit apart, so the ribbons have a known place on screen.
 #include <cstdint>
 
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/ParticleStorage.h"
-#include "Runtime/Particles/ParticleSystem.h"
-#include "Runtime/Particles/ParticleSystemManager.h"
-#include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Classes/GameTest/GameTestParticles.h"
 
 namespace Game
 {
@@ -21,12 +18,9 @@ class TrailRingFill : public VortanBehaviour
 public:
     void LateUpdate()
     {
-        auto* gameObject = DynamicObjectCast<::GameObject>(static_cast<::Object*>(get_gameObject()->GetNativePointer()));
-        ::ParticleSystem* system = gameObject != nullptr ? gameObject->GetComponent<::ParticleSystem>() : nullptr;
+        ::ParticleSystem* system = SyncedParticleSystemOf(get_gameObject());
         if (system == nullptr)
             return;
-        // Main-thread writers wait for the update jobs first.
-        GetParticleSystemManagerPtr()->SyncJobs(true);
         ParticleStorage& storage = system->GetStorage();
         if (!storage.hasTrailData)
             return;

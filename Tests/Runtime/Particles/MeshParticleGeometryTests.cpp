@@ -268,10 +268,7 @@ protected:
     {
         ParticleSystemTest::SetUp();
         system = MakeSystem();
-        GameObject* gameObject = system->GetGameObjectPtr();
-        renderer = gameObject->GetComponent<ParticleSystemRenderer>();
-        if (renderer == nullptr)
-            renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(gameObject, ParticleSystemRenderer::GetTypeStatic()->classID));
+        renderer = RendererOf(*system);
         renderer->SetRenderMode(kParticleGeometryMeshInstances);
     }
     void TearDown() override
