@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Particles/ParticleGeometryJobs.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // One particle system drawn by the real player: an orthographic camera 10 units high over a black
@@ -30,7 +31,8 @@ std::map<std::string, std::string> SceneSources(int renderMode, const View& view
     sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"}]})";
     sources["sharedassets0.assets"] = R"({"objects": [
       {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}},
-      {"id": 6, "class": "Mesh", "fields": {"m_Name": "Cube"}, "primitive": "Cube"}]})";
+      {"id": 6, "class": "Mesh", "fields": {"m_Name": "Cube"}, "primitive": "Cube"},
+      {"id": 7, "class": "Mesh", "fields": {"m_Name": "Sphere"}, "primitive": "Sphere"}]})";
     sources["level0"] = R"({"objects": [
       {"id": 1, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Main Camera", "m_IsActive": true}},
@@ -144,7 +146,7 @@ void ReplaceOnce(std::string& text, const std::string& from, const std::string& 
 } // namespace
 
 // The scene's particle object with a test script of the game test's image on it.
-void AddScript(std::map<std::string, std::string>& sources, const char* script)
+void AddScript(std::map<std::string, std::string>& sources, const char* script, const std::string& scriptFields = "")
 {
     std::string& level = sources["level0"];
     ReplaceOnce(level, R"({"component": {"ref": 8}}], "m_Name": "Dot")", R"({"component": {"ref": 8}}, {"component": {"ref": 9}}], "m_Name": "Dot")");
@@ -152,7 +154,8 @@ void AddScript(std::map<std::string, std::string>& sources, const char* script)
     ASSERT_EQ(level.substr(level.size() - 2), "]}");
     level.insert(level.size() - 2, R"(,
       {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
-        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}})");
+        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"})" +
+                                       scriptFields + "}}");
     sources["globalgamemanagers.assets"] = std::string(R"({"objects": [{"id": 1, "class": "PreloadData"},
       {"id": 2, "class": "VortanScript", "fields": {"m_Name": ")") + script + R"(", "m_ClassName": ")" + script +
                                            R"(", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})";
@@ -212,5 +215,38 @@ TEST(ParticleDrawingPlayer, SortedFarthestFirstTheNearerParticleIsOnTop)
             EXPECT_TRUE(overlap[0] > 240 && overlap[1] < 15) << int(overlap[0]) << "," << int(overlap[1]);
         else
             EXPECT_TRUE(overlap[1] > 240 && overlap[0] < 15) << int(overlap[0]) << "," << int(overlap[1]);
+    }
+}
+
+// Two mesh particles far apart, each drawing the cube or the sphere as its random value picks: the
+// cube's front face covers the corner of its unit square, the sphere's outline does not.
+TEST(ParticleDrawingPlayer, MeshParticlesDrawTheMeshTheirRandomValuePicks)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    constexpr float kSpread = 1.5f;
+    // Seeds whose picks differ, so both meshes show.
+    int firstSeed = 0;
+    while (ChooseParticleMesh(static_cast<uint32_t>(firstSeed), 2) == ChooseParticleMesh(static_cast<uint32_t>(firstSeed + 1), 2))
+        ++firstSeed;
+    std::map<std::string, std::string> sources =
+        SceneSources(4, front, R"(, "m_Mesh": {"ref": 6, "file": "sharedassets0.assets"}, "m_Mesh1": {"ref": 7, "file": "sharedassets0.assets"})");
+    ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
+    AddScript(sources, "ParticlePairSeed", R"(, "m_Spread": 1.5, "m_FirstSeed": )" + std::to_string(firstSeed));
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    const float centres[2] = {kSpread, -kSpread};
+    for (int n = 0; n < 2; ++n)
+    {
+        const bool cube = ChooseParticleMesh(static_cast<uint32_t>(firstSeed + n), 2) == 0;
+        SCOPED_TRACE(cube ? "cube" : "sphere");
+        EXPECT_FALSE(IsBackground(PixelAt(play, centres[n], 0.0f))) << "the particle's centre is drawn";
+        EXPECT_FALSE(IsBackground(PixelAt(play, centres[n] + 0.45f, 0.0f))) << "the edge of both shapes";
+        const uint8_t* corner = PixelAt(play, centres[n] + 0.44f, 0.44f);
+        EXPECT_EQ(IsBackground(corner), !cube) << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+        EXPECT_TRUE(IsBackground(PixelAt(play, centres[n] + 0.6f, 0.0f)));
     }
 }

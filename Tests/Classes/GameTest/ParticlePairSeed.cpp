@@ -1,5 +1,5 @@
 // A script of the game test's image that seeds its game object's particle system at Start with two
-// overlapping particles at different depths: a red one nearer the camera first, a green one farther
+// particles at different depths (overlapping unless spread further apart): a red one nearer the camera first, a green one farther
 // away second, neither moving nor dying. Which colour shows where they overlap tells the drawing order.
 #include <cstdint>
 
@@ -28,7 +28,7 @@ public:
         int requested = kPair;
         int oldCount = 0;
         const int first = storage.AddParticles(system->GetInitialModule().maxNumParticles, requested, oldCount);
-        const float x[kPair] = {0.25f, -0.25f};
+        const float x[kPair] = {m_Spread, -m_Spread};
         const float z[kPair] = {-1.0f, 1.0f};
         const ColorRGBA32 colors[kPair] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
         for (int n = 0; n < requested; ++n)
@@ -43,14 +43,20 @@ public:
             storage.sizeX[i] = 1.0f;
             storage.agePercent[i] = 0.0f;
             storage.inverseLifetime[i] = 1.0f / kLongLifetime;
-            storage.randomSeed[i] = static_cast<uint32_t>(n);
+            storage.randomSeed[i] = static_cast<uint32_t>(m_FirstSeed + n);
             storage.color[i] = colors[n];
         }
         storage.CloseGap(first, oldCount, requested);
     }
+
+    // Half the distance between the two along x, and the first one's random seed.
+    float m_Spread = 0.25f;
+    int32_t m_FirstSeed = 0;
 };
 } // namespace Game
 
 VORTAN_CLASS_BEGIN(Game::ParticlePairSeed, "GameTest.dll", "Game", "ParticlePairSeed", kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_FIELD(m_Spread, kVortanFieldAttrPublic);
+    VORTAN_FIELD(m_FirstSeed, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
