@@ -250,3 +250,47 @@ TEST(ParticleDrawingPlayer, MeshParticlesDrawTheMeshTheirRandomValuePicks)
         EXPECT_TRUE(IsBackground(PixelAt(play, centres[n] + 0.6f, 0.0f)));
     }
 }
+
+// Camera-facing quads by alignment, with the camera or the emitter turned 45 degrees about the view
+// axis: a quad square to the screen covers (0.4, 0.4) and not (0.6, 0); one turned 45 degrees on the
+// screen (a diamond reaching 0.7071 along the axes) the other way round.
+TEST(ParticleDrawingPlayer, EachAlignmentTurnsTheQuadWithItsFrame)
+{
+    const char* const kTurned = R"({"x": 0, "y": 0, "z": 0.38268343, "w": 0.92387953})";
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    const View turnedCamera{R"({"x": 0, "y": 0, "z": -10})", kTurned};
+    struct Case
+    {
+        const char* what;
+        int alignment;
+        View view;
+        bool turnEmitter;
+        bool diamond;
+    } cases[] = {
+        {"view, turned camera", 0, turnedCamera, false, false},
+        {"world, turned camera", 1, turnedCamera, false, true},
+        {"local, turned emitter", 2, front, true, true},
+        {"local, turned camera", 2, turnedCamera, false, true},
+        {"facing the camera position, turned camera", 3, turnedCamera, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> sources = SceneSources(0, c.view, R"(, "m_RenderAlignment": )" + std::to_string(c.alignment));
+        if (c.turnEmitter)
+            ReplaceOnce(sources["level0"], R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}})",
+                        std::string(R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}, "m_LocalRotation": )") + kTurned + "}");
+        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+        std::string log;
+        ASSERT_TRUE(harness.Build(sources, {}, log)) << log;
+        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+        ASSERT_EQ(play.status, 0) << play.log;
+        ASSERT_GT(play.frame.width, 0) << play.log;
+        const Probe square[] = {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, 0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}};
+        const Probe diamond[] = {{0, 0, true}, {0.6f, 0, true}, {0, -0.6f, true}, {0.4f, 0.4f, false}, {-0.4f, 0.4f, false}};
+        if (c.diamond)
+            ExpectProbes(play, diamond);
+        else
+            ExpectProbes(play, square);
+    }
+}
