@@ -127,14 +127,15 @@ int ChooseParticleMesh(uint32_t randomSeed, int meshCount)
     return -1;
 }
 
-bool ComputeMeshParticleBatches(MeshParticleBatchInfo& batches, const ParticleStorage& storage)
+bool ComputeMeshParticleBatches(MeshParticleBatchInfo& batches, const ParticleStorage& storage, const ParticleSortEntry* order)
 {
     batches.batchCount = 0;
     const int count = storage.Count();
     int32_t v = 0, i = 0, s = 0;
     for (int p = 0; p < count; ++p)
     {
-        const int k = ChooseParticleMesh(storage.randomSeed[p], batches.meshCount);
+        const int particle = order != nullptr ? static_cast<int>(order[p].index) : p;
+        const int k = ChooseParticleMesh(storage.randomSeed[particle], batches.meshCount);
         if (k < 0)
             continue;
         const MeshParticleMeshEntry& mesh = batches.meshes[k];
@@ -159,7 +160,8 @@ bool ComputeMeshParticleBatches(MeshParticleBatchInfo& batches, const ParticleSt
     return true;
 }
 
-void PrepareMeshParticleBatches(const ParticleSystemRenderer& renderer, MeshParticleBatchInfo& batches, const ParticleStorage& storage)
+void PrepareMeshParticleBatches(const ParticleSystemRenderer& renderer, MeshParticleBatchInfo& batches, const ParticleStorage& storage,
+                                const ParticleRenderJobData* sortedBy)
 {
     batches = MeshParticleBatchInfo();
     for (int slot = 0; slot < kMaxMeshParticleMeshes; ++slot)
@@ -202,7 +204,12 @@ void PrepareMeshParticleBatches(const ParticleSystemRenderer& renderer, MeshPart
     }
     if (batches.meshCount == 0)
         return;
-    if (!ComputeMeshParticleBatches(batches, storage))
+    // Meshes of different sizes close pieces at places that depend on the order: walk the particles in
+    // the order the job will draw them.
+    ParticleRenderScratch sorted(MemoryLabel::TempAlloc);
+    if (sortedBy != nullptr && batches.meshCount > 1)
+        SortParticlesForJob(*sortedBy, storage, sortedBy->settings.sortMode, sorted);
+    if (!ComputeMeshParticleBatches(batches, storage, sorted.sortOrder.empty() ? nullptr : sorted.sortOrder.data()))
     {
         const size_t wanted = static_cast<size_t>(storage.Count()) * batches.meshes[0].meshData->GetVertexCount();
         const size_t limit = static_cast<size_t>(kMaxMeshParticleBatches) * kMaxMeshParticleVertices;
@@ -517,7 +524,7 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
         // The device places each job's vertices at the running size rounded up to its stride.
         if (meshMode)
         {
-            PrepareMeshParticleBatches(renderer, record.meshBatches, *storage);
+            PrepareMeshParticleBatches(renderer, record.meshBatches, *storage, &record);
             const MeshParticleBatchInfo& batches = record.meshBatches;
             const int last = batches.batchCount - 1;
             const uint32_t vertexCount = last >= 0 ? static_cast<uint32_t>(batches.vertexEnd[last]) : 0;

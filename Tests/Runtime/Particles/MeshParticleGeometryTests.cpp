@@ -403,3 +403,52 @@ TEST_F(MeshParticleBatchTests, TheJobWritesEachCopyWithItsOffsetIndicesAndOutliv
     EXPECT_EQ(record.storage, nullptr);
     EXPECT_EQ(record.meshBatches.meshCount, 0) << "the job dropped the last mesh reference";
 }
+
+TEST_F(MeshParticleBatchTests, SortedParticlesOfTwoMeshSizesDrawWithinTheirPieces)
+{
+    // 40,000 and 3 vertices: where a piece closes depends on the order the two sizes come in.
+    Mesh* large = MakeMesh(40000);
+    Mesh* small = MakeMesh(3);
+    UseMeshes({large, small});
+    uint32_t seeds[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+        while (ChooseParticleMesh(seeds[k], 2) != k)
+            ++seeds[k];
+    // The small mesh's particle in the middle of the storage, nearest or farthest in the draw order.
+    for (float smallDepth : {-0.5f, -6.0f})
+    {
+        SCOPED_TRACE(smallDepth);
+        ParticleStorage* storage = CreateParticleStorage();
+        AddTestParticles(*storage, {{Vector3f(0, 0, -3)}, {Vector3f(0, 0, smallDepth)}, {Vector3f(0, 0, -2)}});
+        storage->randomSeed[0] = storage->randomSeed[2] = seeds[0];
+        storage->randomSeed[1] = seeds[1];
+        storage->AddRotationAxisChannel();
+        std::vector<uint8_t> block(sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob) + sizeof(ParticleRenderJobData));
+        DynamicVBOGeometryJobsHeader* header = new (block.data()) DynamicVBOGeometryJobsHeader{};
+        DynamicVBOGeometryJob* job = header->GetJobs();
+        ParticleRenderJobData& record = *new (job + 1) ParticleRenderJobData();
+        header->userData = &record;
+        SetupParticleRenderMatrices(record, Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity);
+        record.storage = storage;
+        record.settings.vertexStreams = kParticleStreamPosition;
+        record.settings.sortMode = kParticleSortFarthestFirst;
+        PrepareMeshParticleBatches(*renderer, record.meshBatches, *storage, &record);
+        const MeshParticleBatchInfo batches = record.meshBatches;
+        ASSERT_EQ(batches.batchCount, 2);
+        const int32_t vertices = batches.vertexEnd[1], indexCount = batches.indexEnd[1];
+        std::vector<float> out(static_cast<size_t>(vertices) * 3);
+        std::vector<uint16_t> indices(static_cast<size_t>(indexCount), 0xFFFF);
+        *job = DynamicVBOGeometryJob{out.data(), indices.data(), static_cast<uint32_t>(vertices), static_cast<uint32_t>(indexCount), 12, 0};
+        ParticleGeometryJob(job);
+        // Every piece's indices name vertices of that piece, as its draw range gives them.
+        int32_t vertexStart = 0, indexStart = 0;
+        for (int b = 0; b < batches.batchCount; ++b)
+        {
+            const int32_t pieceVertices = batches.vertexEnd[b] - vertexStart;
+            for (int32_t x = indexStart; x < batches.indexEnd[b]; ++x)
+                ASSERT_LT(indices[static_cast<size_t>(x)], pieceVertices) << "piece " << b << ", index " << x;
+            vertexStart = batches.vertexEnd[b];
+            indexStart = batches.indexEnd[b];
+        }
+    }
+}
