@@ -294,3 +294,22 @@ TEST(ParticleDrawingPlayer, EachAlignmentTurnsTheQuadWithItsFrame)
             ExpectProbes(play, square);
     }
 }
+
+// A velocity-stretched particle moving slowly away along +z, seen from above (screen up is +z):
+// its quad runs from the particle back along its velocity for the length scale (2) times its size,
+// half the size wide either side.
+TEST(ParticleDrawingPlayer, AStretchedQuadTrailsBehindItsVelocity)
+{
+    const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
+    std::map<std::string, std::string> sources = SceneSources(1, above);
+    ReplaceOnce(sources["level0"], R"("startSpeed": {"scalar": 0, "minMaxState": 0})", R"("startSpeed": {"scalar": 0.01, "minMaxState": 0})");
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    ASSERT_TRUE(harness.Build(sources, {}, log)) << log;
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    ASSERT_EQ(play.status, 0) << play.log;
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    const Probe probes[] = {{0, -0.2f, true}, {0, -1.0f, true}, {0.4f, -1.5f, true}, {-0.4f, -1.8f, true},
+                            {0, 0.4f, false}, {0.6f, -1.0f, false}, {0, -2.3f, false}};
+    ExpectProbes(play, probes);
+}
