@@ -84,6 +84,23 @@ const uint8_t* PixelAt(const ScenePlayHarness::Play& play, float u, float v)
     return play.frame.Pixel(x, y);
 }
 
+// Builds the scene, plays it headless to the quit and takes the screenshot; a failure is reported
+// here and leaves the play without a frame.
+ScenePlayHarness::Play PlayScreenshot(const std::map<std::string, std::string>& sources, const std::vector<std::string>& images = {})
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    if (!harness.Build(sources, images, log))
+    {
+        ADD_FAILURE() << log;
+        return ScenePlayHarness::Play();
+    }
+    ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_GT(play.frame.width, 0) << play.log;
+    return play;
+}
+
 // Covered probes are white, the others the background.
 template <size_t N>
 void ExpectProbes(const ScenePlayHarness::Play& play, const Probe (&probes)[N])
@@ -125,12 +142,9 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        std::string log;
-        ASSERT_TRUE(harness.Build(SceneSources(c.mode, c.view, c.rendererFields), {}, log)) << log;
-        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-        ASSERT_EQ(play.status, 0) << play.log;
-        ASSERT_GT(play.frame.width, 0) << play.log;
+        const ScenePlayHarness::Play play = PlayScreenshot(SceneSources(c.mode, c.view, c.rendererFields));
+        if (play.frame.width == 0)
+            continue;
         ExpectProbes(play, c.probes);
     }
 }
@@ -172,12 +186,9 @@ TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWid
     ReplaceOnce(level, R"("ShapeModule": {"enabled": false},)", R"("ShapeModule": {"enabled": false}, "TrailModule": {"enabled": true},)");
     AddScript(sources, "TrailRingFill");
 
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_GT(play.frame.width, 0) << play.log;
+    const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+    if (play.frame.width == 0)
+        return;
     const Probe probes[] = {{-1.5f, 0, true}, {-2.5f, 0.4f, true}, {-2.5f, -0.4f, true}, {-2.0f, 0.7f, false}, {-2.0f, -0.7f, false}, {-3.6f, 0, false},
                   {1.0f, 0, false}};
     ExpectProbes(play, probes);
@@ -199,12 +210,9 @@ TEST(ParticleDrawingPlayer, SortedFarthestFirstTheNearerParticleIsOnTop)
         std::map<std::string, std::string> sources = SceneSources(0, front, R"(, "m_SortMode": )" + std::to_string(c.sortMode));
         ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
         AddScript(sources, "ParticlePairSeed");
-        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        std::string log;
-        ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
-        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-        ASSERT_EQ(play.status, 0) << play.log;
-        ASSERT_GT(play.frame.width, 0) << play.log;
+        const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+        if (play.frame.width == 0)
+            continue;
         const auto at = [&](float u) { return PixelAt(play, u, 0.0f); };
         const uint8_t* red = at(0.6f);
         const uint8_t* green = at(-0.6f);
@@ -232,12 +240,9 @@ TEST(ParticleDrawingPlayer, MeshParticlesDrawTheMeshTheirRandomValuePicks)
         SceneSources(4, front, R"(, "m_Mesh": {"ref": 6, "file": "sharedassets0.assets"}, "m_Mesh1": {"ref": 7, "file": "sharedassets0.assets"})");
     ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
     AddScript(sources, "ParticlePairSeed", R"(, "m_Spread": 1.5, "m_FirstSeed": )" + std::to_string(firstSeed));
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(sources, {"GameTest.dll"}, log)) << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_GT(play.frame.width, 0) << play.log;
+    const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+    if (play.frame.width == 0)
+        return;
     const float centres[2] = {kSpread, -kSpread};
     for (int n = 0; n < 2; ++n)
     {
@@ -280,12 +285,9 @@ TEST(ParticleDrawingPlayer, EachAlignmentTurnsTheQuadWithItsFrame)
         if (c.turnEmitter)
             ReplaceOnce(sources["level0"], R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}})",
                         std::string(R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}, "m_LocalRotation": )") + kTurned + "}");
-        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        std::string log;
-        ASSERT_TRUE(harness.Build(sources, {}, log)) << log;
-        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-        ASSERT_EQ(play.status, 0) << play.log;
-        ASSERT_GT(play.frame.width, 0) << play.log;
+        const ScenePlayHarness::Play play = PlayScreenshot(sources);
+        if (play.frame.width == 0)
+            continue;
         const Probe square[] = {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, 0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}};
         const Probe diamond[] = {{0, 0, true}, {0.6f, 0, true}, {0, -0.6f, true}, {0.4f, 0.4f, false}, {-0.4f, 0.4f, false}};
         if (c.diamond)
@@ -303,12 +305,9 @@ TEST(ParticleDrawingPlayer, AStretchedQuadTrailsBehindItsVelocity)
     const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
     std::map<std::string, std::string> sources = SceneSources(1, above);
     ReplaceOnce(sources["level0"], R"("startSpeed": {"scalar": 0, "minMaxState": 0})", R"("startSpeed": {"scalar": 0.01, "minMaxState": 0})");
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(sources, {}, log)) << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-    ASSERT_EQ(play.status, 0) << play.log;
-    ASSERT_GT(play.frame.width, 0) << play.log;
+    const ScenePlayHarness::Play play = PlayScreenshot(sources);
+    if (play.frame.width == 0)
+        return;
     const Probe probes[] = {{0, -0.2f, true}, {0, -1.0f, true}, {0.4f, -1.5f, true}, {-0.4f, -1.8f, true},
                             {0, 0.4f, false}, {0.6f, -1.0f, false}, {0, -2.3f, false}};
     ExpectProbes(play, probes);
