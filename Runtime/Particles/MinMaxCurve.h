@@ -46,7 +46,20 @@ struct TwoSegmentPolynomialCurve
     static bool IsCurveSupported(const AnimationCurve& curve);
     // False, form untouched, for a curve the form cannot hold.
     static bool BuildFromCurve(TwoSegmentPolynomialCurve& form, const AnimationCurve& curve, float factor);
+
+    // In place, on a copy of a cache (CurveIntegrals.cpp): afterwards the integral from 0 (or the
+    // double integral, with segment 0's integral kept in the spare float) evaluates as below.
+    void PrepareIntegral();
+    void PrepareDoubleIntegral();
+    float EvaluateIntegral(float t) const;
+    float EvaluateDoubleIntegral(float t) const;
+    // Of a prepared copy: the exact range of the integral and the sampled range of the double
+    // integral over [0, 1].
+    std::pair<float, float> FindIntegralRange() const;
+    std::pair<float, float> FindDoubleIntegralRange() const;
 };
+
+struct PiecewisePolynomialCurve;
 
 // The cubic of the curve between two neighbouring keys in local time; a stepped key gives the constant.
 TwoSegmentPolynomialCurve::Segment ComputeSegmentCoefficients(const Keyframe& left, const Keyframe& right);
@@ -88,6 +101,21 @@ public:
 
     // The smallest and largest value (swapped by a negative scalar).
     std::pair<float, float> FindValueRange() const;
+
+    // The piecewise forms (CurveIntegrals.cpp): whether the max curve, and the min curve in the two
+    // random modes, fit them; the pair built (index 1 the min curve in the random modes, else the max
+    // curve again; the constant modes as constant segments), and the preparations of both forms.
+    bool IsPiecewisePolynomialSupported() const;
+    void BuildPiecewisePolynomials(PiecewisePolynomialCurve pair[2]) const;
+    static void PrepareCacheIntegral(TwoSegmentPolynomialCurve pair[2]);
+    static void PrepareCacheDoubleIntegral(TwoSegmentPolynomialCurve pair[2]);
+    static void PreparePiecewiseIntegral(PiecewisePolynomialCurve pair[2]);
+    static void PreparePiecewiseDoubleIntegral(PiecewisePolynomialCurve pair[2]);
+    // The range over normalised time [0, 1] of the curve's integral and double integral, over both
+    // members of the pair; never NaN (a broken segment adds nothing). A curve the forms cannot hold
+    // gives (0, 0): callers test IsPiecewisePolynomialSupported first.
+    std::pair<float, float> FindIntegralRange() const;
+    std::pair<float, float> FindDoubleIntegralRange() const;
 
     // Cache 0: scalar × max curve; cache 1: scalar × min curve in modes 2 and 3, else as cache 0.
     TwoSegmentPolynomialCurve polynomialCaches[2];

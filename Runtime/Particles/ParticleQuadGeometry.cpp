@@ -479,6 +479,15 @@ bool HasSharedRotation(const ParticleRenderModules& modules, const ParticleStora
 }
 } // namespace
 
+void SortParticlesForJob(const ParticleRenderJobData& job, const ParticleStorage& storage, int sortMode, ParticleRenderScratch& scratch)
+{
+    if (sortMode == kParticleSortUnsorted)
+        return;
+    Matrix4x4f viewToSimulation;
+    InvertAffine(job.simulationToView, viewToSimulation);
+    SortParticlesForRendering(job.simulationToView, viewToSimulation, storage, sortMode, scratch);
+}
+
 void PrepareParticleQuadData(const ParticleRenderModules& modules, ParticleRenderScratch& scratch, const ParticleStorage& storage,
                              ParticleRenderJobData& job, const ParticleRendererSettings& settings)
 {
@@ -488,12 +497,7 @@ void PrepareParticleQuadData(const ParticleRenderModules& modules, ParticleRende
     const bool uvOn = uv && uv->enabled;
     const uint32_t uvChannels = uv ? static_cast<uint32_t>(uv->uvChannelMask) & 0xFu : 0u;
     scratch.wantsSheetFrames = uvOn && uvChannels != 0;
-    if (settings.sortMode != kParticleSortUnsorted)
-    {
-        Matrix4x4f viewToSimulation;
-        InvertAffine(job.simulationToView, viewToSimulation);
-        SortParticlesForRendering(job.simulationToView, viewToSimulation, storage, settings.sortMode, scratch);
-    }
+    SortParticlesForJob(job, storage, settings.sortMode, scratch);
     EvaluateParticleRenderValues(modules, storage, scratch);
 
     const float tilesX = static_cast<float>(std::max(1u, job.flags & kParticleRenderTilesXMask));

@@ -21,6 +21,10 @@ enum ParticleQuadAlignment : int
     kParticleFaceCameraPosition = 3,
 };
 
+// The scratch's sort order in the job's view (nothing when unsorted); the same storage and record
+// always sort the same way, so the preparation and the job agree on it.
+void SortParticlesForJob(const ParticleRenderJobData& job, const ParticleStorage& storage, int sortMode, ParticleRenderScratch& scratch);
+
 // Once per job before generating: the camera velocity in view space, the sort, the render values,
 // the sheet's tiles, the flat and upright axes, the UV flags, the normal bend and the shared-rotation
 // flag.

@@ -45,15 +45,34 @@ constexpr uint32_t kParticleRenderRandomFlip = 1u << 29;
 constexpr uint32_t kParticleRenderSharedRotation = 1u << 30;
 constexpr uint32_t kParticleRenderLocalSimulation = 1u << 31;
 
-// Mesh particles are drawn in pieces of at most this many pieces' ends.
+// Mesh particles are drawn in at most this many pieces, each of fewer vertices than a 16-bit index
+// names, from at most this many meshes.
 constexpr int kMaxMeshParticleBatches = 8;
+constexpr int kMaxMeshParticleVertices = 65535;
+constexpr int kMaxMeshParticleMeshes = 4;
+
+class SharedMeshData;
+
+// One usable mesh of a preparation: its triangle indices and its data, referenced until the job ends.
+struct MeshParticleMeshEntry
+{
+    int32_t indexCount = 0;
+    const uint16_t* indices = nullptr;
+    SharedMeshData* meshData = nullptr;
+    // The indices are the job's own copy (TempJobAlloc), freed with the mesh reference.
+    bool ownsIndices = false;
+};
 
 struct MeshParticleBatchInfo
 {
+    uint16_t meshCount = 0;
     uint16_t batchCount = 0;
-    // Cumulative vertex and index counts at the end of each piece.
+    int32_t largestVertexCount = 0;
+    // Per piece: the particle it ends before, and the vertices and indices written up to its end.
+    int32_t particleEnd[kMaxMeshParticleBatches] = {};
     int32_t vertexEnd[kMaxMeshParticleBatches] = {};
     int32_t indexEnd[kMaxMeshParticleBatches] = {};
+    MeshParticleMeshEntry meshes[kMaxMeshParticleMeshes];
 };
 
 // A job's copy of the renderer's drawing settings, so drawing never reads the component itself.

@@ -36,7 +36,10 @@ void EvaluateParticleRenderValues(const ParticleRenderModules& modules, const Pa
     if (modules.size != nullptr && modules.size->enabled)
         modules.size->Update(storage, scratch.sizeX.data());
     if (modules.sizeBySpeed != nullptr && modules.sizeBySpeed->enabled)
-        modules.sizeBySpeed->Update(storage, scratch.sizeX.data());
+    {
+        float* const sizes[3] = {scratch.sizeX.data(), storage.size3D ? scratch.sizeY.data() : nullptr, storage.size3D ? scratch.sizeZ.data() : nullptr};
+        modules.sizeBySpeed->ApplyToSizes(storage, sizes);
+    }
     if (scratch.wantsSheetFrames && modules.uv != nullptr && modules.uv->enabled)
     {
         scratch.sheetFrames.resize_initialized(static_cast<size_t>(padded), 0.0f, true);

@@ -59,6 +59,47 @@ void ParticleBitArray::Grow(int bitCount)
         m_Words[m_WordCount - 1] &= (1u << tail) - 1u;
 }
 
+void ParticleBitArray::Free()
+{
+    if (m_Words != nullptr)
+        MemFree(m_Words, m_Label);
+    m_Words = nullptr;
+    m_BitCount = 0;
+    m_WordCount = 0;
+}
+
+void ParticleBitArray::Resize(int bitCount)
+{
+    if (bitCount == m_BitCount)
+        return;
+    if (bitCount <= 0)
+    {
+        Free();
+        return;
+    }
+    const int wordCount = (bitCount + kBitsPerWord - 1) / kBitsPerWord;
+    auto* words = static_cast<uint32_t*>(
+        MemAlloc(static_cast<size_t>(wordCount) * sizeof(uint32_t), alignof(uint32_t), m_Label, kAllocateOptionNone, "", __LINE__));
+    if (words == nullptr)
+        return;
+    const int kept = std::min(wordCount, m_WordCount);
+    if (kept != 0)
+        std::memcpy(words, m_Words, static_cast<size_t>(kept) * sizeof(uint32_t));
+    std::memset(words + kept, 0, static_cast<size_t>(wordCount - kept) * sizeof(uint32_t));
+    // Growing: the old last word's bits past the old count may hold values of particles killed since.
+    const int oldTail = m_BitCount & (kBitsPerWord - 1);
+    if (bitCount > m_BitCount && oldTail != 0)
+        words[m_WordCount - 1] &= (1u << oldTail) - 1u;
+    if (m_Words != nullptr)
+        MemFree(m_Words, m_Label);
+    m_Words = words;
+    m_WordCount = wordCount;
+    m_BitCount = bitCount;
+    const int tail = bitCount & (kBitsPerWord - 1);
+    if (tail != 0)
+        m_Words[m_WordCount - 1] &= (1u << tail) - 1u;
+}
+
 void ParticleBitArray::Set(int index, bool value)
 {
     const uint32_t mask = 1u << (index & 31);
@@ -127,6 +168,24 @@ void ParticleStorage::GrowBitArrays(int count)
         lightFlags.Grow(count);
     if (hasTrailBits)
         trailBits.Grow(count);
+}
+
+void ParticleStorage::SetCollectCollisionEvents(bool on)
+{
+    if (on == collectCollisionEvents)
+        return;
+    collectCollisionEvents = on;
+    if (!on)
+        collisionEvents.resize_uninitialized(0);
+}
+
+void ParticleStorage::SetHasTrailBits(bool on)
+{
+    hasTrailBits = on;
+    if (on)
+        trailBits.Resize(Count());
+    else
+        trailBits.Free();
 }
 
 void ParticleStorage::Reserve(int count)

@@ -36,6 +36,10 @@ public:
     ~ParticleBitArray();
 
     void Grow(int bitCount);
+    // Exactly `bitCount` bits in ceil(bitCount / 32) words: kept bits stay, new ones and the last
+    // word's bits past the count are 0; 0 bits frees the words.
+    void Resize(int bitCount);
+    void Free();
     bool Get(int index) const { return (m_Words[index >> 5] >> (index & 31)) & 1u; }
     void Set(int index, bool value);
     void CopyBit(int dst, int src) { Set(dst, Get(src)); }
@@ -109,6 +113,10 @@ public:
     // Copies the last particle into the slots up to the next multiple of four.
     void FillGroupPadding();
     void SortCollisionEvents();
+    // Switches the collision event list on and off; off empties it (keeping its storage).
+    void SetCollectCollisionEvents(bool on);
+    // Switches the trail bits on (sized to the particle count) and off (their words freed).
+    void SetHasTrailBits(bool on);
 
     // The optional channels, each sized to the count with room for the capacity: the axis (0, 1, 0),
     // angular velocity (z, and x, y with rotation3D), rotation x and y, size y and z copied from x,

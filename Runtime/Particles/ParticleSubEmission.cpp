@@ -188,6 +188,20 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
     storage.CloseGap(first, oldCount, created);
 }
 
+void GetParticleWorldState(Vector3f& position, Vector3f& velocity, const ParticleSystemMainSettings& settings,
+                           const ParticleSystemRuntimeState& state, const ParticleStorage& storage, int index)
+{
+    const size_t i = static_cast<size_t>(index);
+    position = Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
+    velocity = Vector3f(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
+                        storage.velocityZ[i] + storage.moduleVelocityZ[i]);
+    if (settings.moveWithTransform != kParticleSpaceWorld)
+    {
+        position = state.emitterMatrix.MultiplyPoint3(position);
+        velocity = state.emitterMatrix.MultiplyVector3(velocity);
+    }
+}
+
 void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b)
 {
     ParticleSystemRuntimeState& state = *m_State;
@@ -207,14 +221,7 @@ void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number,
     const size_t i = static_cast<size_t>(index);
     SubEmissionRecord record;
     record.random = random;
-    record.position = Vector3f(storage.positionX[i], storage.positionY[i], storage.positionZ[i]);
-    record.velocity = Vector3f(storage.velocityX[i] + storage.moduleVelocityX[i], storage.velocityY[i] + storage.moduleVelocityY[i],
-                               storage.velocityZ[i] + storage.moduleVelocityZ[i]);
-    if (m_Settings->moveWithTransform != kParticleSpaceWorld)
-    {
-        record.position = state.emitterMatrix.MultiplyPoint3(record.position);
-        record.velocity = state.emitterMatrix.MultiplyVector3(record.velocity);
-    }
+    GetParticleWorldState(record.position, record.velocity, *m_Settings, state, storage, index);
     if ((data.properties & kSubEmitterInheritColor) != 0)
         record.color = storage.color[i];
     if ((data.properties & kSubEmitterInheritSize) != 0)

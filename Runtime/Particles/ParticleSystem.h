@@ -284,3 +284,8 @@ private:
     int m_CollisionBudget = 0;
     int m_ManagerIndex = -1;
 };
+
+// A particle's position and velocity (its own plus the modules') in world space: taken through the
+// runtime state's local-to-world matrix unless the system simulates in world space.
+void GetParticleWorldState(Vector3f& position, Vector3f& velocity, const ParticleSystemMainSettings& settings,
+                           const ParticleSystemRuntimeState& state, const ParticleStorage& storage, int index);

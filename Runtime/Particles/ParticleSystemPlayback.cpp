@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/CurveIntegrals.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -51,10 +52,10 @@ bool IsConstant(const MinMaxCurve& curve)
     return curve.minMaxState == kMinMaxCurveConstant;
 }
 
-// Until curves are integrated in closed form, only constant axis curves keep a system cullable.
-bool AxisCurvesAreConstant(const ParticleAxisCurvesModule& module)
+// A culled system is brought forward in closed form: its rate curves must integrate that way.
+bool AxisCurvesIntegrate(const ParticleAxisCurvesModule& module)
 {
-    return IsConstant(module.x) && IsConstant(module.y) && IsConstant(module.z);
+    return module.x.IsPiecewisePolynomialSupported() && module.y.IsPiecewisePolynomialSupported() && module.z.IsPiecewisePolynomialSupported();
 }
 } // namespace
 
@@ -257,12 +258,12 @@ bool ParticleSystem::IsCullable() const
             return false;
     if (m_InitialModule->enabled && !IsConstant(m_InitialModule->gravityModifier))
         return false;
-    if (m_RotationModule->enabled &&
-        !(IsConstant(m_RotationModule->z) && (!m_RotationModule->separateAxes || AxisCurvesAreConstant(*m_RotationModule))))
+    if (m_RotationModule->enabled && !(m_RotationModule->z.IsPiecewisePolynomialSupported() &&
+                                       (!m_RotationModule->separateAxes || AxisCurvesIntegrate(*m_RotationModule))))
         return false;
-    if (m_VelocityModule->enabled && !AxisCurvesAreConstant(*m_VelocityModule))
+    if (m_VelocityModule->enabled && !AxisCurvesIntegrate(*m_VelocityModule))
         return false;
-    if (m_ForceModule->enabled && (!AxisCurvesAreConstant(*m_ForceModule) || m_ForceModule->randomizePerFrame))
+    if (m_ForceModule->enabled && (!AxisCurvesIntegrate(*m_ForceModule) || m_ForceModule->randomizePerFrame))
         return false;
     return true;
 }

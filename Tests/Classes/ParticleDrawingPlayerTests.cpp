@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "Runtime/Particles/ParticleGeometryJobs.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // One particle system drawn by the real player: an orthographic camera 10 units high over a black
@@ -21,12 +22,17 @@ struct View
     const char* rotation;
 };
 
-std::map<std::string, std::string> SceneSources(int renderMode, const View& view)
+// A particle of the cube mesh: the cube's front face, a square of side 1.
+const char* const kCubeMeshFields = R"(, "m_Mesh": {"ref": 6, "file": "sharedassets0.assets"})";
+
+std::map<std::string, std::string> SceneSources(int renderMode, const View& view, const std::string& rendererFields = "")
 {
     std::map<std::string, std::string> sources;
     sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"}]})";
     sources["sharedassets0.assets"] = R"({"objects": [
-      {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}}]})";
+      {"id": 5, "class": "Material", "fields": {"m_Name": "particles", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"}}},
+      {"id": 6, "class": "Mesh", "fields": {"m_Name": "Cube"}, "primitive": "Cube"},
+      {"id": 7, "class": "Mesh", "fields": {"m_Name": "Sphere"}, "primitive": "Sphere"}]})";
     sources["level0"] = R"({"objects": [
       {"id": 1, "class": "GameObject", "fields": {
         "m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}}], "m_Name": "Main Camera", "m_IsActive": true}},
@@ -49,7 +55,7 @@ std::map<std::string, std::string> SceneSources(int renderMode, const View& view
         "EmissionModule": {"enabled": true, "rateOverTime": {"scalar": 0, "minMaxState": 0}, "m_BurstCount": 1, "time0": 0, "cnt0": 1, "cntmax0": 1}}},
       {"id": 8, "class": "ParticleSystemRenderer", "fields": {
         "m_GameObject": {"ref": 5}, "m_Enabled": true, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],
-        "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100}}]})";
+        "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100)" + rendererFields + R"(}}]})";
     return sources;
 }
 
@@ -62,6 +68,50 @@ bool IsBackground(const uint8_t* pixel)
 {
     return pixel[0] < 15 && pixel[1] < 15 && pixel[2] < 15;
 }
+
+struct Probe
+{
+    float u, v; // world units from the centre along the screen's x and y
+    bool covered;
+};
+
+// The pixel of the screenshot at (u, v) world units from the centre of the orthographic view.
+const uint8_t* PixelAt(const ScenePlayHarness::Play& play, float u, float v)
+{
+    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+    const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + u * pixelsPerUnit));
+    const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - v * pixelsPerUnit));
+    return play.frame.Pixel(x, y);
+}
+
+// Builds the scene, plays it headless to the quit and takes the screenshot; a failure is reported
+// here and leaves the play without a frame.
+ScenePlayHarness::Play PlayScreenshot(const std::map<std::string, std::string>& sources, const std::vector<std::string>& images = {})
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    if (!harness.Build(sources, images, log))
+    {
+        ADD_FAILURE() << log;
+        return ScenePlayHarness::Play();
+    }
+    ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_GT(play.frame.width, 0) << play.log;
+    return play;
+}
+
+// Covered probes are white, the others the background.
+template <size_t N>
+void ExpectProbes(const ScenePlayHarness::Play& play, const Probe (&probes)[N])
+{
+    for (const Probe& p : probes)
+    {
+        const uint8_t* pixel = PixelAt(play, p.u, p.v);
+        EXPECT_TRUE(p.covered ? IsWhite(pixel) : IsBackground(pixel))
+            << p.u << "," << p.v << (p.covered ? " covered: " : " background: ") << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+    }
+}
 } // namespace
 
 TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
@@ -69,17 +119,13 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
     const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
     // Looking straight down from above.
     const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
-    struct Probe
-    {
-        float u, v; // world units from the centre along the screen's x and y
-        bool covered;
-    };
     struct Case
     {
         const char* what;
         int mode;
         View view;
         Probe probes[6];
+        const char* rendererFields = "";
     };
     // A camera-facing quad of size 1 reaches 0.5 along both axes; the flat quad is a square of side
     // 0.7071 with its corners on the diagonals, 0.5 from the centre.
@@ -89,26 +135,180 @@ TEST(ParticleDrawingPlayer, TheQuadOfEachModeCoversItsExpectedPixels)
          {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, 0.3f, true}, {0.45f, 0, false}, {0, -0.45f, false}, {0.4f, 0.4f, false}}},
         {"upright vertical from the front", 3, front,
          {{0, 0, true}, {0.3f, 0.3f, true}, {-0.3f, -0.3f, true}, {0.45f, 0, false}, {0, 0.45f, false}, {0.4f, -0.4f, false}}},
+        {"cube mesh instance", 4, front,
+         {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, -0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}, {0.6f, 0.6f, false}},
+         kCubeMeshFields},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        std::string log;
-        ASSERT_TRUE(harness.Build(SceneSources(c.mode, c.view), {}, log)) << log;
-        const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 8, "type": "quit"}]})", kShotFrame);
-        ASSERT_EQ(play.status, 0) << play.log;
-        ASSERT_GT(play.frame.width, 0) << play.log;
-        const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
-        for (const Probe& p : c.probes)
-        {
-            const int x = static_cast<int>(std::lround(play.frame.width / 2.0f + p.u * pixelsPerUnit));
-            const int y = static_cast<int>(std::lround(play.frame.height / 2.0f - p.v * pixelsPerUnit));
-            const uint8_t* pixel = play.frame.Pixel(x, y);
-            if (p.covered)
-                EXPECT_TRUE(IsWhite(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-            else
-                EXPECT_TRUE(IsBackground(pixel)) << p.u << "," << p.v << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
-        }
+        const ScenePlayHarness::Play play = PlayScreenshot(SceneSources(c.mode, c.view, c.rendererFields));
+        if (play.frame.width == 0)
+            continue;
+        ExpectProbes(play, c.probes);
     }
+}
+
+namespace
+{
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+} // namespace
+
+// The scene's particle object with a test script of the game test's image on it.
+void AddScript(std::map<std::string, std::string>& sources, const char* script, const std::string& scriptFields = "")
+{
+    std::string& level = sources["level0"];
+    ReplaceOnce(level, R"({"component": {"ref": 8}}], "m_Name": "Dot")", R"({"component": {"ref": 8}}, {"component": {"ref": 9}}], "m_Name": "Dot")");
+    // One more object at the end of the object list.
+    ASSERT_EQ(level.substr(level.size() - 2), "]}");
+    level.insert(level.size() - 2, R"(,
+      {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
+        "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"})" +
+                                       scriptFields + "}}");
+    sources["globalgamemanagers.assets"] = std::string(R"({"objects": [{"id": 1, "class": "PreloadData"},
+      {"id": 2, "class": "VortanScript", "fields": {"m_Name": ")") + script + R"(", "m_ClassName": ")" + script +
+                                           R"(", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})";
+}
+
+// The particle with the trail module on and a test script that records three points to its left
+// each frame: the ribbon runs from the particle to 3 units left of it, as wide as the particle.
+TEST(ParticleDrawingPlayer, ARibbonRunsThroughTheRecordedPointsAtTheParticlesWidth)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    std::map<std::string, std::string> sources = SceneSources(0, front, R"(, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}, {"ref": 5, "file": "sharedassets0.assets"}])");
+    std::string& level = sources["level0"];
+    ReplaceOnce(level, R"("m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],)", "");
+    ReplaceOnce(level, R"("ShapeModule": {"enabled": false},)", R"("ShapeModule": {"enabled": false}, "TrailModule": {"enabled": true},)");
+    AddScript(sources, "TrailRingFill");
+
+    const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+    if (play.frame.width == 0)
+        return;
+    const Probe probes[] = {{-1.5f, 0, true}, {-2.5f, 0.4f, true}, {-2.5f, -0.4f, true}, {-2.0f, 0.7f, false}, {-2.0f, -0.7f, false}, {-3.6f, 0, false},
+                  {1.0f, 0, false}};
+    ExpectProbes(play, probes);
+}
+
+// Two overlapping particles, the red one nearer the camera but first in storage: unsorted the green
+// one is drawn last and covers the overlap; sorted farthest first the red one is on top.
+TEST(ParticleDrawingPlayer, SortedFarthestFirstTheNearerParticleIsOnTop)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    struct Case
+    {
+        int sortMode;
+        bool redOnTop;
+    } cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sortMode);
+        std::map<std::string, std::string> sources = SceneSources(0, front, R"(, "m_SortMode": )" + std::to_string(c.sortMode));
+        ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
+        AddScript(sources, "ParticlePairSeed");
+        const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+        if (play.frame.width == 0)
+            continue;
+        const auto at = [&](float u) { return PixelAt(play, u, 0.0f); };
+        const uint8_t* red = at(0.6f);
+        const uint8_t* green = at(-0.6f);
+        const uint8_t* overlap = at(0.0f);
+        EXPECT_TRUE(red[0] > 240 && red[1] < 15) << "red alone: " << int(red[0]) << "," << int(red[1]);
+        EXPECT_TRUE(green[1] > 240 && green[0] < 15) << "green alone: " << int(green[0]) << "," << int(green[1]);
+        if (c.redOnTop)
+            EXPECT_TRUE(overlap[0] > 240 && overlap[1] < 15) << int(overlap[0]) << "," << int(overlap[1]);
+        else
+            EXPECT_TRUE(overlap[1] > 240 && overlap[0] < 15) << int(overlap[0]) << "," << int(overlap[1]);
+    }
+}
+
+// Two mesh particles far apart, each drawing the cube or the sphere as its random value picks: the
+// cube's front face covers the corner of its unit square, the sphere's outline does not.
+TEST(ParticleDrawingPlayer, MeshParticlesDrawTheMeshTheirRandomValuePicks)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    constexpr float kSpread = 1.5f;
+    // Seeds whose picks differ, so both meshes show.
+    int firstSeed = 0;
+    while (ChooseParticleMesh(static_cast<uint32_t>(firstSeed), 2) == ChooseParticleMesh(static_cast<uint32_t>(firstSeed + 1), 2))
+        ++firstSeed;
+    std::map<std::string, std::string> sources =
+        SceneSources(4, front, R"(, "m_Mesh": {"ref": 6, "file": "sharedassets0.assets"}, "m_Mesh1": {"ref": 7, "file": "sharedassets0.assets"})");
+    ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
+    AddScript(sources, "ParticlePairSeed", R"(, "m_Spread": 1.5, "m_FirstSeed": )" + std::to_string(firstSeed));
+    const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+    if (play.frame.width == 0)
+        return;
+    const float centres[2] = {kSpread, -kSpread};
+    for (int n = 0; n < 2; ++n)
+    {
+        const bool cube = ChooseParticleMesh(static_cast<uint32_t>(firstSeed + n), 2) == 0;
+        SCOPED_TRACE(cube ? "cube" : "sphere");
+        EXPECT_FALSE(IsBackground(PixelAt(play, centres[n], 0.0f))) << "the particle's centre is drawn";
+        EXPECT_FALSE(IsBackground(PixelAt(play, centres[n] + 0.45f, 0.0f))) << "the edge of both shapes";
+        const uint8_t* corner = PixelAt(play, centres[n] + 0.44f, 0.44f);
+        EXPECT_EQ(IsBackground(corner), !cube) << int(corner[0]) << "," << int(corner[1]) << "," << int(corner[2]);
+        EXPECT_TRUE(IsBackground(PixelAt(play, centres[n] + 0.6f, 0.0f)));
+    }
+}
+
+// Camera-facing quads by alignment, with the camera or the emitter turned 45 degrees about the view
+// axis: a quad square to the screen covers (0.4, 0.4) and not (0.6, 0); one turned 45 degrees on the
+// screen (a diamond reaching 0.7071 along the axes) the other way round.
+TEST(ParticleDrawingPlayer, EachAlignmentTurnsTheQuadWithItsFrame)
+{
+    const char* const kTurned = R"({"x": 0, "y": 0, "z": 0.38268343, "w": 0.92387953})";
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    const View turnedCamera{R"({"x": 0, "y": 0, "z": -10})", kTurned};
+    struct Case
+    {
+        const char* what;
+        int alignment;
+        View view;
+        bool turnEmitter;
+        bool diamond;
+    } cases[] = {
+        {"view, turned camera", 0, turnedCamera, false, false},
+        {"world, turned camera", 1, turnedCamera, false, true},
+        {"local, turned emitter", 2, front, true, true},
+        {"local, turned camera", 2, turnedCamera, false, true},
+        {"facing the camera position, turned camera", 3, turnedCamera, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> sources = SceneSources(0, c.view, R"(, "m_RenderAlignment": )" + std::to_string(c.alignment));
+        if (c.turnEmitter)
+            ReplaceOnce(sources["level0"], R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}})",
+                        std::string(R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}, "m_LocalRotation": )") + kTurned + "}");
+        const ScenePlayHarness::Play play = PlayScreenshot(sources);
+        if (play.frame.width == 0)
+            continue;
+        const Probe square[] = {{0, 0, true}, {0.4f, 0.4f, true}, {-0.4f, 0.4f, true}, {0.6f, 0, false}, {0, -0.6f, false}};
+        const Probe diamond[] = {{0, 0, true}, {0.6f, 0, true}, {0, -0.6f, true}, {0.4f, 0.4f, false}, {-0.4f, 0.4f, false}};
+        if (c.diamond)
+            ExpectProbes(play, diamond);
+        else
+            ExpectProbes(play, square);
+    }
+}
+
+// A velocity-stretched particle moving slowly away along +z, seen from above (screen up is +z):
+// its quad runs from the particle back along its velocity for the length scale (2) times its size,
+// half the size wide either side.
+TEST(ParticleDrawingPlayer, AStretchedQuadTrailsBehindItsVelocity)
+{
+    const View above{R"({"x": 0, "y": 10, "z": 0})", R"({"x": 0.70710678, "y": 0, "z": 0, "w": 0.70710678})"};
+    std::map<std::string, std::string> sources = SceneSources(1, above);
+    ReplaceOnce(sources["level0"], R"("startSpeed": {"scalar": 0, "minMaxState": 0})", R"("startSpeed": {"scalar": 0.01, "minMaxState": 0})");
+    const ScenePlayHarness::Play play = PlayScreenshot(sources);
+    if (play.frame.width == 0)
+        return;
+    const Probe probes[] = {{0, -0.2f, true}, {0, -1.0f, true}, {0.4f, -1.5f, true}, {-0.4f, -1.8f, true},
+                            {0, 0.4f, false}, {0.6f, -1.0f, false}, {0, -2.3f, false}};
+    ExpectProbes(play, probes);
 }

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "Bench/Runtime/Particles/ParticleBenchSupport.h"
 #include "Runtime/Particles/ParticleQuadGeometry.h"
 #include "Runtime/Particles/ParticleRenderJobData.h"
 #include "Runtime/Particles/ParticleRenderValues.h"
@@ -32,27 +33,18 @@ struct QuadFixture
 
     explicit QuadFixture(int streams)
     {
-        int requested = kQuadParticles;
-        int oldCount = 0;
-        const int first = storage.AddParticles(kQuadParticles, requested, oldCount);
         std::mt19937 generator(5);
         std::uniform_real_distribution<float> coordinate(-20.0f, 20.0f);
         std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
-        for (int i = first; i < first + requested; ++i)
-        {
-            storage.positionX[i] = coordinate(generator);
-            storage.positionY[i] = coordinate(generator);
-            storage.positionZ[i] = coordinate(generator);
-            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-            storage.rotationZ[i] = angle(generator);
-            storage.sizeX[i] = 1.0f;
-            storage.agePercent[i] = 10.0f;
-            storage.inverseLifetime[i] = 1.0f;
-            storage.randomSeed[i] = static_cast<uint32_t>(i);
-            storage.color[i] = ColorRGBA32(255, 200, 100, 255);
-        }
-        storage.CloseGap(first, oldCount, requested);
+        AddStillBenchParticles(
+            storage, kQuadParticles,
+            [&](int) {
+                const float x = coordinate(generator), y = coordinate(generator), z = coordinate(generator);
+                return Vector3f(x, y, z);
+            },
+            [&](int) { return angle(generator); });
+        for (ColorRGBA32& c : storage.color)
+            c = ColorRGBA32(255, 200, 100, 255);
         SetupParticleRenderMatrices(job, Matrix4x4f::identity, Matrix4x4f::identity, Matrix4x4f::identity);
         job.sizeLimits.orthographicMax = -1.0f;
         job.settings.vertexStreams = streams;

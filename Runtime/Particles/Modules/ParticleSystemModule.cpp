@@ -1,6 +1,8 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
@@ -18,37 +20,44 @@ TAVIX_TRANSFER_BACKENDS(TAVIX_INSTANTIATE_MODULE_HEAD, 0)
 template void ParticleSystemModule::TransferHead(JsonTransferReader& transfer);
 template void ParticleSystemModule::TransferHead(JsonTransferWriter& transfer);
 
-bool ModuleSpaceMatrices::ComputeOne(bool simulatesInWorld, bool inWorldSpace, const Matrix4x4f& emitterMatrix,
-                                     const Matrix3x3f& worldToLocalRotation, Matrix3x3f& out)
+bool SelectSpaceRotation(Matrix3x3f& out, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
 {
-    if (simulatesInWorld == inWorldSpace)
+    if (a == b)
     {
         out = Matrix3x3f::identity;
         return false;
     }
-    out = simulatesInWorld ? Matrix3x3f(emitterMatrix) : worldToLocalRotation;
+    out = Matrix3x3f(a ? matrixA : matrixB);
+    return true;
+}
+
+bool SelectSpaceRotations(Matrix3x3f& first, Matrix3x3f& second, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB)
+{
+    if (!SelectSpaceRotation(first, a, b, matrixA, matrixB))
+    {
+        second = Matrix3x3f::identity;
+        return false;
+    }
+    second = Matrix3x3f(a ? matrixB : matrixA);
     return true;
 }
 
 bool ModuleSpaceMatrices::Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace)
 {
-    const bool simulatesInWorld = settings.moveWithTransform == kParticleSpaceWorld;
-    if (simulatesInWorld == inWorldSpace)
-    {
-        moduleToSimulation = simulationToModule = Matrix3x3f::identity;
-        return false;
-    }
-    const Matrix3x3f localToWorld(state.emitterMatrix);
-    const Matrix3x3f worldToLocal(state.worldToEmitter);
-    moduleToSimulation = simulatesInWorld ? localToWorld : worldToLocal;
-    simulationToModule = simulatesInWorld ? worldToLocal : localToWorld;
-    return true;
+    return SelectSpaceRotations(moduleToSimulation, simulationToModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
+                                state.emitterMatrix, state.worldToEmitter);
 }
 
-SpeedCurveTime SpeedToCurveTime(const Vector2f& range)
+ScaleOffset RangeToUnitScaleOffset(float lo, float hi)
 {
-    const float scale = 1.0f / (range.y - range.x);
-    return SpeedCurveTime{scale, -range.x * scale};
+    float scale = 1.0f / (hi - lo);
+    if (!std::isfinite(scale))
+    {
+        // One unit in the last place of lo (at least the smallest normal) becomes a whole step.
+        const float step = std::max(std::fabs(lo) * std::numeric_limits<float>::epsilon(), std::numeric_limits<float>::min());
+        scale = 1.0f / step;
+    }
+    return ScaleOffset{scale, -lo * scale};
 }
 
 namespace

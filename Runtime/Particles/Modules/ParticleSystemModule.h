@@ -41,22 +41,27 @@ struct ModuleSpaceMatrices
     // True when the spaces differ: module-to-simulation is the local-to-world 3x3 under world
     // simulation, the world-to-local 3x3 under local simulation, and the other one converts back.
     bool Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace);
-    // The one-matrix form: the emitter matrix's 3x3 under world simulation, else `worldToLocalRotation`;
-    // identity and false when the spaces agree.
-    static bool ComputeOne(bool simulatesInWorld, bool inWorldSpace, const Matrix4x4f& emitterMatrix, const Matrix3x3f& worldToLocalRotation,
-                           Matrix3x3f& out);
 };
+
+// When exactly one of `a` and `b` holds: `out` is the 3x3 of `matrixA` when `a` holds, else of
+// `matrixB`, and the answer is true. Otherwise identity and false. The modules pass a = the system
+// simulates in world space, b = the module's own world-space flag, A = local-to-world, B = world-to-local.
+bool SelectSpaceRotation(Matrix3x3f& out, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);
+// Both directions: `first` as SelectSpaceRotation gives it, `second` the other matrix's 3x3.
+bool SelectSpaceRotations(Matrix3x3f& first, Matrix3x3f& second, bool a, bool b, const Matrix4x4f& matrixA, const Matrix4x4f& matrixB);
 
 // Speeds mapped to curve time 0 and 1 are kept at least this far apart.
 constexpr float kMinSpeedRangeWidth = 0.001f;
 
-// The curve time of a speed for the by-speed modules: t = offset + scale * speed.
-struct SpeedCurveTime
+// The map of a value range onto [0, 1]: value * scale + offset takes lo to 0 and hi to 1.
+struct ScaleOffset
 {
     float scale;
     float offset;
 };
-SpeedCurveTime SpeedToCurveTime(const Vector2f& range);
+// An empty range (equal ends, as an animated range may hold) still maps finitely: a value at or
+// below it to 0 or less, one above it to 1 or more, so clamped results stay 0 or 1, never NaN.
+ScaleOffset RangeToUnitScaleOffset(float lo, float hi);
 
 // The lowest and highest value a parameter takes, whatever its mode.
 std::pair<float, float> GetParameterRange(const MinMaxCurve& curve);

@@ -41,6 +41,10 @@ public:
     uint64_t Start(int particle) const { return m_Start[static_cast<size_t>(particle)]; }
     // Point `k` of the particle's ring (ring position, not age order).
     Point& RingPoint(int particle, int k) { return m_Points[static_cast<size_t>(particle) * static_cast<size_t>(m_RingSize) + static_cast<size_t>(k)]; }
+    const Point& RingPoint(int particle, int k) const
+    {
+        return m_Points[static_cast<size_t>(particle) * static_cast<size_t>(m_RingSize) + static_cast<size_t>(k)];
+    }
     // Appends a point as the particle's newest, dropping the oldest when the ring is full.
     void PushPoint(int particle, const Point& point);
 

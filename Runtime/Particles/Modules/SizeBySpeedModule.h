@@ -18,9 +18,12 @@ public:
     void ValidateProperties();
 
     Vector2f range = Vector2f(0.0f, 1.0f);
-    // The module's passes; their bodies arrive with its behaviour.
-    // The renderer's geometry job: the copied appearance values of every particle.
-    void Update(const ParticleStorage& particles, float* sizes) const;
+    // Scales the size values of every particle (the count rounded up to four) by the factor of its
+    // speed within `range`: x alone, or x, y and z with the storage's size3D. The geometry jobs run it
+    // on their own copies of the sizes.
+    void ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const;
+    // The same for one particle's velocity (its own plus the modules'), seed and sizes.
+    void ApplyToSingleSize(const Vector3f& velocity, const Vector3f& moduleVelocity, uint32_t randomSeed, bool size3D, float size[3]) const;
 
 };
 

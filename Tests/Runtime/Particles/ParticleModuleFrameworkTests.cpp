@@ -39,17 +39,39 @@ TEST(ParticleModuleFramework, SpacesConvertOnlyWhenTheModuleAndTheSimulationDiff
         const Vector3f back = matrices.simulationToModule.MultiplyVector3(toSimulation);
         EXPECT_FLOAT_EQ(back.x, 1.0f);
         Matrix3x3f one;
-        EXPECT_EQ(ModuleSpaceMatrices::ComputeOne(c.space == kParticleSpaceWorld, c.moduleInWorld, state.emitterMatrix,
-                                                  Matrix3x3f(state.worldToEmitter), one),
-                  c.converts);
+        EXPECT_EQ(SelectSpaceRotation(one, c.space == kParticleSpaceWorld, c.moduleInWorld, state.emitterMatrix, state.worldToEmitter), c.converts);
         EXPECT_FLOAT_EQ(one.MultiplyVector3(Vector3f(1.0f, 0.0f, 0.0f)).x, c.toSimulationX);
     }
 }
 
 TEST(ParticleModuleFramework, SpeedsMapToCurveTimeOverTheirRange)
 {
-    const SpeedCurveTime time = SpeedToCurveTime(Vector2f(2.0f, 6.0f));
+    const ScaleOffset time = RangeToUnitScaleOffset(2.0f, 6.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 2.0f, 0.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 6.0f, 1.0f);
     EXPECT_FLOAT_EQ(time.offset + time.scale * 4.0f, 0.5f);
+}
+
+TEST(ParticleModuleFramework, SpaceRotationsAreChosenOnlyWhenTheSpacesDiffer)
+{
+    Matrix4x4f a, b;
+    a.SetScale(Vector3f(2.0f, 2.0f, 2.0f));
+    a.SetPosition(Vector3f(5.0f, 6.0f, 7.0f));
+    b.SetScale(Vector3f(0.5f, 0.5f, 0.5f));
+    struct Case
+    {
+        bool a, b, selected;
+        float first, second;
+    } cases[] = {{true, false, true, 2.0f, 0.5f}, {false, true, true, 0.5f, 2.0f}, {true, true, false, 1.0f, 1.0f}, {false, false, false, 1.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        Matrix3x3f first, second, one;
+        EXPECT_EQ(SelectSpaceRotations(first, second, c.a, c.b, a, b), c.selected) << c.a << c.b;
+        EXPECT_EQ(SelectSpaceRotation(one, c.a, c.b, a, b), c.selected) << c.a << c.b;
+        const Vector3f x(1.0f, 0.0f, 0.0f);
+        EXPECT_FLOAT_EQ(first.MultiplyVector3(x).x, c.first) << c.a << c.b;
+        EXPECT_FLOAT_EQ(one.MultiplyVector3(x).x, c.first) << c.a << c.b;
+        EXPECT_FLOAT_EQ(second.MultiplyVector3(x).x, c.second) << c.a << c.b;
+        EXPECT_FLOAT_EQ(first.MultiplyVector3(x).y, 0.0f) << "the translation is dropped";
+    }
 }

@@ -242,3 +242,54 @@ TEST(ParticleStorageTests, BirthCarryStreamsStartAtZeroAndFollowTheCount)
     storage.SetBirthCarryCount(2);
     EXPECT_EQ(std::vector<float>(storage.birthCarry[1].begin(), storage.birthCarry[1].end()), std::vector<float>(12, 0.0f));
 }
+
+TEST(ParticleStorageTests, TrailBitsAreSizedToTheCountAndStartFreshAfterOff)
+{
+    ParticleStorage storage;
+    storage.Resize(33);
+    storage.SetHasTrailBits(true);
+    ASSERT_EQ(storage.trailBits.WordCount(), 2);
+    EXPECT_EQ(storage.trailBits.BitCount(), 33);
+    EXPECT_EQ(storage.trailBits.Words()[1], 0u);
+    for (int i = 0; i < 33; ++i)
+        storage.trailBits.Set(i, true);
+    EXPECT_EQ(storage.trailBits.Words()[1], 1u) << "bits 33-63 of the second word stay clear";
+
+    // Shrinking keeps the first bits and clears the last word's bits past the count.
+    storage.Resize(20);
+    storage.SetHasTrailBits(true);
+    ASSERT_EQ(storage.trailBits.WordCount(), 1);
+    EXPECT_EQ(storage.trailBits.Words()[0], (1u << 20) - 1u);
+    // Growing again: the old tail of the last word and the new word are clear.
+    storage.Resize(40);
+    storage.SetHasTrailBits(true);
+    ASSERT_EQ(storage.trailBits.WordCount(), 2);
+    EXPECT_EQ(storage.trailBits.Words()[0], (1u << 20) - 1u);
+    EXPECT_EQ(storage.trailBits.Words()[1], 0u);
+
+    storage.SetHasTrailBits(false);
+    EXPECT_EQ(storage.trailBits.WordCount(), 0);
+    EXPECT_EQ(storage.trailBits.BitCount(), 0);
+    storage.SetHasTrailBits(true);
+    EXPECT_EQ(storage.trailBits.Words()[0], 0u) << "off and on again gives an all-zero array";
+    EXPECT_EQ(storage.trailBits.Words()[1], 0u);
+
+    storage.Resize(0);
+    storage.SetHasTrailBits(true);
+    EXPECT_EQ(storage.trailBits.WordCount(), 0);
+    EXPECT_EQ(storage.trailBits.Words(), nullptr);
+}
+
+TEST(ParticleStorageTests, TurningCollisionEventsOffEmptiesTheList)
+{
+    ParticleStorage storage;
+    storage.SetCollectCollisionEvents(true);
+    storage.collisionEvents.push_back(ParticleCollisionEvent{});
+    storage.SetCollectCollisionEvents(true);
+    EXPECT_EQ(storage.collisionEvents.size(), 1u) << "no change, nothing happens";
+    storage.SetCollectCollisionEvents(false);
+    EXPECT_FALSE(storage.collectCollisionEvents);
+    EXPECT_TRUE(storage.collisionEvents.empty());
+    storage.SetCollectCollisionEvents(true);
+    EXPECT_TRUE(storage.collisionEvents.empty());
+}

@@ -25,6 +25,13 @@ float AxisLength(const Matrix4x4f& m)
 {
     return Magnitude(m.GetAxisX());
 }
+// `count` keys evenly from time 0 to 1: count - 1 segments in the piecewise form.
+void SetKeysAcross(AnimationCurve& curve, int count)
+{
+    curve = AnimationCurve();
+    for (int k = 0; k < count; ++k)
+        curve.AddKey(Keyframe(static_cast<float>(k) / static_cast<float>(count - 1), static_cast<float>(k % 2)));
+}
 } // namespace
 
 TEST(ParticleSystemSettingsTests, ValidationKeepsReadValuesInTheirLimits)
@@ -194,10 +201,17 @@ TEST_F(ParticleSystemPlaybackTests, CullableOnlyWhileEvolutionDependsOnTimeAlone
         {"sub-emitters", [](ParticleSystem& s) { s.GetSubModule().enabled = true; }, false},
         {"gravity curve", [](ParticleSystem& s) { s.GetInitialModule().gravityModifier.minMaxState = kMinMaxCurveCurve; }, false},
         {"constant velocity", [](ParticleSystem& s) { s.GetVelocityModule().enabled = true; }, true},
-        {"velocity curve",
+        {"velocity curve of a few keys",
          [](ParticleSystem& s) {
              s.GetVelocityModule().enabled = true;
              s.GetVelocityModule().y.minMaxState = kMinMaxCurveCurve;
+         },
+         true},
+        {"velocity curve of nine segments",
+         [](ParticleSystem& s) {
+             s.GetVelocityModule().enabled = true;
+             s.GetVelocityModule().y.minMaxState = kMinMaxCurveCurve;
+             SetKeysAcross(s.GetVelocityModule().y.maxCurve, 10);
          },
          false},
         {"force per frame",
@@ -212,11 +226,19 @@ TEST_F(ParticleSystemPlaybackTests, CullableOnlyWhileEvolutionDependsOnTimeAlone
              s.GetRotationModule().x.minMaxState = kMinMaxCurveCurve;
          },
          true},
-        {"rotation x curve with separate axes",
+        {"rotation x curve of nine segments without separate axes",
+         [](ParticleSystem& s) {
+             s.GetRotationModule().enabled = true;
+             s.GetRotationModule().x.minMaxState = kMinMaxCurveCurve;
+             SetKeysAcross(s.GetRotationModule().x.maxCurve, 10);
+         },
+         true},
+        {"rotation x curve of nine segments with separate axes",
          [](ParticleSystem& s) {
              s.GetRotationModule().enabled = true;
              s.GetRotationModule().separateAxes = true;
              s.GetRotationModule().x.minMaxState = kMinMaxCurveCurve;
+             SetKeysAcross(s.GetRotationModule().x.maxCurve, 10);
          },
          false},
     };

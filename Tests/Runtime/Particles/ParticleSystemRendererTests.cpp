@@ -28,10 +28,7 @@ protected:
     {
         ParticleSystemTest::SetUp();
         system = MakeSystem();
-        GameObject* gameObject = system->GetGameObjectPtr();
-        renderer = gameObject->GetComponent<ParticleSystemRenderer>();
-        if (renderer == nullptr)
-            renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(gameObject, ParticleSystemRenderer::GetTypeStatic()->classID));
+        renderer = RendererOf(*system);
         ASSERT_NE(renderer, nullptr);
     }
     void TearDown() override

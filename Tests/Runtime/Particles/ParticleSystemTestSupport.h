@@ -11,6 +11,8 @@
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
+#include "Runtime/Particles/ParticleSystemRenderer.h"
+#include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/ManualFrameClock.h"
@@ -106,6 +108,15 @@ protected:
         SetConstant(system->GetEmissionModule().rateOverDistance, 0.0f);
         system->GetShapeModule().enabled = false;
         return system;
+    }
+    // The renderer on the system's game object, added when the object has none.
+    static ParticleSystemRenderer* RendererOf(ParticleSystem& system)
+    {
+        GameObject* gameObject = system.GetGameObjectPtr();
+        auto* renderer = gameObject->GetComponent<ParticleSystemRenderer>();
+        if (renderer == nullptr)
+            renderer = static_cast<ParticleSystemRenderer*>(AddComponentUnchecked(gameObject, ParticleSystemRenderer::GetTypeStatic()->classID));
+        return renderer;
     }
     // Frames of the manager's slot 60 and 70 passes on the manual clock.
     void PlayFrames(int count)
