@@ -205,7 +205,7 @@ DeferredLoopOutputs RunDeferredShadingRenderLoop(RenderLoopContext& context, con
                                  "this device: the camera draws forward.",
                                  width, height));
         s_WarnedAboutGBuffer = true;
-        RenderMainLightShadowForForward(camera, cull, cameraTarget, *g_SharedPassContext);
+        RenderMainLightShadowForForward(camera, cull, cameraTarget, context.passContext);
         return outputs;
     }
     outputs.drew = true;

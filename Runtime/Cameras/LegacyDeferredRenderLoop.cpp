@@ -107,7 +107,7 @@ DeferredLoopOutputs RunLegacyDeferredLightingRenderLoop(RenderLoopContext& conte
                                  "made on this device: the camera draws forward.",
                                  width, height));
         s_WarnedAboutNormals = true;
-        RenderMainLightShadowForForward(camera, cull, cameraTarget, *g_SharedPassContext);
+        RenderMainLightShadowForForward(camera, cull, cameraTarget, context.passContext);
         return outputs;
     }
     outputs.drew = true;
