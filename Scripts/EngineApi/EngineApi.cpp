@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Canvas.h"
+#include "Scripts/EngineApi/RemoteSettings.h"
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
@@ -105,6 +106,7 @@ void TavixEngine::LinkEngineApi()
         Texture2D::StaticClass(),
         Sprite::StaticClass(),
         Canvas::StaticClass(),
+        RemoteSettings::StaticClass(),
         CanvasRenderer::StaticClass(),
         RectTransformUtility::StaticClass(),
         TextGenerator::StaticClass(),
