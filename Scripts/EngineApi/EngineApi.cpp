@@ -10,6 +10,8 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Canvas.h"
+#include "Scripts/EngineApi/Analytics.h"
+#include "Scripts/EngineApi/AnalyticsTracker.h"
 #include "Scripts/EngineApi/RemoteSettings.h"
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
@@ -107,6 +109,8 @@ void TavixEngine::LinkEngineApi()
         Sprite::StaticClass(),
         Canvas::StaticClass(),
         RemoteSettings::StaticClass(),
+        Analytics::CustomEventData::StaticClass(),
+        Analytics::AnalyticsTracker::StaticClass(),
         CanvasRenderer::StaticClass(),
         RectTransformUtility::StaticClass(),
         TextGenerator::StaticClass(),
