@@ -272,36 +272,8 @@ TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
     static_cast<PhysicsModule*>(GetIPhysics())->CookMeshToBytes(*box, true, false, true, baked);
     ASSERT_FALSE(baked.empty());
 
-    // The written mesh ends with the two empty baked arrays (two zero counts); the convex one is put in.
-    dynamic_array<uint8_t> stored(MemoryLabel::Test);
-    {
-        MemoryCacheWriter sink(stored);
-        StreamWriter writer(0);
-        writer.GetCachedWriter().InitWrite(sink);
-        box->VirtualTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
-    ASSERT_GE(stored.size(), 8u);
-    stored.resize_uninitialized(stored.size() - 8);
-    const uint32_t count = static_cast<uint32_t>(baked.size());
-    const uint8_t* countBytes = reinterpret_cast<const uint8_t*>(&count);
-    for (int i = 0; i < 4; ++i)
-        stored.push_back(countBytes[i]);
-    for (uint8_t byte : baked)
-        stored.push_back(byte);
-    while (stored.size() % 4 != 0)
-        stored.push_back(0);
-    for (int i = 0; i < 4; ++i)
-        stored.push_back(0);
-
-    Mesh* read = Keep(NewObject<Mesh>());
-    {
-        MemoryCacheReader source(stored);
-        StreamReader reader(0, MemoryLabel::Test);
-        reader.GetCachedReader().InitRead(source, 0, stored.size());
-        read->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
+    dynamic_array<uint8_t> stored = StoredWithBakedConvex(*box, baked);
+    Mesh* read = Keep(ReadStoredMesh(stored));
     PhysicsKit::BaseMesh* shared = read->GetCollisionCache().GetHeldConvexMesh();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->getNbVertices(), 8u);
@@ -312,12 +284,7 @@ TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
     // Bytes that are not a cooked mesh leave the slot empty, with the kit's error.
     LogCapture log;
     stored[stored.size() - 8 - baked.size() + 4] ^= 0xFF;
-    Mesh* broken = Keep(NewObject<Mesh>());
-    MemoryCacheReader source(stored);
-    StreamReader reader(0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, stored.size());
-    broken->VirtualTransfer(reader);
-    reader.GetCachedReader().End();
+    Mesh* broken = Keep(ReadStoredMesh(stored));
     EXPECT_EQ(broken->GetCollisionCache().GetHeldConvexMesh(), nullptr);
     EXPECT_EQ(log.CountContaining("cooked mesh:"), 1u);
 }

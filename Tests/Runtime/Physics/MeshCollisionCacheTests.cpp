@@ -4,10 +4,6 @@
 
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/StreamReader.h"
-#include "Runtime/Serialization/StreamWriter.h"
 #include "Tests/Runtime/Physics/MeshColliderTestSupport.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
 
@@ -50,36 +46,7 @@ protected:
     Mesh* ReadBack(int32_t usageFlags, const dynamic_array<uint8_t>& convexBytes)
     {
         m_Mesh->SetMeshUsageFlags(usageFlags);
-        dynamic_array<uint8_t> stored(MemoryLabel::Test);
-        {
-            MemoryCacheWriter sink(stored);
-            StreamWriter writer(0);
-            writer.GetCachedWriter().InitWrite(sink);
-            m_Mesh->VirtualTransfer(writer);
-            writer.GetCachedWriter().CompleteWriting();
-        }
-        // The mesh ends with two empty arrays (two zero counts) whatever its cache holds; the convex
-        // bytes go into the first.
-        EXPECT_GE(stored.size(), 8u);
-        for (size_t i = stored.size() - 8; i < stored.size(); ++i)
-            EXPECT_EQ(stored[i], 0u);
-        stored.resize_uninitialized(stored.size() - 8);
-        const uint32_t count = static_cast<uint32_t>(convexBytes.size());
-        for (int i = 0; i < 4; ++i)
-            stored.push_back(static_cast<uint8_t>(count >> (8 * i)));
-        for (uint8_t byte : convexBytes)
-            stored.push_back(byte);
-        while (stored.size() % 4 != 0)
-            stored.push_back(0);
-        for (int i = 0; i < 4; ++i)
-            stored.push_back(0);
-
-        Mesh* read = NewObject<Mesh>();
-        MemoryCacheReader source(stored);
-        StreamReader reader(0, MemoryLabel::Test);
-        reader.GetCachedReader().InitRead(source, 0, stored.size());
-        read->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
+        Mesh* read = ReadStoredMesh(StoredWithBakedConvex(*m_Mesh, convexBytes));
         read->OnAfterLoadThreaded();
         return read;
     }
