@@ -10,6 +10,7 @@
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
+#include "Platform/ScriptRuntime/VortanDecimal.h"
 #include "Platform/ScriptRuntime/VortanGuid.h"
 #include "Platform/ScriptRuntime/VortanRandom.h"
 #include "Platform/ScriptRuntime/VortanMarshal.h"
@@ -723,7 +724,7 @@ void VortanCorlib::LinkCoreLibrary()
 {
     // Each reference pulls one registering unit of the core library into the link. The stores are
     // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[10];
+    static const VortanClass* volatile s_Units[11];
     s_Units[0] = System::Exception::StaticClass();
     s_Units[1] = System::Delegate::StaticClass();
     s_Units[2] = VortanCorlibListDefinition();
@@ -734,5 +735,6 @@ void VortanCorlib::LinkCoreLibrary()
     s_Units[7] = System::Guid::StaticClass();
     s_Units[8] = System::Random::StaticClass();
     s_Units[9] = System::Convert::StaticClass();
+    s_Units[10] = System::Decimal::StaticClass();
     (void)s_Units;
 }

@@ -53,6 +53,12 @@ public:
 VortanMethod* VortanFindMethodExact(VortanClass* klass, const char* name, int32_t bindingFlags,
                                     const std::vector<VortanClass*>& parameterClasses);
 
+// Member values by name on an object's run-time class and its bases, boxed for value types. A
+// property is its public instance getter "get_<name>" without parameters; what the getter raises
+// passes on. False (value untouched) when the class has no such member.
+bool VortanGetPropertyValue(System::Object* target, const char* name, System::Object*& value);
+bool VortanGetFieldValue(System::Object* target, const char* name, System::Object*& value);
+
 // A class by its name ("Namespace.Name", nested "Outer+Inner", then optionally ", Assembly" with further
 // ", Key=Value" parts): only the images the runtime has are searched, nothing is loaded. A name without
 // an assembly part is searched in the core library. Null when nothing is found or the name does not parse.

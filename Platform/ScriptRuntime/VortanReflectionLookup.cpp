@@ -330,3 +330,37 @@ bool Reflection::MethodInfo::Equals(Object* other)
     MethodInfo* info = VortanAs<MethodInfo>(other);
     return info != nullptr && info->m_Method == m_Method;
 }
+
+bool VortanGetPropertyValue(System::Object* target, const char* name, System::Object*& value)
+{
+    if (target == nullptr || name == nullptr)
+        return false;
+    const std::string getter = std::string("get_") + name;
+    VortanMethod* method = VortanFindMethodExact(target->m_VortanClass, getter.c_str(),
+                                                 System::Reflection::kBindingInstance | System::Reflection::kBindingPublic, {});
+    if (method == nullptr)
+        return false;
+    System::Exception* exception = nullptr;
+    System::Object* result = VortanApiRuntimeInvoke(method, target, nullptr, &exception);
+    if (exception != nullptr)
+        VortanApiRaiseException(exception);
+    value = result;
+    return true;
+}
+
+bool VortanGetFieldValue(System::Object* target, const char* name, System::Object*& value)
+{
+    if (target == nullptr || name == nullptr)
+        return false;
+    VortanField* field = VortanApiClassGetFieldFromName(target->m_VortanClass, name);
+    if (field == nullptr || VortanApiFieldGetOffset(field) < 0)
+        return false;
+    VortanClass* fieldClass = VortanApiClassFromType(VortanApiFieldGetType(field));
+    // A value-type receiver keeps its data after the box header, as every object's fields do.
+    const unsigned char* data = reinterpret_cast<const unsigned char*>(target) + VortanApiFieldGetOffset(field);
+    if (fieldClass != nullptr && VortanApiClassIsValueType(fieldClass))
+        value = VortanBox(fieldClass, data);
+    else
+        std::memcpy(&value, data, sizeof(value));
+    return true;
+}

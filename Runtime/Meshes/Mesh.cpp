@@ -88,7 +88,7 @@ Mesh::Mesh(MemoryLabel label, ObjectCreationMode mode)
 
 Mesh::~Mesh()
 {
-    m_CollisionMeshes.Release();
+    m_CollisionCache.Release();
     if (m_SharedData != nullptr)
         m_SharedData->Release();
     if (m_RenderingData != nullptr)
@@ -396,7 +396,7 @@ void Mesh::SwapIndexEndianness()
 void Mesh::MarkCollisionDataChanged()
 {
     m_CollisionDataChanged = true;
-    m_CollisionMeshes.MarkChanged();
+    m_CollisionCache.MarkStale();
 }
 
 void Mesh::SetChangedFlags(uint32_t changedChannels, bool indicesChanged)
@@ -470,12 +470,18 @@ void Mesh::CleanupBeforeDestroy()
     while (m_Users != nullptr)
         RemoveUser(*m_Users);
     m_Listeners.NotifyAndClear(ListenerList::kObjectDeleted);
-    m_CollisionMeshes.Release();
+    m_CollisionCache.Release();
     UnloadFromGfxDevice();
     if (m_MeshHandle != 0 && s_MeshHandlePool != nullptr)
         s_MeshHandlePool->FreeIndex(m_MeshHandle);
     m_MeshHandle = 0;
     Super::CleanupBeforeDestroy();
+}
+
+// On the loading thread, while the CPU copy is still there.
+void Mesh::OnAfterLoadThreaded()
+{
+    m_CollisionCache.PrecookForUsage(*this);
 }
 
 // 1. Bone caches cleared; formats the device cannot read converted.

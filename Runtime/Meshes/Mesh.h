@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector4.h"
 #include "Runtime/Meshes/ListenerList.h"
-#include "Runtime/Meshes/MeshCollisionData.h"
+#include "Runtime/Meshes/MeshCollisionCache.h"
 #include "Runtime/Meshes/MeshTypes.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -174,11 +174,11 @@ public:
     static void RemoveUser(MeshUser& user);
     ListenerList& GetListeners() { return m_Listeners; }
     bool IsCollisionDataChanged() const { return m_CollisionDataChanged; }
-    // The cooked collision meshes shared by the colliders that use this mesh unscaled (created on
-    // first use, dropped when positions or indices change); opaque kit meshes of the physics module.
-    PhysicsKit::BaseMesh* GetSharedConvexMesh() { return m_CollisionMeshes.GetConvex(*this); }
-    PhysicsKit::BaseMesh* GetSharedTriangleMesh() { return m_CollisionMeshes.GetTriangle(*this); }
-    MeshCollisionData& GetCollisionMeshes() { return m_CollisionMeshes; }
+    // The cooked collision meshes shared by the colliders that use this mesh unscaled (cooked on
+    // first use; kept, stale, after a geometry change); opaque kit meshes of the physics module.
+    PhysicsKit::BaseMesh* GetCookedConvexMesh() { return m_CollisionCache.GetConvexMesh(*this); }
+    PhysicsKit::BaseMesh* GetCookedTriangleMesh() { return m_CollisionCache.GetTriangleMesh(*this); }
+    MeshCollisionCache& GetCollisionCache() { return m_CollisionCache; }
     // Asks every collider for a collision mesh of its own; false unless set.
     bool GetCollisionNeedsOwnCopy() const { return m_CollisionNeedsOwnCopy; }
     void SetCollisionNeedsOwnCopy(bool value) { m_CollisionNeedsOwnCopy = value; }
@@ -220,6 +220,7 @@ public:
     const AABB& GetLocalAABB() const { return m_LocalAABB; }
     void SetLocalAABB(const AABB& aabb) { m_LocalAABB = aabb; }
     int32_t GetMeshUsageFlags() const { return m_MeshUsageFlags; }
+    void SetMeshUsageFlags(int32_t flags) { m_MeshUsageFlags = flags; }
     uint32_t GetMeshHandle() const { return m_MeshHandle; }
 
     // --- Skinning (MeshSkinning.cpp) ---------------------------------------------------------
@@ -272,6 +273,7 @@ public:
 
     // --- Object operations -------------------------------------------------------------------
     void CleanupBeforeDestroy() override;
+    void OnAfterLoadThreaded() override;
     void OnAfterLoad(unsigned modeFlags) override;
     bool IgnoresDependencyTracking() const override { return true; }
     // Whether the data read last made sense; a mesh that did not is emptied by the reader.
@@ -283,7 +285,6 @@ private:
     void ReadLegacyVertexArrays(ConvertingBinaryReader& transfer);
     void MarkCollisionDataChanged();
     // Non-empty baked bytes become the shared collision meshes (read through the physics module).
-    void AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles);
     void FreeUnreadableData();
     void ClearAll();
 
@@ -303,7 +304,7 @@ private:
     int32_t m_MaxBoneIndex = -1;
     bool m_CollisionDataChanged = false;
     bool m_CollisionNeedsOwnCopy = false;
-    MeshCollisionData m_CollisionMeshes;
+    MeshCollisionCache m_CollisionCache;
     int32_t m_MeshUsageFlags = 0;
     uint32_t m_MeshHandle = 0;
     MeshUser* m_Users = nullptr;

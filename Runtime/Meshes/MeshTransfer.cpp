@@ -115,17 +115,6 @@ struct StoredVector4
 };
 } // namespace
 
-void Mesh::AdoptBakedCollisionMeshes(const dynamic_array<uint8_t>& convex, const dynamic_array<uint8_t>& triangles)
-{
-    IPhysics* physics = GetIPhysics();
-    if (physics == nullptr)
-        return;
-    if (!convex.empty())
-        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(true, convex.data(), static_cast<uint32_t>(convex.size())), true);
-    if (!triangles.empty())
-        m_CollisionMeshes.Adopt(physics->CreateKitMeshFromBytes(false, triangles.data(), static_cast<uint32_t>(triangles.size())), false);
-}
-
 template <class TransferFunction>
 void SubMesh::Transfer(TransferFunction& transfer)
 {
@@ -376,18 +365,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     AABBField bounds{m_LocalAABB};
     transfer.Transfer(bounds, "m_LocalAABB", kMeshFieldMetaFlags);
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags", kMeshFieldMetaFlags);
-    {
-        // Cooked bytes become the shared collision meshes through the physics module (none without
-        // it); the bytes themselves are not kept, and are written empty.
-        dynamic_array<uint8_t> bakedConvex(MemoryLabel::TempAlloc);
-        dynamic_array<uint8_t> bakedTriangles(MemoryLabel::TempAlloc);
-        transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh", kMeshFieldMetaFlags);
-        transfer.Align();
-        transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh", kMeshFieldMetaFlags);
-        transfer.Align();
-        if constexpr (kTransferReadsStream<TransferFunction>)
-            AdoptBakedCollisionMeshes(bakedConvex, bakedTriangles);
-    }
+    m_CollisionCache.Transfer(transfer, kMeshFieldMetaFlags);
 
     if constexpr (kTransferReadsStream<TransferFunction>)
     {

@@ -196,7 +196,8 @@ PhysicsKit::BaseMesh* MeshCollider::PrepareKitMesh(Vector3f& scale)
     PhysicsKit::BaseMesh* previous = GetOwnKitMesh();
 
     PhysicsKit::BaseMesh* kitMesh = nullptr;
-    if (m_InflateMesh || NeedsBakedScale(transformType, rotationScale) || mesh->GetCollisionNeedsOwnCopy())
+    if (m_InflateMesh || NeedsBakedScale(transformType, rotationScale) || mesh->GetCollisionNeedsOwnCopy() ||
+        mesh->GetCollisionCache().IsStale())
     {
         if (!mesh->GetIsReadable())
         {
@@ -211,7 +212,7 @@ PhysicsKit::BaseMesh* MeshCollider::PrepareKitMesh(Vector3f& scale)
     {
         scale = Vector3f(rotationScale.Get(0, 0), rotationScale.Get(1, 1), rotationScale.Get(2, 2));
         m_SharedMeshFlag = true;
-        kitMesh = m_Convex ? mesh->GetSharedConvexMesh() : mesh->GetSharedTriangleMesh();
+        kitMesh = m_Convex ? mesh->GetCookedConvexMesh() : mesh->GetCookedTriangleMesh();
     }
     if (previous != nullptr && kitMesh != nullptr)
         previous->release();

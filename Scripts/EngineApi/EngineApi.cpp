@@ -10,6 +10,9 @@
 #include "Scripts/EngineApi/UrlHelper.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Canvas.h"
+#include "Scripts/EngineApi/Analytics.h"
+#include "Scripts/EngineApi/AnalyticsTracker.h"
+#include "Scripts/EngineApi/RemoteSettings.h"
 #include "Scripts/EngineApi/Font.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Mesh.h"
@@ -105,6 +108,9 @@ void TavixEngine::LinkEngineApi()
         Texture2D::StaticClass(),
         Sprite::StaticClass(),
         Canvas::StaticClass(),
+        RemoteSettings::StaticClass(),
+        Analytics::CustomEventData::StaticClass(),
+        Analytics::AnalyticsTracker::StaticClass(),
         CanvasRenderer::StaticClass(),
         RectTransformUtility::StaticClass(),
         TextGenerator::StaticClass(),

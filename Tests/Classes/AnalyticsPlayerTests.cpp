@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tests/Runtime/Services/Connect/AnalyticsServer.h"
@@ -20,24 +21,28 @@ protected:
     AnalyticsPlayerTest() : m_Harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR) {}
 
     // The content's global managers with the connect test switch on and its URLs at the port.
-    bool BuildFor(int port) { return BuildFor(m_Harness, port); }
-    static bool BuildFor(ScenePlayHarness& harness, int port)
+    bool BuildFor(int port, bool submitAnalytics = false) { return BuildFor(m_Harness, port, submitAnalytics); }
+    static bool BuildFor(ScenePlayHarness& harness, int port, bool submitAnalytics = false)
     {
         const std::string base = "http://127.0.0.1:" + std::to_string(port);
         std::string managers = ScenePlayHarness::ReadText(std::filesystem::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
         managers = ReplacedOnce(managers, R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": false})",
                                 R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestConfigUrl": ")" +
                                     base + R"(/config", "m_TestEventUrl": ")" + base + R"(/events", "TavixAnalyticsSettings": {"m_Enabled": true}})");
+        if (submitAnalytics)
+            managers = ReplacedOnce(managers, R"("submitAnalytics": false)", R"("submitAnalytics": true)");
         std::string log;
         const bool built = harness.Build({{"globalgamemanagers", managers}}, {}, log);
         EXPECT_TRUE(built) << log;
         return built;
     }
     ScenePlayHarness::Play Play() { return Play(m_Harness); }
-    ScenePlayHarness::Play Play(ScenePlayHarness& harness)
+    ScenePlayHarness::Play Play(ScenePlayHarness& harness, const std::vector<std::string>& options = {})
     {
         ScopedHome home(m_Home);
-        return harness.RunWithOptions({"--headless", "--frames", kFrames});
+        std::vector<std::string> all = {"--headless", "--frames", kFrames};
+        all.insert(all.end(), options.begin(), options.end());
+        return harness.RunWithOptions(all);
     }
     // The session id of the first "header" after the given offset of the posted text.
     static std::string SessionIdIn(const std::string& posted, size_t from = 0)
@@ -108,4 +113,76 @@ TEST_F(AnalyticsPlayerTest, EventsOfARunWithoutServerAreSentByTheNextRun)
     EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"deviceInfo\""), 1u) << posted;
     EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"appStart\""), 2u) << posted;
     EXPECT_EQ(ScenePlayHarness::CountIn(posted, "\"appStop\""), 2u) << posted;
+}
+
+// The player settings allow statistics: the first run posts the hardware survey to the statistics
+// host it was given, form-encoded with its integrity hash; the second run, on the same phone, does not.
+TEST_F(AnalyticsPlayerTest, TheFirstRunPostsTheHardwareSurveyOnce)
+{
+    ConnectTests::AnalyticsServer server;
+    ASSERT_TRUE(BuildFor(server.Server().Port(), true));
+    const std::vector<std::string> statistics = {"-hardwareStatsUrl", server.Server().Url("/stats/")};
+    for (int run = 0; run < 2; ++run)
+    {
+        const ScenePlayHarness::Play played = Play(m_Harness, statistics);
+        ASSERT_EQ(played.status, 0) << played.log;
+    }
+    std::vector<LoopbackHttpServer::Request> surveys;
+    for (const auto& post : server.EventPosts())
+        if (post.target == "/stats/HWStats.cgi")
+            surveys.push_back(post);
+    ASSERT_EQ(surveys.size(), 1u);
+    const std::string& body = surveys[0].body;
+    EXPECT_EQ(body.rfind("os=", 0), 0u) << body;
+    const size_t hash = body.find("&hash=");
+    ASSERT_NE(hash, std::string::npos) << body;
+    EXPECT_EQ(body.find_first_not_of("0123456789abcdef", hash + 6), hash + 6 + 32) << body;
+    EXPECT_NE(body.find("&appId=com.tavix.puzzle&"), std::string::npos) << body;
+    ASSERT_NE(surveys[0].Header("Content-Type"), nullptr);
+    EXPECT_EQ(*surveys[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+// A scene's script sends a custom event and a tracker on the same object sends its own when it
+// starts: the server receives both with their parameters in insertion order. The configuration's
+// "prefs" section reaches the script's remote-settings handler once for the one document.
+TEST_F(AnalyticsPlayerTest, ScriptEventsAndRemoteSettingsTravelThePlayer)
+{
+    ConnectTests::AnalyticsServer server;
+    server.SetConfig(R"({"connect":{"enabled":true},"prefs":{"speed":2,"title":"road"}})", "\"road-1\"");
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Server().Port());
+    std::string managers = ScenePlayHarness::ReadText(std::filesystem::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");
+    managers = ReplacedOnce(managers, R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": false})",
+                            R"("class": "TavixConnectSettings", "fields": {"m_Enabled": true, "m_TestMode": true, "m_TestConfigUrl": ")" + base +
+                                R"(/config", "m_TestEventUrl": ")" + base + R"(/events", "TavixAnalyticsSettings": {"m_Enabled": true}})");
+    managers = ReplacedOnce(managers, R"("TavixEngine.dll")", R"("TavixEngine.dll", "GameTest.dll")");
+    const std::string scripts = R"({"objects": [{"id": 1, "class": "PreloadData"},
+        {"id": 2, "class": "VortanScript", "fields": {"m_Name": "AnalyticsRoadProbe", "m_ClassName": "AnalyticsRoadProbe",
+         "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}},
+        {"id": 3, "class": "VortanScript", "fields": {"m_Name": "AnalyticsTracker", "m_ClassName": "AnalyticsTracker",
+         "m_Namespace": "TavixEngine.Analytics", "m_AssemblyName": "TavixEngine.dll"}}]})";
+    const std::string scene = R"({"objects": [
+        {"id": 1, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 2}}, {"component": {"ref": 3}},
+         {"component": {"ref": 4}}], "m_Name": "Road", "m_IsActive": true}},
+        {"id": 2, "class": "Transform", "fields": {"m_GameObject": {"ref": 1}}},
+        {"id": 3, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+         "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}}},
+        {"id": 4, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 1}, "m_Enabled": 1,
+         "m_Script": {"ref": 3, "file": "globalgamemanagers.assets"}, "m_EventName": "road_tracker", "m_Trigger": 2,
+         "m_TrackableProperty": {"m_Fields": [
+           {"m_ParamName": "who", "m_Target": {"ref": 1}, "m_FieldPath": "name", "m_TypeString": "System.String",
+            "m_DoStatic": false, "m_StaticString": ""},
+           {"m_ParamName": "level", "m_FieldPath": "", "m_TypeString": "System.String", "m_DoStatic": true,
+            "m_StaticString": "3"}]}}}]})";
+    std::string log;
+    ASSERT_TRUE(m_Harness.Build({{"globalgamemanagers", managers}, {"globalgamemanagers.assets", scripts}, {"level0", scene}},
+                                {"GameTest.dll"}, log))
+        << log;
+    const ScenePlayHarness::Play played = Play();
+    ASSERT_EQ(played.status, 0) << played.log;
+    EXPECT_NE(played.log.find("custom event sent: 0"), std::string::npos) << played.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(played.log, "remote settings updated 1"), 1u) << played.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(played.log, "remote settings updated 2"), 0u) << played.log;
+    const std::string posted = server.PostedText();
+    EXPECT_NE(posted.find(R"("name":"road_custom","custom_params":{"zeta":7,"alpha":"two","mid":0.1})"), std::string::npos) << posted;
+    EXPECT_NE(posted.find(R"("name":"road_tracker","custom_params":{"who":"Road","level":"3"})"), std::string::npos) << posted;
 }

@@ -48,6 +48,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Services/TavixConnectSettings.h"
 #include "Runtime/Services/Connect/ConnectFacts.h"
+#include "Runtime/Services/Connect/HardwareStatistics.h"
 #include "Runtime/Services/Connect/TavixConnectClient.h"
 #include "Runtime/Services/Connect/TavixConnectService.h"
 #include "Runtime/Platform/iOS/ShellFolders.h"
@@ -318,6 +319,10 @@ bool InitializeEngineNoGraphics()
     TavixEngine::Connect::SetPlayerFactsSource(&ConnectPlayerFacts);
     TavixEngine::Connect::SetDeviceFactsSource(&ConnectDeviceFacts);
     TavixEngine::Connect::InstallConnectClientHook();
+    // Where the hardware statistics go instead of the service's own host (tests: a loopback server).
+    const core::string statisticsUrl = GetCommandLineArgumentValue(TavixEngine::Connect::kHardwareStatsUrlOption);
+    if (!statisticsUrl.empty())
+        TavixEngine::Connect::SetHardwareStatsBaseUrl(statisticsUrl);
     InstallPlayerLoopCallbacks();
     g_EngineNoGraphicsInitialized = true;
     return true;

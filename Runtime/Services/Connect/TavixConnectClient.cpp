@@ -515,6 +515,7 @@ TavixConnectClient::TavixConnectClient()
     m_EventTypePrefix = kEventTypePrefix;
     m_SessionListenerRegistered =
         EngineCallbackTable::Instance().sessionStateCallbacks().Register(nullptr, &TavixConnectClient::OnSessionStateChanged, this);
+    m_RemoteSettings.Register(m_Registry);
 }
 
 TavixConnectClient::~TavixConnectClient()
@@ -524,6 +525,7 @@ TavixConnectClient::~TavixConnectClient()
         EngineCallbackTable::Instance().sessionStateCallbacks().Unregister(&TavixConnectClient::OnSessionStateChanged, this);
         m_SessionListenerRegistered = false;
     }
+    m_RemoteSettings.Unregister(m_Registry);
     Shutdown();
 }
 

@@ -12,6 +12,7 @@
 #include "Runtime/Services/Connect/ConnectConfig.h"
 #include "Runtime/Services/Connect/DeviceInfoEvent.h"
 #include "Runtime/Services/Connect/PersistentValues.h"
+#include "Runtime/Services/Connect/RemoteSettingsStore.h"
 
 namespace TavixEngine::CloudWebService
 {
@@ -133,7 +134,7 @@ protected:
 class TavixConnectClient : public BaseTavixConnectClient, public IAdsIdListener
 {
 public:
-    // Registers for the session states.
+    // Registers for the session states and the "prefs" section.
     TavixConnectClient();
     ~TavixConnectClient() override;
 
@@ -144,11 +145,14 @@ public:
     // The advertising form of the device information, when an identifier came.
     void OnAdsIdReceived(const core::string& identifier, bool trackingEnabled, const core::string& errorText) override;
 
+    RemoteSettingsStore& GetRemoteSettings() { return m_RemoteSettings; }
+
 protected:
     CloudWebService::CloudServiceHandler* CreateServiceHandler() override;
 
 private:
     PersistentValues m_OwnValues;
+    RemoteSettingsStore m_RemoteSettings;
     bool m_SessionListenerRegistered = false;
 };
 

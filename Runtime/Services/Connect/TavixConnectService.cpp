@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/StaticInstanceHolder.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Networking/WWW.h"
 #include "Runtime/Services/CloudWebService/CloudClock.h"
 #include "Runtime/Services/Connect/ConnectFacts.h"
 #include "Runtime/Services/TavixConnectSettings.h"
@@ -111,6 +112,7 @@ TavixConnectService::TavixConnectService()
 
 TavixConnectService::~TavixConnectService()
 {
+    ReplaceStatisticsUpdateRequest(nullptr);
     if (!m_HooksRegistered)
         return;
     EngineCallbackTable& table = EngineCallbackTable::Instance();
@@ -121,6 +123,13 @@ TavixConnectService::~TavixConnectService()
     table.sceneObjectsReadyCallbacks().Unregister(&OnSceneLoading, this);
     m_HooksRegistered = false;
     m_AdvertisingId.clear();
+}
+
+void TavixConnectService::ReplaceStatisticsUpdateRequest(WWW* request)
+{
+    if (m_StatisticsUpdateRequest != nullptr)
+        m_StatisticsUpdateRequest->Release();
+    m_StatisticsUpdateRequest = request;
 }
 
 void TavixConnectService::OnPauseChanged(void* service, bool paused)

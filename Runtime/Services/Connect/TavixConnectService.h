@@ -5,6 +5,8 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Services/AdvertisingIdHolder.h"
 
+class WWW;
+
 namespace TavixEngine::Connect
 {
 enum SessionState : int32_t
@@ -49,6 +51,9 @@ public:
     int64_t GetBackgroundTimeMs() const { return m_BackgroundTimeMs; }
     const core::string& GetAdvertisingId() const { return m_AdvertisingId; }
     int64_t GetLastStatisticsTime() const { return m_LastStatisticsTime; }
+    // The hardware statistics update in flight: a new one releases the one before.
+    void ReplaceStatisticsUpdateRequest(WWW* request);
+    WWW* GetStatisticsUpdateRequest() const { return m_StatisticsUpdateRequest; }
 
 private:
     static void OnPauseChanged(void* service, bool paused);
@@ -66,6 +71,7 @@ private:
     int64_t m_BackgroundTimeMs = 0;
     core::string m_AdvertisingId;
     int64_t m_LastStatisticsTime = 0;
+    WWW* m_StatisticsUpdateRequest = nullptr;
 };
 
 // Made at engine initialisation, destroyed at clean-up; null outside.

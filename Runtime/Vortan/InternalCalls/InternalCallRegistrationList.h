@@ -37,7 +37,8 @@
     X(Playable)                       \
     X(Audio)                          \
     X(GameCenter)                     \
-    X(Network)
+    X(Network)                        \
+    X(Analytics)
 
 #define TAVIX_DECLARE_INTERNAL_CALL_GROUP(Group) void Register##Group##Bindings();
 TAVIX_INTERNAL_CALL_GROUPS(TAVIX_DECLARE_INTERNAL_CALL_GROUP)

@@ -7,6 +7,10 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Serialization/MemoryCacheReader.h"
+#include "Runtime/Serialization/MemoryCacheWriter.h"
+#include "Runtime/Serialization/StreamReader.h"
+#include "Runtime/Serialization/StreamWriter.h"
 
 // Meshes made at run time for the mesh-collider tests; the caller destroys them.
 
@@ -43,4 +47,46 @@ inline void SetRawIndices(Mesh& mesh, const std::vector<uint16_t>& indices, int3
     if (mesh.GetSubMeshCount() == 0)
         mesh.SetSubMeshCount(1, false);
     mesh.SetIndexData(0, static_cast<uint32_t>(indices.size()), indices.data(), topology, Mesh::kIndices16Bit);
+}
+
+// The mesh's stored form with convexBytes in its baked convex array (empty for none). A written mesh
+// ends with the two baked arrays written empty (two zero counts), which the test checks first.
+inline dynamic_array<uint8_t> StoredWithBakedConvex(Mesh& mesh, const dynamic_array<uint8_t>& convexBytes)
+{
+    dynamic_array<uint8_t> stored(MemoryLabel::Test);
+    {
+        MemoryCacheWriter sink(stored);
+        StreamWriter writer(0);
+        writer.GetCachedWriter().InitWrite(sink);
+        mesh.VirtualTransfer(writer);
+        writer.GetCachedWriter().CompleteWriting();
+    }
+    EXPECT_GE(stored.size(), 8u);
+    if (stored.size() < 8)
+        return stored;
+    for (size_t i = stored.size() - 8; i < stored.size(); ++i)
+        EXPECT_EQ(stored[i], 0u) << "byte " << i;
+    stored.resize_uninitialized(stored.size() - 8);
+    const uint32_t count = static_cast<uint32_t>(convexBytes.size());
+    for (int i = 0; i < 4; ++i)
+        stored.push_back(static_cast<uint8_t>(count >> (8 * i)));
+    for (uint8_t byte : convexBytes)
+        stored.push_back(byte);
+    while (stored.size() % 4 != 0)
+        stored.push_back(0);
+    for (int i = 0; i < 4; ++i)
+        stored.push_back(0);
+    return stored;
+}
+
+// A new mesh read from its stored form; the caller destroys it.
+inline Mesh* ReadStoredMesh(const dynamic_array<uint8_t>& stored)
+{
+    Mesh* read = NewObject<Mesh>();
+    MemoryCacheReader source(stored);
+    StreamReader reader(0, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, 0, stored.size());
+    read->VirtualTransfer(reader);
+    reader.GetCachedReader().End();
+    return read;
 }

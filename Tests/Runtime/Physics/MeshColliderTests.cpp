@@ -107,7 +107,7 @@ TEST_F(MeshColliderTest, SharedMeshUnderUniformScaleOwnCopyWhenMirrored)
     EXPECT_TRUE(shared->UsesSharedMesh());
     PhysicsKit::Geometry geometry = GeometryOf(*shared);
     EXPECT_EQ(geometry.meshScale.scale, Vector3f(2, 2, 2));
-    EXPECT_EQ(static_cast<PhysicsKit::BaseMesh*>(geometry.triangleMesh), plane->GetSharedTriangleMesh());
+    EXPECT_EQ(static_cast<PhysicsKit::BaseMesh*>(geometry.triangleMesh), plane->GetCookedTriangleMesh());
 
     MeshCollider* mirrored = MakeMeshCollider("Mirrored", plane);
     SetScale(*mirrored, Vector3f(-1, 1, 2));
@@ -136,22 +136,26 @@ TEST_F(MeshColliderTest, SharedMeshUnderUniformScaleOwnCopyWhenMirrored)
     EXPECT_NE(mirrored->GetShape(), nullptr);
 }
 
-// The shared meshes are cooked once and dropped when the positions change; the colliders learn of the
-// change and of the mesh's destruction.
+// The shared meshes are cooked once and kept, stale, when the positions change: the collider then cooks
+// its own from the edited shape. The colliders learn of the change and of the mesh's destruction.
 TEST_F(MeshColliderTest, MeshMessagesReachTheCollider)
 {
     Mesh* plane = MakePlaneMesh();
     MeshCollider* collider = MakeMeshCollider("Floor", plane);
     ASSERT_NE(collider->GetShape(), nullptr);
     EXPECT_FALSE(collider->IsMeshModified());
-    PhysicsKit::BaseMesh* first = plane->GetSharedTriangleMesh();
-    EXPECT_EQ(plane->GetSharedTriangleMesh(), first);
+    PhysicsKit::BaseMesh* first = plane->GetCookedTriangleMesh();
+    EXPECT_EQ(plane->GetCookedTriangleMesh(), first);
 
     const Vector3f raised[] = {{-5, 1, -5}, {-5, 1, 5}, {5, 1, 5}, {5, 1, -5}};
     ASSERT_TRUE(plane->SetVertices(raised, 4));
     EXPECT_TRUE(collider->IsMeshModified());
+    EXPECT_TRUE(plane->GetCollisionCache().IsStale());
+    EXPECT_EQ(plane->GetCookedTriangleMesh(), first);
     collider->SetSharedMesh(PPtr<Mesh>(plane));
     ASSERT_NE(collider->GetShape(), nullptr);
+    EXPECT_FALSE(collider->UsesSharedMesh());
+    EXPECT_NE(static_cast<PhysicsKit::BaseMesh*>(GeometryOf(*collider).triangleMesh), first);
     Vector3f min, max;
     GeometryOf(*collider).triangleMesh->getLocalBounds(min, max);
     EXPECT_FLOAT_EQ(min.y, 1.0f);
@@ -268,37 +272,9 @@ TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
     static_cast<PhysicsModule*>(GetIPhysics())->CookMeshToBytes(*box, true, false, true, baked);
     ASSERT_FALSE(baked.empty());
 
-    // The written mesh ends with the two empty baked arrays (two zero counts); the convex one is put in.
-    dynamic_array<uint8_t> stored(MemoryLabel::Test);
-    {
-        MemoryCacheWriter sink(stored);
-        StreamWriter writer(0);
-        writer.GetCachedWriter().InitWrite(sink);
-        box->VirtualTransfer(writer);
-        writer.GetCachedWriter().CompleteWriting();
-    }
-    ASSERT_GE(stored.size(), 8u);
-    stored.resize_uninitialized(stored.size() - 8);
-    const uint32_t count = static_cast<uint32_t>(baked.size());
-    const uint8_t* countBytes = reinterpret_cast<const uint8_t*>(&count);
-    for (int i = 0; i < 4; ++i)
-        stored.push_back(countBytes[i]);
-    for (uint8_t byte : baked)
-        stored.push_back(byte);
-    while (stored.size() % 4 != 0)
-        stored.push_back(0);
-    for (int i = 0; i < 4; ++i)
-        stored.push_back(0);
-
-    Mesh* read = Keep(NewObject<Mesh>());
-    {
-        MemoryCacheReader source(stored);
-        StreamReader reader(0, MemoryLabel::Test);
-        reader.GetCachedReader().InitRead(source, 0, stored.size());
-        read->VirtualTransfer(reader);
-        reader.GetCachedReader().End();
-    }
-    PhysicsKit::BaseMesh* shared = read->GetCollisionMeshes().convex;
+    dynamic_array<uint8_t> stored = StoredWithBakedConvex(*box, baked);
+    Mesh* read = Keep(ReadStoredMesh(stored));
+    PhysicsKit::BaseMesh* shared = read->GetCollisionCache().GetHeldConvexMesh();
     ASSERT_NE(shared, nullptr);
     EXPECT_EQ(shared->getNbVertices(), 8u);
     MeshCollider* collider = MakeMeshCollider("Baked", read, Vector3f::zero, true);
@@ -308,13 +284,8 @@ TEST_F(MeshColliderTest, BakedBytesBecomeTheSharedConvexMesh)
     // Bytes that are not a cooked mesh leave the slot empty, with the kit's error.
     LogCapture log;
     stored[stored.size() - 8 - baked.size() + 4] ^= 0xFF;
-    Mesh* broken = Keep(NewObject<Mesh>());
-    MemoryCacheReader source(stored);
-    StreamReader reader(0, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, 0, stored.size());
-    broken->VirtualTransfer(reader);
-    reader.GetCachedReader().End();
-    EXPECT_EQ(broken->GetCollisionMeshes().convex, nullptr);
+    Mesh* broken = Keep(ReadStoredMesh(stored));
+    EXPECT_EQ(broken->GetCollisionCache().GetHeldConvexMesh(), nullptr);
     EXPECT_EQ(log.CountContaining("cooked mesh:"), 1u);
 }
 
