@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Engine start for fuzz targets: the memory manager, logging and the object registry come up once,
 // before the first input. Log output is muted so that the fuzzer's own report stays readable.
@@ -22,6 +23,14 @@ const char* FuzzSeedFolder();
 void FuzzWriteSeedsIfAsked(void (*writeSeeds)(const char* folder));
 // Writes one seed file; ends the process with an error when it cannot.
 void WriteFuzzSeed(const char* folder, const char* name, const void* data, size_t size);
+// Writes each text of seeds as "seed0", "seed1", ... in order.
+template <class Texts>
+void WriteNumberedFuzzSeeds(const char* folder, const Texts& seeds)
+{
+    int index = 0;
+    for (const auto& seed : seeds)
+        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+}
 // The same for targets whose first input byte chooses the mode: that byte, then the payload.
 void WriteFuzzSeedWithMode(const char* folder, const char* name, unsigned char mode, const void* data, size_t size);
 

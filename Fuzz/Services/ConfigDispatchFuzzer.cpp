@@ -47,9 +47,7 @@ void WriteSeeds(const char* folder)
         R"({"prefs":{"list":[1,2]},"analytics":{"limit":"30"},"connect":[]})",
         R"({"connect":{"session":{"dispatch_retry_in_sec":[0,0]}}})",
     };
-    int index = 0;
-    for (const std::string& seed : seeds)
-        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+    WriteNumberedFuzzSeeds(folder, seeds);
 }
 } // namespace
 

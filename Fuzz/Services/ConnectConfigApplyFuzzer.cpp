@@ -43,9 +43,7 @@ void WriteSeeds(const char* folder)
         R"({"connect":{"enabled":false,"protocol_version":-7},"analytics":{"enabled":"yes","events":[]}})",
         R"({"analytics":{"events":{"custom_event":{"max_event_per_hour":-1e30}}},"connect":"on"})",
     };
-    int index = 0;
-    for (const std::string& seed : seeds)
-        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+    WriteNumberedFuzzSeeds(folder, seeds);
 }
 } // namespace
 

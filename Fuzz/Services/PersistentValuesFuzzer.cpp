@@ -19,9 +19,7 @@ void WriteSeeds(const char* folder)
     values.appInfoHash = 77;
     values.customEventTimeMs = 1800000000000;
     const core::string seeds[] = {values.ToJson(), R"({"custom_event_count":"12","app_installed":1})"};
-    int index = 0;
-    for (const core::string& seed : seeds)
-        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+    WriteNumberedFuzzSeeds(folder, seeds);
 }
 } // namespace
 

@@ -30,9 +30,7 @@ void WriteSeeds(const char* folder)
         R"({"prefs":{"n":null,"big":4294967296,"arr":[1],"obj":{},"dup":1,"dup":"two"}})",
         R"({"prefs":[],"connect":{}})",
     };
-    int index = 0;
-    for (const std::string& seed : seeds)
-        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+    WriteNumberedFuzzSeeds(folder, seeds);
 }
 
 // What the store must hold after the document, parsed here on its own; false when the document has

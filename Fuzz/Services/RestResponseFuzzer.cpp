@@ -22,9 +22,7 @@ void WriteSeeds(const char* folder)
         whole("Status: HTTP/1.1 404 Not Found\r\nETag: \"x\"\r\n\0Not Found"),
         whole("A: b\nHTTP/1.1 500 Oops\n\0" "503 Service Unavailable"),
     };
-    int index = 0;
-    for (const std::string& seed : seeds)
-        WriteFuzzSeed(folder, ("seed" + std::to_string(index++)).c_str(), seed.data(), seed.size());
+    WriteNumberedFuzzSeeds(folder, seeds);
 }
 } // namespace
 
