@@ -49,9 +49,20 @@ bool DataDispatcher::IsActive() const
     return state == kRunning || state == kRunningToo;
 }
 
+DispatchConfig DataDispatcher::CopyConfig() const
+{
+    Mutex::AutoLock lock(m_ConfigMutex);
+    return m_Config;
+}
+
 bool DataDispatcher::IsExpired(uint32_t creationTime, int64_t now) const
 {
-    const int32_t expiry = m_Config != nullptr ? m_Config->archiveExpirySeconds : 0;
+    int32_t expiry = 0;
+    {
+        Mutex::AutoLock lock(m_ConfigMutex);
+        if (m_HasConfig)
+            expiry = m_Config.archiveExpirySeconds;
+    }
     return expiry != 0 && creationTime > 0 && creationTime <= now && now - creationTime >= expiry;
 }
 
@@ -83,14 +94,20 @@ bool DataDispatcher::Uninitialize()
     return true;
 }
 
-bool DataDispatcher::Start(DispatchConfig* config)
+bool DataDispatcher::Start(const DispatchConfig* config)
 {
     const int32_t state = m_State.load();
     if (state == kNotInitialized)
         return false;
+    if (config != nullptr)
+    {
+        // A running dispatcher takes new settings too: its next request uses them.
+        Mutex::AutoLock lock(m_ConfigMutex);
+        m_Config = *config;
+        m_HasConfig = true;
+    }
     if (state == kRunning)
         return true;
-    m_Config = config;
     {
         Mutex::AutoLock lock(m_ClientMutex);
         m_Client->SetRequestHeader("Accept", "*/*");
@@ -119,7 +136,10 @@ void DataDispatcher::ResetRetryBackoff()
 {
     m_RetryIndex = 0;
     if (m_RetryWait.load() != 0)
-        m_RetryWait.store(m_Config == nullptr || m_Config->retryIntervals.empty() ? kDefaultRetrySeconds : m_Config->retryIntervals[0]);
+    {
+        Mutex::AutoLock lock(m_ConfigMutex);
+        m_RetryWait.store(!m_HasConfig || m_Config.retryIntervals.empty() ? kDefaultRetrySeconds : m_Config.retryIntervals[0]);
+    }
 }
 
 void DataDispatcher::Update()
@@ -166,7 +186,7 @@ void DataDispatcher::OnRestDownloadDone(RestDownloader* downloader)
     const bool clientError = status >= kFirstClientError && status <= kLastClientError;
     if (downloader->IsFailed() && !clientError)
     {
-        const std::vector<int32_t>& intervals = m_Config->retryIntervals;
+        const std::vector<int32_t> intervals = CopyConfig().retryIntervals;
         if (m_RetryIndex + 1 < intervals.size())
             ++m_RetryIndex;
         m_FailureTime.store(static_cast<int32_t>(CloudNowSeconds()));
@@ -203,14 +223,15 @@ void DataDispatcher::DropCurrent(SessionContainer* container)
 
 uint64_t DataDispatcher::BuildAndSend(SessionContainer* container)
 {
+    const DispatchConfig config = CopyConfig();
     uint64_t count = container->GetEventCount();
-    if (m_Config->maximumEventsPerRequest != 0 && static_cast<uint64_t>(m_Config->maximumEventsPerRequest) < count)
-        count = static_cast<uint64_t>(m_Config->maximumEventsPerRequest);
+    if (config.maximumEventsPerRequest != 0 && static_cast<uint64_t>(config.maximumEventsPerRequest) < count)
+        count = static_cast<uint64_t>(config.maximumEventsPerRequest);
     m_EventsInRequest = count;
     if (count == 0)
         return 0;
 
-    int32_t format = m_Config->format;
+    int32_t format = config.format;
     const core::string& marker = container->GetGroupMarker();
     if (!marker.empty())
         format = MarkerFormat(marker);
@@ -231,13 +252,13 @@ uint64_t DataDispatcher::BuildAndSend(SessionContainer* container)
     {
         if (format == DispatchConfig::kObjectBody)
         {
-            url = m_Config->eventsUrl;
-            m_RequestBody = container->BuildObjectBody(count, m_Config->headerKey, m_Config->eventsKey, &events, &flagged);
+            url = config.eventsUrl;
+            m_RequestBody = container->BuildObjectBody(count, config.headerKey, config.eventsKey, &events, &flagged);
         }
         else
         {
-            url = m_Config->newEventsUrl;
-            m_RequestBody = container->BuildLinesBody(count, m_Config->commonKey, &events, &flagged);
+            url = config.newEventsUrl;
+            m_RequestBody = container->BuildLinesBody(count, config.commonKey, &events, &flagged);
         }
         m_FlaggedInRequest = flagged;
     }
@@ -248,13 +269,13 @@ uint64_t DataDispatcher::BuildAndSend(SessionContainer* container)
     SetHeadersAndBody();
 
     ++m_ContinuousCount;
-    const int32_t maximum = m_Config->maximumContinuousRequests;
-    if (maximum != 0 && m_ContinuousCount > static_cast<uint32_t>(maximum) && m_Config->continuousPauseSeconds != 0)
+    const int32_t maximum = config.maximumContinuousRequests;
+    if (maximum != 0 && m_ContinuousCount > static_cast<uint32_t>(maximum) && config.continuousPauseSeconds != 0)
     {
         // Held back: RetryNow sends it once the pause is over.
         m_ContinuousCount = 1;
         m_FailureTime.store(static_cast<int32_t>(CloudNowSeconds()));
-        m_RetryWait.store(m_Config->continuousPauseSeconds);
+        m_RetryWait.store(config.continuousPauseSeconds);
     }
     else
         Send();
@@ -294,7 +315,8 @@ bool DataDispatcher::FinishContainer(SessionContainer* container)
     // Its events went out already: mark it so that no later scan sends them again, and report it once.
     container->MarkSent(folder);
     m_Undeletable[folder] = 1;
-    m_RequestBody = container->BuildDeleteFailedBody(m_Config->headerKey, m_Config->eventsKey);
+    const DispatchConfig config = CopyConfig();
+    m_RequestBody = container->BuildDeleteFailedBody(config.headerKey, config.eventsKey);
     m_EventsInRequest = 1;
     m_FlaggedInRequest = 0;
     DropCurrent(container);

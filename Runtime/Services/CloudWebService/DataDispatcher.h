@@ -69,7 +69,7 @@ public:
 
     bool Initialize(const core::string& archivePath, char* buffer, size_t bufferSize, ICloudJobScheduler* scheduler);
     bool Uninitialize();
-    bool Start(DispatchConfig* config);
+    bool Start(const DispatchConfig* config);
     bool Pause();
     void DispatchAsync();
     void ResetRetryBackoff();
@@ -104,7 +104,12 @@ private:
     static void RequestFinishedJob(void* userData);
 
     std::atomic<int32_t> m_State{kNotInitialized};
-    DispatchConfig* m_Config = nullptr;
+    // A copy of the handler's settings: the job thread reads them while the main thread may hand over
+    // new ones (a configuration fetched while events are in flight), so both sides go through the lock.
+    DispatchConfig CopyConfig() const;
+    mutable Mutex m_ConfigMutex;
+    DispatchConfig m_Config;
+    bool m_HasConfig = false;
     core::string m_ArchivePath;
     ICloudJobScheduler* m_Scheduler = nullptr;
     core::string m_LiveFolder;
