@@ -63,9 +63,10 @@ Texture2D* FindTexture(int32_t instanceID)
     return object != nullptr && object->Is<Texture2D>() ? static_cast<Texture2D*>(object) : nullptr;
 }
 
-// The record's data is released and the hash leaves both sets.
+// The record's data is released and the hash leaves both sets. The hash is a copy: callers pass
+// the map's own key, which the erase frees.
 template <class Map>
-void EraseLoadedData(Map& map, SortedHashSet<Hash128>& loaded, SortedHashSet<Hash128>& added, const Hash128& hash)
+void EraseLoadedData(Map& map, SortedHashSet<Hash128>& loaded, SortedHashSet<Hash128>& added, Hash128 hash)
 {
     auto found = map.find(hash);
     if (found != map.end())

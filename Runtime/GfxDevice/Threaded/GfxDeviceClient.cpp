@@ -1326,11 +1326,14 @@ void GfxDeviceClient::UploadTexture2D(TextureID texture, int dimension, const ui
 {
     TAVIX_CLIENT_FORWARD_UNLESS_EITHER_OR(m_Device->UploadTexture2D(texture, dimension, data, size, width, height,
         format, mipCount, uploadFlags, usageMode, colorSpace));
+    // The worker reads the bytes later, and the caller's may be gone by then (a texture releases its
+    // CPU copy right after its upload): they travel in the stream, never by address.
+    const uint32_t streamedFlags = uploadFlags & ~1u;
     CmdUploadTexture2D c;
     c.record = CmdUploadTexture2D::Record{texture,  dimension,   static_cast<uint32_t>(size), width,     height,
-                                          format,   mipCount,    uploadFlags,                  usageMode, colorSpace};
+                                          format,   mipCount,    streamedFlags,                usageMode, colorSpace};
     if (Write(kGfxCmdUploadTexture2D, c))
-        WriteBulkData(data, size, uploadFlags);
+        WriteBulkData(data, size, streamedFlags);
 }
 
 void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int mip, int x, int y, int width,

@@ -439,6 +439,20 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceHandle handle)
 {
     if (handle == nullptr)
         return;
+    // A surface the current setup names ends the open pass first and leaves the setup: the pass's
+    // end (also at the device's own teardown) reads its targets, which must not be gone.
+    bool inSetup = m_CurrentSetup.depth == handle;
+    for (int i = 0; i < m_CurrentSetup.colorCount && i < kMaxRenderTargets; ++i)
+        inSetup = inSetup || m_CurrentSetup.color[i] == handle;
+    if (inSetup)
+    {
+        EndRenderPass();
+        for (int i = 0; i < m_CurrentSetup.colorCount && i < kMaxRenderTargets; ++i)
+            if (m_CurrentSetup.color[i] == handle)
+                m_CurrentSetup.color[i] = nullptr;
+        if (m_CurrentSetup.depth == handle)
+            m_CurrentSetup.depth = nullptr;
+    }
     if (handle->colorSurface != 0)
     {
         RenderColorSurfaceMetal& surface = *AsColor(handle);
