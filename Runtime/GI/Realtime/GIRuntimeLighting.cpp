@@ -126,7 +126,8 @@ Hash128 GIRuntimeManager::ComputeLightHash(const Light& light)
 void GIRuntimeManager::UpdateLights()
 {
     const uint32_t mask = GetGISettings().m_EnableRealtimeLightmaps ? kRealtimeBakeMask : 0;
-    SortedHashSet<GILightRecord> current;
+    SortedHashSet<GILightRecord>& current = m_CurrentLights;
+    current.Clear();
     if (const LightManager* manager = GetLightManager())
     {
         for (const LightManager::Node* node = manager->Begin(); node != manager->End(); node = node->next)

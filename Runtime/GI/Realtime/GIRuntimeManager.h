@@ -170,6 +170,8 @@ private:
     std::map<Hash128, AtlasedSystem*, Hash128Order> m_Systems;
     std::map<Hash128, GIAtlasTextures*, Hash128Order> m_AtlasTextures;
     SortedHashSet<GILightRecord> m_Lights;
+    // This frame's lights, kept between frames so an unchanged frame allocates nothing.
+    SortedHashSet<GILightRecord> m_CurrentLights;
     std::map<Hash128, GIKit::BaseProbeSet*, Hash128Order> m_ProbeSets;
     dynamic_array<SphericalHarmonicsL2> m_ProbeOutput;
     SortedHashSet<GIAddedRecord> m_AddedSystems;
