@@ -1,8 +1,10 @@
 #include "Platform/Metal/MetalArguments.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalCompute.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalVulkan.h"
 
@@ -128,7 +130,7 @@ VkImageView MTLTexture::vulkanSampledView() const
 
 // --- Binding a table for a draw ---
 
-VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
+VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet(bool compute)
 {
     MTLVulkanState& vk = m_Device.vulkan();
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -138,7 +140,7 @@ VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
             VkDescriptorSetAllocateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
             info.descriptorPool = m_DescriptorPools.back();
             info.descriptorSetCount = 1;
-            info.pSetLayouts = &vk.argumentSetLayout;
+            info.pSetLayouts = compute ? &vk.computeSetLayout : &vk.argumentSetLayout;
             VkDescriptorSet set = VK_NULL_HANDLE;
             if (vkAllocateDescriptorSets(vk.device, &info, &set) == VK_SUCCESS)
                 return set;
@@ -146,10 +148,11 @@ VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
         const VkDescriptorPoolSize sizes[] = {
             {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kSetsPerPool * kMTLFragmentTextureBinding},
             {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, kSetsPerPool * (kMTLArgumentBindingCount - kMTLFragmentTextureBinding)},
+            {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, kSetsPerPool * kMTLComputeArgumentBuffers},
         };
         VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
         poolInfo.maxSets = kSetsPerPool;
-        poolInfo.poolSizeCount = 2;
+        poolInfo.poolSizeCount = static_cast<uint32_t>(std::size(sizes));
         poolInfo.pPoolSizes = sizes;
         VkDescriptorPool pool = VK_NULL_HANDLE;
         if (vkCreateDescriptorPool(vk.device, &poolInfo, nullptr, &pool) != VK_SUCCESS)
