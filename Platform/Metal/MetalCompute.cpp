@@ -8,6 +8,8 @@
 
 // --- The compute argument layout ---
 
+static_assert(kMTLComputeArgumentBindingCount <= kMTLArgumentBindingCount, "a set is written from one array of the largest layout");
+
 bool MTLCreateComputeArgumentLayout(MTLVulkanState& vk)
 {
     VkDescriptorSetLayoutBinding bindings[kMTLComputeArgumentBindingCount]{};
@@ -170,7 +172,6 @@ bool MTLComputeCommandEncoder::BindArguments()
         return false;
     VkDescriptorBufferInfo buffers[kMTLComputeArgumentBuffers]{};
     VkDescriptorImageInfo images[kMTLComputeArgumentTextures]{};
-    VkWriteDescriptorSet writes[kMTLComputeArgumentBindingCount]{};
     for (int i = 0; i < kMTLComputeArgumentBuffers; ++i)
     {
         const MTLArgumentTable::BufferSlot& slot = m_Arguments.buffers[i];
@@ -185,25 +186,7 @@ bool MTLComputeCommandEncoder::BindArguments()
         MTLSamplerState* sampler = m_Arguments.samplers[t] != nullptr ? m_Arguments.samplers[t] : device.defaultArgumentSampler();
         images[t] = {sampler->vulkanSampler(), view, VK_IMAGE_LAYOUT_GENERAL};
     }
-    for (uint32_t b = 0; b < kMTLComputeArgumentBindingCount; ++b)
-    {
-        VkWriteDescriptorSet& write = writes[b];
-        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        write.dstSet = set;
-        write.dstBinding = b;
-        write.descriptorCount = 1;
-        if (b < kMTLComputeTextureBinding)
-        {
-            write.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-            write.pBufferInfo = &buffers[b];
-        }
-        else
-        {
-            write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-            write.pImageInfo = &images[b - kMTLComputeTextureBinding];
-        }
-    }
-    vkUpdateDescriptorSets(vk.device, kMTLComputeArgumentBindingCount, writes, 0, nullptr);
+    MTLWriteArgumentSet(vk, set, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, buffers, kMTLComputeArgumentBuffers, images, kMTLComputeArgumentTextures);
     vkCmdBindDescriptorSets(m_Commands, VK_PIPELINE_BIND_POINT_COMPUTE, vk.computePipelineLayout, 0, 1, &set, 0, nullptr);
     m_Arguments.dirty = false;
     return true;

@@ -45,5 +45,8 @@ void MTLDestroyOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool pool, VkFen
 // The argument set layout and the pipeline layout every pipeline is made with.
 bool MTLCreateArgumentLayout(MTLVulkanState& vulkan);
 bool MTLCreateComputeArgumentLayout(MTLVulkanState& vulkan);
+// Writes a set whose bindings are bufferCount buffers of the type, then imageCount combined image samplers.
+void MTLWriteArgumentSet(MTLVulkanState& vulkan, VkDescriptorSet set, VkDescriptorType bufferType, const VkDescriptorBufferInfo* buffers,
+                         uint32_t bufferCount, const VkDescriptorImageInfo* images, uint32_t imageCount);
 // A full memory barrier between everything recorded before and after.
 void MTLFullBarrier(VkCommandBuffer commands);
