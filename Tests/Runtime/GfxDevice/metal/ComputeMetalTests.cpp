@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/Textures/TextureDataHooksInstall.h"
@@ -358,5 +360,33 @@ void main() { uint i = gl_GlobalInvocationID.x; values[i] = packUnorm4x8(texelFe
     device->SubmitAndWait();
     device->DeleteTexture(texture);
     DestroyTextureIdMap();
+}
+// The Metal device always runs behind the client: the read-back waits for the worker and the GPU.
+TEST_F(MetalKernelTest, BehindTheThreadedClientADispatchIsReadBack)
+{
+    GfxDeviceClient* client = CreateClientOverGfxDevice(device, true);
+    SetGfxDevice(client);
+    const std::vector<uint8_t> data = KernelData(kAffineKernel, 4);
+    ComputeProgram* program = client->CreateComputeProgram(data.data(), data.size());
+    ASSERT_NE(program, nullptr);
+    const ComputeBufferID results = client->CreateComputeBufferID();
+    client->CreateComputeBuffer(results, 8, 4, 0);
+    client->BindComputeProgram(program);
+    const uint32_t constants[2] = {4, 1};
+    const int32_t bindIndex = 0;
+    const uint32_t size = sizeof(constants), offset = 0;
+    client->UpdateComputeConstantBuffers(1, &results, 1u, &bindIndex, &size, &offset, reinterpret_cast<const uint8_t*>(constants));
+    const ComputeRandomWriteBinding write{1, results};
+    client->UpdateComputeResources(WritingOnly(write));
+    client->DispatchComputeProgram(program, 2, 1, 1);
+    std::vector<uint32_t> values(8, 0);
+    client->GetComputeBufferData(results, values.data(), values.size() * sizeof(uint32_t));
+    EXPECT_EQ(values, (std::vector<uint32_t>{1, 5, 9, 13, 17, 21, 25, 29}));
+    client->DestroyComputeBuffer(results);
+    client->DestroyComputeProgram(program);
+    client->Finish();
+    SetGfxDevice(nullptr);
+    TAVIX_DELETE(client, MemoryLabel::GfxDevice); // its worker destroys the device with it
+    device = nullptr;
 }
 } // namespace
