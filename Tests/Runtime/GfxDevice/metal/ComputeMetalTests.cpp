@@ -269,6 +269,36 @@ TEST_F(MetalKernelTest, EachDispatchHasItsOwnEncoderAndIsReadBackInTheSameFrame)
     device->SubmitAndWait();
 }
 
+// Two blocks of 300 KiB do not share one 512 KiB ring buffer: the second moves to the next buffer, and
+// its values must move with it.
+TEST_F(MetalKernelTest, ConstantsThatDoNotFitTheRestOfTheirRingBufferMoveWithTheBlock)
+{
+    ComputeProgram* program = NewProgram(kAffineKernel, 4);
+    ASSERT_NE(program, nullptr);
+    constexpr uint32_t kLargeBlock = 300 * 1024;
+    std::vector<uint32_t> constants(kLargeBlock / 4, 0);
+    const ComputeBufferID results = NewBuffer(4, 4);
+    for (uint32_t round = 1; round <= 2; ++round)
+    {
+        const int ringBuffer = device->GetConstantBufferRing().Current();
+        device->BindComputeProgram(program);
+        constants[0] = round;      // scale
+        constants[1] = 10 * round; // bias
+        const int32_t bindIndex = 0;
+        const uint32_t offset = 0;
+        device->UpdateComputeConstantBuffers(1, &results, 1u, &bindIndex, &kLargeBlock, &offset,
+                                             reinterpret_cast<const uint8_t*>(constants.data()));
+        if (round == 2)
+        {
+            EXPECT_NE(device->GetConstantBufferRing().Current(), ringBuffer) << "the block moved on";
+        }
+        const ComputeRandomWriteBinding write{1, results};
+        device->UpdateComputeResources(WritingOnly(write));
+        device->DispatchComputeProgram(program, 1, 1, 1);
+        EXPECT_EQ(Read(results, 4), (std::vector<uint32_t>{10 * round, 11 * round, 12 * round, 13 * round})) << "round " << round;
+    }
+}
+
 TEST_F(MetalKernelTest, AnIndirectDispatchReadsItsGroupCountsAtTheOffset)
 {
     ComputeProgram* program = NewProgram(kAffineKernel, 4);
