@@ -1,8 +1,10 @@
 #include "Platform/Metal/MetalArguments.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalCompute.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalVulkan.h"
 
@@ -128,7 +130,29 @@ VkImageView MTLTexture::vulkanSampledView() const
 
 // --- Binding a table for a draw ---
 
-VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
+void MTLWriteArgumentSet(MTLVulkanState& vk, VkDescriptorSet set, VkDescriptorType bufferType, const VkDescriptorBufferInfo* buffers,
+                         uint32_t bufferCount, const VkDescriptorImageInfo* images, uint32_t imageCount)
+{
+    // On the stack: this runs for every draw whose arguments changed. No layout has more bindings.
+    VkWriteDescriptorSet writes[kMTLArgumentBindingCount]{};
+    const uint32_t count = std::min(bufferCount + imageCount, kMTLArgumentBindingCount);
+    for (uint32_t b = 0; b < count; ++b)
+    {
+        VkWriteDescriptorSet& write = writes[b];
+        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+        write.dstSet = set;
+        write.dstBinding = b;
+        write.descriptorCount = 1;
+        write.descriptorType = b < bufferCount ? bufferType : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        if (b < bufferCount)
+            write.pBufferInfo = &buffers[b];
+        else
+            write.pImageInfo = &images[b - bufferCount];
+    }
+    vkUpdateDescriptorSets(vk.device, count, writes, 0, nullptr);
+}
+
+VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet(bool compute)
 {
     MTLVulkanState& vk = m_Device.vulkan();
     for (int attempt = 0; attempt < 2; ++attempt)
@@ -138,7 +162,7 @@ VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
             VkDescriptorSetAllocateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
             info.descriptorPool = m_DescriptorPools.back();
             info.descriptorSetCount = 1;
-            info.pSetLayouts = &vk.argumentSetLayout;
+            info.pSetLayouts = compute ? &vk.computeSetLayout : &vk.argumentSetLayout;
             VkDescriptorSet set = VK_NULL_HANDLE;
             if (vkAllocateDescriptorSets(vk.device, &info, &set) == VK_SUCCESS)
                 return set;
@@ -146,10 +170,11 @@ VkDescriptorSet MTLCommandBuffer::AllocateArgumentSet()
         const VkDescriptorPoolSize sizes[] = {
             {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, kSetsPerPool * kMTLFragmentTextureBinding},
             {VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, kSetsPerPool * (kMTLArgumentBindingCount - kMTLFragmentTextureBinding)},
+            {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, kSetsPerPool * kMTLComputeArgumentBuffers},
         };
         VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
         poolInfo.maxSets = kSetsPerPool;
-        poolInfo.poolSizeCount = 2;
+        poolInfo.poolSizeCount = static_cast<uint32_t>(std::size(sizes));
         poolInfo.pPoolSizes = sizes;
         VkDescriptorPool pool = VK_NULL_HANDLE;
         if (vkCreateDescriptorPool(vk.device, &poolInfo, nullptr, &pool) != VK_SUCCESS)
@@ -171,7 +196,6 @@ bool MTLRenderCommandEncoder::BindArguments()
     const uint64_t maxRange = vk.properties.limits.maxUniformBufferRange;
     VkDescriptorBufferInfo buffers[kMTLFragmentTextureBinding]{};
     VkDescriptorImageInfo images[kMTLArgumentBindingCount - kMTLFragmentTextureBinding]{};
-    VkWriteDescriptorSet writes[kMTLArgumentBindingCount]{};
     auto bufferInfo = [&](const MTLArgumentTable::BufferSlot& slot, VkDescriptorBufferInfo& info) {
         MTLBuffer* buffer = slot.buffer != nullptr && slot.offset < slot.buffer->length() ? slot.buffer : device.defaultArgumentBuffer();
         const uint64_t offset = buffer == slot.buffer ? slot.offset : 0;
@@ -192,25 +216,8 @@ bool MTLRenderCommandEncoder::BindArguments()
         imageInfo(m_Arguments.fragmentTextures[t], m_Arguments.fragmentSamplers[t], images[kMTLFragmentTextureBinding - kMTLFragmentTextureBinding + t]);
     for (int t = 0; t < kMTLVertexArgumentTextures; ++t)
         imageInfo(m_Arguments.vertexTextures[t], m_Arguments.vertexSamplers[t], images[kMTLVertexTextureBinding - kMTLFragmentTextureBinding + t]);
-    for (uint32_t b = 0; b < kMTLArgumentBindingCount; ++b)
-    {
-        VkWriteDescriptorSet& write = writes[b];
-        write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
-        write.dstSet = set;
-        write.dstBinding = b;
-        write.descriptorCount = 1;
-        if (b < kMTLFragmentTextureBinding)
-        {
-            write.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-            write.pBufferInfo = &buffers[b];
-        }
-        else
-        {
-            write.descriptorType = VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
-            write.pImageInfo = &images[b - kMTLFragmentTextureBinding];
-        }
-    }
-    vkUpdateDescriptorSets(vk.device, kMTLArgumentBindingCount, writes, 0, nullptr);
+    MTLWriteArgumentSet(vk, set, VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, buffers, kMTLFragmentTextureBinding, images,
+                        kMTLArgumentBindingCount - kMTLFragmentTextureBinding);
     vkCmdBindDescriptorSets(m_Commands, VK_PIPELINE_BIND_POINT_GRAPHICS, vk.pipelineLayout, 0, 1, &set, 0, nullptr);
     m_Arguments.dirty = false;
     return true;

@@ -492,6 +492,38 @@ void MTLRenderCommandEncoder::drawIndexedPrimitives(MTLPrimitiveType type, uint6
     vkCmdDrawIndexed(m_Commands, static_cast<uint32_t>(indexCount), static_cast<uint32_t>(instanceCount), 0, 0, 0);
 }
 
+namespace
+{
+// Vulkan reads indirect arguments as u32 words at an aligned offset; arguments past the end would be
+// read from outside the buffer.
+bool ArgumentsFit(const MTLBuffer* buffer, uint64_t offset, uint64_t bytes)
+{
+    constexpr uint64_t kArgumentAlignment = 4;
+    return buffer != nullptr && offset % kArgumentAlignment == 0 && offset <= buffer->length() && bytes <= buffer->length() - offset;
+}
+} // namespace
+
+void MTLRenderCommandEncoder::drawPrimitivesIndirect(MTLPrimitiveType type, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset)
+{
+    if (!ArgumentsFit(indirectBuffer, indirectBufferOffset, sizeof(VkDrawIndirectCommand)) || !BindForDraw(type))
+        return;
+    m_Buffer.Keep(indirectBuffer);
+    vkCmdDrawIndirect(m_Commands, indirectBuffer->vulkanBuffer(), indirectBufferOffset, 1, sizeof(VkDrawIndirectCommand));
+}
+
+void MTLRenderCommandEncoder::drawIndexedPrimitivesIndirect(MTLPrimitiveType type, MTLIndexType indexType, MTLBuffer* indexBuffer,
+                                                    uint64_t indexBufferOffset, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset)
+{
+    if (indexBuffer == nullptr || !ArgumentsFit(indirectBuffer, indirectBufferOffset, sizeof(VkDrawIndexedIndirectCommand)) ||
+        !BindForDraw(type))
+        return;
+    m_Buffer.Keep(indexBuffer);
+    m_Buffer.Keep(indirectBuffer);
+    vkCmdBindIndexBuffer(m_Commands, indexBuffer->vulkanBuffer(), indexBufferOffset,
+                         indexType == MTLIndexTypeUInt32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+    vkCmdDrawIndexedIndirect(m_Commands, indirectBuffer->vulkanBuffer(), indirectBufferOffset, 1, sizeof(VkDrawIndexedIndirectCommand));
+}
+
 void MTLRenderCommandEncoder::endEncoding()
 {
     if (m_Ended)
@@ -550,6 +582,20 @@ void MTLBlitCommandEncoder::generateMipmapsForTexture(MTLTexture* texture)
                        &blit, VK_FILTER_LINEAR);
         MTLFullBarrier(m_Commands);
     }
+}
+
+void MTLBlitCommandEncoder::copyFromBuffer(MTLBuffer* source, uint64_t sourceOffset, MTLBuffer* destination, uint64_t destinationOffset,
+                                           uint64_t size)
+{
+    auto fits = [size](const MTLBuffer* buffer, uint64_t offset) { return offset <= buffer->length() && size <= buffer->length() - offset; };
+    if (m_Ended || source == nullptr || destination == nullptr || size == 0 || !fits(source, sourceOffset) ||
+        !fits(destination, destinationOffset))
+        return;
+    m_Buffer.Keep(source);
+    m_Buffer.Keep(destination);
+    const VkBufferCopy copy{sourceOffset, destinationOffset, size};
+    vkCmdCopyBuffer(m_Commands, source->vulkanBuffer(), destination->vulkanBuffer(), 1, &copy);
+    MTLFullBarrier(m_Commands);
 }
 
 void MTLBlitCommandEncoder::endEncoding()

@@ -12,6 +12,7 @@
 class MTLDevice;
 class MTLCommandBuffer;
 class MTLDrawable;
+class MTLComputeCommandEncoder;
 
 struct MTLRenderPassAttachmentDescriptor
 {
@@ -86,6 +87,12 @@ public:
     void drawPrimitives(MTLPrimitiveType type, uint64_t vertexStart, uint64_t vertexCount, uint64_t instanceCount = 1);
     void drawIndexedPrimitives(MTLPrimitiveType type, uint64_t indexCount, MTLIndexType indexType, MTLBuffer* indexBuffer,
                                uint64_t indexBufferOffset, uint64_t instanceCount = 1);
+    // Arguments read from the buffer at the offset: vertex count, instance count, first vertex, first
+    // instance (u32 each); the indexed form index count, instance count, first index, base vertex and
+    // first instance. Skipped when they do not lie within the buffer at a 4-byte-aligned offset.
+    void drawPrimitivesIndirect(MTLPrimitiveType type, MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset);
+    void drawIndexedPrimitivesIndirect(MTLPrimitiveType type, MTLIndexType indexType, MTLBuffer* indexBuffer, uint64_t indexBufferOffset,
+                               MTLBuffer* indirectBuffer, uint64_t indirectBufferOffset);
     void endEncoding() override;
 
     // What the encoder was last given, and the draws issued and skipped for want of a usable pipeline
@@ -132,6 +139,8 @@ public:
                          MTLTexture* destination, uint64_t destinationSlice, uint64_t destinationLevel, MTLOrigin destinationOrigin);
     // Fills levels 1.. of a mip-mapped colour texture from level 0 by linear halving.
     void generateMipmapsForTexture(MTLTexture* texture);
+    // Nothing is copied when either range leaves its buffer.
+    void copyFromBuffer(MTLBuffer* source, uint64_t sourceOffset, MTLBuffer* destination, uint64_t destinationOffset, uint64_t size);
     void endEncoding() override;
 
 private:
@@ -160,6 +169,7 @@ public:
     // Encoders are retained for the caller; null once committed or while another encoder is open.
     MTLRenderCommandEncoder* renderCommandEncoderWithDescriptor(const MTLRenderPassDescriptor* descriptor);
     MTLBlitCommandEncoder* blitCommandEncoder();
+    MTLComputeCommandEncoder* computeCommandEncoder();
 
     MTLDevice& device() const { return m_Device; }
 
@@ -168,14 +178,15 @@ private:
     friend class MTLDevice;
     friend class MTLRenderCommandEncoder;
     friend class MTLBlitCommandEncoder;
+    friend class MTLComputeCommandEncoder;
     explicit MTLCommandBuffer(MTLDevice& device) : m_Device(device) {}
     ~MTLCommandBuffer() override;
     bool Begin();
     // Keeps an object alive until the GPU is done with this buffer.
     void Keep(MTLObject* object);
     void KeepView(VkImageView view) { m_Views.push_back(view); }
-    // A set of the argument layout from this buffer's pools; null when Vulkan has no room.
-    VkDescriptorSet AllocateArgumentSet();
+    // A set of the argument layout (or the compute one) from this buffer's pools; null when Vulkan has no room.
+    VkDescriptorSet AllocateArgumentSet(bool compute = false);
     // Called on the completion thread.
     void Finish(bool succeeded, const char* failure);
     void Fail(const char* description, const char* reason);

@@ -172,7 +172,7 @@ bool MTLDevice::Init()
         return false;
     vkGetDeviceQueue(vk.device, vk.queueFamily, 0, &vk.queue);
 
-    if (!MTLCreateArgumentLayout(vk))
+    if (!MTLCreateArgumentLayout(vk) || !MTLCreateComputeArgumentLayout(vk))
         return false;
 
     m_CompletionThread = std::thread([this] { CompletionLoop(); });
@@ -203,6 +203,10 @@ MTLDevice::~MTLDevice()
             vkDestroyDescriptorSetLayout(vk.device, vk.argumentSetLayout, nullptr);
         if (vk.pipelineLayout != VK_NULL_HANDLE)
             vkDestroyPipelineLayout(vk.device, vk.pipelineLayout, nullptr);
+        if (vk.computeSetLayout != VK_NULL_HANDLE)
+            vkDestroyDescriptorSetLayout(vk.device, vk.computeSetLayout, nullptr);
+        if (vk.computePipelineLayout != VK_NULL_HANDLE)
+            vkDestroyPipelineLayout(vk.device, vk.computePipelineLayout, nullptr);
         vkDestroyDevice(vk.device, nullptr);
     }
     if (vk.instance != VK_NULL_HANDLE)

@@ -9,6 +9,7 @@
 
 #include "Platform/Metal/MetalArguments.h"
 #include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalCompute.h"
 #include "Platform/Metal/MetalDrawable.h"
 #include "Platform/Metal/MetalPipelines.h"
 #include "Platform/Metal/MetalResources.h"
@@ -45,6 +46,7 @@ public:
     MTLRenderPipelineState* newRenderPipelineStateWithDescriptor(const MTLRenderPipelineDescriptor& descriptor, MTLError* error);
     MTLDepthStencilState* newDepthStencilStateWithDescriptor(const MTLDepthStencilDescriptor& descriptor);
     MTLSamplerState* newSamplerStateWithDescriptor(const MTLSamplerDescriptor& descriptor);
+    MTLComputePipelineState* newComputePipelineStateWithDescriptor(const MTLComputePipelineDescriptor& descriptor, MTLError* error);
 
     // What an argument slot with nothing bound reads: zeros.
     MTLBuffer* defaultArgumentBuffer() const { return m_DefaultArgumentBuffer.get(); }

@@ -23,6 +23,7 @@ struct StageRow
 constexpr StageRow kStages[] = {
     {"VERTEX", "vertex", MTLFunctionType::Vertex, shaderc_vertex_shader},
     {"FRAGMENT", "fragment", MTLFunctionType::Fragment, shaderc_fragment_shader},
+    {"COMPUTE", "computeMain", MTLFunctionType::Kernel, shaderc_compute_shader},
 };
 
 VkFormat ToVkVertexFormat(MTLVertexFormat format)
@@ -177,7 +178,7 @@ bool CompileSections(const std::string& source, std::string& reason, Take&& take
     }
     if (ok && !any)
     {
-        reason = "the source has no VERTEX or FRAGMENT section";
+        reason = "the source has no VERTEX, FRAGMENT or COMPUTE section";
         ok = false;
     }
     if (options != nullptr)

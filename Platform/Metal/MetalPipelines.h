@@ -13,6 +13,7 @@ enum class MTLFunctionType
 {
     Vertex,
     Fragment,
+    Kernel,
 };
 
 // One stage compiled to SPIR-V from the library's source.
@@ -38,9 +39,9 @@ private:
 // content builder proves its shader text with it); false with the compiler's message in reason.
 bool MTLCheckLibrarySource(const std::string& source, std::string& reason);
 
-// Made from GLSL 450 text with a "#ifdef VERTEX" and a "#ifdef FRAGMENT" section: each section the
-// text names is compiled at load (VERTEX or FRAGMENT defined) into the function "vertex" or
-// "fragment", whose entry point is main.
+// Made from GLSL 450 text with "#ifdef VERTEX", "#ifdef FRAGMENT" and "#ifdef COMPUTE" sections: each
+// section the text names is compiled at load (its name defined) into the function "vertex",
+// "fragment" or the kernel "computeMain", whose entry point is main.
 class MTLLibrary : public MTLObject
 {
 public:

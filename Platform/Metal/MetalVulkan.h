@@ -26,6 +26,8 @@ struct MTLVulkanState
     bool samplerAnisotropy = false;
     VkDescriptorSetLayout argumentSetLayout = VK_NULL_HANDLE; // the argument table's slots (MetalArguments.h)
     VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;         // that one set, shared by every pipeline
+    VkDescriptorSetLayout computeSetLayout = VK_NULL_HANDLE;  // the compute argument table (MetalCompute.h)
+    VkPipelineLayout computePipelineLayout = VK_NULL_HANDLE;  // that set, shared by every compute pipeline
     std::mutex queueMutex;                            // vkQueueSubmit and vkQueueWaitIdle
     std::atomic<int> livePipelines{0};
 };
@@ -42,5 +44,9 @@ bool MTLBeginOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool& pool, VkComm
 void MTLDestroyOneTimeCommands(MTLVulkanState& vulkan, VkCommandPool pool, VkFence fence);
 // The argument set layout and the pipeline layout every pipeline is made with.
 bool MTLCreateArgumentLayout(MTLVulkanState& vulkan);
+bool MTLCreateComputeArgumentLayout(MTLVulkanState& vulkan);
+// Writes a set whose bindings are bufferCount buffers of the type, then imageCount combined image samplers.
+void MTLWriteArgumentSet(MTLVulkanState& vulkan, VkDescriptorSet set, VkDescriptorType bufferType, const VkDescriptorBufferInfo* buffers,
+                         uint32_t bufferCount, const VkDescriptorImageInfo* images, uint32_t imageCount);
 // A full memory barrier between everything recorded before and after.
 void MTLFullBarrier(VkCommandBuffer commands);

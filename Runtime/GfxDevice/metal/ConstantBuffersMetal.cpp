@@ -218,9 +218,13 @@ void GfxDeviceMetal::ApplyProgramParameters(int stage, const GpuProgramParamLayo
     if (position == nullptr)
         return;
     position = ApplyTextureParamsFromBuffer(position, *this, stage);
-    // Buffer records name compute buffers, which this device does not make yet: skipped.
-    while (ReadWord(position) != kParamBlockEnd)
-        position += kWordBytes;
+    // Buffer records: the layout's buffer parameter, then the compute buffer bound at its index.
+    for (uint32_t parameter = ReadWord(position); parameter != kParamBlockEnd; parameter = ReadWord(position))
+    {
+        const ComputeBufferID buffer = ReadWord(position);
+        if (parameter < layout.m_BufferParams.size())
+            BindComputeBufferToStage(buffer, layout.m_BufferParams[parameter].index, stage);
+    }
 }
 
 void GfxDeviceMetal::ApplyShaderProperties(const ShaderPropertySheet& properties)

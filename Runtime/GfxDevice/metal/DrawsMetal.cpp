@@ -131,8 +131,10 @@ void GfxDeviceMetal::BindStageBuffer(int stage, MTLRenderCommandEncoder* encoder
         encoder->setVertexBuffer(buffer, offset, static_cast<uint64_t>(index));
     else if (stage == kStageFragment && encoder != nullptr)
         encoder->setFragmentBuffer(buffer, offset, static_cast<uint64_t>(index));
+    else if (stage == kStageCompute && GetMetalComputeEncoder() != nullptr)
+        GetMetalComputeEncoder()->setBuffer(buffer, offset, static_cast<uint64_t>(index));
     else if (stage != kStageVertex && stage != kStageFragment)
-        return; // compute encoders come with compute
+        return;
     m_StageBuffers[stage][index] = StageBufferBinding{buffer, offset};
 }
 
@@ -210,12 +212,23 @@ void GfxDeviceMetal::DrawIndexedNullGeometry(GfxPrimitiveType topology, GfxBuffe
     m_Stats.AddDrawCall(GetPrimitiveCount(count, topology), count, instances);
 }
 
-// Indirect arguments live in compute buffers, which this device does not make yet: no id names one,
-// so these draw nothing, as for any id without a buffer.
-void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType, ComputeBufferID, uint32_t)
+// The arguments come from a compute buffer at the offset; an id without one draws nothing. The GPU
+// reads the counts, so no statistics are counted.
+void GfxDeviceMetal::DrawNullGeometryIndirect(GfxPrimitiveType topology, ComputeBufferID args, uint32_t offset)
 {
+    const MetalComputeBuffer* arguments = FindComputeBuffer(args);
+    if (arguments == nullptr || !arguments->buffer || !PrepareDraw(nullptr, nullptr, 0, 0))
+        return;
+    m_Commands.renderEncoder->drawPrimitivesIndirect(MetalPrimitive(topology), arguments->buffer.get(), offset);
 }
 
-void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType, GfxBuffer*, ComputeBufferID, uint32_t)
+void GfxDeviceMetal::DrawIndexedNullGeometryIndirect(GfxPrimitiveType topology, GfxBuffer* indexBuffer, ComputeBufferID args,
+                                                     uint32_t offset)
 {
+    const MetalComputeBuffer* arguments = FindComputeBuffer(args);
+    MTLBuffer* indices = CurrentBufferOf(indexBuffer);
+    if (arguments == nullptr || !arguments->buffer || indices == nullptr || !PrepareDraw(nullptr, nullptr, 0, 0))
+        return;
+    m_Commands.renderEncoder->drawIndexedPrimitivesIndirect(MetalPrimitive(topology), MTLIndexTypeUInt16, indices, 0, arguments->buffer.get(),
+                                                    offset);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/metal/BuffersMetal.h"
+#include "Runtime/GfxDevice/metal/ComputeMetal.h"
 #include "Runtime/GfxDevice/metal/ConstantBufferRing.h"
 #include "Runtime/GfxDevice/metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/metal/RenderSurfaceMetal.h"
@@ -372,6 +373,40 @@ private:
     std::atomic<bool> m_CommandBufferFailed{false};
     bool m_LoggedCommandBufferFailure = false;
     bool m_LoggedSurfaceFailure = false;
+
+    // --- Compute programs, compute buffers and dispatch (ComputeMetal.cpp) ---
+public:
+    ComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgram*& program) override;
+    // flags kComputeBufferAppend or kComputeBufferCounter: a counter before the data.
+    void CreateComputeBuffer(ComputeBufferID id, int count, int stride, uint32_t flags) override;
+    void DestroyComputeBuffer(ComputeBufferID id) override;
+    void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size) override;
+    void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size) override;
+    void SetComputeBufferCounter(ComputeBufferID id, uint32_t value) override;
+    void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t offset) override;
+    NativeHandle GetNativeComputeBufferPointer(ComputeBufferID id) override;
+    void BindComputeProgram(ComputeProgram* program) override;
+    void UpdateComputeConstantBuffers(int count, const ComputeBufferID* ids, uint32_t dirtyMask, const int32_t* bindIndices,
+                                      const uint32_t* sizes, const uint32_t* offsets, const uint8_t* data) override;
+    void UpdateComputeResources(const ComputeResourceBindings& bindings) override;
+    void DispatchComputeProgram(ComputeProgram* program, int x, int y, int z) override;
+    void DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID args, uint32_t offset) override;
+    // Null for an id without a compute buffer (indirect draws read their arguments through it).
+    MetalComputeBuffer* FindComputeBuffer(ComputeBufferID id);
+    // The buffer past its counter to the vertex stage (stage 1) or the fragment stage (otherwise).
+    void BindComputeBufferToStage(ComputeBufferID id, int index, int stage);
+    // The whole buffer, counter first, to the compute encoder; a writable one is marked written.
+    void BindComputeBufferToCompute(ComputeBufferID id, int index, bool writable);
+    // Until the GPU has finished the command buffer (the current one is committed first).
+    void WaitForComputeWriter(MetalComputeBuffer& buffer, MTLCommandBuffer* commandBuffer);
+    MTLComputeCommandEncoder* GetMetalComputeEncoder() const;
+    size_t GetComputePipelineCacheSize() const { return m_Compute.pipelines.size(); }
+
+private:
+    void EndComputeEncoding();
+    MTLComputePipelineState* GetComputePipelineState(MTLFunction* function);
+    MetalComputeState m_Compute;
 };
 
 // The factory the engine calls for renderer 16, and its installation.

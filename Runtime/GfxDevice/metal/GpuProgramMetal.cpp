@@ -61,14 +61,8 @@ void PrintMetalShaderSource(const char* source, size_t length)
     }
 }
 
-bool GpuProgramMetal::CreateFromShadeFormSource(MTLDevice& device, const char* entryPoint, const char* source, size_t sourceLength)
+MTLRef<MTLLibrary> NewMetalLibraryFromSource(MTLDevice& device, const char* source, size_t sourceLength)
 {
-    if (MetalShaderDebugLogging)
-    {
-        ConsolePrintf("CreateFromShadeFormSource %p\n", static_cast<void*>(this));
-        PrintMetalShaderSource(source, sourceLength);
-    }
-    m_NotSupported = 1;
     MTLError error;
     MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::adopt(device.newLibraryWithSource(std::string(source, sourceLength), &error));
     if (!library || !error.localizedDescription.empty())
@@ -77,6 +71,18 @@ bool GpuProgramMetal::CreateFromShadeFormSource(MTLDevice& device, const char* e
                       error.localizedFailureReason.c_str());
         PrintMetalShaderSource(source, sourceLength);
     }
+    return library;
+}
+
+bool GpuProgramMetal::CreateFromShadeFormSource(MTLDevice& device, const char* entryPoint, const char* source, size_t sourceLength)
+{
+    if (MetalShaderDebugLogging)
+    {
+        ConsolePrintf("CreateFromShadeFormSource %p\n", static_cast<void*>(this));
+        PrintMetalShaderSource(source, sourceLength);
+    }
+    m_NotSupported = 1;
+    MTLRef<MTLLibrary> library = NewMetalLibraryFromSource(device, source, sourceLength);
     if (!library)
         return false;
     MTLRef<MTLFunction> function = MTLRef<MTLFunction>::adopt(library->newFunctionWithName(entryPoint));

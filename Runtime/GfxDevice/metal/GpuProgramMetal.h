@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
 class MTLFunction;
+class MTLLibrary;
 
 class MTLDevice;
 
@@ -68,6 +69,8 @@ private:
 GpuProgramMetal* CreateGpuProgramMetal(MTLDevice& device, int programType, const uint8_t* data, size_t size);
 // Prints a source line by line (each line cut at 1023 characters), as compile errors show it.
 void PrintMetalShaderSource(const char* source, size_t length);
+// The library compiled from the source; the compiler's message and the source printed when it fails.
+MTLRef<MTLLibrary> NewMetalLibraryFromSource(MTLDevice& device, const char* source, size_t sourceLength);
 
 // The draw's vertex layout: per channel its stream, offset, format code and dimension (0: the mesh
 // lacks the channel and the default channel is read).

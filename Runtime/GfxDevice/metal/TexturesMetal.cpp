@@ -261,8 +261,15 @@ bool GfxDeviceMetal::BindTexture(int stage, int textureSlot, int, TextureID text
         encoder->setVertexTexture(entry->texture, slot);
         encoder->setVertexSamplerState(sampler, slot);
     }
-    // Compute encoders come with compute.
-    return stage != kStageCompute;
+    else if (stage == kStageCompute)
+    {
+        MTLComputeCommandEncoder* compute = GetMetalComputeEncoder();
+        if (compute == nullptr)
+            return false;
+        compute->setTexture(entry->texture, slot);
+        compute->setSamplerState(sampler, slot);
+    }
+    return true;
 }
 
 void GfxDeviceMetal::SetTextures(int stage, int count, const TextureBinding* bindings)

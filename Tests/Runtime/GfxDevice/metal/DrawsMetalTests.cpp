@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GenericDynamicVBO.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
+#include "Tests/Runtime/GfxDevice/metal/MetalComputeTestSupport.h"
 
 // Geometry on the Metal device: buffers and their per-frame copies, vertex declarations and draws,
 // checked on the GPU's pixels, the encoder's binds and the frame statistics.
@@ -287,17 +288,34 @@ void main() { outColor = vec4(0.0, 0.0, 1.0, 1.0); }
 #endif
 )";
 
+// That shader's two stages, set on the device while they live.
+class VertexIndexPrograms
+{
+public:
+    explicit VertexIndexPrograms(GfxDeviceMetal& device) : m_Device(device)
+    {
+        MTLError error;
+        MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::adopt(device.GetMetalDevice()->newLibraryWithSource(kVertexIndexShader, &error));
+        EXPECT_TRUE(library) << error.localizedFailureReason;
+        const int8_t none[kMetalVertexChannels] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        MTLRef<MTLFunction> vertex = MTLRef<MTLFunction>::adopt(library ? library->newFunctionWithName("vertex") : nullptr);
+        MTLRef<MTLFunction> fragment = MTLRef<MTLFunction>::adopt(library ? library->newFunctionWithName("fragment") : nullptr);
+        m_Vertex = std::make_unique<GpuProgramMetal>(vertex.get(), "index vertex", none, 0);
+        m_Fragment = std::make_unique<GpuProgramMetal>(fragment.get(), "blue", none, 0);
+        device.SetMetalPrograms(m_Vertex.get(), m_Fragment.get());
+    }
+    ~VertexIndexPrograms() { m_Device.SetMetalPrograms(nullptr, nullptr); }
+    VertexIndexPrograms(const VertexIndexPrograms&) = delete;
+    VertexIndexPrograms& operator=(const VertexIndexPrograms&) = delete;
+
+private:
+    GfxDeviceMetal& m_Device;
+    std::unique_ptr<GpuProgramMetal> m_Vertex, m_Fragment;
+};
+
 TEST_F(MetalDrawBuffersTest, NullGeometryDrawsCoverTheTargetAndCountOneBatchEach)
 {
-    MTLError error;
-    MTLRef<MTLLibrary> library = MTLRef<MTLLibrary>::adopt(device->GetMetalDevice()->newLibraryWithSource(kVertexIndexShader, &error));
-    ASSERT_TRUE(library) << error.localizedFailureReason;
-    const int8_t none[kMetalVertexChannels] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    MTLRef<MTLFunction> vertex = MTLRef<MTLFunction>::adopt(library->newFunctionWithName("vertex"));
-    MTLRef<MTLFunction> fragment = MTLRef<MTLFunction>::adopt(library->newFunctionWithName("fragment"));
-    GpuProgramMetal vertexStage(vertex.get(), "index vertex", none, 0);
-    GpuProgramMetal fragmentStage(fragment.get(), "blue", none, 0);
-    device->SetMetalPrograms(&vertexStage, &fragmentStage);
+    VertexIndexPrograms programs(*device);
 
     device->DrawNullGeometry(kPrimitiveTriangles, 3, 0);
     EXPECT_EQ(Stats().batches, 1u);
@@ -309,6 +327,73 @@ TEST_F(MetalDrawBuffersTest, NullGeometryDrawsCoverTheTargetAndCountOneBatchEach
     EXPECT_EQ(device->GetMetalRenderEncoder()->drawCount(), 2);
     device->SubmitAndWait();
     EXPECT_EQ(ReadPixel(TextureOf(target), 7, 7), (Pixel{0, 0, 255, 255}));
-    device->SetMetalPrograms(nullptr, nullptr);
+}
+
+TEST_F(MetalDrawBuffersTest, IndirectDrawsTakeTheirCountsFromAComputeBufferAndCountNothing)
+{
+    VertexIndexPrograms programs(*device);
+    struct Case
+    {
+        bool indexed;
+        std::vector<uint32_t> arguments;
+        uint32_t offset;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {false, {3, 1, 0, 0}, 0, true},
+        {false, {7, 7, 3, 1, 0, 0}, 8, true},
+        {true, {6, 1, 0, 0, 0}, 0, true},
+        {false, {3, 1, 0, 0}, 4, false},  // the arguments would run past the buffer
+        {false, {0, 3, 1, 0, 0}, 2, false}, // not at a 4-byte boundary
+        {true, {6, 1, 0, 0}, 0, false},   // the indexed form has five words
+    };
+    std::vector<ComputeBufferID> ids;
+    std::vector<RenderSurfaceHandle> targets;
+    for (const Case& c : cases)
+    {
+        const ComputeBufferID id = device->CreateComputeBufferID();
+        device->CreateComputeBuffer(id, static_cast<int>(c.arguments.size()), 4, kComputeBufferIndirectArgs);
+        device->SetComputeBufferData(id, c.arguments.data(), c.arguments.size() * 4);
+        ids.push_back(id);
+        targets.push_back(Color(4, 4));
+        device->SetRenderTargets(Setup(targets.back(), nullptr));
+        device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        device->EnsureRenderPass();
+        const int before = device->GetMetalRenderEncoder()->drawCount();
+        if (c.indexed)
+            device->DrawIndexedNullGeometryIndirect(kPrimitiveTriangles, indexBuffer, id, c.offset);
+        else
+            device->DrawNullGeometryIndirect(kPrimitiveTriangles, id, c.offset);
+        EXPECT_EQ(device->GetMetalRenderEncoder()->drawCount() - before, c.drawn ? 1 : 0) << "case " << targets.size();
+    }
+    EXPECT_EQ(Stats().drawCalls, 0u);
+    device->SubmitAndWait();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ReadPixel(TextureOf(targets[i]), 3, 3), cases[i].drawn ? (Pixel{0, 0, 255, 255}) : (Pixel{0, 0, 0, 255})) << "case " << i;
+    for (ComputeBufferID id : ids)
+        device->DestroyComputeBuffer(id);
+}
+
+// A kernel writes the arguments on the GPU; the draw after it in the same command buffer reads them.
+TEST_F(MetalDrawBuffersTest, AnIndirectDrawReadsTheArgumentsAKernelWroteBeforeIt)
+{
+    ScopedComputeCaps caps; // the device filled the capabilities as it made itself: turned on after it
+    VertexIndexPrograms programs(*device);
+    const std::vector<uint8_t> data = KernelData(kDrawArgumentsKernel, 1);
+    ComputeProgram* kernel = device->CreateComputeProgram(data.data(), data.size());
+    ASSERT_NE(kernel, nullptr);
+    const ComputeBufferID args = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(args, 4, 4, kComputeBufferIndirectArgs);
+    device->BindComputeProgram(kernel);
+    const ComputeRandomWriteBinding write{0, args};
+    device->UpdateComputeResources(WritingOnly(write));
+    device->DispatchComputeProgram(kernel, 1, 1, 1);
+    // Ending the pass for the dispatch went back to the back buffer, as every pass end does.
+    device->SetRenderTargets(Setup(target, nullptr));
+    device->DrawNullGeometryIndirect(kPrimitiveTriangles, args, 0);
+    device->SubmitAndWait();
+    EXPECT_EQ(ReadPixel(TextureOf(target), 7, 7), (Pixel{0, 0, 255, 255}));
+    device->DestroyComputeBuffer(args);
+    device->DestroyComputeProgram(kernel);
 }
 } // namespace
