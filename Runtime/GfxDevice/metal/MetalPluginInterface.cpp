@@ -53,7 +53,7 @@ MTLCommandBuffer* CurrentCommandBuffer()
 MTLRenderCommandEncoder* CurrentCommandEncoder()
 {
     GfxDeviceMetal* device = RealMetalDevice();
-    if (device == nullptr || !device->IsInsideFrame() || !device->IsRenderPassOpen())
+    if (device == nullptr || !device->IsRenderPassOpen())
         return nullptr;
     return device->GetMetalRenderEncoder();
 }
@@ -120,11 +120,10 @@ void RegisterMetalPluginInterface()
 
 MTLCommandBuffer* GetMetalCurrentCommandBuffer()
 {
-    // Between frames the device already holds the next frame's buffer; nothing records into it yet.
+    // From a frame's present on the device already holds the next frame's buffer: work encoded then
+    // runs at the start of that frame. Before the first frame there is none.
     GfxDeviceMetal* device = RealMetalDevice();
-    if (device == nullptr || !device->IsInsideFrame())
-        return nullptr;
-    return Autoreleased(device->GetMetalCurrentCommandBuffer());
+    return device != nullptr ? Autoreleased(device->GetMetalCurrentCommandBuffer()) : nullptr;
 }
 
 TextureID RegisterExternalMetalTexture(TextureID texture, MTLTexture* native)

@@ -21,8 +21,8 @@ struct MetalPluginInterface
 {
     void* (*MetalBundle)();                                // the framework bundle the shell loaded
     MTLDevice* (*MetalDevice)();                           // autoreleased
-    MTLCommandBuffer* (*CurrentCommandBuffer)();           // autoreleased; null outside a frame
-    MTLRenderCommandEncoder* (*CurrentCommandEncoder)();   // null outside a frame or without a pass
+    MTLCommandBuffer* (*CurrentCommandBuffer)();           // autoreleased; null before the first frame
+    MTLRenderCommandEncoder* (*CurrentCommandEncoder)();   // null without an open pass
     void (*EndCurrentCommandEncoder)();                    // ends the pass; the target is the back buffer again
     RenderSurfaceBase* (*RenderSurfaceFromHandle)(RenderSurfaceHandle surface);
     MTLTexture* (*TextureFromRenderSurface)(RenderSurfaceBase* surface);         // autoreleased
@@ -35,8 +35,8 @@ constexpr PluginInterfaceID kMetalPluginInterfaceID = {0x992C8EAEA95811E5ull, 0x
 // Fills the table and registers it; runs once from the start-up list.
 void RegisterMetalPluginInterface();
 
-// The real Metal device's current command buffer (autoreleased), null without one. The shell presents
-// its drawable on it.
+// The real Metal device's current command buffer (autoreleased): the frame's, or after a present the
+// next frame's; null before the first frame. The shell presents its drawable on it.
 MTLCommandBuffer* GetMetalCurrentCommandBuffer();
 
 // The given id, or a new one when it is 0 and a texture is given; a non-zero id is registered with the

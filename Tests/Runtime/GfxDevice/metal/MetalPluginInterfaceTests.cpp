@@ -97,23 +97,30 @@ TEST_F(MetalPluginInterfaceTest, APluginPassOnTheFrameBufferSitsBetweenTwoEngine
 
 TEST_F(MetalPluginInterfaceTest, OutsideAFrameTheBufferAndEncoderAreNullAndEndingIsHarmless)
 {
+    // Before the first frame there is no buffer; without a pass no encoder, and ending none is nothing.
     EXPECT_EQ(table->CurrentCommandBuffer(), nullptr);
     EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
     table->EndCurrentCommandEncoder();
     device->BeginFrame();
+    EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
     device->EnsureRenderPass();
     device->EndFrame();
-    // The frame is over but its pass waits for the present: the plug-in sees neither.
+    {
+        MTLAutoreleasePool pool;
+        MTLCommandBuffer* frame = GetMetalCurrentCommandBuffer();
+        ASSERT_NE(frame, nullptr); // the shell presents on it after the frame's end
+        device->PresentFrameImpl();
+        // The present committed it: the next frame's buffer, not the committed one, is handed out.
+        EXPECT_NE(table->CurrentCommandBuffer(), frame);
+    }
     EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
-    EXPECT_EQ(GetMetalCurrentCommandBuffer(), nullptr);
-    device->PresentFrameImpl();
-    EXPECT_EQ(table->CurrentCommandBuffer(), nullptr);
 
     // No device at all.
     SetGfxDevice(nullptr);
     EXPECT_EQ(table->MetalDevice(), nullptr);
     EXPECT_EQ(table->CurrentCommandBuffer(), nullptr);
     EXPECT_EQ(table->CurrentCommandEncoder(), nullptr);
+    EXPECT_EQ(table->RenderSurfaceFromHandle(device->GetBackBufferColorSurface()), nullptr);
     table->EndCurrentCommandEncoder();
     SetGfxDevice(device);
 }
