@@ -240,6 +240,15 @@ void GfxDeviceMetal::SubmitAndWait()
     CommitCommandBuffer(true);
 }
 
+void GfxDeviceMetal::WaitForFramesInFlight()
+{
+    // Each committed frame holds one permit until its completion handler returns it.
+    for (int i = 0; i < kMetalFramesInFlight; ++i)
+        m_FrameSemaphore.Wait();
+    for (int i = 0; i < kMetalFramesInFlight; ++i)
+        m_FrameSemaphore.Signal();
+}
+
 void GfxDeviceMetal::SubmitFrameCommandBuffer()
 {
     m_FrameSemaphore.Wait();
