@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "Classes/DisplayManager.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalDrawable.h"
@@ -43,6 +44,17 @@ void ScreenSize(int* width, int* height)
     const int h = ScreenManagerIPhone::GetScreenHeight();
     *width = w > 0 ? w : kDefaultScreenSide;
     *height = h > 0 ? h : kDefaultScreenSide;
+}
+
+// The main display's Metal surface once the display manager built it; until then (and in device tests,
+// which run without displays) the least form's records stand for it.
+TavixDisplaySurfaceMTL* MainDisplaySurfaceMTL()
+{
+    if (!DisplayManager::Exists())
+        return nullptr;
+    const DisplayConnection* main = DisplayManager::Instance().MainDisplay();
+    TavixDisplaySurfaceMTL* surface = main != nullptr ? main->GetSurfaceMTL() : nullptr;
+    return surface != nullptr && surface->renderColorBuffer != nullptr ? surface : nullptr;
 }
 
 void InitSurfaceRecord(RenderSurfaceBase& surface, bool color, int width, int height)
@@ -109,16 +121,26 @@ void ShellInitMainScreenRenderingForAPI(int api)
 
 RenderSurfaceHandle ShellGetMainColorSurface()
 {
+    // The device resolves no handle of the client it sits behind: it gets the records themselves.
+    if (const TavixDisplaySurfaceMTL* main = MainDisplaySurfaceMTL())
+        return GetInstalledGfxDevice().GetRealRenderSurface(main->renderColorBuffer);
     return g_Layer ? &g_MainColor : nullptr;
 }
 
 RenderSurfaceHandle ShellGetMainDepthSurface()
 {
+    if (const TavixDisplaySurfaceMTL* main = MainDisplaySurfaceMTL())
+        return GetInstalledGfxDevice().GetRealRenderSurface(main->renderDepthBuffer);
     return g_Layer ? &g_MainDepth : nullptr;
 }
 
 void ShellStartFrameRenderingMetal()
 {
+    if (MainDisplaySurfaceMTL() != nullptr)
+    {
+        ShellStartFrameRendering();
+        return;
+    }
     if (!g_Layer)
         return;
     g_Drawable = MTLRef<MTLDrawable>::adopt(g_Layer->nextDrawable());
@@ -127,6 +149,11 @@ void ShellStartFrameRenderingMetal()
 
 void ShellNotifyPresent(const TavixFrameStats&)
 {
+    if (MainDisplaySurfaceMTL() != nullptr)
+    {
+        DisplayManager::Instance().Present();
+        return;
+    }
     if (!g_Drawable || !IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
         return;
     if (MTLCommandBuffer* buffer = static_cast<GfxDeviceMetal&>(GetRealGfxDevice()).GetMetalCurrentCommandBuffer())
@@ -135,6 +162,8 @@ void ShellNotifyPresent(const TavixFrameStats&)
 
 void ShellEndFrameRenderingMetal()
 {
+    if (MainDisplaySurfaceMTL() != nullptr)
+        ShellEndFrameRendering();
     g_Drawable.reset();
     if (g_Layer && !g_LoggedWindowRefusal)
     {
@@ -269,16 +298,18 @@ bool MetalSupportsSampleCount(const MTLDevice* device, int count)
     return count == 1 || count == kFallbackSampleCount;
 }
 
-TavixDisplaySurfaceMTL* NewDisplaySurfaceMTL()
+TavixDisplaySurfaceMTL* NewDisplaySurfaceMTL(bool mainScreen)
 {
     if (!ShellMetalAvailable())
         return nullptr;
+    if (mainScreen)
+        ShellInitMainScreenRenderingForAPI(kRenderingAPIMetal);
     TavixDisplaySurfaceMTL* surface = TAVIX_NEW(TavixDisplaySurfaceMTL, MemoryLabel::GfxDevice);
     *surface = TavixDisplaySurfaceMTL{};
     surface->api = apiMetal;
     surface->device = g_Device;
     surface->commandQueue = MTLRef<MTLCommandQueue>(ShellGetMetalCommandQueue());
-    surface->layer = MTLRef<MTLDrawableLayer>::adopt(new MTLDrawableLayer(*g_Device, MTLPixelFormatBGRA8Unorm, 1, 1));
+    surface->layer = mainScreen ? g_Layer : MTLRef<MTLDrawableLayer>::adopt(new MTLDrawableLayer(*g_Device, MTLPixelFormatBGRA8Unorm, 1, 1));
     return surface;
 }
 

@@ -47,8 +47,9 @@ void InitRenderingMTL();
 bool ShellMetalSupportsMSAA();
 // The device's answer when it has one (device not null), else true exactly for 1 and 4.
 bool MetalSupportsSampleCount(const MTLDevice* device, int count);
-// A zero-filled record over a layer of its own (off-screen drawables) on the shell's device and queue.
-TavixDisplaySurfaceMTL* NewDisplaySurfaceMTL();
+// A zero-filled record on the shell's device and queue: the main screen's over the drawable layer
+// (shown in the window when there is one), another's over a layer of its own (off-screen drawables).
+TavixDisplaySurfaceMTL* NewDisplaySurfaceMTL(bool mainScreen = false);
 // Tears every piece down and frees the record.
 void DeleteDisplaySurfaceMTL(TavixDisplaySurfaceMTL* surface);
 

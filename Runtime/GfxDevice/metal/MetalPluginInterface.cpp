@@ -68,7 +68,7 @@ RenderSurfaceBase* RenderSurfaceFromHandle(RenderSurfaceHandle surface)
 {
     if (surface == nullptr || !IsGfxDevicePresent())
         return nullptr;
-    return GetGfxDeviceNoCheck().GetRealRenderSurface(surface);
+    return GetInstalledGfxDevice().GetRealRenderSurface(surface);
 }
 
 MTLTexture* TextureFromRenderSurface(RenderSurfaceBase* surface)
@@ -129,7 +129,7 @@ MTLCommandBuffer* GetMetalCurrentCommandBuffer()
 TextureID RegisterExternalMetalTexture(TextureID texture, MTLTexture* native)
 {
     if (texture == kTextureIDNone && native != nullptr && IsGfxDevicePresent())
-        texture = GetGfxDeviceNoCheck().CreateTextureID();
+        texture = GetInstalledGfxDevice().CreateTextureID();
     if (texture != kTextureIDNone)
         if (GfxDeviceMetal* device = RealMetalDevice())
             device->RegisterNativeTextureMetal(texture, native);
@@ -142,7 +142,8 @@ RenderSurfaceHandle CreateRenderSurfaceForNativeTexture(RenderSurfaceHandle surf
 {
     if (!IsGfxDevicePresent())
         return surface;
-    GfxDevice& device = GetGfxDeviceNoCheck();
+    // Handles are the installed device's (the client's when there is one), on whichever thread.
+    GfxDevice& device = GetInstalledGfxDevice();
     if (surface == nullptr)
     {
         surface = device.AllocRenderSurface(color);

@@ -21,6 +21,12 @@ GfxDeviceMetal* CurrentDeviceMetal()
     GfxDevice& device = GetRealGfxDevice();
     return device.GetRenderer() == kGfxRendererMetal ? static_cast<GfxDeviceMetal*>(&device) : nullptr;
 }
+
+// The back-end record behind an engine handle (the client's record when there is a client).
+RenderSurfaceBase* RealSurface(RenderSurfaceHandle surface)
+{
+    return surface != nullptr ? GetInstalledGfxDevice().GetRealRenderSurface(surface) : nullptr;
+}
 } // namespace
 
 bool PlayerDeviceIsMetal()
@@ -35,12 +41,12 @@ RenderSurfaceHandle PlayerCreateRenderSurfaceMTL(RenderSurfaceHandle surface, bo
     GfxDeviceMetal* device = CurrentDeviceMetal();
     if (device == nullptr)
         return nullptr;
-    const TextureID id = RegisterExternalMetalTexture(surface != nullptr ? device->GetRealRenderSurface(surface)->textureID : kTextureIDNone, texture);
+    const TextureID id = RegisterExternalMetalTexture(surface != nullptr ? RealSurface(surface)->textureID : kTextureIDNone, texture);
     const int format = texture != nullptr ? static_cast<int>(texture->pixelFormat()) : 0;
     surface = CreateRenderSurfaceForNativeTexture(surface, color, kTexDim2D, id, format, 0, desc);
     if (surface == nullptr)
         return nullptr;
-    RenderSurfaceBase* real = device->GetRealRenderSurface(surface);
+    RenderSurfaceBase* real = RealSurface(surface);
     real->colorSurface = color ? 1 : 0;
     MetalAssignTexture(color ? static_cast<RenderColorSurfaceMetal*>(real)->texture : static_cast<RenderDepthSurfaceMetal*>(real)->texture,
                        texture);
@@ -52,7 +58,7 @@ RenderSurfaceHandle PlayerSetDrawableTextureMTL(RenderSurfaceHandle surface, MTL
 {
     surface = PlayerCreateRenderSurfaceMTL(surface, true, texture, desc);
     if (surface != nullptr)
-        MetalAssignTexture(static_cast<RenderColorSurfaceMetal*>(GetRealGfxDevice().GetRealRenderSurface(surface))->resolveTexture,
+        MetalAssignTexture(static_cast<RenderColorSurfaceMetal*>(RealSurface(surface))->resolveTexture,
                            resolveTexture);
     return surface;
 }
@@ -63,7 +69,7 @@ RenderSurfaceHandle PlayerSetDepthStencilTextureMTL(RenderSurfaceHandle surface,
     surface = PlayerCreateRenderSurfaceMTL(surface, false, depthTexture, desc);
     if (surface == nullptr)
         return nullptr;
-    auto* real = static_cast<RenderDepthSurfaceMetal*>(GetRealGfxDevice().GetRealRenderSurface(surface));
+    auto* real = static_cast<RenderDepthSurfaceMetal*>(RealSurface(surface));
     MetalAssignTexture(real->stencilTexture, stencilTexture);
     real->depthFormat = stencilTexture != nullptr ? kDepthWithStencil : kDepthOnly;
     return surface;
@@ -84,7 +90,7 @@ void PlayerDestroyRenderBufferMTL(RenderSurfaceHandle surface)
     GfxDeviceMetal* device = CurrentDeviceMetal();
     if (device == nullptr || surface == nullptr)
         return;
-    RenderSurfaceBase* real = device->GetRealRenderSurface(surface);
-    device->DestroyRenderSurfacePlatform(real);
-    device->DeallocRenderSurface(real);
+    // The installed device frees its own record and the back-end's behind it.
+    device->DestroyRenderSurfacePlatform(RealSurface(surface));
+    GetInstalledGfxDevice().DeallocRenderSurface(surface);
 }
