@@ -4,12 +4,19 @@
 #include <chrono>
 #include <thread>
 
+#include "Classes/DisplayManager.h"
 #include "Classes/MetalHelper.h"
+#include "Classes/TavixView.h"
 #include "Classes/VideoTextureCache.h"
+#include "Platform/Shell/ShellScreens.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
+#include "Runtime/Player/PlayerInterface.h"
+#include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Common/ConsoleCapture.h"
 
 // The Metal display surface over the Metal device on lavapipe: its textures by request, the engine
@@ -251,5 +258,86 @@ TEST_F(MetalDisplaySurfaceTest, ATextureCacheTargetIsTheCachesReadableTexture)
     EXPECT_EQ(surface->textureCache, nullptr);
     EXPECT_EQ(surface->textureCacheTexture, nullptr);
     EXPECT_FALSE(surface->targetColorRT);
+}
+
+// The main display as the controller builds it under Metal: the device's frames go through the
+// display manager's connection and its surface.
+class MetalMainDisplayTest : public MetalDisplaySurfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        MetalDisplaySurfaceTest::SetUp();
+        if (device == nullptr)
+            return;
+        InitScreenManager();
+        ShellSetMainScreen(kScreenWidth, kScreenHeight, 1.0);
+        DisplayManager::Initialize();
+        view = std::make_unique<TavixView>(kScreenWidth, kScreenHeight, 1.0, shell);
+        window.screen = ShellGetMainScreen();
+        Main().CreateWithWindow(&window, view.get());
+        Main().InitRendering();
+        shell.graphicsInitialized = true;
+        Main().RecreateSurface(RenderingSurfaceParams{0, -1, -1, 0, 0, 0});
+        PlayerMainSurfacesRecreated(Main().GetSurface()->renderColorBuffer, Main().GetSurface()->renderDepthBuffer);
+    }
+    void TearDown() override
+    {
+        if (DisplayManager::Exists())
+            DisplayManager::Destroy();
+        view.reset();
+        CleanupScreenManager();
+        ShellSetMainScreenSize(0, 0);
+        ScreenManagerIPhone().RequestResolution(0, 0, -1, -1);
+        MetalDisplaySurfaceTest::TearDown();
+    }
+    DisplayConnection& Main() { return *DisplayManager::Instance().MainDisplay(); }
+    void Frame(const ColorRGBAf& color)
+    {
+        device->BeginFrame();
+        device->Clear(kGfxClearAll, color, 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrameImpl();
+        device->WaitForFramesInFlight();
+    }
+
+    TavixViewShellState shell;
+    std::unique_ptr<TavixView> view;
+    DisplayWindow window;
+};
+
+TEST_F(MetalMainDisplayTest, TheEnginesFrameReachesTheDrawableAndANewResolutionFollowsThePresent)
+{
+    TavixDisplaySurfaceMTL* main = Main().GetSurfaceMTL();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->renderColorBuffer, nullptr);
+    EXPECT_EQ(main->systemWidth, kScreenWidth);
+
+    Frame(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(main->drawable); // dropped at the frame's end
+    MTLRef<MTLTexture> shown = MTLRef<MTLTexture>::adopt(ShellNewLastPresentedMetalTexture());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), kScreenWidth);
+    EXPECT_EQ(shown->height(), kScreenHeight);
+    uint8_t pixel[4] = {};
+    ASSERT_TRUE(shown->getBytes(pixel, 4, MTLRegionMake2D(5, 5, 1, 1), 0, 0));
+    EXPECT_EQ(pixel[1], 255); // green in BGRA
+    EXPECT_EQ(pixel[2], 0);
+
+    // A lower rendering resolution is applied after the next present: off screen at that size, and
+    // the engine's main pair and screen size follow.
+    const RenderSurfaceHandle color = main->renderColorBuffer;
+    Main().RequestRenderingResolution(32, 24);
+    Frame(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(main->targetWidth, 32u);
+    ASSERT_TRUE(main->targetColorRT);
+    EXPECT_EQ(main->targetColorRT->height(), 24u);
+    EXPECT_EQ(main->renderColorBuffer, color);
+    EXPECT_EQ(Real(color).texture, main->targetColorRT.get());
+    EXPECT_EQ(ScreenManagerIPhone::GetScreenWidth(), 32);
+    // The next frame renders into the off-screen target.
+    Frame(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(main->targetColorRT->getBytes(pixel, 4, MTLRegionMake2D(3, 3, 1, 1), 0, 0));
+    EXPECT_EQ(pixel[0], 255); // blue in BGRA
 }
 } // namespace
