@@ -52,10 +52,11 @@ RenderSurfaceHandle CreateRenderSurfaceForNativeTexture(RenderSurfaceHandle surf
                                                         const NativeSurfaceDesc& desc);
 
 // Calls the member function on the object inside an autorelease pool, so that what the call
-// autoreleases on this thread is released when it returns (virtual calls dispatch as usual).
-template <class Object, class Argument>
-void RunWithAutoreleasePool(Object* object, void (Object::*method)(Argument), Argument argument)
+// autoreleases on this thread is released when it returns (virtual calls dispatch as usual). The
+// graphics worker runs each command through it.
+template <class Object, class... Parameters, class... Arguments>
+void RunWithAutoreleasePool(Object* object, void (Object::*method)(Parameters...), Arguments&&... arguments)
 {
     MTLAutoreleasePool pool;
-    (object->*method)(argument);
+    (object->*method)(static_cast<Arguments&&>(arguments)...);
 }
