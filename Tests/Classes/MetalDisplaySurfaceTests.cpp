@@ -9,7 +9,9 @@
 #include "Classes/TavixView.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/Shell/ShellScreens.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
@@ -47,7 +49,8 @@ protected:
             device->GetMetalDevice()->pauseCompletions(false);
         DeleteDisplaySurfaceMTL(surface);
         SetGfxDevice(nullptr);
-        TAVIX_DELETE(device, MemoryLabel::GfxDevice);
+        if (device != nullptr)
+            TAVIX_DELETE(device, MemoryLabel::GfxDevice);
         ShellDestroyMetal();
         SetSelectedRenderingAPI(kRenderingAPINone);
         DestroyTextureIdMap();
@@ -59,11 +62,11 @@ protected:
     }
     RenderColorSurfaceMetal& Real(RenderSurfaceHandle handle) const
     {
-        return *static_cast<RenderColorSurfaceMetal*>(device->GetRealRenderSurface(handle));
+        return *static_cast<RenderColorSurfaceMetal*>(GetInstalledGfxDevice().GetRealRenderSurface(handle));
     }
     RenderDepthSurfaceMetal& RealDepth(RenderSurfaceHandle handle) const
     {
-        return *static_cast<RenderDepthSurfaceMetal*>(device->GetRealRenderSurface(handle));
+        return *static_cast<RenderDepthSurfaceMetal*>(GetInstalledGfxDevice().GetRealRenderSurface(handle));
     }
 
     GfxDeviceMetal* device = nullptr;
@@ -270,6 +273,12 @@ protected:
         MetalDisplaySurfaceTest::SetUp();
         if (device == nullptr)
             return;
+        if (threaded)
+        {
+            // As the player runs the device: behind the client, on the graphics worker.
+            client = CreateClientOverGfxDevice(device, true);
+            SetGfxDevice(client);
+        }
         InitScreenManager();
         ShellSetMainScreen(kScreenWidth, kScreenHeight, 1.0);
         DisplayManager::Initialize();
@@ -289,24 +298,64 @@ protected:
         CleanupScreenManager();
         ShellSetMainScreenSize(0, 0);
         ScreenManagerIPhone().RequestResolution(0, 0, -1, -1);
+        if (client != nullptr)
+        {
+            // The worker destroys the device it owns when the client goes.
+            DeleteDisplaySurfaceMTL(surface);
+            surface = nullptr;
+            TAVIX_DELETE(client, MemoryLabel::GfxDevice);
+            device = nullptr;
+            SetRealGfxDevice(nullptr);
+            SetGfxThreadingMode(kGfxThreadingModeDirect);
+        }
         MetalDisplaySurfaceTest::TearDown();
     }
     DisplayConnection& Main() { return *DisplayManager::Instance().MainDisplay(); }
     void Frame(const ColorRGBAf& color)
     {
-        device->BeginFrame();
-        device->Clear(kGfxClearAll, color, 1.0f, 0);
-        device->EndFrame();
-        device->PresentFrameImpl();
+        GfxDevice& engine = GetGfxDevice();
+        engine.BeginFrame();
+        engine.Clear(kGfxClearAll, color, 1.0f, 0);
+        engine.EndFrame();
+        engine.PresentFrame(nullptr);
+        if (client != nullptr)
+            client->Finish();
         device->WaitForFramesInFlight();
     }
 
+    // The engine's frame in the drawable, then a lower resolution applied after a present.
+    void CheckFrameAndNewResolution();
+
+    bool threaded = false;
+    GfxDeviceClient* client = nullptr;
     TavixViewShellState shell;
     std::unique_ptr<TavixView> view;
     DisplayWindow window;
 };
 
+class MetalThreadedMainDisplayTest : public MetalMainDisplayTest
+{
+protected:
+    void SetUp() override
+    {
+        threaded = true;
+        MetalMainDisplayTest::SetUp();
+    }
+};
+
 TEST_F(MetalMainDisplayTest, TheEnginesFrameReachesTheDrawableAndANewResolutionFollowsThePresent)
+{
+    CheckFrameAndNewResolution();
+}
+
+// The same behind the client: the worker takes the drawable, presents, and rebuilds at the present
+// with the client's handles.
+TEST_F(MetalThreadedMainDisplayTest, TheEnginesFrameReachesTheDrawableAndANewResolutionFollowsThePresent)
+{
+    CheckFrameAndNewResolution();
+}
+
+void MetalMainDisplayTest::CheckFrameAndNewResolution()
 {
     TavixDisplaySurfaceMTL* main = Main().GetSurfaceMTL();
     ASSERT_NE(main, nullptr);
