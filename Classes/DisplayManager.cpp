@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Classes/GlesHelper.h"
+#include "Classes/MetalHelper.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/TavixView.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
@@ -82,6 +83,11 @@ DisplayConnection::DisplayConnection(ShellScreen* screen) : m_Screen(screen)
 
 DisplayConnection::~DisplayConnection()
 {
+    if (TavixDisplaySurfaceMTL* metal = GetSurfaceMTL())
+    {
+        DeleteDisplaySurfaceMTL(metal);
+        m_Surface = nullptr;
+    }
     if (m_Surface != nullptr)
     {
         // Each piece opens its own context scope, and only while the device lives.
@@ -133,10 +139,17 @@ void DisplayConnection::ShouldShowWindow(bool show)
 
 void DisplayConnection::InitRendering()
 {
-    // Under Metal the device takes its surfaces from the shell's Metal display (Classes/MetalHelper).
-    if (m_Surface != nullptr || GetSelectedRenderingAPI() == apiMetal)
+    if (m_Surface != nullptr)
         return;
-    // Metal is never selected here: every surface is a GLES one.
+    const bool mainScreen = m_Screen != nullptr && m_Screen->isMain;
+    if (GetSelectedRenderingAPI() == apiMetal)
+    {
+        // The main screen's drawables come from the shell's layer, the one a window shows.
+        m_Surface = NewDisplaySurfaceMTL(mainScreen);
+        if (m_Surface != nullptr)
+            m_Surface->allowScreenshot = mainScreen ? 1 : 0;
+        return;
+    }
     TavixDisplaySurfaceGLES* surface = TAVIX_NEW(TavixDisplaySurfaceGLES, MemoryLabel::GfxDevice);
     *surface = TavixDisplaySurfaceGLES{};
     if (m_View != nullptr)
@@ -150,7 +163,7 @@ void DisplayConnection::InitRendering()
     surface->context = ShellMainDisplayContextGLES();
     surface->api = GetSelectedRenderingAPI();
     // Screen captures read the main screen's frame.
-    surface->allowScreenshot = m_Screen != nullptr && m_Screen->isMain ? 1 : 0;
+    surface->allowScreenshot = mainScreen ? 1 : 0;
     m_Surface = surface;
 }
 
@@ -160,20 +173,39 @@ TavixDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
     return static_cast<TavixDisplaySurfaceGLES*>(m_Surface);
 }
 
+TavixDisplaySurfaceMTL* DisplayConnection::GetSurfaceMTL() const
+{
+    return m_Surface != nullptr && m_Surface->api == apiMetal ? static_cast<TavixDisplaySurfaceMTL*>(m_Surface) : nullptr;
+}
+
+void DisplayConnection::UpdateScreenSize()
+{
+    if (m_View == nullptr)
+        return;
+    const double scale = ScreenScaleFactor(m_Screen);
+    m_ScreenWidth = m_View->GetBoundsWidth() * scale;
+    m_ScreenHeight = m_View->GetBoundsHeight() * scale;
+}
+
 void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 {
     InitRendering();
+    if (TavixDisplaySurfaceMTL* metal = GetSurfaceMTL())
+    {
+        UpdateScreenSize();
+        RecreateSurfaceMTL(metal, static_cast<uint32_t>(m_ScreenWidth), static_cast<uint32_t>(m_ScreenHeight), params);
+        return;
+    }
+    RecreateSurfaceGLES(params);
+}
+
+void DisplayConnection::RecreateSurfaceGLES(const RenderingSurfaceParams& params)
+{
     TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
     if (surface == nullptr)
         return;
     const ShellRenderingFlagsGLES& flags = GetShellRenderingFlagsGLES();
-
-    if (m_View != nullptr)
-    {
-        const double scale = ScreenScaleFactor(m_Screen);
-        m_ScreenWidth = m_View->GetBoundsWidth() * scale;
-        m_ScreenHeight = m_View->GetBoundsHeight() * scale;
-    }
+    UpdateScreenSize();
 
     // 3. Against the values before anything changes.
     const uint32_t oldSystemWidth = surface->systemWidth, oldSystemHeight = surface->systemHeight;
@@ -239,12 +271,26 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
 void DisplayConnection::Present()
 {
     // A surface not built yet presents nothing, and a pending request waits for it.
+    if (TavixDisplaySurfaceMTL* metal = GetSurfaceMTL())
+    {
+        if (metal->renderColorBuffer == nullptr)
+            return;
+        PreparePresentMTL(metal, s_FrameResolved, s_FrameResolvedUser);
+        PresentMTL(metal);
+        ApplyPendingResolution();
+        return;
+    }
     TavixDisplaySurfaceGLES* surface = GetSurfaceGLES();
     if (surface == nullptr || surface->systemFramebuffer == 0)
         return;
     PreparePresentGLES(surface, s_FrameResolved, s_FrameResolvedUser);
     PresentGLES(surface);
+    ApplyPendingResolution();
+}
 
+void DisplayConnection::ApplyPendingResolution()
+{
+    TavixDisplaySurfaceBase* surface = m_Surface;
     if (!m_NeedRecreateSurface)
         return;
     const RenderingSurfaceParams params{surface->msaaSampleCount, static_cast<int32_t>(m_RequestedWidth),
@@ -346,16 +392,22 @@ void DisplayManager::RegisterScreen(ShellScreen* screen)
 
 void DisplayManager::StartFrameRendering()
 {
-    if (GetSelectedRenderingAPI() == apiMetal)
-        return; // the Metal device takes its drawable through the shell's Metal display
-    EnumerateDisplays([](DisplayConnection& display) { StartFrameRenderingGLES(display.GetSurfaceGLES()); });
+    EnumerateDisplays([](DisplayConnection& display) {
+        if (TavixDisplaySurfaceMTL* metal = display.GetSurfaceMTL())
+            StartFrameRenderingMTL(metal);
+        else
+            StartFrameRenderingGLES(display.GetSurfaceGLES());
+    });
 }
 
 void DisplayManager::EndFrameRendering()
 {
-    if (GetSelectedRenderingAPI() == apiMetal)
-        return;
-    EnumerateDisplays([](DisplayConnection& display) { EndFrameRenderingGLES(display.GetSurfaceGLES()); });
+    EnumerateDisplays([](DisplayConnection& display) {
+        if (TavixDisplaySurfaceMTL* metal = display.GetSurfaceMTL())
+            EndFrameRenderingMTL(metal);
+        else
+            EndFrameRenderingGLES(display.GetSurfaceGLES());
+    });
 }
 
 void DisplayManager::Present()
@@ -427,7 +479,12 @@ void ShellDestroyDisplays()
 {
     if (!DisplayManager::Exists())
         return;
-    DisplayManager::Instance().EnumerateDisplays([](DisplayConnection& display) { DestroyRenderBuffersGLES(display.GetSurfaceGLES()); });
+    DisplayManager::Instance().EnumerateDisplays([](DisplayConnection& display) {
+        if (TavixDisplaySurfaceMTL* metal = display.GetSurfaceMTL())
+            DestroyRenderBuffersMTL(metal);
+        else
+            DestroyRenderBuffersGLES(display.GetSurfaceGLES());
+    });
 }
 
 void ShellEnsureDisplayActive(DisplayConnection& connection)
@@ -439,7 +496,9 @@ void ShellEnsureDisplayActive(DisplayConnection& connection)
             return;
         connection.CreateView(true);
     }
-    const TavixDisplaySurfaceGLES* surface = connection.GetSurfaceGLES();
+    if (const TavixDisplaySurfaceMTL* metal = connection.GetSurfaceMTL(); metal != nullptr && metal->renderColorBuffer != nullptr)
+        return;
+    const TavixDisplaySurfaceGLES* surface = connection.GetSurfaceMTL() == nullptr ? connection.GetSurfaceGLES() : nullptr;
     if (surface != nullptr && surface->systemFramebuffer != 0)
         return;
     const RenderingSurfaceParams params{0, -1, -1, 0, PlayerDisableDepthAndStencilSetting(), 0};

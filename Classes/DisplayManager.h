@@ -50,6 +50,7 @@ public:
     double GetScreenHeight() const { return m_ScreenHeight; }
     TavixDisplaySurfaceBase* GetSurface() const { return m_Surface; }
     TavixDisplaySurfaceGLES* GetSurfaceGLES() const;
+    TavixDisplaySurfaceMTL* GetSurfaceMTL() const; // null for a GLES surface
     bool IsRecreatePending() const { return m_NeedRecreateSurface; }
     double GetRequestedWidth() const { return m_RequestedWidth; }
     double GetRequestedHeight() const { return m_RequestedHeight; }
@@ -59,6 +60,10 @@ public:
 
 private:
     void RebuildSurface(const RenderingSurfaceParams& params);
+    void RecreateSurfaceGLES(const RenderingSurfaceParams& params);
+    // Screen size from the view, in pixels.
+    void UpdateScreenSize();
+    void ApplyPendingResolution();
 
     bool m_NeedRecreateSurface = false;
     double m_RequestedWidth = -1.0;

@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #include "Platform/GLContext/GLContext.h"
+#include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalDevice.h"
+#include "Platform/Metal/MetalDrawable.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class TavixRenderingView;
@@ -62,6 +65,23 @@ struct TavixDisplaySurfaceGLES : TavixDisplaySurfaceBase
     uint32_t depthRenderbuffer;
     uint32_t colorFormat; // always GL_RGBA8
     uint32_t depthFormat;
+};
+
+// The Metal display surface: the layer's drawable of the frame, optional off-screen and multisampled
+// colour textures at the rendering resolution, depth and stencil, and the engine surfaces over them.
+struct TavixDisplaySurfaceMTL : TavixDisplaySurfaceBase
+{
+    MTLRef<MTLDrawableLayer> layer;
+    MTLRef<MTLDevice> device;
+    MTLRef<MTLCommandQueue> commandQueue;
+    MTLRef<MTLDrawable> drawable; // the current frame's, between frame start and end
+    MTLRef<MTLTexture> systemColorTexture;
+    MTLRef<MTLTexture> targetColorRT;   // none when rendering straight to the drawable
+    MTLRef<MTLTexture> targetAAColorRT; // none without multisampling
+    MTLRef<MTLTexture> depthTexture;
+    MTLRef<MTLTexture> stencilTexture;
+    uint32_t colorFormat;
+    uint32_t depthFormat; // not written
 };
 
 // A rebuild request: a size of 0 or less means the screen's in that direction.

@@ -547,22 +547,30 @@ void TavixAppController::StartTavix()
 void TavixAppController::InitMainScreenRendering()
 {
     const int api = GetSelectedRenderingAPI();
-    if (!IsGfxDevicePresent() || (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3))
+    const bool metal = api == kRenderingAPIMetal;
+    if (!IsGfxDevicePresent() || (api != kRenderingAPIOpenGLES2 && api != kRenderingAPIOpenGLES3 && !metal))
         return;
     DisplayConnection* main = DisplayManager::Instance().MainDisplay();
     main->InitRendering();
-    InitRenderingGLES();
+    if (main->GetSurface() == nullptr)
+        return;
+    if (metal)
+        InitRenderingMTL();
+    else
+        InitRenderingGLES();
     if (RenderPluginDelegate* delegate = GetRenderDelegate())
         delegate->MainDisplayInited(main->GetSurface());
     DisplayConnection::SetFrameResolvedHandler(&SendFrameResolved, this);
     m_ViewShell.graphicsInitialized = true;
     m_TavixView->RecreateGLESSurface();
-    SetGLESPresentHook(&PresentDisplays);
+    // The Metal device presents through the shell's Metal hooks.
+    if (!metal)
+        SetGLESPresentHook(&PresentDisplays);
     PlayerUpdateDisplayList();
     const TavixDisplaySurfaceBase* surface = main->GetSurface();
     ConsolePrintf("-> main surface %ux%u%s\n", surface->systemWidth, surface->systemHeight, m_WindowGaveDisplay ? " in the window" : "");
     // The launch screen shows from the first moment there is a surface until the game's UI replaces it.
-    if (const SplashScreen* splash = SplashScreen::Instance(); splash != nullptr && DrawSplashScreenGLES(main->GetSurfaceGLES()))
+    if (const SplashScreen* splash = SplashScreen::Instance(); splash != nullptr && !metal && DrawSplashScreenGLES(main->GetSurfaceGLES()))
         ConsolePrintf("-> launch image %dx%d (%s)\n", splash->GetImage().width, splash->GetImage().height,
                       std::filesystem::path(splash->GetImagePath()).filename().c_str());
 }

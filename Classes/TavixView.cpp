@@ -2,6 +2,7 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
+#include "Classes/MetalHelper.h"
 #include "Classes/RenderPluginDelegate.h"
 #include "Platform/Shell/ShellMotion.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
@@ -28,6 +29,9 @@ WantedSurface GetWantedSurface(int api)
     wanted.samples = PlayerGetDesiredMSAASampleCount(0);
     wanted.srgb = PlayerSurfaceColorSetting() ? 1 : 0;
     wanted.disableDepthAndStencil = PlayerDisableDepthAndStencilSetting();
+    // The Metal surface falls back to a sample count the device makes on its own.
+    if (api == apiMetal)
+        return wanted;
     const SurfaceLimitsGLES limits = GetSurfaceLimitsGLES(api);
     if (limits.maxSize > 0)
     {
@@ -38,6 +42,11 @@ WantedSurface GetWantedSurface(int api)
     if (wanted.samples > limits.maxSamples)
         wanted.samples = limits.maxSamples > 1 ? limits.maxSamples : 0;
     return wanted;
+}
+
+bool SurfaceSupportsMSAA(int api)
+{
+    return api == apiMetal ? ShellMetalSupportsMSAA() : GetShellRenderingFlagsGLES().supportsMSAA;
 }
 } // namespace
 
@@ -123,7 +132,7 @@ void TavixView::RecreateGLESSurfaceIfNeeded()
         const bool same = static_cast<int>(surface->targetWidth) == wanted.width &&
                           static_cast<int>(surface->targetHeight) == wanted.height &&
                           surface->disableDepthAndStencil == wanted.disableDepthAndStencil &&
-                          (!GetShellRenderingFlagsGLES().supportsMSAA || surface->msaaSampleCount == wanted.samples) &&
+                          (!SurfaceSupportsMSAA(surface->api) || surface->msaaSampleCount == wanted.samples) &&
                           surface->srgb == wanted.srgb;
         if (same)
             return;

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 
 #include "Classes/GlesHelper.h"
+#include "Classes/MetalHelper.h"
 #include "Classes/ShellAssert.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -40,6 +41,7 @@ void SwapRedBlue(const uint8_t* from, uint8_t* to, size_t bytes)
 struct VideoTextureCache
 {
     GLContextHandle context = 0;
+    MTLRef<MTLDevice> metalDevice; // under Metal; its textures are not pooled
     // Names released by their textures, kept for the next texture of their size; a flush deletes the
     // ones that stayed unused over a whole flush interval.
     struct Pooled
@@ -79,15 +81,17 @@ struct VideoTextureCache
 
 VideoTextureCache* CreateCVTextureCache()
 {
+    MTLDevice* metal = UnderMetal() ? ShellGetMetalDevice() : nullptr;
     const GLContextHandle context = UnderMetal() ? 0 : ShellMainDisplayContextGLES();
-    if (context == 0 || ShellDeviceGLES() == nullptr)
+    if (UnderMetal() ? metal == nullptr : (context == 0 || ShellDeviceGLES() == nullptr))
     {
-        // The Metal device has no texture cache yet, and a GLES cache needs the main display's context.
+        // A Metal cache needs the shell's Metal device, a GLES cache the main display's context.
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreate: %d\n", kVideoCacheNoContext);
         return nullptr;
     }
     auto* cache = new VideoTextureCache();
     cache->context = context;
+    cache->metalDevice = MTLRef<MTLDevice>(metal);
     return cache;
 }
 
@@ -101,13 +105,42 @@ void FlushCVTextureCache(VideoTextureCache* cache)
     cache->DeleteNames(stale, cache->pool.end());
 }
 
+namespace
+{
+// A BGRA texture holding the picture's pixels (plane 0), readable by shaders and renderable.
+VideoCacheTexture* CreateMetalTexture(VideoTextureCache* cache, VideoPixelBuffer* image)
+{
+    MTLTextureDescriptor descriptor = MTLTextureDescriptor::texture2DDescriptor(
+        MTLPixelFormatBGRA8Unorm, static_cast<uint64_t>(image->width), static_cast<uint64_t>(image->height), false);
+    descriptor.usage = MTLTextureUsageShaderRead | MTLTextureUsageRenderTarget;
+    MTLTexture* native = cache->metalDevice->newTextureWithDescriptor(descriptor);
+    const MTLRegion region = MTLRegionMake2D(0, 0, static_cast<uint64_t>(image->width), static_cast<uint64_t>(image->height));
+    if (native == nullptr || !native->replaceRegion(region, 0, 0, image->Pixels(), static_cast<uint64_t>(image->width) * kBytesPerPixel))
+    {
+        if (native != nullptr)
+            native->release();
+        ConsolePrintf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", kVideoCacheNoContext);
+        return nullptr;
+    }
+    auto* texture = new VideoCacheTexture();
+    texture->cache = cache;
+    texture->picture = image;
+    RetainPixelBuffer(image);
+    texture->metalTexture = native;
+    texture->width = image->width;
+    texture->height = image->height;
+    ++cache->liveTextures;
+    return texture;
+}
+} // namespace
+
 VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, VideoPixelBuffer* image, size_t width, size_t height)
 {
     int status = kVideoCacheOK;
     GfxDeviceGLES* device = ShellDeviceGLES();
     if (cache == nullptr || image == nullptr || width == 0 || height == 0)
         status = kVideoCacheInvalidArgument;
-    else if (device == nullptr)
+    else if (cache->metalDevice ? false : device == nullptr)
         status = kVideoCacheNoContext;
     else if (static_cast<size_t>(image->width) != width || static_cast<size_t>(image->height) != height ||
              image->PixelBytes() != width * height * kBytesPerPixel)
@@ -117,6 +150,8 @@ VideoCacheTexture* CreateTextureFromCVTextureCache(VideoTextureCache* cache, Vid
         ConsolePrintf("Error at CVOpenGLESTextureCacheCreateTextureFromImage: %d\n", status);
         return nullptr;
     }
+    if (cache->metalDevice)
+        return CreateMetalTexture(cache, image);
     ScopedGfxBackEndAccess access;
     ContextScopeGLES scope(cache->context);
     GLESApiLayer& api = device->GetApi();
@@ -174,8 +209,7 @@ uint32_t GetGLTextureFromCVTextureCache(const VideoCacheTexture* texture)
 void* GetMetalTextureFromCVTextureCache(const VideoCacheTexture* texture)
 {
     SHELL_ASSERT(UnderMetal(), "TavixSelectedRenderingAPI() == apiMetal", kSourcePath);
-    (void)texture;
-    return nullptr; // the Metal device makes no video textures yet
+    return texture != nullptr ? texture->metalTexture : nullptr;
 }
 
 uintptr_t GetTextureFromCVTextureCache(const VideoCacheTexture* texture)
@@ -225,7 +259,16 @@ VideoCacheTexture* CreateReadableRTFromCVTextureCache(VideoTextureCache* cache, 
 bool ReadBackCVTexture(VideoCacheTexture* texture)
 {
     GfxDeviceGLES* device = ShellDeviceGLES();
-    if (texture == nullptr || texture->picture == nullptr || texture->picture->picture != nullptr || device == nullptr)
+    if (texture == nullptr || texture->picture == nullptr || texture->picture->picture != nullptr)
+        return false;
+    if (texture->metalTexture != nullptr)
+    {
+        // Both are BGRA, top row first; the GPU's writes must have been committed.
+        const MTLRegion region = MTLRegionMake2D(0, 0, static_cast<uint64_t>(texture->width), static_cast<uint64_t>(texture->height));
+        return texture->metalTexture->getBytes(texture->picture->bgra.data(), static_cast<uint64_t>(texture->width) * kBytesPerPixel,
+                                               region, 0, 0);
+    }
+    if (device == nullptr)
         return false;
     ScopedGfxBackEndAccess access;
     ContextScopeGLES scope(texture->cache->context);
@@ -259,7 +302,10 @@ void ReleaseCVTexture(VideoCacheTexture* texture)
     if (texture == nullptr)
         return;
     VideoTextureCache* cache = texture->cache;
-    cache->pool.push_back(VideoTextureCache::Pooled{texture->glName, texture->width, texture->height, cache->generation});
+    if (texture->metalTexture != nullptr)
+        texture->metalTexture->release();
+    else
+        cache->pool.push_back(VideoTextureCache::Pooled{texture->glName, texture->width, texture->height, cache->generation});
     --cache->liveTextures;
     ReleasePixelBuffer(texture->picture);
     delete texture;

@@ -8,9 +8,9 @@
 #include "Platform/Media/MediaTypes.h"
 
 // The video texture cache: GL textures made from BGRA pictures (decoded video, pixel buffers) on the
-// main display's context, and readable render targets (a texture whose pixels the CPU can read back
-// into its pixel buffer). The functions test the selected rendering API; this build has the GLES half,
-// and the Metal half answers through the same functions once a Metal device exists. Caches, textures
+// main display's context, or Metal textures on the shell's Metal device, and readable render targets (a
+// texture whose pixels the CPU can read back into its pixel buffer). The functions test the selected
+// rendering API. Caches, textures
 // and pixel buffers returned here belong to the caller, who releases them. Main thread.
 
 // A BGRA picture in CPU memory, top row first, reference counted (a texture keeps its picture). Its
@@ -33,6 +33,7 @@ struct VideoPixelBuffer
 VideoPixelBuffer* CreatePixelBufferOverPicture(MediaPictureRef picture);
 
 struct VideoTextureCache;
+class MTLTexture;
 
 // A texture made by a cache from a pixel buffer, which it keeps.
 struct VideoCacheTexture
@@ -40,6 +41,7 @@ struct VideoCacheTexture
     VideoTextureCache* cache = nullptr;
     VideoPixelBuffer* picture = nullptr;
     uint32_t glName = 0;
+    MTLTexture* metalTexture = nullptr; // under Metal: one reference, BGRA (pixel format 80)
     int width = 0;
     int height = 0;
 };

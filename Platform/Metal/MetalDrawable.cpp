@@ -38,6 +38,31 @@ std::string MTLDrawableLayer::windowError() const
     return m_Window ? m_Window->lastError() : std::string();
 }
 
+void MTLDrawableLayer::setPixelFormat(MTLPixelFormat format)
+{
+    if (format == m_Format)
+        return;
+    m_Format = format;
+    dropImages();
+}
+
+void MTLDrawableLayer::setDrawableSize(uint64_t width, uint64_t height)
+{
+    if (width == m_Width && height == m_Height)
+        return;
+    m_Width = width;
+    m_Height = height;
+    dropImages();
+}
+
+void MTLDrawableLayer::dropImages()
+{
+    // A drawable still in use holds its own reference to its image.
+    for (MTLRef<MTLTexture>& image : m_Images)
+        image.reset();
+    m_Next = 0;
+}
+
 MTLDrawable* MTLDrawableLayer::nextDrawable()
 {
     MTLRef<MTLTexture>& image = m_Images[m_Next];

@@ -37,6 +37,9 @@ public:
     MTLPixelFormat pixelFormat() const { return m_Format; }
     uint64_t width() const { return m_Width; }
     uint64_t height() const { return m_Height; }
+    // Later drawables take the new format or size; images already handed out stay as they are.
+    void setPixelFormat(MTLPixelFormat format);
+    void setDrawableSize(uint64_t width, uint64_t height);
     // Retained for the caller; null when the image cannot be made.
     MTLDrawable* nextDrawable();
     // The texture of the newest presented drawable, retained for the caller, and the present count.
@@ -55,6 +58,7 @@ public:
 private:
     friend class MTLDrawable;
     ~MTLDrawableLayer() override;
+    void dropImages();
     static constexpr int kImageCount = 3;
     MTLDevice& m_Device;
     MTLPixelFormat m_Format;

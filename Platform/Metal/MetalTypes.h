@@ -38,6 +38,8 @@ public:
             delete this;
     }
     int retainCount() const { return m_References.load(std::memory_order_relaxed); }
+    // Hands one reference to the calling thread's innermost autorelease pool (MetalAutoreleasePool.h).
+    void autorelease();
 
     const std::string& label() const { return m_Label; }
     void setLabel(const std::string& label) { m_Label = label; }

@@ -306,6 +306,10 @@ void SetGfxDevice(GfxDevice* device);
 void SetGfxDeviceForCurrentThread(GfxDevice* device);
 // The back-end behind a client, else the current device (the same object in direct mode).
 GfxDevice& GetRealGfxDevice();
+// The device SetGfxDevice installed (the client when there is one), also on a thread that set its own:
+// the owner of handles the engine holds, which the back-end's thread must resolve through it. Only
+// valid while IsGfxDevicePresent.
+GfxDevice& GetInstalledGfxDevice();
 
 // For work done outside the frame walk (explicit renders, warm-ups): begins a frame unless one is open.
 // False when the device state is then invalid, with the frame it began ended again. `began` says

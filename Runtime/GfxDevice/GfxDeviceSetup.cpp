@@ -74,6 +74,11 @@ void SetGfxDevice(GfxDevice* device)
     g_CurrentGfxDevice = device;
 }
 
+GfxDevice& GetInstalledGfxDevice()
+{
+    return g_CurrentGfxDevice != nullptr ? *g_CurrentGfxDevice : *t_ThreadGfxDevice;
+}
+
 GfxDevice& GetRealGfxDevice()
 {
     return g_RealGfxDevice != nullptr ? *g_RealGfxDevice : *g_CurrentGfxDevice;

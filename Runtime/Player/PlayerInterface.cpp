@@ -216,6 +216,13 @@ void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle 
     if (!IsGfxDevicePresent() || color == nullptr)
         return;
     GfxDevice& device = GetGfxDevice();
+    // On the back-end's own thread behind a client (a rebuild at present) the handles are the client's:
+    // the back-end takes the records behind them.
+    if (&device != &GetInstalledGfxDevice())
+    {
+        color = GetInstalledGfxDevice().GetRealRenderSurface(color);
+        depth = depth != nullptr ? GetInstalledGfxDevice().GetRealRenderSurface(depth) : nullptr;
+    }
     const bool borrowed = !GetRealGfxDeviceOwnerCheck();
     if (borrowed)
         device.AcquireContextOnCurrentThread();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 
 GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ProducerConsumerBuffer* mainStream)
     : m_Scratch(MemoryLabel::DynamicArray)
@@ -95,7 +96,8 @@ void GfxDeviceWorker::Run()
     int sincePublish = 0;
     while (!m_Quit)
     {
-        RunCommand();
+        // Objects a command autoreleases here (plug-ins' Metal objects) go when it ends.
+        RunWithAutoreleasePool(this, &GfxDeviceWorker::RunCommand);
         if (ring && ++sincePublish >= kCommandsPerReadPublish)
         {
             m_MainStream->PublishReads();

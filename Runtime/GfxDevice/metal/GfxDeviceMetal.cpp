@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDevicePluginEvents.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 
 std::atomic<int32_t> MetalFrameNumber{1};
@@ -28,6 +30,9 @@ constexpr int kASTCFormats[2] = {48, 59};
 // Render-texture format codes: 0-6, 8, 11-19, 22, and 7 and 9 (the defaults).
 constexpr int kSupportedRenderTextureFormatRanges[][2] = {{0, 9}, {11, 19}, {22, 22}};
 constexpr int kUnsupportedRenderTextureFormat = 10;
+
+// The plug-in table is registered from the start-up list, before any device exists.
+InitCleanupRegistrar s_MetalPluginInterfaceRegistrar([](void*) { RegisterMetalPluginInterface(); }, nullptr);
 
 uint64_t NextPowerOfTwo(uint64_t value)
 {
@@ -233,6 +238,15 @@ void GfxDeviceMetal::SubmitAndWait()
 {
     EndRenderPass();
     CommitCommandBuffer(true);
+}
+
+void GfxDeviceMetal::WaitForFramesInFlight()
+{
+    // Each committed frame holds one permit until its completion handler returns it.
+    for (int i = 0; i < kMetalFramesInFlight; ++i)
+        m_FrameSemaphore.Wait();
+    for (int i = 0; i < kMetalFramesInFlight; ++i)
+        m_FrameSemaphore.Signal();
 }
 
 void GfxDeviceMetal::SubmitFrameCommandBuffer()

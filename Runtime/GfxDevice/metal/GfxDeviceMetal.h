@@ -148,6 +148,11 @@ public:
     // Commits the frame's buffer and waits for the GPU (read-back paths and tests).
     void SubmitAndWait();
 
+    // --- The display surface's rebuild (GfxDeviceMetal.cpp) ---
+    // Waits until every committed frame has completed on the GPU; the frame being recorded is not
+    // waited for. Any thread.
+    void WaitForFramesInFlight();
+
     // --- Fixed-function state (StateObjectsMetal.cpp) ---
     const DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     const DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;

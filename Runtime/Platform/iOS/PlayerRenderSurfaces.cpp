@@ -110,6 +110,8 @@ RenderSurfaceHandle PlayerCreateRenderSurfaceGLES(RenderSurfaceHandle surface, b
 
 RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool color, const RenderSurfaceDesc& desc)
 {
+    if (PlayerDeviceIsMetal())
+        return PlayerCreateRenderBufferMTL(surface, color, desc);
     ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr)
@@ -131,6 +133,8 @@ RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool c
 
 void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface)
 {
+    if (PlayerDeviceIsMetal())
+        return PlayerDestroyRenderBufferMTL(surface);
     ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     if (device == nullptr || surface == nullptr)

@@ -7,6 +7,7 @@
 
 struct LowerResBlitTexture;
 struct GLESTexture;
+class MTLTexture;
 
 // The engine's side of the shell's display surfaces: engine render surfaces made and refreshed over the
 // shell's GL textures and renderbuffers, released, the main pair made current, the final copy of an
@@ -43,6 +44,22 @@ RenderSurfaceHandle PlayerCreateRenderSurfaceGLES(RenderSurfaceHandle surface, b
 // A surface with no native buffer: a new one from the device, or surface reset in place (its texture
 // registration dropped, size from desc, one sample).
 RenderSurfaceHandle PlayerCreateRenderBuffer(RenderSurfaceHandle surface, bool color, const RenderSurfaceDesc& desc);
+// Metal (PlayerRenderSurfacesMetal.cpp): a surface (a new one when null) over a Metal texture of the
+// shell, registered under the surface's texture id (a new id when it has none); the texture is
+// retained by the surface. Null without a Metal device.
+RenderSurfaceHandle PlayerCreateRenderSurfaceMTL(RenderSurfaceHandle surface, bool color, MTLTexture* texture,
+                                                 const RenderSurfaceDesc& desc);
+// As colour, with a resolve texture (or none) retained in place of the previous one.
+RenderSurfaceHandle PlayerSetDrawableTextureMTL(RenderSurfaceHandle surface, MTLTexture* texture, MTLTexture* resolveTexture,
+                                                const RenderSurfaceDesc& desc);
+// As depth, with the stencil texture beside it.
+RenderSurfaceHandle PlayerSetDepthStencilTextureMTL(RenderSurfaceHandle surface, MTLTexture* depthTexture, MTLTexture* stencilTexture,
+                                                    const RenderSurfaceDesc& desc);
+// Whether the real device is the Metal one; PlayerCreateRenderBuffer and PlayerDestroyRenderBuffer
+// then take these.
+bool PlayerDeviceIsMetal();
+RenderSurfaceHandle PlayerCreateRenderBufferMTL(RenderSurfaceHandle surface, bool color, const RenderSurfaceDesc& desc);
+void PlayerDestroyRenderBufferMTL(RenderSurfaceHandle surface);
 // Forgets the surface everywhere in the device (its registered framebuffers are only forgotten) and
 // frees the record.
 void PlayerDestroyRenderBuffer(RenderSurfaceHandle surface);

@@ -15,6 +15,8 @@
 #include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
+#include "Platform/Metal/MetalAutoreleasePool.h"
+#include "Platform/Metal/MetalCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
@@ -435,6 +437,28 @@ public:
     void SetViewport(const RectInt&) override { reached = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr; }
     GfxDevice* reached = nullptr;
 };
+
+class AutoreleasingDevice : public RecordingThreadableGfxDevice
+{
+public:
+    void SetViewport(const RectInt&) override
+    {
+        object->retain();
+        object->autorelease();
+    }
+    MTLRef<MTLRenderPassDescriptor> object = MTLRef<MTLRenderPassDescriptor>::adopt(MTLRenderPassDescriptor::renderPassDescriptor());
+};
+
+TEST_F(ClientOverRecording, WhatACommandAutoreleasesOnTheWorkerGoesWhenTheCommandEnds)
+{
+    AutoreleasingDevice* backEnd = TAVIX_NEW(AutoreleasingDevice, MemoryLabel::GfxDevice);
+    backEnd->CreateBackBuffer(64, 64);
+    m_BackEnd = backEnd;
+    m_Client = CreateClientOverGfxDevice(backEnd, true);
+    m_Client->SetViewport(RectInt{1, 1, 1, 1});
+    Sync();
+    EXPECT_EQ(backEnd->object->retainCount(), 1);
+}
 
 TEST_F(ClientOverRecording, CodeTheWorkerRunsReachesTheBackEndAsItsCurrentDevice)
 {
