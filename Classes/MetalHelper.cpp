@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
@@ -125,6 +126,9 @@ void ShellNotifyPresent(const TavixFrameStats&)
 {
     if (!g_Drawable || !IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
         return;
+    // A screenshot asked for this frame reads the drawable before it goes to the display.
+    if (PlayerScreenshotPending())
+        PlayerCaptureScreenshot();
     if (MTLCommandBuffer* buffer = static_cast<GfxDeviceMetal&>(GetRealGfxDevice()).GetMetalCurrentCommandBuffer())
         buffer->presentDrawable(g_Drawable.get());
 }
