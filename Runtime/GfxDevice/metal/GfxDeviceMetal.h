@@ -67,14 +67,21 @@ struct MetalClearResources
 };
 
 // Pixels read back from a colour surface: the part of the asked rectangle that lay on it (engine
-// coordinates, bottom-left origin), rows bottom first as engine images keep them, rowBytes apart, in
-// the read format (a texture-format code). Zeros where the layer could not read.
+// coordinates, bottom-left origin), rowBytes apart, in the read format (a texture-format code); rows
+// top first when topFirst (the back buffer's, as the layer reads them), else bottom first as engine
+// images keep them. Zeros where the layer could not read.
 struct MetalReadback
 {
     std::unique_ptr<uint8_t[]> pixels;
     int x = 0, y = 0, width = 0, height = 0;
     int format = 0;
     size_t rowBytes = 0;
+    bool topFirst = false;
+
+    // Row r counted from the bottom.
+    uint8_t* BottomFirstRow(int r) const { return pixels.get() + rowBytes * static_cast<size_t>(topFirst ? height - 1 - r : r); }
+    // Turns the rows over in place when they come top first.
+    void MakeBottomFirst();
 };
 
 // The render pipeline cache key; zero-filled, compared as bytes.

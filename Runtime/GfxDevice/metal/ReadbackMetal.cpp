@@ -78,13 +78,28 @@ bool ConvertRead(const MetalReadback& read, int format, std::unique_ptr<uint8_t[
            hooks.convertImage(read.width, read.height, read.format, read.pixels.get(), format, converted.get());
 }
 
-void FlipRows(uint8_t* pixels, size_t rowBytes, int height)
+// Red and blue swapped: BGRA32 rows into RGBA32 rows.
+void SwapRedAndBlue(const uint8_t* from, uint8_t* to, int pixels)
 {
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(pixels + rowBytes * static_cast<size_t>(top), pixels + rowBytes * static_cast<size_t>(top + 1),
-                         pixels + rowBytes * static_cast<size_t>(bottom));
+    for (int i = 0; i < pixels; ++i, from += 4, to += 4)
+    {
+        to[0] = from[2];
+        to[1] = from[1];
+        to[2] = from[0];
+        to[3] = from[3];
+    }
 }
 } // namespace
+
+void MetalReadback::MakeBottomFirst()
+{
+    if (!topFirst)
+        return;
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels.get() + rowBytes * static_cast<size_t>(top), pixels.get() + rowBytes * static_cast<size_t>(top + 1),
+                         pixels.get() + rowBytes * static_cast<size_t>(bottom));
+    topFirst = false;
+}
 
 void GfxDeviceMetal::LoadTargetsInNextPass()
 {
@@ -122,15 +137,15 @@ MetalReadback GfxDeviceMetal::ReadbackColour(RenderSurfaceHandle color, int x, i
     read.rowBytes = static_cast<size_t>(rect.width) * ReadFormatBytes(read.format);
     if (rect.width == 0)
         return read;
-    read.pixels = std::make_unique<uint8_t[]>(read.rowBytes * static_cast<size_t>(rect.height));
-    const bool topFirst = RowsCountFromTheTop(color);
-    const int top = topFirst ? surfaceHeight - rect.y - rect.height : rect.y;
-    texture->getBytes(read.pixels.get(), read.rowBytes,
-                      MTLRegionMake2D(static_cast<uint64_t>(rect.x), static_cast<uint64_t>(top), static_cast<uint64_t>(rect.width),
-                                      static_cast<uint64_t>(rect.height)),
-                      0, 0);
-    if (topFirst)
-        FlipRows(read.pixels.get(), read.rowBytes, read.height);
+    const size_t bytes = read.rowBytes * static_cast<size_t>(rect.height);
+    read.pixels = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    read.topFirst = RowsCountFromTheTop(color);
+    const int top = read.topFirst ? surfaceHeight - rect.y - rect.height : rect.y;
+    if (!texture->getBytes(read.pixels.get(), read.rowBytes,
+                           MTLRegionMake2D(static_cast<uint64_t>(rect.x), static_cast<uint64_t>(top), static_cast<uint64_t>(rect.width),
+                                           static_cast<uint64_t>(rect.height)),
+                           0, 0))
+        std::memset(read.pixels.get(), 0, bytes);
     return read;
 }
 
@@ -138,18 +153,27 @@ bool GfxDeviceMetal::CaptureScreenshot(int left, int bottom, int width, int heig
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    const MetalReadback read = ReadbackColour(m_BackBufferColor, left, bottom, width, height);
+    MetalReadback read = ReadbackColour(m_BackBufferColor, left, bottom, width, height);
     if (read.width == 0)
         return true;
-    std::unique_ptr<uint8_t[]> pixels;
-    size_t rowBytes = 0;
-    if (!ConvertRead(read, kReadFormatRGBA32, pixels, rowBytes))
+    const TextureDataHooks& hooks = GetTextureDataHooks();
+    if (read.format != kReadFormatRGBA32 && read.format != kReadFormatBGRA32 && hooks.convertImage == nullptr)
         return false;
-    // The part that was read lands where it lies in the asked rectangle; the rest is left as it was.
+    // The part that was read lands where it lies in the asked rectangle, bottom row first; the rest is
+    // left as it was.
     const size_t destinationRowBytes = static_cast<size_t>(width) * 4;
     uint8_t* at = rgba32 + static_cast<size_t>(read.y - bottom) * destinationRowBytes + static_cast<size_t>(read.x - left) * 4;
     for (int row = 0; row < read.height; ++row)
-        std::memcpy(at + static_cast<size_t>(row) * destinationRowBytes, pixels.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
+    {
+        const uint8_t* from = read.BottomFirstRow(row);
+        uint8_t* to = at + static_cast<size_t>(row) * destinationRowBytes;
+        if (read.format == kReadFormatRGBA32)
+            std::memcpy(to, from, static_cast<size_t>(read.width) * 4);
+        else if (read.format == kReadFormatBGRA32)
+            SwapRedAndBlue(from, to, read.width);
+        else
+            hooks.convertImage(read.width, 1, read.format, from, kReadFormatRGBA32, to);
+    }
     return true;
 }
 
@@ -160,6 +184,7 @@ bool GfxDeviceMetal::ReadbackImage(ImageReference& image, int left, int bottom, 
     bool copied = true;
     if (read.width > 0)
     {
+        read.MakeBottomFirst();
         const TextureDataHooks& hooks = GetTextureDataHooks();
         copied = hooks.copyIntoImage != nullptr && hooks.copyIntoImage(image, destX + (read.x - left), destY + (read.y - bottom), read.width,
                                                                        read.height, read.format, read.pixels.get(), read.rowBytes);
@@ -204,7 +229,8 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceHandle destination, R
     else if (MTLPixelFormatBytesPerPixel(to->pixelFormat()) == ReadFormatBytes(ReadFormatOf(to->pixelFormat())))
     {
         // Through the CPU: converted to the destination's format, or turned over from the back buffer.
-        const MetalReadback read = ReadbackColour(source, onSource.x, onSource.y, copyWidth, copyHeight);
+        MetalReadback read = ReadbackColour(source, onSource.x, onSource.y, copyWidth, copyHeight);
+        read.MakeBottomFirst();
         std::unique_ptr<uint8_t[]> pixels;
         size_t rowBytes = 0;
         if (read.width > 0 && ConvertRead(read, ReadFormatOf(to->pixelFormat()), pixels, rowBytes))
