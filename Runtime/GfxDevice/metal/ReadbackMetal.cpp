@@ -212,31 +212,33 @@ void GfxDeviceMetal::CopyFramebufferToTexture(RenderSurfaceHandle destination, R
     const int copyHeight = std::min(onSource.height, static_cast<int>(to->height()) - offsetY);
 
     m_Commands.EndRenderEncoding();
-    if (copyWidth <= 0 || copyHeight <= 0)
-        ; // nothing of the rectangle lies on both
-    else if (from->pixelFormat() == to->pixelFormat() && !RowsCountFromTheTop(source))
+    // Nothing when no part of the rectangle lies on both textures.
+    if (copyWidth > 0 && copyHeight > 0)
     {
-        // Rows in the same order on both sides: the copy stays on the GPU.
-        MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
-        if (blit)
+        if (from->pixelFormat() == to->pixelFormat() && !RowsCountFromTheTop(source))
         {
-            blit->copyFromTexture(from, 0, 0, MTLOrigin{static_cast<uint64_t>(onSource.x), static_cast<uint64_t>(onSource.y), 0},
-                                  MTLSize{static_cast<uint64_t>(copyWidth), static_cast<uint64_t>(copyHeight), 1}, to, 0, 0,
-                                  MTLOrigin{static_cast<uint64_t>(offsetX), static_cast<uint64_t>(offsetY), 0});
-            blit->endEncoding();
+            // Rows in the same order on both sides: the copy stays on the GPU.
+            MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
+            if (blit)
+            {
+                blit->copyFromTexture(from, 0, 0, MTLOrigin{static_cast<uint64_t>(onSource.x), static_cast<uint64_t>(onSource.y), 0},
+                                      MTLSize{static_cast<uint64_t>(copyWidth), static_cast<uint64_t>(copyHeight), 1}, to, 0, 0,
+                                      MTLOrigin{static_cast<uint64_t>(offsetX), static_cast<uint64_t>(offsetY), 0});
+                blit->endEncoding();
+            }
         }
-    }
-    else if (MTLPixelFormatBytesPerPixel(to->pixelFormat()) == ReadFormatBytes(ReadFormatOf(to->pixelFormat())))
-    {
-        // Through the CPU: converted to the destination's format, or turned over from the back buffer.
-        MetalReadback read = ReadbackColour(source, onSource.x, onSource.y, copyWidth, copyHeight);
-        read.MakeBottomFirst();
-        std::unique_ptr<uint8_t[]> pixels;
-        size_t rowBytes = 0;
-        if (read.width > 0 && ConvertRead(read, ReadFormatOf(to->pixelFormat()), pixels, rowBytes))
-            to->replaceRegion(MTLRegionMake2D(static_cast<uint64_t>(offsetX), static_cast<uint64_t>(offsetY), static_cast<uint64_t>(read.width),
-                                              static_cast<uint64_t>(read.height)),
-                              0, 0, pixels.get(), rowBytes);
+        else if (MTLPixelFormatBytesPerPixel(to->pixelFormat()) == ReadFormatBytes(ReadFormatOf(to->pixelFormat())))
+        {
+            // Through the CPU: converted to the destination's format, or turned over from the back buffer.
+            MetalReadback read = ReadbackColour(source, onSource.x, onSource.y, copyWidth, copyHeight);
+            read.MakeBottomFirst();
+            std::unique_ptr<uint8_t[]> pixels;
+            size_t rowBytes = 0;
+            if (read.width > 0 && ConvertRead(read, ReadFormatOf(to->pixelFormat()), pixels, rowBytes))
+                to->replaceRegion(MTLRegionMake2D(static_cast<uint64_t>(offsetX), static_cast<uint64_t>(offsetY), static_cast<uint64_t>(read.width),
+                                                  static_cast<uint64_t>(read.height)),
+                                  0, 0, pixels.get(), rowBytes);
+        }
     }
     m_RenderPassOpen = false;
     InvalidateState();
