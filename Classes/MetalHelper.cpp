@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
+#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
@@ -156,6 +157,9 @@ void ShellNotifyPresent(const TavixFrameStats&)
     }
     if (!g_Drawable || !IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
         return;
+    // A screenshot asked for this frame reads the drawable before it goes to the display.
+    if (PlayerScreenshotPending())
+        PlayerCaptureScreenshot();
     if (MTLCommandBuffer* buffer = static_cast<GfxDeviceMetal&>(GetRealGfxDevice()).GetMetalCurrentCommandBuffer())
         buffer->presentDrawable(g_Drawable.get());
 }

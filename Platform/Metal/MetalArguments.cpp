@@ -119,6 +119,9 @@ VkImageView MTLTexture::vulkanSampledView() const
     info.image = m_Image;
     info.viewType = SampledViewType(m_Descriptor.textureType);
     info.format = MTLToVkFormat(m_Descriptor.pixelFormat);
+    // An alpha-only texture is stored in one red channel; it samples as (0, 0, 0, alpha).
+    if (m_Descriptor.pixelFormat == MTLPixelFormatA8Unorm)
+        info.components = {VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_ZERO, VK_COMPONENT_SWIZZLE_R};
     // Depth-stencil images are sampled for their depth.
     const VkImageAspectFlags aspect = MTLAspectOf(m_Descriptor.pixelFormat);
     info.subresourceRange = {(aspect & VK_IMAGE_ASPECT_DEPTH_BIT) != 0 ? VkImageAspectFlags{VK_IMAGE_ASPECT_DEPTH_BIT} : aspect, 0,

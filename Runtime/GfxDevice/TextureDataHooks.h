@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct ImageReference;
+
 // What a back-end needs of texture data whose code lives above the device (Runtime/Textures): image
 // sizes, pixel conversion and software decoding. Formats are TextureFormat codes. The textures
 // subsystem installs the table (InstallTextureDataHooks); until then every member is null and a
@@ -21,6 +23,11 @@ struct TextureDataHooks
     // nothing, without a decoder.
     bool (*decompressImage)(int format, int width, int height, const uint8_t* source, size_t sourceSize,
                             uint8_t* destination) = nullptr;
+    // Pixels of an uncompressed format (rows bottom first, sourceRowBytes apart) into the image with
+    // their first pixel at (x, y), clipped to the image and converted to its format; false when the
+    // image holds no pixels.
+    bool (*copyIntoImage)(ImageReference& image, int x, int y, int width, int height, int sourceFormat, const uint8_t* source,
+                          size_t sourceRowBytes) = nullptr;
 };
 
 const TextureDataHooks& GetTextureDataHooks();

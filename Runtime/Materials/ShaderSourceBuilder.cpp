@@ -775,6 +775,9 @@ bool AddStageProgram(const core::string& source, const core::string& block, int 
     program.m_BlobIndex = static_cast<uint32_t>(context.entries.size());
     context.entries.push_back(std::move(entry));
     program.m_Code.clear(); // the stored record refers to the blob; only a parsed entry carries code
+    // Each platform's entry names its own program type: a stored GLES type would make a Metal renderer
+    // skip the record before it reads its Metal entry.
+    program.m_GpuProgramType = 0;
     pass.m_Programs[stage].m_SubPrograms.push_back(std::move(program));
     pass.m_ProgramMask |= 1u << stage;
     return true;

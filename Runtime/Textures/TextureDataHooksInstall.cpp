@@ -43,6 +43,16 @@ bool Decompress(int format, int width, int height, const uint8_t* source, size_t
     return DecompressNativeTextureFormat(static_cast<TextureFormat>(format), width, height, source, sourceSize, width, height,
                                          destination);
 }
+bool CopyIntoImage(ImageReference& image, int x, int y, int width, int height, int sourceFormat, const uint8_t* source,
+                   size_t sourceRowBytes)
+{
+    if (!image.HasData())
+        return false;
+    const ImageView pixels(width, height, static_cast<int>(sourceRowBytes), static_cast<TextureFormat>(sourceFormat),
+                           const_cast<uint8_t*>(source));
+    image.CopyAt(x, y, pixels);
+    return true;
+}
 } // namespace
 
 void InstallTextureDataHooks()
@@ -53,5 +63,6 @@ void InstallTextureDataHooks()
     hooks.printDecompressionWarning = &Warn;
     hooks.convertImage = &Convert;
     hooks.decompressImage = &Decompress;
+    hooks.copyIntoImage = &CopyIntoImage;
     SetTextureDataHooks(hooks);
 }

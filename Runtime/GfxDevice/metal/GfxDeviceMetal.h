@@ -59,12 +59,30 @@ struct DeviceDepthStateMetal : DeviceDepthState {};
 struct DeviceStencilStateMetal : DeviceStencilState {};
 struct DeviceRasterStateMetal : DeviceRasterState {};
 
-// Operation groups not built yet; each says once that it is not supported.
-enum MetalPendingOperation
+// The built-in clear programs and their layouts; made once, at the first clear inside a pass.
+struct MetalClearResources
 {
-    kMetalPendingReadback,
-    kMetalPendingCopy,
-    kMetalPendingCount,
+    std::unique_ptr<GpuProgramMetal> vertexProgram, fragmentProgram;
+    GpuProgramParamLayout vertexLayout, fragmentLayout;
+    bool made = false;
+};
+
+// Pixels read back from a colour surface: the part of the asked rectangle that lay on it (engine
+// coordinates, bottom-left origin), rowBytes apart, in the read format (a texture-format code); rows
+// top first when topFirst (the back buffer's, as the layer reads them), else bottom first as engine
+// images keep them. Zeros where the layer could not read.
+struct MetalReadback
+{
+    std::unique_ptr<uint8_t[]> pixels;
+    int x = 0, y = 0, width = 0, height = 0;
+    int format = 0;
+    size_t rowBytes = 0;
+    bool topFirst = false;
+
+    // Row r counted from the bottom.
+    uint8_t* BottomFirstRow(int r) const { return pixels.get() + rowBytes * static_cast<size_t>(topFirst ? height - 1 - r : r); }
+    // Turns the rows over in place when they come top first.
+    void MakeBottomFirst();
 };
 
 // The render pipeline cache key; zero-filled, compared as bytes.
@@ -298,13 +316,27 @@ public:
     void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
     bool IsDepthResolveAllowed() const { return m_DepthResolveAllowed; }
 
-    // --- Operations of the parts still to come (GfxDeviceMetalPending.cpp): each logs once that
-    // it is not supported yet and does nothing; queries answer false or null. ---
     void GenerateMips(RenderSurfaceHandle color) override;
+    void SendDeviceEventToPlugins(int event) override;
+
+    // --- Clears inside a pass, read-back and frame-buffer copies (ClearMetal.cpp, ReadbackMetal.cpp) ---
+    // The built-in clear programs, compiled at the first clear inside a pass.
+    void EnsureClearShader();
+    // Draws the clear quad over the viewport with the built-in programs: the colour when flags has
+    // kGfxClearColor, the far depth with kGfxClearDepth, stencil 0 with kGfxClearStencil. State
+    // objects, programs, matrices and wireframe are as they were afterwards.
+    void ClearWithShader(uint32_t flags, const ColorRGBAf& color);
+    const MetalClearResources& GetClearResources() const { return m_ClearResources; }
+    const DeviceBlendState* GetCurrentBlendState() const { return m_BlendState; }
+    const DeviceDepthState* GetCurrentDepthState() const { return m_DepthState; }
+    const DeviceStencilState* GetCurrentStencilState() const { return m_StencilState; }
+    const DeviceRasterState* GetCurrentRasterState() const { return m_RasterState; }
+    // The part of the rectangle (engine coordinates, bottom-left origin) that lies on the colour
+    // surface, read after the frame's work so far completed. Ends the pass and the command buffer.
+    MetalReadback ReadbackColour(RenderSurfaceHandle color, int x, int y, int width, int height);
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;
-    void SendDeviceEventToPlugins(int event) override;
 
 private:
     void ClearStageBufferRecords();
@@ -314,7 +346,8 @@ private:
     void AddConstantBufferSlots(int stage, const GpuProgramParamLayout& layout);
     // Where the constant buffer's slot of the stage lies in the current block; null without one.
     uint8_t* ConstantBufferSlot(int stage, const ConstantBufferParameter& cb);
-    void LogPendingOnce(MetalPendingOperation group, const char* text);
+    // The next pass keeps what the targets hold (read-back and copies break the pass).
+    void LoadTargetsInNextPass();
     void EnsureCommandBuffer();
     void BeginCommandBuffer();
     void CommitCommandBuffer(bool wait);
@@ -372,7 +405,7 @@ private:
     RectInt m_Viewport, m_Scissor;               // as the engine gave them
     RectInt m_AppliedViewport, m_AppliedScissor; // top-left origin on the back buffer
     int m_PassCount = 0;
-    bool m_LoggedPending[kMetalPendingCount] = {};
+    MetalClearResources m_ClearResources;
     // Failures the layer reported, each logged once: a frame's command buffer that failed (set by its
     // completion handler), a surface texture that could not be made.
     std::atomic<bool> m_CommandBufferFailed{false};

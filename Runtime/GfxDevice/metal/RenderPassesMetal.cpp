@@ -269,17 +269,29 @@ void GfxDeviceMetal::EndRenderPass()
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, int stencil)
 {
-    // Clears go through the load actions of a pass begun for them; an open pass is closed on the same
-    // targets first, its attachments then loaded.
-    if (m_RenderPassOpen)
+    // First in a pass the clear is the pass's load actions (reversed depth: the cleared value mirrors
+    // the requested one); inside a pass it draws the clear quad, keeping what was drawn before.
+    if (!m_RenderPassOpen)
     {
-        m_Commands.EndRenderEncoding();
-        m_RenderPassOpen = false;
-        std::memset(m_CurrentSetup.colorLoadAction, 0, sizeof(m_CurrentSetup.colorLoadAction));
-        m_CurrentSetup.depthLoadAction = 0;
+        BeginRenderPass(flags & kGfxClearAll, color, 1.0f - depth, stencil);
+        return;
     }
-    // Reversed depth: the cleared value mirrors the requested one.
-    BeginRenderPass(flags & kGfxClearAll, color, 1.0f - depth, stencil);
+    EnsureClearShader();
+    ClearWithShader(flags & kGfxClearAll, color);
+}
+
+void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
+{
+    RenderColorSurfaceMetal* surface = static_cast<RenderColorSurfaceMetal*>(color);
+    // Only a surface made with its mip chain has levels to fill.
+    if (surface == nullptr || surface->texture == nullptr || (surface->flags & kSurfaceFullMipChain) == 0 || !m_Commands.commandBuffer)
+        return;
+    EndRenderPass();
+    MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
+    if (!blit)
+        return;
+    blit->generateMipmapsForTexture(surface->resolveTexture != nullptr ? surface->resolveTexture : surface->texture);
+    blit->endEncoding();
 }
 
 // --- Viewport and scissor ---

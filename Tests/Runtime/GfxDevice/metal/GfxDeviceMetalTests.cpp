@@ -233,9 +233,10 @@ TEST_F(GfxDeviceMetalTest, ClearsGoThroughLoadActionsWithReversedDepth)
     const MTLRenderPassDescriptor* pass = device->GetCurrentPassDescriptor();
     EXPECT_EQ(pass->colorAttachments[0].loadAction, MTLLoadActionClear);
     EXPECT_EQ(pass->depthAttachment.loadAction, MTLLoadActionClear);
-    // A colour-only clear keeps the depth written by the first one.
+    // A colour-only clear inside the pass draws the clear quad and keeps the depth the first one wrote.
+    const int passes = device->GetPassCount();
     device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 0.9f, 0);
-    EXPECT_EQ(device->GetCurrentPassDescriptor()->depthAttachment.loadAction, MTLLoadActionLoad);
+    EXPECT_EQ(device->GetPassCount(), passes);
     device->SubmitAndWait();
     EXPECT_EQ(ReadPixel(TextureOf(color), 5, 5), (Pixel{0, 0, 255, 255}));
     float depthValue = 0.0f;
