@@ -4,7 +4,13 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Particles/MinMaxCurveIntegral.h"
+#include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -32,16 +38,27 @@ void ForceModule::Transfer(TransferFunction& transfer)
     TransferAlign(transfer);
 }
 
-void ForceModule::GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const
+void ForceModule::SeedRandom(const ParticleSystemMainSettings& settings)
 {
-    std::pair<float, float> ranges[3];
-    AxisRanges(*this, ranges);
-    const float half = 0.5f * lifetime * lifetime;
+    RandomState4::Seed(random, settings.randomSeed);
+}
+
+void ForceModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const
+{
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const float area = lifetime * lifetime;
+    MinMaxAABB box;
     for (int axis = 0; axis < 3; ++axis)
     {
-        min[axis] = std::min(ranges[axis].first * half, 0.0f);
-        max[axis] = std::max(ranges[axis].second * half, 0.0f);
+        // The range starts at the birth's own displacement, 0.
+        const std::pair<float, float> range = curves[axis]->FindDoubleIntegralRange();
+        box.min[axis] = std::min(range.first, 0.0f) * area;
+        box.max[axis] = std::max(range.second, 0.0f) * area;
     }
+    if (inWorldSpace)
+        TransformMinMaxAABBByCorners(box, Matrix4x4f(Matrix3x3f(worldToLocal)), box);
+    min = box.min;
+    max = box.max;
 }
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(ForceModule)
@@ -59,12 +76,94 @@ ModulePropertyField ForceModulePropertyBindings::Field(ParticleSystem& system, i
     return FieldAt(index, {m.x, m.y, m.z, m.randomizePerFrame});
 }
 
-void ForceModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                         ParticleStorage& /*particles*/, int /*first*/, int /*end*/, const float /*steps*/[4])
+namespace
 {
+// The stream constant of the per-particle force weights.
+constexpr uint32_t kForceStream = 0x12460F3Bu;
+} // namespace
+
+void ForceModule::Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles, int first,
+                         int end, const float steps[4])
+{
+    if (first >= end)
+        return;
+    ModuleSpaceMatrices space;
+    const bool convert = space.Compute(settings, state, inWorldSpace);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const bool drawStream = !randomizePerFrame && AnyUsesRandomValue(curves);
+    AxisChunk chunk;
+    for (int begin = first; begin < end; begin += kAxisChunkSize)
+    {
+        chunk.Reset(begin, std::min(kAxisChunkSize, end - begin));
+        chunk.FillNormalizedAges(particles);
+        if (randomizePerFrame)
+        {
+            // Three steps per group whatever the modes, so the sequence does not depend on them.
+            for (int group = 0; group < chunk.padded; group += kParticleGroupSize)
+                for (int axis = 0; axis < 3; ++axis)
+                    random.GetFloat(&chunk.r[axis][group]);
+        }
+        else if (drawStream)
+        {
+            chunk.FillStreamWeights(particles, kForceStream, 3);
+        }
+        chunk.EvaluateCurves(curves);
+        for (int k = 0; k < chunk.count; ++k)
+        {
+            Vector3f force(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
+            if (convert)
+                force = space.moduleToSimulation.MultiplyVector3(force);
+            const size_t i = static_cast<size_t>(begin + k);
+            const float dt = steps[(begin + k - first) % kParticleGroupSize];
+            particles.velocityX[i] += force.x * dt;
+            particles.velocityY[i] += force.y * dt;
+            particles.velocityZ[i] += force.z * dt;
+        }
+    }
 }
 
-void ForceModule::IntegrateProcedural(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                                      ParticleStorage& /*particles*/) const
+void ForceModule::IntegrateProcedural(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                                      ParticleStorage& particles) const
 {
+    const int count = particles.Count();
+    if (count == 0)
+        return;
+    ModuleSpaceMatrices space;
+    const bool convert = space.Compute(settings, state, inWorldSpace);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const MinMaxCurveIntegral velocities[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
+    const MinMaxCurveIntegral positions[3] = {
+        {x, MinMaxCurveIntegral::kDoubleIntegral}, {y, MinMaxCurveIntegral::kDoubleIntegral}, {z, MinMaxCurveIntegral::kDoubleIntegral}};
+    const bool drawStream = AnyUsesRandomValue(curves);
+    AxisChunk chunk;
+    for (int begin = 0; begin < count; begin += kAxisChunkSize)
+    {
+        chunk.Reset(begin, std::min(kAxisChunkSize, count - begin));
+        chunk.FillNormalizedAges(particles);
+        if (drawStream)
+            chunk.FillStreamWeights(particles, kForceStream, 3);
+        for (int k = 0; k < chunk.count; ++k)
+        {
+            const size_t i = static_cast<size_t>(begin + k);
+            const float lifetime = 1.0f / particles.inverseLifetime[i];
+            Vector3f v, p;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float r = drawStream ? chunk.r[axis][k] : 0.0f;
+                v[axis] = velocities[axis].Evaluate(chunk.t[k], r) * lifetime;
+                p[axis] = positions[axis].Evaluate(chunk.t[k], r) * lifetime * lifetime;
+            }
+            if (convert)
+            {
+                v = space.moduleToSimulation.MultiplyVector3(v);
+                p = space.moduleToSimulation.MultiplyVector3(p);
+            }
+            particles.velocityX[i] += v.x;
+            particles.velocityY[i] += v.y;
+            particles.velocityZ[i] += v.z;
+            particles.positionX[i] += p.x;
+            particles.positionY[i] += p.y;
+            particles.positionZ[i] += p.z;
+        }
+    }
 }

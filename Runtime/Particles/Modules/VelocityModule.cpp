@@ -4,7 +4,13 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Foundation/Math/AABB.h"
+#include "Runtime/Particles/MinMaxCurveIntegral.h"
+#include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -25,15 +31,20 @@ void VelocityModule::Transfer(TransferFunction& transfer)
     TransferAlign(transfer);
 }
 
-void VelocityModule::GetDisplacementRange(Vector3f& min, Vector3f& max, float lifetime) const
+void VelocityModule::GetDisplacementBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const
 {
-    std::pair<float, float> ranges[3];
-    AxisRanges(*this, ranges);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    MinMaxAABB box;
     for (int axis = 0; axis < 3; ++axis)
     {
-        min[axis] = std::min(ranges[axis].first * lifetime, 0.0f);
-        max[axis] = std::max(ranges[axis].second * lifetime, 0.0f);
+        const std::pair<float, float> range = curves[axis]->FindIntegralRange();
+        box.min[axis] = std::min(range.first, 0.0f) * lifetime;
+        box.max[axis] = std::max(range.second, 0.0f) * lifetime;
     }
+    if (inWorldSpace)
+        TransformMinMaxAABBByCorners(box, Matrix4x4f(Matrix3x3f(worldToLocal)), box);
+    min = box.min;
+    max = box.max;
 }
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(VelocityModule)
@@ -50,12 +61,80 @@ ModulePropertyField VelocityModulePropertyBindings::Field(ParticleSystem& system
     return FieldAt(index, {m.x, m.y, m.z});
 }
 
-void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                                      ParticleStorage& /*particles*/, int /*first*/, int /*end*/) const
+namespace
 {
+// The stream constant of the per-particle axis weights.
+constexpr uint32_t kVelocityStream = 3774601268u;
+} // namespace
+
+void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
+                                      int first, int end) const
+{
+    if (first >= end)
+        return;
+    ModuleSpaceMatrices space;
+    const bool convert = space.Compute(settings, state, inWorldSpace);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const bool drawStream = AnyUsesRandomValue(curves);
+    AxisChunk chunk;
+    for (int begin = first; begin < end; begin += kAxisChunkSize)
+    {
+        chunk.Reset(begin, std::min(kAxisChunkSize, end - begin));
+        chunk.FillNormalizedAges(particles);
+        if (drawStream)
+            chunk.FillStreamWeights(particles, kVelocityStream, 3);
+        chunk.EvaluateCurves(curves);
+        for (int k = 0; k < chunk.count; ++k)
+        {
+            Vector3f v(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
+            if (convert)
+                v = space.moduleToSimulation.MultiplyVector3(v);
+            const size_t i = static_cast<size_t>(begin + k);
+            particles.moduleVelocityX[i] += v.x;
+            particles.moduleVelocityY[i] += v.y;
+            particles.moduleVelocityZ[i] += v.z;
+        }
+    }
 }
 
-void VelocityModule::IntegrateDisplacement(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                                           ParticleStorage& /*particles*/) const
+void VelocityModule::IntegrateDisplacement(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                                           ParticleStorage& particles) const
 {
+    const int count = particles.Count();
+    if (count == 0)
+        return;
+    ModuleSpaceMatrices space;
+    const bool convert = space.Compute(settings, state, inWorldSpace);
+    const MinMaxCurve* curves[3] = {&x, &y, &z};
+    const MinMaxCurveIntegral integrals[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
+    const bool drawStream = AnyUsesRandomValue(curves);
+    AxisChunk chunk;
+    for (int begin = 0; begin < count; begin += kAxisChunkSize)
+    {
+        chunk.Reset(begin, std::min(kAxisChunkSize, count - begin));
+        chunk.FillNormalizedAges(particles);
+        if (drawStream)
+            chunk.FillStreamWeights(particles, kVelocityStream, 3);
+        chunk.EvaluateCurves(curves);
+        for (int k = 0; k < chunk.count; ++k)
+        {
+            const size_t i = static_cast<size_t>(begin + k);
+            const float lifetime = 1.0f / particles.inverseLifetime[i];
+            Vector3f moved, v(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
+            for (int axis = 0; axis < 3; ++axis)
+                moved[axis] = integrals[axis].Evaluate(chunk.t[k], drawStream ? chunk.r[axis][k] : 0.0f) * lifetime;
+            if (convert)
+            {
+                moved = space.moduleToSimulation.MultiplyVector3(moved);
+                v = space.moduleToSimulation.MultiplyVector3(v);
+            }
+            particles.positionX[i] += moved.x;
+            particles.positionY[i] += moved.y;
+            particles.positionZ[i] += moved.z;
+            // What the per-step pass would have left for this age.
+            particles.moduleVelocityX[i] += v.x;
+            particles.moduleVelocityY[i] += v.y;
+            particles.moduleVelocityZ[i] += v.z;
+        }
+    }
 }

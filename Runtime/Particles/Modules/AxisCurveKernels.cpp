@@ -1,0 +1,63 @@
+#include "Runtime/Particles/Modules/AxisCurveKernels.h"
+
+#include <algorithm>
+
+#include "Runtime/Foundation/Math/Random.h"
+#include "Runtime/Particles/MinMaxCurve.h"
+
+namespace
+{
+constexpr float kAgeFromPercent = 0.01f;
+
+void PadWithLast(float* values, int count, int padded)
+{
+    std::fill(values + count, values + padded, values[count - 1]);
+}
+} // namespace
+
+void AxisChunk::Reset(int chunkBegin, int chunkCount)
+{
+    begin = chunkBegin;
+    count = chunkCount;
+    padded = RoundUpToParticleGroup(chunkCount);
+}
+
+void AxisChunk::FillNormalizedAges(const ParticleStorage& particles)
+{
+    for (int k = 0; k < count; ++k)
+        t[k] = particles.agePercent[static_cast<size_t>(begin + k)] * kAgeFromPercent;
+    PadWithLast(t, count, padded);
+}
+
+void AxisChunk::FillStreamWeights(const ParticleStorage& particles, uint32_t salt, int axes)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        RandomState stream;
+        RandomState::Seed(stream, particles.randomSeed[static_cast<size_t>(begin + k)] + salt);
+        for (int axis = 0; axis < axes; ++axis)
+            r[axis][k] = stream.GetFloat();
+    }
+    for (int axis = 0; axis < axes; ++axis)
+        PadWithLast(r[axis], count, padded);
+}
+
+void AxisChunk::EvaluateCurves(const MinMaxCurve* const curves[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (curves[axis] != nullptr)
+            curves[axis]->EvaluateBatch(t, r[axis], value[axis], padded);
+}
+
+bool AnyUsesRandomValue(const MinMaxCurve* const curves[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (curves[axis] != nullptr && curves[axis]->UsesRandomValue())
+            return true;
+    return false;
+}
+
+float RotationDirectionSign(uint32_t seed, float threshold)
+{
+    return ParticleRandomValue(seed, kRotationDirectionStream) > threshold ? 1.0f : -1.0f;
+}
