@@ -49,6 +49,25 @@ void AxisChunk::EvaluateCurves(const MinMaxCurve* const curves[3])
             curves[axis]->EvaluateBatch(t, r[axis], value[axis], padded);
 }
 
+void AxisChunk::ConvertValues(const Matrix3x3f& m)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        const Vector3f v = m.MultiplyVector3(Vector3f(value[0][k], value[1][k], value[2][k]));
+        value[0][k] = v.x;
+        value[1][k] = v.y;
+        value[2][k] = v.z;
+    }
+}
+
+bool AllConstant(const MinMaxCurve* const curves[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (curves[axis] != nullptr && curves[axis]->EvaluationMode() != kMinMaxCurveConstant)
+            return false;
+    return true;
+}
+
 bool AnyUsesRandomValue(const MinMaxCurve* const curves[3])
 {
     for (int axis = 0; axis < 3; ++axis)

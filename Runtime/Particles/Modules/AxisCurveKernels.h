@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Simd/Float4.h"
+#include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Particles/Modules/ParticleAxisCurvesModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
 
@@ -33,7 +36,53 @@ struct AxisChunk
     void FillStreamWeights(const ParticleStorage& particles, uint32_t salt, int axes);
     // value[axis] = curves[axis](t, r[axis]) for every axis with a curve (null curves are skipped).
     void EvaluateCurves(const MinMaxCurve* const curves[3]);
+    // value = m · value for every particle of the chunk.
+    void ConvertValues(const Matrix3x3f& m);
 };
+
+// The time step of the particle `offset` places after the first of a range (groups of four lanes).
+inline float LaneStep(const float steps[4], int offset)
+{
+    return steps[offset & (kParticleGroupSize - 1)];
+}
+
+inline void FillRange(float* channel, int first, int end, float value)
+{
+    std::fill(channel + first, channel + end, value);
+}
+
+// channel[first, end) += values[0, end - first), four lanes at a time.
+inline void AddRange(float* channel, const float* values, int first, int end)
+{
+    using F = Float4Native;
+    const int count = end - first;
+    int k = 0;
+    for (; k + kParticleGroupSize <= count; k += kParticleGroupSize)
+        F::Store(channel + first + k, F::Add(F::Load(channel + first + k), F::Load(values + k)));
+    for (; k < count; ++k)
+        channel[first + k] += values[k];
+}
+
+// x, y, z [first, end) += v · the lane's step (steps run in groups of four from `first`).
+inline void AddLaneSteppedVector(float* x, float* y, float* z, int first, int end, const Vector3f& v, const float steps[4])
+{
+    using F = Float4Native;
+    const F::V step = F::Load(steps);
+    float* const channels[3] = {x, y, z};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float* channel = channels[axis];
+        const F::V d = F::Mul(F::Splat(v[axis]), step);
+        int i = first;
+        for (; i + kParticleGroupSize <= end; i += kParticleGroupSize)
+            F::Store(channel + i, F::Add(F::Load(channel + i), d));
+        for (; i < end; ++i)
+            channel[i] += v[axis] * LaneStep(steps, i - first);
+    }
+}
+
+// True when every curve given (null ones skipped) is in constant mode.
+bool AllConstant(const MinMaxCurve* const curves[3]);
 
 // True when any of the curves (null ones skipped) reads a random value.
 bool AnyUsesRandomValue(const MinMaxCurve* const curves[3]);
@@ -51,6 +100,18 @@ void AddAngularVelocities(const ParticleAxisCurvesModule& module, ParticleStorag
     const bool separate = module.separateAxes && particles.rotation3D;
     const MinMaxCurve* curves[3] = {separate ? &module.x : nullptr, separate ? &module.y : nullptr, &module.z};
     dynamic_array<float>* const velocities[3] = {&particles.angularVelocityX, &particles.angularVelocityY, &particles.angularVelocityZ};
+    if (AllConstant(curves))
+    {
+        // No curve time to find: each particle adds its sign times the scalars.
+        for (int i = first; i < end; ++i)
+        {
+            const size_t at = static_cast<size_t>(i);
+            const float sign = RotationDirectionSign(particles.randomSeed[at], threshold[(i - first) & (kParticleGroupSize - 1)]);
+            for (int axis = separate ? 0 : 2; axis < 3; ++axis)
+                (*velocities[axis])[at] += sign * curves[axis]->scalar;
+        }
+        return;
+    }
     const bool drawStream = AnyUsesRandomValue(curves);
     AxisChunk chunk;
     for (int begin = first; begin < end; begin += kAxisChunkSize)
@@ -68,7 +129,7 @@ void AddAngularVelocities(const ParticleAxisCurvesModule& module, ParticleStorag
         for (int k = 0; k < chunk.count; ++k)
         {
             const size_t i = static_cast<size_t>(begin + k);
-            const float sign = RotationDirectionSign(particles.randomSeed[i], threshold[(begin + k - first) % kParticleGroupSize]);
+            const float sign = RotationDirectionSign(particles.randomSeed[i], threshold[(begin + k - first) & (kParticleGroupSize - 1)]);
             for (int axis = separate ? 0 : 2; axis < 3; ++axis)
                 (*velocities[axis])[i] += sign * chunk.value[axis][k];
         }

@@ -90,6 +90,13 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
     ModuleSpaceMatrices space;
     const bool convert = space.Compute(settings, state, inWorldSpace);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
+    if (AllConstant(curves) && !randomizePerFrame)
+    {
+        const Vector3f force(x.scalar, y.scalar, z.scalar);
+        AddLaneSteppedVector(particles.velocityX.data(), particles.velocityY.data(), particles.velocityZ.data(), first, end,
+                             convert ? space.moduleToSimulation.MultiplyVector3(force) : force, steps);
+        return;
+    }
     const bool drawStream = !randomizePerFrame && AnyUsesRandomValue(curves);
     AxisChunk chunk;
     for (int begin = first; begin < end; begin += kAxisChunkSize)
@@ -108,16 +115,15 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
             chunk.FillStreamWeights(particles, kForceStream, 3);
         }
         chunk.EvaluateCurves(curves);
+        if (convert)
+            chunk.ConvertValues(space.moduleToSimulation);
         for (int k = 0; k < chunk.count; ++k)
         {
-            Vector3f force(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
-            if (convert)
-                force = space.moduleToSimulation.MultiplyVector3(force);
             const size_t i = static_cast<size_t>(begin + k);
-            const float dt = steps[(begin + k - first) % kParticleGroupSize];
-            particles.velocityX[i] += force.x * dt;
-            particles.velocityY[i] += force.y * dt;
-            particles.velocityZ[i] += force.z * dt;
+            const float dt = LaneStep(steps, begin + k - first);
+            particles.velocityX[i] += chunk.value[0][k] * dt;
+            particles.velocityY[i] += chunk.value[1][k] * dt;
+            particles.velocityZ[i] += chunk.value[2][k] * dt;
         }
     }
 }

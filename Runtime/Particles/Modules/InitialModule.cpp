@@ -153,28 +153,33 @@ void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings,
     const Vector3f direction = world ? gravity : state.worldToEmitter.MultiplyVector3(gravity);
     const int mode = gravityModifier.EvaluationMode();
     const bool random = mode == kMinMaxCurveRandomBetweenTwoCurves || mode == kMinMaxCurveRandomBetweenTwoConstants;
-    if (random || SqrMagnitude(gravity) > kMinimumGravitySquared)
+    if (random)
     {
-        const float shared = random ? 0.0f : gravityModifier.Evaluate(t, 0.0f);
         for (int i = first; i < end; ++i)
         {
             const size_t at = static_cast<size_t>(i);
-            const float k = random ? gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream)) : shared;
-            const float step = steps[(i - first) % kParticleGroupSize];
+            const float k = gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream));
+            const float step = LaneStep(steps, i - first);
             storage.velocityX[at] += direction.x * k * step;
             storage.velocityY[at] += direction.y * k * step;
             storage.velocityZ[at] += direction.z * k * step;
         }
     }
-    for (int i = first; i < end; ++i)
+    else if (SqrMagnitude(gravity) > kMinimumGravitySquared)
     {
-        const size_t at = static_cast<size_t>(i);
-        storage.moduleVelocityX[at] = storage.moduleVelocityY[at] = storage.moduleVelocityZ[at] = 0.0f;
-        if (storage.hasAngularVelocity && rotating)
+        AddLaneSteppedVector(storage.velocityX.data(), storage.velocityY.data(), storage.velocityZ.data(), first, end,
+                             direction * gravityModifier.Evaluate(t, 0.0f), steps);
+    }
+    FillRange(storage.moduleVelocityX.data(), first, end, 0.0f);
+    FillRange(storage.moduleVelocityY.data(), first, end, 0.0f);
+    FillRange(storage.moduleVelocityZ.data(), first, end, 0.0f);
+    if (storage.hasAngularVelocity && rotating)
+    {
+        FillRange(storage.angularVelocityZ.data(), first, end, 0.0f);
+        if (storage.rotation3D)
         {
-            storage.angularVelocityZ[at] = 0.0f;
-            if (storage.rotation3D)
-                storage.angularVelocityX[at] = storage.angularVelocityY[at] = 0.0f;
+            FillRange(storage.angularVelocityX.data(), first, end, 0.0f);
+            FillRange(storage.angularVelocityY.data(), first, end, 0.0f);
         }
     }
 }

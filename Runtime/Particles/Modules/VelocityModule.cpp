@@ -75,6 +75,14 @@ void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& settings
     ModuleSpaceMatrices space;
     const bool convert = space.Compute(settings, state, inWorldSpace);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
+    if (AllConstant(curves))
+    {
+        const Vector3f v(x.scalar, y.scalar, z.scalar);
+        const float once[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        AddLaneSteppedVector(particles.moduleVelocityX.data(), particles.moduleVelocityY.data(), particles.moduleVelocityZ.data(), first, end,
+                             convert ? space.moduleToSimulation.MultiplyVector3(v) : v, once);
+        return;
+    }
     const bool drawStream = AnyUsesRandomValue(curves);
     AxisChunk chunk;
     for (int begin = first; begin < end; begin += kAxisChunkSize)
@@ -84,16 +92,12 @@ void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& settings
         if (drawStream)
             chunk.FillStreamWeights(particles, kVelocityStream, 3);
         chunk.EvaluateCurves(curves);
-        for (int k = 0; k < chunk.count; ++k)
-        {
-            Vector3f v(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
-            if (convert)
-                v = space.moduleToSimulation.MultiplyVector3(v);
-            const size_t i = static_cast<size_t>(begin + k);
-            particles.moduleVelocityX[i] += v.x;
-            particles.moduleVelocityY[i] += v.y;
-            particles.moduleVelocityZ[i] += v.z;
-        }
+        if (convert)
+            chunk.ConvertValues(space.moduleToSimulation);
+        const int chunkEnd = begin + chunk.count;
+        AddRange(particles.moduleVelocityX.data(), chunk.value[0], begin, chunkEnd);
+        AddRange(particles.moduleVelocityY.data(), chunk.value[1], begin, chunkEnd);
+        AddRange(particles.moduleVelocityZ.data(), chunk.value[2], begin, chunkEnd);
     }
 }
 
