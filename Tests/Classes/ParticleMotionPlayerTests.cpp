@@ -56,6 +56,17 @@ Spot FindParticle(const ScenePlayHarness::Play& play)
     return spot;
 }
 
+// The particle drawn centred at (u, v); a play without a frame has failed already.
+void ExpectParticleAt(const ScenePlayHarness::Play& play, float u, float v)
+{
+    if (play.frame.width == 0)
+        return;
+    const Spot spot = FindParticle(play);
+    ASSERT_GT(spot.pixels, 0);
+    EXPECT_NEAR(spot.u, u, kPositionTolerance);
+    EXPECT_NEAR(spot.v, v, kPositionTolerance);
+}
+
 // The shared scene with fields added to the Initial module, modules after the shape, the emitter
 // turned and the simulation space set; `startSpeed` along the emitter's forward axis.
 std::map<std::string, std::string> Scene(const std::string& initialFields, const std::string& modules, const std::string& emitterRotation = "",
@@ -96,13 +107,7 @@ TEST(ParticleMotionPlayer, GravityAndAConstantForceMoveTheParticleAsTheirStepsSu
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        const ScenePlayHarness::Play play = PlayScreenshot(Scene(c.initialFields, c.modules), {}, kMotionShotFrame);
-        if (play.frame.width == 0)
-            continue;
-        const Spot spot = FindParticle(play);
-        ASSERT_GT(spot.pixels, 0);
-        EXPECT_NEAR(spot.u, c.u, kPositionTolerance);
-        EXPECT_NEAR(spot.v, c.v, kPositionTolerance);
+        ExpectParticleAt(PlayScreenshot(Scene(c.initialFields, c.modules), {}, kMotionShotFrame), c.u, c.v);
     }
     // The summed steps, not the continuous a t^2 / 2, which lies some seven pixels short here.
     const float t = kMotionSteps * kFrameSeconds;
@@ -132,13 +137,7 @@ TEST(ParticleMotionPlayer, VelocityOverLifetimeMovesInTheCurvesSpaceUnderATurned
         SCOPED_TRACE(c.what);
         const std::string module = std::string(R"("VelocityModule": {"enabled": true, "x": {"scalar": 3, "minMaxState": 0}, "y": {"scalar": 0, "minMaxState": 0}, "z": {"scalar": 0, "minMaxState": 0}, "inWorldSpace": )") +
                                    (c.inWorldSpace ? "true" : "false") + "},";
-        const ScenePlayHarness::Play play = PlayScreenshot(Scene("", module, kTurnedAboutZ, c.space), {}, kMotionShotFrame);
-        if (play.frame.width == 0)
-            continue;
-        const Spot spot = FindParticle(play);
-        ASSERT_GT(spot.pixels, 0);
-        EXPECT_NEAR(spot.u, c.u, kPositionTolerance);
-        EXPECT_NEAR(spot.v, c.v, kPositionTolerance);
+        ExpectParticleAt(PlayScreenshot(Scene("", module, kTurnedAboutZ, c.space), {}, kMotionShotFrame), c.u, c.v);
     }
 }
 

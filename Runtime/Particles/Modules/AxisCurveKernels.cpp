@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 
@@ -58,6 +60,23 @@ void AxisChunk::ConvertValues(const Matrix3x3f& m)
         value[1][k] = v.y;
         value[2][k] = v.z;
     }
+}
+
+void AxisIntegralBounds(const MinMaxCurve* const curves[3], bool doubleIntegral, float scale, bool convert, const Matrix4x4f& matrix,
+                        Vector3f& min, Vector3f& max)
+{
+    MinMaxAABB box;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const std::pair<float, float> range = doubleIntegral ? curves[axis]->FindDoubleIntegralRange() : curves[axis]->FindIntegralRange();
+        // The range starts at the birth's own displacement, 0.
+        box.min[axis] = std::min(range.first, 0.0f) * scale;
+        box.max[axis] = std::max(range.second, 0.0f) * scale;
+    }
+    if (convert)
+        TransformMinMaxAABBByCorners(box, Matrix4x4f(Matrix3x3f(matrix)), box);
+    min = box.min;
+    max = box.max;
 }
 
 bool AllConstant(const MinMaxCurve* const curves[3])

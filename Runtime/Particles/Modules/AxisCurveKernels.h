@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Math/Matrix3x3.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Particles/Modules/ParticleAxisCurvesModule.h"
@@ -81,6 +82,19 @@ inline void AddLaneSteppedVector(float* x, float* y, float* z, int first, int en
     }
 }
 
+// channels[i] += v, one particle's three channels.
+inline void AddToParticle(dynamic_array<float>& x, dynamic_array<float>& y, dynamic_array<float>& z, size_t i, const Vector3f& v)
+{
+    x[i] += v.x;
+    y[i] += v.y;
+    z[i] += v.z;
+}
+
+// Per axis the range of the curve's integral (or double integral) over the normalised lifetime, 0
+// included, times `scale`; with `convert` the box's corners carried through the 3x3 of `matrix`.
+void AxisIntegralBounds(const MinMaxCurve* const curves[3], bool doubleIntegral, float scale, bool convert, const Matrix4x4f& matrix,
+                        Vector3f& min, Vector3f& max);
+
 // True when every curve given (null ones skipped) is in constant mode.
 bool AllConstant(const MinMaxCurve* const curves[3]);
 
@@ -133,5 +147,26 @@ void AddAngularVelocities(const ParticleAxisCurvesModule& module, ParticleStorag
             for (int axis = separate ? 0 : 2; axis < 3; ++axis)
                 (*velocities[axis])[i] += sign * chunk.value[axis][k];
         }
+    }
+}
+
+// Every particle of the storage in chunks, with its normalised age and the three weights of its
+// stream seeded with seed + `salt` (0 when no curve reads them), for the closed forms since birth.
+template <class VisitChunk>
+void ForEachChunkSinceBirth(const ParticleStorage& particles, const MinMaxCurve* const curves[3], uint32_t salt, VisitChunk&& visit)
+{
+    const int count = particles.Count();
+    const bool drawStream = AnyUsesRandomValue(curves);
+    AxisChunk chunk;
+    for (int begin = 0; begin < count; begin += kAxisChunkSize)
+    {
+        chunk.Reset(begin, std::min(kAxisChunkSize, count - begin));
+        chunk.FillNormalizedAges(particles);
+        if (drawStream)
+            chunk.FillStreamWeights(particles, salt, 3);
+        else
+            for (int axis = 0; axis < 3; ++axis)
+                std::fill(chunk.r[axis], chunk.r[axis] + chunk.padded, 0.0f);
+        visit(chunk);
     }
 }

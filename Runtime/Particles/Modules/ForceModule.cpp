@@ -4,8 +4,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Runtime/Cameras/CullingGeometry.h"
-#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Particles/MinMaxCurveIntegral.h"
 #include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
@@ -46,19 +44,7 @@ void ForceModule::SeedRandom(const ParticleSystemMainSettings& settings)
 void ForceModule::CalculateProceduralBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const
 {
     const MinMaxCurve* curves[3] = {&x, &y, &z};
-    const float area = lifetime * lifetime;
-    MinMaxAABB box;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        // The range starts at the birth's own displacement, 0.
-        const std::pair<float, float> range = curves[axis]->FindDoubleIntegralRange();
-        box.min[axis] = std::min(range.first, 0.0f) * area;
-        box.max[axis] = std::max(range.second, 0.0f) * area;
-    }
-    if (inWorldSpace)
-        TransformMinMaxAABBByCorners(box, Matrix4x4f(Matrix3x3f(worldToLocal)), box);
-    min = box.min;
-    max = box.max;
+    AxisIntegralBounds(curves, true, lifetime * lifetime, inWorldSpace, worldToLocal, min, max);
 }
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(ForceModule)
@@ -140,36 +126,19 @@ void ForceModule::IntegrateProcedural(const ParticleSystemMainSettings& settings
     const MinMaxCurveIntegral velocities[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
     const MinMaxCurveIntegral positions[3] = {
         {x, MinMaxCurveIntegral::kDoubleIntegral}, {y, MinMaxCurveIntegral::kDoubleIntegral}, {z, MinMaxCurveIntegral::kDoubleIntegral}};
-    const bool drawStream = AnyUsesRandomValue(curves);
-    AxisChunk chunk;
-    for (int begin = 0; begin < count; begin += kAxisChunkSize)
-    {
-        chunk.Reset(begin, std::min(kAxisChunkSize, count - begin));
-        chunk.FillNormalizedAges(particles);
-        if (drawStream)
-            chunk.FillStreamWeights(particles, kForceStream, 3);
+    ForEachChunkSinceBirth(particles, curves, kForceStream, [&](const AxisChunk& chunk) {
         for (int k = 0; k < chunk.count; ++k)
         {
-            const size_t i = static_cast<size_t>(begin + k);
+            const size_t i = static_cast<size_t>(chunk.begin + k);
             const float lifetime = 1.0f / particles.inverseLifetime[i];
             Vector3f v, p;
             for (int axis = 0; axis < 3; ++axis)
             {
-                const float r = drawStream ? chunk.r[axis][k] : 0.0f;
-                v[axis] = velocities[axis].Evaluate(chunk.t[k], r) * lifetime;
-                p[axis] = positions[axis].Evaluate(chunk.t[k], r) * lifetime * lifetime;
+                v[axis] = velocities[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime;
+                p[axis] = positions[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime * lifetime;
             }
-            if (convert)
-            {
-                v = space.moduleToSimulation.MultiplyVector3(v);
-                p = space.moduleToSimulation.MultiplyVector3(p);
-            }
-            particles.velocityX[i] += v.x;
-            particles.velocityY[i] += v.y;
-            particles.velocityZ[i] += v.z;
-            particles.positionX[i] += p.x;
-            particles.positionY[i] += p.y;
-            particles.positionZ[i] += p.z;
+            AddToParticle(particles.velocityX, particles.velocityY, particles.velocityZ, i, convert ? space.moduleToSimulation.MultiplyVector3(v) : v);
+            AddToParticle(particles.positionX, particles.positionY, particles.positionZ, i, convert ? space.moduleToSimulation.MultiplyVector3(p) : p);
         }
-    }
+    });
 }

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <type_traits>
 
-#include "Runtime/Cameras/CullingGeometry.h"
-#include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Particles/MinMaxCurveIntegral.h"
 #include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
@@ -34,17 +32,7 @@ void VelocityModule::Transfer(TransferFunction& transfer)
 void VelocityModule::GetDisplacementBounds(Vector3f& min, Vector3f& max, const Matrix4x4f& worldToLocal, float lifetime) const
 {
     const MinMaxCurve* curves[3] = {&x, &y, &z};
-    MinMaxAABB box;
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        const std::pair<float, float> range = curves[axis]->FindIntegralRange();
-        box.min[axis] = std::min(range.first, 0.0f) * lifetime;
-        box.max[axis] = std::max(range.second, 0.0f) * lifetime;
-    }
-    if (inWorldSpace)
-        TransformMinMaxAABBByCorners(box, Matrix4x4f(Matrix3x3f(worldToLocal)), box);
-    min = box.min;
-    max = box.max;
+    AxisIntegralBounds(curves, false, lifetime, inWorldSpace, worldToLocal, min, max);
 }
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(VelocityModule)
@@ -111,34 +99,20 @@ void VelocityModule::IntegrateDisplacement(const ParticleSystemMainSettings& set
     const bool convert = space.Compute(settings, state, inWorldSpace);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const MinMaxCurveIntegral integrals[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
-    const bool drawStream = AnyUsesRandomValue(curves);
-    AxisChunk chunk;
-    for (int begin = 0; begin < count; begin += kAxisChunkSize)
-    {
-        chunk.Reset(begin, std::min(kAxisChunkSize, count - begin));
-        chunk.FillNormalizedAges(particles);
-        if (drawStream)
-            chunk.FillStreamWeights(particles, kVelocityStream, 3);
+    ForEachChunkSinceBirth(particles, curves, kVelocityStream, [&](AxisChunk& chunk) {
         chunk.EvaluateCurves(curves);
         for (int k = 0; k < chunk.count; ++k)
         {
-            const size_t i = static_cast<size_t>(begin + k);
+            const size_t i = static_cast<size_t>(chunk.begin + k);
             const float lifetime = 1.0f / particles.inverseLifetime[i];
             Vector3f moved, v(chunk.value[0][k], chunk.value[1][k], chunk.value[2][k]);
             for (int axis = 0; axis < 3; ++axis)
-                moved[axis] = integrals[axis].Evaluate(chunk.t[k], drawStream ? chunk.r[axis][k] : 0.0f) * lifetime;
-            if (convert)
-            {
-                moved = space.moduleToSimulation.MultiplyVector3(moved);
-                v = space.moduleToSimulation.MultiplyVector3(v);
-            }
-            particles.positionX[i] += moved.x;
-            particles.positionY[i] += moved.y;
-            particles.positionZ[i] += moved.z;
+                moved[axis] = integrals[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime;
+            AddToParticle(particles.positionX, particles.positionY, particles.positionZ, i,
+                          convert ? space.moduleToSimulation.MultiplyVector3(moved) : moved);
             // What the per-step pass would have left for this age.
-            particles.moduleVelocityX[i] += v.x;
-            particles.moduleVelocityY[i] += v.y;
-            particles.moduleVelocityZ[i] += v.z;
+            AddToParticle(particles.moduleVelocityX, particles.moduleVelocityY, particles.moduleVelocityZ, i,
+                          convert ? space.moduleToSimulation.MultiplyVector3(v) : v);
         }
-    }
+    });
 }
