@@ -153,3 +153,19 @@ TEST_F(ExternalForcesModuleTest, AnAreaWhoseObjectIsGoneBlowsNowhere)
     UnregisterWindArea(orphan);
     EXPECT_EQ(v.x + v.y + v.z, 0.0f);
 }
+
+// Through a system's whole update: the wind is prepared before the job's steps and released after.
+TEST_F(ExternalForcesModuleTest, ASystemsUpdatePreparesTheWindAndReleasesIt)
+{
+    RegisteredArea wind(kWindAreaDirectional, 0.0f, 2.0f, Vector3f(0, 0, 0));
+    ParticleSystem* system = MakeSystem();
+    system->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    system->GetExternalForcesModule().enabled = true;
+    system->Play();
+    AddTestParticles(system->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    system->UpdateImmediate(0, 0, 0.02f);
+    // 2 along the area's z for 0.02 s, then moved by that velocity.
+    EXPECT_NEAR(system->GetStorage().velocityZ[0], 0.04f, 1e-6f);
+    EXPECT_NEAR(system->GetStorage().positionZ[0], 0.04f * 0.02f, 1e-7f);
+    EXPECT_TRUE(system->GetExternalForcesModule().GetWind().empty());
+}
