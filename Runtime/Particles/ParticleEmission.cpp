@@ -223,7 +223,7 @@ void ParticleSystem::ResetModuleGenerators()
     m_InitialModule->SeedRandom(*m_Settings);
     m_ShapeModule.SeedRandom(*m_Settings);
     RandomState4::Seed(m_CollisionModule->random, seed);
-    RandomState4::Seed(m_ForceModule->random, seed);
+    m_ForceModule->SeedRandom(*m_Settings);
     RandomState::Seed(m_LightsModule->random, seed);
     m_LightsModule->ratioAccumulator = 0.0f;
     m_NoiseModule->ResetScroll();

@@ -76,7 +76,12 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
             state.pendingSubEmissionCapacity = capacity;
         }
     }
-    // Wind zones and collision planes are prepared here as their modules arrive.
+    // Collision planes are prepared here as their module arrives.
+    if (m_ExternalForcesModule->enabled)
+    {
+        m_ExternalForcesModule->PrepareWind();
+        m_ExternalForcesModule->FillWind();
+    }
     if (m_ShapeModule.enabled)
         m_ShapeModule.AcquireMeshData(state.worldToEmitter);
     if (m_LightsModule->enabled)
@@ -367,13 +372,13 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
         Vector3f moveMin, moveMax;
         if (m_VelocityModule->enabled)
         {
-            m_VelocityModule->GetDisplacementRange(moveMin, moveMax, lifetime);
+            m_VelocityModule->GetDisplacementBounds(moveMin, moveMax, state.worldToEmitter, lifetime);
             lo += moveMin;
             hi += moveMax;
         }
         if (m_ForceModule->enabled)
         {
-            m_ForceModule->GetDisplacementRange(moveMin, moveMax, lifetime);
+            m_ForceModule->CalculateProceduralBounds(moveMin, moveMax, state.worldToEmitter, lifetime);
             lo += moveMin;
             hi += moveMax;
         }
@@ -444,7 +449,8 @@ void ParticleSystem::EndUpdate()
     m_State->ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
         ForEachSubEmitter([](ParticleSystem& sub) { sub.m_ShapeModule.ReleaseMeshData(); });
-    // Trail vertex counts, collision and wind-zone releases join here as their modules arrive.
+    // Trail vertex counts and collision releases join here as their modules arrive.
+    m_ExternalForcesModule->ReleaseWind();
     m_LightsModule->ReleaseTemplate(*m_State);
     m_ShapeModule.ReleaseMeshData();
     GameObject* gameObject = GetGameObjectPtr();

@@ -3,11 +3,13 @@
 #include "Runtime/Particles/Modules/InitialModule.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
@@ -19,8 +21,6 @@
 
 namespace
 {
-// The stream constant of the rotation-direction value.
-constexpr uint32_t kRotationDirectionStream = 0xFF2BB1A4u;
 // Shortest lifetime a particle is given, so the inverse stays finite.
 constexpr float kMinimumLifetime = 0.00001f;
 // The stream constant of the gravity modifier's random value.
@@ -153,28 +153,33 @@ void InitialModule::UpdateVelocities(const ParticleSystemMainSettings& settings,
     const Vector3f direction = world ? gravity : state.worldToEmitter.MultiplyVector3(gravity);
     const int mode = gravityModifier.EvaluationMode();
     const bool random = mode == kMinMaxCurveRandomBetweenTwoCurves || mode == kMinMaxCurveRandomBetweenTwoConstants;
-    if (random || SqrMagnitude(gravity) > kMinimumGravitySquared)
+    if (random)
     {
-        const float shared = random ? 0.0f : gravityModifier.Evaluate(t, 0.0f);
         for (int i = first; i < end; ++i)
         {
             const size_t at = static_cast<size_t>(i);
-            const float k = random ? gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream)) : shared;
-            const float step = steps[(i - first) % kParticleGroupSize];
+            const float k = gravityModifier.Evaluate(t, ParticleRandomValue(storage.randomSeed[at], kGravityModifierStream));
+            const float step = LaneStep(steps, i - first);
             storage.velocityX[at] += direction.x * k * step;
             storage.velocityY[at] += direction.y * k * step;
             storage.velocityZ[at] += direction.z * k * step;
         }
     }
-    for (int i = first; i < end; ++i)
+    else if (SqrMagnitude(gravity) > kMinimumGravitySquared)
     {
-        const size_t at = static_cast<size_t>(i);
-        storage.moduleVelocityX[at] = storage.moduleVelocityY[at] = storage.moduleVelocityZ[at] = 0.0f;
-        if (storage.hasAngularVelocity && rotating)
+        AddLaneSteppedVector(storage.velocityX.data(), storage.velocityY.data(), storage.velocityZ.data(), first, end,
+                             direction * gravityModifier.Evaluate(t, 0.0f), steps);
+    }
+    FillRange(storage.moduleVelocityX.data(), first, end, 0.0f);
+    FillRange(storage.moduleVelocityY.data(), first, end, 0.0f);
+    FillRange(storage.moduleVelocityZ.data(), first, end, 0.0f);
+    if (storage.hasAngularVelocity && rotating)
+    {
+        FillRange(storage.angularVelocityZ.data(), first, end, 0.0f);
+        if (storage.rotation3D)
         {
-            storage.angularVelocityZ[at] = 0.0f;
-            if (storage.rotation3D)
-                storage.angularVelocityX[at] = storage.angularVelocityY[at] = 0.0f;
+            FillRange(storage.angularVelocityX.data(), first, end, 0.0f);
+            FillRange(storage.angularVelocityY.data(), first, end, 0.0f);
         }
     }
 }
@@ -255,7 +260,7 @@ void InitialModule::WriteParticle(ParticleStorage& storage, size_t i, uint32_t s
                                   const GroupDraws& draws, int lane, const StartOverrides& overrides) const
 {
     storage.randomSeed[i] = seed;
-    const float sign = ParticleRandomValue(seed, kRotationDirectionStream) > randomizeRotationDirection ? 1.0f : -1.0f;
+    const float sign = RotationDirectionSign(seed, randomizeRotationDirection);
     storage.positionX[i] = origin.x;
     storage.positionY[i] = origin.y;
     storage.positionZ[i] = origin.z;
@@ -478,6 +483,10 @@ void InitialModulePropertyBindings::SetFloat(ParticleSystem& system, int index, 
 namespace
 {
 const Vector3f kDefaultGravity(0.0f, -9.81f, 0.0f);
+// The line the missing-physics warning reports, with no file.
+constexpr int kMissingPhysicsWarningLine = 59;
+// Systems update in parallel jobs: the first to take the flag logs.
+std::atomic<bool> s_MissingPhysicsWarned{false};
 } // namespace
 
 Vector3f InitialModule::GetGravity() const
@@ -486,8 +495,14 @@ Vector3f InitialModule::GetGravity() const
         return Vector3f(0.0f, 0.0f, 0.0f);
     if (const auto* physics = static_cast<const PhysicsManager*>(GetManagerBySlot(kPhysicsManagerSlot)))
         return physics->GetGravity();
-    LogMessageOnce("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
+    if (!s_MissingPhysicsWarned.exchange(true, std::memory_order_relaxed))
+        LogMessage("The ParticleSystem uses a gravityModifier, but the Physics Module is stripped, so using a default value  of "
                    "9.81m/sec/sec for gravity. Disable stripping in Player Settings to fix this.",
-                   kLogModeWarning, 0);
+                   0, "", kMissingPhysicsWarningLine, kLogModeWarning, 0, 0, 0);
     return kDefaultGravity;
+}
+
+void InitialModule::ResetMissingPhysicsWarning()
+{
+    s_MissingPhysicsWarned.store(false, std::memory_order_relaxed);
 }

@@ -71,8 +71,11 @@ public:
     Vector3f startRotationOffset = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f startAxisOfRotation = Vector3f(0.0f, 0.0f, 0.0f);
 
-    // The gravity particles fall with: zero without a modifier, else the physics gravity.
+    // The gravity particles fall with: zero without a modifier, else the physics gravity; without a
+    // physics module (0, -9.81, 0) and a warning, logged once per process from any thread.
     Vector3f GetGravity() const;
+    // The warning may be logged again (tests, a new play session).
+    static void ResetMissingPhysicsWarning();
     // The per-step velocity pass of particles first .. end - 1 before every other module: gravity
     // scaled by the modifier into the velocities (turned into the emitter's space unless the system
     // simulates in world space), the module velocities and, with `rotating`, the angular velocities

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/AxisCurveKernels.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -46,7 +48,27 @@ ModulePropertyField RotationBySpeedModulePropertyBindings::Field(ParticleSystem&
     return FieldAt(index, {m.x, m.y, m.z, m.range.x, m.range.y});
 }
 
-void RotationBySpeedModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                                   ParticleStorage& /*particles*/, const float /*directionThreshold*/[4], int /*first*/, int /*end*/) const
+namespace
 {
+// The stream constant of the random-mode weight.
+constexpr uint32_t kRotationBySpeedStream = 0xDEC4AEA1u;
+} // namespace
+
+void RotationBySpeedModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
+                                   ParticleStorage& particles, const float directionThreshold[4], int first, int end) const
+{
+    if (!particles.hasAngularVelocity || first >= end)
+        return;
+    // Finite for an empty range too (an animated range may hold equal ends).
+    const ScaleOffset map = RangeToUnitScaleOffset(range.x, range.y);
+    AddAngularVelocities(*this, particles, kRotationBySpeedStream, directionThreshold, first, end, [&particles, map](AxisChunk& chunk) {
+        for (int k = 0; k < chunk.count; ++k)
+        {
+            const size_t i = static_cast<size_t>(chunk.begin + k);
+            const Vector3f v(particles.velocityX[i] + particles.moduleVelocityX[i], particles.velocityY[i] + particles.moduleVelocityY[i],
+                             particles.velocityZ[i] + particles.moduleVelocityZ[i]);
+            chunk.t[k] = Clamp01(Magnitude(v) * map.scale + map.offset);
+        }
+        std::fill(chunk.t + chunk.count, chunk.t + chunk.padded, chunk.t[chunk.count - 1]);
+    });
 }

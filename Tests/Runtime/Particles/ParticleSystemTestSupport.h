@@ -53,6 +53,30 @@ inline void AddTestParticles(ParticleStorage& storage, const std::vector<TestPar
     storage.CloseGap(first, oldCount, requested);
 }
 
+// A curve in mode 1 rising linearly from `start` at time 0 to `end` at time 1, scalar 1.
+inline void SetRampCurve(MinMaxCurve& curve, float start, float end)
+{
+    curve.minMaxState = kMinMaxCurveCurve;
+    curve.scalar = 1.0f;
+    curve.maxCurve = AnimationCurve();
+    const float slope = end - start;
+    Keyframe first(0.0f, start), last(1.0f, end);
+    first.inSlope = first.outSlope = last.inSlope = last.outSlope = slope;
+    curve.maxCurve.AddKey(first);
+    curve.maxCurve.AddKey(last);
+    curve.UpdatePolynomialCache();
+}
+
+// The emitter's matrices of a runtime state: turned 90 degrees about z (local x onto world y) and
+// scaled by `scale`.
+inline void SetTurnedEmitter(ParticleSystemRuntimeState& state, float scale)
+{
+    const Vector3f x(0.0f, scale, 0.0f), y(-scale, 0.0f, 0.0f), z(0.0f, 0.0f, scale);
+    state.emitterMatrix.SetBasis(x, y, z);
+    const float inverse = 1.0f / (scale * scale);
+    state.worldToEmitter.SetBasisTransposed(x * inverse, y * inverse, z * inverse);
+}
+
 // Systems on active game objects, a time manager on a manual clock and a job system; every game
 // object made goes at tear-down.
 class ParticleSystemTest : public testing::Test

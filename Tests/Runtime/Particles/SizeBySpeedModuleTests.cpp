@@ -17,20 +17,6 @@ float ClampUnit(float t)
     return std::fmin(std::fmax(t, 0.0f), 1.0f);
 }
 
-// A curve of value v at time 0 and v + slope at time 1 (linear), in mode 1.
-void SetRamp(MinMaxCurve& curve, float start, float end)
-{
-    curve.minMaxState = kMinMaxCurveCurve;
-    curve.scalar = 1.0f;
-    curve.maxCurve = AnimationCurve();
-    const float slope = end - start;
-    Keyframe first(0.0f, start), last(1.0f, end);
-    first.inSlope = first.outSlope = last.inSlope = last.outSlope = slope;
-    curve.maxCurve.AddKey(first);
-    curve.maxCurve.AddKey(last);
-    curve.UpdatePolynomialCache();
-}
-
 // Sizes of particles moving at `speeds` along x (size 1 on every axis) after the module.
 std::vector<Vector3f> Apply(const SizeBySpeedModule& module, const std::vector<float>& speeds, bool size3D)
 {
@@ -79,7 +65,7 @@ TEST(SizeBySpeedModuleTests, TheFactorFollowsTheSpeedWithinTheRange)
     SizeBySpeedModule module;
     module.enabled = true;
     module.range = Vector2f(2.0f, 6.0f);
-    SetRamp(module.x, 1.0f, 3.0f);
+    SetRampCurve(module.x, 1.0f, 3.0f);
     // Below the range t = 0, above it t = 1; half-way t = 0.5.
     const std::vector<Vector3f> sizes = Apply(module, {0.0f, 2.0f, 4.0f, 6.0f, 100.0f}, false);
     const float expected[] = {1.0f, 1.0f, 2.0f, 3.0f, 3.0f};
@@ -107,7 +93,7 @@ TEST(SizeBySpeedModuleTests, AxesModesAndNegativeFactors)
         EXPECT_FLOAT_EQ(s.x * s.y * s.z, 1.0f);
 
     // One curve for all three axes without separateAxes.
-    SetRamp(module.x, 0.0f, 2.0f);
+    SetRampCurve(module.x, 0.0f, 2.0f);
     const Vector3f shared = Apply(module, {0.5f}, true)[0];
     EXPECT_NEAR(shared.x, 1.0f, 1e-5f);
     EXPECT_NEAR(shared.y, 1.0f, 1e-5f);
@@ -137,6 +123,6 @@ TEST(SizeBySpeedModuleTests, ARangeReadWithEqualEndsIsOpenedBelow)
     module.ValidateProperties();
     EXPECT_FLOAT_EQ(module.range.x, 1.999f);
     EXPECT_FLOAT_EQ(module.range.y, 2.0f);
-    SetRamp(module.x, 1.0f, 3.0f);
+    SetRampCurve(module.x, 1.0f, 3.0f);
     EXPECT_NEAR(Apply(module, {2.0f}, false)[0].x, 3.0f, 1e-4f) << "a speed of 2 is the end of the range";
 }
