@@ -33,13 +33,11 @@ void EvaluateParticleRenderValues(const ParticleRenderModules& modules, const Pa
         modules.color->ApplyToColors(storage, scratch.colors.data());
     if (modules.colorBySpeed != nullptr && modules.colorBySpeed->enabled)
         modules.colorBySpeed->ApplyToColors(storage, scratch.colors.data());
+    float* const sizes[3] = {scratch.sizeX.data(), storage.size3D ? scratch.sizeY.data() : nullptr, storage.size3D ? scratch.sizeZ.data() : nullptr};
     if (modules.size != nullptr && modules.size->enabled)
-        modules.size->Update(storage, scratch.sizeX.data());
+        modules.size->ApplyToSizes(storage, sizes);
     if (modules.sizeBySpeed != nullptr && modules.sizeBySpeed->enabled)
-    {
-        float* const sizes[3] = {scratch.sizeX.data(), storage.size3D ? scratch.sizeY.data() : nullptr, storage.size3D ? scratch.sizeZ.data() : nullptr};
         modules.sizeBySpeed->ApplyToSizes(storage, sizes);
-    }
     if (scratch.wantsSheetFrames && modules.uv != nullptr && modules.uv->enabled)
     {
         scratch.sheetFrames.resize_initialized(static_cast<size_t>(padded), 0.0f, true);

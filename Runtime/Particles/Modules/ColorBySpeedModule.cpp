@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -52,6 +54,31 @@ ModulePropertyField ColorBySpeedModulePropertyBindings::Field(ParticleSystem& sy
     return FieldAt(index - 8, {m.range.x, m.range.y});
 }
 
-void ColorBySpeedModule::ApplyToColors(const ParticleStorage& /*particles*/, ColorRGBA32* /*colors*/) const
+namespace
 {
+// The stream of the gradient's random value.
+constexpr uint32_t kRandomConstant = 0x40EB95E4u;
+} // namespace
+
+void ColorBySpeedModule::ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const
+{
+    const int count = particles.Count();
+    if (count == 0)
+        return;
+    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(count));
+    dynamic_array<float> t(padded, MemoryLabel::TempJobAlloc);
+    dynamic_array<float> r(padded, MemoryLabel::TempJobAlloc);
+    dynamic_array<ColorRGBA32> tints(padded, MemoryLabel::TempJobAlloc);
+    FillSpeedTimes(particles, range, t.data());
+    if (gradient.UsesRandomValue())
+        FillRandomValues(particles, kRandomConstant, r.data());
+    gradient.EvaluateBatch(t.data(), r.data(), tints.data(), static_cast<int>(padded));
+    for (size_t i = 0; i < padded; ++i)
+        colors[i] = MultiplyColorsRounded(colors[i], tints[i]);
+}
+
+void ColorBySpeedModule::ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const
+{
+    const float r = gradient.UsesRandomValue() ? ParticleRandomValue(particle.randomSeed, kRandomConstant) : 0.0f;
+    color = MultiplyColorsSingle(color, gradient.Evaluate(SpeedTime(particle.velocity, particle.moduleVelocity, range), r));
 }
