@@ -62,19 +62,10 @@ constexpr uint32_t kRandomConstant = 0x40EB95E4u;
 
 void ColorBySpeedModule::ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const
 {
-    const int count = particles.Count();
-    if (count == 0)
+    if (particles.Count() == 0)
         return;
-    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(count));
-    dynamic_array<float> t(padded, MemoryLabel::TempJobAlloc);
-    dynamic_array<float> r(padded, MemoryLabel::TempJobAlloc);
-    dynamic_array<ColorRGBA32> tints(padded, MemoryLabel::TempJobAlloc);
-    FillSpeedTimes(particles, range, t.data());
-    if (gradient.UsesRandomValue())
-        FillRandomValues(particles, kRandomConstant, r.data());
-    gradient.EvaluateBatch(t.data(), r.data(), tints.data(), static_cast<int>(padded));
-    for (size_t i = 0; i < padded; ++i)
-        colors[i] = MultiplyColorsRounded(colors[i], tints[i]);
+    const dynamic_array<float> t = KernelTimes(particles, &range);
+    TintColorsByGradient(gradient, particles, t.data(), kRandomConstant, colors);
 }
 
 void ColorBySpeedModule::ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const

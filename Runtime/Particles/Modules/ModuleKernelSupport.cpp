@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Math/FloatMath.h"
 #include "Runtime/Particles/MinMaxCurve.h"
+#include "Runtime/Particles/MinMaxGradient.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Particles/Modules/ParticleAxisCurvesModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -55,6 +56,28 @@ void FillSpeedTimes(const ParticleStorage& particles, const Vector2f& range, flo
 void FillRandomValues(const ParticleStorage& particles, uint32_t salt, float* r)
 {
     FillPadded(particles, r, [&](size_t i) { return ParticleRandomValue(particles.randomSeed[i], salt); });
+}
+
+dynamic_array<float> KernelTimes(const ParticleStorage& particles, const Vector2f* speedRange)
+{
+    dynamic_array<float> t(static_cast<size_t>(RoundUpToParticleGroup(particles.Count())), MemoryLabel::TempJobAlloc);
+    if (speedRange != nullptr)
+        FillSpeedTimes(particles, *speedRange, t.data());
+    else
+        FillNormalizedAges(particles, t.data());
+    return t;
+}
+
+void TintColorsByGradient(const MinMaxGradient& gradient, const ParticleStorage& particles, const float* t, uint32_t salt, ColorRGBA32* colors)
+{
+    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(particles.Count()));
+    dynamic_array<float> r(padded, MemoryLabel::TempJobAlloc);
+    dynamic_array<ColorRGBA32> tints(padded, MemoryLabel::TempJobAlloc);
+    if (gradient.UsesRandomValue())
+        FillRandomValues(particles, salt, r.data());
+    gradient.EvaluateBatch(t, r.data(), tints.data(), static_cast<int>(padded));
+    for (size_t i = 0; i < padded; ++i)
+        colors[i] = MultiplyColorsRounded(colors[i], tints[i]);
 }
 
 float NormalizedAge(const ParticleRecord& particle)

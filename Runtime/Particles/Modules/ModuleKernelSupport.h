@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
+class MinMaxGradient;
 class ParticleAxisCurvesModule;
 class ParticleStorage;
 struct ParticleRecord;
@@ -19,6 +22,14 @@ void FillNormalizedAges(const ParticleStorage& particles, float* t);
 void FillSpeedTimes(const ParticleStorage& particles, const Vector2f& range, float* t);
 // Each particle's fixed random value of the stream `salt`.
 void FillRandomValues(const ParticleStorage& particles, uint32_t salt, float* r);
+
+// The kernel times of every particle (the count rounded up to four, in the job allocator): the
+// normalised ages, or with `speedRange` the speed times.
+dynamic_array<float> KernelTimes(const ParticleStorage& particles, const Vector2f* speedRange);
+
+// Multiplies the colour copies by the gradient at `t` (rounded c·g/255), drawing each particle's
+// random value of stream `salt` only for the modes that read it. Reads the gradient only.
+void TintColorsByGradient(const MinMaxGradient& gradient, const ParticleStorage& particles, const float* t, uint32_t salt, ColorRGBA32* colors);
 
 // One particle's normalised age from its lifetimes; 0 without a start lifetime.
 float NormalizedAge(const ParticleRecord& particle);

@@ -56,11 +56,9 @@ constexpr uint32_t kSizeBySpeedRandomConstant = 0xF3857F6Fu;
 
 void SizeBySpeedModule::ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const
 {
-    const int count = particles.Count();
-    if (count == 0)
+    if (particles.Count() == 0)
         return;
-    dynamic_array<float> t(static_cast<size_t>(RoundUpToParticleGroup(count)), MemoryLabel::TempJobAlloc);
-    FillSpeedTimes(particles, range, t.data());
+    const dynamic_array<float> t = KernelTimes(particles, &range);
     ScaleSizesByCurves(*this, particles, t.data(), kSizeBySpeedRandomConstant, sizes);
 }
 

@@ -47,11 +47,9 @@ constexpr uint32_t kSizeRandomConstant = 0x8D2C8431u;
 
 void SizeModule::ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const
 {
-    const int count = particles.Count();
-    if (count == 0)
+    if (particles.Count() == 0)
         return;
-    dynamic_array<float> t(static_cast<size_t>(RoundUpToParticleGroup(count)), MemoryLabel::TempJobAlloc);
-    FillNormalizedAges(particles, t.data());
+    const dynamic_array<float> t = KernelTimes(particles, nullptr);
     ScaleSizesByCurves(*this, particles, t.data(), kSizeRandomConstant, sizes);
 }
 

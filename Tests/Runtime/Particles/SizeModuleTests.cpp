@@ -43,23 +43,18 @@ std::vector<Vector3f> Apply(const SizeModule& module, const std::vector<float>& 
     AddTestParticles(storage, particles);
     if (size3D)
         storage.AddSize3DChannels();
-    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(storage.Count()));
-    std::vector<float> x(padded, 1.0f), y(padded, 1.0f), z(padded, 1.0f);
-    float* const sizes[3] = {x.data(), y.data(), z.data()};
-    module.ApplyToSizes(storage, sizes);
-    std::vector<Vector3f> out;
+    const std::vector<Vector3f> out = ScaledUnitSizes(storage, [&](float* const sizes[3]) { module.ApplyToSizes(storage, sizes); });
     for (size_t i = 0; i < agePercents.size(); ++i)
     {
-        out.push_back(Vector3f(x[i], y[i], z[i]));
         ParticleRecord record{};
         record.randomSeed = storage.randomSeed[i];
         record.startLifetime = 2.0f;
         record.remainingLifetime = 2.0f * (1.0f - agePercents[i] * 0.01f);
         float single[3] = {1.0f, 1.0f, 1.0f};
         module.ApplyToSingleSize(record, size3D, single);
-        EXPECT_NEAR(single[0], x[i], 1e-5f) << "age " << agePercents[i];
-        EXPECT_NEAR(single[1], y[i], 1e-5f) << "age " << agePercents[i];
-        EXPECT_NEAR(single[2], z[i], 1e-5f) << "age " << agePercents[i];
+        EXPECT_NEAR(single[0], out[i].x, 1e-5f) << "age " << agePercents[i];
+        EXPECT_NEAR(single[1], out[i].y, 1e-5f) << "age " << agePercents[i];
+        EXPECT_NEAR(single[2], out[i].z, 1e-5f) << "age " << agePercents[i];
     }
     return out;
 }
