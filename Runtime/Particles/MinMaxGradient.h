@@ -16,6 +16,11 @@ enum MinMaxGradientMode : int16_t
 // The blend of two packed colours by r in [0, 1], on the four byte channels.
 ColorRGBA32 BlendPackedColors(ColorRGBA32 lo, ColorRGBA32 hi, float r);
 
+// A particle's colour tinted by a module's, channel by channel. The four-wide kernels round c·g/255;
+// the single-particle form takes (c·(g + 1)) >> 8, which callers of one particle rely on.
+ColorRGBA32 MultiplyColorsRounded(ColorRGBA32 color, ColorRGBA32 tint);
+ColorRGBA32 MultiplyColorsSingle(ColorRGBA32 color, ColorRGBA32 tint);
+
 // A colour parameter: one colour, a gradient over normalised time, or a per-particle random blend of
 // two colours or two gradients.
 class MinMaxGradient
@@ -33,6 +38,12 @@ public:
     // Four particles at normalised times `t` with random values `r`; a stored mode outside 0-3 is a
     // random colour: the max gradient at the random values.
     void Evaluate4(const float t[4], const float r[4], ColorRGBA32 out[4]) const;
+    // `count` particles, a multiple of four; the kernel is chosen once for the batch from the mode and
+    // the gradients' blend or fixed mode. Reads the gradients only, so jobs may share one.
+    void EvaluateBatch(const float* t, const float* r, ColorRGBA32* out, int count) const;
+    ColorRGBA32 Evaluate(float t, float r) const;
+    // Modes 0 and 1 ignore the random value; callers skip drawing it for them.
+    bool UsesRandomValue() const { return minMaxState != kMinMaxGradientColor && minMaxState != kMinMaxGradientGradient; }
 
     Gradient maxGradient;
     Gradient minGradient;

@@ -348,6 +348,8 @@ void ParticleGeometryJob(void* jobData)
     if (job->vertexData != nullptr || (meshes && job->indexData != nullptr))
     {
         ParticleRenderScratch scratch(MemoryLabel::TempJobAlloc);
+        const UVModule* uv = record.modules.uv;
+        scratch.Allocate(record.storage->Count(), uv != nullptr && uv->enabled, record.storage->size3D, record.settings.sortMode != 0);
         PrepareParticleQuadData(record.modules, scratch, *record.storage, record, record.settings);
         uint8_t* vertices = static_cast<uint8_t*>(job->vertexData);
         if (meshes)

@@ -1,5 +1,6 @@
 #include "Runtime/Particles/ParticleRenderJobData.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Particles/ParticleSystemRenderer.h"
@@ -34,8 +35,9 @@ ParticleSizeLimitScales ComputeParticleSizeLimitScales(bool orthographic, float 
 
 void SetParticleRenderTiles(uint32_t& flags, int tilesX, int tilesY)
 {
-    const uint32_t x = static_cast<uint32_t>(tilesX) & kParticleRenderTilesXMask;
-    const uint32_t y = static_cast<uint32_t>(tilesY) & kParticleRenderTilesXMask;
+    // A count below 1 (the sheet's tiles before their value check) is one tile, not 4095 of them.
+    const uint32_t x = static_cast<uint32_t>(std::max(tilesX, 1)) & kParticleRenderTilesXMask;
+    const uint32_t y = static_cast<uint32_t>(std::max(tilesY, 1)) & kParticleRenderTilesXMask;
     flags = (flags & ~kParticleRenderTilesMask) | x | (y << kParticleRenderTilesYShift);
 }
 

@@ -14,9 +14,19 @@ struct ParticleRenderModules;
 struct ParticleRenderScratch
 {
     explicit ParticleRenderScratch(MemoryLabel label = MemoryLabel::TempJobAlloc)
-        : colors(label), sizeX(label), sizeY(label), sizeZ(label), sheetFrames(label), sortOrder(label)
+        : colors(label), sizeX(label), sizeY(label), sizeZ(label), sheetFrames(label), sortOrder(label), m_Label(label)
     {
     }
+    ParticleRenderScratch(const ParticleRenderScratch&) = delete;
+    ParticleRenderScratch& operator=(const ParticleRenderScratch&) = delete;
+    ~ParticleRenderScratch() { Free(); }
+
+    // One 16-byte-aligned block under the scratch's label for the arrays of `count` particles, in the
+    // order colours, size x, (size y, size z), sheet frames, sort order; the arrays start empty and
+    // fill within it. Arrays left out stay unallocated, and without memory (reported) every array
+    // allocates on its own as it fills. Replaces an earlier block.
+    void Allocate(int count, bool withSheetFrames, bool withPerAxisSizes, bool withSortOrder);
+    void Free();
 
     dynamic_array<ColorRGBA32> colors;
     dynamic_array<float> sizeX, sizeY, sizeZ;
@@ -25,6 +35,10 @@ struct ParticleRenderScratch
     bool wantsSheetFrames = false;
     // The drawing order (empty when unsorted), padded to whole groups of four.
     dynamic_array<ParticleSortEntry> sortOrder;
+
+private:
+    MemoryLabel m_Label;
+    void* m_Block = nullptr;
 };
 
 // Copies colour and size (y and z too with size3D) into `scratch`, then applies the enabled

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
@@ -23,6 +24,25 @@ constexpr int kMaxBirthCarryStreams = 2;
 inline int RoundUpToParticleGroup(int count)
 {
     return (count + kParticleGroupSize - 1) & ~(kParticleGroupSize - 1);
+}
+
+// Four-wide kernels load channels in aligned groups of four floats.
+constexpr int kParticleChannelAlignment = 16;
+
+// Grows `channel` to exactly `count` elements of capacity in 16-byte-aligned storage under its own
+// label when it holds fewer; storage it wraps without owning is copied, never freed. Nothing when out
+// of memory (reported) or already large enough.
+template <class T>
+void ReserveAlignedChannel(dynamic_array<T>& channel, size_t count)
+{
+    if (channel.capacity() >= count)
+        return;
+    T* fresh = static_cast<T*>(MemAlloc(count * sizeof(T), kParticleChannelAlignment, channel.get_label(), kAllocateOptionNone, "", __LINE__));
+    if (fresh == nullptr)
+        return;
+    if (!channel.empty())
+        std::memcpy(static_cast<void*>(fresh), channel.data(), channel.size() * sizeof(T));
+    channel.adopt_storage(fresh, channel.size(), count);
 }
 
 // One bit per particle. Growing clears every new bit and the bits of the last word past the count, so

@@ -23,6 +23,8 @@ constexpr float kMinimumDirectionLength = 0.00001f;
 
 // Death and collision sub-emissions start their particles this far into the target's cycle.
 constexpr float kTriggeredSubEmissionTime = 0.0001f;
+// The cycle length collision and death sub-emissions pass.
+constexpr float kTriggeredSubEmissionLength = 1.0f;
 
 // p + (r mod (q - p)) towards q, q excluded; p when they are equal.
 int RandomRange(uint32_t r, int p, int q)
@@ -202,26 +204,41 @@ void GetParticleWorldState(Vector3f& position, Vector3f& velocity, const Particl
     }
 }
 
-void ParticleSystem::QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b)
+void ParticleSystem::QueueSubEmission(ParticleEmissionState& emitter, int kind, int number, int index, float a, float b, float c)
 {
     ParticleSystemRuntimeState& state = *m_State;
-    if (kind == kSubEmitterBirth)
-        return;
-    const int entry = number + state.birthSubEmitterCount + (kind == kSubEmitterDeath ? state.collisionSubEmitterCount : 0);
+    int entry = number;
+    if (kind != kSubEmitterBirth)
+        entry += state.birthSubEmitterCount + (kind == kSubEmitterDeath ? state.collisionSubEmitterCount : 0);
     if (entry < 0 || entry >= state.subEmitterCount)
         return;
     const SubEmitterData& data = state.subEmitterData[entry];
-    if (data.burstCount <= 0)
-        return;
-    const int count = RandomRange(random.Get(), data.burstMinCount[0], data.burstMaxCount[0] + 1);
+
+    SubEmissionRecord record;
+    GetParticleWorldState(record.position, record.velocity, *m_Settings, state, *m_Storage, index);
+    int count = 0;
+    if (kind == kSubEmitterBirth)
+    {
+        const float start = std::max(a - b, 0.0f);
+        const int overDistance = CountSubEmitterRateOverDistance(data, emitter, record.velocity, a, b, c);
+        int rateCount = 0;
+        const int overTime = CountSubEmitterRateOverTime(data, emitter, rateCount, start, a, c);
+        count = static_cast<int>(std::min<int64_t>(int64_t(overDistance) + overTime, std::numeric_limits<int>::max()));
+        record.rateCount = static_cast<int>(std::min<int64_t>(int64_t(rateCount) + overDistance, std::numeric_limits<int>::max()));
+    }
+    else
+    {
+        if (data.burstCount <= 0)
+            return;
+        count = RandomRange(emitter.random.Get(), data.burstMinCount[0], data.burstMaxCount[0] + 1);
+    }
     if (count == 0 || state.pendingSubEmissionCount >= state.pendingSubEmissionCapacity)
         return;
 
     const ParticleStorage& storage = *m_Storage;
     const size_t i = static_cast<size_t>(index);
-    SubEmissionRecord record;
-    record.random = random;
-    GetParticleWorldState(record.position, record.velocity, *m_Settings, state, storage, index);
+    record.emissionCarry = emitter.fraction;
+    record.random = emitter.random;
     if ((data.properties & kSubEmitterInheritColor) != 0)
         record.color = storage.color[i];
     if ((data.properties & kSubEmitterInheritSize) != 0)
@@ -246,10 +263,10 @@ void ParticleSystem::KillWithDeathSubEmitters(ParticleStorage& storage, int inde
     const ParticleSystemRuntimeState& state = *m_State;
     for (int n = 0; n < state.deathSubEmitterCount; ++n)
     {
-        // Each death draws from a generator of its own, so the system's own never advances here.
-        RandomState random;
-        RandomState::Seed(random, state.emissionState.random.x);
-        QueueSubEmission(random, kSubEmitterDeath, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime);
+        // Each death draws from an emitter state of its own, so the system's own never advances here.
+        ParticleEmissionState emitter;
+        emitter.Reset(state.emissionState.random.x);
+        QueueSubEmission(emitter, kSubEmitterDeath, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime, kTriggeredSubEmissionLength);
     }
     storage.KillParticle(index, count);
 }

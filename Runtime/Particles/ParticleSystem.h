@@ -125,10 +125,12 @@ public:
     // Spawns every pending record into its sub-emitter and empties the list. Main thread.
     void EmitPendingSubEmissions();
     static void EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record);
-    // Records a collision (kind 1) or death (kind 2) sub-emission of particle `index` into sub-emitter
-    // `number` of that kind, its count drawn from the sub-emitter's first burst with `random`; nothing
-    // without a burst or room. The birth kind arrives with the emission module's rates.
-    void QueueSubEmission(RandomState& random, int kind, int number, int index, float a, float b);
+    // Records a sub-emission of particle `index` into sub-emitter `number` of `kind`. Birth (kind 0)
+    // counts the child's rates and bursts over the window from max(a - b, 0) to a (b the step, c the
+    // child's cycle length) with the emitter's carry and generator; collision (1) and death (2) draw
+    // from the child's first burst. Nothing for a count of 0 or without room; the record keeps the
+    // emitter's carry and generator after the draws.
+    void QueueSubEmission(ParticleEmissionState& emitter, int kind, int number, int index, float a, float b, float c);
     // Removes particle `index` (the last one moves in; the caller drops its count), after recording
     // its death sub-emissions.
     void KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count);

@@ -21,25 +21,6 @@ constexpr uint32_t kColorOverTrailRandomConstant = 0x6CF2AC20u;
 // textureMode 1 repeats the texture once per world unit along the ribbon.
 constexpr int kTextureModeTile = 1;
 
-uint8_t MultiplyChannel(uint8_t a, uint8_t b)
-{
-    return static_cast<uint8_t>((static_cast<uint32_t>(a) * (static_cast<uint32_t>(b) + 1u)) >> 8);
-}
-
-ColorRGBA32 MultiplyColors(ColorRGBA32 a, ColorRGBA32 b)
-{
-    return ColorRGBA32(MultiplyChannel(a.r, b.r), MultiplyChannel(a.g, b.g), MultiplyChannel(a.b, b.b), MultiplyChannel(a.a, b.a));
-}
-
-ColorRGBA32 EvaluateGradient(const MinMaxGradient& gradient, float t, float r)
-{
-    const float ts[4] = {t, t, t, t};
-    const float rs[4] = {r, r, r, r};
-    ColorRGBA32 out[4];
-    gradient.Evaluate4(ts, rs, out);
-    return out[0];
-}
-
 Vector3f Offset(const Vector2f& side, float halfWidth)
 {
     return Vector3f(side.x * halfWidth, side.y * halfWidth, 0.0f);
@@ -132,7 +113,7 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
         ColorRGBA32 base = job.inheritColor ? values.colors[static_cast<size_t>(i)] : ColorRGBA32(255, 255, 255, 255);
         // Age over the start lifetime, 0 for a particle without one.
         const float lifetimeFraction = std::isfinite(storage.agePercent[i]) ? std::clamp(storage.agePercent[i] * 0.01f, 0.0f, 1.0f) : 0.0f;
-        base = MultiplyColors(base, EvaluateGradient(module->colorOverLifetime, lifetimeFraction, ParticleRandomValue(seed, kColorOverLifetimeRandomConstant)));
+        base = MultiplyColorsSingle(base, module->colorOverLifetime.Evaluate(lifetimeFraction, ParticleRandomValue(seed, kColorOverLifetimeRandomConstant)));
 
         workspace.count = n + 1;
         const float total = PrepareLineWorkspace(workspace, job.toView, points.data());
@@ -144,7 +125,7 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
             distance += workspace.segmentLengths[j];
             const float t = std::clamp(distance / total, 0.0f, 1.0f);
             const float u = module->textureMode == kTextureModeTile ? t * total : t;
-            const ColorRGBA32 color = MultiplyColors(base, EvaluateGradient(module->colorOverTrail, t, rC));
+            const ColorRGBA32 color = MultiplyColorsSingle(base, module->colorOverTrail.Evaluate(t, rC));
             const float halfWidth = 0.5f * g * f * module->widthOverTrail.Evaluate(t, rW);
             const Vector4f& q = workspace.positions[j];
             const Vector3f p(q.x, q.y, q.z);

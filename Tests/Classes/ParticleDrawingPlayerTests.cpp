@@ -215,3 +215,145 @@ TEST(ParticleDrawingPlayer, AStretchedQuadTrailsBehindItsVelocity)
                             {0, 0.4f, false}, {0.6f, -1.0f, false}, {0, -2.3f, false}};
     ExpectProbes(play, probes);
 }
+
+// The appearance modules on a column of six white particles (the ParticleAgeRow script): particle n
+// at y = 4 - 1.6 n, n × 19.9 percent into its life, size 1.
+namespace
+{
+constexpr int kRowCount = 6;
+constexpr float kRowTop = 4.0f;
+constexpr float kRowSpacing = 1.6f;
+constexpr float kRowSize = 1.0f;
+constexpr float kRowAgeStep = 0.199f;
+
+float RowY(int n)
+{
+    return kRowTop - kRowSpacing * static_cast<float>(n);
+}
+
+// Opaque red and blue as stored colour keys (bytes r, g, b, a from the low end).
+constexpr const char* kRedToBlue = R"({"key0": {"rgba": 4278190335}, "key1": {"rgba": 4294901760}, "ctime0": 0, "ctime1": 65535,
+  "atime0": 0, "atime1": 65535, "m_Mode": 0, "m_NumColorKeys": 2, "m_NumAlphaKeys": 2})";
+
+// The 4 x 4 sheet of Content/Images/ParticleSheet4x4.png: tile (column, row), row 0 at the top,
+// is (40 + 70 column, 40 + 70 row, 128).
+constexpr int kSheetTiles = 4;
+const char* const kSheetAssets = R"({"objects": [
+  {"id": 5, "class": "Material", "fields": {"m_Name": "sheet", "m_Shader": {"shader": "Tavix/Particles/AlphaBlended"},
+    "m_SavedProperties": {"m_TexEnvs": [{"first": {"name": "_MainTex"}, "second": {"m_Texture": {"ref": 8},
+      "m_Scale": {"x": 1, "y": 1}, "m_Offset": {"x": 0, "y": 0}}}]}}},
+  {"id": 8, "class": "Texture2D", "image": "Images/ParticleSheet4x4.png",
+    "fields": {"m_Name": "sheet", "m_TextureSettings": {"m_FilterMode": 0, "m_WrapMode": 1}}}]})";
+
+// The row scene with `modules` (records of the system, each followed by a comma) on.
+std::map<std::string, std::string> AgeRowScene(const std::string& modules)
+{
+    const View front{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
+    std::map<std::string, std::string> sources = SceneSources(0, front);
+    ReplaceOnce(sources["level0"], R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
+    ReplaceOnce(sources["level0"], R"("ShapeModule": {"enabled": false},)", R"("ShapeModule": {"enabled": false}, )" + modules);
+    AddScript(sources, "ParticleAgeRow", R"(, "m_Count": 6, "m_Spacing": 1.6, "m_AgeStep": 19.9, "m_Size": 1)");
+    return sources;
+}
+
+// The whole column lies inside the frame, so every probe reads a pixel of it.
+bool RowFits(const ScenePlayHarness::Play& play)
+{
+    if (play.frame.width == 0)
+        return false;
+    const float halfWidth = 0.5f * kViewHeight * static_cast<float>(play.frame.width) / static_cast<float>(play.frame.height);
+    // Probes reach a little past each quad.
+    const float reach = 0.5f * kRowSize + 0.25f;
+    const bool fits = halfWidth > reach && 0.5f * kViewHeight > kRowTop + reach;
+    EXPECT_TRUE(fits) << play.frame.width << " x " << play.frame.height;
+    return fits;
+}
+
+bool Near(const uint8_t* pixel, int r, int g, int b, int tolerance)
+{
+    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance && std::abs(pixel[2] - b) <= tolerance;
+}
+
+std::string Rgb(const uint8_t* pixel)
+{
+    return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
+}
+
+// The sheet's colour in tile (column, row) of the 4 x 4 grid.
+void ExpectSheetTile(const uint8_t* pixel, int column, int row, const std::string& what)
+{
+    EXPECT_TRUE(Near(pixel, 40 + 70 * column, 40 + 70 * row, 128, 12)) << what << ": tile " << column << "," << row << " shows " << Rgb(pixel);
+}
+} // namespace
+
+TEST(ParticleDrawingPlayer, ColourOverLifetimeRunsFromRedToBlueWithTheAge)
+{
+    const ScenePlayHarness::Play play =
+        PlayScreenshot(AgeRowScene(std::string(R"("ColorModule": {"enabled": true, "gradient": {"minMaxState": 1, "maxGradient": )") + kRedToBlue + "}},"),
+                       {"GameTest.dll"});
+    if (!RowFits(play))
+        return;
+    for (int n = 0; n < kRowCount; ++n)
+    {
+        const float t = kRowAgeStep * static_cast<float>(n);
+        const uint8_t* pixel = PixelAt(play, 0.0f, RowY(n));
+        EXPECT_TRUE(Near(pixel, static_cast<int>(255.0f * (1.0f - t)), 0, static_cast<int>(255.0f * t), 12)) << "age " << t << ": " << Rgb(pixel);
+    }
+}
+
+TEST(ParticleDrawingPlayer, SizeOverLifetimeShrinksTheParticlesToNothing)
+{
+    const char* const kShrinking = R"("SizeModule": {"enabled": true, "curve": {"scalar": 1, "minMaxState": 1, "maxCurve": {"m_Curve": [
+      {"time": 0, "value": 1, "inSlope": -1, "outSlope": -1}, {"time": 1, "value": 0, "inSlope": -1, "outSlope": -1}]}}},)";
+    const ScenePlayHarness::Play play = PlayScreenshot(AgeRowScene(kShrinking), {"GameTest.dll"});
+    if (!RowFits(play))
+        return;
+    constexpr float kEdge = 0.08f;
+    for (int n = 0; n < kRowCount; ++n)
+    {
+        const float half = 0.5f * kRowSize * (1.0f - kRowAgeStep * static_cast<float>(n));
+        SCOPED_TRACE("particle " + std::to_string(n) + ", half size " + std::to_string(half));
+        if (half > kEdge)
+        {
+            EXPECT_TRUE(IsWhite(PixelAt(play, half - kEdge, RowY(n))));
+            EXPECT_TRUE(IsWhite(PixelAt(play, 0.0f, RowY(n) + half - kEdge)));
+        }
+        EXPECT_TRUE(IsBackground(PixelAt(play, half + kEdge, RowY(n))));
+        EXPECT_TRUE(IsBackground(PixelAt(play, 0.0f, RowY(n) - half - kEdge)));
+    }
+}
+
+// The texture sheet's tile follows the age: on a 4 x 4 sheet particle n shows frame
+// floor(16 × 0.9999 × age); on the same texture taken as a 2 x 2 sheet each frame is a block of
+// four of its tiles.
+TEST(ParticleDrawingPlayer, TheSheetTileFollowsTheAge)
+{
+    for (int tiles : {4, 2})
+    {
+        SCOPED_TRACE(std::to_string(tiles) + " x " + std::to_string(tiles));
+        std::map<std::string, std::string> sources =
+            AgeRowScene(R"("UVModule": {"enabled": true, "tilesX": )" + std::to_string(tiles) + R"(, "tilesY": )" + std::to_string(tiles) + "},");
+        sources["sharedassets0.assets"] = kSheetAssets;
+        const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"});
+        if (!RowFits(play))
+            continue;
+        const int frames = tiles * tiles;
+        const int span = kSheetTiles / tiles; // texture tiles per sheet cell
+        for (int n = 0; n < kRowCount; ++n)
+        {
+            const int frame = static_cast<int>(static_cast<float>(frames) * 0.9999f * kRowAgeStep * static_cast<float>(n));
+            const int column = (frame % tiles) * span, row = (frame / tiles) * span;
+            const std::string what = "particle " + std::to_string(n) + ", frame " + std::to_string(frame);
+            if (span == 1)
+            {
+                ExpectSheetTile(PixelAt(play, 0.0f, RowY(n)), column, row, what);
+                continue;
+            }
+            // The cell's four tiles in the quad's four quarters, its top row at the top.
+            const float quarter = 0.25f * kRowSize;
+            ExpectSheetTile(PixelAt(play, -quarter, RowY(n) + quarter), column, row, what + " top left");
+            ExpectSheetTile(PixelAt(play, quarter, RowY(n) + quarter), column + 1, row, what + " top right");
+            ExpectSheetTile(PixelAt(play, -quarter, RowY(n) - quarter), column, row + 1, what + " bottom left");
+        }
+    }
+}

@@ -179,6 +179,17 @@ public:
         m_Capacity = 0;
     }
 
+    // Takes ownership of `data` (`capacity` elements from MemAlloc under this array's label, any
+    // alignment), of which the first `size` are the elements; storage the array owned is freed.
+    void adopt_storage(T* data, size_t size, size_t capacity)
+    {
+        if (owns_data() && m_Data != nullptr && m_Data != data)
+            MemFree(m_Data, m_Label);
+        m_Data = data;
+        m_Size = size;
+        m_Capacity = capacity;
+    }
+
     void set_label(MemoryLabel label) { m_Label = label; }
     MemoryLabel get_label() const { return m_Label; }
 

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -52,6 +54,22 @@ ModulePropertyField ColorBySpeedModulePropertyBindings::Field(ParticleSystem& sy
     return FieldAt(index - 8, {m.range.x, m.range.y});
 }
 
-void ColorBySpeedModule::ApplyToColors(const ParticleStorage& /*particles*/, ColorRGBA32* /*colors*/) const
+namespace
 {
+// The stream of the gradient's random value.
+constexpr uint32_t kRandomConstant = 0x40EB95E4u;
+} // namespace
+
+void ColorBySpeedModule::ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const
+{
+    if (particles.Count() == 0)
+        return;
+    const dynamic_array<float> t = KernelTimes(particles, &range);
+    TintColorsByGradient(gradient, particles, t.data(), kRandomConstant, colors);
+}
+
+void ColorBySpeedModule::ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const
+{
+    const float r = gradient.UsesRandomValue() ? ParticleRandomValue(particle.randomSeed, kRandomConstant) : 0.0f;
+    color = MultiplyColorsSingle(color, gradient.Evaluate(SpeedTime(particle.velocity, particle.moduleVelocity, range), r));
 }

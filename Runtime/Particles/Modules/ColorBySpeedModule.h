@@ -10,6 +10,7 @@
 struct ColorRGBA32;
 
 class ParticleStorage;
+struct ParticleRecord;
 
 class ColorBySpeedModule : public ParticleSystemModule
 {
@@ -20,9 +21,11 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // The renderer's geometry job: the copied appearance values of every particle.
+    // Tints the geometry job's copied colours (the count rounded up to four) by the gradient at each
+    // particle's speed within `range`.
     void ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const;
+    // The same for one particle (the lights and trails), with the single-particle rounding.
+    void ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
     Vector2f range = Vector2f(0.0f, 1.0f);

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -41,6 +43,22 @@ ModulePropertyField ColorModulePropertyBindings::Field(ParticleSystem& system, i
     return GradientColorField(m.gradient, index);
 }
 
-void ColorModule::ApplyToColors(const ParticleStorage& /*particles*/, ColorRGBA32* /*colors*/) const
+namespace
 {
+// The stream of the gradient's random value.
+constexpr uint32_t kRandomConstant = 0x591BC05Cu;
+} // namespace
+
+void ColorModule::ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const
+{
+    if (particles.Count() == 0)
+        return;
+    const dynamic_array<float> t = KernelTimes(particles, nullptr);
+    TintColorsByGradient(gradient, particles, t.data(), kRandomConstant, colors);
+}
+
+void ColorModule::ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const
+{
+    const float r = gradient.UsesRandomValue() ? ParticleRandomValue(particle.randomSeed, kRandomConstant) : 0.0f;
+    color = MultiplyColorsSingle(color, gradient.Evaluate(NormalizedAge(particle), r));
 }

@@ -9,6 +9,7 @@
 struct ColorRGBA32;
 
 class ParticleStorage;
+struct ParticleRecord;
 
 class ColorModule : public ParticleSystemModule
 {
@@ -18,9 +19,11 @@ public:
     // The gradient's mode only.
     void ResetToDefaults();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // The renderer's geometry job: the copied appearance values of every particle.
+    // Tints the geometry job's copied colours (the count rounded up to four) by the gradient at each
+    // particle's normalised age.
     void ApplyToColors(const ParticleStorage& particles, ColorRGBA32* colors) const;
+    // The same for one particle (the lights and trails), with the single-particle rounding.
+    void ApplyToParticle(const ParticleRecord& particle, ColorRGBA32& color) const;
 
     MinMaxGradient gradient;
 };

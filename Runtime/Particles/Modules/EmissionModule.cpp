@@ -107,19 +107,33 @@ void EmissionModule::CopyToSubEmitterData(SubEmitterData& record, ParticleSystem
         subSystem.GetShapeModule().AcquireMeshData(state.worldToEmitter);
 }
 
-int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float end) const
+namespace
+{
+// The counts read the same fields of the module and of a sub-emitter's copy of a child's module.
+int UsedBursts(const EmissionModule& emission)
+{
+    return emission.UsedBurstCount();
+}
+
+int UsedBursts(const SubEmitterData& data)
+{
+    return std::clamp(data.burstCount, 0, SubEmitterData::kMaxBursts);
+}
+
+template <class Emission>
+int CountBurstsOf(const Emission& e, ParticleEmissionState& state, float start, float end)
 {
     int64_t total = 0;
-    for (int i = 0; i < UsedBurstCount(); ++i)
+    for (int i = 0; i < UsedBursts(e); ++i)
     {
-        if (!(burstTime[i] >= start && burstTime[i] < end))
+        if (!(e.burstTime[i] >= start && e.burstTime[i] < end))
             continue;
-        const uint32_t low = static_cast<uint32_t>(burstMinCount[i]);
-        const uint32_t high = static_cast<uint32_t>(burstMaxCount[i]);
+        const uint32_t low = static_cast<uint32_t>(e.burstMinCount[i]);
+        const uint32_t high = static_cast<uint32_t>(e.burstMaxCount[i]);
         uint32_t count = 0;
-        if (burstMinCount[i] <= burstMaxCount[i])
+        if (e.burstMinCount[i] <= e.burstMaxCount[i])
             count = low + state.random.Get() % (high - low + 1u);
-        else if (static_cast<int64_t>(burstMinCount[i]) == static_cast<int64_t>(burstMaxCount[i]) + 1)
+        else if (static_cast<int64_t>(e.burstMinCount[i]) == static_cast<int64_t>(e.burstMaxCount[i]) + 1)
             count = low;
         else
             count = low - state.random.Get() % (low - high - 1u);
@@ -129,46 +143,76 @@ int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float
     return SaturatingSum(total);
 }
 
-int EmissionModule::CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration) const
+template <class Emission>
+int CountRateOverTimeOf(const Emission& e, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration)
 {
     const float r = state.random.GetFloat();
     t0 = std::max(t0, 0.0f);
     t1 = std::max(t1, 0.0f);
     const bool wrapped = t1 < t0;
     float amount = 0.0f;
-    if (rateOverTime.scalar > 0.0f)
+    if (e.rateOverTime.scalar > 0.0f)
     {
         float partEnd = t1;
         float partTime = t1 / duration;
         if (wrapped)
         {
-            amount = t1 * NonNegative(rateOverTime.Evaluate(t1 / duration, r));
+            amount = t1 * NonNegative(e.rateOverTime.Evaluate(t1 / duration, r));
             partEnd = duration;
             partTime = 1.0f;
         }
-        amount += (partEnd - t0) * NonNegative(rateOverTime.Evaluate(partTime, r));
+        amount += (partEnd - t0) * NonNegative(e.rateOverTime.Evaluate(partTime, r));
         if (!std::isfinite(amount))
             amount = 0.0f;
     }
     int64_t bursts = 0;
     if (wrapped)
-        bursts = int64_t(CountBursts(state, 0.0f, t1)) + CountBursts(state, t0, duration + kCycleEndBurstWindow);
+        bursts = int64_t(CountBurstsOf(e, state, 0.0f, t1)) + CountBurstsOf(e, state, t0, duration + kCycleEndBurstWindow);
     else
-        bursts = CountBursts(state, t0, t1);
+        bursts = CountBurstsOf(e, state, t0, t1);
     rateCount = TakeWholeParticles(state, amount);
     return SaturatingSum(int64_t(rateCount) + bursts);
 }
 
-int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Vector3f& emitterVelocity, float time, float dt, float duration) const
+template <class Emission>
+int CountRateOverDistanceOf(const Emission& e, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time, float dt, float duration)
 {
-    if (rateOverDistance.scalar == 0.0f)
+    if (e.rateOverDistance.scalar == 0.0f)
         return 0;
     const float r = state.random.GetFloat();
-    const float rate = NonNegative(rateOverDistance.Evaluate(time / duration, r));
+    const float rate = NonNegative(e.rateOverDistance.Evaluate(time / duration, r));
     float amount = rate * dt * Magnitude(emitterVelocity);
     if (!std::isfinite(amount))
         amount = 0.0f;
     return TakeWholeParticles(state, amount);
+}
+
+} // namespace
+
+int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float end) const
+{
+    return CountBurstsOf(*this, state, start, end);
+}
+
+int EmissionModule::CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration) const
+{
+    return CountRateOverTimeOf(*this, state, rateCount, t0, t1, duration);
+}
+
+int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Vector3f& emitterVelocity, float time, float dt, float duration) const
+{
+    return CountRateOverDistanceOf(*this, state, emitterVelocity, time, dt, duration);
+}
+
+int CountSubEmitterRateOverTime(const SubEmitterData& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration)
+{
+    return CountRateOverTimeOf(data, state, rateCount, t0, t1, duration);
+}
+
+int CountSubEmitterRateOverDistance(const SubEmitterData& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
+                                    float dt, float duration)
+{
+    return CountRateOverDistanceOf(data, state, emitterVelocity, time, dt, duration);
 }
 
 template <class TransferFunction>

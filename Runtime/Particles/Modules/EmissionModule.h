@@ -49,3 +49,8 @@ public:
     int burstMinCount[kMaxParticleBursts] = {};
     int burstMaxCount[kMaxParticleBursts] = {};
 };
+
+// The same counts over a sub-emitter's copy of its child's emission settings (the birth sub-emissions).
+int CountSubEmitterRateOverTime(const SubEmitterData& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration);
+int CountSubEmitterRateOverDistance(const SubEmitterData& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
+                                    float dt, float duration);

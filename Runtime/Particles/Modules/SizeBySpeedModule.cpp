@@ -4,6 +4,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -51,63 +52,18 @@ namespace
 {
 // The per-particle random value the two random modes blend by.
 constexpr uint32_t kSizeBySpeedRandomConstant = 0xF3857F6Fu;
-
-float NonNegative(float factor)
-{
-    // NaN fails the test too: no size from a broken curve.
-    return factor > 0.0f ? factor : 0.0f;
-}
 } // namespace
 
 void SizeBySpeedModule::ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const
 {
-    const int count = particles.Count();
-    if (count == 0)
+    if (particles.Count() == 0)
         return;
-    const int padded = RoundUpToParticleGroup(count);
-    const ScaleOffset map = RangeToUnitScaleOffset(range.x, range.y);
-    dynamic_array<float> t(static_cast<size_t>(padded), MemoryLabel::TempJobAlloc);
-    dynamic_array<float> r(static_cast<size_t>(padded), MemoryLabel::TempJobAlloc);
-    dynamic_array<float> factors(static_cast<size_t>(padded), MemoryLabel::TempJobAlloc);
-    for (int i = 0; i < count; ++i)
-    {
-        const float vx = particles.velocityX[i] + particles.moduleVelocityX[i];
-        const float vy = particles.velocityY[i] + particles.moduleVelocityY[i];
-        const float vz = particles.velocityZ[i] + particles.moduleVelocityZ[i];
-        t[i] = Clamp01(std::sqrt(vx * vx + vy * vy + vz * vz) * map.scale + map.offset);
-    }
-    // The padding lanes repeat the last particle, as the storage's own padding does.
-    std::fill(t.begin() + count, t.end(), t[static_cast<size_t>(count - 1)]);
-    const int axes = particles.size3D ? 3 : 1;
-    const MinMaxCurve* curves[3] = {&x, separateAxes ? &y : &x, separateAxes ? &z : &x};
-    bool randomFilled = false;
-    for (int axis = 0; axis < axes; ++axis)
-    {
-        const MinMaxCurve& curve = *curves[axis];
-        if (curve.UsesRandomValue() && !randomFilled)
-        {
-            for (int i = 0; i < padded; ++i)
-                r[i] = ParticleRandomValue(particles.randomSeed[std::min(i, count - 1)], kSizeBySpeedRandomConstant);
-            randomFilled = true;
-        }
-        curve.EvaluateBatch(t.data(), r.data(), factors.data(), padded);
-        float* values = sizes[axis];
-        for (int i = 0; i < padded; ++i)
-            values[i] *= NonNegative(factors[i]);
-    }
+    const dynamic_array<float> t = KernelTimes(particles, &range);
+    ScaleSizesByCurves(*this, particles, t.data(), kSizeBySpeedRandomConstant, sizes);
 }
 
 void SizeBySpeedModule::ApplyToSingleSize(const Vector3f& velocity, const Vector3f& moduleVelocity, uint32_t randomSeed, bool size3D,
                                           float size[3]) const
 {
-    const ScaleOffset map = RangeToUnitScaleOffset(range.x, range.y);
-    const float t = Clamp01(Magnitude(velocity + moduleVelocity) * map.scale + map.offset);
-    const MinMaxCurve* curves[3] = {&x, separateAxes ? &y : &x, separateAxes ? &z : &x};
-    const int axes = size3D ? 3 : 1;
-    for (int axis = 0; axis < axes; ++axis)
-    {
-        const MinMaxCurve& curve = *curves[axis];
-        const float r = curve.UsesRandomValue() ? ParticleRandomValue(randomSeed, kSizeBySpeedRandomConstant) : 0.0f;
-        size[axis] *= NonNegative(curve.Evaluate(t, r));
-    }
+    ScaleSingleSizeByCurves(*this, SpeedTime(velocity, moduleVelocity, range), randomSeed, kSizeBySpeedRandomConstant, size3D, size);
 }

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -37,6 +39,21 @@ ModulePropertyField SizeModulePropertyBindings::Field(ParticleSystem& system, in
     return FieldAt(index, {m.x, m.y, m.z});
 }
 
-void SizeModule::Update(const ParticleStorage& /*particles*/, float* /*sizes*/) const
+namespace
 {
+// The per-particle random value the two random modes blend by.
+constexpr uint32_t kSizeRandomConstant = 0x8D2C8431u;
+} // namespace
+
+void SizeModule::ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const
+{
+    if (particles.Count() == 0)
+        return;
+    const dynamic_array<float> t = KernelTimes(particles, nullptr);
+    ScaleSizesByCurves(*this, particles, t.data(), kSizeRandomConstant, sizes);
+}
+
+void SizeModule::ApplyToSingleSize(const ParticleRecord& particle, bool size3D, float size[3]) const
+{
+    ScaleSingleSizeByCurves(*this, NormalizedAge(particle), particle.randomSeed, kSizeRandomConstant, size3D, size);
 }

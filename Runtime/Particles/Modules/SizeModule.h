@@ -6,6 +6,7 @@
 #include "Runtime/Particles/Modules/ParticleAxisCurvesModule.h"
 
 class ParticleStorage;
+struct ParticleRecord;
 
 // The x curve ("curve") sizes particles without separate axes.
 class SizeModule : public ParticleAxisCurvesModule
@@ -15,10 +16,11 @@ public:
     SizeModule() { ResetToDefaults(); }
     // Fresh curves in curve mode, flat 1 (their caches left to the first transfer).
     void ResetToDefaults();
-    // The module's passes; their bodies arrive with its behaviour.
-    // The renderer's geometry job: the copied appearance values of every particle.
-    void Update(const ParticleStorage& particles, float* sizes) const;
-
+    // Scales the geometry job's size copies (the count rounded up to four) by the curves at each
+    // particle's normalised age: x alone, or x, y and z with the storage's size3D.
+    void ApplyToSizes(const ParticleStorage& particles, float* const sizes[3]) const;
+    // The same for one particle (the lights, the per-particle record).
+    void ApplyToSingleSize(const ParticleRecord& particle, bool size3D, float size[3]) const;
 };
 
 class SizeModulePropertyBindings final : public ModulePropertyTable<SizeModulePropertyBindings>

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Particles/Modules/ModuleKernelSupport.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -78,6 +80,73 @@ ModulePropertyField UVModulePropertyBindings::Field(ParticleSystem& system, int 
     return FieldAt(index, {m.frameOverTime, m.startFrame});
 }
 
-void UVModule::ComputeFrames(const ParticleStorage& /*particles*/, float* /*frames*/) const
+namespace
 {
+// The streams of the three per-particle weights.
+constexpr uint32_t kStartFrameRandomConstant = 1454627760u;
+constexpr uint32_t kFrameOverTimeRandomConstant = 326370691u;
+constexpr uint32_t kRowRandomConstant = 2941263940u;
+
+// c minus its floor; a non-finite progress (a broken curve) shows the first frame.
+float SheetFraction(float c)
+{
+    if (!std::isfinite(c))
+        return 0.0f;
+    float whole = std::trunc(c);
+    if (whole > c)
+        whole -= 1.0f;
+    return c - whole;
+}
+
+// The curve at every particle's time with its weight of stream `salt`, drawn only when the mode uses it.
+void EvaluateFrameCurve(const MinMaxCurve& curve, const ParticleStorage& particles, const float* t, uint32_t salt, float* weights,
+                        float* out, int padded)
+{
+    if (curve.UsesRandomValue())
+        FillRandomValues(particles, salt, weights);
+    curve.EvaluateBatch(t, weights, out, padded);
+}
+} // namespace
+
+void UVModule::ComputeFrames(const ParticleStorage& particles, float* frames) const
+{
+    const int count = particles.Count();
+    if (count == 0)
+        return;
+    const int padded = RoundUpToParticleGroup(count);
+    const size_t size = static_cast<size_t>(padded);
+    const bool singleRow = animationType == kAnimationSingleRow;
+    const float columns = static_cast<float>(std::max(tilesX, 1));
+    const float rows = static_cast<float>(std::max(tilesY, 1));
+    const float rowHeight = singleRow ? columns / (columns * rows) : 1.0f;
+    const float fixedRowStart = std::floor(static_cast<float>(rowIndex) * rowHeight * rows) * rowHeight;
+    const bool perParticleRow = singleRow && randomRow;
+
+    if (frameOverTime.EvaluationMode() == kMinMaxCurveConstant && startFrame.EvaluationMode() == kMinMaxCurveConstant && !perParticleRow)
+    {
+        const float frame = SheetFraction(startFrame.scalar + cycles * frameOverTime.scalar);
+        std::fill(frames, frames + padded, singleRow ? fixedRowStart + rowHeight * frame : frame);
+        return;
+    }
+
+    dynamic_array<float> t(size, MemoryLabel::TempJobAlloc);
+    dynamic_array<float> weights(size, MemoryLabel::TempJobAlloc);
+    dynamic_array<float> start(size, MemoryLabel::TempJobAlloc);
+    FillNormalizedAges(particles, t.data());
+    EvaluateFrameCurve(frameOverTime, particles, t.data(), kFrameOverTimeRandomConstant, weights.data(), frames, padded);
+    std::fill(t.begin(), t.end(), 0.0f);
+    EvaluateFrameCurve(startFrame, particles, t.data(), kStartFrameRandomConstant, weights.data(), start.data(), padded);
+    if (!singleRow)
+    {
+        for (int i = 0; i < padded; ++i)
+            frames[i] = SheetFraction(start[i] + cycles * frames[i]);
+        return;
+    }
+    if (perParticleRow)
+        FillRandomValues(particles, kRowRandomConstant, weights.data());
+    for (int i = 0; i < padded; ++i)
+    {
+        const float rowStart = perParticleRow ? std::floor(rows * weights[i]) * rowHeight : fixedRowStart;
+        frames[i] = rowStart + SheetFraction(start[i] + cycles * frames[i]) * rowHeight;
+    }
 }

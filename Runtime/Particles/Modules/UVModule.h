@@ -20,8 +20,9 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // The renderer's geometry job: the copied appearance values of every particle.
+    // Each particle's sheet coordinate in [0, 1) (the count rounded up to four): its frame along the
+    // whole sheet, or along its row for `SingleRow`. Tiles below 1 (an animated value before the next
+    // value check) count as 1.
     void ComputeFrames(const ParticleStorage& particles, float* frames) const;
 
     MinMaxCurve frameOverTime;

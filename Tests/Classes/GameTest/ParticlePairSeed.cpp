@@ -32,20 +32,8 @@ public:
         const float z[kPair] = {-1.0f, 1.0f};
         const ColorRGBA32 colors[kPair] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255)};
         for (int n = 0; n < requested; ++n)
-        {
-            const size_t i = static_cast<size_t>(first + n);
-            storage.positionX[i] = x[n];
-            storage.positionY[i] = 0.0f;
-            storage.positionZ[i] = z[n];
-            storage.velocityX[i] = storage.velocityY[i] = storage.velocityZ[i] = 0.0f;
-            storage.moduleVelocityX[i] = storage.moduleVelocityY[i] = storage.moduleVelocityZ[i] = 0.0f;
-            storage.rotationZ[i] = 0.0f;
-            storage.sizeX[i] = 1.0f;
-            storage.agePercent[i] = 0.0f;
-            storage.inverseLifetime[i] = 1.0f / kLongLifetime;
-            storage.randomSeed[i] = static_cast<uint32_t>(m_FirstSeed + n);
-            storage.color[i] = colors[n];
-        }
+            SetStillParticle(storage, static_cast<size_t>(first + n), Vector3f(x[n], 0.0f, z[n]), colors[n], 1.0f, 0.0f, kLongLifetime,
+                             static_cast<uint32_t>(m_FirstSeed + n));
         storage.CloseGap(first, oldCount, requested);
     }
 

@@ -306,15 +306,77 @@ TEST_F(ParticleEmissionTests, DeathSubEmissionCountsComeFromTheFirstBurst)
         for (uint32_t seed = 0; seed < 40; ++seed)
         {
             state.pendingSubEmissionCount = 0;
-            RandomState random;
-            RandomState::Seed(random, seed);
-            parent->QueueSubEmission(random, kSubEmitterDeath, 0, 0, 0.0001f, 0.0001f);
+            ParticleEmissionState emitter;
+            emitter.Reset(seed);
+            parent->QueueSubEmission(emitter, kSubEmitterDeath, 0, 0, 0.0001f, 0.0001f, 1.0f);
             const int count = state.pendingSubEmissionCount == 1 ? state.pendingSubEmissions[0].particleCount : 0;
             low = std::min(low, count);
             high = std::max(high, count);
         }
         EXPECT_EQ(low, c.expectedLow) << c.lo << ".." << c.hi;
         EXPECT_EQ(high, c.expectedHigh) << c.lo << ".." << c.hi;
+        parent->EndUpdate();
+        target->Clear();
+    }
+}
+
+TEST_F(ParticleEmissionTests, BirthSubEmissionsCountTheChildsRatesOverTheStepWithTheEmittersCarry)
+{
+    ParticleSystem* parent = MakeSystem("Parent");
+    ParticleSystem* target = MakeSystem("Target");
+    parent->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    parent->GetSubModule().enabled = true;
+    parent->GetSubModule().subEmitters.push_back({target, kSubEmitterBirth, 0});
+    AddTestParticles(parent->GetStorage(), {{Vector3f(0, 0, 0), Vector3f(3, 0, 4)}});
+    EmissionModule& emission = target->GetEmissionModule();
+    // a: the time since the child started, b: the step, c: the child's cycle length.
+    const struct
+    {
+        float rateOverTime, rateOverDistance;
+        int burstCount;
+        float a, b, carry;
+        int count, rateCount;
+        float carryAfter;
+    } cases[] = {
+        {10.0f, 0.0f, 0, 0.5f, 0.5f, 0.0f, 5, 5, 0.0f},
+        // Only the step's window [a - b, a] counts, on top of the carried fraction.
+        {10.0f, 0.0f, 0, 1.0f, 0.25f, 0.6f, 3, 3, 0.1f},
+        // A burst inside the window adds to the count but not to the rate's share.
+        {0.0f, 0.0f, 1, 0.2f, 0.2f, 0.0f, 4, 0, 0.0f},
+        // Travel: 2 per unit at speed 5 for 0.5 s.
+        {0.0f, 2.0f, 0, 0.5f, 0.5f, 0.0f, 5, 5, 0.0f},
+        // Less than a whole particle records nothing.
+        {1.0f, 0.0f, 0, 0.1f, 0.1f, 0.0f, 0, 0, 0.1f},
+    };
+    for (const auto& c : cases)
+    {
+        SetConstant(emission.rateOverTime, c.rateOverTime);
+        SetConstant(emission.rateOverDistance, c.rateOverDistance);
+        emission.burstCount = c.burstCount;
+        emission.burstTime[0] = 0.1f;
+        emission.burstMinCount[0] = emission.burstMaxCount[0] = 4;
+        parent->BeginUpdate(0, static_cast<float>(kFrame));
+        ParticleSystemRuntimeState& state = parent->GetState();
+        ParticleEmissionState emitter;
+        emitter.Reset(7);
+        emitter.fraction = c.carry;
+        parent->QueueSubEmission(emitter, kSubEmitterBirth, 0, 0, c.a, c.b, 5.0f);
+        EXPECT_NEAR(emitter.fraction, c.carryAfter, 1e-5f) << c.rateOverTime << " " << c.a << " " << c.b;
+        if (c.count == 0)
+            EXPECT_EQ(state.pendingSubEmissionCount, 0);
+        else
+        {
+            ASSERT_EQ(state.pendingSubEmissionCount, 1) << c.rateOverTime << " " << c.a << " " << c.b;
+            const SubEmissionRecord& record = state.pendingSubEmissions[0];
+            EXPECT_EQ(record.particleCount, c.count) << c.rateOverTime << " " << c.a << " " << c.b;
+            EXPECT_EQ(record.rateCount, c.rateCount) << c.rateOverTime << " " << c.a << " " << c.b;
+            EXPECT_EQ(record.subEmitterIndex, 0);
+            EXPECT_FLOAT_EQ(record.emissionCarry, emitter.fraction);
+            EXPECT_EQ(record.random.w, emitter.random.w);
+            EXPECT_FLOAT_EQ(record.emissionTime, c.a);
+            EXPECT_FLOAT_EQ(record.age, c.b);
+            ExpectVectorNear(record.velocity, Vector3f(3, 0, 4));
+        }
         parent->EndUpdate();
         target->Clear();
     }

@@ -45,4 +45,6 @@ TEST(ParticleRenderJobDataTests, TilesFillTheLowBitsAndKeepTheTopByte)
     EXPECT_EQ(flags, 0xA5000000u | 4u | (3u << 12));
     SetParticleRenderTiles(flags, 0x1005, 0x2002);
     EXPECT_EQ(flags, 0xA5000000u | 5u | (2u << 12)) << "only the low 12 bits of each count";
+    SetParticleRenderTiles(flags, 0, -3);
+    EXPECT_EQ(flags, 0xA5000000u | 1u | (1u << 12)) << "counts below 1 are one tile";
 }

@@ -293,3 +293,38 @@ TEST(ParticleStorageTests, TurningCollisionEventsOffEmptiesTheList)
     storage.SetCollectCollisionEvents(true);
     EXPECT_TRUE(storage.collisionEvents.empty());
 }
+
+TEST(ParticleStorageTests, ReserveAlignedChannelGrowsToExactlyTheCountInAlignedOwnedStorage)
+{
+    auto aligned = [](const void* p) { return reinterpret_cast<uintptr_t>(p) % kParticleChannelAlignment == 0; };
+    // Wrapped storage: copied into owned storage, the wrapped block itself left as it was.
+    float external[3] = {1.0f, 2.0f, 3.0f};
+    dynamic_array<float> wrapped(external, 3, MemoryLabel::Particles);
+    ReserveAlignedChannel(wrapped, 10);
+    EXPECT_TRUE(wrapped.owns_data());
+    EXPECT_NE(wrapped.data(), external);
+    EXPECT_TRUE(aligned(wrapped.data()));
+    EXPECT_EQ(wrapped.capacity(), 10u);
+    ASSERT_EQ(wrapped.size(), 3u);
+    EXPECT_EQ(wrapped[2], 3.0f);
+    external[2] = 9.0f;
+    EXPECT_EQ(wrapped[2], 3.0f);
+    EXPECT_EQ(wrapped.get_label(), MemoryLabel::Particles);
+
+    // Owned storage: grown to exactly the count, its elements kept; large enough is left alone.
+    dynamic_array<ColorRGBA32> owned(MemoryLabel::Particles);
+    owned.push_back(ColorRGBA32(1, 2, 3, 4));
+    ReserveAlignedChannel(owned, 37);
+    EXPECT_EQ(owned.capacity(), 37u);
+    EXPECT_TRUE(aligned(owned.data()));
+    ASSERT_EQ(owned.size(), 1u);
+    EXPECT_EQ(owned[0], ColorRGBA32(1, 2, 3, 4));
+    const ColorRGBA32* before = owned.data();
+    ReserveAlignedChannel(owned, 20);
+    EXPECT_EQ(owned.data(), before);
+    EXPECT_EQ(owned.capacity(), 37u);
+    // Growth after adoption keeps the elements.
+    owned.resize_initialized(100, ColorRGBA32(5, 5, 5, 5));
+    EXPECT_EQ(owned[0], ColorRGBA32(1, 2, 3, 4));
+    EXPECT_EQ(owned[99], ColorRGBA32(5, 5, 5, 5));
+}

@@ -170,3 +170,18 @@ private:
     std::vector<int32_t> m_GameObjects;
     bool m_OwnsJobSystem = false;
 };
+
+// The render sizes of the storage's particles, 1 on every axis before `apply(sizes)` (a size
+// module's ApplyToSizes) scales them, and one size per live particle after.
+template <class Apply>
+std::vector<Vector3f> ScaledUnitSizes(const ParticleStorage& storage, Apply&& apply)
+{
+    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(storage.Count()));
+    std::vector<float> x(padded, 1.0f), y(padded, 1.0f), z(padded, 1.0f);
+    float* const sizes[3] = {x.data(), y.data(), z.data()};
+    apply(sizes);
+    std::vector<Vector3f> out;
+    for (size_t i = 0; i < static_cast<size_t>(storage.Count()); ++i)
+        out.push_back(Vector3f(x[i], y[i], z[i]));
+    return out;
+}

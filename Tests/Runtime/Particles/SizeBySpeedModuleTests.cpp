@@ -27,19 +27,14 @@ std::vector<Vector3f> Apply(const SizeBySpeedModule& module, const std::vector<f
     AddTestParticles(storage, particles);
     if (size3D)
         storage.AddSize3DChannels();
-    const size_t padded = static_cast<size_t>(RoundUpToParticleGroup(storage.Count()));
-    std::vector<float> x(padded, 1.0f), y(padded, 1.0f), z(padded, 1.0f);
-    float* const sizes[3] = {x.data(), y.data(), z.data()};
-    module.ApplyToSizes(storage, sizes);
-    std::vector<Vector3f> out;
+    const std::vector<Vector3f> out = ScaledUnitSizes(storage, [&](float* const sizes[3]) { module.ApplyToSizes(storage, sizes); });
     for (size_t i = 0; i < speeds.size(); ++i)
     {
-        out.push_back(Vector3f(x[i], y[i], z[i]));
         // The single-particle path agrees with the batch.
         float single[3] = {1.0f, 1.0f, 1.0f};
         module.ApplyToSingleSize(Vector3f(speeds[i], 0, 0), Vector3f(0, 0, 0), storage.randomSeed[i], size3D, single);
-        EXPECT_NEAR(single[0], x[i], 1e-5f) << "speed " << speeds[i];
-        EXPECT_NEAR(single[2], z[i], 1e-5f) << "speed " << speeds[i];
+        EXPECT_NEAR(single[0], out[i].x, 1e-5f) << "speed " << speeds[i];
+        EXPECT_NEAR(single[2], out[i].z, 1e-5f) << "speed " << speeds[i];
     }
     return out;
 }
