@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -20,11 +22,15 @@
 // - 10,000 mesh renderers whose transforms all moved: UpdateTransformInfo of each plus the main-thread
 //   node preparation, vs one loop building the same world matrices from position, rotation and scale
 //   arrays and transforming the same boxes (goal within 2x);
-// - the LOD camera pass over 10,000 groups vs a loop computing the same distances (goal within 1.5x).
+// - the LOD camera pass over 10,000 groups vs a loop computing the same distances and picking the same
+//   levels (a mask bit each, no fades) (goal within 1.5x).
 namespace
 {
 constexpr int kRendererCount = 10000;
 constexpr int kGroupCount = 10000;
+constexpr int kGroupLevels = 3;
+constexpr float kGroupLevelDistances[kGroupLevels] = {50.0f, 150.0f, 400.0f};
+constexpr float kGroupCullDistance = 400.0f;
 
 struct Pose
 {
@@ -173,11 +179,9 @@ void BM_LODCameraPass(benchmark::State& state)
     {
         LODGroupRecord record;
         record.worldReferencePoint = point;
-        record.levelCount = 3;
-        record.levelDistances[0] = 50.0f;
-        record.levelDistances[1] = 150.0f;
-        record.levelDistances[2] = 400.0f;
-        record.cullDistance = 400.0f;
+        record.levelCount = kGroupLevels;
+        std::copy(std::begin(kGroupLevelDistances), std::end(kGroupLevelDistances), record.levelDistances);
+        record.cullDistance = kGroupCullDistance;
         manager.AddGroupRecord(record);
     }
     LODCameraParameters parameters;
@@ -193,10 +197,11 @@ void BM_LODCameraPass(benchmark::State& state)
 }
 BENCHMARK(BM_LODCameraPass)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainGroupDistances(benchmark::State& state)
+void BM_PlainGroupLevels(benchmark::State& state)
 {
     const std::vector<Vector3f> points = GroupPoints();
-    std::vector<float> metrics(points.size());
+    std::vector<uint8_t> masks(points.size());
+    std::vector<float> fades(points.size());
     const Vector3f camera(1.0f, 2.0f, 3.0f);
     const float scale = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
     for (auto _ : state)
@@ -204,12 +209,18 @@ void BM_PlainGroupDistances(benchmark::State& state)
         for (size_t i = 0; i < points.size(); ++i)
         {
             const Vector3f d = points[i] - camera;
-            metrics[i] = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            const float metric = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            int level = 0;
+            while (level < kGroupLevels && !(metric < kGroupLevelDistances[level]))
+                ++level;
+            masks[i] = level < kGroupLevels && metric < kGroupCullDistance ? static_cast<uint8_t>(1u << level) : 0;
+            fades[i] = 0.0f;
         }
-        benchmark::DoNotOptimize(metrics.data());
+        benchmark::DoNotOptimize(masks.data());
+        benchmark::DoNotOptimize(fades.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kGroupCount);
 }
-BENCHMARK(BM_PlainGroupDistances)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainGroupLevels)->Unit(benchmark::kMicrosecond);
 } // namespace
