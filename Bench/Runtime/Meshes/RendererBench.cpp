@@ -21,7 +21,8 @@
 // Mesh renderers and the LOD camera pass against plain loops over arrays doing the same arithmetic:
 // - 10,000 mesh renderers whose transforms all moved: UpdateTransformInfo of each plus the main-thread
 //   node preparation, vs one loop building the same world matrices from position, rotation and scale
-//   arrays and transforming the same boxes (goal within 2x);
+//   arrays, transforming the same boxes and writing each node's matrices, boxes and material slot
+//   (goal within 2x);
 // - the LOD camera pass over 10,000 groups vs a loop computing the same distances and picking the same
 //   levels (a mask bit each, no fades) (goal within 1.5x).
 namespace
@@ -142,25 +143,44 @@ void BM_MeshRendererMovedTransformsAndNodes(benchmark::State& state)
 }
 BENCHMARK(BM_MeshRendererMovedTransformsAndNodes)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainWorldMatricesAndBoxes(benchmark::State& state)
+void BM_PlainWorldMatricesBoxesAndNodes(benchmark::State& state)
 {
     const std::vector<Pose> poses = RandomPoses(kRendererCount);
     const AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.0f));
     std::vector<Matrix4x4f> matrices(poses.size());
     std::vector<AABB> boxes(poses.size());
+    std::vector<RendererSnapshot> nodes(poses.size());
+    std::vector<RendererSnapshotMaterial> slots(poses.size());
     for (auto _ : state)
     {
         for (size_t i = 0; i < poses.size(); ++i)
         {
             matrices[i].SetTRS(poses[i].position, poses[i].rotation, poses[i].scale);
             boxes[i] = TransformBox(local, matrices[i]);
+            RendererSnapshot& node = nodes[i];
+            node.worldMatrix = matrices[i];
+            node.previousWorldMatrix = matrices[i];
+            node.worldAABB = boxes[i];
+            node.localAABB = local;
+            node.probeBounds = boxes[i];
+            node.transformType = 0;
+            node.layer = 0;
+            node.lodFade = 0.0f;
+            node.meshID = 1;
+            node.rendererInstanceID = static_cast<int32_t>(i);
+            slots[i] = RendererSnapshotMaterial{nullptr, -1};
+            node.materials = &slots[i];
+            node.materialCount = 1;
+            node.extraData = nullptr;
+            node.renderer = nullptr;
         }
         benchmark::DoNotOptimize(boxes.data());
+        benchmark::DoNotOptimize(nodes.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
-BENCHMARK(BM_PlainWorldMatricesAndBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWorldMatricesBoxesAndNodes)->Unit(benchmark::kMicrosecond);
 
 std::vector<Vector3f> GroupPoints()
 {
