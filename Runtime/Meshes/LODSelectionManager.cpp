@@ -31,6 +31,16 @@ float AsFloat(uint32_t bits)
 }
 
 // The animated crossfade of the chosen level; false when it does not apply.
+// The first level from `first` whose distance the metric is below, count when none: picked without
+// a branch per level, as neighbouring groups fall into different levels.
+int FirstLevelBelow(const LODGroupRecord& record, float metric, int first, int count)
+{
+    int found = count;
+    for (int i = count - 1; i >= first; --i)
+        found = metric < record.levelDistances[i] ? i : found;
+    return found;
+}
+
 bool AnimatedStep(uint32_t code, uint32_t bit, uint8_t& mask, float& fade, float step)
 {
     if (step <= 0.0f)
@@ -87,11 +97,10 @@ void SelectLODGroupLevel(const LODGroupRecord& record, float metric, float fadeS
     const int count = static_cast<int>(std::min<uint32_t>(record.levelCount, kMaximumLODLevels));
     if (firstLevel < count && metric < record.cullDistance)
     {
-        for (int i = std::max(firstLevel, 0); i < count; ++i)
+        const int i = FirstLevelBelow(record, metric, std::max(firstLevel, 0), count);
+        if (i < count)
         {
             const float distance = record.levelDistances[i];
-            if (!(metric < distance))
-                continue;
             const uint32_t bit = 1u << i;
             const uint32_t code = record.levelFadeCodes[i];
             const float width = AsFloat(code);
@@ -167,7 +176,6 @@ LODSelectionManager::LODSelectionManager()
     : m_Handle(HandlePool().Allocate())
     , m_Records(MemoryLabel::Renderer)
     , m_Cameras(MemoryLabel::Renderer)
-    , m_Metrics(MemoryLabel::Renderer)
 {
     m_Records.push_back(LODGroupRecord{});
 }
@@ -231,19 +239,21 @@ void LODSelectionManager::ComputeCamera(LODCameraState& state, const LODCameraPa
     const float fadeStep = timeDelta / m_CrossFadeTime;
     const size_t count = std::min({m_Records.size(), state.masks.size(), state.fades.size()});
     const Vector3f camera = parameters.position;
-    // The metrics first, in one loop the compiler can vectorise; then the selection per group.
-    m_Metrics.resize_uninitialized(count);
-    float* metrics = m_Metrics.data();
     const LODGroupRecord* records = m_Records.data();
+    uint8_t* masks = state.masks.data();
+    float* fades = state.fades.data();
+    if (parameters.orthographic)
+    {
+        for (size_t g = 1; g < count; ++g)
+            SelectLODGroupLevel(records[g], scale, fadeStep, firstLevel, masks[g], fades[g]);
+        return;
+    }
     for (size_t g = 1; g < count; ++g)
     {
         const Vector3f d = records[g].worldReferencePoint - camera;
-        metrics[g] = parameters.orthographic ? scale : scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const float metric = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        SelectLODGroupLevel(records[g], metric, fadeStep, firstLevel, masks[g], fades[g]);
     }
-    uint8_t* masks = state.masks.data();
-    float* fades = state.fades.data();
-    for (size_t g = 1; g < count; ++g)
-        SelectLODGroupLevel(records[g], metrics[g], fadeStep, firstLevel, masks[g], fades[g]);
 }
 
 void LODSelectionManager::PurgeStaleCameras(double now)

@@ -91,7 +91,6 @@ private:
     int32_t m_MaximumLODLevel = 0;
     float m_CrossFadeTime = kLODCrossFadeTime;
     dynamic_array<LODCameraState*> m_Cameras;
-    dynamic_array<float> m_Metrics; // scratch of the camera pass
 };
 
 // The one group's selection (exposed for the camera pass and tests): metric m, fade step d, first

@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -19,12 +21,17 @@
 // Mesh renderers and the LOD camera pass against plain loops over arrays doing the same arithmetic:
 // - 10,000 mesh renderers whose transforms all moved: UpdateTransformInfo of each plus the main-thread
 //   node preparation, vs one loop building the same world matrices from position, rotation and scale
-//   arrays and transforming the same boxes (goal within 2x);
-// - the LOD camera pass over 10,000 groups vs a loop computing the same distances (goal within 1.5x).
+//   arrays, transforming the same boxes and writing each node's matrices, boxes and material slot
+//   (goal within 2x);
+// - the LOD camera pass over 10,000 groups vs a loop computing the same distances and picking the same
+//   levels (a mask bit each, no fades) (goal within 1.5x).
 namespace
 {
 constexpr int kRendererCount = 10000;
 constexpr int kGroupCount = 10000;
+constexpr int kGroupLevels = 3;
+constexpr float kGroupLevelDistances[kGroupLevels] = {50.0f, 150.0f, 400.0f};
+constexpr float kGroupCullDistance = 400.0f;
 
 struct Pose
 {
@@ -136,25 +143,44 @@ void BM_MeshRendererMovedTransformsAndNodes(benchmark::State& state)
 }
 BENCHMARK(BM_MeshRendererMovedTransformsAndNodes)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainWorldMatricesAndBoxes(benchmark::State& state)
+void BM_PlainWorldMatricesBoxesAndNodes(benchmark::State& state)
 {
     const std::vector<Pose> poses = RandomPoses(kRendererCount);
     const AABB local(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(1.0f, 1.0f, 0.0f));
     std::vector<Matrix4x4f> matrices(poses.size());
     std::vector<AABB> boxes(poses.size());
+    std::vector<RendererSnapshot> nodes(poses.size());
+    std::vector<RendererSnapshotMaterial> slots(poses.size());
     for (auto _ : state)
     {
         for (size_t i = 0; i < poses.size(); ++i)
         {
             matrices[i].SetTRS(poses[i].position, poses[i].rotation, poses[i].scale);
             boxes[i] = TransformBox(local, matrices[i]);
+            RendererSnapshot& node = nodes[i];
+            node.worldMatrix = matrices[i];
+            node.previousWorldMatrix = matrices[i];
+            node.worldAABB = boxes[i];
+            node.localAABB = local;
+            node.probeBounds = boxes[i];
+            node.transformType = 0;
+            node.layer = 0;
+            node.lodFade = 0.0f;
+            node.meshID = 1;
+            node.rendererInstanceID = static_cast<int32_t>(i);
+            slots[i] = RendererSnapshotMaterial{nullptr, -1};
+            node.materials = &slots[i];
+            node.materialCount = 1;
+            node.extraData = nullptr;
+            node.renderer = nullptr;
         }
         benchmark::DoNotOptimize(boxes.data());
+        benchmark::DoNotOptimize(nodes.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
-BENCHMARK(BM_PlainWorldMatricesAndBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainWorldMatricesBoxesAndNodes)->Unit(benchmark::kMicrosecond);
 
 std::vector<Vector3f> GroupPoints()
 {
@@ -173,11 +199,9 @@ void BM_LODCameraPass(benchmark::State& state)
     {
         LODGroupRecord record;
         record.worldReferencePoint = point;
-        record.levelCount = 3;
-        record.levelDistances[0] = 50.0f;
-        record.levelDistances[1] = 150.0f;
-        record.levelDistances[2] = 400.0f;
-        record.cullDistance = 400.0f;
+        record.levelCount = kGroupLevels;
+        std::copy(std::begin(kGroupLevelDistances), std::end(kGroupLevelDistances), record.levelDistances);
+        record.cullDistance = kGroupCullDistance;
         manager.AddGroupRecord(record);
     }
     LODCameraParameters parameters;
@@ -193,10 +217,11 @@ void BM_LODCameraPass(benchmark::State& state)
 }
 BENCHMARK(BM_LODCameraPass)->Unit(benchmark::kMicrosecond);
 
-void BM_PlainGroupDistances(benchmark::State& state)
+void BM_PlainGroupLevels(benchmark::State& state)
 {
     const std::vector<Vector3f> points = GroupPoints();
-    std::vector<float> metrics(points.size());
+    std::vector<uint8_t> masks(points.size());
+    std::vector<float> fades(points.size());
     const Vector3f camera(1.0f, 2.0f, 3.0f);
     const float scale = 2.0f * std::tan(30.0f * 3.14159265f / 180.0f);
     for (auto _ : state)
@@ -204,12 +229,18 @@ void BM_PlainGroupDistances(benchmark::State& state)
         for (size_t i = 0; i < points.size(); ++i)
         {
             const Vector3f d = points[i] - camera;
-            metrics[i] = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            const float metric = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            int level = 0;
+            while (level < kGroupLevels && !(metric < kGroupLevelDistances[level]))
+                ++level;
+            masks[i] = level < kGroupLevels && metric < kGroupCullDistance ? static_cast<uint8_t>(1u << level) : 0;
+            fades[i] = 0.0f;
         }
-        benchmark::DoNotOptimize(metrics.data());
+        benchmark::DoNotOptimize(masks.data());
+        benchmark::DoNotOptimize(fades.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kGroupCount);
 }
-BENCHMARK(BM_PlainGroupDistances)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainGroupLevels)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -30,7 +30,7 @@
 // 10,000 sprites of 4 vertices and 6 indices through the sprite renderers' batch draw (groups of 64
 // written by geometry jobs into dynamic-VBO chunks, then drawn) against the floor: TransformVerticesStrided
 // writing the same 40,000 vertices of 24 bytes (position, colour, uv0) into one buffer on one thread.
-// The frame's glFinish and the start of the next frame stay out of the timing.
+// The frame's glFinish, its end and the start of the next frame stay out of the timing.
 namespace
 {
 constexpr int kSprites = 10000;
@@ -198,7 +198,11 @@ void BM_SpriteBatchGeometryJobs(benchmark::State& state)
         scope.batchDraw(context, scope.entries.data(), kSprites, scope.pass);
         state.PauseTiming();
         scope.device->GetApi().glFinish();
+        // The frame ends as the player's does: its buffers go back to the device's free lists for the
+        // next frame instead of each frame creating and clearing a new one.
+        scope.device->EndFrame();
         scope.device->DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+        scope.device->BeginFrame();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);

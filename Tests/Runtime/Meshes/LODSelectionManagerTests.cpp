@@ -27,6 +27,15 @@ LODGroupRecord TwoLevels(uint32_t fade0 = 0, uint32_t fade1 = 0)
     return record;
 }
 
+// Levels at distances 20 then 10.
+LODGroupRecord Reversed()
+{
+    LODGroupRecord record = TwoLevels();
+    record.levelDistances[0] = 20.0f;
+    record.levelDistances[1] = 10.0f;
+    return record;
+}
+
 struct Selection
 {
     uint8_t mask;
@@ -58,6 +67,10 @@ TEST(LODSelection, GroupSelectionFollowsTheDistancesAndFadeCodes)
         {TwoLevels(), 5.0f, 1, 2, 0.0f},                // level 0 not allowed
         {TwoLevels(), 5.0f, 2, 0, 0.0f},                // no allowed level
         {TwoLevels(0, kLODFadePercentage), 15.0f, 0, 2, 0.5f},
+        // Out of order, the first level the metric is below wins, not the nearest distance.
+        {Reversed(), 5.0f, 0, 1, 0.0f},
+        {Reversed(), 5.0f, 1, 2, 0.0f},
+        {Reversed(), std::nanf(""), 0, 0, 0.0f},
     };
     for (const auto& c : cases)
     {
