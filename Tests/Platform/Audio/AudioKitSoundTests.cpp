@@ -496,6 +496,17 @@ TEST_F(AudioKitSoundTest, TheLeastAudibleChannelsBecomeVirtualAndKeepTheirPositi
     int real = 0;
     m_System->getRealChannelsPlaying(&real);
     EXPECT_EQ(real, 2);
+    // With a voice gone the other two fit: the virtual one comes back, told once, and stays.
+    s_Virtual = 0;
+    loud->stop();
+    m_System->update();
+    quiet->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    EXPECT_EQ(s_Virtual, 1);
+    m_System->update();
+    EXPECT_EQ(s_Virtual, 1) << "a voice that stays real is not told again";
+    m_System->getRealChannelsPlaying(&real);
+    EXPECT_EQ(real, 2);
     sound->release();
 }
 
