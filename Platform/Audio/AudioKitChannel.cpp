@@ -532,12 +532,26 @@ void Channel::RenderInput(const float* in, float* out, unsigned first, unsigned 
     float gains[3];
     MixGains(gains);
     const size_t channels = static_cast<size_t>(outChannels);
+    if (channels == 2)
+    {
+        // Interleaved stereo: the left and right gains alternate, four samples a step where SSE2 is.
+        size_t i = static_cast<size_t>(first) * 2;
+        const size_t end = static_cast<size_t>(last) * 2;
+#if defined(__SSE2__)
+        const __m128 gainPairs = _mm_setr_ps(gains[0], gains[1], gains[0], gains[1]);
+        for (; i + 4 <= end; i += 4)
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(in + i), gainPairs));
+#endif
+        for (; i < end; ++i)
+            out[i] = in[i] * gains[i % 2];
+        return;
+    }
     for (unsigned j = first; j < last; ++j)
     {
         for (size_t c = 0; c < channels; ++c)
         {
             const size_t index = static_cast<size_t>(j) * channels + c;
-            out[index] = in[index] * (channels == 2 ? gains[c] : gains[2]);
+            out[index] = in[index] * gains[2];
         }
     }
 }
