@@ -18,6 +18,26 @@ namespace
 {
 constexpr int kLowestPriority = 256;
 constexpr uint64_t kMillisecondsPerSecond = 1000;
+
+// A rendered sample stored into a block not yet written, or added to what is there.
+template <bool kStore>
+void Put(float& target, float value)
+{
+    if constexpr (kStore)
+        target = value;
+    else
+        target += value;
+}
+#if defined(__SSE2__)
+template <bool kStore>
+void PutFour(float* target, __m128 values)
+{
+    if constexpr (kStore)
+        _mm_storeu_ps(target, values);
+    else
+        _mm_storeu_ps(target, _mm_add_ps(_mm_loadu_ps(target), values));
+}
+#endif
 } // namespace
 
 Channel::Channel(System* system, Sound* sound) : m_System(system), m_Sound(sound) {}
@@ -532,12 +552,26 @@ void Channel::RenderInput(const float* in, float* out, unsigned first, unsigned 
     float gains[3];
     MixGains(gains);
     const size_t channels = static_cast<size_t>(outChannels);
+    if (channels == 2)
+    {
+        // Interleaved stereo: the left and right gains alternate, four samples a step where SSE2 is.
+        size_t i = static_cast<size_t>(first) * 2;
+        const size_t end = static_cast<size_t>(last) * 2;
+#if defined(__SSE2__)
+        const __m128 gainPairs = _mm_setr_ps(gains[0], gains[1], gains[0], gains[1]);
+        for (; i + 4 <= end; i += 4)
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_loadu_ps(in + i), gainPairs));
+#endif
+        for (; i < end; ++i)
+            out[i] = in[i] * gains[i % 2];
+        return;
+    }
     for (unsigned j = first; j < last; ++j)
     {
         for (size_t c = 0; c < channels; ++c)
         {
             const size_t index = static_cast<size_t>(j) * channels + c;
-            out[index] = in[index] * (channels == 2 ? gains[c] : gains[2]);
+            out[index] = in[index] * gains[2];
         }
     }
 }
@@ -627,15 +661,20 @@ void Channel::StartBackwards(double step)
 
 void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in)
 {
+    const size_t frameSamples = static_cast<size_t>(outChannels);
+    const auto silence = [&](unsigned from, unsigned to) {
+        if (from < to)
+            std::memset(out + from * frameSamples, 0, (to - from) * frameSamples * sizeof(float));
+    };
     if (m_Ended.load(std::memory_order_acquire))
-        return;
+        return silence(0, length);
     unsigned first = 0;
     unsigned last = length;
     const uint64_t startClock = m_Delay[kDelayTypeDSPClockStart].load(std::memory_order_acquire);
     if (startClock > clock)
     {
         if (startClock >= clock + length)
-            return;
+            return silence(0, length);
         first = static_cast<unsigned>(startClock - clock);
     }
     bool endsHere = false;
@@ -653,19 +692,25 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         pausesHere = true;
     }
     if (m_Paused.load(std::memory_order_relaxed))
-        return;
+        return silence(0, length);
 
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Sound == nullptr)
     {
         // A generator: its unit's block passes through the channel's gains (silent while virtual).
+        silence(0, length);
         if (first < last && !m_Virtual.load(std::memory_order_relaxed))
             RenderInput(in, out, first, last, outChannels);
     }
-    else if (first < last)
+    else if (first >= last)
+    {
+        silence(0, length);
+    }
+    else
     {
         if (m_Virtual.load(std::memory_order_relaxed))
         {
+            silence(0, length);
             Advance(last - first, clock);
         }
         else
@@ -683,8 +728,21 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
             unsigned j = first;
             // At the output's own rate on a whole frame no sample is interpolated: runs of frames are
             // copied straight from the decoded data.
-            if (step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2))
-                j = RenderUnresampled(out, first, last, outChannels, gains, loops, loopStart, loopEnd);
+            const bool unresampled =
+                step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2);
+            if (unresampled && first == 0)
+            {
+                // The usual block: the frames are stored straight into it (no zeroing pass before),
+                // and only what lies past the last frame is cleared.
+                j = RenderUnresampled<true>(out, first, last, gains, loops, loopStart, loopEnd);
+                silence(last, length);
+            }
+            else
+            {
+                silence(0, length);
+                if (unresampled)
+                    j = RenderUnresampled<false>(out, first, last, gains, loops, loopStart, loopEnd);
+            }
             for (; j < last; ++j)
             {
                 const uint64_t index = static_cast<uint64_t>(m_Position);
@@ -752,8 +810,9 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
     }
 }
 
-unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, int /*outChannels*/, const float* gains, bool loops,
-                                    uint64_t loopStart, uint64_t loopEnd)
+template <bool kStore>
+unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
+                                    uint64_t loopEnd)
 {
     const int channels = m_Sound->Channels();
     const uint64_t length = m_Sound->LengthFrames();
@@ -766,6 +825,8 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         {
             if (!m_Starving)
                 m_Ended.store(true, std::memory_order_release);
+            if constexpr (kStore)
+                std::memset(out + static_cast<size_t>(j) * 2, 0, static_cast<size_t>(last - j) * 2 * sizeof(float));
             return last;
         }
         // The frames available from here: to the end of the decoded window, the loop or the sound.
@@ -788,8 +849,8 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
             {
                 const __m128 mono = _mm_loadu_ps(source + k);
                 float* frame = target + 2 * static_cast<size_t>(k);
-                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs)));
-                _mm_storeu_ps(frame + 4, _mm_add_ps(_mm_loadu_ps(frame + 4), _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs)));
+                PutFour<kStore>(frame, _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs));
+                PutFour<kStore>(frame + 4, _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs));
             }
         }
         else
@@ -798,7 +859,7 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
             {
                 float* frame = target + 2 * static_cast<size_t>(k);
                 const __m128 pair = _mm_loadu_ps(source + 2 * static_cast<size_t>(k));
-                _mm_storeu_ps(frame, _mm_add_ps(_mm_loadu_ps(frame), _mm_mul_ps(pair, gainPairs)));
+                PutFour<kStore>(frame, _mm_mul_ps(pair, gainPairs));
             }
         }
 #endif
@@ -806,16 +867,16 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         {
             for (; k < run; ++k)
             {
-                target[2 * k] += source[k] * left;
-                target[2 * k + 1] += source[k] * right;
+                Put<kStore>(target[2 * k], source[k] * left);
+                Put<kStore>(target[2 * k + 1], source[k] * right);
             }
         }
         else
         {
             for (; k < run; ++k)
             {
-                target[2 * k] += source[2 * k] * left;
-                target[2 * k + 1] += source[2 * k + 1] * right;
+                Put<kStore>(target[2 * k], source[2 * k] * left);
+                Put<kStore>(target[2 * k + 1], source[2 * k + 1] * right);
             }
         }
         j += run;
@@ -829,6 +890,8 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
         else if (!loops && m_Position >= static_cast<double>(length))
         {
             m_Ended.store(true, std::memory_order_release);
+            if constexpr (kStore)
+                std::memset(out + static_cast<size_t>(j) * 2, 0, static_cast<size_t>(last - j) * 2 * sizeof(float));
             return last;
         }
     }
@@ -837,12 +900,14 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, i
 
 int Channel::UnitRead(DSPState* state, float* in, float* out, unsigned length, int /*inChannels*/, int outChannels)
 {
-    std::memset(out, 0, sizeof(float) * length * static_cast<size_t>(outChannels));
     void* userData = nullptr;
     state->instance->getUserData(&userData);
     Channel* channel = static_cast<Channel*>(userData);
+    // Render writes every sample of the block (silence where the channel does not sound).
     if (channel != nullptr)
         channel->Render(out, length, outChannels, channel->m_System->BlockClock(), in);
+    else
+        std::memset(out, 0, sizeof(float) * length * static_cast<size_t>(outChannels));
     return kOK;
 }
 } // namespace AudioKit

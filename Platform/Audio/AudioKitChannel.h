@@ -97,13 +97,15 @@ private:
     ~Channel();
 
     // Mixer side: renders length frames into out (outChannels interleaved), from the block whose
-    // first output sample is clock.
+    // first output sample is clock; every sample of out is written (silence where nothing sounds).
     // in: the unit's input block (what a playDSP channel plays).
     void Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in);
     void Advance(unsigned length, uint64_t clock);
-    // Frames [first, last) at step 1 from a whole frame; returns where the general path goes on.
-    unsigned RenderUnresampled(float* out, unsigned first, unsigned last, int outChannels, const float* gains, bool loops,
-                               uint64_t loopStart, uint64_t loopEnd);
+    // Stereo frames [first, last) at step 1 from a whole frame, stored (kStore; frames past an end
+    // are cleared) or added into out; returns where the general path goes on.
+    template <bool kStore>
+    unsigned RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
+                               uint64_t loopEnd);
     bool Fetch(uint64_t frame, const float** samples);
     bool FillWindow(uint64_t frame);
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);

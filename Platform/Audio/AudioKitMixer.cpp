@@ -91,6 +91,26 @@ static void SumInputs(const DSP::Connections& inputs, float* sum, float unitGain
         std::memset(sum, 0, count * sizeof(float));
 }
 
+// Pulls each input and adds it into sum at once, while its block is still in the cache: the same
+// sums in the same order as processing every input first and summing after.
+const float* System::ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, size_t count)
+{
+    bool first = true;
+    for (DSPConnection* connection : unit->m_Inputs)
+    {
+        ProcessUnit(connection->m_Input);
+        const float gain = connection->MixRelaxed() * unitGain;
+        if (first)
+            ScaleInto(sum, connection->InputBlock(), gain, count);
+        else
+            MultiplyAdd(sum, connection->InputBlock(), gain, count);
+        first = false;
+    }
+    if (first)
+        std::memset(sum, 0, count * sizeof(float));
+    return sum;
+}
+
 const float* System::ProcessUnit(DSP* unit)
 {
     if (unit->m_Stamp == m_BlockStamp)
@@ -103,15 +123,15 @@ const float* System::ProcessUnit(DSP* unit)
         std::memset(unit->m_Out, 0, count * sizeof(float));
         return unit->m_Out;
     }
-    for (DSPConnection* connection : unit->m_Inputs)
-        ProcessUnit(connection->m_Input);
     const bool runs = unit->m_Description.read != nullptr && !unit->m_Bypass.load(std::memory_order_relaxed);
     const float unitGain = unit->m_Group != nullptr ? unit->m_Group->UnitGain() : 1.0f;
     // A unit that would only copy its single input hands that block on (a source's groups, an idle
     // group): the sum is checked where several inputs meet, and the root checks what reaches the bus.
     if (!runs && unit->m_Inputs.size() == 1 && unit->m_Inputs.front()->MixRelaxed() * unitGain == 1.0f)
     {
-        unit->m_Result = unit->m_Inputs.front()->m_Input->m_Result;
+        DSP* input = unit->m_Inputs.front()->m_Input;
+        ProcessUnit(input);
+        unit->m_Result = input->m_Result;
         return unit->m_Result;
     }
     float* sum = runs ? unit->m_In : unit->m_Out;
@@ -125,7 +145,7 @@ const float* System::ProcessUnit(DSP* unit)
     else
     {
         unit->m_InputZeroed = false;
-        SumInputs(unit->m_Inputs, sum, unitGain, count);
+        ProcessAndSumInputs(unit, sum, unitGain, count);
     }
     // Inputs are checked where they meet (one scan per sum, not per input): on the rare non-finite
     // sum, every input that produced NaN or infinity is silenced for the block and counted, and the

@@ -166,6 +166,7 @@ private:
     void CloseOutput();
     void MixBlock(float* out);
     const float* ProcessUnit(DSP* unit);
+    const float* ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, size_t count);
     int Fail(int result, const char* call) const;
     int ReleaseSound(Sound* sound);
     int EndChannel(Channel* channel);

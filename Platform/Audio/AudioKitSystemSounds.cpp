@@ -373,6 +373,16 @@ void System::ChooseVirtualVoices()
         Channel* channel;
         float audibility;
     };
+    // While every channel fits among the real voices the order decides nothing: unless one comes
+    // back from virtual (its callback goes out in the sorted order below), all simply stay real.
+    if (static_cast<int>(m_Channels.size()) <= m_SoftwareChannels &&
+        std::none_of(m_Channels.begin(), m_Channels.end(), [](const Channel* channel) { return channel->m_NotifiedVirtual; }))
+    {
+        for (Channel* channel : m_Channels)
+            channel->m_Virtual.store(false, std::memory_order_relaxed);
+        m_RealChannels = static_cast<int>(m_Channels.size());
+        return;
+    }
     std::vector<Candidate, KitAllocator<Candidate>> candidates;
     candidates.reserve(m_Channels.size());
     for (Channel* channel : m_Channels)

@@ -31,8 +31,10 @@ bool ReportAudioKitResult(int result, const char* file, int line, const char* ca
 
 // Evaluates a kit call and reports its failure with the call's own text; yields the result code.
 #define TAVIX_AUDIO_KIT_CHECK(file, call) AudioKitCheckedResult((call), file, __LINE__, #call)
+// A success is answered inline: a 3D update checks a dozen kit calls per source.
 inline int AudioKitCheckedResult(int result, const char* file, int line, const char* callText)
 {
-    ReportAudioKitResult(result, file, line, callText);
+    if (result != AudioKit::kOK)
+        ReportAudioKitResult(result, file, line, callText);
     return result;
 }

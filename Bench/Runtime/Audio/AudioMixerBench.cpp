@@ -1,9 +1,11 @@
 // A mixer of 8 groups (an embedded fader, a duck fed by a send, a send and receive pair) with a
 // constant voice in each of its 7 child groups, mixing 1,024-frame stereo blocks on the manual output,
-// against a plain loop that fills the same 7 voice buffers and applies the same gains into the group
-// and master buffers; and one MixerRuntime::Update in which 200 parameters change.
+// against a plain loop that fills the same 7 voice buffers, does the sends', receive's and duck's
+// arithmetic and applies the same gains into the master buffer; and one MixerRuntime::Update in
+// which 200 parameters change.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -164,18 +166,61 @@ void BM_MixerBlock(benchmark::State& state)
 }
 BENCHMARK(BM_MixerBlock);
 
-// The same gains on plain buffers: 7 voices filled, each scaled into its group, the groups summed
-// into the master and the master scaled.
+// The same work on plain buffers: 7 voices filled; the two sends add their group's block into the
+// duck's and the receive's side-chain, the receive adds its side-chain in, the duck runs its detector
+// and gain curve on every sample (the default settings, the knee's power per sample as the level
+// lands inside the knee), each group is scaled into the master and the master scaled.
 void BM_MixerBlockPlainLoop(benchmark::State& state)
 {
     const size_t n = kBlockFrames * kChannels;
     std::vector<std::vector<float>> voices(kGroups - 1, std::vector<float>(n));
+    std::vector<float> duckSideChain(n);
+    std::vector<float> receiveSideChain(n);
     std::vector<float> master(n);
     const float gain = 0.70794576f; // -3 dB
+    // The duck's defaults: threshold -10 dB, ratio 2, attack 0.1 s, release 0.3 s, no make-up, a 10 dB
+    // knee, all of the level from the side-chain.
+    const float attack = 1.0f - std::pow(0.00999999f, 1.0f / (kChannels * 0.1f * kRate));
+    const float release = 1.0f - std::pow(0.00999999f, 1.0f / (kChannels * 0.3f * kRate));
+    const float threshold = std::pow(10.0f, -10.0f * -0.1f);
+    const float knee = 10.0f;
+    const float kneeFactor = std::pow(10.0f, knee * -0.1f);
+    const float slope = (1.0f / 2.0f - 1.0f) * 0.5f;
+    const float mix = 1.0f;
+    float level = 0.0f;
+    float duckGain = 1.0f;
     for (auto _ : state)
     {
         for (std::vector<float>& voice : voices)
             std::fill(voice.begin(), voice.end(), 0.25f);
+        std::fill(duckSideChain.begin(), duckSideChain.end(), 0.0f);
+        std::fill(receiveSideChain.begin(), receiveSideChain.end(), 0.0f);
+        for (size_t i = 0; i < n; ++i)
+        {
+            duckSideChain[i] += voices[2][i];
+            receiveSideChain[i] += voices[3][i];
+        }
+        for (size_t i = 0; i < n; ++i)
+            voices[4][i] += receiveSideChain[i];
+        std::vector<float>& ducked = voices[1];
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float x = ducked[i];
+            const float mixed = x + (duckSideChain[i] - x) * mix;
+            const float u = mixed * mixed + 1e-11f;
+            level += (u - level) * (u > level ? attack : release) + 1e-16f;
+            const float power = threshold * level;
+            if (power < kneeFactor)
+                duckGain = 1.0f;
+            else if (power < 1.0f / kneeFactor)
+            {
+                const float w = 10.0f * std::log10(power) + knee;
+                duckGain = std::pow(10.0f, w * w * slope * 0.025f / knee);
+            }
+            else
+                duckGain = std::pow(power, slope);
+            ducked[i] = x * duckGain;
+        }
         std::fill(master.begin(), master.end(), 0.0f);
         for (const std::vector<float>& voice : voices)
         {

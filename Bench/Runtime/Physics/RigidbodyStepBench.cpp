@@ -1,6 +1,7 @@
 // The fixed step with rigid bodies: 1,000 boxes falling onto a static ground, 300 steps through the
 // physics manager (write-back and report dispatch included) beside the same world stepped in Bullet
-// alone; and the interpolation pass beside writing the same poses to the transforms directly.
+// alone; and the interpolation pass beside blending the same poses in a plain loop and writing them
+// to the transforms directly.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -208,7 +210,9 @@ void BM_PhysicsManagerPostFixedUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicsManagerPostFixedUpdate)->Unit(benchmark::kMicrosecond);
 
-// The same transforms given the bodies' poses directly.
+// The same transforms given the same poses halfway between the two steps, each blended in a plain
+// loop from its pose before the step (kept in an array) and the body's pose read after it (the
+// position's mix and the rotation's slerp the interpolation does), then set directly.
 void BM_TransformsSetPosesDirectly(benchmark::State& state)
 {
     EnsureEngine();
@@ -218,18 +222,26 @@ void BM_TransformsSetPosesDirectly(benchmark::State& state)
         return;
     }
     BodyScene scene(true);
-    GetPhysicsManager()->Simulate();
     std::vector<Transform*> transforms;
-    std::vector<PhysicsKit::Pose> poses;
+    std::vector<PhysicsKit::Pose> before;
     for (Rigidbody* body : scene.bodies)
     {
         transforms.push_back(body->GetTransform());
-        poses.push_back(body->GetActor()->getGlobalPose());
+        before.push_back(body->GetActor()->getGlobalPose());
     }
+    GetPhysicsManager()->Simulate();
+    std::vector<const PhysicsKit::RigidDynamic*> actors;
+    for (Rigidbody* body : scene.bodies)
+        actors.push_back(body->GetActor());
+    const float f = 0.5f;
     for (auto _ : state)
     {
         for (size_t i = 0; i < transforms.size(); ++i)
-            transforms[i]->SetPositionAndRotation(poses[i].p, poses[i].q);
+        {
+            const PhysicsKit::Pose after = actors[i]->getGlobalPose();
+            const Vector3f position = after.p * f + before[i].p * (1.0f - f);
+            transforms[i]->SetPositionAndRotation(position, Slerp(before[i].q, after.q, f));
+        }
     }
 }
 BENCHMARK(BM_TransformsSetPosesDirectly)->Unit(benchmark::kMicrosecond);

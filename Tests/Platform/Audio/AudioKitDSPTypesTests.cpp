@@ -114,6 +114,45 @@ TEST_F(AudioKitDSPTypesTest, FiltersPassTheirBandAndCutTheOther)
     }
 }
 
+// A unit played on a channel passes through the channel's own gains: a start at an odd frame of the
+// block leaves the frames before it silent, and a channel panned to one side keeps the other silent.
+TEST_F(AudioKitDSPTypesTest, AGeneratorChannelStartsAtItsFrameAndKeepsItsPan)
+{
+    for (const float pan : {-1.0f, 1.0f})
+    {
+        Signal signal;
+        signal.frequency = 440.0f;
+        Channel* channel = Play(&signal);
+        ASSERT_EQ(channel->setPan(pan), kOK);
+        unsigned high = 0;
+        unsigned low = 0;
+        ASSERT_EQ(m_System->getDSPClock(&high, &low), kOK);
+        constexpr unsigned kStartFrame = 3;
+        ASSERT_EQ(channel->setDelay(kDelayTypeDSPClockStart, high, low + kStartFrame), kOK);
+        const std::vector<float> mixed = Mix(kBlock);
+        const size_t loud = pan < 0.0f ? 0 : 1;
+        float gain = 0.0f;
+        for (unsigned k = 0; k < kBlock; ++k)
+        {
+            const float source = 0.5f * std::sin(6.2831853f * 440.0f * static_cast<float>(k) / kRate);
+            if (k < kStartFrame)
+            {
+                EXPECT_EQ(mixed[2 * k + loud], 0.0f) << "frame " << k;
+            }
+            else if (std::fabs(source) > 0.05f)
+            {
+                if (gain == 0.0f)
+                    gain = mixed[2 * k + loud] / source;
+                EXPECT_NEAR(mixed[2 * k + loud], gain * source, 1e-5f) << "frame " << k;
+            }
+            EXPECT_EQ(mixed[2 * k + (1 - loud)], 0.0f) << "frame " << k << " at pan " << pan;
+        }
+        EXPECT_GT(gain, 0.1f) << "the panned side sounds";
+        ASSERT_EQ(channel->stop(), kOK);
+        Mix(kBlock);
+    }
+}
+
 TEST_F(AudioKitDSPTypesTest, EchoRepeatsAfterItsDelayAndGainScales)
 {
     DSP* echo = nullptr;

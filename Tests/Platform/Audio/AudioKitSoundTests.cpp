@@ -416,6 +416,24 @@ TEST_F(AudioKitSoundTest, StreamsPlayOneChannelAtATimeAndEndThroughTheUpdate)
     std::remove(path.c_str());
 }
 
+// A sound that ends inside a block leaves the rest of that block silent, though the block before
+// sounded throughout.
+TEST_F(AudioKitSoundTest, ASoundEndingInsideABlockIsSilentAfterItsLastFrame)
+{
+    Start(22050);
+    std::vector<float> decoded;
+    constexpr unsigned kFrames = kBlock + 44;
+    const std::vector<float> ones(kFrames, 0.25f);
+    Sound* sound = FromMemory(AudioFixtures::MakeWAV(AudioFixtures::EncodePCM(ones, 0, &decoded), 1, 22050, 0),
+                              kModeCreateSample | kModeLoopOff);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playSound(-1, sound, false, &channel), kOK);
+    const std::vector<float> mixed = Mix(2 * kBlock);
+    for (unsigned k = 0; k < 2 * kBlock; ++k)
+        ASSERT_EQ(mixed[2 * k], k < kFrames ? 0.25f : 0.0f) << "frame " << k;
+    sound->release();
+}
+
 TEST_F(AudioKitSoundTest, DelaysOnTheDSPClockStartEndAndPause)
 {
     Start(22050);
@@ -494,6 +512,17 @@ TEST_F(AudioKitSoundTest, TheLeastAudibleChannelsBecomeVirtualAndKeepTheirPositi
     quiet->getPosition(&position, kTimeUnitPCM);
     EXPECT_EQ(position, 4 * kBlock) << "a virtual voice keeps its place";
     int real = 0;
+    m_System->getRealChannelsPlaying(&real);
+    EXPECT_EQ(real, 2);
+    // With a voice gone the other two fit: the virtual one comes back, told once, and stays.
+    s_Virtual = 0;
+    loud->stop();
+    m_System->update();
+    quiet->isVirtual(&isVirtual);
+    EXPECT_FALSE(isVirtual);
+    EXPECT_EQ(s_Virtual, 1);
+    m_System->update();
+    EXPECT_EQ(s_Virtual, 1) << "a voice that stays real is not told again";
     m_System->getRealChannelsPlaying(&real);
     EXPECT_EQ(real, 2);
     sound->release();
