@@ -162,7 +162,7 @@ void GfxDeviceMetal::WaitForComputeWriter(MetalComputeBuffer& buffer, MTLCommand
     if (status == MTLCommandBufferStatusNotEnqueued || status == MTLCommandBufferStatusEnqueued)
     {
         buffer.pending = false;
-        EndRenderPass();
+        BreakRenderPass();
         EndComputeEncoding();
         CommitCommandBuffer(false);
         BeginCommandBuffer();
@@ -172,7 +172,7 @@ void GfxDeviceMetal::WaitForComputeWriter(MetalComputeBuffer& buffer, MTLCommand
         commandBuffer->waitUntilCompleted();
     if (buffer.pending)
     {
-        EndRenderPass();
+        BreakRenderPass();
         EndComputeEncoding();
         CommitCommandBuffer(true);
         BeginCommandBuffer();
@@ -231,7 +231,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
         !Fits(*to->buffer, static_cast<uint64_t>(offset) + static_cast<uint64_t>(to->counterOffset), kMetalComputeCounterBytes) ||
         !Fits(*from->buffer, 0, kMetalComputeCounterBytes))
         return;
-    EndRenderPass();
+    BreakRenderPass();
     EndComputeEncoding();
     EnsureCommandBuffer();
     MTLCommandBuffer* commands = m_Commands.commandBuffer.get();
@@ -263,7 +263,7 @@ void GfxDeviceMetal::BindComputeProgram(ComputeProgram* program)
 {
     if (program == nullptr)
         return;
-    EndRenderPass();
+    BreakRenderPass();
     EndComputeEncoding();
     EnsureCommandBuffer();
     if (MTLCommandBuffer* commands = m_Commands.commandBuffer.get())
