@@ -1,5 +1,6 @@
 #include "Platform/Metal/MetalDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -237,6 +238,11 @@ bool MTLDevice::supportsTextureSampleCount(uint64_t sampleCount) const
 uint64_t MTLDevice::maxTextureSize() const
 {
     return m_Vulkan->properties.limits.maxImageDimension2D;
+}
+
+uint64_t MTLDevice::minimumBufferOffsetAlignment() const
+{
+    return std::max<uint64_t>(m_Vulkan->properties.limits.minUniformBufferOffsetAlignment, 1);
 }
 
 int MTLDevice::livePipelineCount() const

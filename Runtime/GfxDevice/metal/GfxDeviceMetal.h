@@ -405,6 +405,8 @@ public:
 
 private:
     void EndComputeEncoding();
+    // After a dispatch: the data its writable buffers hold, copied into their stage views on the GPU.
+    void CopyWrittenDataToStageViews();
     MTLComputePipelineState* GetComputePipelineState(MTLFunction* function);
     MetalComputeState m_Compute;
 
