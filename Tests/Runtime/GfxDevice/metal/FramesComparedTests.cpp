@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Tests/Common/BuiltShaderEntries.h"
+#include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
@@ -198,7 +199,11 @@ public:
     }
     void Upload(TextureID id, const uint8_t* texels, int width, int height)
     {
-        device->UploadTexture2D(id, 2, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32, 1, 0, 0, 0);
+        Upload(id, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32);
+    }
+    void Upload(TextureID id, const uint8_t* data, size_t size, int width, int height, int format)
+    {
+        device->UploadTexture2D(id, 2, data, size, width, height, format, 1, 0, 0, 0);
         m_Textures.push_back(id);
     }
     void Draw(const float (&positions)[9]) { Draw(positions, sizeof(positions), 12, m_Channels, m_Assigns); }
@@ -377,6 +382,39 @@ TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
     const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), kRedGreen);
     ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
     EXPECT_EQ(CountDifferences(gles, metal), 0);
+}
+
+// One DXT1 block of four colours (red, blue and the two thirds between), each column its own: the Metal
+// device samples it as BC1 where the device has BC, and must show the texels GLES shows.
+TEST_F(FramesComparedWithGLES, ADxtTextureSamplesTheSameTexels)
+{
+    constexpr int kFormatDXT1 = 10;
+    constexpr uint8_t kBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    InstallTextureDataHooks();
+    TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
+    ASSERT_TRUE(p.program->IsSupported());
+    const TextureID id = Device().CreateTextureID();
+    Device().UploadTexture2D(id, 2, kBlock, sizeof(kBlock), 4, 4, kFormatDXT1, 1, 0, 0, 0);
+    Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+    Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+    const TextureBinding binding{0, -1, id};
+    Device().SetTextures(0, 1, &binding);
+    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    Device().DeleteTexture(id);
+    EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(gles[kSide / 4 + 8], (Pixel{0, 0, 255, 255}));
+
+    MetalScene scene(nullptr);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    scene.Begin();
+    scene.Upload(kMetalTextureId, kBlock, sizeof(kBlock), 4, 4, kFormatDXT1);
+    ASSERT_NE(scene.device->GetMetalTexture(kMetalTextureId), nullptr);
+    EXPECT_EQ(scene.device->GetMetalTexture(kMetalTextureId)->pixelFormat(),
+              scene.device->GetMetalDevice()->supportsBCTextureCompression() ? MTLPixelFormatBC1_RGBA : MTLPixelFormatRGBA8Unorm);
+    scene.UseTextured(kMetalTextureId);
+    scene.Draw(kFullScreen);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish()), 0);
 }
 
 TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
