@@ -113,6 +113,22 @@ protected:
         const DrawBuffersRange range = Range(3, 3);
         Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
     }
+    // The whole target sampling a texture of the format with point filtering, read back.
+    std::vector<Pixel> DrawTexturedGLES(const uint8_t* data, size_t size, int width, int height, int format)
+    {
+        TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
+        EXPECT_TRUE(p.program->IsSupported());
+        const TextureID id = Device().CreateTextureID();
+        Device().UploadTexture2D(id, 2, data, size, width, height, format, 1, 0, 0, 0);
+        Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+        Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+        const TextureBinding binding{0, -1, id};
+        Device().SetTextures(0, 1, &binding);
+        DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+        std::vector<Pixel> pixels = Read(0, 0, kSide, kSide);
+        Device().DeleteTexture(id);
+        return pixels;
+    }
     GfxBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;
     ChannelAssigns channels;
@@ -219,6 +235,17 @@ public:
         const VertexStreamSource source{m_Vertices.back(), stride};
         const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
         device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
+    }
+    // A triangle of positions and normals (three floats each) at channels 0 and 1.
+    void DrawLit(const float* vertices, size_t size)
+    {
+        VertexChannelLayout channels{};
+        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+        ChannelAssigns assigns;
+        assigns.Bind(0);
+        assigns.Bind(1);
+        Draw(vertices, size, 24, channels, assigns);
     }
     // The built programs with the fragment stage's values written by the layout from the sheet.
     void UseBuilt(const GpuProgramParamLayout& layout, const ShaderPropertySheet& sheet)
@@ -396,18 +423,7 @@ TEST_F(FramesComparedWithGLES, AnUnlitTriangleCoversTheSamePixelsInTheSameColour
 
 TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
 {
-    TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
-    ASSERT_TRUE(p.program->IsSupported());
-    const TextureID id = Device().CreateTextureID();
-    Device().UploadTexture2D(id, 2, kRedGreen, sizeof(kRedGreen), 2, 1, kFormatRGBA32, 1, 0, 0, 0);
-    Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
-    ShaderPropertySheet sheet(MemoryLabel::Shader);
-    Bind(p, sheet);
-    const TextureBinding binding{0, -1, id};
-    Device().SetTextures(0, 1, &binding);
-    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
-    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
-    Device().DeleteTexture(id);
+    const std::vector<Pixel> gles = DrawTexturedGLES(kRedGreen, sizeof(kRedGreen), 2, 1, kFormatRGBA32);
     EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(gles[kSide - 8], (Pixel{0, 255, 0, 255}));
 
@@ -423,17 +439,7 @@ TEST_F(FramesComparedWithGLES, ADxtTextureSamplesTheSameTexels)
     constexpr int kFormatDXT1 = 10;
     constexpr uint8_t kBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
     InstallTextureDataHooks();
-    TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
-    ASSERT_TRUE(p.program->IsSupported());
-    const TextureID id = Device().CreateTextureID();
-    Device().UploadTexture2D(id, 2, kBlock, sizeof(kBlock), 4, 4, kFormatDXT1, 1, 0, 0, 0);
-    Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
-    Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
-    const TextureBinding binding{0, -1, id};
-    Device().SetTextures(0, 1, &binding);
-    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
-    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
-    Device().DeleteTexture(id);
+    const std::vector<Pixel> gles = DrawTexturedGLES(kBlock, sizeof(kBlock), 4, 4, kFormatDXT1);
     EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(gles[kSide / 4 + 8], (Pixel{0, 0, 255, 255}));
 
@@ -575,20 +581,15 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
     scene.Begin();
     scene.UseBuilt(layout, sheet);
-    VertexChannelLayout channels{};
-    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-    channels.channels[1] = ChannelInfo{0, 12, 0, 3};
-    ChannelAssigns assigns;
-    assigns.Bind(0);
-    assigns.Bind(1);
-    scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
+    scene.DrawLit(kMesh, sizeof(kMesh));
     EXPECT_EQ(CountDifferences(gles, scene.Finish(), kTolerance), 0);
 }
 // The content's own lit shader ("Tavix/Lit/Color", its forward pass with the main directional light) on a
 // mesh seen by a perspective camera: each device is handed the world, view and projection matrices as
 // the camera hands them over and writes its own built-ins from them (the Metal device with its depth
-// range and reversed depth), and the light, ambient and colour globals come from one sheet. Lit per
-// pixel from interpolated normals, as the mesh built from source: a channel may differ by one.
+// range and reversed depth) and the light's and ambient's built-in values; the colour comes from the
+// material's sheet. Lit per pixel from interpolated normals, as the mesh built from source: a channel
+// may differ by one.
 TEST_F(FramesComparedWithGLES, TheContentsLitShaderLightsAMeshAlike)
 {
     constexpr int kTolerance = 1;
@@ -661,13 +662,7 @@ TEST_F(FramesComparedWithGLES, TheContentsLitShaderLightsAMeshAlike)
         scene.Begin();
         placeCamera(*scene.device);
         scene.UseBuilt(vertexLayout, fragmentLayout, sheet);
-        VertexChannelLayout channels{};
-        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-        channels.channels[1] = ChannelInfo{0, 12, 0, 3};
-        ChannelAssigns assigns;
-        assigns.Bind(0);
-        assigns.Bind(1);
-        scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
+        scene.DrawLit(kMesh, sizeof(kMesh));
         metal = scene.Finish();
         SetGfxDevice(&glesDevice);
     }
