@@ -197,11 +197,13 @@ bool MTLRenderCommandEncoder::BindArguments()
     if (set == VK_NULL_HANDLE)
         return false;
     const uint64_t maxRange = vk.properties.limits.maxUniformBufferRange;
+    const uint64_t alignment = device.minimumBufferOffsetAlignment();
     VkDescriptorBufferInfo buffers[kMTLFragmentTextureBinding]{};
     VkDescriptorImageInfo images[kMTLArgumentBindingCount - kMTLFragmentTextureBinding]{};
     auto bufferInfo = [&](const MTLArgumentTable::BufferSlot& slot, VkDescriptorBufferInfo& info) {
         MTLBuffer* buffer = slot.buffer != nullptr && slot.offset < slot.buffer->length() ? slot.buffer : device.defaultArgumentBuffer();
-        const uint64_t offset = buffer == slot.buffer ? slot.offset : 0;
+        // Vulkan takes a uniform block only at an aligned offset (a vertex stream's slot is one too).
+        const uint64_t offset = buffer == slot.buffer ? slot.offset - slot.offset % alignment : 0;
         info = {buffer->vulkanBuffer(), offset, std::min(buffer->length() - offset, maxRange)};
     };
     auto imageInfo = [&](MTLTexture* texture, MTLSamplerState* sampler, VkDescriptorImageInfo& info) {

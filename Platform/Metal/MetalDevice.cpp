@@ -1,5 +1,6 @@
 #include "Platform/Metal/MetalDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -134,6 +135,7 @@ bool MTLDevice::Init()
     if (features13.dynamicRendering != VK_TRUE)
         return false;
     vk.astc = features2.features.textureCompressionASTC_LDR == VK_TRUE;
+    vk.bc = features2.features.textureCompressionBC == VK_TRUE;
     vk.fillModeNonSolid = features2.features.fillModeNonSolid == VK_TRUE;
 
     VkPhysicalDeviceVulkan13Features enable13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
@@ -143,6 +145,7 @@ bool MTLDevice::Init()
     enable.features.fillModeNonSolid = features2.features.fillModeNonSolid;
     enable.features.independentBlend = features2.features.independentBlend;
     enable.features.textureCompressionASTC_LDR = features2.features.textureCompressionASTC_LDR;
+    enable.features.textureCompressionBC = features2.features.textureCompressionBC;
     enable.features.imageCubeArray = features2.features.imageCubeArray;
     enable.features.samplerAnisotropy = features2.features.samplerAnisotropy;
     vk.samplerAnisotropy = features2.features.samplerAnisotropy == VK_TRUE;
@@ -237,6 +240,16 @@ bool MTLDevice::supportsTextureSampleCount(uint64_t sampleCount) const
 uint64_t MTLDevice::maxTextureSize() const
 {
     return m_Vulkan->properties.limits.maxImageDimension2D;
+}
+
+bool MTLDevice::supportsBCTextureCompression() const
+{
+    return m_Vulkan->bc;
+}
+
+uint64_t MTLDevice::minimumBufferOffsetAlignment() const
+{
+    return std::max<uint64_t>(m_Vulkan->properties.limits.minUniformBufferOffsetAlignment, 1);
 }
 
 int MTLDevice::livePipelineCount() const

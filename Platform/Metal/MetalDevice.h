@@ -35,6 +35,11 @@ public:
     bool supportsFeatureSet(MTLFeatureSet featureSet) const;
     bool supportsTextureSampleCount(uint64_t sampleCount) const;
     uint64_t maxTextureSize() const;
+    // The BC1-BC3 pixel formats can be made and sampled.
+    bool supportsBCTextureCompression() const;
+    // Buffers bound to the render stages are uniform blocks: they start at multiples of this. A bind
+    // between two multiples is seen from the multiple below it (vertex streams still read at theirs).
+    uint64_t minimumBufferOffsetAlignment() const;
 
     // Each new object is retained for the caller; null on failure (with the reason in error where the
     // call has one).

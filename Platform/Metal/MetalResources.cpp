@@ -13,6 +13,7 @@ struct FormatRow
     MTLPixelFormat format;
     VkFormat vulkan;
     uint32_t bytes;
+    uint32_t blockBytes = 0; // per 4 x 4 block, for the block-compressed formats (bytes 0)
 };
 constexpr FormatRow kFormats[] = {
     {MTLPixelFormatA8Unorm, VK_FORMAT_R8_UNORM, 1},
@@ -38,7 +39,14 @@ constexpr FormatRow kFormats[] = {
     {MTLPixelFormatDepth32Float, VK_FORMAT_D32_SFLOAT, 4},
     {MTLPixelFormatStencil8, VK_FORMAT_S8_UINT, 1},
     {MTLPixelFormatDepth32Float_Stencil8, VK_FORMAT_D32_SFLOAT_S8_UINT, 4}, // read back: the depth plane
+    {MTLPixelFormatBC1_RGBA, VK_FORMAT_BC1_RGBA_UNORM_BLOCK, 0, 8},
+    {MTLPixelFormatBC1_RGBA_sRGB, VK_FORMAT_BC1_RGBA_SRGB_BLOCK, 0, 8},
+    {MTLPixelFormatBC2_RGBA, VK_FORMAT_BC2_UNORM_BLOCK, 0, 16},
+    {MTLPixelFormatBC2_RGBA_sRGB, VK_FORMAT_BC2_SRGB_BLOCK, 0, 16},
+    {MTLPixelFormatBC3_RGBA, VK_FORMAT_BC3_UNORM_BLOCK, 0, 16},
+    {MTLPixelFormatBC3_RGBA_sRGB, VK_FORMAT_BC3_SRGB_BLOCK, 0, 16},
 };
+constexpr uint64_t kBlockSide = 4;
 
 const FormatRow* FindFormat(MTLPixelFormat format)
 {
@@ -70,6 +78,12 @@ uint32_t MTLPixelFormatBytesPerPixel(MTLPixelFormat format)
 {
     const FormatRow* row = FindFormat(format);
     return row != nullptr ? row->bytes : 0;
+}
+
+uint32_t MTLPixelFormatBlockBytes(MTLPixelFormat format)
+{
+    const FormatRow* row = FindFormat(format);
+    return row != nullptr ? row->blockBytes : 0;
 }
 
 bool MTLPixelFormatIsDepth(MTLPixelFormat format)
@@ -179,7 +193,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor& desc
     MTLVulkanState& vk = *m_Vulkan;
     const VkFormat format = MTLToVkFormat(descriptor.pixelFormat);
     const uint64_t maxSize = maxTextureSize();
-    if (format == VK_FORMAT_UNDEFINED || descriptor.width == 0 || descriptor.height == 0 || descriptor.depth == 0 ||
+    const bool compressed = MTLPixelFormatBlockBytes(descriptor.pixelFormat) != 0;
+    if (format == VK_FORMAT_UNDEFINED || (compressed && !supportsBCTextureCompression()) || descriptor.width == 0 || descriptor.height == 0 || descriptor.depth == 0 ||
         descriptor.width > maxSize || descriptor.height > maxSize || descriptor.mipmapLevelCount == 0 ||
         descriptor.arrayLength == 0 || !supportsTextureSampleCount(descriptor.sampleCount) ||
         m_Fault == MTLInjectedFault::OutOfDeviceMemory)
@@ -211,7 +226,8 @@ MTLTexture* MTLDevice::newTextureWithDescriptor(const MTLTextureDescriptor& desc
     }
     const bool depthStencil = MTLAspectOf(descriptor.pixelFormat) != VK_IMAGE_ASPECT_COLOR_BIT;
     info.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    info.usage |= depthStencil ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    if (!compressed) // compressed images are sampled and copied only
+        info.usage |= depthStencil ? VK_IMAGE_USAGE_DEPTH_STENCIL_ATTACHMENT_BIT : VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
     if (vkCreateImage(vk.device, &info, nullptr, &texture->m_Image) != VK_SUCCESS)
     {
         texture->release();
@@ -269,24 +285,33 @@ bool MTLTexture::getBytes(void* bytes, uint64_t bytesPerRow, const MTLRegion& re
 
 bool MTLTexture::Transfer(const MTLRegion& region, uint64_t level, uint64_t slice, void* bytes, uint64_t bytesPerRow, bool upload) const
 {
-    const uint32_t texelBytes = MTLPixelFormatBytesPerPixel(m_Descriptor.pixelFormat);
     const uint64_t levelWidth = std::max<uint64_t>(m_Descriptor.width >> level, 1);
     const uint64_t levelHeight = std::max<uint64_t>(m_Descriptor.height >> level, 1);
     const uint64_t levelDepth = m_Descriptor.textureType == MTLTextureType3D ? std::max<uint64_t>(m_Descriptor.depth >> level, 1) : 1;
-    if (texelBytes == 0 || m_Descriptor.sampleCount != 1 || level >= m_Descriptor.mipmapLevelCount || slice >= vulkanLayerCount() ||
+    // A block-compressed format moves whole 4 x 4 blocks: a row is a row of blocks, and a region starts on
+    // a block and ends on one or at the level's edge.
+    const uint32_t blockBytes = MTLPixelFormatBlockBytes(m_Descriptor.pixelFormat);
+    const uint64_t side = blockBytes != 0 ? kBlockSide : 1;
+    const uint32_t unitBytes = blockBytes != 0 ? blockBytes : MTLPixelFormatBytesPerPixel(m_Descriptor.pixelFormat);
+    const auto onBlocks = [side](uint64_t origin, uint64_t size, uint64_t levelSize) {
+        return origin % side == 0 && (size % side == 0 || origin + size == levelSize);
+    };
+    if (unitBytes == 0 || m_Descriptor.sampleCount != 1 || level >= m_Descriptor.mipmapLevelCount || slice >= vulkanLayerCount() ||
         region.size.width == 0 || region.size.height == 0 || region.size.depth == 0 ||
         region.origin.x + region.size.width > levelWidth || region.origin.y + region.size.height > levelHeight ||
-        region.origin.z + region.size.depth > levelDepth || bytesPerRow < region.size.width * texelBytes)
+        region.origin.z + region.size.depth > levelDepth || !onBlocks(region.origin.x, region.size.width, levelWidth) ||
+        !onBlocks(region.origin.y, region.size.height, levelHeight))
         return false;
-
-    const uint64_t rowBytes = region.size.width * texelBytes;
-    const uint64_t total = rowBytes * region.size.height * region.size.depth;
+    const uint64_t rowBytes = (region.size.width + side - 1) / side * unitBytes;
+    if (bytesPerRow < rowBytes)
+        return false;
+    const uint64_t rows = (region.size.height + side - 1) / side * region.size.depth;
+    const uint64_t total = rowBytes * rows;
     MTLRef<MTLBuffer> staging = MTLRef<MTLBuffer>::adopt(m_Device.newBufferWithLength(total));
     if (!staging)
         return false;
     uint8_t* stagingBytes = static_cast<uint8_t*>(staging->contents());
     uint8_t* userBytes = static_cast<uint8_t*>(bytes);
-    const uint64_t rows = region.size.height * region.size.depth;
     if (upload)
         for (uint64_t row = 0; row < rows; ++row)
             std::memcpy(stagingBytes + row * rowBytes, userBytes + row * bytesPerRow, rowBytes);

@@ -84,6 +84,8 @@ private:
 };
 
 // Bytes of one texel of a colour, depth or stencil format the layer knows; 0 for the others.
-uint32_t MTLPixelFormatBytesPerPixel(MTLPixelFormat format);
+uint32_t MTLPixelFormatBytesPerPixel(MTLPixelFormat format); // 0 for the block-compressed formats
+// Bytes of one 4 x 4 block of a block-compressed format; 0 for the others.
+uint32_t MTLPixelFormatBlockBytes(MTLPixelFormat format);
 bool MTLPixelFormatIsDepth(MTLPixelFormat format);
 bool MTLPixelFormatHasStencil(MTLPixelFormat format);

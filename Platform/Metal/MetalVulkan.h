@@ -20,6 +20,7 @@ struct MTLVulkanState
     VkPhysicalDeviceMemoryProperties memory{};
     VkResolveModeFlags depthResolveModes = 0;
     bool astc = false;
+    bool bc = false;
     bool fillModeNonSolid = false;
     bool surfaces = false;   // window-system surface extensions enabled on the instance
     bool swapchains = false; // and swapchains on the device

@@ -138,6 +138,18 @@ void GfxDeviceMetal::CreateComputeBuffer(ComputeBufferID id, int count, int stri
     }
     record.buffer->setLabel("Compute_" + std::to_string(id));
     std::memset(record.buffer->contents(), 0, static_cast<size_t>(size));
+    if (record.counterOffset != 0)
+    {
+        const uint64_t dataBytes = static_cast<uint64_t>(size - record.counterOffset);
+        record.stageView = MTLRef<MTLBuffer>::adopt(m_Device->newBufferWithLength(dataBytes));
+        if (!record.stageView)
+        {
+            ConsolePrintf("Metal: Error creating a buffer of %zu bytes\n", static_cast<size_t>(dataBytes));
+            return;
+        }
+        record.stageView->setLabel("Compute_" + std::to_string(id) + " data");
+        std::memset(record.stageView->contents(), 0, static_cast<size_t>(dataBytes));
+    }
     m_Compute.buffers.emplace(id, std::move(record));
 }
 
@@ -162,7 +174,7 @@ void GfxDeviceMetal::WaitForComputeWriter(MetalComputeBuffer& buffer, MTLCommand
     if (status == MTLCommandBufferStatusNotEnqueued || status == MTLCommandBufferStatusEnqueued)
     {
         buffer.pending = false;
-        EndRenderPass();
+        BreakRenderPass();
         EndComputeEncoding();
         CommitCommandBuffer(false);
         BeginCommandBuffer();
@@ -172,7 +184,7 @@ void GfxDeviceMetal::WaitForComputeWriter(MetalComputeBuffer& buffer, MTLCommand
         commandBuffer->waitUntilCompleted();
     if (buffer.pending)
     {
-        EndRenderPass();
+        BreakRenderPass();
         EndComputeEncoding();
         CommitCommandBuffer(true);
         BeginCommandBuffer();
@@ -193,6 +205,8 @@ void GfxDeviceMetal::SetComputeBufferData(ComputeBufferID id, const void* data, 
     // More bytes than the buffer holds past its counter are not written past its end.
     const size_t capacity = static_cast<size_t>(buffer->buffer->length() - static_cast<uint64_t>(buffer->counterOffset));
     std::memcpy(static_cast<uint8_t*>(buffer->buffer->contents()) + buffer->counterOffset, data, std::min(size, capacity));
+    if (buffer->stageView)
+        std::memcpy(buffer->stageView->contents(), data, std::min(size, capacity));
 }
 
 void GfxDeviceMetal::GetComputeBufferData(ComputeBufferID id, void* destination, size_t size)
@@ -231,7 +245,7 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
         !Fits(*to->buffer, static_cast<uint64_t>(offset) + static_cast<uint64_t>(to->counterOffset), kMetalComputeCounterBytes) ||
         !Fits(*from->buffer, 0, kMetalComputeCounterBytes))
         return;
-    EndRenderPass();
+    BreakRenderPass();
     EndComputeEncoding();
     EnsureCommandBuffer();
     MTLCommandBuffer* commands = m_Commands.commandBuffer.get();
@@ -239,6 +253,8 @@ void GfxDeviceMetal::CopyComputeBufferCount(ComputeBufferID source, ComputeBuffe
     if (!blit)
         return;
     blit->copyFromBuffer(from->buffer.get(), 0, to->buffer.get(), offset + static_cast<uint64_t>(to->counterOffset), kMetalComputeCounterBytes);
+    if (to->stageView)
+        blit->copyFromBuffer(from->buffer.get(), 0, to->stageView.get(), offset, kMetalComputeCounterBytes);
     blit->endEncoding();
     to->pending = true;
     to->writer = MTLRef<MTLCommandBuffer>(commands);
@@ -263,7 +279,7 @@ void GfxDeviceMetal::BindComputeProgram(ComputeProgram* program)
 {
     if (program == nullptr)
         return;
-    EndRenderPass();
+    BreakRenderPass();
     EndComputeEncoding();
     EnsureCommandBuffer();
     if (MTLCommandBuffer* commands = m_Commands.commandBuffer.get())
@@ -273,6 +289,7 @@ void GfxDeviceMetal::BindComputeProgram(ComputeProgram* program)
     std::fill(std::begin(m_BoundTextures[kStageCompute]), std::end(m_BoundTextures[kStageCompute]), TextureID{});
     m_Compute.activeProgram = static_cast<const MetalComputeProgram*>(program);
     m_Compute.currentPipeline = nullptr;
+    m_Compute.writtenViews.clear();
 }
 
 void GfxDeviceMetal::UpdateComputeConstantBuffers(int count, const ComputeBufferID*, uint32_t, const int32_t* bindIndices,
@@ -351,6 +368,8 @@ void GfxDeviceMetal::BindComputeBufferToCompute(ComputeBufferID id, int index, b
     {
         buffer->pending = true;
         buffer->writer = MTLRef<MTLCommandBuffer>(commands);
+        if (buffer->stageView)
+            m_Compute.writtenViews.push_back(id);
     }
     if (buffer->counterOffset != 0)
     {
@@ -364,8 +383,26 @@ void GfxDeviceMetal::BindComputeBufferToStage(ComputeBufferID id, int index, int
     const MetalComputeBuffer* buffer = FindComputeBuffer(id);
     if (buffer == nullptr)
         return;
-    BindStageBuffer(stage == kStageVertex ? kStageVertex : kStageFragment, m_Commands.renderEncoder.get(), buffer->buffer.get(),
-                    static_cast<uint64_t>(buffer->counterOffset), index);
+    // The data at offset 0 either way: the buffer itself without a counter, its view with one.
+    BindStageBuffer(stage == kStageVertex ? kStageVertex : kStageFragment, m_Commands.renderEncoder.get(),
+                    buffer->stageView ? buffer->stageView.get() : buffer->buffer.get(), 0, index);
+}
+
+void GfxDeviceMetal::CopyWrittenDataToStageViews()
+{
+    std::vector<ComputeBufferID> written;
+    written.swap(m_Compute.writtenViews);
+    MTLCommandBuffer* commands = m_Commands.commandBuffer.get();
+    if (written.empty() || commands == nullptr)
+        return;
+    MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(commands->blitCommandEncoder());
+    if (!blit)
+        return;
+    for (ComputeBufferID id : written)
+        if (const MetalComputeBuffer* buffer = FindComputeBuffer(id); buffer != nullptr && buffer->stageView)
+            blit->copyFromBuffer(buffer->buffer.get(), static_cast<uint64_t>(buffer->counterOffset), buffer->stageView.get(), 0,
+                                 buffer->stageView->length());
+    blit->endEncoding();
 }
 
 void GfxDeviceMetal::DispatchComputeProgram(ComputeProgram* program, int x, int y, int z)
@@ -386,6 +423,7 @@ void GfxDeviceMetal::DispatchComputeProgram(ComputeProgram* program, int x, int 
                                       MTLSize{group[0], group[1], group[2]});
     }
     EndComputeEncoding();
+    CopyWrittenDataToStageViews();
 }
 
 void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, ComputeBufferID args, uint32_t offset)
@@ -397,6 +435,7 @@ void GfxDeviceMetal::DispatchComputeProgramIndirect(ComputeProgram* program, Com
     if (buffer == nullptr || !Fits(*buffer->buffer, at, kIndirectDispatchBytes))
     {
         EndComputeEncoding();
+        m_Compute.writtenViews.clear();
         return;
     }
     // The counts are read on the CPU as they stand, without waiting for GPU writes.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "Platform/Metal/MetalDevice.h"
 #include "Runtime/GfxDevice/ComputeTypes.h"
@@ -30,6 +31,9 @@ struct MetalComputeBuffer
     MTLRef<MTLCommandBuffer> writer;          // the last command buffer that may write the data
     MTLRef<MTLCommandBuffer> counterUser;     // the last command buffer that used the counter
     bool pending = false;                     // a GPU write was encoded and not yet waited for
+    // With a counter: the data alone at offset 0, as the render stages bind it (a uniform block cannot
+    // start at byte 4). Every write to the data is written here too.
+    MTLRef<MTLBuffer> stageView;
 };
 
 // The device's compute members: buffers by engine id, pipeline states by function (each function
@@ -41,4 +45,5 @@ struct MetalComputeState
     MTLRef<MTLComputeCommandEncoder> encoder;
     const MetalComputeProgram* activeProgram = nullptr;
     MTLComputePipelineState* currentPipeline = nullptr;
+    std::vector<ComputeBufferID> writtenViews; // bound writable since the last dispatch, with a stage view
 };

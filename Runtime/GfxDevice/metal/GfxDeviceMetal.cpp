@@ -27,6 +27,7 @@ constexpr int kMSAASampleCounts[] = {2, 4, 8};
 // family-2 devices.
 constexpr int kSupportedTextureFormatRanges[][2] = {{1, 8}, {13, 21}, {30, 33}, {41, 47}};
 constexpr int kASTCFormats[2] = {48, 59};
+constexpr int kDXTFormats[2] = {10, 12}; // DXT1, DXT3, DXT5: the BC1-BC3 pixel formats
 // Render-texture format codes: 0-6, 8, 11-19, 22, and 7 and 9 (the defaults).
 constexpr int kSupportedRenderTextureFormatRanges[][2] = {{0, 9}, {11, 19}, {22, 22}};
 constexpr int kUnsupportedRenderTextureFormat = 10;
@@ -89,6 +90,10 @@ void FillMetalCaps(GraphicsCaps& caps, MTLDevice& device)
             claim(format);
     if (device.supportsFeatureSet(MTLFeatureSet_iOS_GPUFamily2_v1))
         for (int format = kASTCFormats[0]; format <= kASTCFormats[1]; ++format)
+            claim(format);
+    // Not the phone's, but a device of the layer may sample them; without, the textures code decodes them.
+    if (device.supportsBCTextureCompression())
+        for (int format = kDXTFormats[0]; format <= kDXTFormats[1]; ++format)
             claim(format);
     for (bool& supported : caps.renderTextureFormatSupported)
         supported = false;

@@ -443,8 +443,20 @@ public:
 
 private:
     void EndComputeEncoding();
+    // After a dispatch: the data its writable buffers hold, copied into their stage views on the GPU.
+    void CopyWrittenDataToStageViews();
     MTLComputePipelineState* GetComputePipelineState(MTLFunction* function);
     MetalComputeState m_Compute;
+
+    // --- Pass breaks (RenderPassesMetal.cpp) ---
+public:
+    // Closes the open pass for a blit or compute encoder and keeps its targets: the next draw opens a
+    // pass on them again, loading what they hold. EndRenderPass instead goes back to the back buffer.
+    void BreakRenderPass();
+
+private:
+    // The end both share: the encoder closed and auto-mipped targets' mips generated.
+    void FinishRenderEncoding();
 };
 
 // The factory the engine calls for renderer 16, and its installation.

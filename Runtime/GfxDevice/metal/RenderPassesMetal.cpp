@@ -247,6 +247,27 @@ void GfxDeviceMetal::EndRenderPass()
 {
     if (!m_RenderPassOpen)
         return;
+    FinishRenderEncoding();
+    m_CurrentSetup.color[0] = m_BackBufferColor;
+    m_CurrentSetup.depth = m_BackBufferDepth;
+    m_CurrentSetup.mipLevel = 0;
+    m_Viewport = m_Scissor = m_AppliedViewport = m_AppliedScissor = RectInt{0, 0, m_BackBufferColor->width, m_BackBufferColor->height};
+    m_RenderPassOpen = false;
+}
+
+void GfxDeviceMetal::BreakRenderPass()
+{
+    if (!m_RenderPassOpen)
+        return;
+    FinishRenderEncoding();
+    // A clear or don't-care load would throw away what the pass before the break drew.
+    std::memset(m_CurrentSetup.colorLoadAction, 0, sizeof(m_CurrentSetup.colorLoadAction));
+    m_CurrentSetup.depthLoadAction = 0;
+    m_RenderPassOpen = false;
+}
+
+void GfxDeviceMetal::FinishRenderEncoding()
+{
     m_Commands.EndRenderEncoding();
     for (int i = 0; i < m_CurrentSetup.colorCount && i < kMaxRenderTargets; ++i)
     {
@@ -260,11 +281,6 @@ void GfxDeviceMetal::EndRenderPass()
             blit->endEncoding();
         }
     }
-    m_CurrentSetup.color[0] = m_BackBufferColor;
-    m_CurrentSetup.depth = m_BackBufferDepth;
-    m_CurrentSetup.mipLevel = 0;
-    m_Viewport = m_Scissor = m_AppliedViewport = m_AppliedScissor = RectInt{0, 0, m_BackBufferColor->width, m_BackBufferColor->height};
-    m_RenderPassOpen = false;
 }
 
 void GfxDeviceMetal::Clear(GfxClearFlags flags, const ColorRGBAf& color, float depth, int stencil)

@@ -38,7 +38,8 @@ struct FormatRow
 };
 
 // The engine's texture formats as the layer holds them; Invalid for formats the layer has no pixel
-// format for (the compressed families among them, which this layer does not sample yet).
+// format for (the compressed families but DXT among them). The DXT rows are used where the device
+// can sample BC: the capabilities say so, and the formats are decoded elsewhere.
 FormatRow FormatRowOf(int format)
 {
     switch (format)
@@ -53,6 +54,9 @@ FormatRow FormatRowOf(int format)
     case 6:
     case 20: return {format, MTLPixelFormatRGBA32Float, MTLPixelFormatRGBA32Float};
     case 7: return {format, MTLPixelFormatB5G6R5Unorm, MTLPixelFormatB5G6R5Unorm};
+    case 10: return {format, MTLPixelFormatBC1_RGBA, MTLPixelFormatBC1_RGBA_sRGB};
+    case 11: return {format, MTLPixelFormatBC2_RGBA, MTLPixelFormatBC2_RGBA_sRGB};
+    case 12: return {format, MTLPixelFormatBC3_RGBA, MTLPixelFormatBC3_RGBA_sRGB};
     case 14: return {format, MTLPixelFormatBGRA8Unorm, MTLPixelFormatBGRA8Unorm_sRGB};
     case 15: return {format, MTLPixelFormatR16Float, MTLPixelFormatR16Float};
     case 16: return {format, MTLPixelFormatRG16Float, MTLPixelFormatRG16Float};
@@ -452,11 +456,13 @@ void GfxDeviceMetal::UploadTextureSubData2D(TextureID texture, const uint8_t* da
     MTLTexture* native = GetMetalTexture(texture);
     if (native == nullptr || data == nullptr || width <= 0 || height <= 0 || mip < 0 || x < 0 || y < 0)
         return;
+    // A row of a block-compressed format is a row of blocks.
     const size_t rowBytes = ImageBytes(width, 1, format);
-    if (rowBytes == 0 || size < rowBytes * static_cast<size_t>(height))
+    const size_t needed = ImageBytes(width, height, format);
+    if (rowBytes == 0 || size < needed)
     {
         ConsolePrintf("Metal: Texture sub-upload of %zu bytes refused: %dx%d of format %d needs %zu bytes\n", size, width, height, format,
-                      rowBytes * static_cast<size_t>(height));
+                      needed);
         return;
     }
     // The layer refuses a region outside the level, so nothing lands past the texture.

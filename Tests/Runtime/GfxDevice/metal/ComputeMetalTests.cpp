@@ -162,33 +162,6 @@ TEST_F(MetalComputeTest, AsTheCapabilitiesStandNoProgramIsMadeAndNothingCompiled
     EXPECT_EQ(device->GetComputePipelineCacheSize(), 0u);
 }
 
-TEST_F(MetalComputeTest, ABufferParameterOfAGraphicsProgramBindsTheDataPastTheCounter)
-{
-    InstallTextureDataHooks();
-    CreateGpuProgramOutput output;
-    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
-    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
-    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
-    const ComputeBufferID id = NewBuffer(kElements, kStride, kComputeBufferCounter);
-    GpuProgramParamLayout layout;
-    constexpr int kBufferIndex = 3;
-    layout.AddBufferParam("_Items", kBufferIndex, nullptr, 0, 0);
-    const uint32_t words[] = {kParamListEnd, 0 /* textures */, 0 /* parameter */, id, kParamBlockEnd};
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, reinterpret_cast<const uint8_t*>(words), nullptr, nullptr, nullptr};
-    device->BeginFrame();
-    device->SetRenderTargets(Setup(Color(4, 4), nullptr));
-    device->SetShadersOnRenderThread(stages, layouts, streams);
-    const GfxDeviceMetal::StageBufferBinding& bound = device->GetStageBufferBinding(kMetalStageFragment, kBufferIndex);
-    EXPECT_EQ(bound.buffer, Native(id));
-    EXPECT_EQ(bound.offset, 4u);
-    device->SubmitAndWait();
-    device->DestroyGpuProgram(vertex);
-    device->DestroyGpuProgram(fragment);
-}
-
 // --- Kernels, with the capability turned on ---
 
 class MetalKernelTest : public MetalComputeTest
@@ -418,5 +391,73 @@ TEST_F(MetalKernelTest, BehindTheThreadedClientADispatchIsReadBack)
     SetGfxDevice(nullptr);
     TAVIX_DELETE(client, MemoryLabel::GfxDevice); // its worker destroys the device with it
     device = nullptr;
+}
+
+// A graphics program reads a counter buffer's data from its start: the render stages bind it at an offset
+// Vulkan allows for a uniform block (the layer sees a bind at byte 4 from byte 0, as the rule wants),
+// and what the CPU and kernels write reaches it.
+TEST_F(MetalKernelTest, AGraphicsProgramReadsACounterBuffersDataWrittenByTheCpuAndByKernels)
+{
+    InstallTextureDataHooks();
+    constexpr int kBufferIndex = 3; // fragment buffer 3: binding 11
+    const char* const kItemFragment = R"(#version 450
+#ifdef FRAGMENT
+layout(set = 0, binding = 11) uniform Items { vec4 items[2]; };
+layout(location = 0) out vec4 outColor;
+void main() { outColor = items[1]; }
+#endif
+)";
+    // Element 1 becomes blue; the kernel sees the counter first, then the data as floats.
+    const char* const kBlueKernel = R"(#version 450
+#ifdef COMPUTE
+layout(local_size_x_id = 0, local_size_y_id = 1, local_size_z_id = 2) in;
+layout(std430, set = 0, binding = 0) buffer Items { uint count; float values[]; };
+void main() { values[4] = 0.0; values[5] = 0.0; values[6] = 1.0; values[7] = 1.0; count = 9u; }
+#endif
+)";
+    CreateGpuProgramOutput output;
+    const std::string vertexData = MetalProgramData("vertex", kMetalChunkPositionVertex), fragmentData = MetalProgramData("fragment", kItemFragment);
+    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
+    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(fragment, nullptr);
+    ComputeProgram* kernel = NewProgram(kBlueKernel, 1);
+    ASSERT_NE(kernel, nullptr);
+    const ComputeBufferID id = NewBuffer(2, 16, kComputeBufferCounter);
+    const float elements[8] = {1, 0, 0, 1, 0, 1, 0, 1}; // red, green
+    device->SetComputeBufferData(id, elements, sizeof(elements));
+
+    GpuProgramParamLayout layout;
+    layout.AddBufferParam("_Items", kBufferIndex, nullptr, 0, 0);
+    const uint32_t words[] = {kParamListEnd, 0 /* textures */, 0 /* parameter */, id, kParamBlockEnd};
+    GpuProgramParamLayout none;
+    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
+    const uint8_t* streams[6] = {nullptr, nullptr, reinterpret_cast<const uint8_t*>(words), nullptr, nullptr, nullptr};
+    RenderSurfaceHandle target = Color(4, 4);
+    MetalFullScreenTriangle triangle(*device);
+    const auto drawAndRead = [&] {
+        device->BeginFrame();
+        device->SetRenderTargets(Setup(target, nullptr));
+        device->SetShadersOnRenderThread(stages, layouts, streams);
+        const GfxDeviceMetal::StageBufferBinding& bound = device->GetStageBufferBinding(kMetalStageFragment, kBufferIndex);
+        EXPECT_NE(bound.buffer, nullptr);
+        EXPECT_EQ(bound.offset % device->GetMetalDevice()->minimumBufferOffsetAlignment(), 0u);
+        triangle.Draw();
+        device->SubmitAndWait();
+        return ReadPixel(TextureOf(target), 2, 2);
+    };
+    EXPECT_EQ(drawAndRead(), (Pixel{0, 255, 0, 255})) << "written by the CPU";
+
+    device->BindComputeProgram(kernel);
+    const ComputeRandomWriteBinding write{0, id};
+    device->UpdateComputeResources(WritingOnly(write));
+    device->DispatchComputeProgram(kernel, 1, 1, 1);
+    EXPECT_EQ(drawAndRead(), (Pixel{0, 0, 255, 255})) << "written by a kernel";
+    uint32_t counter = 0;
+    std::memcpy(&counter, Native(id)->contents(), sizeof(counter));
+    EXPECT_EQ(counter, 9u) << "the kernel saw the counter first";
+    device->DestroyGpuProgram(vertex);
+    device->DestroyGpuProgram(fragment);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Runtime/GfxDevice/ChannelAssigns.h"
@@ -388,12 +389,63 @@ TEST_F(MetalDrawBuffersTest, AnIndirectDrawReadsTheArgumentsAKernelWroteBeforeIt
     const ComputeRandomWriteBinding write{0, args};
     device->UpdateComputeResources(WritingOnly(write));
     device->DispatchComputeProgram(kernel, 1, 1, 1);
-    // Ending the pass for the dispatch went back to the back buffer, as every pass end does.
-    device->SetRenderTargets(Setup(target, nullptr));
     device->DrawNullGeometryIndirect(kPrimitiveTriangles, args, 0);
     device->SubmitAndWait();
     EXPECT_EQ(ReadPixel(TextureOf(target), 7, 7), (Pixel{0, 0, 255, 255}));
     device->DestroyComputeBuffer(args);
+    device->DestroyComputeProgram(kernel);
+}
+
+// Compute work between two draws breaks the pass; the second draw must land on the same target, over
+// the first, even when the target's setup asked for a clear on load.
+TEST_F(MetalDrawBuffersTest, DrawsAfterComputeWorkGoOnInTheSameTargetOverWhatWasDrawn)
+{
+    ScopedComputeCaps caps;
+    const std::vector<uint8_t> data = KernelData(kAffineKernel, 4);
+    ComputeProgram* kernel = device->CreateComputeProgram(data.data(), data.size());
+    ASSERT_NE(kernel, nullptr);
+    const ComputeBufferID results = device->CreateComputeBufferID();
+    device->CreateComputeBuffer(results, 4, 4, kComputeBufferCounter);
+    const ComputeRandomWriteBinding write{1, results};
+    const auto dispatch = [&] {
+        device->BindComputeProgram(kernel);
+        device->UpdateComputeResources(WritingOnly(write));
+        device->DispatchComputeProgram(kernel, 1, 1, 1);
+    };
+    struct Case
+    {
+        const char* between;
+        std::function<void()> work;
+    };
+    const Case cases[] = {
+        {"a dispatch", dispatch},
+        {"a dispatch read back (the command buffer committed mid-frame)",
+         [&] {
+             dispatch();
+             uint32_t values[4] = {};
+             device->GetComputeBufferData(results, values, sizeof(values));
+         }},
+        {"a counter copied by blit", [&] { device->CopyComputeBufferCount(results, results, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        RenderSurfaceHandle rt = Color(8, 8);
+        GfxRenderTargetSetup setup = Setup(rt, nullptr);
+        setup.colorLoadAction[0] = 1; // clear
+        device->SetRenderTargets(setup);
+        device->SetViewport(RectInt{0, 0, 8, 8});
+        Draw(indexBuffer, {{kPrimitiveTriangles, 0, 6, 0, 0, 4, 1, 0}});
+        c.work();
+        EXPECT_FALSE(device->IsRenderPassOpen()) << c.between;
+        EXPECT_EQ(device->GetActiveRenderColorSurface(0), rt) << c.between;
+        EXPECT_EQ(device->GetViewport(), (RectInt{0, 0, 8, 8})) << c.between;
+        Draw(indexBuffer, {{kPrimitiveTriangles, 0, 6, 4, 0, 4, 1, 0}});
+        device->SubmitAndWait();
+        EXPECT_EQ(ReadPixel(TextureOf(rt), 1, 1), (Pixel{255, 0, 0, 255})) << "first draw kept after " << c.between;
+        EXPECT_EQ(ReadPixel(TextureOf(rt), 6, 6), (Pixel{0, 255, 0, 255})) << "second draw in the target after " << c.between;
+        device->BeginFrame();
+    }
+    device->DestroyComputeBuffer(results);
     device->DestroyComputeProgram(kernel);
 }
 } // namespace

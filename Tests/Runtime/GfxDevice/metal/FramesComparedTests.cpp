@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "Classes/MetalHelper.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Tests/Common/BuiltShaderEntries.h"
+#include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Tests/Common/MetalChunkPrograms.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramFixtureGLES.h"
 
@@ -108,6 +113,22 @@ protected:
         const DrawBuffersRange range = Range(3, 3);
         Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
     }
+    // The whole target sampling a texture of the format with point filtering, read back.
+    std::vector<Pixel> DrawTexturedGLES(const uint8_t* data, size_t size, int width, int height, int format)
+    {
+        TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
+        EXPECT_TRUE(p.program->IsSupported());
+        const TextureID id = Device().CreateTextureID();
+        Device().UploadTexture2D(id, 2, data, size, width, height, format, 1, 0, 0, 0);
+        Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+        Bind(p, ShaderPropertySheet(MemoryLabel::Shader));
+        const TextureBinding binding{0, -1, id};
+        Device().SetTextures(0, 1, &binding);
+        DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
+        std::vector<Pixel> pixels = Read(0, 0, kSide, kSide);
+        Device().DeleteTexture(id);
+        return pixels;
+    }
     GfxBuffer* indices = nullptr;
     VertexDeclaration* declaration = nullptr;
     ChannelAssigns channels;
@@ -198,7 +219,11 @@ public:
     }
     void Upload(TextureID id, const uint8_t* texels, int width, int height)
     {
-        device->UploadTexture2D(id, 2, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32, 1, 0, 0, 0);
+        Upload(id, texels, static_cast<size_t>(width * height * 4), width, height, kFormatRGBA32);
+    }
+    void Upload(TextureID id, const uint8_t* data, size_t size, int width, int height, int format)
+    {
+        device->UploadTexture2D(id, 2, data, size, width, height, format, 1, 0, 0, 0);
         m_Textures.push_back(id);
     }
     void Draw(const float (&positions)[9]) { Draw(positions, sizeof(positions), 12, m_Channels, m_Assigns); }
@@ -211,6 +236,17 @@ public:
         const DrawBuffersRange range{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0};
         device->DrawBuffers(m_Indices, &source, 1, &range, 1, device->GetVertexDeclaration(channels), assigns);
     }
+    // A triangle of positions and normals (three floats each) at channels 0 and 1.
+    void DrawLit(const float* vertices, size_t size)
+    {
+        VertexChannelLayout channels{};
+        channels.channels[0] = ChannelInfo{0, 0, 0, 3};
+        channels.channels[1] = ChannelInfo{0, 12, 0, 3};
+        ChannelAssigns assigns;
+        assigns.Bind(0);
+        assigns.Bind(1);
+        Draw(vertices, size, 24, channels, assigns);
+    }
     // The built programs with the fragment stage's values written by the layout from the sheet.
     void UseBuilt(const GpuProgramParamLayout& layout, const ShaderPropertySheet& sheet)
     {
@@ -218,6 +254,19 @@ public:
         m_Stream.clear();
         layout.WriteValues(sheet, global, m_Stream, nullptr);
         Use(m_Colour, m_Stream.data(), &layout);
+    }
+    // The built programs with both stages' values written by their layouts from the sheet.
+    void UseBuilt(const GpuProgramParamLayout& vertexLayout, const GpuProgramParamLayout& fragmentLayout, const ShaderPropertySheet& sheet)
+    {
+        ShaderPropertySheet global(MemoryLabel::Shader);
+        dynamic_array<uint8_t> vertexStream(MemoryLabel::TempAlloc);
+        vertexLayout.WriteValues(sheet, global, vertexStream, nullptr);
+        m_Stream.clear();
+        fragmentLayout.WriteValues(sheet, global, m_Stream, nullptr);
+        GpuProgram* programs[6] = {nullptr, m_Colour[0], m_Colour[1]};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &vertexLayout, &fragmentLayout};
+        const uint8_t* streams[6] = {nullptr, vertexStream.data(), m_Stream.data()};
+        device->SetShadersOnRenderThread(programs, layouts, streams);
     }
     // The target's pixels, top row first.
     std::vector<Pixel> Finish()
@@ -317,8 +366,23 @@ GpuProgramParamLayout LayoutOf(const SerializedSubProgram& entry)
         const int cb = layout.AddConstantBuffer(buffer.m_Name.c_str(), buffer.m_Size, bindIndex, kCBWrittenWithLayout);
         for (const VectorParameter& v : buffer.m_VectorParams)
             layout.AddVectorParam(v.m_Name.c_str(), v.m_Index, v.m_ArraySize, v.m_Type, v.m_Dim, cb, nullptr);
+        // Built-in matrices among them take the device's slots by name.
+        for (const MatrixParameter& m : buffer.m_MatrixParams)
+            layout.AddMatrixParam(m.m_Name.c_str(), m.m_Index, m.m_ArraySize, m.m_Type, m.m_RowCount, 4, cb, nullptr);
     }
     return layout;
+}
+
+// The first pass's variant whose keywords are exactly the given ones; SIZE_MAX when none is.
+size_t VariantWithKeywords(const ShaderSourceBuildResult& built, const char* keywords)
+{
+    ShaderKeywordSet wanted;
+    ParseKeywordString(keywords, wanted);
+    const auto& variants = built.parsedForm->m_SubShaders[0].m_Passes[0].m_Programs[kShaderStageVertex].m_SubPrograms;
+    for (size_t i = 0; i < variants.size(); ++i)
+        if (variants[i].m_KeywordSet == wanted)
+            return i;
+    return SIZE_MAX;
 }
 
 // Both frames bottom row first: the Metal rows turned over. Pixels differ where a channel differs by
@@ -359,24 +423,36 @@ TEST_F(FramesComparedWithGLES, AnUnlitTriangleCoversTheSamePixelsInTheSameColour
 
 TEST_F(FramesComparedWithGLES, ATexturedRedGreenQuadSamplesTheSameTexels)
 {
-    TestProgramGLES& p = PrepareGLES(kGLESTexturedProgram);
-    ASSERT_TRUE(p.program->IsSupported());
-    const TextureID id = Device().CreateTextureID();
-    Device().UploadTexture2D(id, 2, kRedGreen, sizeof(kRedGreen), 2, 1, kFormatRGBA32, 1, 0, 0, 0);
-    Device().SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
-    ShaderPropertySheet sheet(MemoryLabel::Shader);
-    Bind(p, sheet);
-    const TextureBinding binding{0, -1, id};
-    Device().SetTextures(0, 1, &binding);
-    DrawGLES(MakeBuffer(false, kFullScreen, sizeof(kFullScreen)));
-    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
-    Device().DeleteTexture(id);
+    const std::vector<Pixel> gles = DrawTexturedGLES(kRedGreen, sizeof(kRedGreen), 2, 1, kFormatRGBA32);
     EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(gles[kSide - 8], (Pixel{0, 255, 0, 255}));
 
     const std::vector<Pixel> metal = DrawOnMetal(Vector4f(0, 0, 0, 0), kRedGreen);
     ASSERT_EQ(metal.size(), gles.size()) << "no Vulkan device";
     EXPECT_EQ(CountDifferences(gles, metal), 0);
+}
+
+// One DXT1 block of four colours (red, blue and the two thirds between), each column its own: the Metal
+// device samples it as BC1 where the device has BC, and must show the texels GLES shows.
+TEST_F(FramesComparedWithGLES, ADxtTextureSamplesTheSameTexels)
+{
+    constexpr int kFormatDXT1 = 10;
+    constexpr uint8_t kBlock[8] = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    InstallTextureDataHooks();
+    const std::vector<Pixel> gles = DrawTexturedGLES(kBlock, sizeof(kBlock), 4, 4, kFormatDXT1);
+    EXPECT_EQ(gles[8], (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(gles[kSide / 4 + 8], (Pixel{0, 0, 255, 255}));
+
+    MetalScene scene(nullptr);
+    ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+    scene.Begin();
+    scene.Upload(kMetalTextureId, kBlock, sizeof(kBlock), 4, 4, kFormatDXT1);
+    ASSERT_NE(scene.device->GetMetalTexture(kMetalTextureId), nullptr);
+    EXPECT_EQ(scene.device->GetMetalTexture(kMetalTextureId)->pixelFormat(),
+              scene.device->GetMetalDevice()->supportsBCTextureCompression() ? MTLPixelFormatBC1_RGBA : MTLPixelFormatRGBA8Unorm);
+    scene.UseTextured(kMetalTextureId);
+    scene.Draw(kFullScreen);
+    EXPECT_EQ(CountDifferences(gles, scene.Finish()), 0);
 }
 
 TEST_F(FramesComparedWithGLES, ATransparentTriangleOverAnOpaqueOneBlendsAlike)
@@ -505,15 +581,94 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
     scene.Begin();
     scene.UseBuilt(layout, sheet);
-    VertexChannelLayout channels{};
-    channels.channels[0] = ChannelInfo{0, 0, 0, 3};
-    channels.channels[1] = ChannelInfo{0, 12, 0, 3};
-    ChannelAssigns assigns;
-    assigns.Bind(0);
-    assigns.Bind(1);
-    scene.Draw(kMesh, sizeof(kMesh), 24, channels, assigns);
+    scene.DrawLit(kMesh, sizeof(kMesh));
     EXPECT_EQ(CountDifferences(gles, scene.Finish(), kTolerance), 0);
 }
+// The content's own lit shader ("Tavix/Lit/Color", its forward pass with the main directional light) on a
+// mesh seen by a perspective camera: each device is handed the world, view and projection matrices as
+// the camera hands them over and writes its own built-ins from them (the Metal device with its depth
+// range and reversed depth) and the light's and ambient's built-in values; the colour comes from the
+// material's sheet. Lit per pixel from interpolated normals, as the mesh built from source: a channel
+// may differ by one.
+TEST_F(FramesComparedWithGLES, TheContentsLitShaderLightsAMeshAlike)
+{
+    constexpr int kTolerance = 1;
+    const auto readContent = [](const core::string& name, core::string& text) {
+        std::ifstream file(std::string(TAVIX_CONTENT_DIR) + "/Shaders/" + name.c_str(), std::ios::binary);
+        std::ostringstream contents;
+        contents << file.rdbuf();
+        text = contents.str().c_str();
+        return static_cast<bool>(file);
+    };
+    core::string description;
+    ASSERT_TRUE(readContent("Lit.shader", description));
+    ShaderSourceBuildResult built;
+    core::string error;
+    ASSERT_TRUE(BuildShaderFromSource(description, readContent, built, error)) << error.c_str();
+    const size_t variant = VariantWithKeywords(built, "DIRECTIONAL");
+    ASSERT_NE(variant, SIZE_MAX);
+    const BuiltVariant entries = VariantOf(built, variant);
+    ASSERT_TRUE(entries.Complete());
+
+    // Position, normal: a triangle facing the camera, its normals turning from the light's side away.
+    constexpr float kMesh[18] = {-1.5f, -1.2f, 0, -0.6f, 0, 0.8f, 1.5f, -1.2f, 0, 0.6f, 0, 0.8f, 0, 1.5f, 0, 0, 0.8f, 0.6f};
+    const Quaternionf turn(0.0f, std::sin(0.15f), 0.0f, std::cos(0.15f)); // 0.3 radians about y
+    Matrix4x4f world, view, projection;
+    world.SetTRS(Vector3f(0.1f, 0.0f, -3.0f), turn, Vector3f(1, 1, 1));
+    view.SetTranslate(Vector3f(0.0f, -0.1f, 0.0f));
+    projection.SetPerspective(60.0f, 1.0f, 0.3f, 100.0f);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    sheet.SetVector(ShaderPropertyID("_Color"), Vector4f(1.0f, 0.6f, 0.3f, 1.0f), 0);
+    // What the camera and the forward renderer hand the device: its transforms and the built-in values
+    // of the light and the ambient, read back from the current device when the values are written.
+    const std::pair<const char*, Vector4f> builtins[] = {
+        {"_WorldSpaceLightPos0", Vector4f(0.48f, 0.36f, 0.8f, 0.0f)}, {"_LightColor0", Vector4f(0.9f, 0.8f, 0.7f, 1.0f)},
+        {"tavix_SHAr", Vector4f(0.0f, 0.05f, 0.0f, 0.15f)}, {"tavix_SHAg", Vector4f(0.0f, 0.05f, 0.0f, 0.15f)},
+        {"tavix_SHAb", Vector4f(0.0f, 0.05f, 0.0f, 0.15f)}, {"tavix_SHBr", Vector4f(0, 0, 0, 0)}, {"tavix_SHBg", Vector4f(0, 0, 0, 0)},
+        {"tavix_SHBb", Vector4f(0, 0, 0, 0)}, {"tavix_SHC", Vector4f(0, 0, 0, 0)}, {"tavix_ProbeVolumeParams", Vector4f(0, 0, 0, 0)},
+        {"tavix_FogColor", Vector4f(0, 0, 0, 0)},
+    };
+    const auto placeCamera = [&](GfxDevice& target) {
+        // The camera's view and projection, then the renderer's world (a new view resets it).
+        target.SetViewMatrix(view);
+        target.SetProjectionMatrix(projection);
+        target.SetWorldMatrix(world);
+        for (const auto& [name, value] : builtins)
+        {
+            int index = -1;
+            ASSERT_TRUE(FindBuiltinVector(name, &index)) << name;
+            target.SetBuiltinVector(index, value);
+        }
+    };
+
+    TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());
+    ASSERT_TRUE(p.program->IsSupported());
+    declaration = Declaration({{0, 0, 3}, {1, 12, 3}});
+    placeCamera(Device());
+    Bind(p, sheet);
+    DrawGLES(MakeBuffer(false, kMesh, sizeof(kMesh)), 24);
+    const std::vector<Pixel> gles = Read(0, 0, kSide, kSide);
+    EXPECT_EQ(gles[1 * kSide + 1], (Pixel{0, 0, 255, 255})) << "the corner keeps the clear";
+    EXPECT_NE(gles[24 * kSide + 20], gles[24 * kSide + 44]) << "the light changes across the mesh";
+
+    const GpuProgramParamLayout vertexLayout = LayoutOf(*entries.vertex), fragmentLayout = LayoutOf(*entries.fragment);
+    const MetalPrograms programs{CodeOf(*entries.vertex), CodeOf(*entries.fragment)};
+    GfxDevice& glesDevice = GetGfxDevice();
+    std::vector<Pixel> metal;
+    {
+        MetalScene scene(&programs);
+        ASSERT_NE(scene.device, nullptr) << "no Vulkan device";
+        SetGfxDevice(scene.device); // the engine's current device while it draws
+        scene.Begin();
+        placeCamera(*scene.device);
+        scene.UseBuilt(vertexLayout, fragmentLayout, sheet);
+        scene.DrawLit(kMesh, sizeof(kMesh));
+        metal = scene.Finish();
+        SetGfxDevice(&glesDevice);
+    }
+    EXPECT_EQ(CountDifferences(gles, metal, kTolerance), 0);
+}
+
 // A program reading the fragment coordinates gives each pixel the same value on both devices: into an
 // upright target the Metal entry counts rows from the bottom as GLES does, and into a render texture
 // drawn with the engine's turned-over projection it keeps the layer's rows, which then already match.

@@ -23,7 +23,7 @@ using namespace metal_test;
 
 constexpr int kFormatAlpha8 = 1, kFormatRGB24 = 3, kFormatRGBA32 = 4, kFormatARGB32 = 5, kFormatBGRA32 = 14;
 constexpr int kFormatPVRTCRGB2 = 30, kFormatPVRTCRGB4 = 32;
-constexpr int kFormatDXT1 = 10, kFormatDXT5 = 12, kFormatETC2RGB = 45;
+constexpr int kFormatDXT1 = 10, kFormatDXT3 = 11, kFormatDXT5 = 12, kFormatETC2RGB = 45;
 
 class MetalTexturesTest : public GfxDeviceMetalTest
 {
@@ -86,39 +86,96 @@ TEST_F(MetalTexturesTest, FormatsAreUploadedAsTheLayerSamplesThem)
     EXPECT_EQ(upload, kFormatRGBA32);
 }
 
-// Compressed formats the layer has no pixel format for are not claimed by the caps, so they are
-// decompressed into RGBA32 with the warning of their family instead of making no texture.
-TEST_F(MetalTexturesTest, CompressedFormatsTheLayerLacksAreDecompressedWithTheirWarning)
+// Compressed formats: DXT is held in the BC pixel formats where the device samples BC (the caps claim it)
+// and its blocks are stored as given; where the caps do not claim a format (a device without BC, or a
+// family the layer has no pixel format for) it is decompressed into RGBA32 with its family's warning.
+TEST_F(MetalTexturesTest, CompressedFormatsAreHeldNativelyWhereClaimedElseDecompressedWithTheirWarning)
 {
+    const std::vector<uint8_t> dxt1 = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}; // red first
+    const std::vector<uint8_t> dxt5 = {0, 255, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0};
     struct Case
     {
         int format;
         std::vector<uint8_t> block;
-        Pixel first;
+        bool claimed; // as the caps of a device with BC; false forces the decode of one without
+        int colorSpace;
+        MTLPixelFormat pixelFormat;
+        Pixel first; // decoded cases: the first texel
         const char* warning;
     };
+    const char* const kDxtWarning = "WARNING: DXT texture format is not supported";
     const Case cases[] = {
-        {kFormatDXT1, {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}, {255, 0, 0, 255}, "WARNING: DXT texture format is not supported"},
-        {kFormatDXT5, {0, 255, 0x88, 0x0E, 0, 0, 0, 0, 0x00, 0xF8, 0x1F, 0x00, 0xE4, 0, 0, 0}, {255, 0, 0, 0},
-         "WARNING: DXT texture format is not supported"},
-        {kFormatETC2RGB, {0x88, 0x44, 0x22, 0, 0, 0, 0, 0}, {138, 70, 36, 255}, "WARNING: ETC2 texture format is not supported"},
+        {kFormatDXT1, dxt1, true, 0, MTLPixelFormatBC1_RGBA, {}, nullptr},
+        {kFormatDXT3, std::vector<uint8_t>(16, 0x11), true, 0, MTLPixelFormatBC2_RGBA, {}, nullptr},
+        {kFormatDXT5, dxt5, true, 1, MTLPixelFormatBC3_RGBA_sRGB, {}, nullptr},
+        {kFormatDXT1, dxt1, false, 0, MTLPixelFormatRGBA8Unorm, {255, 0, 0, 255}, kDxtWarning},
+        {kFormatDXT5, dxt5, false, 0, MTLPixelFormatRGBA8Unorm, {255, 0, 0, 0}, kDxtWarning},
+        {kFormatETC2RGB, {0x88, 0x44, 0x22, 0, 0, 0, 0, 0}, false, 0, MTLPixelFormatRGBA8Unorm, {138, 70, 36, 255},
+         "WARNING: ETC2 texture format is not supported"},
     };
+    ASSERT_TRUE(device->GetMetalDevice()->supportsBCTextureCompression()) << "lavapipe samples BC";
+    EXPECT_FALSE(GetGraphicsCaps().textureFormatSupported[kFormatETC2RGB]);
     InstallGfxDeviceTextureBridge();
     for (const Case& c : cases)
     {
-        EXPECT_FALSE(GetGraphicsCaps().textureFormatSupported[c.format]) << c.format;
+        bool& claim = GetGraphicsCaps().textureFormatSupported[c.format];
+        EXPECT_EQ(claim, c.format != kFormatETC2RGB) << c.format;
+        const bool saved = claim;
+        claim = c.claimed;
         const TextureID id = NewId();
         ConsoleCapture console;
-        device->UploadTexture2D(id, 2, c.block.data(), c.block.size(), 4, 4, c.format, 1, 0, 0, 0);
-        EXPECT_TRUE(console.Contains(c.warning)) << console.Text();
+        device->UploadTexture2D(id, 2, c.block.data(), c.block.size(), 4, 4, c.format, 1, 0, 0, c.colorSpace);
+        claim = saved;
         MTLTexture* texture = device->GetMetalTexture(id);
         ASSERT_NE(texture, nullptr) << c.format;
-        EXPECT_EQ(texture->pixelFormat(), MTLPixelFormatRGBA8Unorm);
-        Pixel pixels[16];
-        ASSERT_TRUE(texture->getBytes(pixels, 16, MTLRegionMake2D(0, 0, 4, 4), 0, 0));
-        EXPECT_EQ(pixels[0], c.first) << c.format;
+        EXPECT_EQ(texture->pixelFormat(), c.pixelFormat) << c.format;
+        if (c.warning != nullptr)
+        {
+            EXPECT_TRUE(console.Contains(c.warning)) << console.Text();
+            Pixel pixels[16];
+            ASSERT_TRUE(texture->getBytes(pixels, 16, MTLRegionMake2D(0, 0, 4, 4), 0, 0));
+            EXPECT_EQ(pixels[0], c.first) << c.format;
+        }
+        else
+        {
+            EXPECT_EQ(console.Text(), "") << c.format;
+            std::vector<uint8_t> stored(c.block.size());
+            ASSERT_TRUE(texture->getBytes(stored.data(), stored.size(), MTLRegionMake2D(0, 0, 4, 4), 0, 0));
+            EXPECT_EQ(stored, c.block) << c.format;
+        }
     }
     UninstallGfxDeviceTextureBridge();
+}
+
+// A BC texture's levels below one block and its sub-uploads move whole blocks: a row is a row of blocks.
+TEST_F(MetalTexturesTest, BcLevelsSmallerThanABlockAndBlockSubUploads)
+{
+    // 8x8 with 4 levels: 4 blocks, then one block each for 4x4, 2x2 and 1x1.
+    std::vector<uint8_t> chain(7 * 8);
+    for (size_t i = 0; i < chain.size(); ++i)
+        chain[i] = static_cast<uint8_t>(i);
+    const TextureID id = NewId();
+    device->UploadTexture2D(id, 2, chain.data(), chain.size(), 8, 8, kFormatDXT1, 4, 0, 0, 0);
+    MTLTexture* texture = device->GetMetalTexture(id);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_EQ(texture->pixelFormat(), MTLPixelFormatBC1_RGBA);
+    EXPECT_EQ(texture->mipmapLevelCount(), 4u);
+    uint8_t block[8] = {};
+    ASSERT_TRUE(texture->getBytes(block, 8, MTLRegionMake2D(0, 0, 1, 1), 3, 0));
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 8), std::vector<uint8_t>(chain.end() - 8, chain.end())) << "the 1x1 level";
+    uint8_t top[16] = {};
+    ASSERT_TRUE(texture->getBytes(top, 16, MTLRegionMake2D(0, 0, 8, 4), 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(top, top + 16), std::vector<uint8_t>(chain.begin(), chain.begin() + 16)) << "a row of two blocks";
+
+    // One block into the lower-right of level 0: 8 bytes for 4x4 texels.
+    const uint8_t replacement[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    ConsoleCapture console;
+    device->UploadTextureSubData2D(id, replacement, sizeof(replacement), 0, 4, 4, 4, 4, kFormatDXT1, 0);
+    EXPECT_EQ(console.Text(), "");
+    ASSERT_TRUE(texture->getBytes(block, 8, MTLRegionMake2D(4, 4, 4, 4), 0, 0));
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 8), std::vector<uint8_t>(replacement, replacement + 8));
+    // A region that does not start on a block is refused by the layer.
+    EXPECT_FALSE(texture->replaceRegion(MTLRegionMake2D(2, 0, 4, 4), 0, 0, replacement, 8));
 }
 
 TEST_F(MetalTexturesTest, AnUploadShorterThanItsLevelsIsRefusedAndMakesNoTexture)
