@@ -302,7 +302,8 @@ void GfxDeviceMetal::GenerateMips(RenderSurfaceHandle color)
     // Only a surface made with its mip chain has levels to fill.
     if (surface == nullptr || surface->texture == nullptr || (surface->flags & kSurfaceFullMipChain) == 0 || !m_Commands.commandBuffer)
         return;
-    EndRenderPass();
+    // A break, not an end: the draws after the mips go on in the targets the engine set.
+    BreakRenderPass();
     MTLRef<MTLBlitCommandEncoder> blit = MTLRef<MTLBlitCommandEncoder>::adopt(m_Commands.commandBuffer->blitCommandEncoder());
     if (!blit)
         return;

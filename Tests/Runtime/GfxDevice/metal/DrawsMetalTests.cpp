@@ -396,7 +396,7 @@ TEST_F(MetalDrawBuffersTest, AnIndirectDrawReadsTheArgumentsAKernelWroteBeforeIt
     device->DestroyComputeProgram(kernel);
 }
 
-// Compute work between two draws breaks the pass; the second draw must land on the same target, over
+// Compute work (or mips made) between two draws breaks the pass; the second draw must land on the same target, over
 // the first, even when the target's setup asked for a clear on load.
 TEST_F(MetalDrawBuffersTest, DrawsAfterComputeWorkGoOnInTheSameTargetOverWhatWasDrawn)
 {
@@ -407,6 +407,9 @@ TEST_F(MetalDrawBuffersTest, DrawsAfterComputeWorkGoOnInTheSameTargetOverWhatWas
     const ComputeBufferID results = device->CreateComputeBufferID();
     device->CreateComputeBuffer(results, 4, 4, kComputeBufferCounter);
     const ComputeRandomWriteBinding write{1, results};
+    constexpr uint32_t kFullMipChain = 0x02;
+    surfaces.push_back(device->CreateRenderColorSurface(0, 8, 8, 1, 1, kTexDim2D, 0, kFullMipChain));
+    const RenderSurfaceHandle mipped = surfaces.back();
     const auto dispatch = [&] {
         device->BindComputeProgram(kernel);
         device->UpdateComputeResources(WritingOnly(write));
@@ -426,6 +429,7 @@ TEST_F(MetalDrawBuffersTest, DrawsAfterComputeWorkGoOnInTheSameTargetOverWhatWas
              device->GetComputeBufferData(results, values, sizeof(values));
          }},
         {"a counter copied by blit", [&] { device->CopyComputeBufferCount(results, results, 0); }},
+        {"the mips of another texture made", [&] { device->GenerateMips(mipped); }},
     };
     for (const Case& c : cases)
     {
