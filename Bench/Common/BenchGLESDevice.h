@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/GLContext/GLESPlatformContext.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
@@ -56,3 +57,13 @@ public:
 private:
     bool m_SizedContext;
 };
+
+// Ends the device's frame and begins the next as the player's frame does: the dynamic vertex store's
+// buffers go back to its free lists, instead of every frame creating and clearing a new one and
+// keeping the last one pending for ever.
+inline void EndAndBeginBenchFrame(GfxDevice& device)
+{
+    device.EndFrame();
+    device.DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+    device.BeginFrame();
+}

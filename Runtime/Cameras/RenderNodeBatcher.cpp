@@ -29,6 +29,8 @@ constexpr int kTextureDimension3D = 3;
 // A proxy box no larger than this reads the whole texture at one scale.
 constexpr float kLeastProxyExtentSquared = 1e-10f;
 
+RenderNodeDrawObserver* s_DrawObserver = nullptr;
+
 int BuiltinVectorIndex(const char* name)
 {
     int index = -1;
@@ -137,6 +139,11 @@ void DevicePropertyWriter::FlushProperties()
 
 // --- RenderNodeBatcher ---
 
+void SetRenderNodeDrawObserver(RenderNodeDrawObserver* observer)
+{
+    s_DrawObserver = observer;
+}
+
 RenderNodeBatcher::RenderNodeBatcher(GfxDevice& device, ShaderPassContext& passContext, const RenderNodeDrawContext& nodes,
                                      bool dynamicBatching, bool wantInstancing)
     : DevicePropertyWriter(device)
@@ -168,6 +175,8 @@ const int32_t* RenderNodeBatcher::ApplyPass(SharedMaterialData* data, Shader* sh
 
     ShadeForm::SubProgram* stages[kShaderStageCount] = {};
     m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, stages);
+    if (s_DrawObserver != nullptr && m_PassResult != nullptr)
+        s_DrawObserver->PassApplied(data, shader, pass, passIndex, *m_PassContext);
     const ShadeForm::ParsedShader* form = shader != nullptr ? shader->GetRuntimeForm() : nullptr;
     const int batchingMode = form != nullptr ? form->m_BatchingMode & 3 : ShadeForm::kBatchingAllowed;
     m_PassFlags = static_cast<uint8_t>((m_PassResult != nullptr ? kPassFlagBatchable : 0) | (multiPass ? kPassFlagMultiPass : 0) |
@@ -266,6 +275,11 @@ void RenderNodeBatcher::DrawNodes(const RenderNodeEntry* entries, int count)
     RenderNodeDrawContext context = m_Nodes;
     context.dynamicBatching = m_DynamicBatching && (m_PassFlags & kPassFlagMultiPass) == 0;
     const RendererSnapshot& first = m_Nodes.nodes[entries[0].nodeIndex];
+    if (s_DrawObserver != nullptr)
+    {
+        for (int i = 0; i < count; ++i)
+            s_DrawObserver->NodeDrawn(m_Nodes.nodes[entries[i].nodeIndex], static_cast<int>(entries[i].subsetIndex));
+    }
     if ((count > 1 || info.instancing != nullptr) && first.batchDrawCallback != nullptr)
     {
         first.batchDrawCallback(context, entries, count, info);
@@ -292,6 +306,8 @@ void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, Sha
     ShaderPassParamSummary::Reset(m_Summary);
     m_State = BatchState{};
     m_PassResult = SharedMaterialData::ApplyPass(data, *m_PassContext, shader, pass, passIndex, m_GrabTextures, nullptr);
+    if (s_DrawObserver != nullptr && m_PassResult != nullptr)
+        s_DrawObserver->PassApplied(data, shader, pass, passIndex, *m_PassContext);
     m_PassFlags = m_PassResult != nullptr ? kPassFlagBatchable : 0;
     FlushProperties();
     if (m_PassResult == nullptr || nodeIndex >= static_cast<uint32_t>(m_Nodes.nodeCount))
@@ -301,6 +317,8 @@ void RenderNodeBatcher::DrawSingle(SharedMaterialData* data, Shader* shader, Sha
     {
         ShaderPassDrawInfo info;
         info.channels.channelMask = static_cast<uint32_t>(*m_PassResult);
+        if (s_DrawObserver != nullptr)
+            s_DrawObserver->NodeDrawn(node, subset);
         m_Device->SetWorldMatrixAndType(node.worldMatrix, static_cast<TransformType>(node.transformType));
         node.drawWithExtraDataCallback(m_Nodes, nodeIndex, info, subset, node.extraData);
         return;

@@ -131,6 +131,21 @@ private:
     bool m_LODFadeWritten = false;
 };
 
+// Sees the passes every batcher applies and the nodes it draws under them, in order: for tools that
+// replay a frame's draws on the raw device. Called on the thread that draws; install one only while
+// the frame renders on a single thread.
+class RenderNodeDrawObserver
+{
+public:
+    virtual ~RenderNodeDrawObserver() = default;
+    // Called after the pass applied (not when it failed to apply), with the context it applied under.
+    virtual void PassApplied(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex,
+                             const ShaderPassContext& context) = 0;
+    virtual void NodeDrawn(const RendererSnapshot& node, int subset) = 0;
+};
+// Null removes it.
+void SetRenderNodeDrawObserver(RenderNodeDrawObserver* observer);
+
 // "tavix_LightmapST" and "tavix_DynamicLightmapST" of lightmapped nodes; unlightmapped nodes get the
 // identity scale once until a lightmapped node comes.
 class LightmapSTWriter

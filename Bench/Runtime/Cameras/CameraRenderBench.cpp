@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench/Common/BenchGLESDevice.h"
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
@@ -38,7 +39,8 @@
 
 // One camera frame of 1,000 mesh renderers sharing 8 materials (cull, render loop and device on
 // llvmpipe) against the raw device loop of the same draws: world matrix, the material's pass,
-// DrawBuffers per object, in material order.
+// DrawBuffers per object, in material order. The engine frame's device frame end (which recycles the
+// batches' dynamic buffers) stays out of the timing.
 namespace
 {
 constexpr int kRendererCount = 1000;
@@ -212,6 +214,9 @@ void BM_CameraFrameCullAndRender(benchmark::State& state)
         world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         cull.Destroy();
         world.device->GetApi().glFinish();
+        state.PauseTiming();
+        EndAndBeginBenchFrame(*world.device);
+        state.ResumeTiming();
     }
     SetRenderLoopDynamicBatching(true);
     state.SetItemsProcessed(state.iterations() * kRendererCount);

@@ -19,7 +19,6 @@
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/BatchVertexTransform.h"
-#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
@@ -198,11 +197,7 @@ void BM_SpriteBatchGeometryJobs(benchmark::State& state)
         scope.batchDraw(context, scope.entries.data(), kSprites, scope.pass);
         state.PauseTiming();
         scope.device->GetApi().glFinish();
-        // The frame ends as the player's does: its buffers go back to the device's free lists for the
-        // next frame instead of each frame creating and clearing a new one.
-        scope.device->EndFrame();
-        scope.device->DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
-        scope.device->BeginFrame();
+        EndAndBeginBenchFrame(*scope.device);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kSprites);

@@ -2,7 +2,10 @@
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "Runtime/Cameras/RenderNodeBatcher.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -296,4 +299,54 @@ TEST_F(LitRenderingGLES, AReplacementShadersQueueDecidesTheObjectsList)
         if (GameObject* cameraObject = camera->GetGameObjectPtr())
             DestroyGameObjectHierarchy(*cameraObject);
     }
+}
+
+// What a watcher of the batchers sees of a frame: every node drawn under a pass applied before it,
+// the quad the point light reaches drawn twice (base and additional pass), the other once.
+TEST_F(LitRenderingGLES, TheDrawObserverSeesEachDrawUnderThePassAppliedBeforeIt)
+{
+    struct Watcher : RenderNodeDrawObserver
+    {
+        void PassApplied(SharedMaterialData*, Shader* shader, ShadeForm::Pass*, int passIndex, const ShaderPassContext&) override
+        {
+            appliedShader = shader;
+            appliedPass = passIndex;
+            ++passes;
+        }
+        void NodeDrawn(const RendererSnapshot& node, int subset) override
+        {
+            EXPECT_NE(appliedShader, nullptr) << "a node drawn before any pass";
+            EXPECT_EQ(subset, 0);
+            draws.push_back({node.rendererInstanceID, appliedPass});
+        }
+        Shader* appliedShader = nullptr;
+        int appliedPass = -1;
+        int passes = 0;
+        std::vector<std::pair<int32_t, int>> draws;
+    };
+    MeshRenderer* reached = AddShape("Quad", Vector3f(0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    MeshRenderer* beyond = AddShape("Quad", Vector3f(-0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
+    AddLight(kLightDirectional, Vector3f(0, 0, 0), Quaternionf::identity, kWhite);
+    Light* point = AddLight(kLightPoint, Vector3f(0.5f, 0.0f, 4.6f), Quaternionf::identity, kWhite, 0.6f);
+    point->SetRenderMode(kLightRenderModeImportant);
+    Camera* camera = AddCamera(kBlack);
+
+    Watcher watcher;
+    SetRenderNodeDrawObserver(&watcher);
+    RenderCamera(*camera);
+    SetRenderNodeDrawObserver(nullptr);
+    RenderCamera(*camera);
+
+    std::vector<int> reachedPasses, beyondPasses;
+    for (const auto& [renderer, pass] : watcher.draws)
+    {
+        EXPECT_TRUE(renderer == reached->GetInstanceID() || renderer == beyond->GetInstanceID());
+        (renderer == reached->GetInstanceID() ? reachedPasses : beyondPasses).push_back(pass);
+    }
+    ASSERT_EQ(reachedPasses.size(), 2u) << "base and additional pass";
+    EXPECT_NE(reachedPasses[0], reachedPasses[1]);
+    ASSERT_EQ(beyondPasses.size(), 1u) << "base pass only";
+    EXPECT_EQ(beyondPasses[0], reachedPasses[0]);
+    EXPECT_GE(watcher.passes, 2);
+    EXPECT_EQ(watcher.draws.size(), 3u) << "nothing seen once the watcher is removed";
 }
