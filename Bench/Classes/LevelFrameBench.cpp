@@ -18,6 +18,7 @@
 #include "Bench/Common/BenchProcessEnd.h"
 #include "Bench/Common/BenchHeadlessPlayer.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -150,7 +151,7 @@ void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
     CameraCullOutput cull;
     Camera* camera = FindMainCamera();
     camera->Cull(cull);
-    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+    RenderCamera(*camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
     cull.Destroy();
     device.GetFrameStats().ResetCounters();
     GfxDeviceStats::Counters lastFrame{};

@@ -10,6 +10,7 @@
 #include "Bench/Common/BenchShaders.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -209,7 +210,7 @@ void BM_CameraFrameCullAndRender(benchmark::State& state)
     {
         CameraCullOutput cull;
         world.camera->Cull(cull);
-        world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         cull.Destroy();
         world.device->GetApi().glFinish();
     }
@@ -228,7 +229,7 @@ void BM_CameraFrameRawDeviceLoop(benchmark::State& state)
     // The camera's set-up once, then the same draws in material order.
     CameraCullOutput cull;
     world.camera->Cull(cull);
-    world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+    RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
     cull.Destroy();
     std::vector<Matrix4x4f> matrices;
     for (MeshRenderer* renderer : world.renderers)
