@@ -1,6 +1,6 @@
 #include "Runtime/Player/DevelopmentWatermark.h"
 
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/GUITextureDrawing.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -10,7 +10,7 @@
 #include "Bench/Common/BenchGLESDevice.h"
 #include "Bench/Common/BenchGUITextureScope.h"
 #include "Bench/Common/BenchShaders.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/DevelopmentWatermark.h"
