@@ -7,7 +7,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
 
 TAVIX_IMPLEMENT_OBJECT(GameObject, 1, .initialize = &GameObject::InitializeClass, .cleanup = &GameObject::CleanupClass)
