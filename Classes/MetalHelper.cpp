@@ -8,7 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
 namespace

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Player/AssetBundleUnload.h"
 #include "Runtime/Player/BuildSettings.h"
 #include "Runtime/Player/CachingManager.h"

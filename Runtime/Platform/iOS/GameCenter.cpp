@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Text/UtfConversion.h"
 #include "Runtime/Foundation/Threads/ScopedMutexLock.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -51,7 +51,7 @@
 #include "Runtime/Services/Connect/HardwareStatistics.h"
 #include "Runtime/Services/Connect/TavixConnectClient.h"
 #include "Runtime/Services/Connect/TavixConnectService.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Platform/iOS/SystemInfo.h"
 #include "Platform/Shell/ShellLocation.h"
 #include "Platform/Shell/ShellMotion.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderSurfaceOwnerMap.h"
