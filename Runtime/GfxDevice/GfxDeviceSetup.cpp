@@ -18,7 +18,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
