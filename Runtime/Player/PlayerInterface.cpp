@@ -17,7 +17,7 @@
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/Input/InputManager.h"

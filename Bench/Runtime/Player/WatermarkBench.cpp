@@ -11,7 +11,7 @@
 #include "Bench/Common/BenchGUITextureScope.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Runtime/GfxDevice/DeviceMatrixState.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/DevelopmentWatermark.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"

@@ -21,7 +21,7 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Player/AssetBundleUnload.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"

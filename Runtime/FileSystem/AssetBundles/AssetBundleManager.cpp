@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Serialization/Persistence/PreloadList.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -15,7 +15,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Player/UnusedAssetCollection.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"

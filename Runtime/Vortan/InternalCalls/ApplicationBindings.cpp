@@ -7,7 +7,7 @@
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"

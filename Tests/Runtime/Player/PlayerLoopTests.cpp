@@ -11,7 +11,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerLoop.h"
