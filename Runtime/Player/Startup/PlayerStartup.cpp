@@ -63,6 +63,7 @@
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
+#include "Platform/Shell/ExternalScreenSize.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"

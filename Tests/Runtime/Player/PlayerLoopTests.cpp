@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Objects/PlayerFrameState.h"
+#include "Platform/Shell/ExternalScreenSize.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Objects/TimeManager.h"
