@@ -14,7 +14,7 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
