@@ -7,6 +7,7 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Objects/ComponentRequirements.h"
+#include "Runtime/Objects/SceneHierarchyPath.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
