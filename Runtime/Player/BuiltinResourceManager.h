@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Objects/BuiltinResources.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Objects/ObjectDeclaration.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
@@ -25,7 +25,7 @@ struct BuiltinResourceEntry
 
 // The catalogue of the built-in resources file: (name, exact class) -> the object's instance id,
 // assigned at registration without reading the file; objects load on demand. Main thread.
-class BuiltinResourceManager : public BuiltinResources
+class BuiltinResourceManager : public BuiltinResourceLookup
 {
 public:
     static constexpr const char* kResourcePath = "Library/tavix default resources";
@@ -42,7 +42,7 @@ public:
     // The object, loaded when needed; null with "The resource ... could not be loaded from the resource
     // file!" when missing or of another class. Before registration only "Soft.psd" is looked up.
     Object* GetResource(const TypeRecord* type, const char* name) const override;
-    using BuiltinResources::GetResource;
+    using BuiltinResourceLookup::GetResource;
     // The script function: "Invalid path" for an empty name; the managed object when it is of the
     // requested managed class, else null.
     ScriptingObject* GetResourceForScriptingType(ScriptingSystemType* type, ScriptingString* name) const;

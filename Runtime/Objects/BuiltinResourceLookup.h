@@ -9,10 +9,10 @@ struct TypeRecord;
 
 // The built-in resources by name and exact class, as the layers below the player read them: the
 // player's catalogue (Runtime/Player/BuiltinResourceManager) answers while it exists. Main thread.
-class BuiltinResources
+class BuiltinResourceLookup
 {
 public:
-    virtual ~BuiltinResources() = default;
+    virtual ~BuiltinResourceLookup() = default;
 
     // Whether the catalogue has been filled.
     virtual bool IsLoaded() const = 0;
@@ -28,5 +28,5 @@ public:
 };
 
 // The catalogue in use, or null before it is made and after it is gone.
-BuiltinResources* GetBuiltinResources();
-void SetBuiltinResources(BuiltinResources* resources);
+BuiltinResourceLookup* GetBuiltinResourceLookup();
+void SetBuiltinResourceLookup(BuiltinResourceLookup* resources);
