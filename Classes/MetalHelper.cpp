@@ -6,15 +6,14 @@
 #include "Classes/VideoTextureCache.h"
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalDrawable.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include "Classes/VideoPlayer.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Player/PlayerInterface.h"
 
 const char* const kMovieGravityResizeAspect = "AVLayerVideoGravityResizeAspect";

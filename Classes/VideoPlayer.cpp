@@ -6,7 +6,7 @@
 #include "Classes/VideoAssetReader.h"
 #include "Platform/Media/MediaAsset.h"
 #include "Runtime/Foundation/Logging/Console.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Player/PlayerInterface.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Game/GameImage.h"

@@ -13,7 +13,7 @@
 #include "Platform/Shell/ShellScreens.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenManager.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // The object model (once per process) and the OpenGL ES device on Mesa's llvmpipe for one benchmark;
 // device is null when no device could be made. A context size other than 0 makes the headless context

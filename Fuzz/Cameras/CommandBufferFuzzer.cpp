@@ -16,7 +16,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/TextureFormat.h"

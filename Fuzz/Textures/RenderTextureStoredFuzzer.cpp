@@ -14,7 +14,7 @@
 #include "Fuzz/Common/FuzzStoredForms.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 

@@ -9,8 +9,8 @@
 #include "Runtime/Animation/AnimationManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/Animation/AnimationLinkList.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Animation;

@@ -3,7 +3,7 @@
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 
 TAVIX_IMPLEMENT_OBJECT(DirectorPlayer, 320, .isAbstract = true)
 

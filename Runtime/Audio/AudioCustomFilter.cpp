@@ -10,7 +10,7 @@
 #include "Runtime/Audio/ScriptAudioBufferCache.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingThreadAttach.h"
 #include "Runtime/Vortan/VortanBehaviour.h"

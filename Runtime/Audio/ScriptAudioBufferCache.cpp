@@ -4,7 +4,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/VortanManager.h"
 

@@ -1,18 +1,18 @@
 #pragma once
 
-// The camera component. Its members are defined in:
+// The camera component. Its frame (RenderCamera, DoRender, DoRenderPostLayers, halos and flares) is
+// driven from outside by the free functions of CameraRenderLoop.h. Its members are defined in:
 //   Camera.cpp                 construction, reset, repairs, manager membership, the stored form,
 //                              copying, the projection setters, intermediate renderers
 //   CameraMatrices.cpp         the cached view, projection, clip and skybox matrices, frustum planes
 //   CameraViewport.cpp         the pixel rect, aspect, validity, the screen / viewport / world conversions
 //   CameraTargets.cpp          target textures and buffers, released-texture handling, the rendering path
 //   CameraCulling.cpp          Cull and CullWithReplacement: the culling parameters, lists and callbacks
-//   CameraRendering.cpp        Render, DoRender and the post-render layers, the render set-up and
-//                              shader constants, the clear and the skybox
+//   CameraRendering.cpp        the render set-up and shader constants, the clear and the skybox, the
+//                              post-render callback list, the clean-up after a render
 //   CameraDepthTextures.cpp    the depth and depth-normals textures before the loops
 //   CameraImageFilters.cpp     image filters: the render target they need, the opaque and final stages
 //   CameraExplicitRenders.cpp  renders asked for by scripts: standalone, to a cubemap, stereo
-//   FlareRendering.cpp         RenderHalosAndFlares
 #include <cstddef>
 #include <cstdint>
 
@@ -336,11 +336,16 @@ public:
         kRenderReplacement = 0x40,
         kRenderNoResolve = 0x80,
     };
-    // Draws the culled scene into the camera's target: messages, the shared scene, the render set-up,
-    // the render loops, the post-render messages and the clean-up. Refuses re-entry with a warning.
-    void Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags);
-    void Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, const CameraRenderMatrices* matrices,
-                int renderFlags);
+    // The render in progress (RenderCamera sets it around the frame; a camera rendering refuses to
+    // render again).
+    void SetIsRendering(bool rendering) { m_IsRendering = rendering; }
+    // After the frame the current target is the target texture again.
+    void ResetCurrentTarget();
+    // Whether the object with this camera's instance id is still this camera.
+    bool StillExists(int32_t instanceID) const;
+    // The command buffers' temporaries (the lights' included), the frame's targets and context, the
+    // depth textures and, for a mono camera, the shadow maps.
+    void CleanupAfterRendering(CameraCullOutput& cullResults);
     // Target binding (with kRenderSetViewport), device matrices and the camera's built-in constants.
     void SetupRender(ShaderPassContext& passContext, const CameraRenderMatrices& matrices, int renderFlags);
     void SetupShaderConstants(ShaderPassContext& passContext, const CameraRenderMatrices& matrices);
@@ -394,8 +399,14 @@ public:
     // Called with the camera after each render that is not a replacement render, before
     // "OnPostRender", in the order added. Adding a pair already present adds nothing.
     using PostRenderCallback = void (*)(Camera& camera, void* userData);
+    struct PostRenderEntry
+    {
+        PostRenderCallback callback;
+        void* userData;
+    };
     void AddPostRenderCallback(PostRenderCallback callback, void* userData);
     void RemovePostRenderCallback(PostRenderCallback callback, void* userData);
+    const dynamic_array<PostRenderEntry>& GetPostRenderCallbacks() const { return m_PostRenderCallbacks; }
     ShadowMapCache& GetShadowMapCache() { return m_ShadowCache.shadowMaps; }
     // The command buffers run at the camera's events (CameraCommandBufferEvent).
     CommandBufferEventLists& GetCommandBuffers() { return m_CommandBuffers; }
@@ -417,9 +428,6 @@ public:
     // The device matrices and the camera's built-in values of its own render set-up again, with no
     // change of target (what restoring the device state after a nested render needs).
     void ReapplyRenderSetup(ShaderPassContext& passContext);
-    // Halos, then lens flares when the camera's game object has an enabled flare layer; nothing for
-    // a replacement render.
-    void RenderHalosAndFlares(const CameraCullOutput& cullResults, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera);
 
     // --- Intermediate renderers ---
     // Renderers drawn only by this camera for one render.
@@ -460,13 +468,6 @@ private:
     void FillRendererLists(CameraCullOutput& out);
     // The scene cull's jobs, the collection, the messages and the per-type callbacks.
     void FinishCull(CameraCullOutput& out);
-    // The render loops on the shared scene with the render's pass state, then the post-render layers.
-    void DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags);
-    // Whether the object with this camera's instance id is still this camera.
-    bool StillExists(int32_t instanceID) const;
-    // False when a callback or script destroyed the camera meanwhile (it is then not touched again).
-    bool DoRenderPostLayers(int renderFlags);
-    void CleanupAfterRendering(CameraCullOutput& cullResults);
     void RenderDepthTexture(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext,
                             const CameraRenderMatrices& matrices);
     void RenderDepthNormalsTexture(SharedRendererScene& scene, ShaderPassContext& passContext, const CameraRenderMatrices& matrices);
@@ -541,11 +542,6 @@ private:
     CameraShadowCache m_ShadowCache;
     IntermediateRendererList m_IntermediateRenderers;
     CommandBufferEventLists m_CommandBuffers{kCameraEventCount};
-    struct PostRenderEntry
-    {
-        PostRenderCallback callback;
-        void* userData;
-    };
     dynamic_array<PostRenderEntry> m_PostRenderCallbacks;
     RenderTexture* m_CurrentTarget;
     RenderTexture* m_DepthTexture;

@@ -3,6 +3,7 @@
 // has no device for.
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DeviceRenderState.h"
 #include "Runtime/Cameras/ImageFilters.h"
@@ -127,7 +128,7 @@ void Camera::StandaloneRender(int renderFlags, Shader* replacement, const core::
     // Scripts run inside the render and may destroy this camera: it is not touched once gone.
     const int32_t instanceID = GetInstanceID();
     UpdateVelocity();
-    Render(cull, passContext, nullptr, renderFlags | kRenderExplicit | (replacement != nullptr ? kRenderReplacement : 0));
+    RenderCamera(*this, cull, passContext, renderFlags | kRenderExplicit | (replacement != nullptr ? kRenderReplacement : 0));
     if (StillExists(instanceID))
         ClearIntermediateRenderers(0);
     if (saveState)
@@ -229,7 +230,7 @@ bool Camera::RenderToCubemap(Texture* target, int faceMask)
         CameraCullOutput cull;
         CullWithReplacement(nullptr, core::string(), cull);
         UpdateVelocity();
-        Render(cull, passContext, nullptr, kRenderExplicit | kRenderSetViewport);
+        RenderCamera(*this, cull, passContext, kRenderExplicit | kRenderSetViewport);
         cull.Destroy();
         if (!(exists = StillExists(instanceID)))
             break;

@@ -1,48 +1,34 @@
-// Camera::Render and what it needs: the render set-up, the camera's built-in shader values, clearing.
+// The camera's side of its render: the render set-up, the camera's built-in shader values, clearing,
+// the post-render callbacks and the clean-up after the frame.
 #include <cmath>
 
-#include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/CameraSkyboxOverride.h"
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Cameras/DeviceRenderState.h"
-#include "Runtime/Cameras/GUILayer.h"
-#include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
-#include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Cameras/CameraPropertyNames.h"
-#include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
-#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Plane.h"
-#include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/RenderSettings.h"
-#include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SkyboxRendering.h"
-#include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/BillboardRendering.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTimeParams.h"
-#include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Vortan/ScriptingClassCaches.h"
-#include "Runtime/Vortan/ScriptingInvocation.h"
 
 namespace
 {
 constexpr int kKeywordHDROn = 21; // "TAVIX_HDR_ON" in the built-in keyword set
-
-constexpr unsigned kHideFlagDontSaveInEditor = 0x40;
 
 // The device's built-in slots of the camera's values, looked up by name once.
 struct CameraBuiltins
@@ -82,188 +68,7 @@ void SetMatrix(GfxDevice& device, int index, const Matrix4x4f& value)
         device.SetBuiltinMatrix(index, value);
 }
 
-void InvokeCameraScriptEvent(Camera& camera, ScriptingMethod* method)
-{
-    if (!VortanApiIsInitialized() || method == nullptr)
-        return;
-    ScriptingObjectPtr scriptObject = camera.GetCachedScriptingObject();
-    if (scriptObject == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    invocation.AddObject(scriptObject);
-    ScriptingException* exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-// Holds the renderer scene's add/remove refusal while scripts run inside a render.
-struct RendererSceneRenderingScope
-{
-    RendererSceneRenderingScope() : scene(GetRendererScene())
-    {
-        if (scene != nullptr)
-            scene->SetPreventAddRemoveRenderer(true);
-    }
-    ~RendererSceneRenderingScope()
-    {
-        if (scene != nullptr)
-            scene->SetPreventAddRemoveRenderer(false);
-    }
-    RendererScene* scene;
-};
-// The deferred loops fit the main light's map to the receivers they classify; everything else is
-// fitted here, before the loops.
-bool DeferredLoopFitsMainLightShadow(const CameraCullOutput& cullResults)
-{
-    if (cullResults.replacementShader != nullptr)
-        return false;
-    const int path = cullResults.parameters.renderingPath;
-    return path == Camera::kRenderPathLegacyDeferred || (path == Camera::kRenderPathDeferred && GetDeferredShadingMaterial() != nullptr);
-}
 } // namespace
-
-void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, int renderFlags)
-{
-    Render(cullResults, passContext, nullptr, renderFlags);
-}
-
-void Camera::Render(CameraCullOutput& cullResults, ShaderPassContext& passContext, const CameraRenderMatrices* matrices,
-                    int renderFlags)
-{
-    // Without a device (tools, batch runs) there is nothing to draw into.
-    if (!IsValidToRender() || !cullResults.culled || !IsGfxDevicePresent())
-        return;
-    if (m_IsRendering)
-    {
-        WarningStringObject("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
-                            "(Camera.CopyFrom) if you wish to do this.",
-                            GetInstanceID());
-        return;
-    }
-    GfxDevice& device = GetGfxDevice();
-    if (!device.IsInsideFrame())
-        device.BeginFrame();
-
-    // Scripts and callbacks run inside the render and may destroy this camera: after each such step
-    // it is looked up again, and once gone it is not touched.
-    const int32_t instanceID = GetInstanceID();
-    m_IsRendering = true;
-    if (CameraRegistry* registry = GetCameraRegistry())
-        registry->SetCurrentCamera(this);
-    EngineCallbackTable::Instance().cameraPreRender().Invoke(this);
-    if ((renderFlags & kRenderReplacement) == 0)
-    {
-        RendererSceneRenderingScope rendering;
-        const unsigned hideFlags = GetHideFlags();
-        SetHideFlags(hideFlags | kHideFlagDontSaveInEditor);
-        if (GameObject* gameObject = GetGameObjectPtr())
-            gameObject->DispatchMessage(EngineMessages::OnPreRender);
-        InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPreRender);
-        if (!StillExists(instanceID))
-            return;
-        if ((hideFlags & kHideFlagDontSaveInEditor) == 0)
-            SetHideFlags(GetHideFlags() & ~kHideFlagDontSaveInEditor);
-    }
-    if (!IsValidToRender())
-    {
-        WarningStringObject("After executing OnPreRender callback Camera is no longer valid to render.", GetInstanceID());
-        m_IsRendering = false;
-        return;
-    }
-
-    SharedRendererScene* scene = GetOrCreateSharedRendererScene(cullResults);
-    const CameraRenderMatrices ownMatrices = matrices != nullptr ? *matrices : GetRenderMatrices();
-    // Shadow maps first: they bind their own targets, which the set-up below replaces by the camera's.
-    if ((renderFlags & kRenderSetViewport) != 0)
-        RenderCameraShadowMaps(*this, cullResults, passContext, DeferredLoopFitsMainLightShadow(cullResults));
-    RenderDepthTextures(cullResults, *scene, passContext, ownMatrices);
-    // The directional maps become screen-space masks here, once the depth texture exists.
-    if ((renderFlags & kRenderSetViewport) != 0)
-        CollectCameraScreenSpaceShadows(*this, cullResults, passContext);
-    SetupRender(passContext, ownMatrices, renderFlags | kRenderPrepareImageFilters);
-    DoRender(cullResults, *scene, passContext, renderFlags);
-    if (!StillExists(instanceID))
-    {
-        cullResults.WaitForJobs();
-        return;
-    }
-    if ((renderFlags & kRenderExplicit) != 0 || GetEnabled())
-    {
-        // Halos and lens flares, then the "OnRenderObject" listeners, then the final image-filter
-        // stage.
-        if (cullResults.replacementShader == nullptr)
-        {
-            RenderHalosAndFlares(cullResults, passContext, ownMatrices.worldToCamera);
-            if (CameraRegistry* registry = GetCameraRegistry())
-                registry->InvokeRenderObjectCallbacks();
-            if (!StillExists(instanceID))
-            {
-                cullResults.WaitForJobs();
-                return;
-            }
-        }
-        RunCommandBuffers(kCameraEventBeforeImageEffects, passContext);
-        RenderFinalImageFilters(passContext);
-        RunCommandBuffers(kCameraEventAfterImageEffects, passContext);
-    }
-    m_CurrentTarget = m_TargetTexture;
-    m_IsRendering = false;
-    if (((renderFlags & kRenderExplicit) != 0 || GetEnabled()) && (renderFlags & kRenderReplacement) == 0)
-    {
-        GameObject* gameObject = GetGameObjectPtr();
-        GUILayer* guiLayer = gameObject != nullptr ? gameObject->GetComponent<GUILayer>() : nullptr;
-        if (guiLayer != nullptr && guiLayer->GetEnabled())
-            RenderGUILayer(guiLayer, GetCullingMask(), passContext, GetPixelRect());
-    }
-    RunCommandBuffers(kCameraEventAfterEverything, passContext);
-    cullResults.WaitForJobs();
-    CleanupAfterRendering(cullResults);
-}
-
-void Camera::DoRender(CameraCullOutput& cullResults, SharedRendererScene& scene, ShaderPassContext& passContext, int renderFlags)
-{
-    if (!IsValidToRender())
-        return;
-    CreateRenderLoopContext(*this, scene, m_RenderLoop, passContext);
-    DoRenderLoop(m_RenderLoop, cullResults.parameters.renderingPath, cullResults);
-    DoRenderPostLayers(renderFlags);
-}
-
-bool Camera::StillExists(int32_t instanceID) const
-{
-    return FindRegisteredObject(instanceID) == this;
-}
-
-bool Camera::DoRenderPostLayers(int renderFlags)
-{
-    bool exists = true;
-    if ((renderFlags & kRenderReplacement) == 0)
-    {
-        const int32_t instanceID = GetInstanceID();
-        // A copy: a callback may add or remove callbacks.
-        const dynamic_array<PostRenderEntry> callbacks(m_PostRenderCallbacks);
-        for (const PostRenderEntry& entry : callbacks)
-        {
-            entry.callback(*this, entry.userData);
-            if (!(exists = StillExists(instanceID)))
-                break;
-        }
-        if (exists)
-        {
-            if (GameObject* gameObject = GetGameObjectPtr())
-                gameObject->DispatchMessage(EngineMessages::OnPostRender);
-            exists = StillExists(instanceID);
-        }
-        if (exists)
-        {
-            InvokeCameraScriptEvent(*this, GetCoreScriptingClasses().cameraFireOnPostRender);
-            exists = StillExists(instanceID);
-        }
-    }
-    GfxDevice& device = GetGfxDevice();
-    device.SetObjectFrontFaceInverted(false);
-    Shader::UpdateAllActiveSubShaders();
-    return exists;
-}
 
 void Camera::AddPostRenderCallback(PostRenderCallback callback, void* userData)
 {
@@ -287,6 +92,16 @@ void Camera::RemovePostRenderCallback(PostRenderCallback callback, void* userDat
             return;
         }
     }
+}
+
+bool Camera::StillExists(int32_t instanceID) const
+{
+    return FindRegisteredObject(instanceID) == this;
+}
+
+void Camera::ResetCurrentTarget()
+{
+    m_CurrentTarget = m_TargetTexture;
 }
 
 void Camera::CleanupAfterRendering(CameraCullOutput& cullResults)

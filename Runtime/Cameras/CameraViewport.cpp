@@ -2,11 +2,11 @@
 // screen (pixels) and viewport (0..1) space.
 #include <cmath>
 
+#include "Platform/Shell/ExternalScreenSize.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Math/FloatMath.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 

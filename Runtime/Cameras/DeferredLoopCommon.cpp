@@ -11,7 +11,7 @@
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/DeferredLightMeshes.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DeferredLoopCommon.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/RenderLoopSort.h"
 #include "Runtime/Cameras/RenderNodeBatcher.h"

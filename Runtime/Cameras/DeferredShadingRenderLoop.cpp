@@ -10,7 +10,7 @@
 #include "Runtime/Cameras/CommandBufferEventLists.h"
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/Cameras/DeferredReflections.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Cameras/NodeLightingWriters.h"

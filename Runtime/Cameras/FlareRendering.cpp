@@ -1,15 +1,13 @@
 // Lens flares drawn after a camera's scene: one geometry job per visible flare writes a quad per
 // element along the line from the light through the screen centre, drawn in view space with the
-// lens-flare material, one texture at a time. Also the camera's step that draws halos, then flares.
+// lens-flare material, one texture at a time.
 #include <algorithm>
 #include <cmath>
 #include <new>
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraCulling.h"
-#include "Runtime/Cameras/FlareLayer.h"
 #include "Runtime/Cameras/FlareManager.h"
-#include "Runtime/Cameras/HaloRendering.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -24,7 +22,6 @@
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
-#include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace
@@ -262,15 +259,4 @@ void FlareManager::RenderFlares(const Matrix4x4f& worldToCamera, ShaderPassConte
     material->SetTexture(flareTexture, nullptr);
     device.SetViewMatrix(savedView);
     device.SetWorldMatrix(savedWorld);
-}
-
-void Camera::RenderHalosAndFlares(const CameraCullOutput& cullResults, ShaderPassContext& passContext, const Matrix4x4f& worldToCamera)
-{
-    if (cullResults.replacementShader != nullptr)
-        return;
-    RenderHalos(&cullResults, passContext, worldToCamera);
-    GameObject* gameObject = GetGameObjectPtr();
-    const FlareLayer* layer = gameObject != nullptr ? gameObject->GetComponent<FlareLayer>() : nullptr;
-    if (layer != nullptr && layer->GetEnabled())
-        GetFlareManager().RenderFlares(worldToCamera, passContext);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"

@@ -1,7 +1,7 @@
 #include "Runtime/FileSystem/LocalFileSystemiPhone.h"
 
 #include "Runtime/FileSystem/FileEntryData.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 
 bool LocalFileSystemiPhone::SetAttributes(FileEntryData& entry, uint32_t mask, uint32_t value)
 {

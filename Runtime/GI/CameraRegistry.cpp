@@ -1,6 +1,7 @@
 #include "Runtime/GI/CameraRegistry.h"
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/GrabPass.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/HaloList.h"
@@ -236,12 +237,12 @@ void CameraRegistry::CullAndRender(PPtr<Camera> reference)
         // gets a state of its own, which its loops read through their context.
         if (g_SharedPassContext != nullptr)
         {
-            camera->Render(cullResults, *g_SharedPassContext, kWalkRenderFlags);
+            RenderCamera(*camera, cullResults, *g_SharedPassContext, kWalkRenderFlags);
         }
         else
         {
             ShaderPassContext passContext;
-            camera->Render(cullResults, passContext, kWalkRenderFlags);
+            RenderCamera(*camera, cullResults, passContext, kWalkRenderFlags);
         }
     }
     cullResults.Destroy();

@@ -14,7 +14,7 @@
 #include "Runtime/GI/OcclusionCulling.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 
 namespace

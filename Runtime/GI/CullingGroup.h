@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 
 class Transform;
 struct SceneCullingParameters;

@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -125,7 +125,7 @@ void ResetIfNotFinite(ColorRGBAf& color, const ColorRGBAf& resetValue)
 // The built-in soft cookie when the built-in resources hold it, else 0.
 int32_t SoftCookieInstanceID()
 {
-    const BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    const BuiltinResourceLookup* resources = GetBuiltinResourceLookup();
     const int32_t soft = resources != nullptr ? resources->GetResourceInstanceID(TypeOf<Texture2D>(), kSoftCookieName) : 0;
     return soft != 0 && IsObjectAvailable(soft) ? soft : 0;
 }

@@ -1,7 +1,7 @@
 #include "Runtime/GI/ScreenSpaceShadows.h"
 
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GI/ShadowCullData.h"

@@ -14,11 +14,11 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Threads/ProcessorCount.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -148,7 +148,7 @@ Object* GetDefaultGUISkin()
     Object* skin = s_DefaultSkin != 0 ? InstanceIDToObject(s_DefaultSkin) : nullptr;
     if (skin == nullptr)
     {
-        const BuiltinResourceManager* resources = GetBuiltinResourceManager();
+        const BuiltinResourceLookup* resources = GetBuiltinResourceLookup();
         s_DefaultSkin = resources != nullptr ? resources->GetResourceInstanceID(TypeOf<VortanBehaviour>(), "GameSkin/GameSkin.guiskin") : 0;
         skin = s_DefaultSkin != 0 ? InstanceIDToObject(s_DefaultSkin) : nullptr;
     }

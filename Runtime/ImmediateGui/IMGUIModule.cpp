@@ -10,6 +10,7 @@
 #include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Vortan/ModuleCallbacks.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
@@ -415,4 +416,11 @@ void RepaintGUI(int displayIndex)
     repaint.type = kEventRepaint;
     repaint.displayIndex = displayIndex;
     s_Manager->DoGUI(repaint, false);
+}
+
+void RegisterModule_IMGUI(ModuleCallbacks& callbacks)
+{
+    callbacks.passThrough.Register(&ModulePassThrough, nullptr, nullptr);
+    callbacks.initialize.Register(&InitializeIMGUI, nullptr, nullptr);
+    callbacks.cleanup.Register(&CleanupIMGUI, nullptr, nullptr);
 }

@@ -13,7 +13,7 @@
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -171,7 +171,7 @@ Shader* Material::GetErrorShader()
 {
     if (!s_ErrorShaderLookedUp)
     {
-        BuiltinResourceManager* resources = GetBuiltinResourceManager();
+        BuiltinResourceLookup* resources = GetBuiltinResourceLookup();
         if (resources == nullptr || !resources->IsLoaded())
             return nullptr;
         s_ErrorShaderLookedUp = true;

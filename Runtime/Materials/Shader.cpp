@@ -13,7 +13,7 @@
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderRuntimeBuild.h"
-#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
@@ -257,7 +257,7 @@ Shader* Shader::GetClearShader()
 {
     if (s_ClearShader == nullptr)
     {
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManager())
+        if (BuiltinResourceLookup* resources = GetBuiltinResourceLookup())
             s_ClearShader = resources->GetResource<Shader>("Internal-Clear.shader");
     }
     return s_ClearShader;

@@ -9,7 +9,7 @@
 #include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/DelayedCallManager.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Platform/iOS/AssetBundleStream.h"
 
 DownloadHandler::~DownloadHandler()

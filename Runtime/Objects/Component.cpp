@@ -3,7 +3,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
@@ -62,8 +62,8 @@ void Component::DispatchMessage(const EngineMessage& message, MessageData* data)
         gameObject->DispatchMessage(message, data);
 }
 
-void Component::MarkGameObjectReachable(GenericSlowGarbageCollector& collector) const
+void Component::MarkGameObjectReachable(ObjectReachabilityMarker& collector) const
 {
-    MarkObjectReachable(m_GameObject.GetInstanceID(), collector);
+    collector.MarkReachable(m_GameObject.GetInstanceID());
 }
 } // namespace Tavix

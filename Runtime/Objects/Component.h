@@ -6,7 +6,7 @@
 class GameObject;
 struct EngineMessage;
 struct MessageData;
-class GenericSlowGarbageCollector;
+class ObjectReachabilityMarker;
 
 // Transfer option bit: the links between game objects and their components are neither declared nor
 // read nor written (in-memory copies relink them themselves).
@@ -53,7 +53,7 @@ public:
     // To every component of the owner (GameObject::DispatchMessage); nothing while not attached.
     void DispatchMessage(const EngineMessage& message, MessageData* data = nullptr);
     // Marks the owner for the unused-asset collection (id 0 while not attached).
-    void MarkGameObjectReachable(GenericSlowGarbageCollector& collector) const;
+    void MarkGameObjectReachable(ObjectReachabilityMarker& collector) const;
 
 private:
     ResolvedPPtr<GameObject> m_GameObject;

@@ -7,8 +7,8 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ComponentRequirements.h"
-#include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Objects/ComponentRequirements.h"
+#include "Runtime/Objects/ObjectReachability.h"
 
 TAVIX_IMPLEMENT_OBJECT(GameObject, 1, .initialize = &GameObject::InitializeClass, .cleanup = &GameObject::CleanupClass)
 
@@ -260,8 +260,8 @@ void GameObject::CopySerializedStateForClone(const GameObject& source, GameObjec
     target.m_Name = source.m_Name;
 }
 
-void GameObject::MarkComponentsReachable(GenericSlowGarbageCollector& collector) const
+void GameObject::MarkComponentsReachable(ObjectReachabilityMarker& collector) const
 {
     for (const ComponentPair& pair : m_Component)
-        MarkObjectReachable(pair.component.GetInstanceID(), collector);
+        collector.MarkReachable(pair.component.GetInstanceID());
 }

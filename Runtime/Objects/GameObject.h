@@ -148,7 +148,7 @@ public:
     // Layer, tag, own active flag and name; the target's active cache is reset. Used by cloning.
     static void CopySerializedStateForClone(const GameObject& source, GameObject& target);
     // Marks every component for the unused-asset collection.
-    void MarkComponentsReachable(GenericSlowGarbageCollector& collector) const;
+    void MarkComponentsReachable(ObjectReachabilityMarker& collector) const;
 
 private:
     // The pass over a child: transform is its transform and parent the game object of its parent

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 
 // The script layer reads instance ids at a fixed offset and the persistence layer reads the bits
 // word: the layout is part of the engine's contract. offsetof on a class with virtual operations is

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Objects/ObjectDeclaration.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Serialization/TransferBackends.h"
 
 struct EventEntry;

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Objects/SceneHierarchyPath.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 

@@ -12,7 +12,7 @@
 #include "Runtime/Physics/Kit/KitMeshes.h"
 #include "Runtime/Physics/MemoryStream.h"
 #include "Runtime/Physics/PhysicsModule.h"
-#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Objects/SceneHierarchyPath.h"
 #include "Runtime/Meshes/VertexWelding.h"
 
 namespace

@@ -14,9 +14,10 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/ScriptComponentQueries.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
@@ -25,8 +26,6 @@ using namespace ClassID;
 
 namespace
 {
-const ScriptComponentQueries* g_ScriptQueries = nullptr;
-
 void SetError(core::string* error, const core::string& text)
 {
     if (error != nullptr)
@@ -218,10 +217,11 @@ bool PlanScript(GameObject* gameObject, ScriptingClass* scriptClass, ComponentPl
             return false;
         }
     }
-    if (g_ScriptQueries == nullptr || scriptClass == nullptr)
+    const ScriptComponentQueries* queries = GetScriptComponentQueries();
+    if (queries == nullptr || scriptClass == nullptr)
         return true;
 
-    if (ScriptingClass* single = g_ScriptQueries->getParentTypeDisallowingMultipleInclusion(scriptClass))
+    if (ScriptingClass* single = queries->getParentTypeDisallowingMultipleInclusion(scriptClass))
     {
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
@@ -245,7 +245,7 @@ bool PlanScript(GameObject* gameObject, ScriptingClass* scriptClass, ComponentPl
     }
 
     dynamic_array<ScriptingClass*> required(MemoryLabel::TempAlloc);
-    g_ScriptQueries->getRequiredComponents(scriptClass, required);
+    queries->getRequiredComponents(scriptClass, required);
     for (ScriptingClass* klass : required)
     {
         if (klass == nullptr)
@@ -282,11 +282,6 @@ void LogAddFailure(const core::string& error, int32_t instanceID)
     LogMessage(LogTextOf(error), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, reportedID, 0, 0);
 }
 } // namespace
-
-const ScriptComponentQueries* SetScriptComponentQueries(const ScriptComponentQueries* queries)
-{
-    return std::exchange(g_ScriptQueries, queries);
-}
 
 bool PlanComponentAddition(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,
                            ComponentPlan& planned, core::string* error)

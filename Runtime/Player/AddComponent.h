@@ -55,18 +55,6 @@ Tavix::Component* CreateComponentOfClass(int classID, core::string* error);
 // is the script's class or derives from it.
 Tavix::Component* FindComponentByClassIDOrScript(GameObject* gameObject, int classID, VortanScript* script);
 
-// What the script layer says about a script class, answered by the layer once it registers its
-// queries (AttributeHelperEngine); until then no class forbids a second instance and none requires more.
-struct ScriptComponentQueries
-{
-    // The class in klass's ancestry that allows one instance per game object; null when none.
-    ScriptingClass* (*getParentTypeDisallowingMultipleInclusion)(ScriptingClass* klass);
-    // The classes klass requires, in declaration order (nulls are skipped).
-    void (*getRequiredComponents)(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result);
-};
-// Answers the queries it replaces.
-const ScriptComponentQueries* SetScriptComponentQueries(const ScriptComponentQueries* queries);
-
 // The engine-type half of the script API's AddComponent, for a script type that maps to an engine class
 // of the simple name className. An unknown name is a warning, the bare VortanBehaviour an error, and any
 // refusal text is logged; each names the game object's instance id (0 once it no longer resolves).

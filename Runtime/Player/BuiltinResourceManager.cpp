@@ -220,6 +220,7 @@ void CreateBuiltinResourceManager()
 {
     if (g_BuiltinResources == nullptr)
         g_BuiltinResources = TAVIX_NEW(BuiltinResourceManager, MemoryLabel::Resource, MemoryLabel::Resource);
+    SetBuiltinResourceLookup(g_BuiltinResources);
     SetBuiltinMeshResolver([](const char* name) -> Mesh* {
         return g_BuiltinResources != nullptr ? g_BuiltinResources->GetResource<Mesh>(name) : nullptr;
     });
@@ -228,6 +229,7 @@ void CreateBuiltinResourceManager()
 void DestroyBuiltinResourceManager()
 {
     SetBuiltinMeshResolver(nullptr);
+    SetBuiltinResourceLookup(nullptr);
     TAVIX_DELETE(g_BuiltinResources, MemoryLabel::Resource);
     g_BuiltinResources = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Objects/ObjectDeclaration.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
@@ -24,7 +25,7 @@ struct BuiltinResourceEntry
 
 // The catalogue of the built-in resources file: (name, exact class) -> the object's instance id,
 // assigned at registration without reading the file; objects load on demand. Main thread.
-class BuiltinResourceManager
+class BuiltinResourceManager : public BuiltinResourceLookup
 {
 public:
     static constexpr const char* kResourcePath = "Library/tavix default resources";
@@ -37,22 +38,18 @@ public:
     // Appends one row; returns its instance id.
     int32_t RegisterResource(int64_t localIdentifier, const char* name, const TypeRecord* type);
     // 0 when no row has exactly that name and class. Never loads.
-    int32_t GetResourceInstanceID(const TypeRecord* type, const char* name) const;
+    int32_t GetResourceInstanceID(const TypeRecord* type, const char* name) const override;
     // The object, loaded when needed; null with "The resource ... could not be loaded from the resource
     // file!" when missing or of another class. Before registration only "Soft.psd" is looked up.
-    Object* GetResource(const TypeRecord* type, const char* name) const;
-    template <class T>
-    T* GetResource(const char* name) const
-    {
-        return static_cast<T*>(GetResource(TypeOf<T>(), name));
-    }
+    Object* GetResource(const TypeRecord* type, const char* name) const override;
+    using BuiltinResourceLookup::GetResource;
     // The script function: "Invalid path" for an empty name; the managed object when it is of the
     // requested managed class, else null.
     ScriptingObject* GetResourceForScriptingType(ScriptingSystemType* type, ScriptingString* name) const;
     // Destroys the loaded built-in objects and empties the table (the loaded flag stays).
     void DestroyAllResources();
 
-    bool IsLoaded() const { return m_Loaded; }
+    bool IsLoaded() const override { return m_Loaded; }
     const core::string& GetResourcePath() const { return m_ResourcePath; }
     const dynamic_array<BuiltinResourceEntry>& GetEntries() const { return m_Table; }
 

@@ -1,11 +1,11 @@
 #include "Runtime/Player/DevelopmentWatermark.h"
 
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/GUITextureDrawing.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Runtime/Textures/Texture2D.h"

@@ -134,37 +134,6 @@ void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive,
     }
 }
 
-Transform* GetTransformOfObject(Object* object)
-{
-    if (Tavix::Component* component = DynamicObjectCast<Tavix::Component>(object))
-    {
-        GameObject* gameObject = component->GetGameObjectPtr();
-        return gameObject != nullptr ? gameObject->FindTransform() : nullptr;
-    }
-    if (GameObject* gameObject = DynamicObjectCast<GameObject>(object))
-        return gameObject->FindTransform();
-    return nullptr;
-}
-
-core::string GetSceneHierarchyPath(Object* object)
-{
-    GameObject* gameObject = DynamicObjectCast<GameObject>(object);
-    if (Tavix::Component* component = DynamicObjectCast<Tavix::Component>(object))
-        gameObject = component->GetGameObjectPtr();
-    if (gameObject == nullptr)
-        return core::string();
-    core::string path = gameObject->GetName();
-    for (GameObject* parent = ParentGameObject(*gameObject); parent != nullptr; parent = ParentGameObject(*parent))
-        path = core::string(parent->GetName()) + "/" + path;
-    return path;
-}
-
-core::string FormatSceneHierarchyPath(Object* object)
-{
-    const core::string path = GetSceneHierarchyPath(object);
-    return path.empty() ? core::string() : Format("Scene hierarchy path \"%s\"", path.c_str());
-}
-
 core::string GetObjectDescription(Object* object)
 {
     if (object == nullptr)

@@ -47,10 +47,5 @@ int TagFromScriptString(ScriptingString* tag);
 void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive, const TypeRecord* type,
                              dynamic_array<Tavix::Component*>& result);
 
-Transform* GetTransformOfObject(Object* object);
-// Names from the root down, "/" between them; "" for an object that is not in a hierarchy.
-core::string GetSceneHierarchyPath(Object* object);
-// "Scene hierarchy path \"...\"", or "" for an empty path.
-core::string FormatSceneHierarchyPath(Object* object);
 // "null", or "name (TavixEngine.Class)"; a script shows its namespace-qualified class.
 core::string GetObjectDescription(Object* object);

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ScriptCallbackGuard.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 

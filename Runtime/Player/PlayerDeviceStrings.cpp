@@ -2,7 +2,7 @@
 
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 
 const char* PlayerHasLaunchStoryboard()
 {

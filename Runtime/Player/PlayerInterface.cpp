@@ -17,7 +17,7 @@
 #include "Runtime/Platform/iOS/PlayerPrefs.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/Input/InputManager.h"
@@ -39,8 +39,6 @@ bool g_SkipNextPauseMessage = false;
 bool g_InputStarted = false;
 ShellExitFunction g_ShellQuitPlayer = nullptr;
 ShellExitFunction g_ShellUnloadPlayer = nullptr;
-constexpr int kExternalScreenSlots = 8;
-ExternalScreenSize g_ExternalScreenSizes[kExternalScreenSlots];
 
 // The current device when the GLES back-end made it (null otherwise).
 GfxDeviceGLES* CurrentGfxDeviceGLES()
@@ -294,18 +292,6 @@ void PlayerUpdateDisplayList()
 bool IsDisplayRendered(int displayIndex)
 {
     return displayIndex == 0;
-}
-
-const ExternalScreenSize* GetExternalScreenSize(int screenIndex)
-{
-    if (screenIndex < 0 || screenIndex >= kExternalScreenSlots || screenIndex >= ShellScreenCount())
-        return nullptr;
-    const ShellScreen* screen = ShellGetScreen(screenIndex);
-    if (screen == nullptr)
-        return nullptr;
-    ExternalScreenSize& size = g_ExternalScreenSizes[screenIndex];
-    ShellGetDisplayRenderingSize(screen, size.width, size.height);
-    return &size;
 }
 
 void PlayerGetRenderingResolution(int* width, int* height)

@@ -42,14 +42,6 @@ void PlayerMainSurfacesRecreated(RenderSurfaceHandle color, RenderSurfaceHandle 
 void PlayerUpdateDisplayList();
 // Only the main display (index 0) is rendered.
 bool IsDisplayRendered(int displayIndex);
-struct ExternalScreenSize
-{
-    int width = 0;
-    int height = 0;
-};
-// The rendering size of screen index, refreshed on every call; null above 7, beyond the platform's
-// screens or for a screen the platform does not have.
-const ExternalScreenSize* GetExternalScreenSize(int screenIndex);
 // The rendering size scripts requested, each dimension the screen's where none was requested: what the
 // shell sizes its main surface to.
 void PlayerGetRenderingResolution(int* width, int* height);

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/GameCenter.h"
 #include "Runtime/Platform/iOS/NativeMessageQueue.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/DevelopmentWatermark.h"
 #include "Runtime/InputEvents/InputEventQueue.h"

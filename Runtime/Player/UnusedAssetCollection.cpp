@@ -224,6 +224,11 @@ int32_t GenericSlowGarbageCollector::GenerateInstanceID(int32_t instanceID, Tran
     return instanceID;
 }
 
+void GenericSlowGarbageCollector::MarkReachable(int32_t instanceID)
+{
+    MarkObjectReachable(instanceID, *this);
+}
+
 void MarkObjectReachable(int32_t instanceID, GenericSlowGarbageCollector& collector)
 {
     int index = -1;
@@ -352,7 +357,7 @@ void UnloadUnusedAssets(bool includeManagedReferences)
     GenericSlowGarbageCollector collector(table, includeManagedReferences);
     collector.BeginManagedLiveness();
     // Loaded scenes and asset bundles mark what they hold.
-    EngineCallbackTable::Instance().unloadRootsCallbacks().Invoke(&collector);
+    EngineCallbackTable::Instance().unloadRootsCallbacks().Invoke(static_cast<ObjectReachabilityMarker*>(&collector));
     collector.MarkManagedStatics();
     collector.MarkObjects();
     collector.EndManagedLiveness();

@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Containers/DenseHashAllocator.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
@@ -69,10 +70,13 @@ private:
 
 // The id functor of the object-reference walk: every reference it sees marks its object. Marked
 // objects that are not leaves wait on the work stack for their own references.
-class GenericSlowGarbageCollector : public GenerateIDFunctor
+class GenericSlowGarbageCollector : public GenerateIDFunctor, public ObjectReachabilityMarker
 {
 public:
     GenericSlowGarbageCollector(ReachabilityTable& table, bool includeManagedReferences);
+
+    // The objects' and the unload-roots callbacks' way to MarkObjectReachable.
+    void MarkReachable(int32_t instanceID) override;
 
     int32_t GenerateInstanceID(int32_t instanceID, TransferMetaFlags metaFlags) override;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
-#include "Runtime/Player/BuiltinResourceManager.h"
+#include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/Texture.h"
 
@@ -33,7 +33,7 @@ int GetTextFrameCount()
 
 Font* GetBuiltinFont()
 {
-    const BuiltinResourceManager* resources = GetBuiltinResourceManager();
+    const BuiltinResourceLookup* resources = GetBuiltinResourceLookup();
     if (resources == nullptr)
         return nullptr;
     // Through the reference, so the font loads on demand without the manager's missing-resource error.

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/FastPropertyName.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 #include "Runtime/Textures/TextureSizes.h"
 

@@ -56,3 +56,5 @@ void RegisterModule_ParticleSystem(ModuleCallbacks& callbacks); // Runtime/Parti
 void RegisterModule_Animation(ModuleCallbacks& callbacks);      // Runtime/Animation/AnimationModule.cpp
 void RegisterModule_WebRequest(ModuleCallbacks& callbacks);     // Runtime/Services/WebRequest/WebRequestModule.cpp
 void RegisterModule_ProceduralTextures(ModuleCallbacks& callbacks); // Runtime/Textures/Procedural/Module/ProceduralModule.cpp
+void RegisterModule_TextRendering(ModuleCallbacks& callbacks); // Runtime/Text/TextRenderingModule.cpp
+void RegisterModule_IMGUI(ModuleCallbacks& callbacks);         // Runtime/ImmediateGui/IMGUIModule.cpp

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 // The wrapper layer: engine code reaches the script runtime only through these functions. Each one

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/ManagedObjects.h"
 #include "Platform/ScriptRuntime/VortanTypes.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingStrings.h"
 
 // The engine's names for the script runtime's handles. All are owned by the runtime: metadata handles

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Serialization/TransferOptions.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Object;

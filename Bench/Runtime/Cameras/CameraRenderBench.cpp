@@ -11,6 +11,7 @@
 #include "Bench/Common/BenchShaders.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -32,7 +33,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -211,7 +212,7 @@ void BM_CameraFrameCullAndRender(benchmark::State& state)
     {
         CameraCullOutput cull;
         world.camera->Cull(cull);
-        world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         cull.Destroy();
         world.device->GetApi().glFinish();
         state.PauseTiming();
@@ -233,7 +234,7 @@ void BM_CameraFrameRawDeviceLoop(benchmark::State& state)
     // The camera's set-up once, then the same draws in material order.
     CameraCullOutput cull;
     world.camera->Cull(cull);
-    world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+    RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
     cull.Destroy();
     std::vector<Matrix4x4f> matrices;
     for (MeshRenderer* renderer : world.renderers)

@@ -7,6 +7,7 @@
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/LightEffectMaterials.h"
@@ -156,7 +157,7 @@ void BM_LitSceneFrame32PointLights(benchmark::State& state)
     {
         CameraCullOutput cull;
         world.camera->Cull(cull);
-        world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderPrepareImageFilters);
+        RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderPrepareImageFilters);
         cull.Destroy();
         world.gles.device->GetApi().glFinish();
     }

@@ -6,6 +6,7 @@
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
@@ -225,7 +226,7 @@ void BM_CameraDepthOnlyForwardLoop(benchmark::State& state)
     world.camera->Cull(cull);
     for (auto _ : state)
     {
-        world.camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        RenderCamera(*world.camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         world.gles.device->GetApi().glFinish();
     }
     cull.Destroy();

@@ -9,7 +9,7 @@
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchShaders.h"
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/GUIElementSet.h"
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Cameras/GUITexture.h"

@@ -26,7 +26,7 @@
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // 1,000 small meshes of 24 vertices through DrawMeshRenderNodes with dynamic batching against the
 // same nodes drawn one by one through their draw function; the batch jobs' vertex copy against

@@ -12,7 +12,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // Skinning 10,000 vertices with 4 bones through the device's transform feedback against the CPU
 // skinning kernel (on llvmpipe both run on the CPU); 1,000 dispatches with a changing uniform through

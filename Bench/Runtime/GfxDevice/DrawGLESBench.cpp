@@ -17,7 +17,7 @@
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // 1,000 small draws, each with a new colour, through the GLES device (property sheet applied through
 // the program's layout and shadow copy, then DrawBuffers with its pre-draw step) against the raw loop

@@ -18,7 +18,7 @@
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
 #include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
 // A headless GLES device (64 x 64) with the solid-colour program bound, a position-only vertex

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/DataBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // The OpenGL ES device on Mesa's llvmpipe against the GL calls it stands for: a frame that only clears
 // (begin, clear, end, finish) against glClear and glFinish on the same window; and buffers from the

@@ -24,7 +24,7 @@
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 // 10,000 sprites of 4 vertices and 6 indices through the sprite renderers' batch draw (groups of 64
 // written by geometry jobs into dynamic-VBO chunks, then drawn) against the floor: TransformVerticesStrided

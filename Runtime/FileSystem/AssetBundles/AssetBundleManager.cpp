@@ -15,8 +15,8 @@
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/BuildSettings.h"
-#include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
+#include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/Persistence/PreloadList.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
@@ -66,7 +66,7 @@ bool NameLess(const std::pair<core::string, AssetBundle*>& entry, const char* na
 }
 
 // What finished asset requests loaded stays while scripts still hold the requests.
-void MarkRequestObjectsReachable(GenericSlowGarbageCollector* collector)
+void MarkRequestObjectsReachable(ObjectReachabilityMarker* collector)
 {
     AssetBundleManager* manager = GetAssetBundleManager();
     if (manager == nullptr)
@@ -74,7 +74,7 @@ void MarkRequestObjectsReachable(GenericSlowGarbageCollector* collector)
     dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
     manager->CollectPendingRequestObjects(ids);
     for (int32_t id : ids)
-        MarkObjectReachable(id, *collector);
+        collector->MarkReachable(id);
 }
 
 AssetBundle* ResolveBundle(int32_t instanceID)

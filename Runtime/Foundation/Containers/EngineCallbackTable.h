@@ -81,8 +81,8 @@ public:
     FixedCallbackList& worldReplacedCallbacks() { return m_Lists[kWorldReplacedCallbacks]; }
     // () each time the preload manager's loading thread wakes for work, on that thread.
     FixedCallbackList& loadingThreadWakeUpCallbacks() { return m_Lists[kLoadingThreadWakeUpCallbacks]; }
-    // (GenericSlowGarbageCollector* collector) during an unused-asset collection: holders of objects
-    // outside the scene graph (loaded scenes, asset bundles) mark them with MarkObjectReachable.
+    // (ObjectReachabilityMarker* collector) during an unused-asset collection: holders of objects
+    // outside the scene graph (loaded scenes, asset bundles) mark them with its MarkReachable.
     FixedCallbackList& unloadRootsCallbacks() { return m_Lists[kUnloadRootsCallbacks]; }
     // () after a single-scene load destroyed the old scenes' objects, and after a loaded scene was
     // integrated (Runtime/Player/SceneUnload.h).

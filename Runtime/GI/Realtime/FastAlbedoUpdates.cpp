@@ -4,7 +4,7 @@
 
 #include "Platform/GIKit/GIKitMemory.h"
 #include "Runtime/Cameras/BaseRenderer.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"

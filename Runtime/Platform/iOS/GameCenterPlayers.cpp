@@ -8,7 +8,7 @@
 #include "Platform/Shell/ShellViewPresentation.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingThreadAttach.h"
 

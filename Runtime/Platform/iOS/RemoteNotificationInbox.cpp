@@ -11,7 +11,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Platform/iOS/Notifications.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 
 namespace
 {

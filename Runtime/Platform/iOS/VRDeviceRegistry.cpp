@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Plugins/VRDeviceInterface.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 
 namespace
 {

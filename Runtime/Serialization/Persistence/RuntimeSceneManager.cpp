@@ -15,9 +15,9 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/ObjectDestruction.h"
-#include "Runtime/Player/UnusedAssetCollection.h"
+#include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
@@ -78,13 +78,13 @@ void ActiveSceneChangedToScripts(TavixScene* previous, TavixScene* scene)
 }
 
 // The per-scene managers are reachable while their scene is listed.
-void MarkSceneManagersReachable(GenericSlowGarbageCollector* collector)
+void MarkSceneManagersReachable(ObjectReachabilityMarker* collector)
 {
     if (g_RuntimeSceneManager == nullptr)
         return;
     for (TavixScene* scene : g_RuntimeSceneManager->GetScenes())
         for (int i = 0; i < TavixScene::kManagerCount; ++i)
-            MarkObjectReachable(scene->GetManagerID(i), *collector);
+            collector->MarkReachable(scene->GetManagerID(i));
 }
 
 struct RuntimeSceneManagerRegistration

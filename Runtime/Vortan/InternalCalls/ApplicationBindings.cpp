@@ -7,14 +7,14 @@
 #include "Runtime/Objects/AsyncOperation.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Platform/iOS/TouchScreenKeyboard.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Runtime/Vortan/InternalCalls/GraphicsBindings.h"
 
 #include "Runtime/Cameras/Camera.h"
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Cameras/GUITextureDrawing.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"

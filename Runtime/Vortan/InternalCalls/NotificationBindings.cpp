@@ -9,7 +9,7 @@
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/InternalCalls/PropertyListScripting.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Runtime/Services/WebRequest/ScriptDownloadHandler.h"
 #include "Runtime/Services/WebRequest/ScriptDownloadTransfer.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/InputApi.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/RenderLoopContext.h"
 #include "Runtime/Cameras/CameraPropertyNames.h"
@@ -169,7 +170,7 @@ protected:
         CameraCullOutput cull;
         camera.Cull(cull);
         ASSERT_TRUE(cull.culled);
-        camera.Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        ::RenderCamera(camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         cull.Destroy();
         EXPECT_TRUE(NoGLError());
     }
@@ -293,7 +294,7 @@ TEST_F(CameraRenderingGLES, RenderFromOnPreRenderIsRefusedAndInvalidationStopsTh
         ++preRenders;
         CameraCullOutput inner;
         camera->Cull(inner);
-        camera->Render(inner, *g_SharedPassContext, Camera::kRenderSetViewport);
+        ::RenderCamera(*camera, inner, *g_SharedPassContext, Camera::kRenderSetViewport);
         inner.Destroy();
     };
     {
@@ -459,7 +460,7 @@ TEST_F(CameraRenderingGLES, TheLoopsDrawWithThePassStateTheRenderWasHanded)
     camera->Cull(cull);
     ASSERT_TRUE(cull.culled);
     Device().GetFrameStats().ResetCounters();
-    camera->Render(cull, handed, Camera::kRenderSetViewport);
+    ::RenderCamera(*camera, cull, handed, Camera::kRenderSetViewport);
     cull.Destroy();
     g_SharedPassContext->jobifiedRendering = jobified;
     EXPECT_TRUE(NoGLError());
@@ -656,7 +657,7 @@ TEST_F(CameraRenderingGLES, CallbacksAndMessagesAroundARenderInTheirOrder)
     Renderer::ProcessPendingSceneUpdates(true);
     CameraCullOutput cull;
     camera->Cull(cull);
-    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderReplacement);
+    ::RenderCamera(*camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderReplacement);
     cull.Destroy();
     EXPECT_EQ(order, (std::vector<std::string>{"pre-render list", "OnRenderObject"})) << "a replacement render";
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CommandBufferRecorder.h"
 #include "Runtime/Cameras/DeferredLightMeshes.h"
 #include "Runtime/Cameras/GraphicsSettings.h"
@@ -103,7 +104,7 @@ protected:
         CameraCullOutput cull;
         camera.Cull(cull);
         EXPECT_TRUE(cull.culled);
-        camera.Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderPrepareImageFilters);
+        ::RenderCamera(camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport | Camera::kRenderPrepareImageFilters);
         cull.Destroy();
         EXPECT_TRUE(NoGLError());
         RenderTexture::SetActive(nullptr, 0, -1, 0, 0);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/DepthPass.h"
 #include "Runtime/Cameras/ImageFilters.h"
 #include "Runtime/Cameras/MotionVectorRenderLoop.h"
@@ -352,7 +353,7 @@ TEST_F(DepthPassGLESTest, ACullWithReplacementDrawsEachObjectWithTheMatchingSubS
     CameraCullOutput cull;
     camera->CullWithReplacement(replace, "RenderType", cull);
     ASSERT_TRUE(cull.culled);
-    camera->Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+    ::RenderCamera(*camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
     cull.Destroy();
     RenderTexture::SetActive(nullptr, 0, -1, 0, 0);
     EXPECT_TRUE(Near(ReadOne(24, 32), Pixel{0, 255, 0, 255}));

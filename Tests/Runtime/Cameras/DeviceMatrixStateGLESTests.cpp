@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/Cameras/FullScreenPixelViewport.h"
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"

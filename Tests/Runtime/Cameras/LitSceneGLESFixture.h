@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Runtime/Cameras/Camera.h"
+#include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/GI/CameraRegistry.h"
@@ -189,7 +190,7 @@ protected:
         CameraCullOutput cull;
         camera.Cull(cull);
         ASSERT_TRUE(cull.culled);
-        camera.Render(cull, *g_SharedPassContext, Camera::kRenderSetViewport);
+        ::RenderCamera(camera, cull, *g_SharedPassContext, Camera::kRenderSetViewport);
         cull.Destroy();
         EXPECT_TRUE(NoGLError());
     }

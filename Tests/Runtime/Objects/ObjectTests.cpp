@@ -6,7 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Tests/Runtime/Objects/ObjectTestClasses.h"
 

@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TypeRecord.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"

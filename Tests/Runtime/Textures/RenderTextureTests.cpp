@@ -21,7 +21,7 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"

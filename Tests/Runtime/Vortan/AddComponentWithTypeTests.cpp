@@ -9,6 +9,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Player/AddComponent.h"
+#include "Runtime/Vortan/ScriptComponentQueries.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/DeferredApplicationEvents.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Objects/PlayerFrameState.h"

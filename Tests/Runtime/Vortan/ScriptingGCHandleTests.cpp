@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 
 TEST(ScriptingGCHandle, HandlesHoldTheirObjectUntilFreed)
 {

@@ -9,7 +9,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Scripts/Game/SceneColourSetup.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"

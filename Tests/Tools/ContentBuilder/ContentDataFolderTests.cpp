@@ -21,7 +21,7 @@
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/MeshCollider.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/ObjectDestruction.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Player/CachingManager.h"
 #include "Runtime/Textures/TextureSizes.h"
 

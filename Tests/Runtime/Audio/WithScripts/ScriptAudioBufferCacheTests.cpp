@@ -1,7 +1,7 @@
 #include "Runtime/Audio/ScriptAudioBufferCache.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 
 TEST_F(AudioManagerTest, TheBufferCacheKeepsArraysOfTheUsualSizes)

@@ -6,7 +6,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Player/AssetBundleUnload.h"
-#include "Runtime/Player/BuildSettings.h"
+#include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/FileSystem/AssetBundles/BundleTestSupport.h"

@@ -11,7 +11,7 @@
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GLESTestFixture.h"

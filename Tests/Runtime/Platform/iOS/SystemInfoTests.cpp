@@ -9,7 +9,7 @@
 
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellLanguage.h"
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Platform/iOS/SystemInfo.h"
 #include "Runtime/Player/PlayerDeviceStrings.h"
 

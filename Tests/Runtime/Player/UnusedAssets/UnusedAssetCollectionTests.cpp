@@ -16,9 +16,9 @@ bool IsAlive(int32_t id)
 }
 
 int32_t g_HeldByCallback = 0;
-void MarkHeldObject(GenericSlowGarbageCollector* collector)
+void MarkHeldObject(ObjectReachabilityMarker* collector)
 {
-    MarkObjectReachable(g_HeldByCallback, *collector);
+    collector->MarkReachable(g_HeldByCallback);
 }
 } // namespace
 

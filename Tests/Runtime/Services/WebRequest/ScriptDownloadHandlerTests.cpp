@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Services/WebRequest/ScriptDownloadHandler.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Services/WebRequest/WebRequestScripts.h"
 

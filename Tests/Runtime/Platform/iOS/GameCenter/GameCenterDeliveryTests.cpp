@@ -2,7 +2,7 @@
 
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingThreadAttach.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"

@@ -1,4 +1,4 @@
-#include "Runtime/Player/ComponentRequirements.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 
 #include <algorithm>
 

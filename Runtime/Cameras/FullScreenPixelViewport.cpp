@@ -1,5 +1,6 @@
-#include "Runtime/Cameras/DeviceMatrixState.h"
+#include "Runtime/Cameras/FullScreenPixelViewport.h"
 
+#include "Runtime/GfxDevice/DeviceMatrixState.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 void SetFullScreenPixelViewport()

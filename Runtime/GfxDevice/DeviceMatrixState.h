@@ -1,9 +1,8 @@
 #pragma once
 
 // Device helpers of the render loops and the GUI layers: scopes that save and restore the device
-// matrices, and the pixel and unit projections. Header-only over the device interface (but for the
-// full-screen viewport, which asks the screen), so the shader warm-up below the camera layer uses the
-// same helpers.
+// matrices, and the pixel and unit projections. Header-only over the device interface, so every layer
+// above the device uses the same helpers.
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -89,6 +88,3 @@ inline void SetViewportFromRect(const Rectf& rect)
 {
     GetGfxDevice().SetViewport(RectfToRectInt(rect));
 }
-
-// Viewport: the whole screen; then the pixel projection over it with an identity view. Main thread.
-void SetFullScreenPixelViewport();

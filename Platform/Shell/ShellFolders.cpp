@@ -1,4 +1,4 @@
-#include "Runtime/Platform/iOS/ShellFolders.h"
+#include "Platform/Shell/ShellFolders.h"
 
 #include <sys/random.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "Runtime/Vortan/ScriptingGCHandle.h"
+#include "Runtime/Objects/ScriptingGCHandle.h"
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Vortan/ScriptingObject.h"
+#include "Runtime/Objects/ScriptingObject.h"
 
 // Strong handles that keep managed objects alive while engine code refers to them. Handles are 32-bit
 // and 0 is never a valid handle; kScriptingGCHandleNone stands for "no object". Any thread.

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/RenderSurfaceOwnerMap.h"
+#include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 
 #include <functional>
 #include <map>
