@@ -2,7 +2,7 @@
 // behind the threaded client (MetalLevelFrameBench.cpp).
 #include "Bench/Common/BenchLevelFrame.h"
 #include "Bench/Common/BenchProcessEnd.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // a process of its own.
 #include "Bench/Common/BenchLevelFrame.h"
 #include "Bench/Common/BenchProcessEnd.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
-#include "Runtime/Platform/iOS/RenderingAPI.h"
+#include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/ScreenManager.h"
