@@ -7,7 +7,6 @@
 #include "Platform/Metal/MetalDevice.h"
 #include "Platform/Metal/MetalDrawable.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -209,6 +208,7 @@ void InstallMetalShellHooks()
 
 void ShellDestroyMetal()
 {
+    PlayerReleaseFinalBlitMTL();
     g_Drawable.reset();
     for (MTLTexture** texture : {&g_MainColor.texture, &g_MainDepth.texture, &g_MainDepth.stencilTexture})
         MetalAssignTexture(*texture, nullptr);
