@@ -137,7 +137,7 @@ class BackEndFramesPlayer : public ::testing::Test
 {
 public:
     // The build's content and generated scenes as shipped: the "Fantastic" quality level, whose 2x
-    // anti-aliasing both back-ends draw (GLES and Metal alike make 4 samples on Mesa).
+    // anti-aliasing both back-ends draw (Metal makes 4 samples: lavapipe has no 2-sample textures).
     void SetUp() override
     {
         m_Harness.UseGeneratedFolder(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels");
