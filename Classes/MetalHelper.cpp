@@ -149,16 +149,19 @@ void ShellStartFrameRenderingMetal()
 
 void ShellNotifyPresent(const TavixFrameStats&)
 {
+    if (!IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
+        return;
+    // The device's frame end: a screenshot asked for this frame reads the engine's back buffer (the
+    // resolved frame) before the final copy and the present.
+    if (PlayerScreenshotPending())
+        PlayerCaptureScreenshot();
     if (MainDisplaySurfaceMTL() != nullptr)
     {
         DisplayManager::Instance().Present();
         return;
     }
-    if (!g_Drawable || !IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
+    if (!g_Drawable)
         return;
-    // A screenshot asked for this frame reads the drawable before it goes to the display.
-    if (PlayerScreenshotPending())
-        PlayerCaptureScreenshot();
     if (MTLCommandBuffer* buffer = static_cast<GfxDeviceMetal&>(GetRealGfxDevice()).GetMetalCurrentCommandBuffer())
         buffer->presentDrawable(g_Drawable.get());
 }
@@ -208,6 +211,7 @@ void InstallMetalShellHooks()
 
 void ShellDestroyMetal()
 {
+    PlayerReleaseFinalBlitMTL();
     g_Drawable.reset();
     for (MTLTexture** texture : {&g_MainColor.texture, &g_MainDepth.texture, &g_MainDepth.stencilTexture})
         MetalAssignTexture(*texture, nullptr);

@@ -7,7 +7,6 @@
 #include "Bench/Common/BenchHeadlessPlayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -15,12 +14,11 @@
 // The headless player on the built data folder with a chosen rendering API and threading, started and
 // played until the first level draws its meshes: one frame of it per call, ending with the device's
 // finish. For rows that compare the back-ends on the same level frame, each in a process of its own.
-// Both render at the quality level without anti-aliasing: the Metal display has no multisampled
-// surface yet, and the GLES one would resolve samples the Metal frame does not draw.
+// Both render at the shipped quality level, with its 2x anti-aliasing (4 samples on
+// Metal, where lavapipe has no 2-sample textures).
 class BenchLevelFrame
 {
 public:
-    static constexpr int kQualityWithoutAntiAliasing = 3;
     // Frames the title and the fade-in take at most before the level shows a renderer.
     static constexpr int kWarmUpFrames = 30;
     static constexpr int kMaxFramesUntilDrawn = 600;
@@ -29,8 +27,6 @@ public:
     {
         SetGfxThreadingOption(threading);
         m_Controller = LaunchHeadlessBenchPlayer({}, renderingAPI);
-        if (QualitySettings* quality = GetQualitySettingsPtr())
-            quality->SetCurrentIndexUnchecked(kQualityWithoutAntiAliasing);
         StandardOutputToError quiet;
         m_Controller->StartTavix();
         for (int frame = 0; frame < kWarmUpFrames; ++frame)

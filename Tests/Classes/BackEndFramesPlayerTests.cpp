@@ -18,17 +18,18 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The Metal display has no multisampled surface yet: both sides render at the quality level without
-// anti-aliasing ("Good", the fourth built-in level).
-constexpr int kQualityWithoutAntiAliasing = 3;
 // Per channel, the drivers round lighting and filtering a step apart.
 constexpr int kStepTolerance = 1;
-// Shares of the frame allowed beyond that: texture minification in the menu's small pictures rounds
-// up to three steps apart, and seams where two faces of a tile meet resolve depth differently
-// (reversed floating-point depth on Metal, 24-bit on GLES).
+// Beyond that step, on at most this share of the frame: the edges of what was drawn, where the
+// two drivers' 4-sample resolves cover an edge pixel's samples differently (any difference there; up to
+// 108 steps measured), and seams where two faces of a tile meet
+// without contrast, which resolve depth differently (reversed floating-point depth on Metal, 24-bit on
+// GLES). An edge pixel has a neighbour more than kEdgeContrast apart.
 constexpr double kShareBeyondStep = 0.0025;
-constexpr int kFilteringTolerance = 3;
-constexpr double kShareBeyondFiltering = 0.0002;
+constexpr int kEdgeContrast = 24;
+// Off those edges: the seams, on at most this share of the frame and no further apart than an edge's
+// contrast (19 steps measured).
+constexpr double kShareOnSeams = 0.0005;
 constexpr const char* kPreferencesFolder = ".local/share/tavix3d/Library/Preferences";
 constexpr const char* kPreferencesFile = "com.tavix.puzzle.json";
 
@@ -61,21 +62,52 @@ const Mode kMetalModes[] = {
 
 struct Difference
 {
-    int beyondStep = 0, beyondFiltering = 0, largest = 0;
+    int beyondStep = 0, beyondStepOffEdges = 0, largest = 0, largestOffEdges = 0;
 };
+
+// Largest channel difference between two pixels.
+int PixelDistance(const uint8_t* a, const uint8_t* b)
+{
+    int distance = 0;
+    for (int c = 0; c < 3; ++c)
+        distance = std::max(distance, std::abs(int(a[c]) - int(b[c])));
+    return distance;
+}
+
+// Whether the pixel lies on an edge of what was drawn: a neighbour differs from it by more than the
+// contrast an anti-aliased edge leaves.
+bool OnEdge(const ScenePlayHarness::Frame& frame, int x, int y)
+{
+    const uint8_t* centre = &frame.rgba[(size_t(y) * frame.width + x) * 4];
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+        {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= frame.width || ny >= frame.height)
+                continue;
+            if (PixelDistance(centre, &frame.rgba[(size_t(ny) * frame.width + nx) * 4]) > kEdgeContrast)
+                return true;
+        }
+    return false;
+}
 
 Difference Compare(const ScenePlayHarness::Frame& a, const ScenePlayHarness::Frame& b)
 {
     Difference d;
-    for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
-    {
-        int pixel = 0;
-        for (size_t c = 0; c < 3; ++c)
-            pixel = std::max(pixel, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
-        d.beyondStep += pixel > kStepTolerance;
-        d.beyondFiltering += pixel > kFilteringTolerance;
-        d.largest = std::max(d.largest, pixel);
-    }
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+        {
+            const size_t at = (size_t(y) * a.width + x) * 4;
+            const int pixel = PixelDistance(&a.rgba[at], &b.rgba[at]);
+            d.largest = std::max(d.largest, pixel);
+            if (pixel <= kStepTolerance)
+                continue;
+            ++d.beyondStep;
+            if (OnEdge(a, x, y) || OnEdge(b, x, y))
+                continue;
+            ++d.beyondStepOffEdges;
+            d.largestOffEdges = std::max(d.largestOffEdges, pixel);
+        }
     return d;
 }
 
@@ -104,18 +136,11 @@ void KeepForInspection(const std::string& name, const ScenePlayHarness::Frame& g
 class BackEndFramesPlayer : public ::testing::Test
 {
 public:
-    // The build's content and generated scenes with the quality level changed.
+    // The build's content and generated scenes as shipped: the "Fantastic" quality level, whose 2x
+    // anti-aliasing both back-ends draw (Metal makes 4 samples: lavapipe has no 2-sample textures).
     void SetUp() override
     {
-        const fs::path generated = m_Harness.Scratch() / "Levels";
-        fs::copy(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels", generated, fs::copy_options::recursive);
-        std::string managers = ScenePlayHarness::ReadText(generated / "globalgamemanagers.json");
-        const std::string quality = R"("class": "QualitySettings")";
-        const size_t at = managers.find(quality);
-        ASSERT_NE(at, std::string::npos) << "the generated managers list no quality settings";
-        managers.insert(at + quality.size(), R"(, "fields": {"m_CurrentQuality": )" + std::to_string(kQualityWithoutAntiAliasing) + "}");
-        std::ofstream(generated / "globalgamemanagers.json", std::ios::trunc) << managers;
-        m_Harness.UseGeneratedFolder(generated);
+        m_Harness.UseGeneratedFolder(fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels");
         std::string log;
         ASSERT_TRUE(m_Harness.Build({}, {}, log)) << log;
     }
@@ -158,9 +183,10 @@ TEST_F(BackEndFramesPlayer, TitleMenuAndLevelAgreeOnBothBackEndsAndMetalMatchesI
         ASSERT_EQ(metal.frame.height, gles.frame.height);
         const Difference d = Compare(gles.frame, metal.frame);
         const double pixels = double(gles.frame.width) * gles.frame.height;
-        const bool agree = d.beyondStep <= kShareBeyondStep * pixels && d.beyondFiltering <= kShareBeyondFiltering * pixels;
-        EXPECT_TRUE(agree) << d.beyondStep << " pixels beyond one step, " << d.beyondFiltering << " beyond three, largest "
-                           << d.largest;
+        const bool agree = d.beyondStep <= kShareBeyondStep * pixels && d.beyondStepOffEdges <= kShareOnSeams * pixels &&
+                           d.largestOffEdges <= kEdgeContrast;
+        EXPECT_TRUE(agree) << d.beyondStep << " pixels beyond one step (largest " << d.largest << "), "
+                           << d.beyondStepOffEdges << " of them off edges (largest " << d.largestOffEdges << ")";
         if (!agree)
             KeepForInspection(scene.name, gles.frame, metal.frame);
         for (const Mode& other : {kMetalModes[1], kMetalModes[2]})

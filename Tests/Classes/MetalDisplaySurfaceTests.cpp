@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "Classes/DisplayManager.h"
 #include "Classes/MetalHelper.h"
@@ -10,6 +11,7 @@
 #include "Classes/VideoTextureCache.h"
 #include "Platform/Shell/ShellScreens.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxDeviceTextureBridge.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
@@ -279,6 +281,8 @@ protected:
             client = CreateClientOverGfxDevice(device, true);
             SetGfxDevice(client);
         }
+        // As the player: textures (the final copy's blit texture) take their ids from the device.
+        InstallGfxDeviceTextureBridge();
         InitScreenManager();
         ShellSetMainScreen(kScreenWidth, kScreenHeight, 1.0);
         DisplayManager::Initialize();
@@ -296,6 +300,7 @@ protected:
             DisplayManager::Destroy();
         view.reset();
         CleanupScreenManager();
+        UninstallGfxDeviceTextureBridge();
         ShellSetMainScreenSize(0, 0);
         ScreenManagerIPhone().RequestResolution(0, 0, -1, -1);
         if (client != nullptr)
@@ -323,8 +328,39 @@ protected:
         device->WaitForFramesInFlight();
     }
 
+    // The back buffer's lower half red, its upper half green: a clear, then one limited by the viewport.
+    void HalvedFrame()
+    {
+        GfxDevice& engine = GetGfxDevice();
+        engine.BeginFrame();
+        engine.Clear(kGfxClearAll, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+        // The surface's own size: a rebuild at the present happens on the device's thread, after the
+        // engine's copy of the back buffer was taken.
+        const TavixDisplaySurfaceMTL* main = Main().GetSurfaceMTL();
+        const int width = int(main->targetWidth), height = int(main->targetHeight);
+        engine.SetViewport(RectInt{0, height / 2, width, height / 2});
+        engine.Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+        engine.SetViewport(RectInt{0, 0, width, height});
+        engine.EndFrame();
+        engine.PresentFrame(nullptr);
+        if (client != nullptr)
+            client->Finish();
+        device->WaitForFramesInFlight();
+    }
+    // Rebuilds the main display as a resolution request would, between frames.
+    void Rebuild(int samples, int width, int height)
+    {
+        if (client != nullptr)
+            client->Finish();
+        Main().RecreateSurface(RenderingSurfaceParams{samples, width, height, 0, 0, 0});
+        PlayerMainSurfacesRecreated(Main().GetSurface()->renderColorBuffer, Main().GetSurface()->renderDepthBuffer);
+    }
+
     // The engine's frame in the drawable, then a lower resolution applied after a present.
     void CheckFrameAndNewResolution();
+    // Off-screen frames (a rendering size below the screen's, with and without multisampling) scaled
+    // into the drawable, rows the right way up; still after a rebuild at another size.
+    void CheckOffScreenFramesReachTheDrawable();
 
     bool threaded = false;
     GfxDeviceClient* client = nullptr;
@@ -353,6 +389,67 @@ TEST_F(MetalMainDisplayTest, TheEnginesFrameReachesTheDrawableAndANewResolutionF
 TEST_F(MetalThreadedMainDisplayTest, TheEnginesFrameReachesTheDrawableAndANewResolutionFollowsThePresent)
 {
     CheckFrameAndNewResolution();
+}
+
+TEST_F(MetalMainDisplayTest, OffScreenFramesAreCopiedIntoTheDrawable)
+{
+    CheckOffScreenFramesReachTheDrawable();
+}
+
+TEST_F(MetalThreadedMainDisplayTest, OffScreenFramesAreCopiedIntoTheDrawable)
+{
+    CheckOffScreenFramesReachTheDrawable();
+}
+
+void MetalMainDisplayTest::CheckOffScreenFramesReachTheDrawable()
+{
+    TavixDisplaySurfaceMTL* main = Main().GetSurfaceMTL();
+    ASSERT_NE(main, nullptr);
+    struct Case
+    {
+        int samples, width, height;
+    };
+    // Halves of the rendering size: every sampled texel lies inside one half, away from the seam.
+    for (const Case& c : {Case{0, 32, 24}, Case{4, 32, 24}, Case{0, 16, 12}})
+    {
+        SCOPED_TRACE(testing::Message() << c.samples << " samples at " << c.width << "x" << c.height);
+        Rebuild(c.samples, c.width, c.height);
+        ASSERT_TRUE(main->targetColorRT);
+        EXPECT_EQ(bool(main->targetAAColorRT), c.samples > 1);
+        HalvedFrame();
+        MTLRef<MTLTexture> shown = MTLRef<MTLTexture>::adopt(ShellNewLastPresentedMetalTexture());
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width(), kScreenWidth);
+        ASSERT_EQ(shown->height(), kScreenHeight);
+        // Each quarter row of the drawable holds what the same row of the rendered frame holds.
+        uint8_t rendered[2][4] = {}, displayed[2][4] = {};
+        for (int half = 0; half < 2; ++half)
+        {
+            const uint64_t renderedRow = (1 + 2 * half) * uint64_t(c.height) / 4;
+            const uint64_t displayedRow = (1 + 2 * half) * uint64_t(kScreenHeight) / 4;
+            ASSERT_TRUE(main->targetColorRT->getBytes(rendered[half], 4, MTLRegionMake2D(uint64_t(c.width) / 2, renderedRow, 1, 1), 0, 0));
+            ASSERT_TRUE(shown->getBytes(displayed[half], 4, MTLRegionMake2D(kScreenWidth / 2, displayedRow, 1, 1), 0, 0));
+            EXPECT_EQ(std::vector<uint8_t>(displayed[half], displayed[half] + 4), std::vector<uint8_t>(rendered[half], rendered[half] + 4))
+                << "half " << half;
+        }
+        // Green over red, in BGRA.
+        EXPECT_EQ(rendered[0][1] + rendered[1][1], 255);
+        EXPECT_EQ(rendered[0][2] + rendered[1][2], 255);
+    }
+    // A rebuild at another size from a resolution request, applied at the present: the next frame
+    // still reaches the drawable.
+    Main().RequestRenderingResolution(40, 30);
+    HalvedFrame();
+    HalvedFrame();
+    ASSERT_TRUE(main->targetColorRT);
+    EXPECT_EQ(main->targetColorRT->width(), 40u);
+    MTLRef<MTLTexture> shown = MTLRef<MTLTexture>::adopt(ShellNewLastPresentedMetalTexture());
+    ASSERT_TRUE(shown);
+    uint8_t top[4] = {}, bottom[4] = {};
+    ASSERT_TRUE(shown->getBytes(top, 4, MTLRegionMake2D(5, 5, 1, 1), 0, 0));
+    ASSERT_TRUE(shown->getBytes(bottom, 4, MTLRegionMake2D(5, kScreenHeight - 5, 1, 1), 0, 0));
+    EXPECT_NE(top[1], bottom[1]);
+    EXPECT_EQ(top[1] + bottom[1], 255);
 }
 
 void MetalMainDisplayTest::CheckFrameAndNewResolution()

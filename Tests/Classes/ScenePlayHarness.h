@@ -201,6 +201,8 @@ public:
         const std::filesystem::path shot = m_Scratch / "frame.png";
         if (screenshotFrame > 0)
         {
+            // A run that writes no shot must not hand back an earlier run's.
+            std::filesystem::remove(shot);
             arguments.insert(arguments.end(), {"--screenshot", shot.string(), "--screenshot-frame", std::to_string(screenshotFrame)});
         }
         Play play = Launch(arguments);

@@ -78,6 +78,8 @@ struct MetalReadback
     int format = 0;
     size_t rowBytes = 0;
     bool topFirst = false;
+    // Read straight into the caller's buffer (pixels stays empty): rows of rowBytes, in the read order.
+    bool inDestination = false;
 
     // Row r counted from the bottom.
     uint8_t* BottomFirstRow(int r) const { return pixels.get() + rowBytes * static_cast<size_t>(topFirst ? height - 1 - r : r); }
@@ -333,7 +335,9 @@ public:
     const DeviceRasterState* GetCurrentRasterState() const { return m_RasterState; }
     // The part of the rectangle (engine coordinates, bottom-left origin) that lies on the colour
     // surface, read after the frame's work so far completed. Ends the pass and the command buffer.
-    MetalReadback ReadbackColour(RenderSurfaceHandle color, int x, int y, int width, int height);
+    // With a destination of width x height 4-byte texels, a rectangle lying wholly on a 4-byte surface
+    // is read straight into it.
+    MetalReadback ReadbackColour(RenderSurfaceHandle color, int x, int y, int width, int height, uint8_t* destination = nullptr);
     bool CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32) override;
     bool ReadbackImage(ImageReference& image, int left, int bottom, int width, int height, int destX, int destY) override;
     void CopyFramebufferToTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth, int x, int y, int width, int height) override;

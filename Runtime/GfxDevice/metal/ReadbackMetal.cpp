@@ -89,6 +89,47 @@ void SwapRedAndBlue(const uint8_t* from, uint8_t* to, int pixels)
         to[3] = from[3];
     }
 }
+
+// A BGRA32 texel (read as a little-endian word) as RGBA32, or the texel as it is.
+uint32_t RGBA32Texel(uint32_t texel, bool fromBGRA)
+{
+    return fromBGRA ? (texel & 0xFF00FF00u) | ((texel >> 16) & 0xFFu) | ((texel & 0xFFu) << 16) : texel;
+}
+
+// Texels a and b (4 bytes each, possibly the same) trade places, converted on the way.
+void TradeTexels(uint8_t* a, uint8_t* b, bool fromBGRA)
+{
+    uint32_t first, second;
+    std::memcpy(&first, a, 4);
+    std::memcpy(&second, b, 4);
+    first = RGBA32Texel(first, fromBGRA);
+    second = RGBA32Texel(second, fromBGRA);
+    std::memcpy(a, &second, 4);
+    std::memcpy(b, &first, 4);
+}
+
+// 4-byte rows read in place made RGBA32 bottom first in one pass: rows that came top first swap ends
+// pairwise, each texel converted as it moves.
+void MakeRGBA32BottomFirstInPlace(uint8_t* pixels, size_t rowBytes, int height, bool topFirst, bool fromBGRA)
+{
+    const int lastRow = height - 1;
+    for (int top = 0; top <= lastRow - top; ++top)
+    {
+        uint8_t* a = pixels + rowBytes * static_cast<size_t>(top);
+        uint8_t* b = pixels + rowBytes * static_cast<size_t>(lastRow - top);
+        for (size_t at = 0; at < rowBytes; at += 4)
+        {
+            if (topFirst)
+                TradeTexels(a + at, b + at, fromBGRA);
+            else
+            {
+                TradeTexels(a + at, a + at, fromBGRA);
+                if (b != a)
+                    TradeTexels(b + at, b + at, fromBGRA);
+            }
+        }
+    }
+}
 } // namespace
 
 void MetalReadback::MakeBottomFirst()
@@ -111,7 +152,7 @@ void GfxDeviceMetal::LoadTargetsInNextPass()
     m_CurrentSetup.depthLoadAction = kLoadActionLoad;
 }
 
-MetalReadback GfxDeviceMetal::ReadbackColour(RenderSurfaceHandle color, int x, int y, int width, int height)
+MetalReadback GfxDeviceMetal::ReadbackColour(RenderSurfaceHandle color, int x, int y, int width, int height, uint8_t* destination)
 {
     LoadTargetsInNextPass();
     // The pass ends here; the next draw opens a new one on the same targets.
@@ -138,14 +179,18 @@ MetalReadback GfxDeviceMetal::ReadbackColour(RenderSurfaceHandle color, int x, i
     if (rect.width == 0)
         return read;
     const size_t bytes = read.rowBytes * static_cast<size_t>(rect.height);
-    read.pixels = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    read.inDestination = destination != nullptr && ReadFormatBytes(read.format) == 4 && rect.x == x && rect.y == y &&
+                         rect.width == width && rect.height == height;
+    if (!read.inDestination)
+        read.pixels = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    uint8_t* into = read.inDestination ? destination : read.pixels.get();
     read.topFirst = RowsCountFromTheTop(color);
     const int top = read.topFirst ? surfaceHeight - rect.y - rect.height : rect.y;
-    if (!texture->getBytes(read.pixels.get(), read.rowBytes,
+    if (!texture->getBytes(into, read.rowBytes,
                            MTLRegionMake2D(static_cast<uint64_t>(rect.x), static_cast<uint64_t>(top), static_cast<uint64_t>(rect.width),
                                            static_cast<uint64_t>(rect.height)),
                            0, 0))
-        std::memset(read.pixels.get(), 0, bytes);
+        std::memset(into, 0, bytes);
     return read;
 }
 
@@ -153,9 +198,14 @@ bool GfxDeviceMetal::CaptureScreenshot(int left, int bottom, int width, int heig
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
         return false;
-    MetalReadback read = ReadbackColour(m_BackBufferColor, left, bottom, width, height);
+    MetalReadback read = ReadbackColour(m_BackBufferColor, left, bottom, width, height, rgba32);
     if (read.width == 0)
         return true;
+    if (read.inDestination)
+    {
+        MakeRGBA32BottomFirstInPlace(rgba32, read.rowBytes, read.height, read.topFirst, read.format == kReadFormatBGRA32);
+        return true;
+    }
     const TextureDataHooks& hooks = GetTextureDataHooks();
     if (read.format != kReadFormatRGBA32 && read.format != kReadFormatBGRA32 && hooks.convertImage == nullptr)
         return false;

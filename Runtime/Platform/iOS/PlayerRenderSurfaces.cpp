@@ -194,6 +194,11 @@ void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int, const GLE
 
 void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth)
 {
+    if (PlayerDeviceIsMetal())
+    {
+        PlayerBlitToDisplayMTL(source, targetColor, targetDepth);
+        return;
+    }
     ScopedGfxBackEndAccess backEndAccess;
     GfxDeviceGLES* device = CurrentDeviceGLES();
     ScreenManager* screen = GetScreenManagerPtr();

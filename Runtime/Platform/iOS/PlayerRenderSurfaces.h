@@ -70,6 +70,12 @@ void PlayerDisplayDisconnected(RenderSurfaceHandle color, RenderSurfaceHandle de
 void PlayerUpdateMainSurface(RenderSurfaceHandle color, RenderSurfaceHandle depth);
 // The final copy: source scaled over the whole target through the screen manager's blit texture.
 void PlayerBlitToDisplay(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth);
+// Metal: the final copy reads the source's resolve texture (else its texture) through the blit texture's
+// id, with the built-in blit pipeline for the target's pixel format; PlayerBlitToDisplay takes it under a
+// Metal device. The pipeline and quad live until PlayerReleaseFinalBlitMTL (the shell's Metal shutdown).
+void PlayerBlitToDisplayMTL(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth);
+void PlayerSetBlitSourceTextureMTL(LowerResBlitTexture& blitTexture, MTLTexture* nativeTexture, int width, int height);
+void PlayerReleaseFinalBlitMTL();
 // Points the blit texture at a GL texture record of width x height (texel size 1/width, 1/height).
 void PlayerSetBlitSourceTexture(LowerResBlitTexture& blitTexture, int api, const GLESTexture& nativeTexture, int width,
                                 int height);

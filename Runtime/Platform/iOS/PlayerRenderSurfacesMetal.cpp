@@ -2,17 +2,28 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/metal/FinalBlitMetal.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
+#include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
+#include "Runtime/Textures/LowerResBlitTexture.h"
+#include "Runtime/Textures/ScreenManager.h"
 
 // The Metal half of the shell's engine surfaces: records over the shell's Metal textures, made and
 // refreshed through the plug-in interface's native-texture entry points.
 
 namespace
 {
-constexpr int kTexDim2D = 2;
 constexpr int32_t kDepthOnly = 1;
 constexpr int32_t kDepthWithStencil = 2;
+constexpr uint8_t kLoadDontCare = 2;
+
+// The final copy's pipeline and quad, made at the first copy, kept until the shell lets Metal go.
+MetalFinalBlit& FinalBlit()
+{
+    static MetalFinalBlit blit;
+    return blit;
+}
 
 GfxDeviceMetal* CurrentDeviceMetal()
 {
@@ -93,4 +104,44 @@ void PlayerDestroyRenderBufferMTL(RenderSurfaceHandle surface)
     // The installed device frees its own record and the back-end's behind it.
     device->DestroyRenderSurfacePlatform(RealSurface(surface));
     GetInstalledGfxDevice().DeallocRenderSurface(surface);
+}
+
+void PlayerSetBlitSourceTextureMTL(LowerResBlitTexture& blitTexture, MTLTexture* nativeTexture, int width, int height)
+{
+    blitTexture.SetSize(width, height);
+    if (GfxDeviceMetal* device = CurrentDeviceMetal(); device != nullptr && blitTexture.GetTextureID() != kTextureIDNone)
+        device->RegisterNativeTextureMetal(blitTexture.GetTextureID(), nativeTexture);
+}
+
+void PlayerBlitToDisplayMTL(RenderSurfaceHandle source, RenderSurfaceHandle targetColor, RenderSurfaceHandle targetDepth)
+{
+    ScopedGfxBackEndAccess backEndAccess;
+    GfxDeviceMetal* device = CurrentDeviceMetal();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (device == nullptr || screen == nullptr || source == nullptr || targetColor == nullptr)
+        return;
+    auto* realSource = static_cast<RenderColorSurfaceMetal*>(RealSurface(source));
+    RenderSurfaceBase* realColor = RealSurface(targetColor);
+    RenderSurfaceBase* realDepth = RealSurface(targetDepth);
+    LowerResBlitTexture* blitTexture = screen->GetLowerResBlitTexture();
+    // A multisampled frame is read where it was resolved.
+    MTLTexture* frame = realSource->resolveTexture != nullptr ? realSource->resolveTexture : realSource->texture;
+    if (blitTexture == nullptr || frame == nullptr)
+        return;
+    // The id keeps the frame until the next copy re-points it: the GPU may still read it after this.
+    PlayerSetBlitSourceTextureMTL(*blitTexture, frame, realSource->width, realSource->height);
+
+    GfxRenderTargetSetup setup;
+    InitRenderTargetSetupGLES(setup, realColor, realDepth);
+    setup.colorLoadAction[0] = kLoadDontCare;
+    setup.depthLoadAction = kLoadDontCare;
+    device->SetRenderTargetsWithSlice(setup);
+    MetalFinalBlit& blit = FinalBlit();
+    if (PrepareFinalBlit(blit, *device, realColor))
+        DrawFinalBlit(blit, *device, blitTexture->GetTextureID());
+}
+
+void PlayerReleaseFinalBlitMTL()
+{
+    FinalBlit() = MetalFinalBlit{};
 }

@@ -130,6 +130,14 @@ TEST_F(ReadbackMetalTest, AScreenshotOfATwoByTwoRegionComesBottomRowFirst)
     const std::vector<uint8_t> expected = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 255, 0, 255};
     EXPECT_EQ(pixels, expected);
     device->SubmitAndWait();
+
+    // An odd number of rows: the middle one stays where it is and is converted once.
+    HalvedBackBuffer();
+    std::vector<uint8_t> column(3 * 4, kUntouched);
+    ASSERT_TRUE(device->CaptureScreenshot(3, back->height / 2 - 2, 1, 3, column.data()));
+    const std::vector<uint8_t> redRedGreen = {255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255};
+    EXPECT_EQ(column, redRedGreen);
+    device->SubmitAndWait();
 }
 
 // A rectangle leaving the target is cut to it: what lies outside is neither read nor written, and
