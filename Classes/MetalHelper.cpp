@@ -151,10 +151,8 @@ void ShellNotifyPresent(const TavixFrameStats&)
 {
     if (!IsGfxDevicePresent() || GetRealGfxDevice().GetRenderer() != kGfxRendererMetal)
         return;
-    // The device's frame end: a screenshot asked for this frame reads the engine's back buffer (the
-    // resolved frame) before the final copy and the present.
-    if (PlayerScreenshotPending())
-        PlayerCaptureScreenshot();
+    // A screenshot of this frame was read before its present was queued (PlayerPresentFrame): here,
+    // behind the threaded client, the main thread may already be a frame ahead.
     if (MainDisplaySurfaceMTL() != nullptr)
     {
         DisplayManager::Instance().Present();

@@ -18,6 +18,7 @@
 #include "Runtime/Player/DevelopmentWatermark.h"
 #include "Runtime/InputEvents/InputEventQueue.h"
 #include "Runtime/Player/Input/InputManager.h"
+#include "Runtime/Player/ScreenCapture.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
@@ -431,6 +432,11 @@ void PlayerPresentFrame()
     {
         GfxDevice& device = GetGfxDevice();
         device.SetProjectionFlipY(false);
+        // Behind the device client a Metal frame ends on the graphics worker, which may still be on
+        // the frame before: a shot asked for this frame is read through the client, in order, before
+        // its present is queued.
+        if (device.GetRenderer() == kGfxRendererMetal && IsScreenshotPending())
+            CapturePendingScreenshot();
         device.PresentFrame(nullptr);
     }
     g_FramePendingPresent = false;
