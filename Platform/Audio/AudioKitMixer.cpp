@@ -75,16 +75,22 @@ bool AllFinite(const float* samples, size_t count)
 } // namespace
 
 // Sums the unit's inputs into sum, each scaled by its connection's mix and unitGain.
+// The first input is scaled into sum, the others added to it.
+static void AddInput(const DSPConnection& connection, float* sum, float unitGain, size_t count, bool first)
+{
+    const float gain = connection.MixRelaxed() * unitGain;
+    if (first)
+        ScaleInto(sum, connection.InputBlock(), gain, count);
+    else
+        MultiplyAdd(sum, connection.InputBlock(), gain, count);
+}
+
 static void SumInputs(const DSP::Connections& inputs, float* sum, float unitGain, size_t count)
 {
     bool first = true;
     for (DSPConnection* connection : inputs)
     {
-        const float gain = connection->MixRelaxed() * unitGain;
-        if (first)
-            ScaleInto(sum, connection->InputBlock(), gain, count);
-        else
-            MultiplyAdd(sum, connection->InputBlock(), gain, count);
+        AddInput(*connection, sum, unitGain, count, first);
         first = false;
     }
     if (first)
@@ -99,11 +105,7 @@ const float* System::ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, 
     for (DSPConnection* connection : unit->m_Inputs)
     {
         ProcessUnit(connection->m_Input);
-        const float gain = connection->MixRelaxed() * unitGain;
-        if (first)
-            ScaleInto(sum, connection->InputBlock(), gain, count);
-        else
-            MultiplyAdd(sum, connection->InputBlock(), gain, count);
+        AddInput(*connection, sum, unitGain, count, first);
         first = false;
     }
     if (first)
