@@ -5,6 +5,7 @@
 // How idle job threads wait for work before they sleep: work scheduled back to back then finds
 // them awake, without a system call on either side. The first rounds only pause the core; later
 // ones yield it, so a thread that still holds a job but lost its core gets it back.
+// The main thread's wait for a batch spins through the pause rounds only.
 constexpr int kIdleSpinRounds = 4096;
 constexpr int kIdlePauseRounds = 1024;
 constexpr int kIdleYieldInterval = 64;

@@ -60,16 +60,18 @@ void JobSystem::WaitForBatch(JobBatch* batch, uint32_t ticketTag, bool runMainTh
     }
 }
 
+// Pauses only: the main thread's time is what a frame pays, and a wait that outlasts the pauses
+// is long enough that a sleep on the completion costs less than yielding on.
 bool JobSystem::SpinUntilBatchMoves(const JobBatch* batch, uint64_t tag) const
 {
     const int32_t pending = m_PendingJobs.load(std::memory_order_relaxed);
-    for (int round = 1; round <= kIdleSpinRounds; ++round)
+    for (int round = 1; round <= kIdlePauseRounds; ++round)
     {
         if (LoadBatchTag(batch) != tag || m_PendingJobs.load(std::memory_order_relaxed) > pending)
             return true;
         if (round % kIdleListCheckInterval == 0 && (!m_ReadyStack->IsEmpty() || !m_MainThreadQueue->IsEmpty()))
             return true;
-        IdleRound(round);
+        CpuRelax();
     }
     return false;
 }
