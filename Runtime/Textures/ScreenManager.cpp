@@ -9,6 +9,7 @@
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
+ScreenSizeListener s_ScreenSizeListener = nullptr;
 // Hidden everywhere, never saved, never unloaded with unused assets.
 constexpr unsigned kLowerResBlitTextureHideFlags = 61;
 } // namespace
@@ -139,4 +140,15 @@ ScreenManager& GetScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return s_ScreenManager;
+}
+
+void SetScreenSizeListener(ScreenSizeListener listener)
+{
+    s_ScreenSizeListener = listener;
+}
+
+void NotifyScreenSizeListener()
+{
+    if (s_ScreenSizeListener != nullptr)
+        s_ScreenSizeListener();
 }

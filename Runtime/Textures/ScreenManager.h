@@ -128,3 +128,10 @@ void CleanupScreenManager();
 ScreenManager& GetScreenManager();
 // The screen manager, or null before start-up and after shutdown.
 ScreenManager* GetScreenManagerPtr();
+
+// Told after the platform sets a new rendering size (the camera registry refreshes the cameras'
+// aspects); null removes it. Kept apart from the manager object, so it holds across its lifetime.
+using ScreenSizeListener = void (*)();
+void SetScreenSizeListener(ScreenSizeListener listener);
+// Calls the listener when one is set.
+void NotifyScreenSizeListener();

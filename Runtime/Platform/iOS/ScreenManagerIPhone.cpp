@@ -11,7 +11,6 @@ int s_SurfaceWidth = 0;
 int s_SurfaceHeight = 0;
 int s_ScreenWidth = 0;
 int s_ScreenHeight = 0;
-ScreenManagerIPhone::ScreenSizeListener s_ScreenSizeListener = nullptr;
 int s_RequestedWidth = 0;
 int s_RequestedHeight = 0;
 int s_CurrentOrientation = kScreenOrientationUnknown;
@@ -123,13 +122,7 @@ void ScreenManagerIPhone::SetScreenSize(int width, int height)
 {
     s_ScreenWidth = width;
     s_ScreenHeight = height;
-    if (s_ScreenSizeListener != nullptr)
-        s_ScreenSizeListener();
-}
-
-void ScreenManagerIPhone::SetScreenSizeListener(ScreenSizeListener listener)
-{
-    s_ScreenSizeListener = listener;
+    NotifyScreenSizeListener();
 }
 
 int ScreenManagerIPhone::GetRequestedOrientation()
