@@ -1,8 +1,6 @@
 #include "Runtime/Textures/ScreenManager.h"
 
 #include "Platform/Shell/ShellRotation.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
@@ -119,17 +117,9 @@ void ScreenManager::SetDefaultOrientation(int setting)
         RequestOrientation(orientation);
 }
 
-void InitScreenManager()
+void SetScreenManager(ScreenManager* manager)
 {
-    if (s_ScreenManager == nullptr)
-        s_ScreenManager = TAVIX_NEW(ScreenManagerIPhone, MemoryLabel::Default);
-}
-
-void CleanupScreenManager()
-{
-    if (s_ScreenManager != nullptr)
-        TAVIX_DELETE(s_ScreenManager, MemoryLabel::Default);
-    s_ScreenManager = nullptr;
+    s_ScreenManager = manager;
 }
 
 ScreenManager& GetScreenManager()

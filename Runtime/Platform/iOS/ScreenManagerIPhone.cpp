@@ -4,6 +4,7 @@
 
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
@@ -123,6 +124,20 @@ void ScreenManagerIPhone::SetScreenSize(int width, int height)
     s_ScreenWidth = width;
     s_ScreenHeight = height;
     NotifyScreenSizeListener();
+}
+
+void InitScreenManager()
+{
+    if (GetScreenManagerPtr() == nullptr)
+        SetScreenManager(TAVIX_NEW(ScreenManagerIPhone, MemoryLabel::Default));
+}
+
+void CleanupScreenManager()
+{
+    // Destroyed while still installed, as before: its destructor may reach the screen manager.
+    if (ScreenManager* manager = GetScreenManagerPtr())
+        TAVIX_DELETE(manager, MemoryLabel::Default);
+    SetScreenManager(nullptr);
 }
 
 int ScreenManagerIPhone::GetRequestedOrientation()

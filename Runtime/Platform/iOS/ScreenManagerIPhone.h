@@ -46,3 +46,7 @@ public:
 private:
     static void MatchRequestedResolution(int orientation);
 };
+
+// Creates this platform's screen manager (engine start) and destroys it (shutdown). Main thread.
+void InitScreenManager();
+void CleanupScreenManager();
