@@ -13,8 +13,8 @@
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/RenderTexture.h"
+#include "Runtime/Textures/ScreenManager.h"
 
 namespace
 {
@@ -376,7 +376,7 @@ void CreateCameraRegistry()
         return;
     s_CameraRegistry = TAVIX_NEW(CameraRegistry, MemoryLabel::Renderer);
     CreateHaloList();
-    ScreenManagerIPhone::SetScreenSizeListener(&NotifyRegistryOfScreenSize);
+    SetScreenSizeListener(&NotifyRegistryOfScreenSize);
     RenderTextureCameraHooks hooks;
     hooks.getCurrentCameraPixelRect = &CurrentCameraPixelRect;
     hooks.onSurfaceReleased = &SurfaceReleased;
@@ -394,7 +394,7 @@ void DestroyCameraRegistry()
         return;
     GetGfxDeviceCallbackLists().lists[GfxDeviceCallbackLists::kReleaseFrameData].Unregister(&ReleaseIntermediateRenderers,
                                                                                            nullptr);
-    ScreenManagerIPhone::SetScreenSizeListener(nullptr);
+    SetScreenSizeListener(nullptr);
     SetRenderTextureCameraHooks(RenderTextureCameraHooks{});
     UninstallGrabPassHandlers();
     ListElement& listeners = GetRenderObjectListeners();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Containers/String.h"
+#include "Runtime/Objects/AfterLoadQueue.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/BlockMemoryCacheWriter.h"
 #include "Runtime/Objects/CloneObjectParts.h"
@@ -13,7 +14,6 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/StreamReader.h"

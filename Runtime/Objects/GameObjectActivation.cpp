@@ -1,11 +1,11 @@
 // Activation of game objects: the active-in-hierarchy cache, the activation pass over a subtree and
 // the active lists.
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/AfterLoadQueue.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 
 namespace
 {

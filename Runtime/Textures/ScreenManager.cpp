@@ -1,14 +1,13 @@
 #include "Runtime/Textures/ScreenManager.h"
 
 #include "Platform/Shell/ShellRotation.h"
-#include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
 {
 ScreenManager* s_ScreenManager = nullptr;
+ScreenSizeListener s_ScreenSizeListener = nullptr;
 // Hidden everywhere, never saved, never unloaded with unused assets.
 constexpr unsigned kLowerResBlitTextureHideFlags = 61;
 } // namespace
@@ -118,17 +117,9 @@ void ScreenManager::SetDefaultOrientation(int setting)
         RequestOrientation(orientation);
 }
 
-void InitScreenManager()
+void SetScreenManager(ScreenManager* manager)
 {
-    if (s_ScreenManager == nullptr)
-        s_ScreenManager = TAVIX_NEW(ScreenManagerIPhone, MemoryLabel::Default);
-}
-
-void CleanupScreenManager()
-{
-    if (s_ScreenManager != nullptr)
-        TAVIX_DELETE(s_ScreenManager, MemoryLabel::Default);
-    s_ScreenManager = nullptr;
+    s_ScreenManager = manager;
 }
 
 ScreenManager& GetScreenManager()
@@ -139,4 +130,15 @@ ScreenManager& GetScreenManager()
 ScreenManager* GetScreenManagerPtr()
 {
     return s_ScreenManager;
+}
+
+void SetScreenSizeListener(ScreenSizeListener listener)
+{
+    s_ScreenSizeListener = listener;
+}
+
+void NotifyScreenSizeListener()
+{
+    if (s_ScreenSizeListener != nullptr)
+        s_ScreenSizeListener();
 }

@@ -121,10 +121,17 @@ protected:
     int m_RequestedOrientation = kScreenOrientationUnknown;
 };
 
-// Creates the platform's screen manager (engine start) and destroys it (shutdown). Main thread.
-void InitScreenManager();
-void CleanupScreenManager();
+// The platform's folder makes the screen manager at engine start and sets it here, and clears it (null)
+// before destroying it at shutdown (InitScreenManager, CleanupScreenManager). Main thread.
+void SetScreenManager(ScreenManager* manager);
 // The screen manager; only between InitScreenManager and CleanupScreenManager.
 ScreenManager& GetScreenManager();
 // The screen manager, or null before start-up and after shutdown.
 ScreenManager* GetScreenManagerPtr();
+
+// Told after the platform sets a new rendering size (the camera registry refreshes the cameras'
+// aspects); null removes it. Kept apart from the manager object, so it holds across its lifetime.
+using ScreenSizeListener = void (*)();
+void SetScreenSizeListener(ScreenSizeListener listener);
+// Calls the listener when one is set.
+void NotifyScreenSizeListener();

@@ -27,6 +27,19 @@ std::string StripComment(const std::string& line)
     return hash == std::string::npos ? line : line.substr(0, hash);
 }
 
+// The text after '#', without surrounding blanks; empty when the line has none.
+std::string CommentOf(const std::string& line)
+{
+    const size_t hash = line.find('#');
+    if (hash == std::string::npos)
+        return {};
+    const char* const blanks = " \t\r";
+    const size_t first = line.find_first_not_of(blanks, hash + 1);
+    if (first == std::string::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+}
+
 bool IsSourceFile(const std::filesystem::path& path)
 {
     const std::string extension = path.extension().string();
@@ -144,10 +157,15 @@ std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<
         if (!known || !(fields >> entry.source >> entry.included) || (fields >> extra))
         {
             errors.push_back("allow-list line " + std::to_string(number) +
-                             ": expected \"<composition-root|to-remove> <source> <included>\"");
+                             ": expected \"<composition-root|to-remove> <source> <included>  # <why>\"");
             continue;
         }
         entry.reason = reason == "composition-root" ? AllowReason::kCompositionRoot : AllowReason::kToRemove;
+        entry.note = CommentOf(line);
+        // A bare entry says nothing a reader can act on: why it stays, or what takes it out.
+        if (entry.note.empty())
+            errors.push_back("allow-list line " + std::to_string(number) +
+                             ": say after '#' why the include stays or what removes it");
         allowed.push_back(std::move(entry));
     }
     return allowed;

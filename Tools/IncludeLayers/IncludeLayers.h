@@ -50,10 +50,11 @@ struct AllowedInclude
     AllowReason reason = AllowReason::kToRemove;
     std::string source;
     std::string included;
+    std::string note; // why it stays, or what removes it
 };
 
-// "<composition-root|to-remove> <source> <included>" per line; '#' starts a comment. The "ceiling"
-// line is read by ReadAllowListCeiling.
+// "<composition-root|to-remove> <source> <included>  # <why>" per line; an entry without its note after
+// '#' is an error. Lines of '#' alone are comments. The "ceiling" line is read by ReadAllowListCeiling.
 std::vector<AllowedInclude> ParseAllowList(const std::string& text, std::vector<std::string>& errors);
 
 // The "ceiling <count>" line that must come first (after comments); -1 with an error when absent.

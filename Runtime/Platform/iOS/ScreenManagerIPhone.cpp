@@ -4,6 +4,7 @@
 
 #include "Platform/Shell/ShellDevice.h"
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 
 namespace
 {
@@ -11,7 +12,6 @@ int s_SurfaceWidth = 0;
 int s_SurfaceHeight = 0;
 int s_ScreenWidth = 0;
 int s_ScreenHeight = 0;
-ScreenManagerIPhone::ScreenSizeListener s_ScreenSizeListener = nullptr;
 int s_RequestedWidth = 0;
 int s_RequestedHeight = 0;
 int s_CurrentOrientation = kScreenOrientationUnknown;
@@ -123,13 +123,21 @@ void ScreenManagerIPhone::SetScreenSize(int width, int height)
 {
     s_ScreenWidth = width;
     s_ScreenHeight = height;
-    if (s_ScreenSizeListener != nullptr)
-        s_ScreenSizeListener();
+    NotifyScreenSizeListener();
 }
 
-void ScreenManagerIPhone::SetScreenSizeListener(ScreenSizeListener listener)
+void InitScreenManager()
 {
-    s_ScreenSizeListener = listener;
+    if (GetScreenManagerPtr() == nullptr)
+        SetScreenManager(TAVIX_NEW(ScreenManagerIPhone, MemoryLabel::Default));
+}
+
+void CleanupScreenManager()
+{
+    // Destroyed while still installed, as before: its destructor may reach the screen manager.
+    if (ScreenManager* manager = GetScreenManagerPtr())
+        TAVIX_DELETE(manager, MemoryLabel::Default);
+    SetScreenManager(nullptr);
 }
 
 int ScreenManagerIPhone::GetRequestedOrientation()

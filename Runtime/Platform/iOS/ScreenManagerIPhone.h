@@ -28,12 +28,9 @@ public:
     // The drawable's size in pixels and the new interface orientation; an orientation that contradicts
     // the drawable's shape is corrected. Answers the recorded orientation (0 for code 0).
     static int OrientationChanged(int width, int height, int orientation);
-    // The size of the rebuilt main colour surface, in pixels; the listener, when one is set, is told.
+    // The size of the rebuilt main colour surface, in pixels; the screen size listener, when one is
+    // set, is told.
     static void SetScreenSize(int width, int height);
-    // Called after every SetScreenSize (the camera registry refreshes the cameras' aspects); null
-    // removes it.
-    using ScreenSizeListener = void (*)();
-    static void SetScreenSizeListener(ScreenSizeListener listener);
     // The requested orientation, or the current one under automatic rotation.
     static int GetRequestedOrientation();
     static bool IsAutoRotationRequested();
@@ -49,3 +46,7 @@ public:
 private:
     static void MatchRequestedResolution(int orientation);
 };
+
+// Creates this platform's screen manager (engine start) and destroys it (shutdown). Main thread.
+void InitScreenManager();
+void CleanupScreenManager();

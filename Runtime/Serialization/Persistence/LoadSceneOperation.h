@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/FixedCallbackList.h"
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Objects/AfterLoadQueue.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 
 class TavixScene;

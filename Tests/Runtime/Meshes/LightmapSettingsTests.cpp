@@ -4,12 +4,12 @@
 
 #include <vector>
 
+#include "Runtime/Objects/AfterLoadQueue.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Tests/Common/LogCapture.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"

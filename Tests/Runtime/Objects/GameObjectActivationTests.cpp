@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "Runtime/Objects/ActiveGameObjectLists.h"
+#include "Runtime/Objects/AfterLoadQueue.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

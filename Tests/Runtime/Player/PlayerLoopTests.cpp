@@ -14,6 +14,7 @@
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Platform/Shell/ExternalScreenSize.h"
+#include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Objects/TimeManager.h"

@@ -62,9 +62,26 @@ TEST(IncludeLayerTable, MalformedLinesAreReported)
     EXPECT_EQ(table.rows.size(), 2u);
 
     errors.clear();
-    const auto allowed = ParseAllowList("to-remove A B\nsomeday A B\ncomposition-root A\n", errors);
+    const auto allowed = ParseAllowList("to-remove A B  # needs C moved\nsomeday A B # x\ncomposition-root A # x\n", errors);
     EXPECT_EQ(allowed.size(), 1u);
     EXPECT_EQ(errors.size(), 2u);
+}
+
+TEST(IncludeLayerAllowList, EveryEntryCarriesItsNote)
+{
+    std::vector<std::string> errors;
+    const auto allowed = ParseAllowList("# a comment line\n"
+                                        "composition-root A B\t#  wires the layers \r\n"
+                                        "to-remove C D\n"
+                                        "to-remove E F #   \n",
+                                        errors);
+    ASSERT_EQ(allowed.size(), 3u);
+    EXPECT_EQ(allowed[0].note, "wires the layers");
+    EXPECT_EQ(allowed[0].included, "B");
+    // An entry without a note still counts for the comparison, so the only message is the missing note.
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("line 3: say after '#' why"), std::string::npos);
+    EXPECT_NE(errors[1].find("line 4: say after '#' why"), std::string::npos);
 }
 
 TEST(IncludeLayerIncludes, OnlyQuotedIncludesAreRead)
@@ -150,7 +167,7 @@ TEST(IncludeLayerAllowList, TheCeilingComesFirstAndMovesOnlyWithTheCount)
     std::vector<std::string> errors;
     EXPECT_EQ(ReadAllowListCeiling("# why\n\nceiling 2\nto-remove A B\n", errors), 2);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(ParseAllowList("ceiling 2\nto-remove A B\n", errors).size(), 1u);
+    EXPECT_EQ(ParseAllowList("ceiling 2\nto-remove A B # why\n", errors).size(), 1u);
     EXPECT_TRUE(errors.empty());
 
     for (const char* bad : {"to-remove A B\nceiling 2\n", "ceiling\n", "ceiling -3\n", "ceiling 2 3\n", ""})

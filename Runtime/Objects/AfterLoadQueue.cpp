@@ -1,4 +1,4 @@
-#include "Runtime/Serialization/Persistence/AfterLoadQueue.h"
+#include "Runtime/Objects/AfterLoadQueue.h"
 
 #include <algorithm>
 
