@@ -30,6 +30,15 @@ inline bool Exists(const std::string& path)
     return stat(path.c_str(), &info) == 0;
 }
 
+// The process id in an X server's lock file, or -1.
+inline pid_t LockOwner(const std::string& number)
+{
+    std::ifstream lock("/tmp/.X" + number + "-lock");
+    long pid = -1;
+    if (!(lock >> pid))
+        return -1;
+    return static_cast<pid_t>(pid);
+}
 inline uint32_t BigEndianAt(const std::vector<uint8_t>& bytes, size_t field)
 {
     const uint8_t* p = bytes.data() + field * 4;
@@ -61,7 +70,9 @@ public:
             }
             for (int wait = 0; wait < 100 && pid > 0; ++wait)
             {
-                if (Exists("/tmp/.X11-unix/X" + number) && Exists(FramebufferPath()))
+                // The lock names the server that owns the number: two tests starting servers at once
+                // may both see it free, and the one whose server lost must not take the other's.
+                if (Exists("/tmp/.X11-unix/X" + number) && Exists(FramebufferPath()) && LockOwner(number) == pid)
                 {
                     m_Pid = pid;
                     m_Display = ":" + number;
