@@ -20,8 +20,8 @@
 // One particle as a test birth routine writes it (emission comes with its module).
 struct TestParticle
 {
-    Vector3f position;
-    Vector3f velocity;
+    Vector3f position = Vector3f(0.0f, 0.0f, 0.0f);
+    Vector3f velocity = Vector3f(0.0f, 0.0f, 0.0f);
     float lifetime = 1.0f;
     float agePercent = 0.0f;
 };
