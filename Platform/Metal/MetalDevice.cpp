@@ -191,6 +191,7 @@ MTLDevice::~MTLDevice()
             m_Stopping = true;
         }
         m_CompletionReady.notify_all();
+        m_CompletionIdle.notify_all();
         m_CompletionThread.join();
     }
     if (m_Vulkan == nullptr)
@@ -357,6 +358,7 @@ void MTLDevice::CompletionLoop()
                 return;
             next = m_Pending.front();
             m_Pending.pop_front();
+            m_Completing = true;
         }
         MTLCommandBuffer* buffer = next.first;
         if (next.second)
@@ -369,5 +371,16 @@ void MTLDevice::CompletionLoop()
             buffer->Finish(false, nullptr);
         }
         buffer->release();
+        {
+            std::lock_guard<std::mutex> lock(m_CompletionMutex);
+            m_Completing = false;
+        }
+        m_CompletionIdle.notify_all();
     }
+}
+
+void MTLDevice::waitUntilCompletionsIdle()
+{
+    std::unique_lock<std::mutex> lock(m_CompletionMutex);
+    m_CompletionIdle.wait(lock, [this] { return m_Stopping || (m_Pending.empty() && !m_Completing); });
 }

@@ -61,6 +61,9 @@ public:
     void injectFault(MTLInjectedFault fault) { m_Fault = fault; }
     // Holds the completion thread before its next buffer, as a GPU that completes nothing would.
     void pauseCompletions(bool paused);
+    // Returns once every committed buffer has been finished and released by the completion thread:
+    // a buffer's handlers run before its release, so a handler having run does not mean that.
+    void waitUntilCompletionsIdle();
     MTLInjectedFault injectedFault() const { return m_Fault; }
     // Vulkan objects made and not yet destroyed, by kind (pipelines), for leak and cache tests.
     int livePipelineCount() const;
@@ -88,6 +91,8 @@ private:
     std::deque<std::pair<MTLCommandBuffer*, bool>> m_Pending;
     bool m_Stopping = false;
     bool m_Paused = false;
+    bool m_Completing = false; // the completion thread holds a buffer it took from m_Pending
+    std::condition_variable m_CompletionIdle;
     std::thread m_CompletionThread;
     MTLRef<MTLBuffer> m_DefaultArgumentBuffer;
     MTLRef<MTLTexture> m_DefaultArgumentTexture;

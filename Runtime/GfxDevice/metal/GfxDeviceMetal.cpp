@@ -195,6 +195,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
     // Every completion handler returns its permit: with all of them back none can still run.
     for (int i = 0; i < kMetalFramesInFlight; ++i)
         m_FrameSemaphore.Wait();
+    // A handler returns its permit before the completion thread releases its buffer: what is
+    // freed after the device goes (the engine's memory, at shutdown) must not be that release.
+    m_Device->waitUntilCompletionsIdle();
     DestroyDynamicVBO();
     TAVIX_DELETE(m_VertexDeclarations, MemoryLabel::GfxDevice);
     m_VertexDeclarations = nullptr;
