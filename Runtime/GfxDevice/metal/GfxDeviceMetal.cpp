@@ -19,7 +19,6 @@ bool MetalShaderDebugLogging = false;
 namespace
 {
 constexpr int kRenderingAPIMetalCode = 4;
-constexpr int kDefaultDepthFormat = 2; // 24-bit depth with stencil
 constexpr int kTexDim2D = 2;
 constexpr int kMSAASampleCounts[] = {2, 4, 8};
 

@@ -17,7 +17,7 @@
 
 namespace
 {
-constexpr int kTexDim2D = 2, kTexDim3D = 3, kTexDimCube = 4, kTexDim2DArray = 5, kTexDimCubeArray = 6;
+constexpr int kTexDim3D = 3, kTexDimCube = 4, kTexDim2DArray = 5, kTexDimCubeArray = 6;
 constexpr int kCubeFaces = 6;
 constexpr int kColorSpaceSRGB = 1;
 constexpr uint8_t kEntryHasMips = 1;

@@ -5,7 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
-struct LowerResBlitTexture;
+class LowerResBlitTexture;
 struct GLESTexture;
 class MTLTexture;
 

@@ -563,7 +563,7 @@ TEST_F(FramesComparedWithGLES, ALitMeshBuiltFromSourceIsLitAlike)
     ASSERT_TRUE(entries.Complete());
     ShaderPropertySheet sheet(MemoryLabel::Shader);
     sheet.SetVector(ShaderPropertyID("_LightDir"), Vector4f(0.6f, 0.0f, 0.8f, 0.0f), 0);
-    sheet.SetFloat(ShaderPropertyID("_Ambient"), 0.1f, 0);
+    sheet.SetFloat(ShaderPropertyID("_Ambient"), 0, 0.1f);
     sheet.SetVector(ShaderPropertyID("_LightTint"), Vector4f(0.9f, 0.7f, 0.5f, 1.0f), 0);
 
     TestProgramGLES& p = PrepareGLES(CodeOf(*entries.gles).c_str());

@@ -17,7 +17,7 @@ using namespace metal_test;
 constexpr int kSide = 8;
 constexpr int kHalfFloatFormat = 2; // render-texture format of RGBA16Float surfaces
 constexpr uint8_t kUntouched = 0xCD;
-const Pixel kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
+const Pixel kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255};
 
 class ReadbackMetalTest : public GfxDeviceMetalDrawTest
 {
