@@ -80,7 +80,7 @@ void ForceModule::Update(const ParticleSystemMainSettings& settings, const Parti
     {
         const Vector3f force(x.scalar, y.scalar, z.scalar);
         AddLaneSteppedVector(particles.velocityX.data(), particles.velocityY.data(), particles.velocityZ.data(), first, end,
-                             convert ? space.moduleToSimulation.MultiplyVector3(force) : force, steps);
+                             space.ToSimulation(force), steps);
         return;
     }
     const bool drawStream = !randomizePerFrame && AnyUsesRandomValue(curves);
@@ -121,7 +121,7 @@ void ForceModule::IntegrateProcedural(const ParticleSystemMainSettings& settings
     if (count == 0)
         return;
     ModuleSpaceMatrices space;
-    const bool convert = space.Compute(settings, state, inWorldSpace);
+    space.Compute(settings, state, inWorldSpace);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const MinMaxCurveIntegral velocities[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
     const MinMaxCurveIntegral positions[3] = {
@@ -137,8 +137,8 @@ void ForceModule::IntegrateProcedural(const ParticleSystemMainSettings& settings
                 v[axis] = velocities[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime;
                 p[axis] = positions[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime * lifetime;
             }
-            AddToParticle(particles.velocityX, particles.velocityY, particles.velocityZ, i, convert ? space.moduleToSimulation.MultiplyVector3(v) : v);
-            AddToParticle(particles.positionX, particles.positionY, particles.positionZ, i, convert ? space.moduleToSimulation.MultiplyVector3(p) : p);
+            AddToParticle(particles.velocityX, particles.velocityY, particles.velocityZ, i, space.ToSimulation(v));
+            AddToParticle(particles.positionX, particles.positionY, particles.positionZ, i, space.ToSimulation(p));
         }
     });
 }

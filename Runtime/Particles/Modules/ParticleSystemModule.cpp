@@ -44,8 +44,9 @@ bool SelectSpaceRotations(Matrix3x3f& first, Matrix3x3f& second, bool a, bool b,
 
 bool ModuleSpaceMatrices::Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace)
 {
-    return SelectSpaceRotations(moduleToSimulation, simulationToModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
-                                state.emitterMatrix, state.worldToEmitter);
+    converts = SelectSpaceRotations(moduleToSimulation, simulationToModule, settings.moveWithTransform == kParticleSpaceWorld, inWorldSpace,
+                                    state.emitterMatrix, state.worldToEmitter);
+    return converts;
 }
 
 ScaleOffset RangeToUnitScaleOffset(float lo, float hi)

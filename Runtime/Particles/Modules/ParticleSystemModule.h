@@ -41,6 +41,10 @@ struct ModuleSpaceMatrices
     // True when the spaces differ: module-to-simulation is the local-to-world 3x3 under world
     // simulation, the world-to-local 3x3 under local simulation, and the other one converts back.
     bool Compute(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, bool inWorldSpace);
+    // A module-space vector in the simulation's space (unchanged when the spaces agree).
+    Vector3f ToSimulation(const Vector3f& v) const { return converts ? moduleToSimulation.MultiplyVector3(v) : v; }
+
+    bool converts = false;
 };
 
 // When exactly one of `a` and `b` holds: `out` is the 3x3 of `matrixA` when `a` holds, else of

@@ -68,7 +68,7 @@ void VelocityModule::UpdateVelocities(const ParticleSystemMainSettings& settings
         const Vector3f v(x.scalar, y.scalar, z.scalar);
         const float once[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         AddLaneSteppedVector(particles.moduleVelocityX.data(), particles.moduleVelocityY.data(), particles.moduleVelocityZ.data(), first, end,
-                             convert ? space.moduleToSimulation.MultiplyVector3(v) : v, once);
+                             space.ToSimulation(v), once);
         return;
     }
     const bool drawStream = AnyUsesRandomValue(curves);
@@ -96,7 +96,7 @@ void VelocityModule::IntegrateDisplacement(const ParticleSystemMainSettings& set
     if (count == 0)
         return;
     ModuleSpaceMatrices space;
-    const bool convert = space.Compute(settings, state, inWorldSpace);
+    space.Compute(settings, state, inWorldSpace);
     const MinMaxCurve* curves[3] = {&x, &y, &z};
     const MinMaxCurveIntegral integrals[3] = {{x, MinMaxCurveIntegral::kIntegral}, {y, MinMaxCurveIntegral::kIntegral}, {z, MinMaxCurveIntegral::kIntegral}};
     ForEachChunkSinceBirth(particles, curves, kVelocityStream, [&](AxisChunk& chunk) {
@@ -109,10 +109,10 @@ void VelocityModule::IntegrateDisplacement(const ParticleSystemMainSettings& set
             for (int axis = 0; axis < 3; ++axis)
                 moved[axis] = integrals[axis].Evaluate(chunk.t[k], chunk.r[axis][k]) * lifetime;
             AddToParticle(particles.positionX, particles.positionY, particles.positionZ, i,
-                          convert ? space.moduleToSimulation.MultiplyVector3(moved) : moved);
+                          space.ToSimulation(moved));
             // What the per-step pass would have left for this age.
             AddToParticle(particles.moduleVelocityX, particles.moduleVelocityY, particles.moduleVelocityZ, i,
-                          convert ? space.moduleToSimulation.MultiplyVector3(v) : v);
+                          space.ToSimulation(v));
         }
     });
 }
