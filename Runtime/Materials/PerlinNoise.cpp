@@ -5,7 +5,6 @@
 
 namespace
 {
-// The reference permutation, repeated so that P[i + 1] and P[A + 1] never wrap.
 constexpr uint8_t kPermutation[256] = {
     151, 160, 137, 91,  90,  15,  131, 13,  201, 95,  96,  53,  194, 233, 7,   225, 140, 36,  103, 30,  69,  142,
     8,   99,  37,  240, 21,  10,  23,  190, 6,   148, 247, 120, 234, 75,  0,   26,  197, 62,  94,  252, 219, 203,
@@ -20,16 +19,15 @@ constexpr uint8_t kPermutation[256] = {
     181, 199, 106, 157, 184, 84,  204, 176, 115, 121, 50,  45,  127, 4,   150, 254, 138, 236, 205, 93,  222, 114,
     67,  29,  24,  72,  243, 141, 128, 195, 78,  66,  215, 61,  156, 180};
 
-struct PermutationTable
+constexpr NoisePermutationTable MakeNoisePermutation()
 {
-    int p[512];
-    constexpr PermutationTable() : p()
-    {
-        for (int i = 0; i < 512; ++i)
-            p[i] = kPermutation[i & 255];
-    }
-};
-constexpr PermutationTable kTable;
+    NoisePermutationTable table{};
+    for (int i = 0; i < 512; ++i)
+        table.entries[i] = kPermutation[i & 255];
+    table.gradients1D[0] = 1.0f;
+    table.gradients1D[1] = -1.0f;
+    return table;
+}
 
 float Fade(float t)
 {
@@ -58,6 +56,8 @@ int IntegerPart(float v)
 }
 } // namespace
 
+constinit const NoisePermutationTable NoisePermutation = MakeNoisePermutation();
+
 float PerlinNoise2D(float x, float y)
 {
     x = std::fabs(x);
@@ -72,7 +72,7 @@ float PerlinNoise2D(float x, float y)
     const float fy = std::fmin(y - static_cast<float>(iy), 1.0f);
     const float u = Fade(fx);
     const float v = Fade(fy);
-    const int* P = kTable.p;
+    const int32_t* P = NoisePermutation.entries;
     const int X = ix & 255;
     const int Y = iy & 255;
     const int A = P[X] + Y;
