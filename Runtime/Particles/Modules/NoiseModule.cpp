@@ -4,7 +4,13 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/Modules/NoiseField.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -107,7 +113,85 @@ ModulePropertyField NoiseModulePropertyBindings::Field(ParticleSystem& system, i
     return FieldAt(index, {m.strength, m.strengthY, m.strengthZ, m.frequency, m.damping, m.octaveMultiplier, m.octaveScale, m.scrollSpeed, m.remap, m.remapY, m.remapZ});
 }
 
-void NoiseModule::Update(const ParticleSystemMainSettings& /*settings*/, ParticleStorage& /*particles*/, int /*first*/, int /*end*/,
-                         const float* /*steps*/, float /*cycleTime*/)
+NoiseJobSplit NoiseJobSplit::Of(int64_t first, int64_t end)
 {
+    NoiseJobSplit split;
+    split.first = first;
+    split.end = end;
+    const int64_t count = end - first;
+    if (count <= 0)
+        return split;
+    split.jobCount = (count + kNoiseJobBlock - 1) / kNoiseJobBlock;
+    const int64_t share = (count + split.jobCount - 1) / split.jobCount;
+    split.perJob = (share + kParticleGroupSize - 1) / kParticleGroupSize * kParticleGroupSize;
+    return split;
+}
+
+namespace
+{
+// Job tables up to this size stay on the stack.
+constexpr size_t kStackJobTableBytes = 2000;
+constexpr int kStackJobCount = static_cast<int>((kStackJobTableBytes - 1) / sizeof(NoiseJobData));
+static_assert(sizeof(JobListEntry) <= sizeof(NoiseJobData));
+} // namespace
+
+template <int Dimension>
+void NoiseModule::RunNoiseJobs(ParticleStorage& particles, const ParticleSystemMainSettings& settings, int first, int end) const
+{
+    const NoiseJobSplit split = NoiseJobSplit::Of(first, end);
+    if (split.jobCount == 0)
+        return;
+    RandomState random;
+    RandomState::Seed(random, settings.randomSeed);
+    const float t = random.GetFloat();
+    const float u = random.GetFloat();
+    const float v = random.GetFloat();
+    const JobFunc kernel = NoiseKernelFor(Dimension, separateAxes);
+    const int count = static_cast<int>(split.jobCount);
+
+    NoiseJobData stackData[kStackJobCount];
+    JobListEntry stackEntries[kStackJobCount];
+    dynamic_array<NoiseJobData> heapData(MemoryLabel::TempAlloc);
+    dynamic_array<JobListEntry> heapEntries(MemoryLabel::TempAlloc);
+    NoiseJobData* data = stackData;
+    JobListEntry* entries = stackEntries;
+    if (count > kStackJobCount)
+    {
+        heapData.resize_uninitialized(static_cast<size_t>(count));
+        heapEntries.resize_uninitialized(static_cast<size_t>(count));
+        data = heapData.data();
+        entries = heapEntries.data();
+    }
+    for (int job = 0; job < count; ++job)
+    {
+        data[job] = NoiseJobData{this, &particles, split.JobStart(job), split.JobEnd(job), t, u, v};
+        entries[job] = JobListEntry{kernel, &data[job]};
+    }
+    // The wait runs ready jobs itself, so an update job waiting here never leaves its batch to
+    // workers that are all waiting too.
+    JobTicket ticket;
+    ScheduleJobList(ticket, entries, count);
+    WaitForJobs(ticket);
+}
+
+void NoiseModule::Update(const ParticleSystemMainSettings& settings, ParticleStorage& particles, int first, int end, const float* steps,
+                         float cycleTime)
+{
+    const float speed = scrollSpeed.Evaluate(cycleTime / settings.lengthInSec, 1.0f);
+    scrollOffset += steps[0] * speed;
+    switch (quality)
+    {
+    case 0:
+        RunNoiseJobs<1>(particles, settings, first, end);
+        break;
+    case 1:
+        RunNoiseJobs<2>(particles, settings, first, end);
+        break;
+    case kQuality3D:
+        RunNoiseJobs<3>(particles, settings, first, end);
+        break;
+    default:
+        ErrorString("Unexpected number of dimensions passed to particle noise");
+        break;
+    }
 }

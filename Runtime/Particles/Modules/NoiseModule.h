@@ -2,6 +2,8 @@
 
 // The Noise module: turbulence over the particles' positions.
 
+#include <cstdint>
+
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
@@ -9,6 +11,33 @@
 class ParticleStorage;
 
 struct ParticleSystemMainSettings;
+class NoiseModule;
+
+// One kernel job's share: particles [start, end) (end exclusive; the kernel runs whole groups of four)
+// and the system's field offsets t, u, v.
+struct NoiseJobData
+{
+    const NoiseModule* module;
+    ParticleStorage* particles;
+    int64_t start;
+    int64_t end;
+    float t, u, v;
+};
+
+// How a range is cut into noise jobs: one per started block of kNoiseJobBlock particles, each covering
+// perJob particles (a multiple of four), the last one cut at the range's end.
+struct NoiseJobSplit
+{
+    static constexpr int64_t kNoiseJobBlock = 500;
+    int64_t first = 0;
+    int64_t end = 0;
+    int64_t jobCount = 0;
+    int64_t perJob = 0;
+
+    static NoiseJobSplit Of(int64_t first, int64_t end);
+    int64_t JobStart(int64_t job) const { return first + job * perJob; }
+    int64_t JobEnd(int64_t job) const { return end < first + (job + 1) * perJob ? end : first + (job + 1) * perJob; }
+};
 
 class NoiseModule : public ParticleSystemModule
 {
@@ -25,9 +54,13 @@ public:
     void ValidateProperties();
     void ResetScroll() { scrollOffset = 0.0f; }
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Pre-integration step over particles [first, end).
+    // Pre-integration step over particles [first, end): advances the scroll by the first time lane
+    // and adds the field's velocity to the module velocities. Waits for its jobs before it returns
+    // (helping with them, so it may run inside another job).
     void Update(const ParticleSystemMainSettings& settings, ParticleStorage& particles, int first, int end, const float* steps, float cycleTime);
+    // The kernel jobs of one dimension over [first, end), as one batch and one wait.
+    template <int Dimension>
+    void RunNoiseJobs(ParticleStorage& particles, const ParticleSystemMainSettings& settings, int first, int end) const;
 
     MinMaxCurve strength;
     MinMaxCurve strengthY;
