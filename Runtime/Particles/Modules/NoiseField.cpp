@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Runtime/Foundation/Math/Random.h"
+#include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Runtime/Materials/PerlinNoise.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/NoiseModule.h"
@@ -23,30 +24,48 @@ constexpr float kSampleShift = 100.0f;
 constexpr float kOffsetScale = 100.0f;
 constexpr uint32_t kNoiseStream = 0x3EDCBA94u;
 
-struct Cell
+using F = Float4Native;
+using V = F::V;
+
+// Each lane's cell (masked) and the fraction inside it.
+struct Cells
 {
-    int index;
-    float fraction;
+    V fraction;
+    int index[kNoiseLanes];
 };
 
-inline Cell NoiseCell(float x)
+inline Cells NoiseCells(V x)
 {
-    if (!(std::fabs(x) < kExactCellLimit))
-        return {0, 0.0f};
-    int truncated = static_cast<int>(x);
-    if (static_cast<float>(truncated) > x)
-        --truncated;
-    return {truncated & kNoiseCellMask, x - static_cast<float>(truncated)};
+    const V zero = F::Splat(0.0f);
+    const V safe = F::SelectLess(F::Abs(x), F::Splat(kExactCellLimit), x, zero);
+    const V rounded = F::Round(safe);
+    const V floored = F::SelectLess(safe, rounded, F::Sub(rounded, F::Splat(1.0f)), rounded);
+    Cells cells;
+    cells.fraction = F::Sub(safe, floored);
+    float whole[kNoiseLanes];
+    F::Store(whole, floored);
+    for (int k = 0; k < kNoiseLanes; ++k)
+        cells.index[k] = static_cast<int>(whole[k]) & kNoiseCellMask;
+    return cells;
 }
 
-inline float Fade(float w)
+// s(w) = w^3 (w (6w - 15) + 10)
+inline V Fade(V w)
 {
-    return w * w * w * (w * (6.0f * w - 15.0f) + 10.0f);
+    const V cube = F::Mul(F::Mul(w, w), w);
+    return F::Mul(cube, F::Add(F::Mul(w, F::Sub(F::Mul(F::Splat(6.0f), w), F::Splat(15.0f))), F::Splat(10.0f)));
 }
 
-inline float FadeDerivative(float w)
+// ds(w) = 30 w^2 (w^2 - 2w + 1)
+inline V FadeDerivative(V w)
 {
-    return 30.0f * w * w * (w * w - 2.0f * w + 1.0f);
+    const V square = F::Mul(w, w);
+    return F::Mul(F::Mul(F::Splat(30.0f), square), F::Add(F::Sub(square, F::Mul(F::Splat(2.0f), w)), F::Splat(1.0f)));
+}
+
+inline V Dot2(V gx, V gy, V x, V y)
+{
+    return F::Add(F::Mul(gx, x), F::Mul(gy, y));
 }
 
 const int32_t* Permutation()
@@ -58,48 +77,73 @@ void Derivatives1D(const NoisePoint& p, const float f[kNoiseLanes], NoiseDerivat
 {
     const int32_t* P = Permutation();
     const float* gradients = NoisePermutation.gradients1D;
+    const V frequency = F::Load(f);
+    const Cells x = NoiseCells(F::Mul(F::Load(p.c[0]), frequency));
+    float left[kNoiseLanes], right[kNoiseLanes];
     for (int k = 0; k < kNoiseLanes; ++k)
     {
-        const Cell x = NoiseCell(p.c[0][k] * f[k]);
-        const float gL = gradients[P[x.index] & 1];
-        const float gR = gradients[P[x.index + 1] & 1];
-        const float qL = gL * x.fraction;
-        const float qR = gR * (x.fraction - 1.0f);
-        const float d = gL + Fade(x.fraction) * (gR - gL) + FadeDerivative(x.fraction) * (qR - qL);
-        out.a[k] = kFactor1D * f[k] * d;
-        out.b[k] = 0.0f;
+        left[k] = gradients[P[x.index[k]] & 1];
+        right[k] = gradients[P[x.index[k] + 1] & 1];
     }
+    const V gL = F::Load(left);
+    const V gR = F::Load(right);
+    const V qL = F::Mul(gL, x.fraction);
+    const V qR = F::Mul(gR, F::Sub(x.fraction, F::Splat(1.0f)));
+    const V d = F::Add(F::Add(gL, F::Mul(Fade(x.fraction), F::Sub(gR, gL))), F::Mul(FadeDerivative(x.fraction), F::Sub(qR, qL)));
+    F::Store(out.a, F::Mul(F::Mul(F::Splat(kFactor1D), frequency), d));
+    F::Store(out.b, F::Splat(0.0f));
 }
 
 void Derivatives2D(const NoisePoint& p, const float f[kNoiseLanes], NoiseDerivativePair& out)
 {
     const int32_t* P = Permutation();
+    const V frequency = F::Load(f);
+    const Cells x = NoiseCells(F::Mul(F::Load(p.c[0]), frequency));
+    const Cells y = NoiseCells(F::Mul(F::Load(p.c[1]), frequency));
+    // Corner c = dx + 2·dy; components [axis][corner][lane].
+    float g[2][4][kNoiseLanes];
     for (int k = 0; k < kNoiseLanes; ++k)
     {
-        const Cell x = NoiseCell(p.c[0][k] * f[k]);
-        const Cell y = NoiseCell(p.c[1][k] * f[k]);
-        const int A = P[x.index];
-        const int B = P[x.index + 1];
-        const float* g00 = NoiseGradients2D[P[A + y.index] & 7];
-        const float* g10 = NoiseGradients2D[P[B + y.index] & 7];
-        const float* g01 = NoiseGradients2D[P[A + y.index + 1] & 7];
-        const float* g11 = NoiseGradients2D[P[B + y.index + 1] & 7];
-        const float fx = x.fraction;
-        const float fy = y.fraction;
-        const float q00 = g00[0] * fx + g00[1] * fy;
-        const float q10 = g10[0] * (fx - 1.0f) + g10[1] * fy;
-        const float q01 = g01[0] * fx + g01[1] * (fy - 1.0f);
-        const float q11 = g11[0] * (fx - 1.0f) + g11[1] * (fy - 1.0f);
-        const float u = Fade(fx);
-        const float v = Fade(fy);
-        const float cross = q00 - q10 - q01 + q11;
-        const float dx = g00[0] + u * (g10[0] - g00[0]) + v * ((g01[0] - g00[0]) + u * (g00[0] - g10[0] - g01[0] + g11[0])) +
-                         FadeDerivative(fx) * ((q10 - q00) + v * cross);
-        const float dy = g00[1] + u * (g10[1] - g00[1]) + v * ((g01[1] - g00[1]) + u * (g00[1] - g10[1] - g01[1] + g11[1])) +
-                         FadeDerivative(fy) * ((q01 - q00) + u * cross);
-        out.a[k] = kFactor2D * f[k] * dx;
-        out.b[k] = kFactor2D * f[k] * dy;
+        const int A = P[x.index[k]];
+        const int B = P[x.index[k] + 1];
+        const int hashes[4] = {P[A + y.index[k]], P[B + y.index[k]], P[A + y.index[k] + 1], P[B + y.index[k] + 1]};
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const float* gradient = NoiseGradients2D[hashes[corner] & 7];
+            g[0][corner][k] = gradient[0];
+            g[1][corner][k] = gradient[1];
+        }
     }
+    V gx[4], gy[4];
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        gx[corner] = F::Load(g[0][corner]);
+        gy[corner] = F::Load(g[1][corner]);
+    }
+    const V one = F::Splat(1.0f);
+    const V fx = x.fraction;
+    const V fy = y.fraction;
+    const V fx1 = F::Sub(fx, one);
+    const V fy1 = F::Sub(fy, one);
+    const V q00 = Dot2(gx[0], gy[0], fx, fy);
+    const V q10 = Dot2(gx[1], gy[1], fx1, fy);
+    const V q01 = Dot2(gx[2], gy[2], fx, fy1);
+    const V q11 = Dot2(gx[3], gy[3], fx1, fy1);
+    const V u = Fade(fx);
+    const V v = Fade(fy);
+    const V cross = F::Add(F::Sub(F::Sub(q00, q10), q01), q11);
+    auto slope = [&](const V c[4], V along, V across, V faded, V acrossFade, V change) {
+        // c00 + along·(c10 - c00) + across·((c01 - c00) + along·(c00 - c10 - c01 + c11)) + ds·(change + acrossFade·cross)
+        const V mixed = F::Add(F::Sub(F::Sub(c[0], c[1]), c[2]), c[3]);
+        const V base = F::Add(c[0], F::Mul(along, F::Sub(c[1], c[0])));
+        const V lifted = F::Mul(across, F::Add(F::Sub(c[2], c[0]), F::Mul(along, mixed)));
+        return F::Add(F::Add(base, lifted), F::Mul(faded, F::Add(change, F::Mul(acrossFade, cross))));
+    };
+    const V dx = slope(gx, u, v, FadeDerivative(fx), v, F::Sub(q10, q00));
+    const V dy = slope(gy, u, v, FadeDerivative(fy), u, F::Sub(q01, q00));
+    const V scale = F::Mul(F::Splat(kFactor2D), frequency);
+    F::Store(out.a, F::Mul(scale, dx));
+    F::Store(out.b, F::Mul(scale, dy));
 }
 
 // The trilinear blend of the corner values written as k0 + k1·u + k2·v + k3·w + k4·uv + k5·vw +
@@ -107,57 +151,79 @@ void Derivatives2D(const NoisePoint& p, const float f[kNoiseLanes], NoiseDerivat
 // corner gradients' components on that axis.
 struct TrilinearCoefficients
 {
-    float k[8];
-    static TrilinearCoefficients Of(const float q[8])
+    V k[8];
+    // q index: dx + 2·dy + 4·dz.
+    static TrilinearCoefficients Of(const V q[8])
     {
-        // q index: dx + 2·dy + 4·dz.
-        return {{q[0], q[1] - q[0], q[2] - q[0], q[4] - q[0], q[0] - q[1] - q[2] + q[3], q[0] - q[2] - q[4] + q[6],
-                 q[0] - q[1] - q[4] + q[5], -q[0] + q[1] + q[2] - q[3] + q[4] - q[5] - q[6] + q[7]}};
+        TrilinearCoefficients c;
+        c.k[0] = q[0];
+        c.k[1] = F::Sub(q[1], q[0]);
+        c.k[2] = F::Sub(q[2], q[0]);
+        c.k[3] = F::Sub(q[4], q[0]);
+        c.k[4] = F::Add(F::Sub(F::Sub(q[0], q[1]), q[2]), q[3]);
+        c.k[5] = F::Add(F::Sub(F::Sub(q[0], q[2]), q[4]), q[6]);
+        c.k[6] = F::Add(F::Sub(F::Sub(q[0], q[1]), q[4]), q[5]);
+        c.k[7] = F::Add(F::Add(F::Sub(q[1], q[0]), F::Sub(q[2], q[3])), F::Add(F::Sub(q[4], q[5]), F::Sub(q[7], q[6])));
+        return c;
     }
-    float Blend(float u, float v, float w) const
+    V Blend(V u, V v, V w) const
     {
-        return k[0] + k[1] * u + k[2] * v + k[3] * w + k[4] * u * v + k[5] * v * w + k[6] * w * u + k[7] * u * v * w;
+        const V uv = F::Mul(u, v);
+        V sum = F::Add(k[0], F::Mul(k[1], u));
+        sum = F::Add(sum, F::Mul(k[2], v));
+        sum = F::Add(sum, F::Mul(k[3], w));
+        sum = F::Add(sum, F::Mul(k[4], uv));
+        sum = F::Add(sum, F::Mul(k[5], F::Mul(v, w)));
+        sum = F::Add(sum, F::Mul(k[6], F::Mul(w, u)));
+        return F::Add(sum, F::Mul(k[7], F::Mul(uv, w)));
     }
 };
 
 void Derivatives3D(const NoisePoint& p, const float f[kNoiseLanes], NoiseDerivativePair& out)
 {
     const int32_t* P = Permutation();
+    const V frequency = F::Load(f);
+    const Cells x = NoiseCells(F::Mul(F::Load(p.c[0]), frequency));
+    const Cells y = NoiseCells(F::Mul(F::Load(p.c[1]), frequency));
+    const Cells z = NoiseCells(F::Mul(F::Load(p.c[2]), frequency));
+    // The hashing of improved noise; components [axis][corner][lane].
+    float g[3][8][kNoiseLanes];
     for (int k = 0; k < kNoiseLanes; ++k)
     {
-        const Cell x = NoiseCell(p.c[0][k] * f[k]);
-        const Cell y = NoiseCell(p.c[1][k] * f[k]);
-        const Cell z = NoiseCell(p.c[2][k] * f[k]);
-        const int A = P[x.index];
-        const int B = P[x.index + 1];
-        const int rows[4] = {P[A + y.index], P[B + y.index], P[A + y.index + 1], P[B + y.index + 1]};
-        float q[8];
-        float gx[8];
-        float gy[8];
+        const int A = P[x.index[k]];
+        const int B = P[x.index[k] + 1];
+        const int rows[4] = {P[A + y.index[k]], P[B + y.index[k]], P[A + y.index[k] + 1], P[B + y.index[k] + 1]};
         for (int corner = 0; corner < 8; ++corner)
         {
-            const int dx = corner & 1;
-            const int dy = (corner >> 1) & 1;
-            const int dz = corner >> 2;
-            const float* g = NoiseGradients3D[P[rows[corner & 3] + z.index + dz] & 15];
-            q[corner] = g[0] * (x.fraction - static_cast<float>(dx)) + g[1] * (y.fraction - static_cast<float>(dy)) +
-                        g[2] * (z.fraction - static_cast<float>(dz));
-            gx[corner] = g[0];
-            gy[corner] = g[1];
+            const float* gradient = NoiseGradients3D[P[rows[corner & 3] + z.index[k] + (corner >> 2)] & 15];
+            for (int axis = 0; axis < 3; ++axis)
+                g[axis][corner][k] = gradient[axis];
         }
-        const float u = Fade(x.fraction);
-        const float v = Fade(y.fraction);
-        const float w = Fade(z.fraction);
-        const TrilinearCoefficients c = TrilinearCoefficients::Of(q);
-        const TrilinearCoefficients cx = TrilinearCoefficients::Of(gx);
-        const TrilinearCoefficients cy = TrilinearCoefficients::Of(gy);
-        const float du = FadeDerivative(x.fraction);
-        const float dv = FadeDerivative(y.fraction);
-        const float dnx = cx.Blend(u, v, w) + du * (c.k[1] + c.k[4] * v + c.k[6] * w + c.k[7] * v * w);
-        const float dny = cy.Blend(u, v, w) + dv * (c.k[2] + c.k[4] * u + c.k[5] * w + c.k[7] * u * w);
-        out.a[k] = f[k] * dnx;
-        out.b[k] = f[k] * dny;
     }
+    const V one = F::Splat(1.0f);
+    const V fractions[2][3] = {{x.fraction, y.fraction, z.fraction}, {F::Sub(x.fraction, one), F::Sub(y.fraction, one), F::Sub(z.fraction, one)}};
+    V q[8], gx[8], gy[8];
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        gx[corner] = F::Load(g[0][corner]);
+        gy[corner] = F::Load(g[1][corner]);
+        const V gz = F::Load(g[2][corner]);
+        q[corner] = F::Add(Dot2(gx[corner], gy[corner], fractions[corner & 1][0], fractions[(corner >> 1) & 1][1]),
+                           F::Mul(gz, fractions[corner >> 2][2]));
+    }
+    const V u = Fade(x.fraction);
+    const V v = Fade(y.fraction);
+    const V w = Fade(z.fraction);
+    const TrilinearCoefficients c = TrilinearCoefficients::Of(q);
+    const TrilinearCoefficients cx = TrilinearCoefficients::Of(gx);
+    const TrilinearCoefficients cy = TrilinearCoefficients::Of(gy);
+    // The fade's own derivative times the blend's slope along that axis.
+    const V alongX = F::Add(F::Add(c.k[1], F::Mul(c.k[4], v)), F::Add(F::Mul(c.k[6], w), F::Mul(c.k[7], F::Mul(v, w))));
+    const V alongY = F::Add(F::Add(c.k[2], F::Mul(c.k[4], u)), F::Add(F::Mul(c.k[5], w), F::Mul(c.k[7], F::Mul(u, w))));
+    const V dnx = F::Add(cx.Blend(u, v, w), F::Mul(FadeDerivative(x.fraction), alongX));
+    const V dny = F::Add(cy.Blend(u, v, w), F::Mul(FadeDerivative(y.fraction), alongY));
+    F::Store(out.a, F::Mul(frequency, dnx));
+    F::Store(out.b, F::Mul(frequency, dny));
 }
 
 // The three sample points of a dimension: (z', y', x'), (x' + 100, z', y'), (y', x' + 100, z'), the
@@ -214,6 +280,9 @@ void NoiseKernel(void* userData)
                                              SeparateAxes ? &module.strengthZ : &module.strength};
     const MinMaxCurve* const remaps[3] = {&module.remap, SeparateAxes ? &module.remapY : &module.remap, SeparateAxes ? &module.remapZ : &module.remap};
     constexpr int kStrengthCount = SeparateAxes ? 3 : 1;
+    bool drawsWeights = false;
+    for (int axis = 0; axis < kStrengthCount; ++axis)
+        drawsWeights = drawsWeights || strengths[axis]->UsesRandomValue();
     float* const velocity[3] = {particles.moduleVelocityX.data(), particles.moduleVelocityY.data(), particles.moduleVelocityZ.data()};
     const float* const position[3] = {particles.positionX.data(), particles.positionY.data(), particles.positionZ.data()};
 
@@ -221,15 +290,17 @@ void NoiseKernel(void* userData)
     {
         const size_t first = static_cast<size_t>(group);
         float age[kNoiseLanes];
-        float random[3][kNoiseLanes];
+        float random[3][kNoiseLanes] = {};
         for (int k = 0; k < kNoiseLanes; ++k)
-        {
             age[k] = particles.agePercent[first + k] * kAgeFromPercent;
-            RandomState stream;
-            RandomState::Seed(stream, particles.randomSeed[first + k] + kNoiseStream);
-            for (int axis = 0; axis < kStrengthCount; ++axis)
-                random[axis][k] = stream.GetFloat();
-        }
+        if (drawsWeights)
+            for (int k = 0; k < kNoiseLanes; ++k)
+            {
+                RandomState stream;
+                RandomState::Seed(stream, particles.randomSeed[first + k] + kNoiseStream);
+                for (int axis = 0; axis < kStrengthCount; ++axis)
+                    random[axis][k] = stream.GetFloat();
+            }
         float strength[3][kNoiseLanes];
         for (int axis = 0; axis < kStrengthCount; ++axis)
         {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Materials/PerlinNoise.h"
 #include "Runtime/Particles/Modules/NoiseField.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
@@ -398,6 +399,37 @@ TEST_F(NoiseModuleTest, SeparateAxesTakeTheirOwnStrengths)
         EXPECT_FLOAT_EQ(separate[i].x, combined[i].x);
         EXPECT_EQ(separate[i].y, 0.0f);
         EXPECT_FLOAT_EQ(separate[i].z, 2.0f * combined[i].z);
+    }
+}
+
+TEST_F(NoiseModuleTest, RandomStrengthsTakeEachParticlesDrawsOfTheNoiseStream)
+{
+    const std::vector<Vector3f> unit = Run();
+    auto setRandom = [](MinMaxCurve& curve) {
+        curve.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+        SetFlatCurve(curve.minCurve, curve.polynomialCaches[1], 0.0f);
+        SetFlatCurve(curve.maxCurve, curve.polynomialCaches[0], 1.0f);
+        curve.scalar = 1.0f;
+        curve.UpdatePolynomialCache();
+    };
+    for (MinMaxCurve* curve : {&module.strength, &module.strengthY, &module.strengthZ})
+        setRandom(*curve);
+    const std::vector<Vector3f> combined = Run();
+    module.separateAxes = true;
+    const std::vector<Vector3f> separate = Run();
+    for (size_t i = 0; i < unit.size(); ++i)
+    {
+        // AddTestParticles seeds particle i with i.
+        RandomState stream;
+        RandomState::Seed(stream, static_cast<uint32_t>(i) + 0x3EDCBA94u);
+        float draws[3];
+        for (float& draw : draws)
+            draw = stream.GetFloat();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(combined[i][axis], unit[i][axis] * draws[0], 1e-5f) << i;
+            EXPECT_NEAR(separate[i][axis], unit[i][axis] * draws[axis], 1e-5f) << i;
+        }
     }
 }
 
