@@ -29,33 +29,6 @@ float SteppedDistance(float a, int n)
 }
 const View kFront{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
 
-struct Spot
-{
-    float u = 0.0f, v = 0.0f; // world units from the view's centre
-    int pixels = 0;
-};
-
-// The centre of the drawn (non-background) pixels in world units.
-Spot FindParticle(const ScenePlayHarness::Play& play)
-{
-    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
-    double sumX = 0.0, sumY = 0.0;
-    Spot spot;
-    for (int y = 0; y < play.frame.height; ++y)
-        for (int x = 0; x < play.frame.width; ++x)
-            if (!IsBackground(play.frame.Pixel(x, y)))
-            {
-                sumX += x + 0.5;
-                sumY += y + 0.5;
-                ++spot.pixels;
-            }
-    if (spot.pixels == 0)
-        return spot;
-    spot.u = static_cast<float>((sumX / spot.pixels - play.frame.width / 2.0) / pixelsPerUnit);
-    spot.v = static_cast<float>((play.frame.height / 2.0 - sumY / spot.pixels) / pixelsPerUnit);
-    return spot;
-}
-
 // The particle drawn centred at (u, v); a play without a frame has failed already.
 void ExpectParticleAt(const ScenePlayHarness::Play& play, float u, float v)
 {

@@ -84,6 +84,33 @@ inline const uint8_t* PixelAt(const ScenePlayHarness::Play& play, float u, float
     return play.frame.Pixel(x, y);
 }
 
+struct Spot
+{
+    float u = 0.0f, v = 0.0f; // world units from the view's centre
+    int pixels = 0;
+};
+
+// Where the drawn (non-background) pixels centre, in world units from the view's centre.
+inline Spot FindParticle(const ScenePlayHarness::Play& play)
+{
+    const float pixelsPerUnit = static_cast<float>(play.frame.height) / kViewHeight;
+    double sumX = 0.0, sumY = 0.0;
+    Spot spot;
+    for (int y = 0; y < play.frame.height; ++y)
+        for (int x = 0; x < play.frame.width; ++x)
+            if (!IsBackground(play.frame.Pixel(x, y)))
+            {
+                sumX += x + 0.5;
+                sumY += y + 0.5;
+                ++spot.pixels;
+            }
+    if (spot.pixels == 0)
+        return spot;
+    spot.u = static_cast<float>((sumX / spot.pixels - play.frame.width / 2.0) / pixelsPerUnit);
+    spot.v = static_cast<float>((play.frame.height / 2.0 - sumY / spot.pixels) / pixelsPerUnit);
+    return spot;
+}
+
 // Builds the scene, plays it headless to the quit (two frames after the shot) and takes the
 // screenshot of `shotFrame`; a failure is reported here and leaves the play without a frame.
 inline ScenePlayHarness::Play PlayScreenshot(const std::map<std::string, std::string>& sources, const std::vector<std::string>& images = {},
