@@ -32,17 +32,6 @@ void SetModuleVelocity(ParticleStorage& s, size_t i, const Vector3f& v)
     s.moduleVelocityZ[i] = v.z;
 }
 
-void SetTwoConstants(MinMaxCurve& curve, float lo, float hi)
-{
-    curve.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
-    curve.scalar = 1.0f;
-    curve.minCurve = AnimationCurve();
-    curve.minCurve.AddKey(Keyframe(0.0f, lo));
-    curve.maxCurve = AnimationCurve();
-    curve.maxCurve.AddKey(Keyframe(0.0f, hi));
-    curve.UpdatePolynomialCache();
-}
-
 void ExpectNear(const Vector3f& actual, const Vector3f& expected, const char* what)
 {
     EXPECT_NEAR(actual.x, expected.x, 1e-5f) << what;
@@ -129,7 +118,7 @@ TEST(ClampVelocityModule, RandomLimitsTakeTheParticlesOwnDraws)
     const float steps[4] = {0.1f, 0.1f, 0.1f, 0.1f};
 
     ClampVelocityModule speed;
-    SetTwoConstants(speed.magnitude, 1.0f, 3.0f);
+    SetRandomConstants(speed.magnitude, 1.0f, 3.0f);
     speed.Update(ParticleSystemMainSettings(), ParticleSystemRuntimeState(), storage, 0, storage.Count(), steps);
     for (size_t i = 0; i < 5; ++i)
     {
@@ -139,9 +128,9 @@ TEST(ClampVelocityModule, RandomLimitsTakeTheParticlesOwnDraws)
 
     ClampVelocityModule axes;
     axes.separateAxis = true;
-    SetTwoConstants(axes.x, 0.0f, 1.0f);
-    SetTwoConstants(axes.y, 0.0f, 1.0f);
-    SetTwoConstants(axes.z, 0.0f, 1.0f);
+    SetRandomConstants(axes.x, 0.0f, 1.0f);
+    SetRandomConstants(axes.y, 0.0f, 1.0f);
+    SetRandomConstants(axes.z, 0.0f, 1.0f);
     for (size_t i = 0; i < 5; ++i)
         storage.velocityX[i] = storage.velocityZ[i] = 10.0f, storage.velocityY[i] = -10.0f;
     axes.Update(ParticleSystemMainSettings(), ParticleSystemRuntimeState(), storage, 0, storage.Count(), steps);

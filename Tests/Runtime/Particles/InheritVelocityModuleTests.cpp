@@ -15,25 +15,17 @@ namespace
 {
 constexpr uint32_t kWeightStream = 0x33E627u;
 
-void SetTwoValues(MinMaxCurve& curve, int16_t mode, float lo, float hi)
+// Two flat curves of `lo` and `hi`, mode 2.
+void SetRandomFlatCurves(MinMaxCurve& curve, float lo, float hi)
 {
-    curve.minMaxState = mode;
+    curve.minMaxState = kMinMaxCurveRandomBetweenTwoCurves;
     curve.scalar = 1.0f;
     curve.minCurve = AnimationCurve();
     curve.maxCurve = AnimationCurve();
-    if (mode == kMinMaxCurveRandomBetweenTwoConstants)
+    for (float t : {0.0f, 1.0f})
     {
-        curve.minCurve.AddKey(Keyframe(0.0f, lo));
-        curve.maxCurve.AddKey(Keyframe(0.0f, hi));
-    }
-    else
-    {
-        // Two flat curves.
-        for (float t : {0.0f, 1.0f})
-        {
-            curve.minCurve.AddKey(Keyframe(t, lo));
-            curve.maxCurve.AddKey(Keyframe(t, hi));
-        }
+        curve.minCurve.AddKey(Keyframe(t, lo));
+        curve.maxCurve.AddKey(Keyframe(t, hi));
     }
     curve.UpdatePolynomialCache();
 }
@@ -71,9 +63,9 @@ void SetCurve(MinMaxCurve& curve, CurveKind kind)
     switch (kind)
     {
     case kConstantHalf: ResetToConstant(curve, 0.5f); break;
-    case kConstantsZeroOne: SetTwoValues(curve, kMinMaxCurveRandomBetweenTwoConstants, 0.0f, 1.0f); break;
+    case kConstantsZeroOne: SetRandomConstants(curve, 0.0f, 1.0f); break;
     case kFallingCurve: SetRampCurve(curve, 1.0f, 0.0f); break;
-    case kCurvesZeroTwo: SetTwoValues(curve, kMinMaxCurveRandomBetweenTwoCurves, 0.0f, 2.0f); break;
+    case kCurvesZeroTwo: SetRandomFlatCurves(curve, 0.0f, 2.0f); break;
     }
 }
 
