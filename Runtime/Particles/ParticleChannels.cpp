@@ -45,9 +45,7 @@ void ParticleSystem::EnsureParticleChannels()
     for (const ParticleAxisCurvesModule* module : sizing)
         if (module->enabled && module->separateAxes)
             needSize3D();
-    const InheritVelocityModule& inherit = *m_InheritVelocityModule;
-    const bool curvedInherit = inherit.m_Curve.minMaxState == kMinMaxCurveCurve || inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves;
-    if (inherit.enabled && inherit.m_Mode == InheritVelocityModule::kModeInitial && curvedInherit && !storage.hasInheritedVelocity)
+    if (m_InheritVelocityModule->enabled && m_InheritVelocityModule->InheritsOverLifetime() && !storage.hasInheritedVelocity)
         storage.AddInheritedVelocityChannel();
     // Without trails only the flag goes; the block stays allocated.
     if (m_TrailModule->enabled)

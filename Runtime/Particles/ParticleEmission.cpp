@@ -10,13 +10,13 @@ namespace
 {
 // The stream constant of the start speed's random value.
 constexpr uint32_t kStartSpeedStream = 0x96AA4DE3u;
-constexpr uint32_t kInheritVelocityStream = 0x0033E627u;
 constexpr float kAgeFromPercent = 0.01f;
 // The flush's storage grows in whole blocks of this many particles.
 constexpr int kFlushReserveBlock = 32;
 } // namespace
 
-void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1)
+void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1, const Vector3f& emitterVelocity,
+                                                       bool inheritAtBirth)
 {
     const MinMaxCurve& startSpeed = m_InitialModule->startSpeed;
     const float normalizedTime = t1 / m_Settings->lengthInSec;
@@ -30,29 +30,8 @@ void ParticleSystem::ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage,
         storage.velocityY[i] *= speed;
         storage.velocityZ[i] *= speed;
     }
-    // A world-space system's new particles take their share of the emitter's velocity: a constant
-    // share at once, a share over the lifetime through the channel the module then applies.
-    const InheritVelocityModule& inherit = *m_InheritVelocityModule;
-    if (m_Settings->moveWithTransform != kParticleSpaceWorld || !inherit.enabled || inherit.m_Mode != InheritVelocityModule::kModeInitial)
-        return;
-    const Vector3f& emitterVelocity = m_State->emitterVelocity;
-    const bool overLifetime = inherit.m_Curve.minMaxState == kMinMaxCurveCurve || inherit.m_Curve.minMaxState == kMinMaxCurveRandomBetweenTwoCurves;
-    for (int i = first; i < count; ++i)
-    {
-        if (overLifetime)
-        {
-            if (!storage.hasInheritedVelocity)
-                break;
-            storage.inheritedVelocityX[i] = emitterVelocity.x;
-            storage.inheritedVelocityY[i] = emitterVelocity.y;
-            storage.inheritedVelocityZ[i] = emitterVelocity.z;
-            continue;
-        }
-        const float k = inherit.m_Curve.Evaluate(normalizedTime, ParticleRandomValue(storage.randomSeed[i], kInheritVelocityStream));
-        storage.velocityX[i] += emitterVelocity.x * k;
-        storage.velocityY[i] += emitterVelocity.y * k;
-        storage.velocityZ[i] += emitterVelocity.z * k;
-    }
+    if (inheritAtBirth && m_InheritVelocityModule->enabled)
+        m_InheritVelocityModule->ApplyBirthContribution(storage, first, normalizedTime, emitterVelocity);
 }
 
 void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps)
@@ -65,6 +44,7 @@ void ParticleSystem::EmitParticles(ParticleStorage& storage, int rateCount, int 
     const int first = storage.AddParticles(m_InitialModule->maxNumParticles, granted, oldCount);
     if (granted > 0)
     {
+        // Only a world-space emitter's own motion is handed to its particles.
         const bool isWorld = m_Settings->moveWithTransform == kParticleSpaceWorld;
         const Matrix4x4f birthMatrix = m_Settings->moveWithTransform == kParticleSpaceLocal ? Matrix4x4f::identity : state.simulationMatrix;
         InitializeNewParticles(storage, m_State->emissionState, isWorld, state.emitterVelocity, birthMatrix, first, std::min(rateCount, granted),

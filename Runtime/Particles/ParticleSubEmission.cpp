@@ -167,7 +167,8 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
     emission.random = record.random;
     if (created > 0)
     {
-        target.InitializeNewParticles(storage, emission, settings.moveWithTransform == kParticleSpaceWorld, velocity, birthMatrix, first,
+        // The parent particle's velocity is handed down whatever the child's space.
+        target.InitializeNewParticles(storage, emission, true, velocity, birthMatrix, first,
                                       std::min(record.rateCount, created), created, 0.0f, emissionTime, 0.0f);
     }
     initial.ResetStartOverrides();

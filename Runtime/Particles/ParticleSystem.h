@@ -77,11 +77,13 @@ public:
     // group of four (the same for a whole range of existing particles).
     void UpdateModules(ParticleStorage& storage, int first, int end, const float steps[4]);
     // The birth pass of particles first .. count - 1: their start values from `birthMatrix` at cycle
-    // time t1 and their first partial step; `created` drops by one per particle dead at birth.
-    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool isWorld, const Vector3f& emitterVelocity,
+    // time t1 and their first partial step; `created` drops by one per particle dead at birth. With
+    // `inheritAtBirth` the InheritVelocity module's birth share of `emitterVelocity` applies.
+    void InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool inheritAtBirth, const Vector3f& emitterVelocity,
                                 const Matrix4x4f& birthMatrix, int first, int rateCount, int& created, float dt, float t1, float backSteps);
-    // New particles times their start speed (drawn per particle), from `first` to the count.
-    void ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1);
+    // New particles times their start speed (drawn per particle), from `first` to the count, then
+    // with `inheritAtBirth` their share of `emitterVelocity`.
+    void ApplyStartSpeedAndInheritVelocity(ParticleStorage& storage, int first, float t1, const Vector3f& emitterVelocity, bool inheritAtBirth);
     // Creates `total` particles at once, the first `rateCount` spread over the sub-step dt; what does
     // not fit under maxNumParticles is dropped.
     void EmitParticles(ParticleStorage& storage, int rateCount, int total, float t1, float dt, float backSteps);

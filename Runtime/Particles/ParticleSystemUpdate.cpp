@@ -241,7 +241,7 @@ void ParticleSystem::StepParticles(ParticleStorage& storage, int first, int* cou
     UpdatePostStepModules(storage, first, steps);
 }
 
-void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool /*isWorld*/,
+void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEmissionState& emission, bool inheritAtBirth,
                                             const Vector3f& emitterVelocity, const Matrix4x4f& birthMatrix, int first, int rateCount,
                                             int& created, float dt, float t1, float backSteps)
 {
@@ -250,7 +250,7 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
         m_ShapeModule.EmitBatch(*m_State, storage, birthMatrix, first, true);
     if (m_LightsModule->enabled)
         m_LightsModule->PickLitParticles(storage, first, created);
-    ApplyStartSpeedAndInheritVelocity(storage, first, t1);
+    ApplyStartSpeedAndInheritVelocity(storage, first, t1, emitterVelocity, inheritAtBirth);
     int count = storage.Count();
     for (int group = first; group < count; group += kParticleGroupSize)
     {

@@ -21,8 +21,9 @@ public:
     // dampen within [0, 1], the curve scalars at least 0.
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Pre-integration step over particles [first, end).
+    // Pre-integration step over particles [first, end), after the forces: each particle's total
+    // velocity (velocity + module velocity), or each of its axes in the module's space, pulled
+    // towards its limit; `steps` the time step per lane of a group.
     void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles, int first,
                 int end, const float steps[4]) const;
 

@@ -27,17 +27,6 @@ void RestingParticles(ParticleStorage& storage, int count, float agePercent = 50
     AddTestParticles(storage, particles);
 }
 
-void SetRandomConstants(MinMaxCurve& curve, float lo, float hi)
-{
-    curve.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
-    curve.scalar = 1.0f;
-    curve.minCurve = AnimationCurve();
-    curve.minCurve.AddKey(Keyframe(0.0f, lo));
-    curve.maxCurve = AnimationCurve();
-    curve.maxCurve.AddKey(Keyframe(0.0f, hi));
-    curve.UpdatePolynomialCache();
-}
-
 // Three successive draws of the particle's force stream.
 void ForceWeights(uint32_t seed, float r[3])
 {

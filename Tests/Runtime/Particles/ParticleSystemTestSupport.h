@@ -67,6 +67,18 @@ inline void SetRampCurve(MinMaxCurve& curve, float start, float end)
     curve.UpdatePolynomialCache();
 }
 
+// A curve in mode 3 between the constants `lo` and `hi`, scalar 1.
+inline void SetRandomConstants(MinMaxCurve& curve, float lo, float hi)
+{
+    curve.minMaxState = kMinMaxCurveRandomBetweenTwoConstants;
+    curve.scalar = 1.0f;
+    curve.minCurve = AnimationCurve();
+    curve.minCurve.AddKey(Keyframe(0.0f, lo));
+    curve.maxCurve = AnimationCurve();
+    curve.maxCurve.AddKey(Keyframe(0.0f, hi));
+    curve.UpdatePolynomialCache();
+}
+
 // The emitter's matrices of a runtime state: turned 90 degrees about z (local x onto world y) and
 // scaled by `scale`.
 inline void SetTurnedEmitter(ParticleSystemRuntimeState& state, float scale)
