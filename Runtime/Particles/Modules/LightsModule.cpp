@@ -143,24 +143,27 @@ void LightsModule::PrepareTemplate(ParticleSystemRuntimeState& state)
 
 namespace
 {
-// The world pose of a light at p facing along the particle's motion (point lights need none).
-Matrix4x4f ParticleLightPose(const SharedLightData& source, const Matrix4x4f& m, const Vector3f& p, const ParticleRecord& particle)
+// A directed light's rotation at a particle: looking along the particle's motion, (1, 0, 0) at rest,
+// turned by m.
+Quaternionf ParticleLightRotation(const Matrix4x4f& m, const ParticleRecord& particle)
 {
-    Matrix4x4f pose;
-    if (source.m_Type == kLightPoint)
-    {
-        pose.SetTranslate(p);
-        return pose;
-    }
+    Quaternionf rotation = Quaternionf::identity;
     Vector3f d = particle.velocity + particle.moduleVelocity;
     const float length = Magnitude(d);
     d = length > kMinimumDirectionLength ? d / length : Vector3f(1.0f, 0.0f, 0.0f);
     const Vector3f direction = m.MultiplyVector3(d);
-    Quaternionf rotation = Quaternionf::identity;
     if (!QuaternionFromLookDirection(direction, Vector3f(0.0f, 1.0f, 0.0f), rotation))
         QuaternionFromLookDirection(direction, Vector3f(1.0f, 0.0f, 0.0f), rotation);
-    pose.SetTRS(p, rotation, Vector3f(1.0f, 1.0f, 1.0f));
-    return pose;
+    return rotation;
+}
+
+// The curve at one particle; its random value is drawn only for the modes that read it, and a
+// constant is its scalar.
+float EvaluateForParticle(const MinMaxCurve& curve, float t, uint32_t seed, uint32_t stream)
+{
+    if (curve.EvaluationMode() == kMinMaxCurveConstant)
+        return curve.scalar;
+    return curve.Evaluate(t, curve.UsesRandomValue() ? ParticleRandomValue(seed, stream) : 0.0f);
 }
 } // namespace
 
@@ -200,12 +203,22 @@ void LightsModule::UpdateLights(const ParticleSystemMainSettings& settings, cons
         ParticleRecord particle;
         ParticleSystem::GetParticlesAsRecords(particles, &particle, 1, i);
         const Vector3f p = m.MultiplyPoint3(particle.position);
-        node->m_LocalToWorld = ParticleLightPose(*source, m, p, particle);
-        Matrix4x4f::InvertAffine(node->m_LocalToWorld, node->m_WorldToLocal);
+        // A rigid pose: its inverse is the transposed rotation and the turned-back translation.
+        if (source->m_Type == kLightPoint)
+        {
+            node->m_LocalToWorld.SetTranslate(p);
+            node->m_WorldToLocal.SetTranslate(-p);
+        }
+        else
+        {
+            const Quaternionf rotation = ParticleLightRotation(m, particle);
+            node->m_LocalToWorld.SetTRS(p, rotation, Vector3f(1.0f, 1.0f, 1.0f));
+            node->m_WorldToLocal.SetTRInverse(p, rotation);
+        }
 
         const float t = NormalizedAge(particle);
-        const float r = rangeCurve.Evaluate(t, ParticleRandomValue(particle.randomSeed, kRangeRandomConstant));
-        const float k = intensityCurve.Evaluate(t, ParticleRandomValue(particle.randomSeed, kIntensityRandomConstant));
+        const float r = EvaluateForParticle(rangeCurve, t, particle.randomSeed, kRangeRandomConstant);
+        const float k = EvaluateForParticle(intensityCurve, t, particle.randomSeed, kIntensityRandomConstant);
 
         ColorRGBA32 color = particle.color;
         if (useParticleColor || alphaAffectsIntensity)
