@@ -192,6 +192,13 @@ int FindMainLightIndex(SharedLightData* const* lights, size_t count)
     return best;
 }
 
+Sphere LocalLightBoundingSphere(const SharedLightData& light)
+{
+    // A spot's cone reaches range / cos(half angle) from its apex.
+    const float radius = light.m_Type == kLightSpot ? light.m_Range * light.m_SpotInverseCosine : light.m_Range;
+    return Sphere{light.GetWorldPosition(), radius};
+}
+
 void SplitLightsByType(const LightManager& manager, dynamic_array<SharedLightData*>& directional, LocalLightList& local,
                        const CameraCullingParameters& parameters)
 {
@@ -208,9 +215,8 @@ void SplitLightsByType(const LightManager& manager, dynamic_array<SharedLightDat
             case kLightSpot:
             case kLightPoint:
             {
-                const float radius = light->m_Type == kLightSpot ? light->m_Range * light->m_SpotInverseCosine : light->m_Range;
                 local.lights.push_back(light);
-                local.spheres.push_back(Sphere{light->GetWorldPosition(), radius});
+                local.spheres.push_back(LocalLightBoundingSphere(*light));
                 local.shadowFlags.push_back(light->m_Shadows.m_Type != kLightShadowsNone ? 1 : 0);
                 break;
             }

@@ -136,6 +136,9 @@ struct LocalLightList
     dynamic_array<int32_t> shadowFlags;
 };
 
+// The sphere a spot or point light is culled by: its position and range (a spot's widened to cover
+// its cone).
+Sphere LocalLightBoundingSphere(const SharedLightData& light);
 // Valid realtime lights of the manager for the camera, directional ones apart from local ones.
 void SplitLightsByType(const LightManager& manager, dynamic_array<SharedLightData*>& directional, LocalLightList& local,
                        const CameraCullingParameters& parameters);

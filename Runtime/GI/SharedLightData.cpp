@@ -89,6 +89,34 @@ SharedLightData::SharedLightData(MemoryLabel label) : ThreadSharedObject(label)
     Reset();
 }
 
+void SharedLightData::CopyParametersFrom(const SharedLightData& other)
+{
+    m_OwnerInstanceID = other.m_OwnerInstanceID;
+    m_Color = other.m_Color;
+    m_CullingMask = other.m_CullingMask;
+    m_Type = other.m_Type;
+    m_Intensity = other.m_Intensity;
+    m_Range = other.m_Range;
+    m_AreaSize = other.m_AreaSize;
+    m_SpotAngle = other.m_SpotAngle;
+    m_CookieSize = other.m_CookieSize;
+    m_SpotCotangent = other.m_SpotCotangent;
+    m_SpotInverseCosine = other.m_SpotInverseCosine;
+    m_RenderMode = other.m_RenderMode;
+    m_Lightmapping = other.m_Lightmapping;
+    m_HasCookie = other.m_HasCookie;
+    m_DrawHalo = other.m_DrawHalo;
+    m_BakedIndex = other.m_BakedIndex;
+    m_Cookie = other.m_Cookie;
+    m_Shadows = other.m_Shadows;
+    m_RenderData = other.m_RenderData;
+    m_FinalColor = other.m_FinalColor;
+    m_AreaRange = other.m_AreaRange;
+    m_LightEvents.ShareBuffersOf(other.m_LightEvents);
+    m_LocalToWorld = other.m_LocalToWorld;
+    m_WorldToLocal = other.m_WorldToLocal;
+}
+
 void SharedLightData::Reset()
 {
     m_Color = ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);

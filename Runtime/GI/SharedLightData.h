@@ -79,6 +79,9 @@ public:
 
     // The light component's reset values.
     void Reset();
+    // Every parameter, derived value and matrix of the other record; the event lists hold the other's
+    // buffers themselves (one more reference each). The reference count and label stay this record's.
+    void CopyParametersFrom(const SharedLightData& other);
     // Repairs after loading or editing (non-finite values take their reset values first).
     void CheckConsistency();
     // The pose without scale of the transform, and of a matrix (its inverse is computed).

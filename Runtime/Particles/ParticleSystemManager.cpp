@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GI/LightManager.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -145,9 +146,17 @@ ParticleSystemManager::~ParticleSystemManager()
 {
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeParticleSystem))
         list->Unregister(&ParticleSystemRenderer::PrepareRenderersCallback, nullptr);
+    if (m_LightsCallbackRegistered)
+        GetLightCullingCallbacks().Unregister(&ParticleSystemRenderer::ParticleLightsCullingCallback, nullptr);
     SyncJobs(false);
     for (ParticleSystem* system : m_Systems)
         system->SetManagerIndex(-1);
+}
+
+void ParticleSystemManager::RegisterLightsCullingCallback()
+{
+    if (!m_LightsCallbackRegistered)
+        m_LightsCallbackRegistered = GetLightCullingCallbacks().Register(&ParticleSystemRenderer::ParticleLightsCullingCallback, nullptr, nullptr);
 }
 
 void ParticleSystemManager::Add(ParticleSystem& system)

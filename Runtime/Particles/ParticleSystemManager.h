@@ -39,6 +39,9 @@ public:
     uint32_t GetRenderFence() const { return m_RenderFence; }
     void SetRenderFence(uint32_t fence) { m_RenderFence = fence; }
     RandomState& GetRandom() { return m_Random; }
+    // Puts the particle lights into the light-culling callbacks once; the destructor takes them out.
+    void RegisterLightsCullingCallback();
+    bool LightsCullingCallbackRegistered() const { return m_LightsCallbackRegistered; }
 
 private:
     dynamic_array<ParticleSystem*> m_Systems;
@@ -46,6 +49,7 @@ private:
     JobTicket m_OtherJobs;
     uint32_t m_RenderFence = 0;
     bool m_JobsInFlight = false;
+    bool m_LightsCallbackRegistered = false;
     RandomState m_Random;
 };
 

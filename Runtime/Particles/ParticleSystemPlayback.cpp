@@ -420,9 +420,10 @@ void ParticleSystem::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
     // A listed system leaves the list now, on the main thread while its memory is whole: the memory
-    // itself may go later on the deletion thread. Then the mesh no longer lists the shape module.
-    // The lights module's nodes are freed here once that module builds them.
+    // itself may go later on the deletion thread. Then its lights go and the mesh no longer lists the
+    // shape module.
     LeaveManagerAfterJobs();
+    m_LightsModule->DestroyLights();
     m_ShapeModule.ReleaseMeshData();
     m_ShapeModule.UnlinkFromMesh();
 }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "Runtime/Cameras/CullingGeometry.h"
+#include "Runtime/GI/LightManager.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Particles/Modules/LightsModule.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
@@ -250,6 +253,29 @@ void ParticleSystemRenderer::BecameInvisible()
     Renderer::BecameInvisible();
     if (ParticleSystem* system = SystemOf(*this))
         system->RendererBecameInvisible();
+}
+
+void ParticleSystemRenderer::ParticleLightsCullingCallback(const CameraCullingParameters& parameters, void* cullResults, ActiveLights& lights,
+                                                           uint64_t* onScreenCount, int lightType)
+{
+    ParticleSystemManager* manager = GetParticleSystemManagerPtr();
+    if (manager == nullptr)
+        return;
+    for (ParticleSystem* system : manager->GetSystems())
+    {
+        LightsModule& module = system->GetLightsModule();
+        if (!module.enabled || module.GetActiveLights().empty())
+            continue;
+        GameObject* gameObject = system->GetGameObjectPtr();
+        if (gameObject == nullptr || !gameObject->IsActiveInHierarchy())
+            continue;
+        const ParticleSystemRenderer* renderer = gameObject->GetComponent<ParticleSystemRenderer>();
+        if (renderer == nullptr || !renderer->GetEnabled() || (parameters.cullingMask & (1u << (renderer->GetLayer() & 31))) == 0)
+            continue;
+        if (!IntersectAABBPlanes(renderer->GetParticleWorldBounds(), parameters.cullingPlanes, parameters.cullingPlaneCount))
+            continue;
+        module.AddVisibleLights(parameters, cullResults, lights, onScreenCount, lightType);
+    }
 }
 
 void ParticleSystemRenderer::PrepareRenderersCallback(BaseRenderer* const* renderers, int count, Camera* camera,

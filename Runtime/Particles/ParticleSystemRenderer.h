@@ -46,6 +46,9 @@ enum ParticleVertexStreamMask : int
 // use (packed into a cache), the world bounds its system hands it after each update, and its
 // visibility driving the system's culling, and the geometry it prepares per camera pass for its
 // render node.
+struct CameraCullingParameters;
+struct ActiveLights;
+
 class ParticleSystemRenderer : public Renderer
 {
     TAVIX_DECLARE_OBJECT(ParticleSystemRenderer, Renderer)
@@ -104,6 +107,12 @@ public:
     // One geometry job per quad renderer whose camera state changed, all writing one shared chunk
     // (with the shared quad indices when the device has no native quads); the render fence follows.
     static void PrepareRenderers(BaseRenderer* const* renderers, int count, Camera* camera, const Matrix4x4f* worldToCamera);
+    // The light-culling entry of the particle lights: every system with its lights module on whose
+    // renderer the camera sees hands over its visible lights. Light culling runs before renderers are
+    // listed, so "seen" is the renderer's own test: enabled, active, its layer in the camera's mask and
+    // the particle bounds of the last update within the culling planes.
+    static void ParticleLightsCullingCallback(const CameraCullingParameters& parameters, void* cullResults, ActiveLights& lights,
+                                              uint64_t* onScreenCount, int lightType);
     // The node with its copy of the prepared geometry and the particle draw callbacks.
     bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
     const ParticleRenderData& GetPreparedRenderData() const { return m_Prepared; }

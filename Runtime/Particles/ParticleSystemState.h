@@ -14,6 +14,7 @@
 
 class Transform;
 class ParticleSystem;
+class SharedLightData;
 
 enum ParticlePlayState : int
 {
@@ -181,6 +182,9 @@ struct ParticleSystemRuntimeState
     int64_t deferredParticleCount = 0;
     // Seconds the queue has been aged by; each record catches up from its agedTo when it is read.
     double deferredClock = 0.0;
+    // The lights module's template light, one reference held from the preparation before the update
+    // job to the release after it: a light destroyed meanwhile keeps its data until then.
+    SharedLightData* templateLightData = nullptr;
 
     // Advances the cycle time by dt and ages the pending sub-emissions: a looping cycle wraps once and
     // counts the loop, another stops at its length.

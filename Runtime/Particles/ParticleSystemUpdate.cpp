@@ -11,6 +11,7 @@
 #include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemManager.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 namespace
@@ -463,6 +464,11 @@ void ParticleSystem::EndUpdate()
         m_State->scalingModeChanged = false;
         if (Transform* transform = gameObject->FindTransform())
             transform->SetChangedFlags(kTransformScaleChanged);
+    }
+    if (m_LightsModule->enabled)
+    {
+        if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+            manager->RegisterLightsCullingCallback();
     }
 }
 

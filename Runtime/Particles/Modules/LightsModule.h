@@ -8,6 +8,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
+#include "Runtime/Particles/Modules/ParticleLightNode.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 class ParticleSystem;
@@ -18,6 +19,10 @@ struct ParticleSystemRuntimeState;
 
 struct ParticleSystemMainSettings;
 
+struct CameraCullingParameters;
+
+struct ActiveLights;
+
 class Light;
 
 class LightsModule : public ParticleSystemModule
@@ -27,7 +32,10 @@ public:
 
     TAVIX_DECLARE_PARTICLE_MODULE_TRANSFER(LightsModule)
     LightsModule();
-    // The light reference stays.
+    ~LightsModule();
+    LightsModule(const LightsModule&) = delete;
+    LightsModule& operator=(const LightsModule&) = delete;
+    // The light reference stays; the active lights go to the free list.
     void ResetToDefaults();
     void ValidateProperties();
 
@@ -36,14 +44,24 @@ public:
     // Update job.
     void PickLitParticles(ParticleStorage& particles, int first, int newCount);
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Main thread, before the system's update job.
-    void PrepareTemplate(const ParticleSystemRuntimeState& state);
-    // Post-integration step from `first` to the particle count.
+    // Main thread, before the system's update job: holds a reference on the template light's data in
+    // the state; a new template light withdraws the active lights at once.
+    void PrepareTemplate(ParticleSystemRuntimeState& state);
+    // Post-integration step: rebuilds the active lights from the lit particles and the template.
     void UpdateLights(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
                       ParticleSystem& system);
-    // Main thread, after the job.
+    // Main thread, after the job: drops the template reference.
     void ReleaseTemplate(ParticleSystemRuntimeState& state);
+    // During a camera's light gathering: the visible active lights of `lightType` as on-screen records,
+    // at most maxLights of them (none for 0), each raising *onScreenCount.
+    void AddVisibleLights(const CameraCullingParameters& parameters, void* cullResults, ActiveLights& lights, uint64_t* onScreenCount,
+                          int lightType);
+    // Drops the module's reference on every node of both lists (a camera still holding one frees it
+    // with its last release).
+    void DestroyLights();
+
+    const ParticleLightList& GetActiveLights() const { return activeLights; }
+    const ParticleLightList& GetFreeLights() const { return freeLights; }
 
     float ratio = 0.0f;
     bool randomDistribution = true;
@@ -59,6 +77,10 @@ public:
     RandomState random = {0, 1, 1812433254u, 1900727103u};
     float ratioAccumulator = 0.0f;
     int32_t lastLightInstanceID = 0;
+
+private:
+    ParticleLightList activeLights;
+    ParticleLightList freeLights;
 };
 
 class LightsModulePropertyBindings final : public ModulePropertyTable<LightsModulePropertyBindings>
