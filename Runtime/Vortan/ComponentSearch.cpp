@@ -202,7 +202,11 @@ const TypeRecord* NativeTypeOfSearchType(const ScriptingManager* manager, Script
     thread_local LastLookup t_Last = {nullptr, 0, nullptr, nullptr};
     if (manager == nullptr)
         return nullptr;
-    if (t_Last.type == type && t_Last.manager == manager && t_Last.generation == manager->GetClassTableGeneration())
+    // A script asks for the same type over and over: the kept answer is the straight path, one
+    // branch on the three compares together.
+    const bool kept = (t_Last.type == type) & (t_Last.manager == manager) &
+                      (t_Last.generation == manager->GetClassTableGeneration());
+    if (kept) [[likely]]
         return t_Last.native;
     ScriptingClass* klass = ScriptingClassFromSystemType(type);
     const TypeRecord* native = klass != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr;
@@ -215,7 +219,7 @@ ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType*
 {
     if (type == nullptr)
         RaiseArgumentException("Type cannot be null.");
-    if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type))
+    if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type)) [[likely]]
         return WrapperOf(gameObject.FindComponentOfType(native));
     ComponentSearchRequest request;
     request.gameObject = &gameObject;
