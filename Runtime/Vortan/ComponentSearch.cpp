@@ -213,6 +213,19 @@ const TypeRecord* NativeTypeOfSearchType(const ScriptingManager* manager, Script
     t_Last = {manager, manager->GetClassTableGeneration(), type, native};
     return native;
 }
+
+// The search by script class, out of line: its request record would otherwise be set up on the
+// native-type path too.
+[[gnu::noinline]] ScriptingObject* GetComponentByScriptClass(GameObject& gameObject, ScriptingSystemType* type)
+{
+    ComponentSearchRequest request;
+    request.gameObject = &gameObject;
+    request.type = type;
+    request.single = true;
+    request.includeInactive = true;
+    request.useTypeAsArrayElement = true;
+    return GetComponentsImplementation(request);
+}
 } // namespace
 
 ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType* type)
@@ -221,13 +234,7 @@ ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType*
         RaiseArgumentException("Type cannot be null.");
     if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type)) [[likely]]
         return WrapperOf(gameObject.FindComponentOfType(native));
-    ComponentSearchRequest request;
-    request.gameObject = &gameObject;
-    request.type = type;
-    request.single = true;
-    request.includeInactive = true;
-    request.useTypeAsArrayElement = true;
-    return GetComponentsImplementation(request);
+    return GetComponentByScriptClass(gameObject, type);
 }
 
 ScriptingObject* GetComponentByName(GameObject& gameObject, const core::string& name)
