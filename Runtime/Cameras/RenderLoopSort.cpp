@@ -45,8 +45,8 @@ bool IsStaticallyBatched(const RendererSnapshot& node)
     return node.staticBatchInfo.subMeshCount != 0;
 }
 
-int StaticBatchOrder(const RenderObjectEntry& a, const RendererSnapshot& na, const RenderObjectEntry& b,
-                     const RendererSnapshot& nb)
+[[gnu::always_inline]] inline int StaticBatchOrder(const RenderObjectEntry& a, const RendererSnapshot& na, const RenderObjectEntry& b,
+                                                   const RendererSnapshot& nb)
 {
     const bool batchedA = IsStaticallyBatched(na);
     const bool batchedB = IsStaticallyBatched(nb);
