@@ -41,6 +41,9 @@ for tool in jq shuf awk; do
   command -v "$tool" > /dev/null || { echo "run-bench.sh: needs $tool" >&2; exit 2; }
 done
 OUT=${OUT:-$BUILD_DIR/bench-results}
+# Absolute: each process runs from the build folder.
+mkdir -p "$OUT"
+OUT=$(cd "$OUT" && pwd)
 GOALS="$ROOT/Bench/BenchGoals.txt"
 
 # The rows each source file registers: the function names of its BENCHMARK, BENCHMARK_CAPTURE and

@@ -45,8 +45,8 @@ bool IsStaticallyBatched(const RendererSnapshot& node)
     return node.staticBatchInfo.subMeshCount != 0;
 }
 
-int StaticBatchOrder(const RenderObjectEntry& a, const RendererSnapshot& na, const RenderObjectEntry& b,
-                     const RendererSnapshot& nb)
+[[gnu::always_inline]] inline int StaticBatchOrder(const RenderObjectEntry& a, const RendererSnapshot& na, const RenderObjectEntry& b,
+                                                   const RendererSnapshot& nb)
 {
     const bool batchedA = IsStaticallyBatched(na);
     const bool batchedB = IsStaticallyBatched(nb);
@@ -102,8 +102,9 @@ uint32_t PassIndex(const ForwardPassRecord& record)
     return record.flags & kForwardPassIndexMask;
 }
 
-// The keys both forward orders share after the first-pass key.
-int ForwardBatchOrder(const RenderSortContext& context, const ForwardPassRecord& ra, const ForwardPassRecord& rb)
+// The keys both forward orders share after the first-pass key; inline in both comparators, which
+// the sorts call for every compare.
+[[gnu::always_inline]] inline int ForwardBatchOrder(const RenderSortContext& context, const ForwardPassRecord& ra, const ForwardPassRecord& rb)
 {
     const RenderObjectEntry& a = context.entries[ra.entryIndex];
     const RenderObjectEntry& b = context.entries[rb.entryIndex];

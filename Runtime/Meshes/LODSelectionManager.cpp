@@ -40,7 +40,6 @@ int FirstLevelBelow(const LODGroupRecord& record, float metric, int first, int c
         found = metric < record.levelDistances[i] ? i : found;
     return found;
 }
-
 bool AnimatedStep(uint32_t code, uint32_t bit, uint8_t& mask, float& fade, float step)
 {
     if (step <= 0.0f)
@@ -84,9 +83,10 @@ bool AnimatedStep(uint32_t code, uint32_t bit, uint8_t& mask, float& fade, float
     }
     return false;
 }
-} // namespace
 
-void SelectLODGroupLevel(const LODGroupRecord& record, float metric, float fadeStep, int firstLevel, uint8_t& mask, float& fade)
+// The camera pass's loop takes this inline: a call per group cost as much as its level pick.
+[[gnu::always_inline]] inline void SelectLevel(const LODGroupRecord& record, float metric, float fadeStep, int firstLevel,
+                                               uint8_t& mask, float& fade)
 {
     if (record.forcedMask != 0)
     {
@@ -156,6 +156,12 @@ void SelectLODGroupLevel(const LODGroupRecord& record, float metric, float fadeS
     }
     mask = lastAnimated ? static_cast<uint8_t>(bit) : 0;
     fade = 0.0f;
+}
+} // namespace
+
+void SelectLODGroupLevel(const LODGroupRecord& record, float metric, float fadeStep, int firstLevel, uint8_t& mask, float& fade)
+{
+    SelectLevel(record, metric, fadeStep, firstLevel, mask, fade);
 }
 
 float ComputeRendererLODFade(uint32_t groupMask, uint32_t rendererMask, float groupFade)
@@ -245,14 +251,14 @@ void LODSelectionManager::ComputeCamera(LODCameraState& state, const LODCameraPa
     if (parameters.orthographic)
     {
         for (size_t g = 1; g < count; ++g)
-            SelectLODGroupLevel(records[g], scale, fadeStep, firstLevel, masks[g], fades[g]);
+            SelectLevel(records[g], scale, fadeStep, firstLevel, masks[g], fades[g]);
         return;
     }
     for (size_t g = 1; g < count; ++g)
     {
         const Vector3f d = records[g].worldReferencePoint - camera;
         const float metric = scale * std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        SelectLODGroupLevel(records[g], metric, fadeStep, firstLevel, masks[g], fades[g]);
+        SelectLevel(records[g], metric, fadeStep, firstLevel, masks[g], fades[g]);
     }
 }
 

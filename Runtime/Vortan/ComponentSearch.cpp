@@ -202,21 +202,22 @@ const TypeRecord* NativeTypeOfSearchType(const ScriptingManager* manager, Script
     thread_local LastLookup t_Last = {nullptr, 0, nullptr, nullptr};
     if (manager == nullptr)
         return nullptr;
-    if (t_Last.type == type && t_Last.manager == manager && t_Last.generation == manager->GetClassTableGeneration())
+    // A script asks for the same type over and over: the kept answer is the straight path, one
+    // branch on the three compares together.
+    const bool kept = (t_Last.type == type) & (t_Last.manager == manager) &
+                      (t_Last.generation == manager->GetClassTableGeneration());
+    if (kept) [[likely]]
         return t_Last.native;
     ScriptingClass* klass = ScriptingClassFromSystemType(type);
     const TypeRecord* native = klass != nullptr ? manager->NativeTypeForScriptingClass(klass) : nullptr;
     t_Last = {manager, manager->GetClassTableGeneration(), type, native};
     return native;
 }
-} // namespace
 
-ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType* type)
+// The search by script class, out of line: its request record would otherwise be set up on the
+// native-type path too.
+[[gnu::noinline]] ScriptingObject* GetComponentByScriptClass(GameObject& gameObject, ScriptingSystemType* type)
 {
-    if (type == nullptr)
-        RaiseArgumentException("Type cannot be null.");
-    if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type))
-        return WrapperOf(gameObject.FindComponentOfType(native));
     ComponentSearchRequest request;
     request.gameObject = &gameObject;
     request.type = type;
@@ -224,6 +225,16 @@ ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType*
     request.includeInactive = true;
     request.useTypeAsArrayElement = true;
     return GetComponentsImplementation(request);
+}
+} // namespace
+
+ScriptingObject* GetComponentByType(GameObject& gameObject, ScriptingSystemType* type)
+{
+    if (type == nullptr)
+        RaiseArgumentException("Type cannot be null.");
+    if (const TypeRecord* native = NativeTypeOfSearchType(GetScriptingManager(), type)) [[likely]]
+        return WrapperOf(gameObject.FindComponentOfType(native));
+    return GetComponentByScriptClass(gameObject, type);
 }
 
 ScriptingObject* GetComponentByName(GameObject& gameObject, const core::string& name)

@@ -159,11 +159,6 @@ void ScriptingManager::CacheEngineClasses()
     m_ClassToNativeType.resize_uninitialized(static_cast<size_t>(last - m_ClassToNativeType.begin()));
 }
 
-ScriptingManager* GetScriptingManager()
-{
-    return static_cast<ScriptingManager*>(GetManagerBySlot(kVortanManagerSlot));
-}
-
 ScriptingClass* GetEngineClassForNativeType(const TypeRecord* type, ScriptingClass* objectClass)
 {
     if (type == nullptr || objectClass == nullptr)

@@ -5,6 +5,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
@@ -104,7 +105,11 @@ protected:
     uint32_t m_ClassTableGeneration = 0; // changes whenever m_ClassToNativeType is rebuilt
 };
 
-ScriptingManager* GetScriptingManager(); // manager slot 5; null before it is loaded
+// Manager slot 5; null before it is loaded. Inline: script lookups ask for it on every call.
+inline ScriptingManager* GetScriptingManager()
+{
+    return static_cast<ScriptingManager*>(GetManagerBySlot(kVortanManagerSlot));
+}
 
 // The engine-API class named like the native type, kept only when it derives from objectClass.
 ScriptingClass* GetEngineClassForNativeType(const TypeRecord* type, ScriptingClass* objectClass);

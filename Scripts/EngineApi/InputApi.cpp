@@ -1,6 +1,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 
 #include <bit>
+#include <new>
 
 #include "Runtime/Vortan/InternalCalls/InputBindings.h"
 #include "Runtime/Vortan/InternalCalls/TimeBindings.h"
@@ -165,9 +166,12 @@ int32_t Input::get_touchCount() { return VortanCallInternal<Input_get_touchCount
 
 TavixEngine::Touch Input::GetTouch(int32_t index)
 {
-    ::Touch record{};
-    VortanCallInternal<Input_INTERNAL_CALL_GetTouch>(index, record);
-    return std::bit_cast<TavixEngine::Touch>(record);
+    // The engine fills the whole record or raises, and the two records are one layout: it writes
+    // straight into the returned value, which is neither zeroed first nor copied out after.
+    TavixEngine::Touch touch;
+    ::Touch* record = std::launder(reinterpret_cast<::Touch*>(&touch));
+    VortanCallInternal<Input_INTERNAL_CALL_GetTouch>(index, *record);
+    return touch;
 }
 
 System::ArrayOf<TavixEngine::Touch>* Input::get_touches()

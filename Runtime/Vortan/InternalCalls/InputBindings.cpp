@@ -101,13 +101,20 @@ bool Input_get_mousePresent_Impl()
     return IsMousePresent();
 }
 
-void Input_INTERNAL_CALL_GetTouch_Impl(int32_t index, Touch& out)
+[[noreturn, gnu::cold]] void RaiseTouchNotRead(int32_t index)
 {
-    if (index >= 0 && GetFrameTouch(static_cast<uint32_t>(index), out))
-        return;
     if (index < 0 || static_cast<uint32_t>(index) >= GetFrameTouchCount())
         RaiseArgumentException("%s", kTouchIndexOutOfBounds);
     RaiseEngineException("%s", kTouchCopyFailed);
+}
+
+void Input_INTERNAL_CALL_GetTouch_Impl(int32_t index, Touch& out)
+{
+    // A negative index turns into one far above the count, which the pool refuses. The found touch
+    // falls straight through to the return: a script polls this every frame.
+    if (GetFrameTouch(static_cast<uint32_t>(index), out)) [[likely]]
+        return;
+    RaiseTouchNotRead(index);
 }
 
 int32_t Input_get_touchCount_Impl()
