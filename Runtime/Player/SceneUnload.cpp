@@ -15,7 +15,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Objects/ObjectDestruction.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Vortan/ScriptingApi.h"
