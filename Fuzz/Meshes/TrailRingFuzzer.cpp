@@ -21,7 +21,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 namespace
 {

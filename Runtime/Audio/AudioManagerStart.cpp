@@ -15,8 +15,8 @@
 #include "Runtime/Audio/DSPClockInfo.h"
 #include "Runtime/Audio/sound/SoundManager.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
-#include "Runtime/Player/PlayerSettings.h"
 
 namespace
 {
@@ -48,9 +48,11 @@ enum AudioCategory : uint32_t
 
 KitDriverData MakeDriverData()
 {
-    const PlayerSettings* settings = GetPlayerSettingsFromSlotTable();
-    const bool record = settings != nullptr && settings->prepareIOSForRecording;
-    const bool muteOthers = settings != nullptr && settings->muteOtherAudioSources;
+    const PlayerSettingsQueries* settings = GetPlayerSettingsQueries();
+    const PlayerSettingsQueries::AudioSession session =
+        settings != nullptr ? settings->GetAudioSession() : PlayerSettingsQueries::AudioSession{};
+    const bool record = session.prepareForRecording;
+    const bool muteOthers = session.muteOtherAudioSources;
     KitDriverData data = {};
     data.audioCategory = record ? kAudioCategoryPlayAndRecord : (muteOthers ? kAudioCategorySolo : kAudioCategoryAmbient);
     data.mixWithOthers = muteOthers ? 0 : 1;

@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Threads/ProcessorCount.h"
 #include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
 
@@ -225,8 +225,8 @@ GfxDevice* InitializeGfxDevice(uint32_t flags)
     // 1. "force-gfx-jobs" only turns the setting on.
     if (HasCommandLineArgument("force-gfx-jobs"))
     {
-        if (PlayerSettings* settings = GetPlayerSettingsFromSlotTable())
-            settings->graphicsJobs = true;
+        if (const PlayerSettingsQueries* settings = GetPlayerSettingsQueries())
+            settings->EnableGraphicsJobs();
     }
     // 2. Announce the creation.
     if (!secondary)

@@ -1,6 +1,6 @@
 #include "Runtime/Objects/DelayedDestroy.h"
 
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 void DestroyObjectForDelayedCall(Object* object)
 {

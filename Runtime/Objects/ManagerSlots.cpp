@@ -5,8 +5,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
-#include "Runtime/Serialization/Persistence/PreloadData.h"
+#include "Runtime/Objects/PersistentManager.h"
 
 ManagerSlotTable g_ManagerSlotTable;
 
@@ -138,12 +137,10 @@ core::string LoadRemainingGlobalManagers(const char* managersPath, const char* a
         g_ManagerSlotTable.managers[slot] = static_cast<GameManager*>(object);
     }
 
-    const PreloadData* preloadData = DynamicObjectCast<PreloadData>(resolve(assetsPath, 1));
-    if (preloadData == nullptr)
-        return "PreloadData is missing. It should always be there.";
-
+    const Object* preloadData = resolve(assetsPath, 1);
     dynamic_array<int> instanceIDs(MemoryLabel::TempJobAlloc);
-    CopyPreloadAssets(*preloadData, instanceIDs);
+    if (preloadData == nullptr || !CopyPreloadListAssets(*preloadData, instanceIDs))
+        return "PreloadData is missing. It should always be there.";
     if (!instanceIDs.empty())
         persistence->LoadObjects(instanceIDs.data(), static_cast<int>(instanceIDs.size()));
     if (persistence->LoadFileCompletely(assetsPath))

@@ -3,7 +3,7 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 
 namespace
 {

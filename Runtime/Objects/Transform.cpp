@@ -69,7 +69,7 @@ void Transform::OnAfterLoad(unsigned modeFlags)
     Super::OnAfterLoad(modeFlags);
     if (m_Father == nullptr && !IsPersistent() && !m_SceneRootLink.IsLinked())
     {
-        if (TavixScene* scene = GetSceneForNewRoots())
+        if (SceneRootList* scene = GetSceneForNewRoots())
             AddRootToScene(*scene, *this);
     }
     EnsureHierarchy();
@@ -123,6 +123,12 @@ int Transform::GetSiblingIndex() const
 }
 
 TavixScene* Transform::GetScene() const
+{
+    const SceneRootList* roots = GetSceneRoots();
+    return roots != nullptr ? roots->GetOwnerScene() : nullptr;
+}
+
+SceneRootList* Transform::GetSceneRoots() const
 {
     if (m_SceneRootLink.IsLinked())
         return m_Scene;

@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/TransformHierarchy.h"
-#include "Runtime/Serialization/Persistence/TavixScene.h"
+#include "Runtime/Objects/SceneRootList.h"
 
 // Where a transform's pose lives: its hierarchy and its entry there.
 struct TransformAccess
@@ -72,6 +72,8 @@ public:
     size_t FindChild(const Transform* child) const;
     // The scene of the root list holding this transform, else the scene of its root; may be null.
     TavixScene* GetScene() const;
+    // That scene's root list; null with the scene.
+    SceneRootList* GetSceneRoots() const;
 
     // --- Hierarchy store ---
     // Builds one new hierarchy for the whole tree (from the root), keeping the live values of
@@ -167,7 +169,7 @@ public:
     const dynamic_array<Transform*>& GetChildrenInternal() const { return m_Children; }
     void SetParentInternal(Transform* father) { m_Father = father; }
     SceneRootLink& GetSceneRootLink() { return m_SceneRootLink; }
-    void SetSceneInternal(TavixScene* scene) { m_Scene = scene; }
+    void SetSceneInternal(SceneRootList* scene) { m_Scene = scene; }
 
 protected:
     TransformHierarchy& Hierarchy()
@@ -216,7 +218,7 @@ private:
     dynamic_array<Transform*> m_Children;
     Transform* m_Father = nullptr;
     SceneRootLink m_SceneRootLink;
-    TavixScene* m_Scene = nullptr;
+    SceneRootList* m_Scene = nullptr;
 };
 
 // Transforms in a subtree, this one included (walks m_Children).

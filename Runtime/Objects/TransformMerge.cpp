@@ -32,8 +32,8 @@ void DetachTargetFromSource(Transform& source, Transform& target)
 
 void JoinSourceScene(Transform& source, Transform& target)
 {
-    TavixScene* scene = source.GetScene();
-    if (scene == nullptr || scene == target.GetScene())
+    SceneRootList* scene = source.GetSceneRoots();
+    if (scene == nullptr || scene == target.GetSceneRoots())
         return;
     RemoveRootFromScene(target);
     if (source.GetParent() == nullptr && target.GetParent() == nullptr)

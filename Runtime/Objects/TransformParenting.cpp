@@ -145,7 +145,7 @@ void Transform::AddToSceneAfterDetach(Transform* oldParent, bool hadParent)
     }
     if (m_Father != nullptr)
         return;
-    TavixScene* scene = oldParent != nullptr ? oldParent->GetScene() : nullptr;
+    SceneRootList* scene = oldParent != nullptr ? oldParent->GetSceneRoots() : nullptr;
     if (scene == nullptr)
         scene = GetSceneForNewRoots();
     if (scene != nullptr && !IsPersistent())

@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/ScriptingManager.h"

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 #include "Runtime/Textures/Sprite.h"
@@ -31,6 +32,42 @@ void CleanupPlayerSettingsClass()
 {
     SetActiveColorSpaceSource(nullptr);
 }
+
+// The answers the layers below the player read, from whatever settings slot 0 holds at the call.
+class LoadedPlayerSettingsQueries final : public PlayerSettingsQueries
+{
+public:
+    AudioSession GetAudioSession() const override
+    {
+        AudioSession session;
+        if (const PlayerSettings* settings = GetPlayerSettingsFromSlotTable())
+        {
+            session.prepareForRecording = settings->prepareIOSForRecording;
+            session.muteOtherAudioSources = settings->muteOtherAudioSources;
+        }
+        return session;
+    }
+
+    void EnableGraphicsJobs() const override
+    {
+        if (PlayerSettings* settings = GetPlayerSettingsFromSlotTable())
+            settings->graphicsJobs = true;
+    }
+
+    bool GetAutorotation(Autorotation& out) const override
+    {
+        const PlayerSettings* settings = GetPlayerSettings();
+        if (settings == nullptr)
+            return false;
+        out.portrait = settings->allowedAutorotateToPortrait;
+        out.portraitUpsideDown = settings->allowedAutorotateToPortraitUpsideDown;
+        out.landscapeRight = settings->allowedAutorotateToLandscapeRight;
+        out.landscapeLeft = settings->allowedAutorotateToLandscapeLeft;
+        return true;
+    }
+};
+
+const LoadedPlayerSettingsQueries s_LoadedPlayerSettingsQueries;
 } // namespace
 
 TAVIX_IMPLEMENT_OBJECT(PlayerSettings, 129, .initialize = &InitializePlayerSettingsClass,
@@ -148,6 +185,8 @@ void SplashScreenSettings::Transfer(TransferFunction& transfer)
 
 PlayerSettings::PlayerSettings(MemoryLabel label, ObjectCreationMode mode) : GlobalGameManager(label, mode)
 {
+    // Settings can reach slot 0 only once one is made: from then on the lower layers may ask.
+    SetPlayerSettingsQueries(&s_LoadedPlayerSettingsQueries);
     Reset();
 }
 

@@ -1,7 +1,7 @@
 #include "Runtime/Textures/ScreenManager.h"
 
 #include "Platform/Shell/ShellRotation.h"
-#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 namespace
@@ -100,13 +100,14 @@ void ScreenManager::RequestCurrentResolution()
 
 void ScreenManager::SetOrientationsFromPlayerSettings()
 {
-    const PlayerSettings* settings = GetPlayerSettings();
-    if (settings == nullptr)
+    const PlayerSettingsQueries* settings = GetPlayerSettingsQueries();
+    PlayerSettingsQueries::Autorotation allowed;
+    if (settings == nullptr || !settings->GetAutorotation(allowed))
         return;
-    SetOrientationEnabled(ScreenOrientationMask(kPortrait), settings->allowedAutorotateToPortrait);
-    SetOrientationEnabled(ScreenOrientationMask(kPortraitUpsideDown), settings->allowedAutorotateToPortraitUpsideDown);
-    SetOrientationEnabled(ScreenOrientationMask(kLandscapeRight), settings->allowedAutorotateToLandscapeRight);
-    SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), settings->allowedAutorotateToLandscapeLeft);
+    SetOrientationEnabled(ScreenOrientationMask(kPortrait), allowed.portrait);
+    SetOrientationEnabled(ScreenOrientationMask(kPortraitUpsideDown), allowed.portraitUpsideDown);
+    SetOrientationEnabled(ScreenOrientationMask(kLandscapeRight), allowed.landscapeRight);
+    SetOrientationEnabled(ScreenOrientationMask(kLandscapeLeft), allowed.landscapeLeft);
 }
 
 void ScreenManager::SetDefaultOrientation(int setting)

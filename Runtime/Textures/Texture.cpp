@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Textures/SharedTextureData.h"
 #include "Runtime/Textures/TextureDeviceBridge.h"
 

@@ -14,10 +14,11 @@
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/ScriptComponentIdentity.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Vortan/ScriptComponentQueries.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Vortan/ScriptingApi.h"
@@ -62,6 +63,31 @@ void ResolveReferencesBeforeSceneAwake(int, void*, int)
     ResolveDeferredScriptReferences();
 }
 
+// What the object model's destruction asks of a script behaviour.
+class VortanBehaviourIdentity final : public ScriptComponentIdentity
+{
+public:
+    bool IsScript(const Tavix::Component& component) const override
+    {
+        return DynamicObjectCast<VortanBehaviour>(&component) != nullptr;
+    }
+    VortanClass* GetScriptClass(const Tavix::Component& script) const override
+    {
+        return static_cast<const VortanBehaviour&>(script).GetScriptClass();
+    }
+    const char* GetScriptClassName(const Tavix::Component& script) const override
+    {
+        ScriptingClass* klass = GetScriptClass(script);
+        return klass != nullptr ? ScriptingClassGetName(klass) : "";
+    }
+    bool IsScriptBeingDestroyed(const Tavix::Component& script) const override
+    {
+        return static_cast<const VortanBehaviour&>(script).IsBeingDestroyed();
+    }
+};
+
+const VortanBehaviourIdentity kVortanBehaviourIdentity;
+
 const ScriptComponentQueries kScriptComponentQueries = {&ParentTypeDisallowingMultipleInclusion,
                                                         &GetRequiredComponentsForClass};
 
@@ -103,6 +129,8 @@ TAVIX_IMPLEMENT_OBJECT(VortanBehaviour, 114, .initialize = &InitializeVortanBeha
 VortanBehaviour::VortanBehaviour(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_UpdateNode(this), m_FixedUpdateNode(this), m_LateUpdateNode(this)
 {
+    // A component can be a script only once one is made: from then on the object model may ask.
+    SetScriptComponentIdentity(&kVortanBehaviourIdentity);
 }
 
 void GetRequiredComponentsForClass(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result)

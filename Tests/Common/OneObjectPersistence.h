@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 
 // A persistence layer whose only file holds one object, installed for its lifetime (the previous one
 // comes back after it). A test gives ReloadFromDisk its reading.

@@ -20,7 +20,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 // A camera's cull against plain loops doing the same work:
 // - Camera::Cull of 100,000 renderers with 8 job workers, the renderer-type collection included, vs one

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 // The camera's world-to-clip matrix after a transform change (message, dirty flags, lazy rebuild)
 // against computing the same product directly from the transform. The goal is within 1.2x.

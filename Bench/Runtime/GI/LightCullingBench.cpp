@@ -14,7 +14,7 @@
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 // Light culling of 1,000 local lights with their screen rectangles through the culling jobs on 8
 // workers, against one loop of the same sphere-plane tests and projections (goal at most 0.5x); and

@@ -26,7 +26,7 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/TimeManager.h"
 
 namespace

@@ -23,7 +23,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/ComponentSearch.h"
 #include "Runtime/Vortan/MessagesByName.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Serialization/Persistence/LoadProgress.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 #include "Runtime/Serialization/TransferOptions.h"
 

@@ -1,8 +1,27 @@
 #include "Runtime/Serialization/Persistence/PreloadData.h"
 
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 
 TAVIX_IMPLEMENT_OBJECT(PreloadData, 150)
+
+namespace
+{
+bool ReadPreloadList(const Object& object, dynamic_array<int>& instanceIDs)
+{
+    const PreloadData* preloadData = DynamicObjectCast<PreloadData>(&object);
+    if (preloadData == nullptr)
+        return false;
+    CopyPreloadAssets(*preloadData, instanceIDs);
+    return true;
+}
+} // namespace
+
+PreloadData::PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)
+{
+    // An object can be a preload list only once one is made: from then on the object model may read it.
+    SetPreloadListReader(&ReadPreloadList);
+}
 
 template <class TransferFunction>
 void PreloadData::Transfer(TransferFunction& transfer)

@@ -15,7 +15,7 @@ class PreloadData : public NamedObject
     TAVIX_DECLARE_TRANSFER(PreloadData)
 
 public:
-    PreloadData(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    PreloadData(MemoryLabel label, ObjectCreationMode mode);
 
     dynamic_array<PPtr<Object>>& GetAssets() { return m_Assets; }
     const dynamic_array<PPtr<Object>>& GetAssets() const { return m_Assets; }

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
@@ -87,6 +87,16 @@ void MarkSceneManagersReachable(ObjectReachabilityMarker* collector)
             collector->MarkReachable(scene->GetManagerID(i));
 }
 
+// New roots join the scene whose load is being activated, else the active scene.
+SceneRootList* SceneForNewRoots()
+{
+    if (g_RuntimeSceneManager == nullptr)
+        return nullptr;
+    if (TavixScene* integrating = g_RuntimeSceneManager->GetIntegratingScene())
+        return integrating;
+    return g_RuntimeSceneManager->GetActiveScene();
+}
+
 struct RuntimeSceneManagerRegistration
 {
     RuntimeSceneManagerRegistration()
@@ -105,25 +115,21 @@ RuntimeSceneManager* GetRuntimeSceneManager()
 void CreateRuntimeSceneManager()
 {
     if (g_RuntimeSceneManager == nullptr)
+    {
         g_RuntimeSceneManager = TAVIX_NEW(RuntimeSceneManager, MemoryLabel::SceneManager);
+        SetSceneForNewRootsSource(&SceneForNewRoots);
+    }
 }
 
 void DestroyRuntimeSceneManager()
 {
     RuntimeSceneManager* manager = g_RuntimeSceneManager;
+    SetSceneForNewRootsSource(nullptr);
     g_RuntimeSceneManager = nullptr;
     if (manager != nullptr)
         TAVIX_DELETE(manager, MemoryLabel::SceneManager);
 }
 
-TavixScene* GetSceneForNewRoots()
-{
-    if (g_RuntimeSceneManager == nullptr)
-        return nullptr;
-    if (TavixScene* integrating = g_RuntimeSceneManager->GetIntegratingScene())
-        return integrating;
-    return g_RuntimeSceneManager->GetActiveScene();
-}
 
 core::string SceneNotFoundMessage(const core::string& sceneName, int32_t buildIndex)
 {

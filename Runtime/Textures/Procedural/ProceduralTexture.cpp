@@ -10,7 +10,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"

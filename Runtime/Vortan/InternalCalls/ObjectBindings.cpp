@@ -13,7 +13,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PrimitiveGameObjects.h"
 #include "Runtime/Player/ResourceManager.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 // The CRC-32 of a text: how curves name paths and attributes.
 inline uint32_t TextHash(const char* text)

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 
 namespace

@@ -18,7 +18,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Platform/Audio/AudioFixtures.h"
 #include "Tests/Runtime/Audio/AudioTestSupport.h"
 

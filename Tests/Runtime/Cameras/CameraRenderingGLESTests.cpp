@@ -28,7 +28,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"

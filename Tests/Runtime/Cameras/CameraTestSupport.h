@@ -12,7 +12,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 // Called when a flare layer receives "OnPreCull" (the test environment registers the handler).
 extern std::function<void(Tavix::Component&)> g_FlareLayerOnPreCull;

@@ -9,7 +9,7 @@
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/GI/GITestSupport.h"

@@ -25,7 +25,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
 
 namespace

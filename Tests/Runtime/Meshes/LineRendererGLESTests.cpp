@@ -15,7 +15,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 

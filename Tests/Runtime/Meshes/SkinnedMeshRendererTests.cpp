@@ -13,7 +13,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"

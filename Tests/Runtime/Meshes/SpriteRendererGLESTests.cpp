@@ -15,7 +15,7 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"

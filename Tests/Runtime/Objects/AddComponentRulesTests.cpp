@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/SceneHierarchyPath.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

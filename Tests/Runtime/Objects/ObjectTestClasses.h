@@ -8,7 +8,7 @@
 #include "Runtime/Objects/Behaviour.h"
 #include "Runtime/Objects/EditorExtension.h"
 #include "Runtime/Objects/PPtr.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 
 // Classes the object-model tests register besides the engine's (before the types are numbered).
 // Their names sort after every engine sibling, so the engine classes' first indices stay as in a

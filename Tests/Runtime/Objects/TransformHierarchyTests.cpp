@@ -8,6 +8,7 @@
 #include "Runtime/Objects/DelayedDestroy.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TransformMerge.h"
+#include "Runtime/Serialization/Persistence/TavixScene.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/TransformTestFixture.h"
 

@@ -5,7 +5,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Physics/CollisionRecords.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 TAVIX_IMPLEMENT_OBJECT(PhysicsMessageProbe, kPhysicsMessageProbeClassID)
 

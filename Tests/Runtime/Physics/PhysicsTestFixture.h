@@ -14,7 +14,7 @@
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"
 

@@ -17,7 +17,7 @@
 #include "Runtime/Physics2D/PhysicsBody2D.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Tests/Common/LogCapture.h"

@@ -4,7 +4,7 @@
 
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 TAVIX_IMPLEMENT_OBJECT(TestCircleCollider2D, 58)
 TAVIX_IMPLEMENT_OBJECT(TestPolygonCollider2D, 60)

@@ -13,7 +13,7 @@
 #include "Runtime/Physics2D/PhysicsBody2D.h"
 #include "Runtime/Player/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 
 // Game objects with 2D bodies and colliders in the module's world, destroyed after each test; the

@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
@@ -274,5 +275,37 @@ TEST_F(PlayerSettingsTest, SlotAccessorsAndTheColorSpace)
     EXPECT_EQ(GetActiveColorSpace(), 0);
     SetManagerBySlot(kPlayerSettingsSlot, nullptr);
     EXPECT_EQ(GetActiveColorSpace(), kNoColorSpace);
+    SetManagerBySlot(kPlayerSettingsSlot, previous);
+}
+
+TEST_F(PlayerSettingsTest, TheLowerLayersReadTheSettingsOfSlotZero)
+{
+    PlayerSettings* previous = GetPlayerSettings();
+    const PlayerSettingsQueries* queries = GetPlayerSettingsQueries();
+    ASSERT_NE(queries, nullptr); // installed by the first settings made
+    SetManagerBySlot(kPlayerSettingsSlot, nullptr);
+    PlayerSettingsQueries::Autorotation allowed;
+    allowed.landscapeLeft = true;
+    EXPECT_FALSE(queries->GetAutorotation(allowed));
+    EXPECT_TRUE(allowed.landscapeLeft); // untouched without settings
+    EXPECT_FALSE(queries->GetAudioSession().prepareForRecording);
+    EXPECT_FALSE(queries->GetAudioSession().muteOtherAudioSources);
+    queries->EnableGraphicsJobs(); // nothing to change
+    EXPECT_FALSE(m_Settings->graphicsJobs);
+
+    m_Settings->prepareIOSForRecording = true;
+    m_Settings->muteOtherAudioSources = true;
+    m_Settings->allowedAutorotateToPortraitUpsideDown = false;
+    m_Settings->allowedAutorotateToLandscapeLeft = false;
+    SetManagerBySlot(kPlayerSettingsSlot, m_Settings);
+    EXPECT_TRUE(queries->GetAudioSession().prepareForRecording);
+    EXPECT_TRUE(queries->GetAudioSession().muteOtherAudioSources);
+    ASSERT_TRUE(queries->GetAutorotation(allowed));
+    EXPECT_TRUE(allowed.portrait);
+    EXPECT_FALSE(allowed.portraitUpsideDown);
+    EXPECT_TRUE(allowed.landscapeRight);
+    EXPECT_FALSE(allowed.landscapeLeft);
+    queries->EnableGraphicsJobs();
+    EXPECT_TRUE(m_Settings->graphicsJobs);
     SetManagerBySlot(kPlayerSettingsSlot, previous);
 }

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/Text/FreeTypeReference.h"

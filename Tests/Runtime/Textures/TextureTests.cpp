@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/Persistence/PersistentManager.h"
+#include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/SharedTextureData.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Vortan/ComponentSearch.h"
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/NativeMessageQueue.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanBehaviour.h"

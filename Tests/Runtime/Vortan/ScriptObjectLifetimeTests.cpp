@@ -14,7 +14,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptObjectLifetime.h"
@@ -57,6 +57,20 @@ class Worker : public CoreBehaviour
     VORTAN_CLASS(Worker, CoreBehaviour)
 };
 
+// Destroys the behaviour set here again from its OnDestroy.
+Object* s_DestroyAgain = nullptr;
+class DestroysItselfAgain : public CoreBehaviour
+{
+    VORTAN_CLASS(DestroysItselfAgain, CoreBehaviour)
+
+public:
+    void OnDestroy()
+    {
+        Events().push_back("OnDestroy");
+        Events().push_back(DestroyObjectChecked(s_DestroyAgain, false) == 1 ? "destroyed again" : "refused");
+    }
+};
+
 // A script behaviour named like a native type that is no script behaviour.
 class NamedLikeTransform : public Worker
 {
@@ -81,6 +95,10 @@ VORTAN_CLASS_BEGIN(Settings, kImage, "LifetimeTests", "Settings", kVortanTypeAtt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Worker, kImage, "LifetimeTests", "Worker", kVortanTypeAttrPublic)
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(DestroysItselfAgain, kImage, "LifetimeTests", "DestroysItselfAgain", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnDestroy, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(NamedLikeTransform, kImage, "LifetimeTests", "Transform", kVortanTypeAttrPublic)
@@ -169,6 +187,25 @@ TEST_F(ScriptObjectLifetimeTest, DestroyWithoutDelayStopsTheObjectAndItsChildren
     EXPECT_EQ(FindRegisteredObject(kept->GetInstanceID()), kept);
     EXPECT_EQ(m_Calls->GetCallCount(), 1u);
     DestroyObjectDelayedFromScript(0, 0.0f); // nothing there: ignored
+}
+
+TEST_F(ScriptObjectLifetimeTest, DestroyingAScriptFromItsOwnOnDestroyIsRefused)
+{
+    GameObject* gameObject = Make("owner", nullptr);
+    ScriptingObject* wrapper =
+        AddComponentWithType(gameObject, ScriptingClassGetSystemType(DestroysItselfAgain::StaticClass()));
+    ASSERT_NE(wrapper, nullptr);
+    Object* script = GetCachedNativePointer(wrapper);
+    ASSERT_NE(script, nullptr);
+    const int32_t scriptID = script->GetInstanceID();
+    s_DestroyAgain = script;
+    LogCapture log;
+    EXPECT_EQ(DestroyObjectChecked(script, false), 1);
+    s_DestroyAgain = nullptr;
+    EXPECT_EQ(Events(), (std::vector<std::string>{"OnDestroy", "refused"}));
+    EXPECT_EQ(log.CountContaining("Destroying object multiple times.", kLogTypeError), 1u);
+    EXPECT_EQ(FindRegisteredObject(scriptID), nullptr);
+    EXPECT_EQ(gameObject->GetComponentCount(), 2); // the transform and the first script stay
 }
 
 TEST_F(ScriptObjectLifetimeTest, ScriptableObjectsAreCreatedWithoutAGameObject)

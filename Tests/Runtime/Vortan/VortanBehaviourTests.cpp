@@ -22,7 +22,7 @@
 #include "Runtime/InputEvents/InputEvent.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Vortan/MessagesByName.h"
 #include "Runtime/Vortan/ScriptingApi.h"

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Scripts/EngineApi/GUI.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"

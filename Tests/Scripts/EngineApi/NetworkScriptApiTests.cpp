@@ -15,7 +15,7 @@
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
 #include "Runtime/Player/AddComponent.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Network.h"
 #include "Tests/Common/LogCapture.h"

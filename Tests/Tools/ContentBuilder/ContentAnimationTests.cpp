@@ -21,7 +21,7 @@
 #include "Runtime/Animation/gaitmor/ValueArrayBlend.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/InstanceIDMap.h"

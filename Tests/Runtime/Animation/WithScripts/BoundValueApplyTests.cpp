@@ -12,7 +12,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/ScriptComponents.h"

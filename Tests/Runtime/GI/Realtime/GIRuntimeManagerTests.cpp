@@ -17,7 +17,7 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GI/Realtime/GIRuntimeFixtures.h"

@@ -10,7 +10,7 @@
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/ScreenManager.h"

@@ -19,7 +19,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/GameObjectUtility.h"
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Vortan/InternalCalls/ParticleBindings.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+
 class Object;
 
 // Where an object lives in a serialized file, relative to the file being transferred: fileID 0 is
@@ -13,7 +15,8 @@ struct FileAndPathID
     int64_t pathID = 0;
 };
 
-// What the object model asks of the persistence layer. The persistence layer implements it and
+// What the object model asks of the persistence layer (Runtime/Serialization/Persistence). The
+// persistence layer implements it and
 // installs its instance with SetPersistentManager while it runs; until then GetPersistentManagerPtr
 // answers null and the object model treats every positive instance id as unavailable.
 class PersistentManager
@@ -61,3 +64,10 @@ protected:
 // Null while no persistence layer runs. Set and cleared on the main thread at start-up and shutdown.
 PersistentManager* GetPersistentManagerPtr();
 void SetPersistentManager(PersistentManager* manager);
+
+// The instance ids a preload list holds (Runtime/Serialization/Persistence/PreloadData), in its
+// order; false, ids untouched, for an object that is no preload list. The list's class installs the
+// reader when the first list is made; until then no object is one. Main thread.
+using PreloadListReader = bool (*)(const Object& object, dynamic_array<int>& instanceIDs);
+void SetPreloadListReader(PreloadListReader reader);
+bool CopyPreloadListAssets(const Object& object, dynamic_array<int>& instanceIDs);

@@ -1,4 +1,4 @@
-#include "Runtime/Player/ObjectDestruction.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 
 #include <cstring>
 
@@ -13,8 +13,7 @@
 #include "Runtime/Objects/ScriptCallbackGuard.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ComponentRequirements.h"
-#include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/VortanBehaviour.h"
+#include "Runtime/Objects/ScriptComponentIdentity.h"
 
 using namespace ClassID;
 
@@ -48,34 +47,36 @@ GameObject* ParentGameObject(const GameObject& gameObject)
     return transform != nullptr && transform->GetParent() != nullptr ? transform->GetParent()->GetGameObjectPtr() : nullptr;
 }
 
+// The script answers for a script component, else null.
+const ScriptComponentIdentity* ScriptIdentityOf(const Tavix::Component& component)
+{
+    const ScriptComponentIdentity* identity = GetScriptComponentIdentity();
+    return identity != nullptr && identity->IsScript(component) ? identity : nullptr;
+}
+
 // "Name (Script)" for a script, else the class name.
 core::string ComponentDisplayName(const Tavix::Component& component)
 {
-    if (const VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(&component))
-    {
-        ScriptingClass* klass = behaviour->GetScriptClass();
-        return core::string(klass != nullptr ? ScriptingClassGetName(klass) : "") + " (Script)";
-    }
+    if (const ScriptComponentIdentity* scripts = ScriptIdentityOf(component))
+        return core::string(scripts->GetScriptClassName(component)) + " (Script)";
     return Object::GetTypeName(&component);
 }
 
 bool IsEquivalent(const Tavix::Component& a, const Tavix::Component& b)
 {
-    const VortanBehaviour* scriptA = DynamicObjectCast<VortanBehaviour>(&a);
-    if (scriptA != nullptr)
+    if (const ScriptComponentIdentity* scripts = ScriptIdentityOf(a))
     {
-        const VortanBehaviour* scriptB = DynamicObjectCast<VortanBehaviour>(&b);
-        return scriptB != nullptr && scriptA->GetScriptClass() != nullptr &&
-               scriptA->GetScriptClass() == scriptB->GetScriptClass();
+        VortanClass* klass = scripts->GetScriptClass(a);
+        return scripts->IsScript(b) && klass != nullptr && klass == scripts->GetScriptClass(b);
     }
     return ClassIDOf(a) == ClassIDOf(b);
 }
 
 int DestroyComponentChecked(Tavix::Component& component, const DestroyOptions& options)
 {
-    if (const VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(&component))
+    if (const ScriptComponentIdentity* scripts = ScriptIdentityOf(component))
     {
-        if (behaviour->IsBeingDestroyed())
+        if (scripts->IsScriptBeingDestroyed(component))
         {
             ErrorString(kDestroyedTwice);
             return 0;
