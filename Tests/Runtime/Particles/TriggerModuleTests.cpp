@@ -38,6 +38,14 @@ void OnParticleTriggerHandler(Tavix::Component* receiver, int, MessageData*)
         g_TriggerHandler(receiver);
 }
 
+std::function<void(Tavix::Component*)> g_CollisionHandler;
+
+void OnParticleCollisionHandler(Tavix::Component* receiver, int, MessageData*)
+{
+    if (g_CollisionHandler)
+        g_CollisionHandler(receiver);
+}
+
 class TriggerModuleTests : public ParticleSystemTest
 {
 protected:
@@ -55,6 +63,7 @@ protected:
     void TearDown() override
     {
         g_TriggerHandler = nullptr;
+        g_CollisionHandler = nullptr;
         for (int32_t id : m_Objects)
             if (Object* object = FindRegisteredObject(id))
                 DestroyObjectChecked(object, true);
@@ -287,4 +296,38 @@ TEST_F(TriggerModuleTests, TheMessageIsGuardedAndTheListsAreEmptiedAfterDelivery
     EXPECT_EQ(delivered, 2);
     EXPECT_TRUE(storage.triggerEnter.empty());
     EXPECT_FLOAT_EQ(storage.agePercent[0], 100.00001f);
+}
+
+TEST_F(TriggerModuleTests, CollisionMessagesReachEveryColliderWhenAHandlerClearsTheSystemOrDestroysACollider)
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.AddMessageCallback(TypeOf<BoxCollider>(), EngineMessages::OnParticleCollision, &OnParticleCollisionHandler, nullptr);
+    table.BuildHandledBits();
+    BoxCollider* first = MakeBox("First");
+    BoxCollider* second = MakeBox("Second");
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    ParticleStorage& storage = system->GetStorage();
+    for (const BoxCollider* box : {first, first, second})
+    {
+        ParticleCollisionEvent event;
+        event.colliderInstanceID = box->GetInstanceID();
+        storage.collisionEvents.push_back(event);
+    }
+    std::vector<Tavix::Component*> receivers;
+    g_CollisionHandler = [&](Tavix::Component* receiver) {
+        receivers.push_back(receiver);
+        if (receivers.size() > 1)
+            return;
+        // The first handler empties the system's events and tries to take its collider away now.
+        system->Clear();
+        storage.collisionEvents.clear_dealloc();
+        EXPECT_EQ(DestroyObjectChecked(receiver, false), 0);
+    };
+    LogCapture log;
+    system->SendScriptMessages();
+    EXPECT_EQ(receivers, (std::vector<Tavix::Component*>{first, second}));
+    EXPECT_EQ(FindRegisteredObject(first->GetInstanceID()), first);
+    EXPECT_EQ(log.CountContaining("Destroying components immediately is not permitted"), 1u);
 }
