@@ -101,7 +101,7 @@ void ParticleSystem::UpdateRigidbodyVelocity()
     const Vector3f position = bodyTransform->GetLocalToWorldMatrix().GetPosition();
     state.previousRigidbodyPosition = state.firstUpdate ? position : state.rigidbodyPosition;
     state.rigidbodyPosition = position;
-    // The inherit-velocity module's channel is added here once that module has its mode.
+    // The inherited-velocity channel is added with the other optional channels (EnsureParticleChannels).
 }
 
 bool ParticleSystem::UsesWorldCollisionThisFrame() const
