@@ -21,8 +21,7 @@ constexpr float kRateStart = 1.0f; // seconds into the clip
 std::map<std::string, std::string> Scene()
 {
     std::map<std::string, std::string> sources = SceneSources(0, kFront);
-    sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"},
-      {"id": 2, "class": "VortanScript", "fields": {"m_Name": "ParticleDump", "m_ClassName": "ParticleDump", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})";
+    AddGameTestScripts(sources, {"ParticleDump"}, 2);
     std::string& assets = sources["sharedassets0.assets"];
     assets.insert(assets.rfind("]}"), R"(,
       {"id": 8, "class": "AnimationClip", "fields": {"m_Name": "Rate", "m_Legacy": true, "m_SampleRate": 30, "m_WrapMode": 8,
@@ -30,8 +29,6 @@ std::map<std::string, std::string> Scene()
           "curve": {"m_PreInfinity": 2, "m_PostInfinity": 2, "m_RotationOrder": 4, "m_Curve": [
             {"time": 0, "value": 0}, {"time": 1, "value": 0}, {"time": 1.001, "value": 30}, {"time": 10, "value": 30}]}}]}})");
     std::string& level = sources["level0"];
-    level = ReplacedOnce(level, R"([{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}}])",
-                         R"([{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}}, {"component": {"ref": 9}}, {"component": {"ref": 10}}])");
     // No burst: every particle comes from the animated rate.
     level = ReplacedOnce(level, R"("m_BurstCount": 1)", R"("m_BurstCount": 0)");
     const size_t end = level.rfind("]}");

@@ -28,12 +28,8 @@ constexpr float kParticleRadius = 0.1f; // half the start size at radius scale 1
 std::map<std::string, std::string> Scene(const std::string& trigger)
 {
     std::map<std::string, std::string> sources = SceneSources(0, kFront);
-    sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"},
-      {"id": 2, "class": "VortanScript", "fields": {"m_Name": "ParticleDump", "m_ClassName": "ParticleDump", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}},
-      {"id": 3, "class": "VortanScript", "fields": {"m_Name": "ParticleTriggerCount", "m_ClassName": "ParticleTriggerCount", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}}]})";
+    AddGameTestScripts(sources, {"ParticleDump", "ParticleTriggerCount"});
     std::string& level = sources["level0"];
-    level = ReplacedOnce(level, R"([{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}}])",
-                         R"([{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}}, {"component": {"ref": 9}}, {"component": {"ref": 10}}])");
     level = ReplacedOnce(level, R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}})",
                          R"("m_LocalPosition": {"x": -2.5, "y": 0, "z": 0}, "m_LocalRotation": {"x": 0, "y": 0.70710678, "z": 0, "w": 0.70710678}})");
     level = ReplacedOnce(level, R"("startSpeed": {"scalar": 0, "minMaxState": 0})", R"("startSpeed": {"scalar": 3, "minMaxState": 0})");
