@@ -107,34 +107,41 @@ void ResolveColliders2D(const PPtr<Tavix::Component> (&shapes)[TriggerModule::kS
     colliders.resize_uninitialized(static_cast<size_t>(kept - colliders.begin()));
 }
 
+// One packet per group of four lanes from `first`, each lane written by fill(packet, lane, particle
+// index, test lane); a spare lane past the count holds the count as its index and repeats the last
+// particle.
+template <class Packet, class Fill>
+void BuildPackets(dynamic_array<Packet>& packets, const dynamic_array<TriggerLane>& lanes, int first, int count, Fill&& fill)
+{
+    const int tested = count - first;
+    packets.resize_initialized(static_cast<size_t>((tested + kParticleGroupSize - 1) / kParticleGroupSize), Packet{});
+    for (size_t g = 0; g < packets.size(); ++g)
+        for (int lane = 0; lane < kParticleGroupSize; ++lane)
+        {
+            const int n = static_cast<int>(g) * kParticleGroupSize + lane;
+            fill(packets[g], lane, n < tested ? first + n : count, lanes[static_cast<size_t>(std::min(n, tested - 1))]);
+        }
+}
+
 // Bit 0 of each particle's result from `first`: inside one of the colliders.
 void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, Collider* const* colliders3D, int count3D,
                 const dynamic_array<Collider2D*>& colliders2D, dynamic_array<uint8_t>& inside)
 {
     const int tested = count - first;
-    const int groups = (tested + kParticleGroupSize - 1) / kParticleGroupSize;
     auto* raycast = dynamic_cast<KitRaycast*>(GetIRaycast());
     if (count3D > 0 && raycast != nullptr)
     {
-        dynamic_array<ParticleQueryPacket> packets(static_cast<size_t>(groups), MemoryLabel::TempAlloc);
-        for (int g = 0; g < groups; ++g)
-        {
-            ParticleQueryPacket& packet = packets[static_cast<size_t>(g)];
-            for (int lane = 0; lane < kParticleGroupSize; ++lane)
+        dynamic_array<ParticleQueryPacket> packets(MemoryLabel::TempAlloc);
+        BuildPackets(packets, lanes, first, count, [](ParticleQueryPacket& packet, int lane, int index, const TriggerLane& p) {
+            packet.SetInt(ParticleQueryPacket::kIndexRow, lane, index);
+            for (int axis = 0; axis < 3; ++axis)
             {
-                const int n = g * kParticleGroupSize + lane;
-                // A spare lane holds the particle count as its index and repeats the last particle.
-                const TriggerLane& p = lanes[static_cast<size_t>(std::min(n, tested - 1))];
-                packet.SetInt(ParticleQueryPacket::kIndexRow, lane, n < tested ? first + n : count);
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    packet.rows[ParticleQueryPacket::kStartRow + axis].lanes[lane] = p.previous[axis];
-                    packet.rows[ParticleQueryPacket::kEndRow + axis].lanes[lane] = p.current[axis];
-                }
-                packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = p.radius;
-                packet.SetInt(ParticleQueryPacket::kResultRow, lane, 0);
+                packet.rows[ParticleQueryPacket::kStartRow + axis].lanes[lane] = p.previous[axis];
+                packet.rows[ParticleQueryPacket::kEndRow + axis].lanes[lane] = p.current[axis];
             }
-        }
+            packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = p.radius;
+            packet.SetInt(ParticleQueryPacket::kResultRow, lane, 0);
+        });
         raycast->TestParticlesAgainstColliders(packets, colliders3D, count3D);
         for (int n = 0; n < tested; ++n)
             if (packets[static_cast<size_t>(n / kParticleGroupSize)].GetInt(ParticleQueryPacket::kResultRow, n % kParticleGroupSize) & 1)
@@ -143,26 +150,20 @@ void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, C
     IPhysics2D* physics2D = GetIPhysics2D();
     if (!colliders2D.empty() && physics2D != nullptr)
     {
-        dynamic_array<ParticleInsidePacket2D> packets(static_cast<size_t>(groups), MemoryLabel::TempAlloc);
-        for (int g = 0; g < groups; ++g)
-        {
-            ParticleInsidePacket2D& packet = packets[static_cast<size_t>(g)];
-            for (int lane = 0; lane < kParticleGroupSize; ++lane)
-            {
-                const int n = g * kParticleGroupSize + lane;
-                const TriggerLane& p = lanes[static_cast<size_t>(std::min(n, tested - 1))];
-                packet.index[lane] = n < tested ? first + n : count;
-                packet.x[lane] = p.previous.x;
-                packet.y[lane] = p.previous.y;
-                packet.z[lane] = p.previous.z;
-                packet.nextX[lane] = p.current.x;
-                packet.nextY[lane] = p.current.y;
-                packet.nextZ[lane] = p.current.z;
-                packet.radius[lane] = p.radius;
-                packet.inside[lane] = 0;
-            }
-        }
-        physics2D->MarkParticlesInsideColliders(packets.data(), groups, colliders2D.data(), static_cast<int>(colliders2D.size()));
+        dynamic_array<ParticleInsidePacket2D> packets(MemoryLabel::TempAlloc);
+        BuildPackets(packets, lanes, first, count, [](ParticleInsidePacket2D& packet, int lane, int index, const TriggerLane& p) {
+            packet.index[lane] = index;
+            packet.x[lane] = p.previous.x;
+            packet.y[lane] = p.previous.y;
+            packet.z[lane] = p.previous.z;
+            packet.nextX[lane] = p.current.x;
+            packet.nextY[lane] = p.current.y;
+            packet.nextZ[lane] = p.current.z;
+            packet.radius[lane] = p.radius;
+            packet.inside[lane] = 0;
+        });
+        physics2D->MarkParticlesInsideColliders(packets.data(), static_cast<int>(packets.size()), colliders2D.data(),
+                                                static_cast<int>(colliders2D.size()));
         for (int n = 0; n < tested; ++n)
             if (packets[static_cast<size_t>(n / kParticleGroupSize)].inside[n % kParticleGroupSize] & 1)
                 inside[static_cast<size_t>(n)] = 1;
