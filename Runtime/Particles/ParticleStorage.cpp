@@ -168,6 +168,8 @@ void ParticleStorage::GrowBitArrays(int count)
         lightFlags.Grow(count);
     if (hasTrailBits)
         trailBits.Grow(count);
+    if (usesTriggerInsideBits)
+        triggerInsideBits.Grow(count);
 }
 
 void ParticleStorage::SetCollectCollisionEvents(bool on)
@@ -186,6 +188,23 @@ void ParticleStorage::SetHasTrailBits(bool on)
         trailBits.Resize(Count());
     else
         trailBits.Free();
+}
+
+void ParticleStorage::SetUsesTriggerInsideBits(bool on)
+{
+    if (on == usesTriggerInsideBits)
+        return;
+    usesTriggerInsideBits = on;
+    if (on)
+        triggerInsideBits.Grow(Count());
+    else
+        triggerInsideBits.Free();
+}
+
+void ParticleStorage::ClearTriggerLists()
+{
+    for (dynamic_array<int32_t>* list : {&triggerInside, &triggerOutside, &triggerEnter, &triggerExit})
+        list->resize_uninitialized(0);
 }
 
 void ParticleStorage::Reserve(int count)
@@ -218,6 +237,10 @@ void ParticleStorage::Resize(int count)
 {
     if (count == Count())
         return;
+    // Removed particles leave their inside bits clear for whoever takes the slot next.
+    if (usesTriggerInsideBits)
+        for (int i = std::max(count, 0); i < std::min(Count(), triggerInsideBits.BitCount()); ++i)
+            triggerInsideBits.Set(i, false);
     ForEachChannel([count](auto& channel) { ResizeChannel(channel, count); });
     GrowBitArrays(count);
     // The trail block follows the capacity; a count past it (a resize without a reserve) still
@@ -268,6 +291,8 @@ void ParticleStorage::CopyParticle(int dst, int src)
     ForEachChannel([d, s](auto& channel) { channel[d] = channel[s]; });
     if (hasLightFlags)
         lightFlags.CopyBit(dst, src);
+    if (usesTriggerInsideBits)
+        triggerInsideBits.CopyBit(dst, src);
     if (hasTrailData)
         trailData.CopyParticle(dst, src);
     for (int stream = 0; stream < 2; ++stream)

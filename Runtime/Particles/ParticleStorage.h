@@ -137,6 +137,10 @@ public:
     void SetCollectCollisionEvents(bool on);
     // Switches the trail bits on (sized to the particle count) and off (their words freed).
     void SetHasTrailBits(bool on);
+    // Switches the trigger module's inside bits on (all clear, sized to the count) and off (freed).
+    void SetUsesTriggerInsideBits(bool on);
+    // Empties the four trigger lists, keeping their storage.
+    void ClearTriggerLists();
 
     // The optional channels, each sized to the count with room for the capacity: the axis (0, 1, 0),
     // angular velocity (z, and x, y with rotation3D), rotation x and y, size y and z copied from x,
@@ -173,6 +177,10 @@ public:
     ParticleBitArray lightFlags;
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     ParticleBitArray trailBits;
+    // The trigger module's particle lists of the last update, emptied after delivery, and its
+    // per-particle inside bits (bits past the count are 0, so a new particle starts outside).
+    dynamic_array<int32_t> triggerInside, triggerOutside, triggerEnter, triggerExit;
+    ParticleBitArray triggerInsideBits;
     // The trail block: sized with the capacity once trails are wanted, not with the count.
     ParticleTrailData trailData;
     dynamic_array<Vector4f> customData1;
@@ -187,6 +195,7 @@ public:
     bool hasTrailData = false;
     bool collectCollisionEvents = false;
     bool hasTrailBits = false;
+    bool usesTriggerInsideBits = false;
     int birthCarryCount = 0;
     // The render-time modules of a component destroyed while a geometry job held this storage; freed
     // with the last reference.

@@ -54,11 +54,16 @@ void ParticleSystem::RegisterMessageHandlers(MessageDispatchTable& table)
 void ParticleSystem::SendScriptMessages()
 {
     ScriptCallbackGuardScope guard(kDisallowImmediateDestroy);
-    if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages)
-        SendCollisionMessages(m_Storage->collisionEvents, *this);
+    if (m_CollisionModule->enabled && m_CollisionModule->collisionMessages && !m_Storage->collisionEvents.empty())
+    {
+        // A handler may clear, emit into or simulate this system while the walk is under way.
+        dynamic_array<ParticleCollisionEvent> events(MemoryLabel::TempAlloc);
+        events.assign(m_Storage->collisionEvents.begin(), m_Storage->collisionEvents.end());
+        SendCollisionMessages(events, *this);
+    }
     if (m_TriggerModule->enabled)
         SendTriggerMessage(*this, *m_Storage);
-    // The trigger module's four lists are emptied here once that module keeps them.
+    m_Storage->ClearTriggerLists();
 }
 
 void ParticleSystem::UpdateRigidbodyVelocity()
@@ -96,7 +101,7 @@ void ParticleSystem::UpdateRigidbodyVelocity()
     const Vector3f position = bodyTransform->GetLocalToWorldMatrix().GetPosition();
     state.previousRigidbodyPosition = state.firstUpdate ? position : state.rigidbodyPosition;
     state.rigidbodyPosition = position;
-    // The inherit-velocity module's channel is added here once that module has its mode.
+    // The inherited-velocity channel is added with the other optional channels (EnsureParticleChannels).
 }
 
 bool ParticleSystem::UsesWorldCollisionThisFrame() const

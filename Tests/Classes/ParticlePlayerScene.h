@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -57,6 +58,23 @@ inline std::map<std::string, std::string> SceneSources(int renderMode, const Vie
         "m_GameObject": {"ref": 5}, "m_Enabled": true, "m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],
         "m_RenderMode": )" + std::to_string(renderMode) + R"(, "m_MaxParticleSize": 100)" + rendererFields + R"(}}]})";
     return sources;
+}
+
+// The game test image's scripts `scripts` declared as ids 2, 3, ... of the managers' file, and the
+// components 9, 10, ... (one per script, or as many as `extraComponents`) listed on the emitter "Dot".
+inline void AddGameTestScripts(std::map<std::string, std::string>& sources, const std::vector<std::string>& scripts, size_t extraComponents = 0)
+{
+    std::string managers = R"({"objects": [{"id": 1, "class": "PreloadData"})";
+    for (size_t i = 0; i < scripts.size(); ++i)
+        managers += R"(,
+      {"id": )" + std::to_string(i + 2) + R"(, "class": "VortanScript", "fields": {"m_Name": ")" + scripts[i] + R"(", "m_ClassName": ")" +
+                    scripts[i] + R"(", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}})";
+    sources["globalgamemanagers.assets"] = managers + "]}";
+    const std::string listed = R"([{"component": {"ref": 6}}, {"component": {"ref": 7}}, {"component": {"ref": 8}})";
+    std::string components = listed;
+    for (size_t i = 0; i < std::max(extraComponents, scripts.size()); ++i)
+        components += R"(, {"component": {"ref": )" + std::to_string(i + 9) + "}}";
+    sources["level0"] = ReplacedOnce(sources["level0"], listed + "]", components + "]");
 }
 
 inline bool IsWhite(const uint8_t* pixel)

@@ -32,8 +32,10 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Post-integration step from `first` to the particle count.
+    // Whether enter or exit need each particle's inside result of the previous test.
+    bool KeepsInsideBits() const;
+    // Post-integration step from `first` to the particle count: tests the particles against the
+    // shapes' colliders, fills the storage's trigger lists and kills by the actions (age 100).
     void ProcessTriggers(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
                          int first, const float steps[4]) const;
 

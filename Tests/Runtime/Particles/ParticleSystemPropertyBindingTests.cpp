@@ -99,3 +99,43 @@ TEST_F(ParticleSystemPropertyBindingTests, SettingAModuleValueWaitsForTheUpdateJ
     RegisteredBinding()->SetFloatValue(Bind(system, "InitialModule.startSpeed.scalar", &type), 2.0f);
     EXPECT_FALSE(manager->JobsInFlight());
 }
+
+TEST_F(ParticleSystemPropertyBindingTests, ModuleFieldsBindByTheirNamesHashAndReadBackWhatWasSet)
+{
+    ParticleSystem* system = MakeSystem();
+    constexpr int kFloat = IParticleSystemModulePropertyBindings::kTypeFloat;
+    constexpr int kBool = IParticleSystemModulePropertyBindings::kTypeBool;
+    const struct
+    {
+        const char* name;
+        uint32_t key;
+        int valueType;
+        float set;
+        float get;
+        float (*field)(ParticleSystem&);
+    } cases[] = {
+        {"EmissionModule.rateOverTime.scalar", 0xabdf1c6fu, kFloat, 12.5f, 12.5f,
+         [](ParticleSystem& s) { return s.GetEmissionModule().rateOverTime.scalar; }},
+        // Written without the value check's lower limit.
+        {"TriggerModule.radiusScale", 0xd8d88656u, kFloat, 0.0f, 0.0f, [](ParticleSystem& s) { return s.GetTriggerModule().radiusScale; }},
+        {"ClampVelocityModule.magnitude", 0xfae4d396u, kFloat, 3.0f, 3.0f,
+         [](ParticleSystem& s) { return s.GetClampVelocityModule().magnitude.scalar; }},
+        {"LightsModule.useParticleColor", 0xa6516ebdu, kBool, 0.0f, 0.0f,
+         [](ParticleSystem& s) { return s.GetLightsModule().useParticleColor ? 1.0f : 0.0f; }},
+        {"TrailModule.dieWithParticles", 0x666b1d08u, kBool, 0.25f, 1.0f,
+         [](ParticleSystem& s) { return s.GetTrailModule().dieWithParticles ? 1.0f : 0.0f; }},
+    };
+    IAnimationBinding& binding = *RegisteredBinding();
+    for (const auto& c : cases)
+    {
+        GenericBinding generic;
+        EXPECT_TRUE(binding.GenerateBinding(c.name, false, generic)) << c.name;
+        EXPECT_EQ(generic.attribute, c.key) << c.name;
+        int type = 0;
+        const BoundProperty bound = Bind(system, c.name, &type);
+        EXPECT_EQ(type, c.valueType) << c.name;
+        binding.SetFloatValue(bound, c.set);
+        EXPECT_EQ(c.field(*system), c.get) << c.name;
+        EXPECT_EQ(binding.GetFloatValue(bound), c.get) << c.name;
+    }
+}
