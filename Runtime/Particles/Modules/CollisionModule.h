@@ -10,13 +10,46 @@
 #include "Runtime/Particles/Modules/ModulePropertyBindings.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
+#include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Vector3.h"
+
 class ParticleStorage;
+
+class ParticleSystem;
 
 struct ParticleSystemRuntimeState;
 
 struct ParticleSystemMainSettings;
 
 class Transform;
+
+// One entry of the frame's plane list: n . p + distance = 0, with the plane transform's id.
+struct CollisionPlane
+{
+    Vector3f normal;
+    float distance = 0.0f;
+    int32_t instanceID = 0;
+};
+
+// One detected collision. The physics queries' records carry the same fields, so the order is fixed.
+struct ParticleCollisionRecord
+{
+    int32_t index;
+    // Particle position and total velocity for planes; ray start and direction for world queries.
+    float position[3];
+    float velocity[3];
+    float normal[3];
+    // The particle centre at contact.
+    float hit[3];
+    int32_t collider;
+    // The attached rigid body, else the collider; the plane transform for planes.
+    int32_t receiver;
+};
+
+using ParticleCollisionList = dynamic_array<ParticleCollisionRecord>;
+
+// Grows the list by doubling (at least one) and returns the new record.
+ParticleCollisionRecord& AppendCollisionRecord(ParticleCollisionList& list);
 
 // Collision with the world (type 1) costs one query per particle and frame; the manager shares a
 // per-frame budget of them among the systems that collide at medium or low quality.
@@ -38,14 +71,24 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Main thread, before the system's update job.
-    void PreparePlanes();
-    // Post-integration step from `first` to the particle count.
-    void Update(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles, int first,
-                const float steps[4]);
+    // Main thread, before the system's update job: the live plane slots in slot order, in world space.
+    void PreparePlanes(ParticleSystemRuntimeState& state) const;
+    // Start of the update job: the planes into a local simulation space.
+    void PlanesToSimulationSpace(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state) const;
+    // Post-integration step from `first` to the particle count. `system` starts the collision
+    // sub-emitters; without one none start.
+    void Update(ParticleSystem* system, const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleStorage& particles,
+                int first, const float steps[4]);
     // Main thread, after the job.
-    void ReleasePlanes();
+    static void ReleasePlanes(ParticleSystemRuntimeState& state);
+
+    // The first plane in list order each particle from `first` touches, moving at any nonzero normal speed.
+    static void DetectPlaneCollisions(const CollisionPlane* planes, int planeCount, const ParticleStorage& particles, int first, float radiusFactor,
+                                      ParticleCollisionList& records);
+    // Answers the records last to first: lifetime loss, kill speeds, the bounced and damped reflection,
+    // collision sub-emitters and events. `crossingTest` drops records whose step does not cross the surface.
+    void RespondToCollisions(ParticleSystem* system, const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                             ParticleStorage& particles, const ParticleCollisionList& records, const float steps[4], bool crossingTest);
 
     int type = kTypePlanes;
     int collisionMode = kMode3D;
