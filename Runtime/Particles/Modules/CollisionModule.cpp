@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Particles/CollisionPlaneCache.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -39,11 +40,13 @@ void NormalizePlane(CollisionPlane& plane)
 
 constexpr const char* kPlaneNames[CollisionModule::kPlaneCount] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
 
-CollisionModule::CollisionModule()
+CollisionModule::CollisionModule() : m_Cache(std::make_unique<CollisionPlaneCache>())
 {
     RandomState4::Seed(random, 0);
     ResetToDefaults();
 }
+
+CollisionModule::~CollisionModule() = default;
 
 void CollisionModule::ResetToDefaults()
 {

@@ -3,6 +3,7 @@
 // The Collision module: planes or the physics scene.
 
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Objects/PPtr.h"
@@ -12,6 +13,8 @@
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+
+class CollisionPlaneCache;
 
 class ParticleStorage;
 
@@ -51,6 +54,18 @@ using ParticleCollisionList = dynamic_array<ParticleCollisionRecord>;
 // Grows the list by doubling (at least one) and returns the new record.
 ParticleCollisionRecord& AppendCollisionRecord(ParticleCollisionList& list);
 
+// The particles one world query covers: [start, end) of [first, count); the rest are looked up in the
+// cache. With the cache the window walks on by the budget each frame; without it every particle is queried.
+struct CollisionQueryWindow
+{
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t nextQueryIndex = 0;
+    int64_t budgetLeft = 0;
+};
+
+CollisionQueryWindow ComputeCollisionQueryWindow(int64_t first, int64_t count, int64_t budget, int64_t nextQueryIndex, bool cached);
+
 // Collision with the world (type 1) costs one query per particle and frame; the manager shares a
 // per-frame budget of them among the systems that collide at medium or low quality.
 class CollisionModule : public ParticleSystemModule
@@ -67,6 +82,9 @@ public:
     static constexpr float kMinRadiusScale = 0.01f;
 
     CollisionModule();
+    ~CollisionModule();
+    CollisionModule(const CollisionModule&) = delete;
+    CollisionModule& operator=(const CollisionModule&) = delete;
     // The planes stay.
     void ResetToDefaults();
     void ValidateProperties();
@@ -87,6 +105,12 @@ public:
                                       ParticleCollisionList& records);
     // Answers the records last to first: lifetime loss, kill speeds, the bounced and damped reflection,
     // collision sub-emitters and events. `crossingTest` drops records whose step does not cross the surface.
+    // The world query of the window and the cache lookups around it; true when the cache answered.
+    bool QueryWorldCollisions(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, const ParticleStorage& particles,
+                              int first, const float steps[4], float radiusFactor, ParticleCollisionList& records);
+    // True when world queries this frame go through the voxel cache: quality above 0 and a usable voxel size.
+    bool UsesCollisionCache() const;
+    const CollisionPlaneCache& GetCollisionCache() const { return *m_Cache; }
     void RespondToCollisions(ParticleSystem* system, const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
                              ParticleStorage& particles, const ParticleCollisionList& records, const float steps[4], bool crossingTest);
 
@@ -108,6 +132,13 @@ public:
     bool interiorCollisions = true;
     // Seeded from the system's seed with its other generators; the per-collision random values.
     RandomState4 random;
+
+private:
+    void LookupCachedCollisions(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, const ParticleStorage& particles,
+                                int64_t begin, int64_t end, const float steps[4], ParticleCollisionList& records) const;
+
+    // Earlier world hits by cell and direction; lives with the module.
+    std::unique_ptr<CollisionPlaneCache> m_Cache;
 };
 
 class CollisionModulePropertyBindings final : public ModulePropertyTable<CollisionModulePropertyBindings>

@@ -2,7 +2,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Particles/CollisionPlaneCache.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Particles/Modules/CollisionModule.h"
+#include "Runtime/Physics/KitRaycast.h"
+#include "Runtime/Physics2D/Physics2DQueries.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 
@@ -47,6 +52,53 @@ float CollisionSize(const ParticleStorage& particles, size_t i)
     return particles.size3D ? std::max({x, particles.sizeY[i], particles.sizeZ[i]}) : x;
 }
 
+constexpr int kLanes = 4;
+// Cells are four times taller than wide; a cached ray reaches one cell height.
+constexpr float kCacheRayCells = 4.0f;
+// Below this length a basis column of the world-to-local matrix is no direction.
+constexpr float kMinBasisLength = 1e-30f;
+// The 3D query's trigger handling: the physics settings decide.
+constexpr int32_t kTriggersAsSettingsSay = 0;
+
+// The rotation part of `m` made orthonormal (first column, second made perpendicular to it, their
+// cross product), for normals; the identity when a column vanishes.
+Matrix4x4f OrthonormalRotation(const Matrix4x4f& m)
+{
+    Vector3f c0(m.Get(0, 0), m.Get(1, 0), m.Get(2, 0));
+    Vector3f c1(m.Get(0, 1), m.Get(1, 1), m.Get(2, 1));
+    c1 = c1 - c0 * Dot(c0, c1);
+    const float l0 = Magnitude(c0), l1 = Magnitude(c1);
+    Matrix4x4f out = Matrix4x4f::identity;
+    if (!(l0 > kMinBasisLength && l1 > kMinBasisLength))
+        return out;
+    c0 = c0 / l0;
+    c1 = c1 / l1;
+    out.SetBasis(c0, c1, Cross(c0, c1));
+    return out;
+}
+
+Matrix4x4f WorldToSimulation(const ParticleSystemRuntimeState& state)
+{
+    Matrix4x4f out;
+    if (!InvertMatrixGaussJordan(state.simulationMatrix, out))
+        out = Matrix4x4f::identity;
+    return out;
+}
+
+ParticleCollisionRecord MakeRecord(int32_t index, const Vector3f& position, const Vector3f& velocity, const Vector3f& normal, const Vector3f& hit,
+                                   int32_t collider, int32_t receiver)
+{
+    ParticleCollisionRecord record;
+    record.index = index;
+    Store(record.position, position);
+    Store(record.velocity, velocity);
+    Store(record.normal, normal);
+    Store(record.hit, hit);
+    record.collider = collider;
+    record.receiver = receiver;
+    return record;
+}
+
 // The age percent of a particle the kill pass removes: the float just above full.
 const float kKilledAgePercent = std::nextafter(kAgePercentFull, 2.0f * kAgePercentFull);
 } // namespace
@@ -86,6 +138,162 @@ void CollisionModule::DetectPlaneCollisions(const CollisionPlane* planes, int pl
             record.collider = record.receiver = plane.instanceID;
             break;
         }
+    }
+}
+
+CollisionQueryWindow ComputeCollisionQueryWindow(int64_t first, int64_t count, int64_t budget, int64_t nextQueryIndex, bool cached)
+{
+    budget = std::max<int64_t>(budget, 0);
+    const int64_t start = nextQueryIndex < count ? std::max(nextQueryIndex, first) : first;
+    CollisionQueryWindow window;
+    window.start = cached ? start : first;
+    window.end = cached ? std::min(count, start + budget) : count;
+    window.end = std::max(window.end, window.start);
+    window.nextQueryIndex = start + budget;
+    const int64_t processed = window.end - window.start;
+    window.budgetLeft = budget > processed ? (budget - processed + kLanes - 1) / kLanes * kLanes : 0;
+    return window;
+}
+
+bool CollisionModule::UsesCollisionCache() const
+{
+    // An animated voxel size that is not positive and finite never reaches the cache: that frame queries without it.
+    return type == kTypeWorld && quality > kQualityHigh && std::isfinite(voxelSize) && voxelSize > 0.0f;
+}
+
+bool CollisionModule::QueryWorldCollisions(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, const ParticleStorage& particles,
+                                           int first, const float steps[4], float radiusFactor, ParticleCollisionList& records)
+{
+    KitRaycast* raycast = collisionMode == kMode3D ? dynamic_cast<KitRaycast*>(GetIRaycast()) : nullptr;
+    IPhysics2D* physics2D = collisionMode != kMode3D ? GetIPhysics2D() : nullptr;
+    if (raycast == nullptr && physics2D == nullptr)
+        return false;
+    const bool cached = UsesCollisionCache();
+    const int64_t count = particles.Count();
+    const CollisionQueryWindow window = ComputeCollisionQueryWindow(first, count, state.collisionBudget, state.nextCollisionQueryIndex, cached);
+    state.nextCollisionQueryIndex = window.nextQueryIndex;
+    state.collisionBudget = window.budgetLeft;
+    const bool localSimulation = settings.moveWithTransform != kParticleSpaceWorld;
+    const float reach = std::max(voxelSize, kCacheRayCells * voxelSize);
+
+    if (window.start < window.end)
+    {
+        const size_t firstQueried = records.size();
+        const int64_t lanes = window.end - window.start;
+        dynamic_array<ParticleQueryPacket> packets(static_cast<size_t>((lanes + kLanes - 1) / kLanes), MemoryLabel::TempAlloc);
+        for (int64_t n = 0; n < static_cast<int64_t>(packets.size()) * kLanes; ++n)
+        {
+            // Spare lanes repeat the last particle under the index `end`, which the queries skip.
+            const bool spare = window.start + n >= window.end;
+            const size_t i = static_cast<size_t>(spare ? window.end - 1 : window.start + n);
+            const int lane = static_cast<int>(n % kLanes);
+            ParticleQueryPacket& packet = packets[static_cast<size_t>(n / kLanes)];
+            const Vector3f p = ParticlePosition(particles, i);
+            const Vector3f v = ParticleVelocity(particles, i) + ModuleVelocity(particles, i);
+            Vector3f rayStart = p - v * steps[lane];
+            Vector3f rayEnd = p;
+            const Vector3f movement = p - rayStart;
+            const float length = Magnitude(movement);
+            // A particle that did not move asks about where it is.
+            if (cached && length > 0.0f)
+                rayEnd = rayStart + movement * (reach / length);
+            if (localSimulation)
+            {
+                rayStart = state.simulationMatrix.MultiplyPoint3(rayStart);
+                rayEnd = state.simulationMatrix.MultiplyPoint3(rayEnd);
+            }
+            packet.SetInt(ParticleQueryPacket::kIndexRow, lane, static_cast<int32_t>(spare ? window.end : window.start + n));
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                packet.rows[ParticleQueryPacket::kStartRow + axis].lanes[lane] = rayStart[axis];
+                packet.rows[ParticleQueryPacket::kEndRow + axis].lanes[lane] = rayEnd[axis];
+            }
+            packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = CollisionSize(particles, i) * radiusFactor;
+            packet.SetInt(ParticleQueryPacket::kResultRow, lane, 0);
+        }
+        const int32_t end = static_cast<int32_t>(window.end);
+        if (raycast != nullptr)
+        {
+            dynamic_array<ParticleSceneHit> hits(MemoryLabel::TempAlloc);
+            raycast->SweepParticlesAgainstScene(packets, end, hits, collidesWith, collidesWithDynamic && quality <= kQualityHigh, maxCollisionShapes,
+                                                static_cast<QueryTriggerInteraction>(kTriggersAsSettingsSay), interiorCollisions);
+            for (const ParticleSceneHit& hit : hits)
+                if (hit.particleIndex >= window.start && hit.particleIndex < end)
+                    records.push_back(MakeRecord(hit.particleIndex, hit.start, hit.direction, hit.normal, hit.sphereCenter, hit.colliderInstanceID,
+                                                 hit.bodyOrColliderInstanceID));
+        }
+        else
+        {
+            dynamic_array<ParticleCastPacket2D> casts(packets.size(), MemoryLabel::TempAlloc);
+            for (size_t g = 0; g < packets.size(); ++g)
+                for (int lane = 0; lane < kLanes; ++lane)
+                {
+                    const ParticleQueryPacket& packet = packets[g];
+                    ParticleCastPacket2D& cast = casts[g];
+                    cast.index[lane] = packet.GetInt(ParticleQueryPacket::kIndexRow, lane);
+                    cast.x[lane] = packet.rows[ParticleQueryPacket::kStartRow].lanes[lane];
+                    cast.y[lane] = packet.rows[ParticleQueryPacket::kStartRow + 1].lanes[lane];
+                    cast.z[lane] = packet.rows[ParticleQueryPacket::kStartRow + 2].lanes[lane];
+                    cast.nextX[lane] = packet.rows[ParticleQueryPacket::kEndRow].lanes[lane];
+                    cast.nextY[lane] = packet.rows[ParticleQueryPacket::kEndRow + 1].lanes[lane];
+                    cast.unused[lane] = packet.rows[ParticleQueryPacket::kEndRow + 2].lanes[lane];
+                    cast.radius[lane] = packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane];
+                }
+            // The 2D query counts lanes from the first packet, not particle indices.
+            dynamic_array<ParticleCollision2D> hits(MemoryLabel::TempAlloc);
+            physics2D->CastParticles2D(casts.data(), static_cast<int>(lanes), hits, collidesWith);
+            for (const ParticleCollision2D& hit : hits)
+                if (hit.particleIndex >= window.start && hit.particleIndex < end)
+                    records.push_back(MakeRecord(hit.particleIndex, hit.position, hit.direction, hit.normal, hit.hitPosition, hit.colliderInstanceID,
+                                                 hit.bodyInstanceID));
+        }
+        if (localSimulation)
+        {
+            const Matrix4x4f worldToSimulation = WorldToSimulation(state);
+            const Matrix4x4f normalTurn = OrthonormalRotation(worldToSimulation);
+            for (size_t k = firstQueried; k < records.size(); ++k)
+            {
+                Store(records[k].normal, normalTurn.MultiplyVector3(Load(records[k].normal)));
+                Store(records[k].hit, worldToSimulation.MultiplyPoint3(Load(records[k].hit)));
+            }
+        }
+        if (cached)
+            for (size_t k = firstQueried; k < records.size(); ++k)
+            {
+                const ParticleCollisionRecord& r = records[k];
+                m_Cache->Store(Load(r.position), Load(r.velocity), Load(r.hit), Load(r.normal), r.collider, r.receiver, voxelSize);
+            }
+    }
+    if (cached)
+    {
+        if (first < window.start)
+            LookupCachedCollisions(settings, state, particles, first, window.start, steps, records);
+        if (window.end < count)
+            LookupCachedCollisions(settings, state, particles, window.end, count, steps, records);
+    }
+    return cached;
+}
+
+void CollisionModule::LookupCachedCollisions(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state,
+                                             const ParticleStorage& particles, int64_t begin, int64_t end, const float steps[4],
+                                             ParticleCollisionList& records) const
+{
+    const bool localSimulation = settings.moveWithTransform != kParticleSpaceWorld;
+    for (int64_t index = begin; index < end; ++index)
+    {
+        const size_t i = static_cast<size_t>(index);
+        Vector3f p = ParticlePosition(particles, i);
+        Vector3f rayStart = p - (ParticleVelocity(particles, i) + ModuleVelocity(particles, i)) * steps[(index - begin) % kLanes];
+        if (localSimulation)
+        {
+            rayStart = state.simulationMatrix.MultiplyPoint3(rayStart);
+            p = state.simulationMatrix.MultiplyPoint3(p);
+        }
+        const Vector3f movement = p - rayStart;
+        Vector3f hit, normal;
+        int collider = 0, receiver = 0;
+        if (m_Cache->Find(rayStart, movement, hit, normal, collider, receiver, voxelSize))
+            records.push_back(MakeRecord(static_cast<int32_t>(index), rayStart, movement, normal, hit, collider, receiver));
     }
 }
 
@@ -185,12 +393,15 @@ void CollisionModule::Update(ParticleSystem* system, const ParticleSystemMainSet
     particles.SetCollectCollisionEvents(collisionMessages);
     ParticleCollisionList records(MemoryLabel::TempAlloc);
     records.reserve(std::min(static_cast<size_t>(count), kInitialRecordReserve));
-    // The world query window and its voxel cache are not built yet: world mode detects nothing.
+    const float radiusFactor = radiusScale * kRadiusFromSize;
+    bool crossingTest = false;
     if (type == kTypePlanes)
-        DetectPlaneCollisions(state.collisionPlanes, state.collisionPlaneCount, particles, first, radiusScale * kRadiusFromSize, records);
+        DetectPlaneCollisions(state.collisionPlanes, state.collisionPlaneCount, particles, first, radiusFactor, records);
+    else
+        crossingTest = QueryWorldCollisions(settings, state, particles, first, steps, radiusFactor, records);
     if (records.size() == 0)
         return;
-    RespondToCollisions(system, settings, state, particles, records, steps, false);
+    RespondToCollisions(system, settings, state, particles, records, steps, crossingTest);
     if (particles.collectCollisionEvents)
         particles.SortCollisionEvents();
 }
