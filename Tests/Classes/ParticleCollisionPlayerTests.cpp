@@ -1,6 +1,7 @@
 // The Collision module in the real player: particles falling from the emitter under gravity onto a
-// plane transform two units below bounce at the plane's height, never sink below it and rise again;
-// without the module they fall through. Checked from the dumped positions and in the screenshot.
+// plane transform two units below, or onto a box collider's top there (queried every frame, or in a
+// budgeted window through the voxel cache), bounce at that height, never sink below it and rise
+// again; without the module they fall through. Checked from the dumped positions and in the screenshot.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +39,9 @@ float LowestDrawn(const ScenePlayHarness::Play& play)
 }
 
 // The shared scene with gravity, a particle every 0.2 s, the dump script and a plane transform at
-// y = -2; `collision` is the module's field list (empty for none).
-std::map<std::string, std::string> FountainScene(const std::string& collision)
+// y = -2, or with `box` a box collider 4 wide and 1 high whose top is there; `collision` is the
+// module's field list (empty for none).
+std::map<std::string, std::string> FountainScene(const std::string& collision, bool box = false)
 {
     std::map<std::string, std::string> sources = SceneSources(0, kFront);
     sources["globalgamemanagers.assets"] = R"({"objects": [{"id": 1, "class": "PreloadData"},
@@ -56,8 +58,13 @@ std::map<std::string, std::string> FountainScene(const std::string& collision)
     level.insert(end, R"(,
       {"id": 9, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 5}, "m_Enabled": 1,
         "m_Script": {"ref": 2, "file": "globalgamemanagers.assets"}, "m_EmitFrame": 1000, "m_EmitCount": 1}},
-      {"id": 20, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 21}}], "m_Name": "Floor", "m_IsActive": true}},
-      {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": 0, "y": -2, "z": 0}}})");
+      {"id": 20, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": 21}})" +
+                             std::string(box ? R"(, {"component": {"ref": 22}})" : "") + R"(], "m_Name": "Floor", "m_IsActive": true}},
+      {"id": 21, "class": "Transform", "fields": {"m_GameObject": {"ref": 20}, "m_LocalPosition": {"x": 0, "y": )" +
+                             std::string(box ? "-2.5" : "-2") + R"(, "z": 0}}})" +
+                             std::string(box ? R"(,
+      {"id": 22, "class": "BoxCollider", "fields": {"m_GameObject": {"ref": 20}, "m_Size": {"x": 4, "y": 1, "z": 4}, "m_Center": {"x": 0, "y": 0, "z": 0}}})"
+                                             : ""));
     return sources;
 }
 
@@ -94,13 +101,10 @@ FallSummary Summarise(const ParticleSystemDump& dump)
     }
     return summary;
 }
-} // namespace
 
-TEST(ParticleCollisionPlayer, AFountainOverAPlaneBouncesAtThePlanesHeight)
+void ExpectBounceAtThePlane(const std::map<std::string, std::string>& scene)
 {
-    const ScenePlayHarness::Play play =
-        PlayScreenshot(FountainScene(R"("enabled": true, "type": 0, "plane0": {"ref": 21}, "m_Bounce": {"scalar": 1, "minMaxState": 0})"), {"GameTest.dll"},
-                       kShot);
+    const ScenePlayHarness::Play play = PlayScreenshot(scene, {"GameTest.dll"}, kShot);
     const ParticleSystemDump dump = ReadParticleDump(play.log).at("Dot");
     ASSERT_GT(dump.size(), static_cast<size_t>(kShot)) << play.log;
     const FallSummary summary = Summarise(dump);
@@ -118,6 +122,22 @@ TEST(ParticleCollisionPlayer, AFountainOverAPlaneBouncesAtThePlanesHeight)
     EXPECT_GE(drawnBottom, kPlaneY - kPixelTolerance);
     const Probe belowPlane[] = {{0.0f, kPlaneY - 0.2f, false}, {0.0f, kPlaneY - 1.5f, false}, {0.0f, shotLowest, true}};
     ExpectProbes(play, belowPlane);
+}
+
+} // namespace
+
+TEST(ParticleCollisionPlayer, AFountainOverAPlaneBouncesAtThePlanesHeight)
+{
+    ExpectBounceAtThePlane(FountainScene(R"("enabled": true, "type": 0, "plane0": {"ref": 21}, "m_Bounce": {"scalar": 1, "minMaxState": 0})"));
+}
+
+TEST(ParticleCollisionPlayer, AFountainOverABoxColliderBouncesOnItsTopAtEachQuality)
+{
+    for (const char* quality : {"0", "1"})
+    {
+        SCOPED_TRACE(std::string("quality ") + quality);
+        ExpectBounceAtThePlane(FountainScene(std::string(R"("enabled": true, "type": 1, "quality": )") + quality, true));
+    }
 }
 
 TEST(ParticleCollisionPlayer, WithoutTheModuleTheFountainFallsThroughThePlane)
