@@ -49,10 +49,8 @@ struct ParticleCollisionRecord
     int32_t receiver;
 };
 
+// Grows by doubling from the 32 records an update reserves.
 using ParticleCollisionList = dynamic_array<ParticleCollisionRecord>;
-
-// Grows the list by doubling (at least one) and returns the new record.
-ParticleCollisionRecord& AppendCollisionRecord(ParticleCollisionList& list);
 
 // The particles one world query covers: [start, end) of [first, count); the rest are looked up in the
 // cache. With the cache the window walks on by the budget each frame; without it every particle is queried.

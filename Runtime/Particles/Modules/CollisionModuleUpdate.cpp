@@ -46,7 +46,7 @@ Vector3f ParticleVelocity(const ParticleStorage& particles, size_t i)
     return Vector3f(particles.velocityX[i], particles.velocityY[i], particles.velocityZ[i]);
 }
 
-float CollisionSize(const ParticleStorage& particles, size_t i)
+inline float CollisionSize(const ParticleStorage& particles, size_t i)
 {
     const float x = particles.sizeX[i];
     return particles.size3D ? std::max({x, particles.sizeY[i], particles.sizeZ[i]}) : x;
@@ -99,15 +99,21 @@ ParticleCollisionRecord MakeRecord(int32_t index, const Vector3f& position, cons
     return record;
 }
 
+// One step of every lane; the floats only when a curve reads them.
+void DrawOrStep(RandomState4& random, bool needed, float out[4])
+{
+    if (needed)
+    {
+        random.GetFloat(out);
+        return;
+    }
+    uint32_t skipped[4];
+    random.Get(skipped);
+}
+
 // The age percent of a particle the kill pass removes: the float just above full.
 const float kKilledAgePercent = std::nextafter(kAgePercentFull, 2.0f * kAgePercentFull);
 } // namespace
-
-ParticleCollisionRecord& AppendCollisionRecord(ParticleCollisionList& list)
-{
-    list.push_back(ParticleCollisionRecord{});
-    return list[list.size() - 1];
-}
 
 void CollisionModule::DetectPlaneCollisions(const CollisionPlane* planes, int planeCount, const ParticleStorage& particles, int first, float radiusFactor,
                                             ParticleCollisionList& records)
@@ -122,20 +128,12 @@ void CollisionModule::DetectPlaneCollisions(const CollisionPlane* planes, int pl
         for (int k = 0; k < planeCount; ++k)
         {
             const CollisionPlane& plane = planes[k];
-            const float d = Dot(plane.normal, p) + plane.distance;
-            if (d > r)
-                continue;
             // Moving away still collides: the response turns the particle back.
+            const float d = Dot(plane.normal, p) + plane.distance;
             const float vn = Dot(plane.normal, v);
-            if (vn == 0.0f)
+            if (d > r || vn == 0.0f)
                 continue;
-            ParticleCollisionRecord& record = AppendCollisionRecord(records);
-            record.index = particle;
-            Store(record.position, p);
-            Store(record.velocity, v);
-            Store(record.normal, plane.normal);
-            Store(record.hit, p + v * (-(d - r) / vn));
-            record.collider = record.receiver = plane.instanceID;
+            records.push_back(MakeRecord(particle, p, v, plane.normal, p + v * (-(d - r) / vn), plane.instanceID, plane.instanceID));
             break;
         }
     }
@@ -308,17 +306,24 @@ void CollisionModule::RespondToCollisions(ParticleSystem* system, const Particle
     float* const keep = factors.data();
     float* const loss = keep + slots;
     float* const damping = loss + slots;
+    // At time 0 only the random modes differ per record; the generator steps all the same.
+    const bool bounceVaries = m_Bounce.UsesRandomValue();
+    const bool lossVaries = m_EnergyLossOnCollision.UsesRandomValue();
+    const bool dampenVaries = m_Dampen.UsesRandomValue();
+    const float fixedBounce = m_Bounce.Evaluate(0.0f, 0.0f);
+    const float fixedLoss = m_EnergyLossOnCollision.Evaluate(0.0f, 0.0f);
+    const float fixedDampen = m_Dampen.Evaluate(0.0f, 0.0f);
     for (size_t group = 0; group < slots; group += 4)
     {
         float bounceDraw[4], lossDraw[4], dampenDraw[4];
-        random.GetFloat(bounceDraw);
-        random.GetFloat(lossDraw);
-        random.GetFloat(dampenDraw);
+        DrawOrStep(random, bounceVaries, bounceDraw);
+        DrawOrStep(random, lossVaries, lossDraw);
+        DrawOrStep(random, dampenVaries, dampenDraw);
         for (size_t lane = 0; lane < 4; ++lane)
         {
-            keep[group + lane] = 1.0f - m_Bounce.Evaluate(0.0f, bounceDraw[lane]);
-            loss[group + lane] = m_EnergyLossOnCollision.Evaluate(0.0f, lossDraw[lane]);
-            damping[group + lane] = 1.0f - m_Dampen.Evaluate(0.0f, dampenDraw[lane]);
+            keep[group + lane] = 1.0f - (bounceVaries ? m_Bounce.Evaluate(0.0f, bounceDraw[lane]) : fixedBounce);
+            loss[group + lane] = lossVaries ? m_EnergyLossOnCollision.Evaluate(0.0f, lossDraw[lane]) : fixedLoss;
+            damping[group + lane] = 1.0f - (dampenVaries ? m_Dampen.Evaluate(0.0f, dampenDraw[lane]) : fixedDampen);
         }
     }
 
