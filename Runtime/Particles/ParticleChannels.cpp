@@ -69,7 +69,7 @@ void ParticleSystem::UpdatePostStepModules(ParticleStorage& storage, int first, 
     if (m_SubModule->enabled)
         m_SubModule->EmitBirths(settings, state, storage, first, end, steps);
     if (m_CollisionModule->enabled)
-        m_CollisionModule->Update(settings, state, storage, first, steps);
+        m_CollisionModule->Update(this, settings, *m_State, storage, first, steps);
     if (m_TriggerModule->enabled)
         m_TriggerModule->ProcessTriggers(settings, state, storage, first, steps);
     if (m_LightsModule->enabled)

@@ -259,6 +259,17 @@ void ParticleSystem::QueueSubEmission(ParticleEmissionState& emitter, int kind, 
     state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
 }
 
+void ParticleSystem::QueueCollisionSubEmissions(int index)
+{
+    const ParticleSystemRuntimeState& state = *m_State;
+    for (int n = 0; n < state.collisionSubEmitterCount; ++n)
+    {
+        ParticleEmissionState emitter;
+        emitter.Reset(state.emissionState.random.x);
+        QueueSubEmission(emitter, kSubEmitterCollision, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime, kTriggeredSubEmissionLength);
+    }
+}
+
 void ParticleSystem::KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count)
 {
     const ParticleSystemRuntimeState& state = *m_State;

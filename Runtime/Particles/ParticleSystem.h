@@ -133,6 +133,8 @@ public:
     // from the child's first burst. Nothing for a count of 0 or without room; the record keeps the
     // emitter's carry and generator after the draws.
     void QueueSubEmission(ParticleEmissionState& emitter, int kind, int number, int index, float a, float b, float c);
+    // Queues every collision sub-emitter for particle `index`, each from a fresh emitter state.
+    void QueueCollisionSubEmissions(int index);
     // Removes particle `index` (the last one moves in; the caller drops its count), after recording
     // its death sub-emissions.
     void KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count);

@@ -141,6 +141,14 @@ void ParticleSystemRuntimeState::ReleaseSubEmitterLists()
     pendingSubEmissionCount = pendingSubEmissionCapacity = 0;
 }
 
+void ParticleSystemRuntimeState::ReleaseCollisionPlanes()
+{
+    if (collisionPlanes != nullptr)
+        TAVIX_FREE(MemoryLabel::TempJobAlloc, collisionPlanes);
+    collisionPlanes = nullptr;
+    collisionPlaneCount = 0;
+}
+
 void ParticleSystemRuntimeState::AdvanceCycleTime(float dt, float lengthInSec, bool looping)
 {
     time += dt;

@@ -15,6 +15,7 @@
 class Transform;
 class ParticleSystem;
 class SharedLightData;
+struct CollisionPlane;
 
 enum ParticlePlayState : int
 {
@@ -136,6 +137,11 @@ struct ParticleSystemRuntimeState
     bool restartOnPlay = true;
     bool emissionStopped = false;
     int64_t collisionBudget = 0;
+    // Where the next world query window starts.
+    int64_t nextCollisionQueryIndex = 0;
+    // The frame's collision planes in the job allocator, from BeginUpdate to EndUpdate.
+    CollisionPlane* collisionPlanes = nullptr;
+    int collisionPlaneCount = 0;
     bool isSubEmitter = false;
     bool cullable = true;
     bool changedSincePlay = false;
@@ -191,10 +197,15 @@ struct ParticleSystemRuntimeState
     void AdvanceCycleTime(float dt, float lengthInSec, bool looping);
     // Frees this update's sub-emitter data and pending records.
     void ReleaseSubEmitterLists();
+    void ReleaseCollisionPlanes();
 
     ParticleSystemRuntimeState() = default;
     // Owns the update scratch: not copied.
     ParticleSystemRuntimeState(const ParticleSystemRuntimeState&) = delete;
     ParticleSystemRuntimeState& operator=(const ParticleSystemRuntimeState&) = delete;
-    ~ParticleSystemRuntimeState() { ReleaseSubEmitterLists(); }
+    ~ParticleSystemRuntimeState()
+    {
+        ReleaseSubEmitterLists();
+        ReleaseCollisionPlanes();
+    }
 };

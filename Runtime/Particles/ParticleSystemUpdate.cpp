@@ -77,7 +77,8 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
             state.pendingSubEmissionCapacity = capacity;
         }
     }
-    // Collision planes are prepared here as their module arrives.
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PreparePlanes(state);
     if (m_ExternalForcesModule->enabled)
     {
         m_ExternalForcesModule->PrepareWind();
@@ -118,6 +119,8 @@ void ParticleSystem::Update(ParticleStorage& storage, int flags, int collisionBu
     }
     storage.collisionEvents.clear();
     EnsureParticleChannels();
+    if (m_CollisionModule->enabled)
+        m_CollisionModule->PlanesToSimulationSpace(settings, state);
 
     // A non-finite delta or speed is no step: GetParticleTimeStep answers 0 for it.
     const float scaled = std::max(settings.simulationSpeed, 0.0f) * dt;
@@ -450,7 +453,8 @@ void ParticleSystem::EndUpdate()
     m_State->ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
         ForEachSubEmitter([](ParticleSystem& sub) { sub.m_ShapeModule.ReleaseMeshData(); });
-    // Trail vertex counts and collision releases join here as their modules arrive.
+    // Trail vertex counts join here as their module arrives.
+    CollisionModule::ReleasePlanes(*m_State);
     m_ExternalForcesModule->ReleaseWind();
     m_LightsModule->ReleaseTemplate(*m_State);
     m_ShapeModule.ReleaseMeshData();

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/Foundation/Math/Matrix4x4.h"
+#include "Runtime/Foundation/Particles/CollisionPlaneCache.h"
+#include "Runtime/Foundation/Math/Quaternion.h"
+#include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/ParticleSystem.h"
@@ -18,15 +22,31 @@ constexpr int kLastCollisionVersionWithFloats = 1;
 constexpr int kLastCollisionVersionWithWorldRadius = 2;
 
 constexpr float kMaxBounce = 2.0f;
+
+constexpr size_t kPlaneListAlignment = 16;
+
+constexpr float kMinConvertedNormalLength = 1e-5f;
+
+// Scales normal and distance by the normal's inverse length; a zero normal stays as it is.
+void NormalizePlane(CollisionPlane& plane)
+{
+    const float length = Magnitude(plane.normal);
+    if (!(length > 0.0f))
+        return;
+    plane.normal = plane.normal / length;
+    plane.distance /= length;
+}
 } // namespace
 
 constexpr const char* kPlaneNames[CollisionModule::kPlaneCount] = {"plane0", "plane1", "plane2", "plane3", "plane4", "plane5"};
 
-CollisionModule::CollisionModule()
+CollisionModule::CollisionModule() : m_Cache(std::make_unique<CollisionPlaneCache>())
 {
     RandomState4::Seed(random, 0);
     ResetToDefaults();
 }
+
+CollisionModule::~CollisionModule() = default;
 
 void CollisionModule::ResetToDefaults()
 {
@@ -129,15 +149,55 @@ ModulePropertyField CollisionModulePropertyBindings::Field(ParticleSystem& syste
     return FieldAt(index, {m.m_Dampen, m.m_Bounce, m.m_EnergyLossOnCollision, m.minKillSpeed, m.maxKillSpeed, m.collidesWithDynamic, m.interiorCollisions, m.radiusScale});
 }
 
-void CollisionModule::PreparePlanes()
+void CollisionModule::PreparePlanes(ParticleSystemRuntimeState& state) const
 {
+    state.ReleaseCollisionPlanes();
+    if (type != kTypePlanes)
+        return;
+    Transform* live[kPlaneCount];
+    int count = 0;
+    for (const PPtr<Transform>& slot : planes)
+        if (Transform* transform = slot)
+            live[count++] = transform;
+    if (count == 0)
+        return;
+    state.collisionPlanes = static_cast<CollisionPlane*>(
+        TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(CollisionPlane) * static_cast<size_t>(count), kPlaneListAlignment));
+    for (int i = 0; i < count; ++i)
+    {
+        const Vector3f normal = RotateVectorByQuat(live[i]->GetRotation(), Vector3f(0.0f, 1.0f, 0.0f));
+        CollisionPlane plane;
+        plane.normal = normal;
+        plane.distance = -Dot(normal, live[i]->GetPosition());
+        plane.instanceID = live[i]->GetInstanceID();
+        NormalizePlane(plane);
+        state.collisionPlanes[i] = plane;
+    }
+    state.collisionPlaneCount = count;
 }
 
-void CollisionModule::Update(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                             ParticleStorage& /*particles*/, int /*first*/, const float /*steps*/[4])
+void CollisionModule::PlanesToSimulationSpace(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state) const
 {
+    if (type != kTypePlanes || settings.moveWithTransform == kParticleSpaceWorld || state.collisionPlaneCount == 0)
+        return;
+    Matrix4x4f worldToSimulation;
+    if (!InvertMatrixGaussJordan(state.simulationMatrix, worldToSimulation))
+        worldToSimulation = Matrix4x4f::identity;
+    for (int i = 0; i < state.collisionPlaneCount; ++i)
+    {
+        CollisionPlane& plane = state.collisionPlanes[i];
+        Vector3f normal = worldToSimulation.MultiplyVector3(plane.normal);
+        const Vector3f point = worldToSimulation.MultiplyPoint3(-plane.distance * plane.normal);
+        const float length = Magnitude(normal);
+        // A plane flattened along its up axis still needs a unit normal.
+        normal = length > kMinConvertedNormalLength ? normal / length : Vector3f(0.0f, 0.0f, 1.0f);
+        plane.normal = normal;
+        plane.distance = -Dot(point, normal);
+        NormalizePlane(plane);
+    }
 }
 
-void CollisionModule::ReleasePlanes()
+void CollisionModule::ReleasePlanes(ParticleSystemRuntimeState& state)
 {
+    state.ReleaseCollisionPlanes();
 }

@@ -2,6 +2,8 @@
 // playOnAwake, and the render preparation's wait.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Runtime/Cameras/BaseRenderer.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -64,6 +66,9 @@ TEST_F(ParticleSystemHooksTests, TheCollisionBudgetIsSharedInTwoPasses)
         // High quality always takes its particle count; the others split what there is.
         {0, {0, 1, 2}, {20, 30, 40}, {20, 0, 0}},
         {50, {1, 0, 1}, {40, 30, 40}, {25, 30, 25}},
+        // A negative budget from the quality settings leaves every shared system at 0, never below.
+        {-100, {1, 2, 0}, {40, 30, 20}, {0, 0, 20}},
+        {std::numeric_limits<int>::min(), {1, 1, 1}, {4, 8, 12}, {0, 0, 0}},
     };
     for (const auto& c : cases)
     {
