@@ -13,7 +13,7 @@
 #include "Runtime/GI/Realtime/GIEnvironmentFaces.h"
 #include "Runtime/GI/Realtime/GIMetaPass.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
