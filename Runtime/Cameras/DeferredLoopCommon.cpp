@@ -47,13 +47,13 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/TextureDecodeParams.h"
 #include "Runtime/Textures/ImmediateDrawing.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 const DeviceStencilState* MakeStencilState(GfxDevice& device, uint8_t readMask, uint8_t writeMask, int comparison, int passOp,
                                            int otherOp)

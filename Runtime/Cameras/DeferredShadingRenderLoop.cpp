@@ -46,11 +46,11 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

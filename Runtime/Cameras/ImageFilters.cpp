@@ -20,10 +20,10 @@
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

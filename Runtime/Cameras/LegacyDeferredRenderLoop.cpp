@@ -18,11 +18,11 @@
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

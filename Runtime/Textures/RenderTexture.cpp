@@ -12,8 +12,8 @@
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 TAVIX_IMPLEMENT_OBJECT(RenderTexture, 84)
 

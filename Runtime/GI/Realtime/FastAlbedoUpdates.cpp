@@ -17,7 +17,7 @@
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 

@@ -21,7 +21,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/GI/GISettings.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 namespace
 {

@@ -26,9 +26,9 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 
