@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
@@ -18,7 +19,6 @@
 
 namespace
 {
-constexpr int kTexDim2D = 2;
 constexpr int kDepthWithStencil = 2;
 constexpr int kDefaultScreenSide = 256; // before the screen manager knows a size
 

@@ -11,8 +11,8 @@
 #include "Fuzz/Common/FuzzTemplateEdits.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 namespace
 {

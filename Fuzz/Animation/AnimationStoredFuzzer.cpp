@@ -7,8 +7,8 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Animation/Animation.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 namespace
 {

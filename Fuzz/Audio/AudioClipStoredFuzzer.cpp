@@ -9,7 +9,7 @@
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 namespace
 {

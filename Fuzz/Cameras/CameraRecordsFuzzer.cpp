@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Math/Plane.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 namespace
 {

@@ -17,9 +17,9 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
 namespace

@@ -14,7 +14,7 @@
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
 

@@ -11,7 +11,7 @@
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/GI/LightProbes.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 namespace
 {

@@ -7,9 +7,9 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderKeywords.h"
-#include "Runtime/Materials/ShaderPropertyLookup.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTags.h"
 
 namespace

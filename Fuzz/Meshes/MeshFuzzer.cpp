@@ -10,9 +10,9 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTree.h"
 

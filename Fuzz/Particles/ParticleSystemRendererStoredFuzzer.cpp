@@ -12,13 +12,13 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Particles/ParticleQuadGeometry.h"
 #include "Runtime/Particles/ParticleRenderJobData.h"
 #include "Runtime/Particles/ParticleRenderValues.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 namespace
 {

@@ -11,10 +11,10 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 namespace
 {

@@ -11,6 +11,7 @@
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -20,7 +21,6 @@
 #include "Runtime/Physics/ClothModule.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
 

@@ -9,10 +9,10 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Fuzz/Common/FuzzObjectReads.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
 #include "Runtime/Physics2D/Physics2DModule.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Foundation/Hash/HashStringModifiedFNV.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Serialization/TypeTree.h"

@@ -8,6 +8,7 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/ResourceManager.h"
@@ -16,7 +17,6 @@
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTree.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 

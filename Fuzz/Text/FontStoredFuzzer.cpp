@@ -14,10 +14,10 @@
 
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Text/Font.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Text/Font.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Text/TextMesh.h"

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "Fuzz/Common/FuzzEngine.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 namespace
 {

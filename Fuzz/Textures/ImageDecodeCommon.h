@@ -11,8 +11,8 @@
 #include "Fuzz/Common/FuzzEngine.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 // Engine start; with TAVIX_FUZZ_WRITE_SEEDS the seeds (small pictures from the engine's own encoders,

@@ -14,7 +14,7 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"

@@ -21,10 +21,10 @@
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
 
 namespace
 {

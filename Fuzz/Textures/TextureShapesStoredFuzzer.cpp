@@ -14,7 +14,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Runtime/Textures/CubemapArray.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/Texture2DArray.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Tests/Runtime/Textures/RecordingTextureBridge.h"

@@ -11,9 +11,9 @@
 #include "Runtime/GfxDevice/opengles/GLEnumTranslator.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
-#include "Runtime/Textures/TextureSizes.h"
-#include "Runtime/Textures/TextureUploadCheck.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureUploadCheck.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
 

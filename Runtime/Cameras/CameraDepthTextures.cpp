@@ -15,9 +15,9 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

@@ -19,9 +19,9 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

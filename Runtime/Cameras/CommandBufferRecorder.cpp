@@ -4,7 +4,7 @@
 
 #include "Runtime/Cameras/RenderingCommandBuffer.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -9,11 +9,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Textures/RenderTexture.h"
 

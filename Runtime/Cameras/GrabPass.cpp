@@ -6,9 +6,9 @@
 #include "Runtime/GI/CameraRegistry.h"
 #include "Runtime/Materials/ShadeFormPass.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

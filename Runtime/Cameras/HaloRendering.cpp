@@ -14,9 +14,9 @@
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 

@@ -11,18 +11,18 @@
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/ParsedShader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

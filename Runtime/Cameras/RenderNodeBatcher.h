@@ -14,7 +14,7 @@
 #include "Runtime/GfxDevice/Batching/BatchRenderer.h"
 #include "Runtime/GfxDevice/Batching/InstancedDrawing.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 class GfxDevice;
 class Shader;

@@ -29,9 +29,9 @@
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 static_assert(RenderingCommandBuffer::kBuiltinTargetCount == CameraRenderLoopState::kBuiltinTargetCount);
 

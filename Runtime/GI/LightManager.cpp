@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GI/ShadowCullData.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Textures/Codecs/PixelCodecs.h"
 #include "Runtime/Textures/Texture.h"
 

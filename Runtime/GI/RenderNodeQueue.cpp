@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/SceneNode.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 
 namespace
 {

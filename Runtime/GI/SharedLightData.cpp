@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/GI/LightManager.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Textures/GLTextureSettings.h"

@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/ImmediateModeState.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 
 // --- Construction and destruction ---
 
@@ -390,8 +391,6 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int w
 RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int width, int height, int samples,
                                                         int dimension, int depthFormat, uint32_t createFlags)
 {
-    static constexpr int kTexDim2DArray = 5;
-
     RenderSurfaceHandle surface = AllocRenderSurface(false);
     surface->textureID = texture;
     surface->width = width;
@@ -539,7 +538,6 @@ void GfxDevice::SetBuiltinTexture(int index, TextureID texture, int dimension)
 
 bool GfxDevice::GetBuiltinTexture(int index, int dimension, TextureID& outTexture) const
 {
-    static constexpr int kTexDimAny = 1;
     const BuiltinTextureValue& value = m_BuiltinTextures[index];
     if (value.texture == kTextureIDNone || (dimension != kTexDimAny && dimension != value.dimension))
         return false;

@@ -101,7 +101,7 @@ void GfxDevice::DrawImmediateBlock()
     ImmediateModeState& state = *m_Immediate;
     const uint32_t primitives = GetPrimitiveCount(state.vertexCount, state.topology);
     VertexChannelLayout layout = ImmediateModeState::MakeLayout();
-    for (int channel = 0; channel < VertexData::kMaxChannels; ++channel)
+    for (int channel = 0; channel < kVertexChannelCount; ++channel)
     {
         if ((state.channelMask & (1u << channel)) == 0)
             layout.channels[channel] = ChannelInfo{};

@@ -2,8 +2,8 @@
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Meshes/VertexData.h"
+#include "Runtime/GfxDevice/VertexChannels.h"
 
 // A draw's vertex layout: eight channel records, 32 bytes. Layouts order bytewise; equal bytes are
 // the same layout, so absent channels must be all zero.
 struct VertexChannelLayout
 {
-    ChannelInfo channels[VertexData::kMaxChannels];
+    ChannelInfo channels[kVertexChannelCount];
 
     friend bool operator<(const VertexChannelLayout& a, const VertexChannelLayout& b)
     {

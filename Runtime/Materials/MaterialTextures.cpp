@@ -1,6 +1,6 @@
 #include "Runtime/Materials/MaterialTextures.h"
 
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 void SetSheetTexture(ShaderPropertySheet& sheet, FastPropertyName name, const Texture* texture)

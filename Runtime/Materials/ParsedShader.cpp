@@ -8,9 +8,9 @@
 #include "Runtime/Foundation/Text/StringCompare.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/SerializedShader.h"
 #include "Runtime/Materials/Shader.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderRuntimeBuild.h"
 
 namespace ShadeForm

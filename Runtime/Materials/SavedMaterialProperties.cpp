@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/MaterialTextures.h"
 #include "Runtime/Materials/SerializedShaderTransfer.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Textures/Texture.h"
 
 namespace

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderKeywords.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 
 // What every pass application starts from: the active keywords, the global shader properties and
 // two flags. The process-wide one is g_SharedPassContext, which the camera walk hands each render;

@@ -1,6 +1,6 @@
 #include "Runtime/Materials/TerrainPropertyNames.h"
 
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace TerrainPropertyNames
 {

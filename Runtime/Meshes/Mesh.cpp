@@ -9,12 +9,12 @@
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
 #include "Runtime/Meshes/CompressedMesh.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 TAVIX_IMPLEMENT_OBJECT(Mesh, 43)
 

@@ -6,6 +6,8 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/PersistentManager.h"
+#include "Runtime/Serialization/Json/JsonTypeName.h"
+#include "Runtime/Serialization/StoredReferenceTransfers.h"
 #include "Runtime/Serialization/TransferBackends.h"
 #include "Runtime/Serialization/TransferOptions.h"
 
@@ -39,19 +41,8 @@ void InstanceIDForFileAndPathID(const FileAndPathID& identifier, int32_t& instan
 // found in memory or through the persistent manager without loading; otherwise by instance id.
 Object* ResolveStoredReference(int32_t instanceID, TransferOptions options);
 
-// The stored form of a reference, for every T: the 4-byte file id, then the 8-byte path id. With
-// kTransferFileRelativeReferences the pair is the object's place in a file; without it the file id
-// holds the instance id itself and the path id is 0 (written) or dropped (read).
-void TransferPPtrInstanceID(int32_t& instanceID, StreamWriter& transfer);
-void TransferPPtrInstanceID(int32_t& instanceID, StreamReader& transfer);
-void TransferPPtrInstanceID(int32_t& instanceID, SwappingStreamReader& transfer);
-// The type tree declares "m_FileID" ("int") and "m_PathID" ("SInt64"); the remapper passes the id
-// to its functor.
-void TransferPPtrInstanceID(int32_t& instanceID, TypeTreeBuilder& transfer);
-void TransferPPtrInstanceID(int32_t& instanceID, PPtrRemapper& transfer);
-// Finds "m_FileID" and "m_PathID" in the stored tree.
-void TransferPPtrInstanceID(int32_t& instanceID, ConvertingBinaryReader& transfer);
-// The same form; reading resolves the id at once (see ResolvedPPtr).
+// The stored form of a reference (TransferPPtrInstanceID, StoredReferenceTransfers.h); reading
+// resolves the id at once (see ResolvedPPtr).
 void TransferResolvedPPtr(Object*& object, StreamWriter& transfer);
 void TransferResolvedPPtr(Object*& object, StreamReader& transfer);
 void TransferResolvedPPtr(Object*& object, SwappingStreamReader& transfer);
@@ -103,6 +94,13 @@ public:
 
 private:
     int32_t m_InstanceID = 0;
+};
+
+// In JSON every reference reads under one type name, whatever class it names.
+template <class T>
+struct JsonTypeName<PPtr<T>>
+{
+    static constexpr const char* value = "PPtr<$>";
 };
 
 // A reference that holds the object itself in memory and has PPtr's stored form. Reading resolves

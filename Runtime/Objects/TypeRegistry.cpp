@@ -5,6 +5,8 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 namespace
 {
@@ -259,6 +261,8 @@ void CreateTypeRegistry()
 {
     if (g_TypeRegistry == nullptr)
         g_TypeRegistry = TAVIX_NEW(TypeRegistry, MemoryLabel::BaseObject);
+    // Stored class ids read as this registry's records; with no registry the lookup answers null.
+    SetClassIDTypeLookup(&Object::TypeRecordForClassIDOrPlaceholder);
 }
 
 void DestroyTypeRegistry()

@@ -470,6 +470,11 @@ void RegisterConversion(const char* storedTypeName, const char* requestedTypeNam
 ConvertingBinaryReader::ConversionFunction FindConversion(const char* storedTypeName, const char* requestedTypeName);
 // The built-in conversions between the numeric types and from class ids to type records.
 void RegisterDefaultConversions();
+// The engine class record a stored class id names (a placeholder for an id without a class), null for
+// none. The object model installs it when it makes its type registry; until then every id reads as no
+// type.
+using ClassIDTypeLookup = const TypeRecord* (*)(int classID);
+void SetClassIDTypeLookup(ClassIDTypeLookup lookup);
 void ClearConversions();
 // Changes with every registration or clearing of former names or conversions.
 uint32_t GetConvertingTablesGeneration();

@@ -1,13 +1,16 @@
 // The built-in conversions of stored values: between the integer types, among floating point and
 // integers to float, and class ids to type records.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
-#include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 
 namespace
 {
+// Read by loading threads while the main thread may install it.
+std::atomic<ClassIDTypeLookup> g_ClassIDTypeLookup{nullptr};
+
 template <class Requested>
 void Store(void* destination, Requested value)
 {
@@ -41,8 +44,9 @@ bool ConvertClassID(void* destination, ConvertingBinaryReader& reader)
 {
     const Stored stored = reader.ReadStoredValue<Stored>();
     const TypeRecord* type = nullptr;
-    if (stored != static_cast<Stored>(-1))
-        type = Object::TypeRecordForClassIDOrPlaceholder(static_cast<int>(stored));
+    const ClassIDTypeLookup lookup = g_ClassIDTypeLookup.load(std::memory_order_acquire);
+    if (stored != static_cast<Stored>(-1) && lookup != nullptr)
+        type = lookup(static_cast<int>(stored));
     Store<const TypeRecord*>(destination, type);
     return true;
 }
@@ -61,6 +65,11 @@ void RegisterIntegerRow(const char* storedName)
     RegisterConversion(storedName, "bool", &ConvertInteger<Stored, bool>);
 }
 } // namespace
+
+void SetClassIDTypeLookup(ClassIDTypeLookup lookup)
+{
+    g_ClassIDTypeLookup.store(lookup, std::memory_order_release);
+}
 
 void RegisterDefaultConversions()
 {

@@ -7,10 +7,10 @@
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
 #include "Runtime/Foundation/Curves/Gradient.h"
 #include "Runtime/ImmediateGui/GUIStyle.h"
-#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Serialization/AnimationCurveStoredForm.h"
 #include "Runtime/Serialization/ContainerTransfers.h"
 #include "Runtime/Serialization/RecordTransfers.h"
+#include "Runtime/Serialization/StoredReferenceTransfers.h"
 #include "Runtime/Serialization/TransferBackends.h"
 
 // The stored forms of the engine values that are no plain structs of numbers: a curve, a gradient, the

@@ -18,12 +18,12 @@
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Serialization/Persistence/PendingUploadHooks.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/GLTextureSettings.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 namespace
 {

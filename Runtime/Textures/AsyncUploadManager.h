@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
 #include "Runtime/Foundation/Threads/TaggedPointer.h"
 #include "Runtime/FileSystem/AsyncReadManager.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 class AsyncUploadRingBuffer;
 class LockFreeStack;

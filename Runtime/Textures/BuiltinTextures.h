@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 class Cubemap;
 class Texture2D;

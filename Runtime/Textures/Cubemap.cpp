@@ -6,9 +6,9 @@
 #include "Runtime/Meshes/TransferKinds.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
 
 TAVIX_IMPLEMENT_OBJECT(Cubemap, 89)
 

@@ -6,10 +6,10 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 // The class list gives cube-map arrays no ClassID: 363 is used by no other class (see the class
 // registration list).

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDataBuffer.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 // A number of cube maps uploaded as one device texture. The pixels live in one buffer of its own:
 // cube 0 faces 0..5, cube 1 faces 0..5, ..., each face square (the width both ways) with its mip

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
 namespace
 {

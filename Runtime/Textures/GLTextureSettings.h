@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 enum TextureFilterMode
 {
@@ -15,18 +16,6 @@ enum TextureWrapMode
 {
     kTexWrapRepeat = 0,
     kTexWrapClamp = 1,
-};
-
-// Texture dimension codes.
-enum TextureDimension
-{
-    kTexDimNone = 0,
-    kTexDimAny = 1,
-    kTexDim2D = 2,
-    kTexDim3D = 3,
-    kTexDimCube = 4,
-    kTexDim2DArray = 5,
-    kTexDimCubeArray = 6,
 };
 
 // The sampler settings every texture class stores as "m_TextureSettings".

@@ -1,7 +1,7 @@
 #include "Runtime/Textures/LowerResBlitTexture.h"
 
 #include "Runtime/Serialization/AfterLoadMode.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
 // The class list gives the blit texture no ClassID: 361 is used by no other class (see the class
 // registration list).

@@ -9,11 +9,11 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/GfxDevice/RenderSurfaceOwnerMap.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 TAVIX_IMPLEMENT_OBJECT(RenderTexture, 84)
 

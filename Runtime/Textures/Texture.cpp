@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/PersistentManager.h"
-#include "Runtime/Textures/SharedTextureData.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
 TAVIX_IMPLEMENT_OBJECT(Texture, 27, .isAbstract = true)
 

@@ -7,8 +7,8 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Serialization/StreamingInfo.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 class TextureDeviceBridge;
 

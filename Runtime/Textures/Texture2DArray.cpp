@@ -6,10 +6,10 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 TAVIX_IMPLEMENT_OBJECT(Texture2DArray, 187)
 

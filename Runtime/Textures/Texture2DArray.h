@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDataBuffer.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 // An array of equally sized 2D slices sampled as one texture. The pixels live in one buffer of its
 // own: slice i at i x slice size, each slice with its mip chain. The buffer stays after upload

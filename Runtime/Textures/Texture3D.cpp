@@ -9,10 +9,10 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 TAVIX_IMPLEMENT_OBJECT(Texture3D, 117)
 

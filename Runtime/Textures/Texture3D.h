@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Runtime/Foundation/Math/Color.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
 #include "Runtime/Textures/TextureDataBuffer.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 // A volume texture of an uncompressed format. The pixels live in one buffer of its own: mip levels
 // one after another, each level's slices one after another (one spare pixel after the end). The buffer

@@ -1,9 +1,9 @@
 #include "Runtime/Textures/TextureDataHooksInstall.h"
 
 #include "Runtime/GfxDevice/TextureDataHooks.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 
 namespace

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/UI/CanvasBatchBuilding.h"
 

@@ -13,8 +13,8 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasRegistry.h"
 

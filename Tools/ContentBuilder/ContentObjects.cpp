@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 
 namespace

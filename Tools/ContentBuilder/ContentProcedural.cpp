@@ -7,11 +7,11 @@
 
 #include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
-#include "Runtime/Textures/TextureFormat.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationClip.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
 #include "Runtime/Serialization/TypeTree.h"

@@ -22,8 +22,8 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 // The camera's depth texture of 1,000 renderers (the depth pass over the frame's shared scene)
 // against the forward loop drawing the same objects with a depth-only material; and a 1280 x 720

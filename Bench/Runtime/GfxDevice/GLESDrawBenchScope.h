@@ -13,11 +13,11 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GpuProgramsGLES.h"
 #include "Runtime/Materials/ShaderPlatformBlob.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Platform/Shell/RenderingAPI.h"
 #include "Tests/Runtime/GfxDevice/opengles/ProgramTextsGLES.h"
 

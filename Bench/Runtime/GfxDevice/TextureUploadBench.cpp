@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Platform/Shell/RenderingAPI.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Texture uploads through the OpenGL ES device (checks, record, binding, the layer's upload) against
 // the raw glTexSubImage2D they end in, on Mesa's llvmpipe: the same RGBA32 image into the same

@@ -7,11 +7,11 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderProgramBlob.h"
 #include "Runtime/Objects/BehaviourManager.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 
 // Loading a stored shader of 64 keyword variants per stage (the parsed form, its name tables and the
 // platform chunk decompressed) against the floor of that work: reading its bytes and decompressing the

@@ -6,7 +6,7 @@
 #include <sparsehash/dense_hash_map>
 
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/opengles/FramebufferStateGLES.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Player/ScreenCapture.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/ScreenManager.h"
 
 namespace

@@ -13,8 +13,8 @@
 #include "Runtime/FileSystem/AsyncReadManager.h"
 #include "Runtime/Textures/AsyncUploadManager.h"
 #include "Runtime/Textures/AsyncUploadRingBuffer.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 #include "Runtime/Textures/GLTextureSettings.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
 
 // 64 MiB of RGBA32 textures (256 of 256 x 256) streamed from one resource file: through the upload
 // manager in 2 ms slices (the worst slice, the time in steps and the time blocked on reads are

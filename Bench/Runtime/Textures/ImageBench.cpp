@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/FloatToHalfTruncated.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
 
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION

@@ -11,9 +11,9 @@
 #include <png.h>
 #include <vector>
 
-#include "Runtime/Textures/Codecs/ETCDecoder.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ETCDecoder.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 namespace
 {

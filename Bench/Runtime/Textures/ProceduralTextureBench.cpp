@@ -14,10 +14,10 @@
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReader.h"
 #include "Runtime/Serialization/StreamWriter.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 // Procedural textures and materials on the OpenGL ES device (Mesa's llvmpipe), every upload finished
 // with glFinish: a computed 1024 x 1024 RGBA8 output with its mips handed to UploadSubstanceTexture

@@ -10,11 +10,11 @@
 #include "Platform/ProceduralKit/ProcKitPackage.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Procedural/ProceduralTexture.h"
 #include "Runtime/Textures/Procedural/SubstanceArchive.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 // SubstanceSystem::Update's main-thread cost in a frame where 40 materials' outputs arrived at once
 // (two 256 x 256 RGBA8 outputs each with their mips): the inbox, the work items' integration and the

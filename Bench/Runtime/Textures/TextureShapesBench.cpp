@@ -17,9 +17,9 @@
 #include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/Texture3D.h"
-#include "Runtime/Textures/TextureSizes.h"
 
 // Cube-map, volume and read-back paths of the texture classes on the OpenGL ES device against the raw
 // GL calls they end in, on Mesa's llvmpipe, every iteration finished with glFinish: a 6 x 1024 x 1024

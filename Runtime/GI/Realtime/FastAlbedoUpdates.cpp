@@ -13,11 +13,11 @@
 #include "Runtime/GI/Realtime/GIEnvironmentFaces.h"
 #include "Runtime/GI/Realtime/GIMetaPass.h"
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/InstanceIDMap.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 

@@ -11,11 +11,11 @@
 #include "Runtime/GI/ShadowMapJob.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 

@@ -15,13 +15,13 @@
 #include "Runtime/GI/Realtime/GIRuntimeManager.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SharedLightData.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/SavedMaterialProperties.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/GI/GISettings.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 namespace
 {

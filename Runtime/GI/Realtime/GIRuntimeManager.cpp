@@ -23,8 +23,8 @@
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Serialization/Persistence/TavixScene.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 
 namespace
 {

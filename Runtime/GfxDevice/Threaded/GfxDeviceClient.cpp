@@ -938,8 +938,8 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, const VertexStreamSour
     {
         if (m_Device == nullptr)
             return;
-        VertexStreamSource real[VertexData::kMaxStreams];
-        const int count = streamCount < VertexData::kMaxStreams ? streamCount : VertexData::kMaxStreams;
+        VertexStreamSource real[kVertexStreamCount];
+        const int count = streamCount < kVertexStreamCount ? streamCount : kVertexStreamCount;
         for (int i = 0; i < count; ++i)
             real[i] = VertexStreamSource{RealBufferOf(streams[i].buffer), streams[i].stride};
         m_Device->DrawBuffers(RealBufferOf(indexBuffer), real, count, ranges, rangeCount, ResolveVertexDeclaration(*m_Device, declaration),

@@ -488,8 +488,8 @@ void GfxDeviceWorker::Replay(uint32_t id)
     case kGfxCmdDrawBuffers:
     {
         const CmdDrawBuffers c = ReadPayload<CmdDrawBuffers>(r);
-        VertexStreamSource streams[VertexData::kMaxStreams];
-        const int count = c.record.streamCount < VertexData::kMaxStreams ? c.record.streamCount : VertexData::kMaxStreams;
+        VertexStreamSource streams[kVertexStreamCount];
+        const int count = c.record.streamCount < kVertexStreamCount ? c.record.streamCount : kVertexStreamCount;
         for (int i = 0; i < count; ++i)
             streams[i] = VertexStreamSource{RealBufferOf(c.streams[i].buffer), c.streams[i].stride};
         ChannelAssigns channels;

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 #include "Runtime/GfxDevice/metal/MetalShellHooks.h"
 
@@ -19,7 +20,6 @@ bool MetalShaderDebugLogging = false;
 namespace
 {
 constexpr int kRenderingAPIMetalCode = 4;
-constexpr int kTexDim2D = 2;
 constexpr int kMSAASampleCounts[] = {2, 4, 8};
 
 // Texture format codes the device samples: 1-8, 13-21, 30-33, 41-47 (9 is not); ASTC 48-59 on

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 namespace
 {
 constexpr int kMaxNativeSurfaceSamples = 4;
-constexpr int kTexDim2D = 2;
 
 MetalPluginInterface s_Interface = {};
 

@@ -2,13 +2,11 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/Console.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 
 namespace
 {
-constexpr int kTexDim3D = 3;
-constexpr int kTexDimCube = 4;
-constexpr int kTexDim2DArray = 5;
 constexpr uint8_t kLoadActionClear = 1;
 constexpr uint8_t kLoadActionDontCare = 2;
 constexpr uint8_t kStoreActionDontCare = 1;

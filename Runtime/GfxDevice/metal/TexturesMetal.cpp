@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureDataHooks.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/metal/TextureEntryPool.h"
@@ -17,7 +18,6 @@
 
 namespace
 {
-constexpr int kTexDim3D = 3, kTexDimCube = 4, kTexDim2DArray = 5, kTexDimCubeArray = 6;
 constexpr int kCubeFaces = 6;
 constexpr int kColorSpaceSRGB = 1;
 constexpr uint8_t kEntryHasMips = 1;

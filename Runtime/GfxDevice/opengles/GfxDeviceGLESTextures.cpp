@@ -12,10 +12,10 @@
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureGLES.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
-#include "Runtime/Textures/TextureUploadCheck.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureUploadCheck.h"
 
 namespace
 {

@@ -17,26 +17,9 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/ImmediateGui/GUIStyle.h"
 #include "Runtime/Foundation/Utilities/BitField.h"
-#include "Runtime/Objects/PPtr.h"
-
-// The type name the JSON reader holds while a value of type T is read; field renames are keyed on
-// it. A caller's record names itself with `static const char* GetTypeString()`; a record without one
-// reads under no type name (renames are then not consulted for its members).
-
-template <class T>
-struct JsonTypeName
-{
-    static constexpr const char* value = nullptr;
-};
-
-#define TAVIX_JSON_TYPE_NAME(Type, Name)                \
-    template <>                                         \
-    struct JsonTypeName<Type>                           \
-    {                                                   \
-        static constexpr const char* value = Name;      \
-    };
+#include "Runtime/ImmediateGui/GUIStyle.h"
+#include "Runtime/Serialization/Json/JsonTypeName.h"
 
 TAVIX_JSON_TYPE_NAME(bool, "bool")
 TAVIX_JSON_TYPE_NAME(float, "float")
@@ -57,14 +40,6 @@ TAVIX_JSON_TYPE_NAME(Gradient, "Gradient")
 TAVIX_JSON_TYPE_NAME(RectOffset, "RectOffset")
 TAVIX_JSON_TYPE_NAME(GUIStyleState, "GUIStyleState")
 TAVIX_JSON_TYPE_NAME(GUIStyle, "GUIStyle")
-
-#undef TAVIX_JSON_TYPE_NAME
-
-template <class T>
-struct JsonTypeName<PPtr<T>>
-{
-    static constexpr const char* value = "PPtr<$>";
-};
 
 template <class Traits, class Allocator>
 struct JsonTypeName<std::basic_string<char, Traits, Allocator>>

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Objects/ClassIDs.h"
@@ -18,7 +19,6 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/SceneUnload.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Serialization/Persistence/TavixScene.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Hash/Hash128.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/Persistence/TavixScene.h"
 
 class AfterLoadQueue;

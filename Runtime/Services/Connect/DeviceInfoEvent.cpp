@@ -17,7 +17,7 @@
 #include "Runtime/Services/Connect/ApplicationEvents.h"
 #include "Runtime/Services/Connect/ConnectFacts.h"
 #include "Runtime/Services/Connect/TavixConnectClient.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace TavixEngine::Connect
 {

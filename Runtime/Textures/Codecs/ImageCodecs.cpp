@@ -12,8 +12,8 @@
 
 #include "Runtime/FileSystem/Files/FileContents.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

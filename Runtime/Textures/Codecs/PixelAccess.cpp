@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 namespace
 {

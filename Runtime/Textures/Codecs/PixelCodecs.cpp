@@ -8,9 +8,9 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/FloatToHalfTruncated.h"
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 namespace
 {

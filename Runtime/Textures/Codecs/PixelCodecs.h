@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Single-texel access for every image-capable format, compressed texel reads through block decoding,
 // bilinear sampling, and the decode vectors of encoded textures.

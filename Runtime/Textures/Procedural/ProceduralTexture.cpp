@@ -12,12 +12,12 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureUploadCheck.h"
 #include "Runtime/Textures/Procedural/ProceduralMaterial.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
-#include "Runtime/Textures/TextureUploadCheck.h"
 
 // ClassID chosen: see the class registration list.
 TAVIX_IMPLEMENT_OBJECT(ProceduralTexture, 1111)

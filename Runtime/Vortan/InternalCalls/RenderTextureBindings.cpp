@@ -1,8 +1,8 @@
 #include "Runtime/Vortan/InternalCalls/RenderTextureBindings.h"
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/ShaderPassContext.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/RenderTexture.h"

@@ -8,7 +8,7 @@
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"

@@ -7,7 +7,7 @@
 
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"

@@ -7,7 +7,7 @@
 
 #include "Runtime/Animation/AnimatorController.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Runtime/Animation/ControllerConstantFixtures.h"
 #include "Tests/Runtime/Animation/ControllerConstantTestSupport.h"

@@ -5,7 +5,7 @@
 #include "Runtime/Cameras/DeferredLightingRules.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

@@ -24,8 +24,8 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/BuiltinTextures.h"
 #include "Runtime/Textures/Cubemap.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 

@@ -5,8 +5,8 @@
 
 #include "Runtime/Cameras/CanvasBatchIntermediateRenderer.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/VertexDeclarationCache.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 

@@ -5,8 +5,8 @@
 #include "Runtime/Foundation/Utilities/BlockPool.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 

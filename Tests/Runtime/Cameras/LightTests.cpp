@@ -13,7 +13,7 @@
 #include "Runtime/GI/LightManager.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SharedLightData.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/Materials/ColorSpaceScope.h"

@@ -8,8 +8,8 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/SceneNode.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/GI/GITestSupport.h"
 

@@ -8,7 +8,7 @@
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Meshes/QualitySettings.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GpuProgramParamLayout.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 

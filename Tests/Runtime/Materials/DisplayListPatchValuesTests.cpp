@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/Materials/DisplayListPatchValues.h"
+#include "Runtime/GfxDevice/DisplayListPatchValues.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
 namespace

@@ -5,7 +5,7 @@
 #include "Runtime/FileSystem/Compression/Compression.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace

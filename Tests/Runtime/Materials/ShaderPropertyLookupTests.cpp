@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
-#include "Runtime/Materials/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Materials/ShaderState.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 

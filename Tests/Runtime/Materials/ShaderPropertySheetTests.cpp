@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 #include "Tests/Runtime/Materials/ColorSpaceScope.h"

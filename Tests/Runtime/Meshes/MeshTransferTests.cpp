@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/Meshes/MeshScriptOperations.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Meshes/MeshTestSupport.h"

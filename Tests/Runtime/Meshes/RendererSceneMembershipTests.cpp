@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Runtime/GI/RendererScene.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"

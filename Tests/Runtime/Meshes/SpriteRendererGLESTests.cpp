@@ -10,7 +10,7 @@
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SceneNode.h"
 #include "Runtime/Cameras/SceneCullingParameters.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/TreeByteSwapper.h"

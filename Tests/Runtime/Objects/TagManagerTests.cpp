@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"

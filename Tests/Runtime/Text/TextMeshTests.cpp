@@ -8,6 +8,7 @@
 
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -15,7 +16,6 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"

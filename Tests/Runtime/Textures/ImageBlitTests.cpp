@@ -7,8 +7,8 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace

@@ -5,8 +5,8 @@
 
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 
 namespace

@@ -6,9 +6,9 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Math/Half.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Runtime/Textures/ImageOperations.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
 #include "Tests/Common/LogCapture.h"
 
 TEST(CreateMipMaps, TwoDimensionalLevelsAreBilinearHalvings)

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/ImageUtilities.h"
-#include "Runtime/Textures/ImageView.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 
 TEST(UnpackNormalMap, RebuildsZFromAlphaAndGreen)

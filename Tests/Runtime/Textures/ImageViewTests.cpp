@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Runtime/Textures/ImageResample.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageResample.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 namespace
 {

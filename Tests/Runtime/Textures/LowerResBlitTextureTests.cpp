@@ -5,7 +5,7 @@
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/LowerResBlitTexture.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/Textures/RecordingTextureBridge.h"

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/FloatToHalfTruncated.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
 #include "Runtime/Textures/Codecs/PixelCodecs.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Runtime/Foundation/Math/Half.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/PixelFormats.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/PixelFormats.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
 // A device layer that records every upload, deletion and sampler call the textures make, with the
 // pixels copied; installed for its lifetime. Capabilities are fields the test sets.

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "Runtime/Materials/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"

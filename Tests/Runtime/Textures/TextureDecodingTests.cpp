@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "Runtime/Textures/Codecs/DXTDecoder.h"
-#include "Runtime/Textures/Codecs/ETCDecoder.h"
-#include "Runtime/Textures/Codecs/PVRTCDecoder.h"
+#include "Runtime/Textures/Formats/DXTDecoder.h"
+#include "Runtime/Textures/Formats/ETCDecoder.h"
 #include "Runtime/Textures/Codecs/PixelAccess.h"
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
+#include "Runtime/Textures/Formats/PVRTCDecoder.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "Runtime/Textures/TextureFormat.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 TEST(TextureFormat, PropertiesPerFormat)
 {

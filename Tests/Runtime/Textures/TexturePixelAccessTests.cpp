@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Runtime/Textures/TextureUploadCheck.h"
+#include "Runtime/Textures/Formats/TextureUploadCheck.h"
 
 TEST(TextureUploadCheck, StoredSizesAreCheckedBeforeTheySizeAnything)
 {

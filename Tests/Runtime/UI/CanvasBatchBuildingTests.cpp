@@ -2,8 +2,8 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/UI/CanvasBatchBuilding.h"
 #include "Runtime/UI/CanvasPropertyNames.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Meshes/SharedGfxBuffer.h"
 #include "Runtime/UI/Canvas.h"
 #include "Runtime/UI/CanvasBatchData.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Materials/Material.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture2D.h"
-#include "Runtime/Textures/TextureFormat.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Runtime/Vortan/ScriptingApi.h"

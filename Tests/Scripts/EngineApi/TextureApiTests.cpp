@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
 #include "Runtime/Vortan/InternalCalls/TextureBindings.h"

@@ -18,7 +18,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Platform/Shell/ShellFolders.h"
 #include "Runtime/Player/CachingManager.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 namespace ProceduralCache
 {

@@ -2,7 +2,7 @@
 
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
 
 namespace

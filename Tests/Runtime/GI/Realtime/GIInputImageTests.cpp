@@ -6,8 +6,8 @@
 #include "Runtime/GI/Realtime/GIAlbedoImage.h"
 #include "Runtime/GI/Realtime/GIEnvironmentFaces.h"
 #include "Runtime/GI/Realtime/SortedHashSet.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 namespace
 {

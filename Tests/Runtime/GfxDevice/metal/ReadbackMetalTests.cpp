@@ -5,7 +5,7 @@
 
 #include "Runtime/GfxDevice/TextureIdMap.h"
 #include "Runtime/GfxDevice/metal/FinalBlitMetal.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 #include "Runtime/Textures/TextureDataHooksInstall.h"
 #include "Tests/Runtime/GfxDevice/metal/GfxDeviceMetalFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Runtime/GfxDevice/ScreenCapture.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
 class RenderTargetsGLESTest : public GfxDeviceGLESTest

@@ -4,10 +4,10 @@
 
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/SparseTexturesGLES.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureFormat.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 #include "Runtime/Serialization/TypeTree.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"

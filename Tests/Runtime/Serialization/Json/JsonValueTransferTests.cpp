@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Tests/Runtime/Serialization/Json/JsonTestSupport.h"

@@ -1,17 +1,16 @@
-#include "Runtime/Materials/DisplayListPatchValues.h"
+#include "Runtime/GfxDevice/DisplayListPatchValues.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
-#include "Runtime/Materials/ShaderPropertyLookup.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 
 namespace
 {
-constexpr int kTexDimAny = 1;
-
 // The name is built-in when it is set and carries a tag in its top two bits.
 bool IsBuiltinPatchName(int32_t name)
 {

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 // Where a lookup found its value: kind in the high 32 bits, index in the low 32 bits.
 enum ShaderPropertyLocation : uint32_t

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/PixelFormats.h"
+#include "Runtime/Textures/Formats/PixelFormats.h"
 
 class ImageView;
 

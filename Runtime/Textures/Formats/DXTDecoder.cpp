@@ -1,6 +1,6 @@
-#include "Runtime/Textures/Codecs/DXTDecoder.h"
+#include "Runtime/Textures/Formats/DXTDecoder.h"
 
-#include "Runtime/Textures/Codecs/BlockWalk.h"
+#include "Runtime/Textures/Formats/BlockWalk.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Textures/ImageView.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/ImageView.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int width, int height, TextureFormat format, size_t imageSize, int imageCount,
                                      int mipCount, bool allocate, bool fill)

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Codecs/PVRTCDecoder.h"
+#include "Runtime/Textures/Formats/PVRTCDecoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Blit modes of ImageView::Blit.
 enum ImageBlitMode

@@ -1,9 +1,9 @@
-#include "Runtime/Serialization/ObjectSerialization.h"
+#include "Runtime/Objects/ObjectSerialization.h"
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Serialization/MemoryCacheReader.h"
 #include "Runtime/Serialization/MemoryCacheWriter.h"
 #include "Runtime/Serialization/StreamReader.h"

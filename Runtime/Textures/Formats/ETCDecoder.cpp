@@ -1,8 +1,8 @@
-#include "Runtime/Textures/Codecs/ETCDecoder.h"
+#include "Runtime/Textures/Formats/ETCDecoder.h"
 
 #include <algorithm>
 
-#include "Runtime/Textures/Codecs/BlockWalk.h"
+#include "Runtime/Textures/Formats/BlockWalk.h"
 
 namespace
 {

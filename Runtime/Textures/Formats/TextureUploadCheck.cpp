@@ -1,9 +1,9 @@
-#include "Runtime/Textures/TextureUploadCheck.h"
+#include "Runtime/Textures/Formats/TextureUploadCheck.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 TextureUploadCheckResult CheckTextureUpload(const TextureUploadRequest& request, size_t* chainBytes)
 {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // The check a device runs on texture data before it allocates anything for it. Formats, sizes and
 // mip counts come from asset files, so none of them is trusted: a format no table knows, an edge

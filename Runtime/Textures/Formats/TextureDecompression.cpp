@@ -1,4 +1,4 @@
-#include "Runtime/Textures/Codecs/TextureDecompression.h"
+#include "Runtime/Textures/Formats/TextureDecompression.h"
 
 #include <astcenc.h>
 
@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "Runtime/Foundation/Logging/Console.h"
-#include "Runtime/Textures/Codecs/DXTDecoder.h"
-#include "Runtime/Textures/Codecs/ETCDecoder.h"
-#include "Runtime/Textures/Codecs/PVRTCDecoder.h"
-#include "Runtime/Textures/TextureDeviceBridge.h"
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/DXTDecoder.h"
+#include "Runtime/Textures/Formats/ETCDecoder.h"
+#include "Runtime/Textures/Formats/PVRTCDecoder.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 bool IsUnsupportedCompressedFormat(TextureFormat format)
 {

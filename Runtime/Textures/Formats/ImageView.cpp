@@ -1,4 +1,4 @@
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 #include <algorithm>
 #include <climits>
@@ -7,9 +7,9 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/ImageResample.h"
-#include "Runtime/Textures/PixelFormats.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageResample.h"
+#include "Runtime/Textures/Formats/PixelFormats.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
-#include "Runtime/Textures/ImageResample.h"
+#include "Runtime/Textures/Formats/ImageResample.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/ImageBlit.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 // The resize library's scratch memory comes from the temporary allocator.
 #define STBIR_MALLOC(size, context) ((void)(context), MemAlloc((size), 16, MemoryLabel::TempAlloc, kAllocateOptionNone, "", __LINE__))

@@ -1,4 +1,4 @@
-#include "Runtime/Textures/TextureSizes.h"
+#include "Runtime/Textures/Formats/TextureSizes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "Runtime/Textures/ImageBlit.h"
+#include "Runtime/Textures/Formats/ImageBlit.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/Textures/ImageView.h"
+#include "Runtime/Textures/Formats/ImageView.h"
 
 namespace
 {

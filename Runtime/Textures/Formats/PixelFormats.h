@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Pixel layouts of the image-capable formats and the per-row routines of the blitter: format
 // conversion, point and bilinear resampling, widening 8-bit data to float or half and back. The

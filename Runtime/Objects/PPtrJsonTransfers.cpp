@@ -1,4 +1,5 @@
 #include "Runtime/Objects/PPtr.h"
+
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 

@@ -1,6 +1,6 @@
-#include "Runtime/Textures/TextureDeviceBridge.h"
+#include "Runtime/Textures/Formats/TextureDeviceBridge.h"
 
-#include "Runtime/Textures/SharedTextureData.h"
+#include "Runtime/Textures/Formats/SharedTextureData.h"
 
 namespace
 {

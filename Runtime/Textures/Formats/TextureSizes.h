@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Byte sizes of images and mip chains for every format family; block-compressed formats are sized
 // by whole blocks. All arithmetic is 64-bit and

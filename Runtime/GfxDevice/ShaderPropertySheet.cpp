@@ -1,4 +1,4 @@
-#include "Runtime/Materials/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 #include <cmath>
 #include <cstring>
@@ -9,10 +9,10 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/DisplayListPatchValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedSheetHooks.h"
-#include "Runtime/Materials/DisplayListPatchValues.h"
-#include "Runtime/Textures/GLTextureSettings.h"
 
 namespace
 {

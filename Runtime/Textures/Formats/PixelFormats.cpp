@@ -1,4 +1,4 @@
-#include "Runtime/Textures/PixelFormats.h"
+#include "Runtime/Textures/Formats/PixelFormats.h"
 
 #include <array>
 #include <cstring>

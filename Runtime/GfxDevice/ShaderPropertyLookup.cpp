@@ -1,13 +1,13 @@
-#include "Runtime/Materials/ShaderPropertyLookup.h"
+#include "Runtime/GfxDevice/ShaderPropertyLookup.h"
 
 #include <atomic>
 
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 
 namespace
 {
-constexpr int kTexDimAny = 1;
 constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 
 const float kDefaultFloat = 0.0f;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Runtime/Textures/TextureFormat.h"
+#include "Runtime/Textures/Formats/TextureFormat.h"
 
 // Software decoding of compressed texture data the device cannot sample, and of compressed pixels
 // that CPU-side image operations must read. Output is always RGBA32 (bytes R, G, B, A).
