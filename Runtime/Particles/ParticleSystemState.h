@@ -11,6 +11,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/MinMaxCurve.h"
 #include "Runtime/Particles/Modules/InitialModule.h"
+#include "Runtime/Particles/Modules/TriggerModule.h"
 
 class Transform;
 class ParticleSystem;
@@ -142,6 +143,8 @@ struct ParticleSystemRuntimeState
     // The frame's collision planes in the job allocator, from BeginUpdate to EndUpdate.
     CollisionPlane* collisionPlanes = nullptr;
     int collisionPlaneCount = 0;
+    // The trigger module's colliders, resolved by BeginUpdate; emptied by EndUpdate.
+    TriggerColliderList triggerColliders;
     bool isSubEmitter = false;
     bool cullable = true;
     bool changedSincePlay = false;

@@ -79,6 +79,9 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     }
     if (m_CollisionModule->enabled)
         m_CollisionModule->PreparePlanes(state);
+    state.triggerColliders.Clear();
+    if (m_TriggerModule->enabled)
+        m_TriggerModule->ResolveColliders(state.triggerColliders);
     if (m_ExternalForcesModule->enabled)
     {
         m_ExternalForcesModule->PrepareWind();
@@ -455,6 +458,7 @@ void ParticleSystem::EndUpdate()
         ForEachSubEmitter([](ParticleSystem& sub) { sub.m_ShapeModule.ReleaseMeshData(); });
     // Trail vertex counts join here as their module arrives.
     CollisionModule::ReleasePlanes(*m_State);
+    m_State->triggerColliders.Clear();
     m_ExternalForcesModule->ReleaseWind();
     m_LightsModule->ReleaseTemplate(*m_State);
     m_ShapeModule.ReleaseMeshData();

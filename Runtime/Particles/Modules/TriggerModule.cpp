@@ -78,35 +78,6 @@ bool IsActiveCollider(const Tavix::Component* collider)
     return gameObject != nullptr && gameObject->IsActiveInHierarchy();
 }
 
-// The first collider of each shape's game object, in shape order; shapes not loaded, without a
-// collider or on an inactive object give none.
-int ResolveColliders3D(const PPtr<Tavix::Component> (&shapes)[TriggerModule::kShapeCount], Collider* (&colliders)[TriggerModule::kShapeCount])
-{
-    int count = 0;
-    for (const PPtr<Tavix::Component>& shape : shapes)
-    {
-        const auto* component = DynamicObjectCast<Tavix::Component>(FindRegisteredObject(shape.GetInstanceID()));
-        const GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
-        Collider* collider = gameObject != nullptr ? gameObject->GetComponent<Collider>() : nullptr;
-        if (IsActiveCollider(collider))
-            colliders[count++] = collider;
-    }
-    return count;
-}
-
-void ResolveColliders2D(const PPtr<Tavix::Component> (&shapes)[TriggerModule::kShapeCount], dynamic_array<Collider2D*>& colliders)
-{
-    IPhysics2D* physics2D = GetIPhysics2D();
-    if (physics2D == nullptr)
-        return;
-    int32_t ids[TriggerModule::kShapeCount];
-    for (int i = 0; i < TriggerModule::kShapeCount; ++i)
-        ids[i] = shapes[i].GetInstanceID();
-    physics2D->GetCollidersFromInstanceIDs(ids, TriggerModule::kShapeCount, colliders);
-    const auto kept = std::remove_if(colliders.begin(), colliders.end(), [](const Collider2D* c) { return !IsActiveCollider(c); });
-    colliders.resize_uninitialized(static_cast<size_t>(kept - colliders.begin()));
-}
-
 // One packet per group of four lanes from `first`, each lane written by fill(packet, lane, particle
 // index, test lane); a spare lane past the count holds the count as its index and repeats the last
 // particle.
@@ -124,12 +95,12 @@ void BuildPackets(dynamic_array<Packet>& packets, const dynamic_array<TriggerLan
 }
 
 // Bit 0 of each particle's result from `first`: inside one of the colliders.
-void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, Collider* const* colliders3D, int count3D,
-                const dynamic_array<Collider2D*>& colliders2D, dynamic_array<uint8_t>& inside)
+void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, const TriggerColliderList& colliders,
+                dynamic_array<uint8_t>& inside)
 {
     const int tested = count - first;
     auto* raycast = dynamic_cast<KitRaycast*>(GetIRaycast());
-    if (count3D > 0 && raycast != nullptr)
+    if (colliders.count3D > 0 && raycast != nullptr)
     {
         dynamic_array<ParticleQueryPacket> packets(MemoryLabel::TempAlloc);
         BuildPackets(packets, lanes, first, count, [](ParticleQueryPacket& packet, int lane, int index, const TriggerLane& p) {
@@ -142,13 +113,13 @@ void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, C
             packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = p.radius;
             packet.SetInt(ParticleQueryPacket::kResultRow, lane, 0);
         });
-        raycast->TestParticlesAgainstColliders(packets, colliders3D, count3D);
+        raycast->TestParticlesAgainstColliders(packets, colliders.colliders3D, colliders.count3D);
         for (int n = 0; n < tested; ++n)
             if (packets[static_cast<size_t>(n / kParticleGroupSize)].GetInt(ParticleQueryPacket::kResultRow, n % kParticleGroupSize) & 1)
                 inside[static_cast<size_t>(n)] = 1;
     }
     IPhysics2D* physics2D = GetIPhysics2D();
-    if (!colliders2D.empty() && physics2D != nullptr)
+    if (colliders.count2D > 0 && physics2D != nullptr)
     {
         dynamic_array<ParticleInsidePacket2D> packets(MemoryLabel::TempAlloc);
         BuildPackets(packets, lanes, first, count, [](ParticleInsidePacket2D& packet, int lane, int index, const TriggerLane& p) {
@@ -162,8 +133,7 @@ void TestInside(const dynamic_array<TriggerLane>& lanes, int first, int count, C
             packet.radius[lane] = p.radius;
             packet.inside[lane] = 0;
         });
-        physics2D->MarkParticlesInsideColliders(packets.data(), static_cast<int>(packets.size()), colliders2D.data(),
-                                                static_cast<int>(colliders2D.size()));
+        physics2D->MarkParticlesInsideColliders(packets.data(), static_cast<int>(packets.size()), colliders.colliders2D, colliders.count2D);
         for (int n = 0; n < tested; ++n)
             if (packets[static_cast<size_t>(n / kParticleGroupSize)].inside[n % kParticleGroupSize] & 1)
                 inside[static_cast<size_t>(n)] = 1;
@@ -175,6 +145,30 @@ void Kill(ParticleStorage& particles, int index)
     particles.agePercent[static_cast<size_t>(index)] = kParticleMaxAgePercent;
 }
 } // namespace
+
+void TriggerModule::ResolveColliders(TriggerColliderList& list) const
+{
+    list.Clear();
+    for (const PPtr<Tavix::Component>& shape : collisionShapes)
+    {
+        const auto* component = DynamicObjectCast<Tavix::Component>(FindRegisteredObject(shape.GetInstanceID()));
+        const GameObject* gameObject = component != nullptr ? component->GetGameObjectPtr() : nullptr;
+        Collider* collider = gameObject != nullptr ? gameObject->GetComponent<Collider>() : nullptr;
+        if (IsActiveCollider(collider))
+            list.colliders3D[list.count3D++] = collider;
+    }
+    IPhysics2D* physics2D = GetIPhysics2D();
+    if (physics2D == nullptr)
+        return;
+    int32_t ids[kShapeCount];
+    for (int i = 0; i < kShapeCount; ++i)
+        ids[i] = collisionShapes[i].GetInstanceID();
+    dynamic_array<Collider2D*> found(MemoryLabel::TempAlloc);
+    physics2D->GetCollidersFromInstanceIDs(ids, kShapeCount, found);
+    for (Collider2D* collider : found)
+        if (IsActiveCollider(collider) && list.count2D < TriggerColliderList::kCapacity)
+            list.colliders2D[list.count2D++] = collider;
+}
 
 bool TriggerModule::KeepsInsideBits() const
 {
@@ -193,11 +187,8 @@ void TriggerModule::ProcessTriggers(const ParticleSystemMainSettings& settings, 
     particles.SetUsesTriggerInsideBits(keepsBits);
     ParticleBitArray& bits = particles.triggerInsideBits;
 
-    Collider* colliders3D[kShapeCount];
-    const int count3D = ResolveColliders3D(collisionShapes, colliders3D);
-    dynamic_array<Collider2D*> colliders2D(MemoryLabel::TempAlloc);
-    ResolveColliders2D(collisionShapes, colliders2D);
-    if (count3D == 0 && colliders2D.empty())
+    const TriggerColliderList& colliders = state.triggerColliders;
+    if (colliders.Empty())
     {
         // Every particle that was inside has left.
         if (keepsBits)
@@ -239,7 +230,7 @@ void TriggerModule::ProcessTriggers(const ParticleSystemMainSettings& settings, 
     }
     dynamic_array<uint8_t> isInside(static_cast<size_t>(tested), MemoryLabel::TempAlloc);
     std::fill(isInside.begin(), isInside.end(), uint8_t{0});
-    TestInside(lanes, first, count, colliders3D, count3D, colliders2D, isInside);
+    TestInside(lanes, first, count, colliders, isInside);
 
     auto in = [&](int i) { return isInside[static_cast<size_t>(i - first)] != 0; };
     auto listWhere = [&](dynamic_array<int32_t>& list, auto&& test) {

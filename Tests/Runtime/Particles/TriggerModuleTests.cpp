@@ -94,7 +94,14 @@ protected:
             storage.agePercent[i] = 0.0f;
         }
     }
-    void Process() { trigger->ProcessTriggers(system->GetSettings(), system->GetState(), system->GetStorage(), 0, kSteps); }
+    // The main thread's resolve before the update job, then the job's step.
+    void Resolve() { trigger->ResolveColliders(system->GetState().triggerColliders); }
+    void ProcessResolved() { trigger->ProcessTriggers(system->GetSettings(), system->GetState(), system->GetStorage(), 0, kSteps); }
+    void Process()
+    {
+        Resolve();
+        ProcessResolved();
+    }
     std::vector<int> Killed() const
     {
         std::vector<int> killed;
@@ -223,6 +230,37 @@ TEST_F(TriggerModuleTests, OnlyActiveCollidersOfTheShapesGameObjectsCount)
         Process();
         EXPECT_EQ(Killed().size(), c.killed ? 1u : 0u) << c.shape->GetGameObjectPtr()->GetName();
     }
+}
+
+TEST_F(TriggerModuleTests, TheJobTestsTheCollidersResolvedBeforeItAndAGoneShapeCountsAtTheNextResolve)
+{
+    BoxCollider* box = MakeBox();
+    trigger->collisionShapes[2] = box;
+    SetParticles({kInBox});
+    Resolve();
+    // Changes after the resolve do not reach this update's job.
+    trigger->collisionShapes[2] = nullptr;
+    ProcessResolved();
+    EXPECT_EQ(Killed(), (std::vector<int>{0}));
+
+    trigger->collisionShapes[2] = box;
+    const int32_t id = box->GetGameObjectPtr()->GetInstanceID();
+    DestroyObjectChecked(box->GetGameObjectPtr(), true);
+    ASSERT_EQ(FindRegisteredObject(id), nullptr);
+    SetParticles({kInBox});
+    Process();
+    EXPECT_TRUE(Killed().empty());
+    EXPECT_TRUE(system->GetState().triggerColliders.Empty());
+}
+
+TEST_F(TriggerModuleTests, AnUpdateResolvesTheShapesBeforeItsStepAndEmptiesTheListAfter)
+{
+    trigger->collisionShapes[0] = MakeBox();
+    system->Play();
+    SetParticles({kInBox, kOutOfBox});
+    system->UpdateImmediate(0, 0, 0.02f);
+    EXPECT_EQ(Killed(), (std::vector<int>{0}));
+    EXPECT_TRUE(system->GetState().triggerColliders.Empty());
 }
 
 TEST_F(TriggerModuleTests, LocalSpaceParticlesAreTestedWhereTheEmitterPutsThem)
