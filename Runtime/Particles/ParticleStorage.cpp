@@ -321,7 +321,7 @@ void ParticleStorage::FillGroupPadding()
 void ParticleStorage::SortCollisionEvents()
 {
     std::sort(collisionEvents.begin(), collisionEvents.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-        return a.colliderInstanceID < b.colliderInstanceID;
+        return a.receiverInstanceID < b.receiverInstanceID;
     });
 }
 

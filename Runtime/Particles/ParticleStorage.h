@@ -74,14 +74,15 @@ private:
     int m_WordCount = 0;
 };
 
-// One collision of the current update, in world space; sorted by collider id before it is reported.
+// One collision of the current update, in world space; sorted by receiver id before it is reported.
+// The receiver is the collider's rigid body (3D or 2D) when it has one, else the collider itself.
 struct ParticleCollisionEvent
 {
     Vector3f intersection;
     Vector3f normal;
     Vector3f velocity;
-    uint32_t moduleValue = 0;
     int32_t colliderInstanceID = 0;
+    int32_t receiverInstanceID = 0;
 };
 
 // The array-of-structures form of one particle, for the lights module and the trail job.

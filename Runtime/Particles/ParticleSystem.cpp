@@ -276,12 +276,12 @@ void ParticleSystem::SendCollisionMessages(const dynamic_array<ParticleCollision
     int32_t previous = 0;
     for (const ParticleCollisionEvent& event : events)
     {
-        if (handledAny && event.colliderInstanceID == previous)
+        if (handledAny && event.receiverInstanceID == previous)
             continue;
         handledAny = true;
-        previous = event.colliderInstanceID;
-        auto* collider = DynamicObjectCast<Tavix::Component>(InstanceIDToObject(event.colliderInstanceID));
-        GameObject* other = collider != nullptr ? collider->GetGameObjectPtr() : nullptr;
+        previous = event.receiverInstanceID;
+        auto* receiver = DynamicObjectCast<Tavix::Component>(InstanceIDToObject(event.receiverInstanceID));
+        GameObject* other = receiver != nullptr ? receiver->GetGameObjectPtr() : nullptr;
         if (other == nullptr)
             continue;
         SendGameObjectMessage(self, EngineMessages::OnParticleCollision, other);

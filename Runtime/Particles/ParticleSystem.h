@@ -173,7 +173,7 @@ public:
     void SetPlayOnAwakeRecursive(bool playOnAwake);
     static void RegisterMessageHandlers(MessageDispatchTable& table);
 
-    // Sends "OnParticleCollision" both ways for each collider id of the sorted events. Main thread.
+    // Sends "OnParticleCollision" both ways for each receiver id of the events sorted by receiver. Main thread.
     static void SendCollisionMessages(const dynamic_array<ParticleCollisionEvent>& events, ParticleSystem& system);
     // Sends "OnParticleTrigger" and clamps ages a script may have raised. Main thread.
     static void SendTriggerMessage(ParticleSystem& system, ParticleStorage& storage);

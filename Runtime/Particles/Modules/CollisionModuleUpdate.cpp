@@ -381,7 +381,7 @@ void CollisionModule::RespondToCollisions(ParticleSystem* system, const Particle
             event.normal = localSimulation ? state.simulationMatrix.MultiplyVector3(n) : n;
             event.velocity = localSimulation ? state.simulationMatrix.MultiplyVector3(v) : v;
             event.colliderInstanceID = record.collider;
-            event.moduleValue = static_cast<uint32_t>(record.receiver);
+            event.receiverInstanceID = record.receiver;
             particles.collisionEvents.push_back(event);
         }
     }

@@ -3,6 +3,7 @@
 // events that keep only ids of colliders that may be gone by the time they are sent.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
 
@@ -205,4 +207,32 @@ TEST_F(CollisionModuleWorld, ALocalSystemQueriesInWorldSpaceAndGetsItsHitsBackIn
     ASSERT_EQ(storage.collisionEvents.size(), 1u);
     EXPECT_NEAR(storage.collisionEvents[0].intersection.x, 0.0f, 1e-3f);
     EXPECT_NEAR(storage.collisionEvents[0].intersection.y, 0.6f, 1e-3f);
+}
+
+// A box under a rigid body: the event keeps both ids, and the body is the one told.
+TEST_F(CollisionModuleWorld, AnEventNamesTheColliderAndItsBodyAsTheReceiver)
+{
+    GameObject* bodyObject = MakeObject("Body", Vector3f(5, 0, 0));
+    Add<Rigidbody>(bodyObject)->SetIsKinematic(true);
+    auto* child = Add<BoxCollider>(MakeObject("Child box", Vector3f(5, 0, 0), bodyObject));
+    AddFalling({0.0f, 5.0f});
+    module.collisionMessages = true;
+    state.collisionBudget = storage.Count();
+    module.Update(nullptr, settings, state, storage, 0, kSteps);
+
+    ASSERT_EQ(storage.collisionEvents.size(), 2u);
+    const struct
+    {
+        int32_t collider, receiver;
+    } expected[] = {
+        {box->GetInstanceID(), box->GetInstanceID()},
+        {child->GetInstanceID(), bodyObject->GetComponent<Rigidbody>()->GetInstanceID()},
+    };
+    std::vector<std::pair<int32_t, int32_t>> got, want;
+    for (const ParticleCollisionEvent& event : storage.collisionEvents)
+        got.emplace_back(event.colliderInstanceID, event.receiverInstanceID);
+    for (const auto& e : expected)
+        want.emplace_back(e.collider, e.receiver);
+    std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    EXPECT_EQ(got, want) << "sorted by receiver";
 }

@@ -199,19 +199,21 @@ TEST(ParticleStorageTests, TriggerMessageClampsRaisedAges)
     EXPECT_EQ(storage.agePercent[1], 40.0f);
 }
 
-TEST(ParticleStorageTests, CollisionEventsSortByColliderAndTheLastReleaseFrees)
+TEST(ParticleStorageTests, CollisionEventsSortByReceiverAsSignedIdsAndTheLastReleaseFrees)
 {
     ParticleStorage* storage = CreateParticleStorage();
+    // The collider ids run the other way, so a sort by collider shows.
     for (int id : {7, -3, 7, 2})
     {
         ParticleCollisionEvent event;
-        event.colliderInstanceID = id;
+        event.receiverInstanceID = id;
+        event.colliderInstanceID = -id;
         storage->collisionEvents.push_back(event);
     }
     storage->SortCollisionEvents();
     std::vector<int> ids;
     for (const ParticleCollisionEvent& event : storage->collisionEvents)
-        ids.push_back(event.colliderInstanceID);
+        ids.push_back(event.receiverInstanceID);
     EXPECT_EQ(ids, (std::vector<int>{-3, 2, 7, 7}));
 
     EXPECT_EQ(storage->Retain(), 2); // a geometry job

@@ -13,6 +13,7 @@
 #include "Runtime/Particles/Modules/TriggerModule.h"
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
@@ -350,7 +351,7 @@ TEST_F(TriggerModuleTests, CollisionMessagesReachEveryColliderWhenAHandlerClears
     for (const BoxCollider* box : {first, first, second})
     {
         ParticleCollisionEvent event;
-        event.colliderInstanceID = box->GetInstanceID();
+        event.colliderInstanceID = event.receiverInstanceID = box->GetInstanceID();
         storage.collisionEvents.push_back(event);
     }
     std::vector<Tavix::Component*> receivers;
@@ -368,4 +369,37 @@ TEST_F(TriggerModuleTests, CollisionMessagesReachEveryColliderWhenAHandlerClears
     EXPECT_EQ(receivers, (std::vector<Tavix::Component*>{first, second}));
     EXPECT_EQ(FindRegisteredObject(first->GetInstanceID()), first);
     EXPECT_EQ(log.CountContaining("Destroying components immediately is not permitted"), 1u);
+}
+
+TEST_F(TriggerModuleTests, CollisionMessagesGoOncePerReceiverToTheBodysObject)
+{
+    MessageDispatchTable& table = GetMessageDispatchTable();
+    table.AddMessageCallback(TypeOf<BoxCollider>(), EngineMessages::OnParticleCollision, &OnParticleCollisionHandler, nullptr);
+    table.BuildHandledBits();
+    BoxCollider* bodyBox = MakeBox("Body");
+    auto* body = static_cast<Rigidbody*>(AddComponentByName(bodyBox->GetGameObjectPtr(), TypeOf<Rigidbody>()->className, nullptr));
+    ASSERT_NE(body, nullptr);
+    BoxCollider* child = MakeBox("Child");
+    child->GetGameObjectPtr()->FindTransform()->SetParent(bodyBox->GetGameObjectPtr()->FindTransform());
+    BoxCollider* alone = MakeBox("Alone");
+    CollisionModule& collision = system->GetCollisionModule();
+    collision.enabled = true;
+    collision.collisionMessages = true;
+    ParticleStorage& storage = system->GetStorage();
+    const std::pair<Tavix::Component*, Tavix::Component*> hits[] = {{child, body}, {alone, alone}, {bodyBox, body}};
+    for (const auto& [collider, receiver] : hits)
+    {
+        ParticleCollisionEvent event;
+        event.colliderInstanceID = collider->GetInstanceID();
+        event.receiverInstanceID = receiver->GetInstanceID();
+        storage.collisionEvents.push_back(event);
+    }
+    storage.SortCollisionEvents();
+    std::vector<Tavix::Component*> told;
+    g_CollisionHandler = [&](Tavix::Component* receiver) { told.push_back(receiver); };
+    system->SendScriptMessages();
+    std::vector<Tavix::Component*> expected = {bodyBox, alone};
+    if (alone->GetInstanceID() < body->GetInstanceID())
+        std::swap(expected[0], expected[1]);
+    EXPECT_EQ(told, expected) << "the child box is told nothing; the body's object once";
 }
