@@ -1,6 +1,8 @@
 // Plane collision of 10,000 particles inside a box of six planes (the module's detection into records
 // and its response) against a plain loop of the same first-plane tests and bounced reflections.
-// Each iteration starts from the same fresh particles on both sides.
+// World collision of 10,000 particles against 100 box colliders: the module at quality 0 against the
+// same swept spheres issued one by one through the scene query, and the module at quality 1 with a
+// budget of 1,000. Each iteration starts from the same fresh particles on both sides.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,7 +10,18 @@
 #include <cstring>
 #include <vector>
 
+#include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Common/BenchObjectModel.h"
 #include "Bench/Runtime/Particles/ParticleBenchSupport.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/ObjectLifetime.h"
+#include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/CastFilter.h"
+#include "Runtime/Physics/KitRaycast.h"
+#include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
@@ -160,4 +173,168 @@ void BM_PlainPlaneCollisionLoop(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kParticleCount);
 }
 BENCHMARK(BM_PlainPlaneCollisionLoop);
+
+// 100 unit boxes on a 10 x 10 grid two units apart, and 10,000 particles falling onto the grid from
+// up to a unit above it at 3 units a second: a fraction touch a box each step.
+constexpr int kBoxSide = 10;
+constexpr float kBoxSpacing = 2.0f;
+constexpr int kWorldBudget = 1000;
+constexpr float kFallSpeed = 3.0f;
+constexpr float kWorldParticleSize = 0.2f;
+
+struct BoxGrid
+{
+    BoxGrid()
+    {
+        EnsureBenchObjectModel(ClassID::kBoxCollider);
+        if (GetPhysicsManager() == nullptr)
+        {
+            ownManager = NewObject<PhysicsManager>();
+            SetManagerBySlot(kPhysicsManagerSlot, ownManager);
+        }
+        for (int i = 0; i < kBoxSide * kBoxSide; ++i)
+        {
+            GameObject* gameObject = NewObject<GameObject>();
+            gameObject->Reset();
+            Transform* transform = NewObject<Transform>();
+            gameObject->AttachComponent(transform);
+            gameObject->SetActive(true);
+            transform->SetPosition(Vector3f(static_cast<float>(i % kBoxSide) * kBoxSpacing, 0.0f, static_cast<float>(i / kBoxSide) * kBoxSpacing));
+            gameObject->AttachComponent(NewObject<BoxCollider>());
+            gameObjects.push_back(gameObject);
+        }
+    }
+    ~BoxGrid()
+    {
+        FreeBenchGameObjects(gameObjects);
+        if (ownManager != nullptr)
+        {
+            SetManagerBySlot(kPhysicsManagerSlot, nullptr);
+            DestroyAndFreeObject(ownManager);
+        }
+    }
+    PhysicsManager* ownManager = nullptr;
+    std::vector<GameObject*> gameObjects;
+};
+
+struct FallingParticles
+{
+    ParticleStorage storage;
+
+    FallingParticles()
+    {
+        uint32_t s = 54321u;
+        auto next = [&s] {
+            s = s * 1664525u + 1013904223u;
+            return static_cast<float>(s >> 8) / 16777216.0f;
+        };
+        const float extent = static_cast<float>(kBoxSide - 1) * kBoxSpacing;
+        AddStillBenchParticles(
+            storage, kParticleCount, [&](int) { return Vector3f(next() * extent, 0.5f + next(), next() * extent); }, [](int) { return 0.0f; });
+        for (int i = 0; i < storage.Count(); ++i)
+        {
+            storage.velocityY[static_cast<size_t>(i)] = -kFallSpeed;
+            storage.sizeX[static_cast<size_t>(i)] = kWorldParticleSize;
+        }
+    }
+    void Restore(ParticleStorage& into) const
+    {
+        const size_t bytes = sizeof(float) * static_cast<size_t>(storage.Count());
+        const dynamic_array<float> ParticleStorage::*channels[] = {&ParticleStorage::positionX, &ParticleStorage::positionY, &ParticleStorage::positionZ,
+                                                                   &ParticleStorage::velocityX, &ParticleStorage::velocityY, &ParticleStorage::velocityZ,
+                                                                   &ParticleStorage::agePercent};
+        for (auto channel : channels)
+            std::memcpy(const_cast<float*>((into.*channel).data()), (storage.*channel).data(), bytes);
+    }
+};
+
+// The module in world mode over the grid at the given quality; the budget is restored each frame.
+void RunWorldCollision(benchmark::State& state, int quality, int64_t budget)
+{
+    const BoxGrid grid;
+    if (dynamic_cast<KitRaycast*>(GetIRaycast()) == nullptr)
+    {
+        state.SkipWithError("no scene query");
+        return;
+    }
+    const FallingParticles fresh;
+    ParticleStorage storage;
+    AddStillBenchParticles(storage, kParticleCount, [](int) { return Vector3f(0, 0, 0); }, [](int) { return 0.0f; });
+    CollisionModule module;
+    module.enabled = true;
+    module.type = CollisionModule::kTypeWorld;
+    module.quality = quality;
+    ParticleSystemMainSettings settings;
+    settings.moveWithTransform = kParticleSpaceWorld;
+    ParticleSystemRuntimeState runtime;
+    const float steps[4] = {kStep, kStep, kStep, kStep};
+    for (auto _ : state)
+    {
+        fresh.Restore(storage);
+        runtime.collisionBudget = budget;
+        module.Update(nullptr, settings, runtime, storage, 0, steps);
+        benchmark::DoNotOptimize(storage.velocityY.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kParticleCount);
+}
+
+void BM_WorldCollision10kQuality0(benchmark::State& state)
+{
+    RunWorldCollision(state, CollisionModule::kQualityHigh, kParticleCount);
+}
+BENCHMARK(BM_WorldCollision10kQuality0)->Unit(benchmark::kMicrosecond);
+
+void BM_WorldCollision10kQuality1Budget1000(benchmark::State& state)
+{
+    RunWorldCollision(state, CollisionModule::kQualityHigh + 1, kWorldBudget);
+}
+BENCHMARK(BM_WorldCollision10kQuality1Budget1000)->Unit(benchmark::kMicrosecond);
+
+// The same swept spheres, one single-lane query per particle, with no response.
+void BM_SweptSpheresOneByOne10k(benchmark::State& state)
+{
+    const BoxGrid grid;
+    auto* raycast = dynamic_cast<KitRaycast*>(GetIRaycast());
+    if (raycast == nullptr)
+    {
+        state.SkipWithError("no scene query");
+        return;
+    }
+    const FallingParticles fresh;
+    const ParticleStorage& p = fresh.storage;
+    dynamic_array<ParticleQueryPacket> packet(1, MemoryLabel::TempAlloc);
+    dynamic_array<ParticleSceneHit> hits(MemoryLabel::TempAlloc);
+    const CollisionModule defaults;
+    size_t found = 0;
+    for (auto _ : state)
+    {
+        found = 0;
+        for (size_t i = 0; i < static_cast<size_t>(p.Count()); ++i)
+        {
+            const Vector3f start(p.positionX[i], p.positionY[i], p.positionZ[i]);
+            const Vector3f end = start + Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]) * kStep;
+            ParticleQueryPacket& q = packet[0];
+            for (int lane = 0; lane < kParticleGroupSize; ++lane)
+            {
+                // Lane 0 is the particle; the others are spare.
+                q.SetInt(ParticleQueryPacket::kIndexRow, lane, lane == 0 ? 0 : 1);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    q.rows[ParticleQueryPacket::kStartRow + axis].lanes[lane] = start[axis];
+                    q.rows[ParticleQueryPacket::kEndRow + axis].lanes[lane] = end[axis];
+                }
+                q.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = p.sizeX[i] * defaults.radiusScale * kRadiusFactor;
+            }
+            hits.resize_uninitialized(0);
+            raycast->SweepParticlesAgainstScene(packet, 1, hits, defaults.collidesWith, defaults.collidesWithDynamic, defaults.maxCollisionShapes,
+                                                QueryTriggerInteraction::UseGlobal, defaults.interiorCollisions);
+            found += hits.size();
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["hits"] = static_cast<double>(found);
+    state.SetItemsProcessed(state.iterations() * kParticleCount);
+}
+BENCHMARK(BM_SweptSpheresOneByOne10k)->Unit(benchmark::kMicrosecond);
 } // namespace
