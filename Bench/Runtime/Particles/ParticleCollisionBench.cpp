@@ -55,6 +55,17 @@ std::vector<CollisionPlane> BoxPlanes()
     return planes;
 }
 
+// The moving channels of `into` back to the fresh values of `from`.
+void RestoreMovingChannels(const ParticleStorage& from, ParticleStorage& into)
+{
+    const size_t bytes = sizeof(float) * static_cast<size_t>(from.Count());
+    const dynamic_array<float> ParticleStorage::*channels[] = {&ParticleStorage::positionX, &ParticleStorage::positionY, &ParticleStorage::positionZ,
+                                                               &ParticleStorage::velocityX, &ParticleStorage::velocityY, &ParticleStorage::velocityZ,
+                                                               &ParticleStorage::agePercent};
+    for (auto channel : channels)
+        std::memcpy(const_cast<float*>((into.*channel).data()), (from.*channel).data(), bytes);
+}
+
 // Particles spread through the box on a fixed pseudo-random walk, each moving at up to 3 units a second.
 struct FreshParticles
 {
@@ -77,16 +88,7 @@ struct FreshParticles
             storage.velocityZ[i] = next() * 6.0f - 3.0f;
         }
     }
-    // The moving channels back to their fresh values.
-    void Restore(ParticleStorage& into) const
-    {
-        const size_t bytes = sizeof(float) * static_cast<size_t>(storage.Count());
-        const dynamic_array<float> ParticleStorage::*channels[] = {&ParticleStorage::positionX, &ParticleStorage::positionY, &ParticleStorage::positionZ,
-                                                                   &ParticleStorage::velocityX, &ParticleStorage::velocityY, &ParticleStorage::velocityZ,
-                                                                   &ParticleStorage::agePercent};
-        for (auto channel : channels)
-            std::memcpy(const_cast<float*>((into.*channel).data()), (storage.*channel).data(), bytes);
-    }
+    void Restore(ParticleStorage& into) const { RestoreMovingChannels(storage, into); }
 };
 
 void BM_PlaneCollision10kSixPlanes(benchmark::State& state)
@@ -237,15 +239,7 @@ struct FallingParticles
             storage.sizeX[static_cast<size_t>(i)] = kWorldParticleSize;
         }
     }
-    void Restore(ParticleStorage& into) const
-    {
-        const size_t bytes = sizeof(float) * static_cast<size_t>(storage.Count());
-        const dynamic_array<float> ParticleStorage::*channels[] = {&ParticleStorage::positionX, &ParticleStorage::positionY, &ParticleStorage::positionZ,
-                                                                   &ParticleStorage::velocityX, &ParticleStorage::velocityY, &ParticleStorage::velocityZ,
-                                                                   &ParticleStorage::agePercent};
-        for (auto channel : channels)
-            std::memcpy(const_cast<float*>((into.*channel).data()), (storage.*channel).data(), bytes);
-    }
+    void Restore(ParticleStorage& into) const { RestoreMovingChannels(storage, into); }
 };
 
 // The module in world mode over the grid at the given quality; the budget is restored each frame.
