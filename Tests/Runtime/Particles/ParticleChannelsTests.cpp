@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "Runtime/Particles/ParticleSystemRenderer.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Particles/ParticleRenderValues.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 

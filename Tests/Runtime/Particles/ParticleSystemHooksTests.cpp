@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace

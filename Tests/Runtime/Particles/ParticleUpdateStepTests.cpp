@@ -7,7 +7,7 @@
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
