@@ -16,7 +16,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 
 namespace
 {

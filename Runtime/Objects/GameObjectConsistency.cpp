@@ -8,7 +8,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TransformMerge.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 
 GameObject* CreateGameObjectWithComponents(const core::string& name, std::initializer_list<const char*> componentClassNames)
 {

@@ -4,8 +4,11 @@
 #include <type_traits>
 #include <utility>
 
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
@@ -152,6 +155,24 @@ void ParticleSystem::Reset()
     m_SubModule->ResetToDefaults();
     m_LightsModule->ResetToDefaults();
     m_TrailModule->ResetToDefaults();
+}
+
+void ParticleSystem::EnsureRendererComponent()
+{
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || gameObject->CountDerivedComponents(ClassID::kParticleSystemRenderer) > 0)
+        return;
+    core::string error;
+    AddComponentByClassID(gameObject, ClassID::kParticleSystemRenderer, nullptr, &error);
+    // Logged as text, never as a format: the refusal may quote names a scene chose.
+    if (!error.empty())
+        LogString(error);
+}
+
+void ParticleSystem::ApplyCreationDefaults()
+{
+    EnsureRendererComponent();
+    Reset();
 }
 
 void ParticleSystem::InitializeClass()

@@ -34,6 +34,10 @@ public:
     void CleanupBeforeDestroy() override;
     // The settings' and every module's defaults again (their references kept), and a fresh seed.
     void Reset() override;
+    // A new system: a renderer on its game object when it has none, then the defaults of Reset.
+    void ApplyCreationDefaults() override;
+    // Adds the ParticleSystemRenderer the game object lacks; a refused add is only logged.
+    void EnsureRendererComponent();
     void OnAfterLoad(unsigned modeFlags) override;
     void Deactivate(int deactivateMode) override;
 

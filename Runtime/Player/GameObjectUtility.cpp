@@ -8,7 +8,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
 #include "Runtime/Vortan/VortanBehaviour.h"

@@ -17,7 +17,7 @@
 #include "Runtime/Objects/ScriptComponentIdentity.h"
 #include "Runtime/Objects/TypeRecord.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Vortan/ScriptComponentQueries.h"
+#include "Runtime/Objects/ScriptComponentQueries.h"
 #include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -27,6 +27,7 @@
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
+#include "Runtime/Vortan/VortanComponentAdding.h"
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
@@ -131,6 +132,7 @@ VortanBehaviour::VortanBehaviour(MemoryLabel label, ObjectCreationMode mode)
 {
     // A component can be a script only once one is made: from then on the object model may ask.
     SetScriptComponentIdentity(&kVortanBehaviourIdentity);
+    InstallVortanComponentAdding();
 }
 
 void GetRequiredComponentsForClass(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result)

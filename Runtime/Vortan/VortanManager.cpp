@@ -11,6 +11,7 @@
 #include "Runtime/Vortan/ScriptingStackTrace.h"
 #include "Runtime/Vortan/ScriptingInvocation.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
+#include "Runtime/Vortan/VortanComponentAdding.h"
 
 TAVIX_IMPLEMENT_OBJECT(VortanManager, 116)
 
@@ -190,6 +191,12 @@ uint32_t VortanManager::GetAssemblyIndex(ScriptingImage* image) const
             return static_cast<uint32_t>(i);
     }
     return 0xFFFFFFFFu;
+}
+
+VortanManager::VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode)
+{
+    // From now on adding components can find scripts.
+    InstallVortanComponentAdding();
 }
 
 VortanManager* GetVortanManager()

@@ -14,7 +14,7 @@ class VortanManager : public ScriptingManager
     TAVIX_DECLARE_TRANSFER(VortanManager)
 
 public:
-    VortanManager(MemoryLabel label, ObjectCreationMode mode) : ScriptingManager(label, mode) {}
+    VortanManager(MemoryLabel label, ObjectCreationMode mode);
     // Main thread, while destroyed: the log's stack-trace callback goes (the destructor may run on the
     // deletion worker and must leave process-wide state alone).
     void CleanupBeforeDestroy() override;

@@ -28,7 +28,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"
 #include "Tools/ContentBuilder/ContentClipBaker.h"

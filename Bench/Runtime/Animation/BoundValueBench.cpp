@@ -15,7 +15,7 @@
 #include "Runtime/Foundation/Hash/Crc32.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 
 using namespace gaitmor;
 

@@ -14,7 +14,7 @@
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Animation/GenericPropertyBinding.h"
 
 namespace

@@ -38,7 +38,7 @@ void BM_PrepareParticleRenderers(benchmark::State& state)
     std::vector<BaseRenderer*> renderers;
     for (int s = 0; s < kSystems; ++s)
     {
-        GameObject* object = CreateGameObjectWithComponents("Bench Particles", {"Transform", "ParticleSystem", "ParticleSystemRenderer"});
+        GameObject* object = CreateGameObjectWithComponents("Bench Particles", {"Transform", "ParticleSystem"});
         object->FindTransform()->SetLocalPositionNotify(Vector3f(static_cast<float>(s % 10) - 5.0f, static_cast<float>(s / 10) - 5.0f, 10.0f));
         object->Activate();
         ParticleSystem* system = object->GetComponent<ParticleSystem>();

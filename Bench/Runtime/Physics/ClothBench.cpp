@@ -30,7 +30,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/SphereCollider.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 

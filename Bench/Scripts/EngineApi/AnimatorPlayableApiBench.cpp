@@ -15,7 +15,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/Animation.h"

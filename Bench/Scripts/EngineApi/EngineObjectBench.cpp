@@ -12,7 +12,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/PrimitiveGameObjects.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"

@@ -28,7 +28,7 @@
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Textures/RenderTexture.h"

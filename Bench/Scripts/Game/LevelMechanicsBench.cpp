@@ -20,7 +20,7 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"

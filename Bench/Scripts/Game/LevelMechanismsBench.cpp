@@ -18,7 +18,7 @@
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"

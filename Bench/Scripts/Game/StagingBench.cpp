@@ -14,7 +14,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Renderers/MeshRenderer.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"

@@ -25,7 +25,7 @@
 #include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/UI/Core/Graphic.h"

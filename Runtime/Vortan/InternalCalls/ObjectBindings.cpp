@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Vortan/VortanComponentAdding.h"
 #include "Runtime/Player/BuiltinResourceManager.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Player/PrimitiveGameObjects.h"

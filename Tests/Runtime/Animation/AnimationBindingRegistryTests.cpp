@@ -12,7 +12,7 @@
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 

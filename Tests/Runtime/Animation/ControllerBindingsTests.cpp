@@ -16,7 +16,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/AnimationClipTestSupport.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Renderers/Renderer.h"
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Animation/LegacyAnimationTestSupport.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Platform/Audio/AudioFixtures.h"

@@ -6,7 +6,7 @@
 #include "Runtime/GI/ProbeProxyVolume.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/Renderers/LightmapSettings.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Tools/ContentBuilder/ContentProbeBaker.h"
 

@@ -11,7 +11,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"

@@ -5,7 +5,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Objects/EngineMessages.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/SceneHierarchyPath.h"
 #include "Runtime/Player/GameObjectUtility.h"

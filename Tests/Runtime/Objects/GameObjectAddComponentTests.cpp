@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

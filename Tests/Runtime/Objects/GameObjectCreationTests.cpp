@@ -5,7 +5,8 @@
 
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
+#include "Runtime/Vortan/VortanComponentAdding.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
 

@@ -15,7 +15,7 @@
 #include "Runtime/Particles/ParticleRenderJobData.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Particles/ParticleVertexLayout.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 

@@ -5,18 +5,12 @@
 #include <functional>
 
 #include "Runtime/Particles/ParticleSystemRenderer.h"
-#include "Runtime/Player/AddComponent.h"
 #include "Runtime/Particles/ParticleRenderValues.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
 {
 using ParticleChannelsTests = ParticleSystemTest;
-
-ParticleSystemRenderer* AddRenderer(ParticleSystem& system)
-{
-    return static_cast<ParticleSystemRenderer*>(AddComponentByName(system.GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
-}
 
 struct Flags
 {
@@ -58,7 +52,7 @@ TEST_F(ParticleChannelsTests, ModuleSettingsChooseTheChannels)
          {false, false, false, false, true, false}},
         {"inherit a constant", [](ParticleSystem& p) { p.GetInheritVelocityModule().enabled = true; }, {false, false, false, false, false, false}},
         {"lights", [](ParticleSystem& p) { p.GetLightsModule().enabled = true; }, {false, false, false, false, false, true}},
-        {"mesh particles", [](ParticleSystem& p) { AddRenderer(p)->SetRenderMode(kParticleGeometryMeshInstances); },
+        {"mesh particles", [](ParticleSystem& p) { RendererOf(p)->SetRenderMode(kParticleGeometryMeshInstances); },
          {true, false, false, false, false, false}},
     };
     for (const Case& c : cases)
@@ -112,7 +106,7 @@ TEST_F(ParticleChannelsTests, NewChannelsStartWithTheirValuesAndOnlyTheThreeDime
     EXPECT_EQ(storage.sizeY[1], 9.0f) << "the array stays";
 
     // The mesh renderer's axis starts as +Y.
-    AddRenderer(*system)->SetRenderMode(kParticleGeometryMeshInstances);
+    RendererOf(*system)->SetRenderMode(kParticleGeometryMeshInstances);
     system->EnsureParticleChannels();
     for (int i = 0; i < storage.Count(); ++i)
         EXPECT_EQ(Vector3f(storage.rotationAxisX[i], storage.rotationAxisY[i], storage.rotationAxisZ[i]), Vector3f(0.0f, 1.0f, 0.0f));

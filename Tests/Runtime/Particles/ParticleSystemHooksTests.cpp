@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Physics/Rigidbody.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -134,7 +134,7 @@ TEST_F(ParticleSystemHooksTests, ReparentingCopiesTheRootsPlayOnAwakeDownThePart
 TEST_F(ParticleSystemHooksTests, MovingTheEmitterMovesTheLastBoundsWithIt)
 {
     ParticleSystem* system = MakeSystem();
-    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    auto* renderer = RendererOf(*system);
     ASSERT_NE(renderer, nullptr);
     system->UpdateEmitterMatrices();
     system->GetState().boundsMin = Vector3f(-1, -1, -1);

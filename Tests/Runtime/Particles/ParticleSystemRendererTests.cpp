@@ -8,7 +8,7 @@
 
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Particles/ParticleSorting.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 #include "Runtime/Serialization/Json/JsonTransferReader.h"
@@ -17,6 +17,7 @@
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Tests/Runtime/Objects/ObjectFormSupport.h"
 #include "Tests/Runtime/Serialization/ConvertingReaderTestSupport.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -288,4 +289,78 @@ TEST_F(ParticleSystemRendererTests, VersionOneDataTakesCustomStreamsFromAMaskOth
         EXPECT_EQ(renderer->GetVertexStreamMask(), mask);
         EXPECT_EQ(renderer->GetUseCustomVertexStreams(), mask != kParticleStreamsDefault);
     }
+}
+
+namespace
+{
+// A new particle system's renderer, added with the system unless the object has one.
+class ParticleSystemCreationTests : public ParticleSystemTest
+{
+protected:
+    void TearDown() override
+    {
+        for (int32_t id : m_Objects)
+        {
+            if (Object* object = FindRegisteredObject(id))
+                DestroyObjectChecked(object, true);
+        }
+        ParticleSystemTest::TearDown();
+    }
+    GameObject* Make(std::initializer_list<const char*> components)
+    {
+        GameObject* gameObject = CreateGameObject("Effect", components);
+        m_Objects.push_back(gameObject->GetInstanceID());
+        return gameObject;
+    }
+    static int Renderers(const GameObject& gameObject)
+    {
+        return gameObject.CountDerivedComponents(ParticleSystemRenderer::GetTypeStatic()->classID);
+    }
+
+private:
+    std::vector<int32_t> m_Objects;
+};
+} // namespace
+
+TEST_F(ParticleSystemCreationTests, ANewSystemGetsOneRendererUnlessTheObjectHasOne)
+{
+    LogCapture log;
+    GameObject* bare = Make({"Transform", "ParticleSystem"});
+    EXPECT_EQ(Renderers(*bare), 1);
+    // The renderer comes after the system it draws.
+    EXPECT_NE(bare->GetComponent<ParticleSystem>(), nullptr);
+
+    GameObject* drawn = Make({"Transform", "ParticleSystemRenderer", "ParticleSystem"});
+    EXPECT_EQ(Renderers(*drawn), 1);
+    // Applying the defaults again finds the renderer and adds nothing.
+    drawn->GetComponent<ParticleSystem>()->ApplyCreationDefaults();
+    EXPECT_EQ(Renderers(*drawn), 1);
+    EXPECT_EQ(log.Count(), 0u);
+}
+
+TEST_F(ParticleSystemCreationTests, ARefusedRendererIsLoggedAndTheSystemStillWorks)
+{
+    // A generated prefab refuses every checked add; the system itself is added unchecked.
+    constexpr unsigned kGeneratedPrefabFlag = 8;
+    GameObject* gameObject = Make({"Transform"});
+    gameObject->SetIsPersistent(true);
+    gameObject->SetHideFlags(kGeneratedPrefabFlag);
+    LogCapture log;
+    auto* system = static_cast<ParticleSystem*>(
+        AddComponentUnchecked(gameObject, ParticleSystem::GetTypeStatic()->classID));
+    gameObject->SetHideFlags(0);
+    gameObject->SetIsPersistent(false);
+    ASSERT_NE(system, nullptr);
+
+    EXPECT_EQ(Renderers(*gameObject), 0);
+    ASSERT_EQ(log.Count(), 1u);
+    EXPECT_NE(log.Entries()[0].message.find("Can't add component 'ParticleSystemRenderer' to Effect because the game "
+                                            "object is a generated prefab"),
+              std::string::npos)
+        << log.Entries()[0].message;
+
+    // The defaults still ran after the refusal: the system emits and holds its particles.
+    system->Stop(false);
+    system->Emit(5);
+    EXPECT_EQ(system->GetStorage().Count(), 5);
 }

@@ -7,7 +7,6 @@
 
 #include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Particles/ParticleSystemRenderer.h"
-#include "Runtime/Player/AddComponent.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
 namespace
@@ -270,7 +269,7 @@ TEST_F(ParticleUpdateStepTests, CapacityEstimateTakesLowestRatesAndOverlappingBu
 
 TEST_F(ParticleUpdateStepTests, BoundsFollowTheRenderersStretchMeshExtentAndPivot)
 {
-    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    auto* renderer = RendererOf(*system);
     ASSERT_NE(renderer, nullptr);
     ParticleSystemRuntimeState& state = system->GetState();
     SetConstant(system->GetInitialModule().startSpeed, 3.0f);
@@ -312,7 +311,7 @@ TEST_F(ParticleUpdateStepTests, BoundsFollowTheRenderersStretchMeshExtentAndPivo
 
 TEST_F(ParticleUpdateStepTests, TheRenderersVisibilityDrivesTheSystemsCulling)
 {
-    auto* renderer = static_cast<ParticleSystemRenderer*>(AddComponentByName(system->GetGameObjectPtr(), "ParticleSystemRenderer", nullptr));
+    auto* renderer = RendererOf(*system);
     ASSERT_NE(renderer, nullptr);
     system->Play();
     ASSERT_TRUE(system->IsCullable());

@@ -10,7 +10,7 @@
 #include "Runtime/Cameras/GUILayer.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Text/GUIText.h"
 #include "Runtime/Textures/ScreenManager.h"

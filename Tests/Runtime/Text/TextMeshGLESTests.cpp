@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Text/TextMesh.h"
 #include "Runtime/Text/TextMeshGenerator.h"
 #include "Tests/Runtime/Text/TextGLESFixture.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 #include "Tests/Runtime/UI/UITestSupport.h"

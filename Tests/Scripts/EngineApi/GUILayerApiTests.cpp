@@ -5,7 +5,7 @@
 #include "Runtime/Cameras/GUITexture.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Scripts/EngineApi/GUI.h"

@@ -14,7 +14,7 @@
 #include "Runtime/Networking/NetworkManager.h"
 #include "Runtime/Networking/NetworkView.h"
 #include "Runtime/Networking/StatePacker.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Network.h"

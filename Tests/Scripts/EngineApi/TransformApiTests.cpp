@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Objects/RectTransform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/Input/InputManager.h"
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"

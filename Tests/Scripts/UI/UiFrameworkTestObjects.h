@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/UI/UiImage.h"
 #include "Tests/Common/UiScriptEnvironment.h"

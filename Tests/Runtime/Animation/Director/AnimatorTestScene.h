@@ -12,7 +12,7 @@
 #include "Runtime/Animation/gaitmor/BlobTransfer.h"
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 #include "Runtime/Objects/ClassIDs.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Tests/Runtime/Animation/AnimatedHierarchy.h"
 #include "Tests/Runtime/Animation/Director/DirectorTestFixture.h"
 #include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"

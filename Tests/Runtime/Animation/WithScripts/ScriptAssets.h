@@ -5,7 +5,7 @@
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanScript.h"
 

@@ -10,7 +10,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanScript.h"

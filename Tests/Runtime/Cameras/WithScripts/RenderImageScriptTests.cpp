@@ -5,7 +5,7 @@
 #include "Runtime/Materials/ScriptMapper.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/TempBufferPool.h"
 #include "Runtime/Vortan/VortanBehaviour.h"

@@ -9,7 +9,7 @@
 
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/InternalCalls/CameraBindings.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Tests/Common/LogCapture.h"

@@ -13,7 +13,7 @@
 #include "Runtime/Objects/PlayerFrameState.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Objects/PlayerLoopCallbacks.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/ScreenManager.h"

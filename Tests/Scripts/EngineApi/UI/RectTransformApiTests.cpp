@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanDelegates.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Tests/Common/LogCapture.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Cameras/Light.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/CanvasRenderer.h"
 #include "Scripts/Support/Animation/AnimationControllers.h"

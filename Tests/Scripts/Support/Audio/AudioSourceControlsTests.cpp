@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/Input/KeyNames.h"
 #include "Scripts/EngineApi/CanvasRenderer.h"
 #include "Scripts/Support/Audio/AudioSourceControls.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Support/Tween/Tweener.h"
 #include "Tests/Common/LogCapture.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Objects/ObjectLifetime.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Scripts/UI/UiImage.h"
 #include "Tests/Common/UiScriptEnvironment.h"
 

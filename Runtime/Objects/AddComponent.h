@@ -4,9 +4,9 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
 
 class GameObject;
+struct VortanClass;
 class VortanScript;
 namespace Tavix
 {
@@ -15,37 +15,38 @@ class Component;
 
 // Adding components at run time with every rule of ComponentRequirements: requirements are created
 // first, in order, then the requested component. Errors are an optional out-string: when error is
-// null the same decisions are taken and no text is built; texts are appended. Main thread.
+// null the same decisions are taken and no text is built; texts are appended. Script assets and classes
+// are reached through ScriptComponentAdding. Main thread.
 
 // One class considered while serving a request: a native class, or VortanBehaviour with its script class.
 struct PlannedComponent
 {
     int32_t classID;
-    ScriptingClass* scriptClass;
+    VortanClass* scriptClass;
 };
 using ComponentPlan = dynamic_array<PlannedComponent>;
 
 // The validating entry: plans, then creates the creation list in order. The result is the component
 // made for the requested class; components created before a failing creation stay.
-Tavix::Component* AddComponent(GameObject* gameObject, int classID, ScriptingClass* scriptClass, core::string* error);
+Tavix::Component* AddComponent(GameObject* gameObject, int classID, VortanClass* scriptClass, core::string* error);
 // As AddComponent; with a null error the refusal is logged as an error instead (engine callers).
-Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                         core::string* error);
 // Checks the request and appends what must be created to creationList (requirements first); planned
 // holds every class considered. False with the first refusal's text.
-bool PlanComponentAddition(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,
+bool PlanComponentAddition(GameObject* gameObject, int classID, VortanClass* scriptClass, ComponentPlan& creationList,
                            ComponentPlan& planned, core::string* error);
 // By class name, with or without the "TavixEngine." prefix; a script class name adds a script.
 Tavix::Component* AddComponentByName(GameObject* gameObject, const char* name, core::string* error);
 // Each name in order; each failure is logged as an error and the following names are still added.
 void AddComponentsByName(GameObject* gameObject, const char* const* names, int count);
 // No rules: finds the script of scriptClass and creates the component.
-Tavix::Component* AddComponentWithScriptClass(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentWithScriptClass(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                               core::string* error);
 // Creates, attaches, resets (the transform made unique, a script given its class), tells the game
 // object "OnDidAddComponent" and wakes it with 4. Null when creation fails or the script's constructor
 // destroyed the new behaviour.
-Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                        VortanScript* script, core::string* error);
 // Create, attach, reset and wake; no checks and no message (a game object without transform, canvases).
 Tavix::Component* AddComponentUnchecked(GameObject* gameObject, int classID);
@@ -55,12 +56,3 @@ Tavix::Component* CreateComponentOfClass(int classID, core::string* error);
 // is the script's class or derives from it.
 Tavix::Component* FindComponentByClassIDOrScript(GameObject* gameObject, int classID, VortanScript* script);
 
-// The engine-type half of the script API's AddComponent, for a script type that maps to an engine class
-// of the simple name className. An unknown name is a warning, the bare VortanBehaviour an error, and any
-// refusal text is logged; each names the game object's instance id (0 once it no longer resolves).
-Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* className);
-
-// The script API's AddComponent(type): a class derived from the core VortanBehaviour class becomes a
-// script behaviour (its script asset is made on first use), any other class is an engine type added by
-// its simple name. Returns the new component's script object; null on failure.
-ScriptingObject* AddComponentWithType(GameObject* gameObject, ScriptingSystemType* type);

@@ -1,4 +1,4 @@
-#include "Runtime/Vortan/ScriptComponentQueries.h"
+#include "Runtime/Objects/ScriptComponentQueries.h"
 
 #include <utility>
 

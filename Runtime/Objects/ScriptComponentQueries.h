@@ -1,17 +1,18 @@
 #pragma once
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+
+struct VortanClass;
 
 // What the script layer says about a script class, answered by the layer once it registers its
 // queries (AttributeHelperEngine); until then no class forbids a second instance and none requires more.
-// Adding components (Runtime/Player/AddComponent) reads them. Main thread.
+// Adding components (AddComponent) reads them. Main thread.
 struct ScriptComponentQueries
 {
     // The class in klass's ancestry that allows one instance per game object; null when none.
-    ScriptingClass* (*getParentTypeDisallowingMultipleInclusion)(ScriptingClass* klass);
+    VortanClass* (*getParentTypeDisallowingMultipleInclusion)(VortanClass* klass);
     // The classes klass requires, in declaration order (nulls are skipped).
-    void (*getRequiredComponents)(ScriptingClass* klass, dynamic_array<ScriptingClass*>& result);
+    void (*getRequiredComponents)(VortanClass* klass, dynamic_array<VortanClass*>& result);
 };
 // Answers the queries it replaces.
 const ScriptComponentQueries* SetScriptComponentQueries(const ScriptComponentQueries* queries);

@@ -1,4 +1,4 @@
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 
 #include <cstring>
 #include <strings.h>
@@ -8,19 +8,16 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TypeRegistry.h"
-#include "Runtime/Objects/ComponentRequirements.h"
-#include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingWrappers.h"
-#include "Runtime/Vortan/ScriptComponentQueries.h"
-#include "Runtime/Vortan/VortanBehaviour.h"
-#include "Runtime/Vortan/VortanManager.h"
-#include "Runtime/Vortan/VortanScript.h"
+#include "Runtime/Objects/ScriptComponentAdding.h"
+#include "Runtime/Objects/ScriptComponentIdentity.h"
+#include "Runtime/Objects/ScriptComponentQueries.h"
 
 using namespace ClassID;
 
@@ -65,24 +62,19 @@ const PlannedComponent* FindPlannedDerivedFrom(const ComponentPlan& planned, int
     return nullptr;
 }
 
-VortanScript* FindScriptOfClass(ScriptingClass* klass)
+VortanScript* FindScriptOfClass(VortanClass* klass)
 {
-    const VortanManager* manager = GetVortanManager();
-    return manager != nullptr && klass != nullptr ? FindVortanScriptForClass(manager->GetScripts(), klass) : nullptr;
+    const ScriptComponentAdding* scripts = GetScriptComponentAdding();
+    return scripts != nullptr && klass != nullptr ? scripts->FindScriptOfClass(klass) : nullptr;
 }
 
-VortanScript* FindScriptByClassName(const char* name)
+// The script class of a script behaviour; null for any other component.
+VortanClass* BehaviourScriptClass(const Tavix::Component* component)
 {
-    const VortanManager* manager = GetVortanManager();
-    if (manager == nullptr)
-        return nullptr;
-    for (const PPtr<VortanScript>& reference : manager->GetScripts())
-    {
-        VortanScript* script = reference;
-        if (script != nullptr && script->GetScriptClass() != nullptr && script->GetScriptClassName() == name)
-            return script;
-    }
-    return nullptr;
+    const ScriptComponentIdentity* identity = GetScriptComponentIdentity();
+    return component != nullptr && identity != nullptr && identity->IsScript(*component)
+               ? identity->GetScriptClass(*component)
+               : nullptr;
 }
 
 // "'A' or 'B'": every concrete class derived from the abstract requirement.
@@ -100,76 +92,26 @@ core::string ConcreteClassNames(int abstractClassID)
     return names;
 }
 
-// What a script type's status says is wrong with it: 0 fine, -3 file name mismatch, -4 abstract,
-// -5 interface, -6 generic, -2 not a behaviour, -1 not compiled (no class).
-int ScriptTypeStatus(VortanScript& script)
+// Only asked with a class in hand, so the script bridge is installed.
+bool IsSameOrSubclass(VortanClass* klass, VortanClass* base)
 {
-    ScriptingClass* klass = script.GetScriptClass();
-    if (klass == nullptr)
-        return -1;
-    if (ScriptingClassIsInterface(klass))
-        return -5;
-    if (ScriptingClassIsAbstract(klass))
-        return -4;
-    if (ScriptingClassIsGeneric(klass))
-        return -6;
-    ScriptingClass* behaviourClass = GetVortanBehaviourScriptingClass();
-    if (behaviourClass != nullptr && !ScriptingClassIsSubclassOf(klass, behaviourClass))
-        return -2;
-    if (script.GetScriptClassName() != ScriptingClassGetName(klass))
-        return -3;
-    return 0;
-}
-
-// The script asset's name; its class name while the asset has none.
-const char* ScriptName(const VortanScript& script)
-{
-    const char* name = script.GetName();
-    return name != nullptr && name[0] != '\0' ? name : script.GetScriptClassName().c_str();
-}
-
-core::string ScriptStatusText(VortanScript& script, int status)
-{
-    const char* name = ScriptName(script);
-    if (status == -3)
-        return Format("Can't add script behaviour %s. The scripts file name does not match the name of the class defined "
-                      "in the script!",
-                      name);
-    if (script.IsEditorScript())
-        return Format("Can't add script behaviour %s because it is an editor script. To attach a script it needs to be "
-                      "outside the 'Editor' folder.",
-                      name);
-    if (status == -5)
-        return Format("Can't add script behaviour %s. The script can't be an interface!", name);
-    if (status == -4)
-        return Format("Can't add script behaviour %s. The script class can't be abstract!", name);
-    if (status == -1)
-        return Format("Script %s has not finished compilation yet. Please wait until compilation of the script has "
-                      "finished and try again.",
-                      name);
-    if (status == -6)
-        return Format("Can't add script behaviour %s. Generic TypeBehaviours are not supported!", name);
-    return Format("Can't add script behaviour %s. The script needs to derive from VortanBehaviour!", name);
-}
-
-bool IsSameOrSubclass(ScriptingClass* klass, ScriptingClass* base)
-{
-    return klass != nullptr && base != nullptr && (klass == base || ScriptingClassIsSubclassOf(klass, base));
+    return klass != nullptr && base != nullptr &&
+           (klass == base || GetScriptComponentAdding()->IsSubclassOf(klass, base));
 }
 
 // A native class of exactly the managed class's name in the engine namespace; -1 for a script type.
-int NativeClassIDForManagedClass(ScriptingClass* klass)
+int NativeClassIDForManagedClass(const ScriptComponentAdding& scripts, VortanClass* klass)
 {
-    const char* namespaze = ScriptingClassGetNamespace(klass);
+    const char* namespaze = scripts.GetClassNamespace(klass);
     if (namespaze == nullptr || strcasecmp(namespaze, "TavixEngine") != 0)
         return -1;
-    const TypeRecord* type = GetTypeRegistry().TypeRecordForName(ScriptingClassGetName(klass), false);
+    const TypeRecord* type = GetTypeRegistry().TypeRecordForName(scripts.GetClassName(klass), false);
     if (type == nullptr || !DerivesFrom(type->classID, kComponent))
         return -1;
     return type->classID;
 }
 
-bool ScriptRequirementSatisfied(const GameObject& gameObject, const ComponentPlan& planned, ScriptingClass* required,
+bool ScriptRequirementSatisfied(const GameObject& gameObject, const ComponentPlan& planned, VortanClass* required,
                                 int nativeClassID)
 {
     if (nativeClassID != -1)
@@ -181,14 +123,13 @@ bool ScriptRequirementSatisfied(const GameObject& gameObject, const ComponentPla
     }
     for (int i = 0; i < gameObject.GetComponentCount(); ++i)
     {
-        const VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(gameObject.GetComponentPtrAtIndex(i));
-        if (behaviour != nullptr && IsSameOrSubclass(behaviour->GetScriptClass(), required))
+        if (IsSameOrSubclass(BehaviourScriptClass(gameObject.GetComponentPtrAtIndex(i)), required))
             return true;
     }
     return false;
 }
 
-bool PlanRequirement(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,
+bool PlanRequirement(GameObject* gameObject, int classID, VortanClass* scriptClass, ComponentPlan& creationList,
                      ComponentPlan& planned, core::string* error)
 {
     if (IsAbstractClass(classID))
@@ -203,54 +144,46 @@ bool PlanRequirement(GameObject* gameObject, int classID, ScriptingClass* script
 
 // Steps 10-12 of a plan for a script behaviour: its script's state, single inclusion and the classes
 // the script requires.
-bool PlanScript(GameObject* gameObject, ScriptingClass* scriptClass, ComponentPlan& creationList, ComponentPlan& planned,
+bool PlanScript(GameObject* gameObject, VortanClass* scriptClass, ComponentPlan& creationList, ComponentPlan& planned,
                 core::string* error)
 {
     VortanScript* script = FindScriptOfClass(scriptClass);
-    if (script != nullptr)
-    {
-        const int status = ScriptTypeStatus(*script);
-        if (status != 0)
-        {
-            if (error != nullptr)
-                *error = ScriptStatusText(*script, status);
-            return false;
-        }
-    }
+    const ScriptComponentAdding* scripts = GetScriptComponentAdding();
+    if (script != nullptr && !scripts->CanAddScript(*script, error))
+        return false;
     const ScriptComponentQueries* queries = GetScriptComponentQueries();
     if (queries == nullptr || scriptClass == nullptr)
         return true;
 
-    if (ScriptingClass* single = queries->getParentTypeDisallowingMultipleInclusion(scriptClass))
+    if (VortanClass* single = queries->getParentTypeDisallowingMultipleInclusion(scriptClass))
     {
         for (int i = 0; i < gameObject->GetComponentCount(); ++i)
         {
-            const VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(gameObject->GetComponentPtrAtIndex(i));
-            ScriptingClass* existing = behaviour != nullptr ? behaviour->GetScriptClass() : nullptr;
+            VortanClass* existing = BehaviourScriptClass(gameObject->GetComponentPtrAtIndex(i));
             if (!IsSameOrSubclass(existing, single))
                 continue;
             if (error != nullptr)
             {
-                const char* scriptName = script != nullptr ? ScriptName(*script) : ScriptingClassGetName(scriptClass);
+                const char* scriptName = script != nullptr ? scripts->GetScriptName(*script) : scripts->GetClassName(scriptClass);
                 *error = existing == single
                              ? Format("Can't add '%s' to %s because a '%s' is already added to the game object!", scriptName,
-                                      gameObject->GetName(), ScriptingClassGetName(existing))
+                                      gameObject->GetName(), scripts->GetClassName(existing))
                              : Format("Can't add '%s' to %s because a '%s' is already added to the game object!\nA "
                                       "GameObject can only contain one '%s' component.",
-                                      scriptName, gameObject->GetName(), ScriptingClassGetName(existing),
-                                      ScriptingClassGetName(single));
+                                      scriptName, gameObject->GetName(), scripts->GetClassName(existing),
+                                      scripts->GetClassName(single));
             }
             return false;
         }
     }
 
-    dynamic_array<ScriptingClass*> required(MemoryLabel::TempAlloc);
+    dynamic_array<VortanClass*> required(MemoryLabel::TempAlloc);
     queries->getRequiredComponents(scriptClass, required);
-    for (ScriptingClass* klass : required)
+    for (VortanClass* klass : required)
     {
         if (klass == nullptr)
             continue;
-        const int nativeClassID = NativeClassIDForManagedClass(klass);
+        const int nativeClassID = NativeClassIDForManagedClass(*scripts, klass);
         if (ScriptRequirementSatisfied(*gameObject, planned, klass, nativeClassID))
             continue;
         if (nativeClassID != -1)
@@ -260,30 +193,17 @@ bool PlanScript(GameObject* gameObject, ScriptingClass* scriptClass, ComponentPl
         }
         else if (VortanScript* requiredScript = FindScriptOfClass(klass))
         {
-            if (!PlanRequirement(gameObject, kVortanBehaviour, requiredScript->GetScriptClass(), creationList, planned, error))
+            if (!PlanRequirement(gameObject, kVortanBehaviour, scripts->GetScriptClass(*requiredScript), creationList, planned,
+                                 error))
                 return false;
         }
     }
     return true;
 }
 
-// The engine's reply when AddComponent is asked for VortanBehaviour itself.
-constexpr const char* kBareBehaviourMessage =
-    "AddComponent with VortanBehaviour is not allowed. Create a class that derives from VortanBehaviour and add "
-    "it instead.";
-
-// The refusal text of an add, with the game object's id while it still exists (the add may have
-// destroyed it on the way).
-void LogAddFailure(const core::string& error, int32_t instanceID)
-{
-    if (error.empty())
-        return;
-    const int32_t reportedID = FindRegisteredObject(instanceID) != nullptr ? instanceID : 0;
-    LogMessage(LogTextOf(error), 0, TAVIX_LOG_FILE, __LINE__, kLogModeLog, reportedID, 0, 0);
-}
 } // namespace
 
-bool PlanComponentAddition(GameObject* gameObject, int classID, ScriptingClass* scriptClass, ComponentPlan& creationList,
+bool PlanComponentAddition(GameObject* gameObject, int classID, VortanClass* scriptClass, ComponentPlan& creationList,
                            ComponentPlan& planned, core::string* error)
 {
     const char* className = ClassNameOf(classID);
@@ -377,7 +297,7 @@ Tavix::Component* CreateComponentOfClass(int classID, core::string* error)
     return component;
 }
 
-Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                        VortanScript* script, core::string* error)
 {
     const TypeRecord* transformType = Object::TypeRecordForClassID(kTransform);
@@ -400,13 +320,11 @@ Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, Scri
     }
     else
     {
-        if (VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(component))
+        const ScriptComponentIdentity* identity = GetScriptComponentIdentity();
+        if (identity != nullptr && identity->IsScript(*component))
         {
-            const int32_t behaviourID = behaviour->GetInstanceID();
-            if (script != nullptr)
-                behaviour->SetScript(script);
-            else
-                behaviour->SetScriptClass(scriptClass);
+            const int32_t behaviourID = component->GetInstanceID();
+            GetScriptComponentAdding()->BindScript(*component, script, scriptClass);
             // The script's constructor may have destroyed the behaviour: only its id is safe to use.
             if (FindRegisteredObject(behaviourID) == nullptr)
                 return nullptr;
@@ -421,14 +339,14 @@ Tavix::Component* AddComponentInternal(GameObject* gameObject, int classID, Scri
     return component;
 }
 
-Tavix::Component* AddComponentWithScriptClass(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentWithScriptClass(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                               core::string* error)
 {
     VortanScript* script = scriptClass != nullptr ? FindScriptOfClass(scriptClass) : nullptr;
     return AddComponentInternal(gameObject, classID, scriptClass, script, error);
 }
 
-Tavix::Component* AddComponent(GameObject* gameObject, int classID, ScriptingClass* scriptClass, core::string* error)
+Tavix::Component* AddComponent(GameObject* gameObject, int classID, VortanClass* scriptClass, core::string* error)
 {
     if (gameObject == nullptr)
     {
@@ -451,7 +369,7 @@ Tavix::Component* AddComponent(GameObject* gameObject, int classID, ScriptingCla
     return last;
 }
 
-Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, ScriptingClass* scriptClass,
+Tavix::Component* AddComponentByClassID(GameObject* gameObject, int classID, VortanClass* scriptClass,
                                         core::string* error)
 {
     if (error != nullptr)
@@ -474,8 +392,9 @@ Tavix::Component* AddComponentByName(GameObject* gameObject, const char* name, c
     const TypeRecord* type = GetTypeRegistry().TypeRecordForName(name, false);
     if (type != nullptr && DerivesFrom(type->classID, kComponent))
         return AddComponent(gameObject, type->classID, nullptr, error);
-    if (VortanScript* script = FindScriptByClassName(name))
-        return AddComponent(gameObject, kVortanBehaviour, script->GetScriptClass(), error);
+    const ScriptComponentAdding* scripts = GetScriptComponentAdding();
+    if (VortanScript* script = scripts != nullptr ? scripts->FindScriptByClassName(name) : nullptr)
+        return AddComponent(gameObject, kVortanBehaviour, scripts->GetScriptClass(*script), error);
     if (error != nullptr)
         *error = type == nullptr ? Format("Can't add component because class '%s' doesn't exist!", name)
                                  : Format("Can't add component because '%s' is not derived from Component.", name);
@@ -514,71 +433,18 @@ Tavix::Component* FindComponentByClassIDOrScript(GameObject* gameObject, int cla
         return nullptr;
     if (classID != kVortanBehaviour)
         return gameObject->FindComponentOfType(Object::TypeRecordForClassID(classID));
-    if (script == nullptr || script->GetScriptClass() == nullptr)
+    const ScriptComponentAdding* scripts = GetScriptComponentAdding();
+    const ScriptComponentIdentity* identity = GetScriptComponentIdentity();
+    VortanClass* scriptClass = script != nullptr && scripts != nullptr ? scripts->GetScriptClass(*script) : nullptr;
+    if (scriptClass == nullptr || identity == nullptr)
         return nullptr;
     for (int i = 0; i < gameObject->GetComponentCount(); ++i)
     {
-        VortanBehaviour* behaviour = DynamicObjectCast<VortanBehaviour>(gameObject->GetComponentPtrAtIndex(i));
-        if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+        Tavix::Component* component = gameObject->GetComponentPtrAtIndex(i);
+        if (component == nullptr || !identity->IsScript(*component))
             continue;
-        if (IsSameOrSubclass(ScriptingObjectGetClass(behaviour->GetInstance()), script->GetScriptClass()))
-            return behaviour;
+        if (IsSameOrSubclass(scripts->GetInstanceClass(*component), scriptClass))
+            return component;
     }
     return nullptr;
-}
-
-Tavix::Component* AddComponentOfEngineType(GameObject* gameObject, const char* className)
-{
-    const int32_t instanceID = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
-    const TypeRecord* type = className != nullptr ? GetTypeRegistry().TypeRecordForName(className, false) : nullptr;
-    if (type == nullptr)
-    {
-        WarningStringObject(Format("AddComponent asking for \"%s\" which is not a Tavix engine type.",
-                                   className != nullptr ? className : ""),
-                            instanceID);
-        return nullptr;
-    }
-    if (type->classID == kVortanBehaviour)
-    {
-        ErrorStringObject(kBareBehaviourMessage, instanceID);
-        return nullptr;
-    }
-    core::string error;
-    Tavix::Component* component = AddComponent(gameObject, type->classID, nullptr, &error);
-    if (component == nullptr)
-        LogAddFailure(error, instanceID);
-    return component;
-}
-
-ScriptingObject* AddComponentWithType(GameObject* gameObject, ScriptingSystemType* type)
-{
-    const int32_t instanceID = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
-    ScriptingClass* klass = ScriptingClassFromSystemType(type);
-    if (klass == nullptr)
-    {
-        WarningStringObject("AddComponent asking for invalid type", instanceID);
-        return nullptr;
-    }
-
-    Tavix::Component* component = nullptr;
-    ScriptingClass* behaviourClass = GetVortanBehaviourScriptingClass();
-    if (behaviourClass != nullptr && klass == behaviourClass)
-    {
-        ErrorStringObject(kBareBehaviourMessage, instanceID);
-        return nullptr;
-    }
-    if (behaviourClass != nullptr && ScriptingClassIsSubclassOf(klass, behaviourClass))
-    {
-        if (FindScriptOfClass(klass) == nullptr)
-            CreateVortanScriptForClass(klass);
-        core::string error;
-        component = AddComponent(gameObject, kVortanBehaviour, klass, &error);
-        if (component == nullptr)
-            LogAddFailure(error, instanceID);
-    }
-    else
-    {
-        component = AddComponentOfEngineType(gameObject, ScriptingClassGetName(klass));
-    }
-    return component != nullptr ? GetScriptingObjectForNative(component) : nullptr;
 }
