@@ -13,7 +13,7 @@
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Physics2D/Physics2DSettings.h"
-#include "Runtime/Player/AddComponent.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
