@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -124,6 +125,36 @@ void ExpectBounceAtThePlane(const std::map<std::string, std::string>& scene)
     ExpectProbes(play, belowPlane);
 }
 
+// The box scene with the count script on the floor's object; `messages` is the module's
+// "collisionMessages" flag.
+std::map<std::string, std::string> CountedBoxScene(bool messages)
+{
+    std::map<std::string, std::string> sources =
+        FountainScene(std::string(R"("enabled": true, "type": 1, "quality": 0, "collisionMessages": )") + (messages ? "true" : "false"), true);
+    std::string& managers = sources["globalgamemanagers.assets"];
+    managers.insert(managers.rfind("]}"), R"(,
+      {"id": 3, "class": "VortanScript", "fields": {"m_Name": "ParticleCollisionCount", "m_ClassName": "ParticleCollisionCount", "m_Namespace": "Game", "m_AssemblyName": "GameTest.dll"}})");
+    std::string& level = sources["level0"];
+    level = ReplacedOnce(level, R"({"component": {"ref": 22}}])", R"({"component": {"ref": 22}}, {"component": {"ref": 23}}])");
+    level.insert(level.rfind("]}"), R"(,
+      {"id": 23, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 20}, "m_Enabled": 1,
+        "m_Script": {"ref": 3, "file": "globalgamemanagers.assets"}}})");
+    return sources;
+}
+
+// Frame number to the count of "OnParticleCollision" messages the floor's script had after that frame.
+std::map<int, int> ReadCollisionCounts(const std::string& log)
+{
+    std::map<int, int> counts;
+    for (size_t at = log.find("particle collisions Floor "); at != std::string::npos; at = log.find("particle collisions Floor ", at + 1))
+    {
+        int frame = 0, count = 0;
+        if (std::sscanf(log.c_str() + at, "particle collisions Floor %d: %d", &frame, &count) == 2)
+            counts[frame] = count;
+    }
+    return counts;
+}
+
 } // namespace
 
 TEST(ParticleCollisionPlayer, AFountainOverAPlaneBouncesAtThePlanesHeight)
@@ -146,4 +177,28 @@ TEST(ParticleCollisionPlayer, WithoutTheModuleTheFountainFallsThroughThePlane)
     const ParticleSystemDump dump = ReadParticleDump(play.log).at("Dot");
     ASSERT_GT(dump.size(), static_cast<size_t>(kShot)) << play.log;
     EXPECT_LT(Summarise(dump).lowest, kPlaneY - 1.0f);
+}
+
+TEST(ParticleCollisionPlayer, TheColliderHitByParticlesIsToldOfEachFrameWithACollision)
+{
+    const ScenePlayHarness::Play play = PlayScreenshot(CountedBoxScene(true), {"GameTest.dll"}, kShot);
+    const std::map<int, int> counts = ReadCollisionCounts(play.log);
+    ASSERT_GT(counts.size(), static_cast<size_t>(kShot)) << play.log;
+    // Particles rest on the box once they have fallen, so later frames keep adding messages.
+    const int atShot = counts.at(kShot);
+    EXPECT_GT(atShot, 0) << play.log;
+    EXPECT_GT(counts.rbegin()->second, counts.at(kShot / 2));
+    int previous = 0;
+    for (const auto& [frame, count] : counts)
+    {
+        EXPECT_GE(count, previous) << "frame " << frame;
+        previous = count;
+    }
+    // The particles still bounce at the box's top with the messages on.
+    EXPECT_GE(Summarise(ReadParticleDump(play.log).at("Dot")).lowest, kRest - kSinkTolerance);
+
+    const ScenePlayHarness::Play silent = PlayScreenshot(CountedBoxScene(false), {"GameTest.dll"}, kShot);
+    const std::map<int, int> none = ReadCollisionCounts(silent.log);
+    ASSERT_FALSE(none.empty()) << silent.log;
+    EXPECT_EQ(none.rbegin()->second, 0) << "no messages without the module's flag";
 }
