@@ -19,7 +19,6 @@ namespace
 {
 const View kFront{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
 constexpr int kShot = 90; // the dump's last frame
-constexpr float kSpeed = 3.0f;
 constexpr float kBoxHalfWidth = 0.5f;
 constexpr float kParticleRadius = 0.1f; // half the start size at radius scale 1
 

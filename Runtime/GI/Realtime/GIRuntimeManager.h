@@ -62,7 +62,7 @@ static_assert(sizeof(GIRendererEntry) == 36);
 // loaded scenes, keeps its lights, surfaces and sky in step with the scene, and every frame lets it
 // light the system atlases and the light probes. Main thread only; the kit's threads only run the
 // commands posted to the update manager.
-class GIRuntimeManager : public IRealtimeGI
+class GIRuntimeManager final : public IRealtimeGI
 {
 public:
     static constexpr int kEnvironmentResolution = 8;

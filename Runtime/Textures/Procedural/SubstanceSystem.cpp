@@ -24,7 +24,6 @@ namespace
 SubstanceSystem* g_System = nullptr;
 
 constexpr int kInboxKeepCapacity = 32;
-constexpr uint32_t kLinkerTarget = 27;
 constexpr double kWaitSleepSeconds = 0.001;
 constexpr uint8_t kProcessorInUse = 9;
 constexpr uint64_t kIdleBudgetBytes = 1;

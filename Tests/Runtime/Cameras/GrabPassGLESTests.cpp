@@ -37,7 +37,7 @@ protected:
     Shader* m_Opaque = nullptr;
 };
 
-const ColorRGBAf kRed(1, 0, 0, 1), kBlue(0, 0, 1, 1), kHalf(0.5f, 0.5f, 0.5f, 1), kGreenTint(0, 1, 1, 1);
+const ColorRGBAf kRed(1, 0, 0, 1), kBlue(0, 0, 1, 1), kHalf(0.5f, 0.5f, 0.5f, 1);
 } // namespace
 
 // Red on the left half over a blue clear; the glass quad across the middle shows both halved.
