@@ -21,7 +21,7 @@ namespace
 class GradientBackgroundTest : public GoalScene
 {
 public:
-    CameraSetup* Setup(int32_t layer = CameraSetup::kDefaultLayer)
+    CameraSetup* AddCameraSetup(int32_t layer = CameraSetup::kDefaultLayer)
     {
         m_SceneCamera = Api::Camera::get_main();
         m_SceneCamera->set_cullingMask(-1);
@@ -40,7 +40,7 @@ public:
 
 TEST_F(GradientBackgroundTest, BuildsTheBackgroundCameraAndTheQuadOnItsLayer)
 {
-    CameraSetup* setup = Setup();
+    CameraSetup* setup = AddCameraSetup();
     EXPECT_EQ(m_SceneCamera->get_clearFlags(), Api::CameraClearFlags::Depth);
     EXPECT_EQ(m_SceneCamera->get_cullingMask(), ~(1 << 7));
 
@@ -86,7 +86,7 @@ TEST_F(GradientBackgroundTest, TheLayerIsClamped)
     for (auto [given, used] : cases)
     {
         SCOPED_TRACE(given);
-        CameraSetup* setup = Setup(given);
+        CameraSetup* setup = AddCameraSetup(given);
         EXPECT_EQ(setup->backgroundLayer, used);
         EXPECT_EQ(setup->quadObject->get_layer(), used);
         Api::Object::DestroyImmediate(setup, false);
@@ -96,7 +96,7 @@ TEST_F(GradientBackgroundTest, TheLayerIsClamped)
 
 TEST_F(GradientBackgroundTest, FadesTheTopVerticesOverAHundredAndOneFrames)
 {
-    CameraSetup* setup = Setup();
+    CameraSetup* setup = AddCameraSetup();
     setup->FadeTo(Api::Color::Red());
     Frame();
     ExpectColour(Vertex(setup, 0), Api::Color(0.01f, 0.0f, 0.99f, 1.0f));
