@@ -273,7 +273,7 @@ void LightsModule::AddVisibleLights(const CameraCullingParameters& parameters, v
     if (!IsValidRealtimeLight(templateLight->GetSharedLightData(), parameters.cullingMask))
         return;
     int added = 0;
-    for (ParticleLightNode* node = activeLights.First(); node != nullptr && added < maxLights; node = node->next)
+    for (ParticleLightNode* node = activeLights.First(); node != nullptr && added < maxLights; node = activeLights.Next(*node))
     {
         node->Precalc();
         const Sphere sphere = LocalLightBoundingSphere(*node);

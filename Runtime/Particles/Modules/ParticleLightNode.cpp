@@ -14,44 +14,34 @@ ParticleLightNode* ParticleLightNode::Create(const SharedLightData& source)
     return node;
 }
 
+ParticleLightNode* ParticleLightList::NodeOf(const ListElement* element) const
+{
+    if (element == &m_Head)
+        return nullptr;
+    return static_cast<ParticleLightNode*>(const_cast<ListElement*>(element));
+}
+
 void ParticleLightList::PushBack(ParticleLightNode& node)
 {
-    node.previous = m_Last;
-    node.next = nullptr;
-    if (m_Last != nullptr)
-        m_Last->next = &node;
-    else
-        m_First = &node;
-    m_Last = &node;
+    m_Head.PushBack(node);
     ++m_Count;
 }
 
 ParticleLightNode* ParticleLightList::PopBack()
 {
-    ParticleLightNode* node = m_Last;
+    ParticleLightNode* node = Last();
     if (node == nullptr)
         return nullptr;
-    m_Last = node->previous;
-    if (m_Last != nullptr)
-        m_Last->next = nullptr;
-    else
-        m_First = nullptr;
-    node->previous = node->next = nullptr;
+    node->RemoveFromList();
     --m_Count;
     return node;
 }
 
 void ParticleLightList::MoveAllTo(ParticleLightList& target)
 {
-    if (m_First == nullptr || &target == this)
+    if (&target == this)
         return;
-    m_First->previous = target.m_Last;
-    if (target.m_Last != nullptr)
-        target.m_Last->next = m_First;
-    else
-        target.m_First = m_First;
-    target.m_Last = m_Last;
+    target.m_Head.SpliceBack(m_Head);
     target.m_Count += m_Count;
-    m_First = m_Last = nullptr;
     m_Count = 0;
 }

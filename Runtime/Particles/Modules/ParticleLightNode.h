@@ -6,8 +6,9 @@
 #include <cstddef>
 
 #include "Runtime/GI/SharedLightData.h"
+#include "Runtime/Objects/ListNode.h"
 
-class ParticleLightNode : public SharedLightData
+class ParticleLightNode : public SharedLightData, private ListElement
 {
 public:
     // A copy of every parameter of the template (event buffers shared, one reference each) under the
@@ -17,22 +18,25 @@ public:
     explicit ParticleLightNode(MemoryLabel label) : SharedLightData(label) {}
     ~ParticleLightNode() override { m_LightEvents.ClearAll(); }
 
-    ParticleLightNode* previous = nullptr;
-    ParticleLightNode* next = nullptr;
+private:
+    friend class ParticleLightList;
 };
 
 // An intrusive list of nodes; a node is in at most one list. Owns no node.
+// One thread at a time: the module's update job or the main thread.
 class ParticleLightList
 {
 public:
-    ParticleLightList() = default;
+    ParticleLightList() { m_Head.InitAsHead(); }
     ParticleLightList(const ParticleLightList&) = delete;
     ParticleLightList& operator=(const ParticleLightList&) = delete;
 
-    bool empty() const { return m_First == nullptr; }
+    bool empty() const { return m_Head.IsEmptyHead(); }
     size_t size() const { return m_Count; }
-    ParticleLightNode* First() const { return m_First; }
-    ParticleLightNode* Last() const { return m_Last; }
+    ParticleLightNode* First() const { return NodeOf(m_Head.next); }
+    ParticleLightNode* Last() const { return NodeOf(m_Head.prev); }
+    // The node after `node` in this list; null after the last.
+    ParticleLightNode* Next(const ParticleLightNode& node) const { return NodeOf(node.next); }
 
     void PushBack(ParticleLightNode& node);
     // The last node, unlinked; null when empty.
@@ -41,7 +45,8 @@ public:
     void MoveAllTo(ParticleLightList& target);
 
 private:
-    ParticleLightNode* m_First = nullptr;
-    ParticleLightNode* m_Last = nullptr;
+    ParticleLightNode* NodeOf(const ListElement* element) const;
+
+    ListElement m_Head;
     size_t m_Count = 0;
 };

@@ -22,7 +22,7 @@ constexpr float kStep = 0.001f;
 std::vector<const ParticleLightNode*> Nodes(const ParticleLightList& list)
 {
     std::vector<const ParticleLightNode*> out;
-    for (const ParticleLightNode* node = list.First(); node != nullptr; node = node->next)
+    for (const ParticleLightNode* node = list.First(); node != nullptr; node = list.Next(*node))
         out.push_back(node);
     return out;
 }
