@@ -13,6 +13,7 @@
 #include "Bench/Common/BenchGameObjects.h"
 #include "Bench/Common/BenchObjectModel.h"
 #include "Bench/Runtime/Particles/ParticleBenchSupport.h"
+#include "Bench/Runtime/Physics/BenchBoxColliders.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassIDs.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -189,31 +190,14 @@ struct BoxGrid
     BoxGrid()
     {
         EnsureBenchObjectModel(ClassID::kBoxCollider);
-        if (GetPhysicsManager() == nullptr)
-        {
-            ownManager = NewObject<PhysicsManager>();
-            SetManagerBySlot(kPhysicsManagerSlot, ownManager);
-        }
+        ownManager = EnsureBenchPhysicsManager();
         for (int i = 0; i < kBoxSide * kBoxSide; ++i)
-        {
-            GameObject* gameObject = NewObject<GameObject>();
-            gameObject->Reset();
-            Transform* transform = NewObject<Transform>();
-            gameObject->AttachComponent(transform);
-            gameObject->SetActive(true);
-            transform->SetPosition(Vector3f(static_cast<float>(i % kBoxSide) * kBoxSpacing, 0.0f, static_cast<float>(i / kBoxSide) * kBoxSpacing));
-            gameObject->AttachComponent(NewObject<BoxCollider>());
-            gameObjects.push_back(gameObject);
-        }
+            AddBenchBoxCollider(Vector3f(static_cast<float>(i % kBoxSide) * kBoxSpacing, 0.0f, static_cast<float>(i / kBoxSide) * kBoxSpacing), gameObjects);
     }
     ~BoxGrid()
     {
         FreeBenchGameObjects(gameObjects);
-        if (ownManager != nullptr)
-        {
-            SetManagerBySlot(kPhysicsManagerSlot, nullptr);
-            DestroyAndFreeObject(ownManager);
-        }
+        ReleaseBenchPhysicsManager(ownManager);
     }
     PhysicsManager* ownManager = nullptr;
     std::vector<GameObject*> gameObjects;

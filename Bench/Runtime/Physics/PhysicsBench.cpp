@@ -8,6 +8,7 @@
 #include <btBulletCollisionCommon.h>
 
 #include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Runtime/Physics/BenchBoxColliders.h"
 #include "Bench/Runtime/Physics/RaycastBenchGrid.h"
 #include "Runtime/Objects/BehaviourManager.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
@@ -40,33 +41,14 @@ struct ColliderScene
     ColliderScene()
     {
         EnsureObjectModel();
-        if (GetPhysicsManager() == nullptr)
-        {
-            ownManager = NewObject<PhysicsManager>();
-            SetManagerBySlot(kPhysicsManagerSlot, ownManager);
-        }
+        ownManager = EnsureBenchPhysicsManager();
         for (int i = 0; i < kBoxCount; ++i)
-        {
-            GameObject* gameObject = NewObject<GameObject>();
-            gameObject->Reset();
-            Transform* transform = NewObject<Transform>();
-            gameObject->AttachComponent(transform);
-            gameObject->SetActive(true);
-            transform->SetPosition(BoxPosition(i));
-            BoxCollider* box = NewObject<BoxCollider>();
-            gameObject->AttachComponent(box);
-            gameObjects.push_back(gameObject);
-            colliders.push_back(box);
-        }
+            colliders.push_back(AddBenchBoxCollider(BoxPosition(i), gameObjects));
     }
     ~ColliderScene()
     {
         FreeBenchGameObjects(gameObjects);
-        if (ownManager != nullptr)
-        {
-            SetManagerBySlot(kPhysicsManagerSlot, nullptr);
-            DestroyAndFreeObject(ownManager);
-        }
+        ReleaseBenchPhysicsManager(ownManager);
     }
     PhysicsManager* ownManager = nullptr;
     std::vector<GameObject*> gameObjects;

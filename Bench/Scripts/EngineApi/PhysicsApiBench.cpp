@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Bench/Runtime/Physics/BenchBoxColliders.h"
 #include "Bench/Runtime/Physics/RaycastBenchGrid.h"
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Runtime/Objects/GameObject.h"
@@ -32,19 +33,9 @@ struct RaycastScene
     RaycastScene()
     {
         BehaviourBench::StartBenchEngineImage();
-        if (GetPhysicsManager() == nullptr)
-            SetManagerBySlot(kPhysicsManagerSlot, NewObject<PhysicsManager>());
+        EnsureBenchPhysicsManager();
         for (int i = 0; i < kBoxCount; ++i)
-        {
-            GameObject* gameObject = NewObject<GameObject>();
-            gameObject->Reset();
-            Transform* transform = NewObject<Transform>();
-            gameObject->AttachComponent(transform);
-            gameObject->SetActive(true);
-            transform->SetPosition(BoxPosition(i));
-            gameObject->AttachComponent(NewObject<BoxCollider>());
-            gameObjects.push_back(gameObject);
-        }
+            AddBenchBoxCollider(BoxPosition(i), gameObjects);
         rays = MakeRays();
     }
     std::vector<GameObject*> gameObjects;
