@@ -275,10 +275,10 @@ int RakPeerInterface::Impl::Intercept(ENetEvent* /*event*/)
         const bool onlyWhenAccepting = data[kMagicBytes] != 0;
         if (onlyWhenAccepting && AcceptedCount() >= maxConnections)
             return 1;
-        std::vector<uint8_t> answer(kPongMagic, kPongMagic + kMagicBytes);
-        answer.insert(answer.end(), data + kMagicBytes + 1, data + std::min(length, kMagicBytes + 1 + kNetTimestampBytes));
-        answer.resize(kMagicBytes + kNetTimestampBytes, 0);
-        ENetBuffer buffer{answer.data(), answer.size()};
+        uint8_t answer[kMagicBytes + kNetTimestampBytes] = {};
+        std::memcpy(answer, kPongMagic, kMagicBytes);
+        std::memcpy(answer + kMagicBytes, data + kMagicBytes + 1, std::min<size_t>(length - (kMagicBytes + 1), kNetTimestampBytes));
+        ENetBuffer buffer{answer, sizeof(answer)};
         enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
         return 1;
     }
