@@ -173,7 +173,7 @@ void MakeOtherModulesNonDefault(ParticleSystem& system)
     sub.enabled = true;
     sub.subEmitters[0].type = kSubEmitterDeath;
     sub.subEmitters[0].properties = kSubEmitterInheritColor | kSubEmitterInheritRotation;
-    SubEmitterEntry second;
+    SubEmitterData second;
     second.type = kSubEmitterCollision;
     second.properties = kSubEmitterInheritSize;
     sub.subEmitters.push_back(second);
