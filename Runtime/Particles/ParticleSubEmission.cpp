@@ -192,10 +192,17 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const Pendin
     // The record waited for the rest of its parent's update: its particles catch up in fixed steps.
     const TimeManager* time = GetTimeManager();
     const float step = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
-    if (step > kMinimumSubEmissionStep)
+    if (step > kMinimumSubEmissionStep && record.age >= step)
     {
+        // The child's own update already moved its noise scroll and collision window over this
+        // frame: the catch-up brings only the new particles along.
+        NoiseModule& noise = *target.m_NoiseModule;
+        const float scroll = noise.scrollOffset;
+        const int64_t queryIndex = state.nextCollisionQueryIndex;
         for (float age = record.age; age >= step && created > 0; age -= step)
             target.StepParticles(storage, first, &created, step);
+        noise.scrollOffset = scroll;
+        state.nextCollisionQueryIndex = queryIndex;
     }
     storage.CloseGap(first, oldCount, created);
 }

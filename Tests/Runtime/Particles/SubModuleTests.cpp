@@ -197,6 +197,31 @@ TEST_F(SubModuleTests, AQueuedEventsParticlesStartWhereTheParentParticleIsWithou
     EXPECT_NEAR(storage.velocityY[0], 2.0f, 1e-5f);
 }
 
+TEST_F(SubModuleTests, CatchingUpAWaitingEventMovesOnlyTheNewParticles)
+{
+    ParticleSystem* child = MakeChild(0.0f, true, 1.0f, 0.0f);
+    child->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    SetConstant(child->GetInitialModule().startSpeed, 1.0f);
+    NoiseModule& noise = child->GetNoiseModule();
+    noise.enabled = true;
+    SetConstant(noise.scrollSpeed, 2.0f);
+    noise.scrollOffset = 0.5f;
+    ParticleSystem* parent = MakeParent({child}, {});
+    ParticleSystemRuntimeState& state = parent->GetState();
+    PendingSubEmission record;
+    record.velocity = Vector3f(1, 0, 0);
+    record.particleCount = 1;
+    // Three fixed steps of waiting.
+    record.age = 3 * kFixedStep + 0.001f;
+    state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
+    parent->EndUpdate();
+    const ParticleStorage& storage = child->GetStorage();
+    ASSERT_EQ(storage.Count(), 1);
+    EXPECT_NEAR(storage.agePercent[0], 3 * kFixedStep * 100.0f, 1e-3f);
+    // The child's scroll belongs to its own frame, which already ran.
+    EXPECT_EQ(noise.scrollOffset, 0.5f);
+}
+
 TEST_F(SubModuleTests, TheInheritBitsHandTheParticlesColourSizeAndRotationToTheChild)
 {
     ParticleSystem* child = MakeChild(0.0f, true, 1.0f, 0.0f);
