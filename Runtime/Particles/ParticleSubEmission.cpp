@@ -55,8 +55,8 @@ int ParticleSystem::BuildSubEmitterSnapshots()
     const int total = CollectSystems(*m_SubModule, systems, &properties, counts);
     if (total == 0)
         return 0;
-    state.subEmitterSnapshots = static_cast<SubEmitterEmissionSnapshot*>(
-        TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmitterEmissionSnapshot) * static_cast<size_t>(total), alignof(SubEmitterEmissionSnapshot)));
+    state.subEmitterSnapshots = static_cast<SubEmitterEmissionSnapshot*>(TAVIX_MALLOC_ALIGNED(
+        MemoryLabel::TempJobAlloc, sizeof(SubEmitterEmissionSnapshot) * static_cast<size_t>(total), alignof(SubEmitterEmissionSnapshot)));
     for (int i = 0; i < total; ++i)
         new (&state.subEmitterSnapshots[i]) SubEmitterEmissionSnapshot();
     state.subEmitterCount = total;

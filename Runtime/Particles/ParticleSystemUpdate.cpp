@@ -72,8 +72,8 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
         const int capacity = total > 0 ? EstimateSubEmissionCapacity((flags & kParticleUpdateUseFixedStep) != 0, total, dt) : 0;
         if (capacity > 0)
         {
-            state.pendingSubEmissions = static_cast<PendingSubEmission*>(
-                TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(PendingSubEmission) * static_cast<size_t>(capacity), alignof(PendingSubEmission)));
+            state.pendingSubEmissions = static_cast<PendingSubEmission*>(TAVIX_MALLOC_ALIGNED(
+                MemoryLabel::TempJobAlloc, sizeof(PendingSubEmission) * static_cast<size_t>(capacity), alignof(PendingSubEmission)));
             state.pendingSubEmissionCapacity = capacity;
         }
     }

@@ -204,7 +204,8 @@ int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Ve
     return CountRateOverDistanceOf(*this, state, emitterVelocity, time, dt, duration);
 }
 
-int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration)
+int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1,
+                                float duration)
 {
     return CountRateOverTimeOf(data, state, rateCount, t0, t1, duration);
 }

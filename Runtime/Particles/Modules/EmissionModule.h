@@ -51,6 +51,7 @@ public:
 };
 
 // The same counts over a sub-emitter's copy of its child's emission settings (the birth sub-emissions).
-int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration);
+int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1,
+                                float duration);
 int CountSubEmitterRateOverDistance(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
                                     float dt, float duration);
