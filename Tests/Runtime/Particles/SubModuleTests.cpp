@@ -270,6 +270,52 @@ TEST_F(SubModuleTests, TheInheritBitsHandTheParticlesColourSizeAndRotationToTheC
     }
 }
 
+TEST_F(SubModuleTests, APerAxisChildTakesEachAxisOrTheParentsOneValueOnAll)
+{
+    ParticleSystem* child = MakeChild(0.0f, true, 1.0f, 0.0f);
+    child->GetSettings().moveWithTransform = kParticleSpaceWorld;
+    InitialModule& initial = child->GetInitialModule();
+    initial.size3D = initial.rotation3D = true;
+    for (MinMaxCurve* curve : {&initial.startSize, &initial.startSizeY, &initial.startSizeZ})
+        SetConstant(*curve, 1.0f);
+    for (MinMaxCurve* curve : {&initial.startRotation, &initial.startRotationX, &initial.startRotationY})
+        SetConstant(*curve, 0.0f);
+    EmissionModule& burst = child->GetEmissionModule();
+    burst.burstCount = 1;
+    burst.burstMinCount[0] = burst.burstMaxCount[0] = 1;
+    for (bool perAxisParent : {false, true})
+    {
+        SCOPED_TRACE(perAxisParent ? "per-axis parent" : "one-value parent");
+        ParticleSystem* parent = MakeSystem("Parent");
+        parent->GetSubModule().enabled = true;
+        parent->GetSubModule().subEmitters[0] = {child, kSubEmitterDeath, kSubEmitterInheritSize | kSubEmitterInheritRotation};
+        ParticleStorage& storage = parent->GetStorage();
+        AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 1.0f}});
+        storage.sizeX[0] = 2.0f;
+        storage.rotationZ[0] = 0.5f;
+        if (perAxisParent)
+        {
+            storage.AddSize3DChannels();
+            storage.AddRotation3DChannels();
+            storage.sizeY[0] = 3.0f;
+            storage.sizeZ[0] = 4.0f;
+            storage.rotationX[0] = 0.25f;
+            storage.rotationY[0] = 0.125f;
+        }
+        parent->BeginUpdate(0, static_cast<float>(kFrame));
+        parent->KillWithDeathSubEmitters(storage, 0, storage.Count());
+        parent->EndUpdate();
+        const ParticleStorage& born = child->GetStorage();
+        ASSERT_EQ(born.Count(), 1);
+        ASSERT_TRUE(born.size3D && born.rotation3D);
+        const Vector3f size(born.sizeX[0], born.sizeY[0], born.sizeZ[0]);
+        const Vector3f rotation(born.rotationX[0], born.rotationY[0], born.rotationZ[0]);
+        EXPECT_EQ(size, perAxisParent ? Vector3f(2, 3, 4) : Vector3f(2, 2, 2));
+        EXPECT_EQ(rotation, perAxisParent ? Vector3f(0.25f, 0.125f, 0.5f) : Vector3f(0.5f, 0.5f, 0.5f));
+        child->Clear();
+    }
+}
+
 TEST_F(SubModuleTests, ASystemThatIsItsOwnChildEmitsIntoItselfOncePerFrame)
 {
     // Its particles die after 0.01 s; each death bursts one particle into the system itself and one
