@@ -113,7 +113,8 @@ constexpr int kSparks = 3;
 // The entry's properties bit for the particle's colour.
 constexpr int kInheritColor = 1;
 
-// `rocketModules` joins the rocket's module list (its trail, say).
+// `rocketModules` joins the rocket's module list (its trail, say), as module entries each followed by a
+// comma: ` "TrailModule": {...},`.
 std::map<std::string, std::string> FireworkScene(int properties, const std::string& rocketModules = "")
 {
     std::map<std::string, std::string> sources = SceneSources(0, kFireworkView);
