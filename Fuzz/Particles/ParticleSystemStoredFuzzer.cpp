@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         system.GetInitialModule().size3D = true;
         system.GetEmissionModule().burstCount = 2;
         system.GetUVModule().tilesX = 3;
-        system.GetSubModule().subEmitters.push_back(SubEmitterEntry());
+        system.GetSubModule().subEmitters.push_back(SubEmitterData());
         const dynamic_array<uint8_t> bytes = Write(system);
         WriteFuzzSeedWithMode(folder, "particles-plain", 0, bytes.data(), bytes.size());
         WriteFuzzSeedWithMode(folder, "particles-converting", 2, bytes.data(), bytes.size());

@@ -67,7 +67,7 @@ void ParticleSystem::UpdatePostStepModules(ParticleStorage& storage, int first, 
     const ParticleSystemRuntimeState& state = *m_State;
     const int end = storage.Count();
     if (m_SubModule->enabled)
-        m_SubModule->EmitBirths(settings, state, storage, first, end, steps);
+        m_SubModule->EmitBirths(settings, *m_State, storage, first, end, steps);
     if (m_CollisionModule->enabled)
         m_CollisionModule->Update(this, settings, *m_State, storage, first, steps);
     if (m_TriggerModule->enabled)

@@ -34,7 +34,7 @@ float ParticleSystem::SubEmitterChainLifetime(float parentLifetime, dynamic_arra
         return 0.0f;
     dynamic_array<ParticleSystem*> systems(sub.subEmitters.size(), MemoryLabel::TempAlloc);
     int birth = 0, collision = 0, death = 0;
-    const int total = sub.CollectSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
+    const int total = sub.GetSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
     chain.push_back(this);
     float result = 0.0f;
     for (int i = 0; i < total; ++i)

@@ -156,8 +156,8 @@ void ParticleStorage::ForEachChannel(Visit&& visit)
             visit(angularVelocityY);
         }
     }
-    for (int stream = 0; stream < birthCarryCount; ++stream)
-        visit(birthCarry[stream]);
+    for (int stream = 0; stream < emitAccumulatorCount; ++stream)
+        visit(emitAccumulator[stream]);
     visit(color);
     visit(randomSeed);
 }
@@ -220,17 +220,17 @@ void ParticleStorage::Reserve(int count)
             CustomData(stream).reserve(static_cast<size_t>(count));
 }
 
-void ParticleStorage::SetBirthCarryCount(int streams)
+void ParticleStorage::SetEmitAccumulatorCount(int streams)
 {
-    streams = std::clamp(streams, 0, kMaxBirthCarryStreams);
-    for (int stream = birthCarryCount; stream < streams; ++stream)
+    streams = std::clamp(streams, 0, kMaxEmitAccumulators);
+    for (int stream = emitAccumulatorCount; stream < streams; ++stream)
     {
-        dynamic_array<float>& carry = birthCarry[stream];
+        dynamic_array<float>& carry = emitAccumulator[stream];
         carry.clear();
         carry.reserve(static_cast<size_t>(Capacity()));
         carry.resize_initialized(static_cast<size_t>(Count()), 0.0f, true);
     }
-    birthCarryCount = streams;
+    emitAccumulatorCount = streams;
 }
 
 void ParticleStorage::Resize(int count)

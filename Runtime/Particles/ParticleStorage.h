@@ -19,7 +19,7 @@ constexpr int kParticleCapacityStep = 32;
 // Ages above this percentage of the lifetime mean the particle is dead.
 constexpr float kParticleMaxAgePercent = 100.0f;
 // Streams of fractional emission kept per birth sub-emitter.
-constexpr int kMaxBirthCarryStreams = 2;
+constexpr int kMaxEmitAccumulators = 2;
 
 inline int RoundUpToParticleGroup(int count)
 {
@@ -101,7 +101,7 @@ struct ParticleRecord
     uint32_t randomSeed;
     float remainingLifetime;
     float startLifetime;
-    float birthCarry[kMaxBirthCarryStreams];
+    float emitAccumulator[kMaxEmitAccumulators];
 };
 
 // Every live particle of one system as a structure of arrays, padded in groups of four. Written by its
@@ -122,7 +122,7 @@ public:
     void Resize(int count);
     // The per-particle emission carry of the first `streams` birth sub-emitters (at most two): new
     // streams start at zero for every particle; fewer keeps the storage and drops the count.
-    void SetBirthCarryCount(int streams);
+    void SetEmitAccumulatorCount(int streams);
     // Room for `requested` particles under `maxNumParticles`; `requested` comes back as the number
     // granted. Returns the index of the first new particle (the old count rounded up to four).
     int AddParticles(int maxNumParticles, int& requested, int& oldCount);
@@ -174,7 +174,7 @@ public:
     dynamic_array<uint32_t> randomSeed;
     dynamic_array<float> agePercent;
     dynamic_array<float> inverseLifetime;
-    dynamic_array<float> birthCarry[kMaxBirthCarryStreams];
+    dynamic_array<float> emitAccumulator[kMaxEmitAccumulators];
     ParticleBitArray lightFlags;
     dynamic_array<ParticleCollisionEvent> collisionEvents;
     ParticleBitArray trailBits;
@@ -197,7 +197,7 @@ public:
     bool collectCollisionEvents = false;
     bool hasTrailBits = false;
     bool usesTriggerInsideBits = false;
-    int birthCarryCount = 0;
+    int emitAccumulatorCount = 0;
     // The render-time modules of a component destroyed while a geometry job held this storage; freed
     // with the last reference.
     ParticleRenderModules* orphanedRenderModules = nullptr;

@@ -42,11 +42,11 @@ int CollectSystems(const SubModule& sub, dynamic_array<ParticleSystem*>& systems
     systems.resize_uninitialized(sub.subEmitters.size());
     if (properties != nullptr)
         properties->resize_uninitialized(sub.subEmitters.size());
-    return sub.CollectSubEmitters(systems.data(), properties != nullptr ? properties->data() : nullptr, &counts[0], &counts[1], &counts[2]);
+    return sub.GetSubEmitters(systems.data(), properties != nullptr ? properties->data() : nullptr, &counts[0], &counts[1], &counts[2]);
 }
 } // namespace
 
-int ParticleSystem::CollectSubEmitterData()
+int ParticleSystem::BuildSubEmitterSnapshots()
 {
     ParticleSystemRuntimeState& state = *m_State;
     dynamic_array<ParticleSystem*> systems(MemoryLabel::TempAlloc);
@@ -55,10 +55,10 @@ int ParticleSystem::CollectSubEmitterData()
     const int total = CollectSystems(*m_SubModule, systems, &properties, counts);
     if (total == 0)
         return 0;
-    state.subEmitterData = static_cast<SubEmitterData*>(
-        TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmitterData) * static_cast<size_t>(total), alignof(SubEmitterData)));
+    state.subEmitterSnapshots = static_cast<SubEmitterEmissionSnapshot*>(TAVIX_MALLOC_ALIGNED(
+        MemoryLabel::TempJobAlloc, sizeof(SubEmitterEmissionSnapshot) * static_cast<size_t>(total), alignof(SubEmitterEmissionSnapshot)));
     for (int i = 0; i < total; ++i)
-        new (&state.subEmitterData[i]) SubEmitterData();
+        new (&state.subEmitterSnapshots[i]) SubEmitterEmissionSnapshot();
     state.subEmitterCount = total;
     state.birthSubEmitterCount = counts[0];
     state.collisionSubEmitterCount = counts[1];
@@ -66,7 +66,7 @@ int ParticleSystem::CollectSubEmitterData()
     for (int i = 0; i < total; ++i)
     {
         ParticleSystem& sub = *systems[static_cast<size_t>(i)];
-        SubEmitterData& data = state.subEmitterData[i];
+        SubEmitterEmissionSnapshot& data = state.subEmitterSnapshots[i];
         data.system = &sub;
         if (i < counts[0])
         {
@@ -76,7 +76,7 @@ int ParticleSystem::CollectSubEmitterData()
             data.duration = settings.looping ? std::numeric_limits<float>::max() : settings.lengthInSec;
             data.startLifetime = sub.m_InitialModule->startLifetime.scalar;
         }
-        EmissionModule::CopyToSubEmitterData(data, sub, properties[static_cast<size_t>(i)]);
+        EmissionModule::CopyToSubEmitterSnapshot(data, sub, properties[static_cast<size_t>(i)]);
     }
     return total;
 }
@@ -121,16 +121,25 @@ void ParticleSystem::EmitPendingSubEmissions()
     dynamic_array<ParticleSystem*> systems(MemoryLabel::TempAlloc);
     int counts[3] = {0, 0, 0};
     const int total = CollectSystems(*m_SubModule, systems, nullptr, counts);
-    for (int i = 0; i < state.pendingSubEmissionCount; ++i)
+    // The queue closes while it is emptied: a child that leads back here (itself, or through others
+    // whose queues are already emptied) has its catch-up steps queue nothing more this frame.
+    const int pending = state.pendingSubEmissionCount;
+    state.pendingSubEmissionCapacity = pending;
+    for (int i = 0; i < pending; ++i)
     {
-        const SubEmissionRecord& record = state.pendingSubEmissions[i];
-        if (record.subEmitterIndex >= 0 && record.subEmitterIndex < total)
-            EmitPendingSubEmission(*systems[static_cast<size_t>(record.subEmitterIndex)], record);
+        const PendingSubEmission& record = state.pendingSubEmissions[i];
+        if (record.subEmitterIndex < 0 || record.subEmitterIndex >= total)
+            continue;
+        ParticleSystem& target = *systems[static_cast<size_t>(record.subEmitterIndex)];
+        // The child's own end of update may have given its mesh back already; the parent's release follows.
+        if (target.m_ShapeModule.enabled)
+            target.m_ShapeModule.AcquireMeshData(target.m_State->worldToEmitter);
+        EmitPendingSubEmission(target, record);
     }
     state.pendingSubEmissionCount = 0;
 }
 
-void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record)
+void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const PendingSubEmission& record)
 {
     if (record.particleCount <= 0)
         return;
@@ -183,10 +192,17 @@ void ParticleSystem::EmitPendingSubEmission(ParticleSystem& target, const SubEmi
     // The record waited for the rest of its parent's update: its particles catch up in fixed steps.
     const TimeManager* time = GetTimeManager();
     const float step = time != nullptr ? time->GetFixedTimestep() : TimeManager::kDefaultFixedTimestep;
-    if (step > kMinimumSubEmissionStep)
+    if (step > kMinimumSubEmissionStep && record.age >= step)
     {
+        // The child's own update already moved its noise scroll and collision window over this
+        // frame: the catch-up brings only the new particles along.
+        NoiseModule& noise = *target.m_NoiseModule;
+        const float scroll = noise.scrollOffset;
+        const int64_t queryIndex = state.nextCollisionQueryIndex;
         for (float age = record.age; age >= step && created > 0; age -= step)
             target.StepParticles(storage, first, &created, step);
+        noise.scrollOffset = scroll;
+        state.nextCollisionQueryIndex = queryIndex;
     }
     storage.CloseGap(first, oldCount, created);
 }
@@ -205,80 +221,87 @@ void GetParticleWorldState(Vector3f& position, Vector3f& velocity, const Particl
     }
 }
 
-void ParticleSystem::QueueSubEmission(ParticleEmissionState& emitter, int kind, int number, int index, float a, float b, float c)
+ParticleEmissionState FreshSubEmissionState(const ParticleSystemRuntimeState& state)
 {
-    ParticleSystemRuntimeState& state = *m_State;
+    ParticleEmissionState emission;
+    emission.Reset(state.emissionState.random.x);
+    return emission;
+}
+
+void EmitSubEmitterParticles(ParticleEmissionState& emission, const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                             const ParticleStorage& particles, int kind, int number, int index, float t, float step, float duration)
+{
     int entry = number;
     if (kind != kSubEmitterBirth)
         entry += state.birthSubEmitterCount + (kind == kSubEmitterDeath ? state.collisionSubEmitterCount : 0);
     if (entry < 0 || entry >= state.subEmitterCount)
         return;
-    const SubEmitterData& data = state.subEmitterData[entry];
+    const SubEmitterEmissionSnapshot& snapshot = state.subEmitterSnapshots[entry];
 
-    SubEmissionRecord record;
-    GetParticleWorldState(record.position, record.velocity, *m_Settings, state, *m_Storage, index);
+    PendingSubEmission record;
+    GetParticleWorldState(record.position, record.velocity, settings, state, particles, index);
     int count = 0;
     if (kind == kSubEmitterBirth)
     {
-        const float start = std::max(a - b, 0.0f);
-        const int overDistance = CountSubEmitterRateOverDistance(data, emitter, record.velocity, a, b, c);
+        const float start = std::max(t - step, 0.0f);
+        const int overDistance = CountSubEmitterRateOverDistance(snapshot, emission, record.velocity, t, step, duration);
         int rateCount = 0;
-        const int overTime = CountSubEmitterRateOverTime(data, emitter, rateCount, start, a, c);
+        const int overTime = CountSubEmitterRateOverTime(snapshot, emission, rateCount, start, t, duration);
         count = static_cast<int>(std::min<int64_t>(int64_t(overDistance) + overTime, std::numeric_limits<int>::max()));
         record.rateCount = static_cast<int>(std::min<int64_t>(int64_t(rateCount) + overDistance, std::numeric_limits<int>::max()));
     }
     else
     {
-        if (data.burstCount <= 0)
+        if (snapshot.burstCount <= 0)
             return;
-        count = RandomRange(emitter.random.Get(), data.burstMinCount[0], data.burstMaxCount[0] + 1);
+        count = RandomRange(emission.random.Get(), snapshot.burstMinCount[0], snapshot.burstMaxCount[0] + 1);
     }
     if (count == 0 || state.pendingSubEmissionCount >= state.pendingSubEmissionCapacity)
         return;
 
-    const ParticleStorage& storage = *m_Storage;
     const size_t i = static_cast<size_t>(index);
-    record.emissionCarry = emitter.fraction;
-    record.random = emitter.random;
-    if ((data.properties & kSubEmitterInheritColor) != 0)
-        record.color = storage.color[i];
-    if ((data.properties & kSubEmitterInheritSize) != 0)
-        record.size = storage.size3D ? Vector3f(storage.sizeX[i], storage.sizeY[i], storage.sizeZ[i])
-                                     : Vector3f(storage.sizeX[i], storage.sizeX[i], storage.sizeX[i]);
-    if ((data.properties & kSubEmitterInheritRotation) != 0)
+    record.emissionCarry = emission.fraction;
+    record.random = emission.random;
+    if ((snapshot.properties & kSubEmitterInheritColor) != 0)
+        record.color = particles.color[i];
+    if ((snapshot.properties & kSubEmitterInheritSize) != 0)
+        record.size = particles.size3D ? Vector3f(particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i])
+                                       : Vector3f(particles.sizeX[i], particles.sizeX[i], particles.sizeX[i]);
+    if ((snapshot.properties & kSubEmitterInheritRotation) != 0)
     {
-        record.rotation = storage.rotation3D ? Vector3f(storage.rotationX[i], storage.rotationY[i], storage.rotationZ[i])
-                                             : Vector3f(storage.rotationZ[i], storage.rotationZ[i], storage.rotationZ[i]);
-        if (storage.hasRotationAxis)
-            record.rotationAxis = Vector3f(storage.rotationAxisX[i], storage.rotationAxisY[i], storage.rotationAxisZ[i]);
+        record.rotation = particles.rotation3D ? Vector3f(particles.rotationX[i], particles.rotationY[i], particles.rotationZ[i])
+                                               : Vector3f(particles.rotationZ[i], particles.rotationZ[i], particles.rotationZ[i]);
+        if (particles.hasRotationAxis)
+            record.rotationAxis = Vector3f(particles.rotationAxisX[i], particles.rotationAxisY[i], particles.rotationAxisZ[i]);
     }
     record.subEmitterIndex = entry;
     record.particleCount = count;
-    record.age = b;
-    record.emissionTime = a;
+    // The parent particle already moved over this step: only later steps count as waiting.
+    record.age = 0.0f;
+    record.emissionTime = t;
     state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
+}
+
+void ParticleSystem::QueueTriggeredSubEmissions(int kind, int index)
+{
+    ParticleSystemRuntimeState& state = *m_State;
+    const int children = kind == kSubEmitterCollision ? state.collisionSubEmitterCount : state.deathSubEmitterCount;
+    for (int n = 0; n < children; ++n)
+    {
+        // Each event draws from an emission state of its own, so the system's own never advances here.
+        ParticleEmissionState emission = FreshSubEmissionState(state);
+        EmitSubEmitterParticles(emission, *m_Settings, state, *m_Storage, kind, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime,
+                                kTriggeredSubEmissionLength);
+    }
 }
 
 void ParticleSystem::QueueCollisionSubEmissions(int index)
 {
-    const ParticleSystemRuntimeState& state = *m_State;
-    for (int n = 0; n < state.collisionSubEmitterCount; ++n)
-    {
-        ParticleEmissionState emitter;
-        emitter.Reset(state.emissionState.random.x);
-        QueueSubEmission(emitter, kSubEmitterCollision, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime, kTriggeredSubEmissionLength);
-    }
+    QueueTriggeredSubEmissions(kSubEmitterCollision, index);
 }
 
 void ParticleSystem::KillWithDeathSubEmitters(ParticleStorage& storage, int index, int count)
 {
-    const ParticleSystemRuntimeState& state = *m_State;
-    for (int n = 0; n < state.deathSubEmitterCount; ++n)
-    {
-        // Each death draws from an emitter state of its own, so the system's own never advances here.
-        ParticleEmissionState emitter;
-        emitter.Reset(state.emissionState.random.x);
-        QueueSubEmission(emitter, kSubEmitterDeath, n, index, kTriggeredSubEmissionTime, kTriggeredSubEmissionTime, kTriggeredSubEmissionLength);
-    }
+    QueueTriggeredSubEmissions(kSubEmitterDeath, index);
     storage.KillParticle(index, count);
 }

@@ -283,8 +283,8 @@ void ParticleSystem::GetParticlesAsRecords(const ParticleStorage& storage, Parti
         const float inverseLifetime = storage.inverseLifetime[i];
         record.remainingLifetime = (1.0f - storage.agePercent[i] / kParticleMaxAgePercent) / inverseLifetime;
         record.startLifetime = 1.0f / inverseLifetime;
-        for (int stream = 0; stream < kMaxBirthCarryStreams; ++stream)
-            record.birthCarry[stream] = stream < storage.birthCarryCount ? storage.birthCarry[stream][i] : 0.0f;
+        for (int stream = 0; stream < kMaxEmitAccumulators; ++stream)
+            record.emitAccumulator[stream] = stream < storage.emitAccumulatorCount ? storage.emitAccumulator[stream][i] : 0.0f;
     }
 }
 

@@ -125,18 +125,14 @@ public:
 
     // --- Sub-emitters ---
     // Fills this update's sub-emitter data from the sub-emitter module; returns their number.
-    int CollectSubEmitterData();
+    int BuildSubEmitterSnapshots();
     // The pending records one update may need: min((count + 5) x sub-emitters, 1024), 0 without a step.
     int EstimateSubEmissionCapacity(bool fixedStep, int subEmitterTotal, float dt) const;
     // Spawns every pending record into its sub-emitter and empties the list. Main thread.
     void EmitPendingSubEmissions();
-    static void EmitPendingSubEmission(ParticleSystem& target, const SubEmissionRecord& record);
-    // Records a sub-emission of particle `index` into sub-emitter `number` of `kind`. Birth (kind 0)
-    // counts the child's rates and bursts over the window from max(a - b, 0) to a (b the step, c the
-    // child's cycle length) with the emitter's carry and generator; collision (1) and death (2) draw
-    // from the child's first burst. Nothing for a count of 0 or without room; the record keeps the
-    // emitter's carry and generator after the draws.
-    void QueueSubEmission(ParticleEmissionState& emitter, int kind, int number, int index, float a, float b, float c);
+    static void EmitPendingSubEmission(ParticleSystem& target, const PendingSubEmission& record);
+    // One event per collision (kSubEmitterCollision) or death (kSubEmitterDeath) child for particle `index`.
+    void QueueTriggeredSubEmissions(int kind, int index);
     // Queues every collision sub-emitter for particle `index`, each from a fresh emitter state.
     void QueueCollisionSubEmissions(int index);
     // Removes particle `index` (the last one moves in; the caller drops its count), after recording
@@ -247,7 +243,7 @@ private:
             return;
         dynamic_array<ParticleSystem*> systems(sub.subEmitters.size(), MemoryLabel::TempAlloc);
         int birth = 0, collision = 0, death = 0;
-        const int total = sub.CollectSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
+        const int total = sub.GetSubEmitters(systems.data(), nullptr, &birth, &collision, &death);
         for (int i = 0; i < total; ++i)
             if (systems[static_cast<size_t>(i)] != this)
                 visit(*systems[static_cast<size_t>(i)]);
@@ -299,3 +295,15 @@ private:
 // runtime state's local-to-world matrix unless the system simulates in world space.
 void GetParticleWorldState(Vector3f& position, Vector3f& velocity, const ParticleSystemMainSettings& settings,
                            const ParticleSystemRuntimeState& state, const ParticleStorage& storage, int index);
+
+// The emission state of one sub-emission event: nothing carried, its generator seeded with the current
+// first word of the system's own, so every event of an update starts from the same seed.
+ParticleEmissionState FreshSubEmissionState(const ParticleSystemRuntimeState& state);
+
+// Queues a sub-emission of particle `index` into child `number` of `kind` (SubEmitterType). Birth
+// counts the child's rates and bursts over [max(t - step, 0), t] of a cycle of `duration` with the
+// emission state's carry and generator, rate over distance by the particle's speed; collision and
+// death draw the child's first burst. Nothing for a count of 0 or a full queue; the record keeps the
+// state's carry and generator after the draws. Runs in the parent's update job.
+void EmitSubEmitterParticles(ParticleEmissionState& emission, const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state,
+                             const ParticleStorage& particles, int kind, int number, int index, float t, float step, float duration);

@@ -127,15 +127,15 @@ void ParticleEmissionState::Reset(uint32_t seed)
 
 void ParticleSystemRuntimeState::ReleaseSubEmitterLists()
 {
-    if (subEmitterData != nullptr)
+    if (subEmitterSnapshots != nullptr)
     {
         for (int i = 0; i < subEmitterCount; ++i)
-            subEmitterData[i].~SubEmitterData();
-        TAVIX_FREE(MemoryLabel::TempJobAlloc, subEmitterData);
+            subEmitterSnapshots[i].~SubEmitterEmissionSnapshot();
+        TAVIX_FREE(MemoryLabel::TempJobAlloc, subEmitterSnapshots);
     }
     if (pendingSubEmissions != nullptr)
         TAVIX_FREE(MemoryLabel::TempJobAlloc, pendingSubEmissions);
-    subEmitterData = nullptr;
+    subEmitterSnapshots = nullptr;
     pendingSubEmissions = nullptr;
     subEmitterCount = birthSubEmitterCount = collisionSubEmitterCount = deathSubEmitterCount = 0;
     pendingSubEmissionCount = pendingSubEmissionCapacity = 0;

@@ -86,7 +86,7 @@ struct ParticleEmissionState
 
 // One pending sub-emission: recorded by the parent's update job, spawned into the sub-emitter on the
 // main thread when the parent's update ends.
-struct SubEmissionRecord
+struct PendingSubEmission
 {
     uint32_t callerWord = 0;
     float emissionCarry = 0.0f;
@@ -98,7 +98,7 @@ struct SubEmissionRecord
     Vector3f size = Vector3f(1.0f, 1.0f, 1.0f);
     Vector3f rotation = Vector3f(0.0f, 0.0f, 0.0f);
     Vector3f rotationAxis = Vector3f(0.0f, 0.0f, 0.0f);
-    // Into the sub-emitters as SubModule::CollectSubEmitters lists them: birth, collision, death.
+    // Into the sub-emitters as SubModule::GetSubEmitters lists them: birth, collision, death.
     int32_t subEmitterIndex = 0;
     int32_t particleCount = 0;
     int32_t rateCount = 0;
@@ -112,7 +112,7 @@ struct SubEmissionRecord
 // instead of the child, whose own update may be running), the inherit bits and, for birth
 // sub-emitters, its start delay, cycle length (the largest float when it loops) and lifetime scalar.
 // Holds its own curve keys: built with new in place, destroyed by ReleaseSubEmitterLists.
-struct SubEmitterData
+struct SubEmitterEmissionSnapshot
 {
     static constexpr int kMaxBursts = 4;
 
@@ -175,12 +175,12 @@ struct ParticleSystemRuntimeState
     float time = 0.0f;
     // This update's sub-emitters (birth, collision, death groups) and pending sub-emissions, in the
     // job allocator (they outlive the frame's temporary stack) from BeginUpdate to EndUpdate.
-    SubEmitterData* subEmitterData = nullptr;
+    SubEmitterEmissionSnapshot* subEmitterSnapshots = nullptr;
     int subEmitterCount = 0;
     int birthSubEmitterCount = 0;
     int collisionSubEmitterCount = 0;
     int deathSubEmitterCount = 0;
-    SubEmissionRecord* pendingSubEmissions = nullptr;
+    PendingSubEmission* pendingSubEmissions = nullptr;
     int pendingSubEmissionCount = 0;
     int pendingSubEmissionCapacity = 0;
     ParticleEmissionState emissionState;

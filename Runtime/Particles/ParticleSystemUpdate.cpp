@@ -66,14 +66,14 @@ void ParticleSystem::BeginUpdate(int flags, float dt)
     state.ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
     {
-        const int total = CollectSubEmitterData();
-        if (m_SubModule->enabled && state.birthSubEmitterCount > 0)
-            m_Storage->SetBirthCarryCount(std::min(state.birthSubEmitterCount, kMaxBirthCarryStreams));
+        const int total = BuildSubEmitterSnapshots();
+        if (state.birthSubEmitterCount > 0)
+            m_Storage->SetEmitAccumulatorCount(std::min(state.birthSubEmitterCount, kMaxEmitAccumulators));
         const int capacity = total > 0 ? EstimateSubEmissionCapacity((flags & kParticleUpdateUseFixedStep) != 0, total, dt) : 0;
         if (capacity > 0)
         {
-            state.pendingSubEmissions = static_cast<SubEmissionRecord*>(
-                TAVIX_MALLOC_ALIGNED(MemoryLabel::TempJobAlloc, sizeof(SubEmissionRecord) * static_cast<size_t>(capacity), alignof(SubEmissionRecord)));
+            state.pendingSubEmissions = static_cast<PendingSubEmission*>(TAVIX_MALLOC_ALIGNED(
+                MemoryLabel::TempJobAlloc, sizeof(PendingSubEmission) * static_cast<size_t>(capacity), alignof(PendingSubEmission)));
             state.pendingSubEmissionCapacity = capacity;
         }
     }
@@ -289,7 +289,8 @@ void ParticleSystem::InitializeNewParticles(ParticleStorage& storage, ParticleEm
                 }
             }
         }
-        // The birth sub-emissions of the group join here with the emission rates they draw.
+        if (m_SubModule->enabled)
+            m_SubModule->EmitBirths(*m_Settings, *m_State, storage, group, end, d);
     }
     for (int i = first; i < count;)
     {

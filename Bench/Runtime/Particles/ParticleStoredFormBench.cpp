@@ -33,7 +33,7 @@ dynamic_array<uint8_t> WriteSystem(ParticleSystem& system)
 void BM_ParticleSystemStreamRead(benchmark::State& state)
 {
     ParticleSystem system(MemoryLabel::BaseObject, kCreateObjectUnregistered);
-    system.GetSubModule().subEmitters.push_back(SubEmitterEntry());
+    system.GetSubModule().subEmitters.push_back(SubEmitterData());
     const dynamic_array<uint8_t> bytes = WriteSystem(system);
     for (auto _ : state)
     {
@@ -54,7 +54,7 @@ void BM_ParticleSystemStreamRead(benchmark::State& state)
 void BM_PlainFieldRead(benchmark::State& state)
 {
     ParticleSystem system(MemoryLabel::BaseObject, kCreateObjectUnregistered);
-    system.GetSubModule().subEmitters.push_back(SubEmitterEntry());
+    system.GetSubModule().subEmitters.push_back(SubEmitterData());
     const dynamic_array<uint8_t> bytes = WriteSystem(system);
     std::vector<uint32_t> record(bytes.size() / 4);
     for (auto _ : state)

@@ -86,9 +86,9 @@ int EmissionModule::UsedBurstCount() const
     return std::clamp(burstCount, 0, kMaxParticleBursts);
 }
 
-void EmissionModule::CopyToSubEmitterData(SubEmitterData& record, ParticleSystem& subSystem, int properties)
+void EmissionModule::CopyToSubEmitterSnapshot(SubEmitterEmissionSnapshot& record, ParticleSystem& subSystem, int properties)
 {
-    static_assert(SubEmitterData::kMaxBursts == kMaxParticleBursts, "the record holds every burst slot");
+    static_assert(SubEmitterEmissionSnapshot::kMaxBursts == kMaxParticleBursts, "the record holds every burst slot");
     subSystem.EnsureParticleChannels();
     const EmissionModule& emission = subSystem.GetEmissionModule();
     record.rateOverTime = emission.rateOverTime;
@@ -115,9 +115,9 @@ int UsedBursts(const EmissionModule& emission)
     return emission.UsedBurstCount();
 }
 
-int UsedBursts(const SubEmitterData& data)
+int UsedBursts(const SubEmitterEmissionSnapshot& data)
 {
-    return std::clamp(data.burstCount, 0, SubEmitterData::kMaxBursts);
+    return std::clamp(data.burstCount, 0, SubEmitterEmissionSnapshot::kMaxBursts);
 }
 
 template <class Emission>
@@ -204,12 +204,13 @@ int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Ve
     return CountRateOverDistanceOf(*this, state, emitterVelocity, time, dt, duration);
 }
 
-int CountSubEmitterRateOverTime(const SubEmitterData& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration)
+int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1,
+                                float duration)
 {
     return CountRateOverTimeOf(data, state, rateCount, t0, t1, duration);
 }
 
-int CountSubEmitterRateOverDistance(const SubEmitterData& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
+int CountSubEmitterRateOverDistance(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
                                     float dt, float duration)
 {
     return CountRateOverDistanceOf(data, state, emitterVelocity, time, dt, duration);

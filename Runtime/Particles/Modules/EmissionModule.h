@@ -7,7 +7,7 @@
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
 
 struct ParticleEmissionState;
-struct SubEmitterData;
+struct SubEmitterEmissionSnapshot;
 class ParticleSystem;
 
 // Bursts an emission module holds at most.
@@ -31,7 +31,7 @@ public:
     // Prepares `subSystem` as a target of its parent's sub-emissions (channels matched to its modules,
     // its own emission stopped, its shape's mesh held) and copies its emission settings and
     // `properties` into `record`. Main thread, before the parent's job.
-    static void CopyToSubEmitterData(SubEmitterData& record, ParticleSystem& subSystem, int properties);
+    static void CopyToSubEmitterSnapshot(SubEmitterEmissionSnapshot& record, ParticleSystem& subSystem, int properties);
 
     // The particles of the cycle window [t0, t1] (t1 < t0 when the cycle wrapped): the rate taken at
     // the end of each part, the carried fraction, then the bursts; `rateCount` gets the rate's share.
@@ -51,6 +51,7 @@ public:
 };
 
 // The same counts over a sub-emitter's copy of its child's emission settings (the birth sub-emissions).
-int CountSubEmitterRateOverTime(const SubEmitterData& data, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration);
-int CountSubEmitterRateOverDistance(const SubEmitterData& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
+int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1,
+                                float duration);
+int CountSubEmitterRateOverDistance(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,
                                     float dt, float duration);

@@ -294,8 +294,8 @@ void InitialModule::WriteParticle(ParticleStorage& storage, size_t i, uint32_t s
         storage.rotationAxisY[i] = overrides.axis.y;
         storage.rotationAxisZ[i] = overrides.axis.z;
     }
-    for (int stream = 0; stream < storage.birthCarryCount; ++stream)
-        storage.birthCarry[stream][i] = 0.0f;
+    for (int stream = 0; stream < storage.emitAccumulatorCount; ++stream)
+        storage.emitAccumulator[stream][i] = 0.0f;
     if (storage.hasLightFlags)
         storage.lightFlags.Set(static_cast<int>(i), false);
 }

@@ -7,11 +7,15 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 
 namespace
 {
+// A particle's age percent to its share of the lifetime.
+constexpr float kAgePercentToFraction = 0.01f;
+
 // Version 1 named two sub-emitters per kind in fields of their own.
 constexpr int kLastVersionWithSixEmitters = 1;
 
@@ -20,7 +24,7 @@ constexpr const char* kOldEmitterNames[3][2] = {
 } // namespace
 
 template <class TransferFunction>
-void SubEmitterEntry::Transfer(TransferFunction& transfer)
+void SubEmitterData::Transfer(TransferFunction& transfer)
 {
     transfer.Transfer(emitter, "emitter");
     transfer.Transfer(type, "type");
@@ -35,7 +39,7 @@ SubModule::SubModule() : subEmitters(MemoryLabel::DynamicArray)
 void SubModule::ResetToDefaults()
 {
     enabled = false;
-    subEmitters.resize_initialized(1, SubEmitterEntry(), true);
+    subEmitters.resize_initialized(1, SubEmitterData(), true);
 }
 
 template <class TransferFunction>
@@ -58,20 +62,20 @@ void SubModule::Transfer(TransferFunction& transfer)
             {
                 if (emitter.GetInstanceID() == 0)
                     continue;
-                SubEmitterEntry entry;
+                SubEmitterData entry;
                 entry.emitter = emitter;
                 entry.type = kind;
                 subEmitters.push_back(entry);
             }
         }
         if (subEmitters.empty())
-            subEmitters.push_back(SubEmitterEntry());
+            subEmitters.push_back(SubEmitterData());
     }
     else
-        TransferArrayOf(transfer, subEmitters, "subEmitters", "vector", [](auto& t, SubEmitterEntry& entry) { t.Transfer(entry, "data"); });
+        TransferArrayOf(transfer, subEmitters, "subEmitters", "vector", [](auto& t, SubEmitterData& entry) { t.Transfer(entry, "data"); });
 }
 
-int SubModule::CollectSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const
+int SubModule::GetSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const
 {
     int* counts[] = {birthCount, collisionCount, deathCount};
     for (int* count : counts)
@@ -87,7 +91,7 @@ int SubModule::CollectSubEmitters(ParticleSystem** systems, int* properties, int
     };
     dynamic_array<Active> active(MemoryLabel::TempAlloc);
     active.reserve(subEmitters.size());
-    for (const SubEmitterEntry& entry : subEmitters)
+    for (const SubEmitterData& entry : subEmitters)
     {
         if (entry.type < kSubEmitterBirth || entry.type > kSubEmitterDeath)
             continue;
@@ -113,7 +117,7 @@ int SubModule::CollectSubEmitters(ParticleSystem** systems, int* properties, int
     return total;
 }
 
-int SubModule::GetSubEmitterCapacity() const
+int SubModule::GetSubEmittersCount() const
 {
     if (subEmitters.size() == 1 && static_cast<ParticleSystem*>(subEmitters[0].emitter) == nullptr)
         return 0;
@@ -122,7 +126,53 @@ int SubModule::GetSubEmitterCapacity() const
 
 TAVIX_INSTANTIATE_PARTICLE_MODULE_TRANSFER(SubModule)
 
-void SubModule::EmitBirths(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                           ParticleStorage& /*particles*/, int /*first*/, int /*end*/, const float /*steps*/[4]) const
+void SubModule::EmitBirths(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleStorage& particles, int first,
+                           int end, const float steps[kParticleGroupSize]) const
 {
+    if (first >= end || state.birthSubEmitterCount <= 0)
+        return;
+    for (int child = 0; child < state.birthSubEmitterCount; ++child)
+    {
+        const SubEmitterEmissionSnapshot& snapshot = state.subEmitterSnapshots[child];
+        // Later children carry nothing per particle: their carry comes back from the particle's age.
+        float* accumulator = child < particles.emitAccumulatorCount ? particles.emitAccumulator[child].data() : nullptr;
+        const float rate = snapshot.rateOverTime.scalar + snapshot.rateOverDistance.scalar;
+        for (int group = first; group < end; group += kParticleGroupSize)
+        {
+            float t[kParticleGroupSize];
+            bool active[kParticleGroupSize];
+            bool any = false;
+            for (int lane = 0; lane < kParticleGroupSize; ++lane)
+            {
+                const int i = group + lane;
+                active[lane] = false;
+                if (i >= end)
+                    continue;
+                const size_t p = static_cast<size_t>(i);
+                const float age = particles.agePercent[p] * kAgePercentToFraction / particles.inverseLifetime[p];
+                t[lane] = age - snapshot.startDelay;
+                active[lane] = t[lane] >= 0.0f && t[lane] < snapshot.duration;
+                any = any || active[lane];
+            }
+            if (!any)
+                continue;
+            for (int lane = 0; lane < kParticleGroupSize; ++lane)
+            {
+                if (!active[lane])
+                    continue;
+                const int i = group + lane;
+                ParticleEmissionState emission = FreshSubEmissionState(state);
+                if (accumulator != nullptr)
+                    emission.fraction = accumulator[i];
+                else
+                {
+                    const float carry = t[lane] * rate;
+                    emission.fraction = carry - std::floor(carry);
+                }
+                EmitSubEmitterParticles(emission, settings, state, particles, kSubEmitterBirth, child, i, t[lane], steps[lane], snapshot.duration);
+                if (accumulator != nullptr)
+                    accumulator[i] = emission.fraction;
+            }
+        }
+    }
 }

@@ -27,7 +27,7 @@ constexpr int kSubEmitterInheritColor = 1;
 constexpr int kSubEmitterInheritSize = 2;
 constexpr int kSubEmitterInheritRotation = 4;
 
-struct SubEmitterEntry
+struct SubEmitterData
 {
     static const char* GetTypeString() { return "SubEmitterData"; }
     template <class TransferFunction>
@@ -48,16 +48,18 @@ public:
     void ResetToDefaults();
     // The systems of the entries whose game objects are active in the hierarchy, sorted by type
     // (birth, collision, death) and then by instance id, each (type, system) pair once; `systems`
-    // holds at least GetSubEmitterCapacity() entries, `properties` may be null. 0 and zero counts
+    // holds at least GetSubEmittersCount() entries, `properties` may be null. 0 and zero counts
     // when the module is off.
-    int CollectSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const;
+    int GetSubEmitters(ParticleSystem** systems, int* properties, int* birthCount, int* collisionCount, int* deathCount) const;
     // The entries, or 0 for the lone default entry whose emitter is unset or gone.
-    int GetSubEmitterCapacity() const;
+    int GetSubEmittersCount() const;
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Post-integration step from `first` to the particle count.
-    void EmitBirths(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
-                    int first, int end, const float steps[4]) const;
+    // The birth pass: every living particle from `first` to `end` is an emitter for each birth child
+    // while its age lies in [the child's start delay, start delay + duration). The post-integration
+    // pass runs it, and the core again for each group of new particles with each lane's own step.
+    // Runs in the update job; writes only the particles' accumulators and the pending queue.
+    void EmitBirths(const ParticleSystemMainSettings& settings, ParticleSystemRuntimeState& state, ParticleStorage& particles, int first, int end,
+                    const float steps[4]) const;
 
-    dynamic_array<SubEmitterEntry> subEmitters;
+    dynamic_array<SubEmitterData> subEmitters;
 };

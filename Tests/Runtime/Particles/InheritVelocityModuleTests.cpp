@@ -210,7 +210,7 @@ TEST_F(InheritVelocityEmissionTests, BirthShareReachesOrdinaryEmissionInWorldSpa
             system->UpdateEmitterMatrices();
             parent->BeginUpdate(0, static_cast<float>(kFrame));
             ParticleSystemRuntimeState& state = parent->GetState();
-            SubEmissionRecord record;
+            PendingSubEmission record;
             record.velocity = emitterVelocity;
             record.particleCount = count;
             state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;

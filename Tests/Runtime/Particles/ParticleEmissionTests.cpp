@@ -178,7 +178,7 @@ TEST_F(ParticleEmissionTests, SubEmittersAreCollectedByKindOnceEachAndOnlyWhenAc
     ParticleSystem* systems[5] = {};
     int properties[5] = {};
     int counts[3] = {-1, -1, -1};
-    ASSERT_EQ(sub.CollectSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 3);
+    ASSERT_EQ(sub.GetSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 3);
     EXPECT_EQ(systems[0], birth);
     // Within a kind by instance id, whatever the order of the entries.
     const bool deathFirst = death->GetInstanceID() < birth->GetInstanceID();
@@ -191,11 +191,11 @@ TEST_F(ParticleEmissionTests, SubEmittersAreCollectedByKindOnceEachAndOnlyWhenAc
 
     // One birth sub-emitter: its particles keep one stream of emission carry.
     parent->BeginUpdate(0, static_cast<float>(kFrame));
-    EXPECT_EQ(parent->GetStorage().birthCarryCount, 1);
+    EXPECT_EQ(parent->GetStorage().emitAccumulatorCount, 1);
     parent->EndUpdate();
 
     sub.enabled = false;
-    EXPECT_EQ(sub.CollectSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 0);
+    EXPECT_EQ(sub.GetSubEmitters(systems, properties, &counts[0], &counts[1], &counts[2]), 0);
     EXPECT_EQ(counts[2], 0);
 }
 
@@ -217,7 +217,7 @@ TEST_F(ParticleEmissionTests, APendingSubEmissionSpawnsIntoItsTargetAtTheEndOfTh
     ASSERT_EQ(state.pendingSubEmissionCapacity, 5);
     ASSERT_EQ(state.subEmitterCount, 1);
     EXPECT_TRUE(target->GetState().emissionStopped);
-    SubEmissionRecord record;
+    PendingSubEmission record;
     record.position = Vector3f(1, 5, 0);
     record.velocity = Vector3f(3, 0, 0);
     record.color = ColorRGBA32(10, 20, 30, 255);
@@ -257,7 +257,7 @@ TEST_F(ParticleEmissionTests, RecordsForAMissingSubEmitterOrWithoutParticlesSpaw
     sub.subEmitters.push_back({target, kSubEmitterDeath, 0});
     parent->BeginUpdate(0, static_cast<float>(kFrame));
     ParticleSystemRuntimeState& state = parent->GetState();
-    SubEmissionRecord record;
+    PendingSubEmission record;
     record.particleCount = 0;
     state.pendingSubEmissions[state.pendingSubEmissionCount++] = record;
     record.particleCount = 3;
@@ -308,7 +308,7 @@ TEST_F(ParticleEmissionTests, DeathSubEmissionCountsComeFromTheFirstBurst)
             state.pendingSubEmissionCount = 0;
             ParticleEmissionState emitter;
             emitter.Reset(seed);
-            parent->QueueSubEmission(emitter, kSubEmitterDeath, 0, 0, 0.0001f, 0.0001f, 1.0f);
+            EmitSubEmitterParticles(emitter, parent->GetSettings(), state, parent->GetStorage(), kSubEmitterDeath, 0, 0, 0.0001f, 0.0001f, 1.0f);
             const int count = state.pendingSubEmissionCount == 1 ? state.pendingSubEmissions[0].particleCount : 0;
             low = std::min(low, count);
             high = std::max(high, count);
@@ -360,21 +360,22 @@ TEST_F(ParticleEmissionTests, BirthSubEmissionsCountTheChildsRatesOverTheStepWit
         ParticleEmissionState emitter;
         emitter.Reset(7);
         emitter.fraction = c.carry;
-        parent->QueueSubEmission(emitter, kSubEmitterBirth, 0, 0, c.a, c.b, 5.0f);
+        EmitSubEmitterParticles(emitter, parent->GetSettings(), state, parent->GetStorage(), kSubEmitterBirth, 0, 0, c.a, c.b, 5.0f);
         EXPECT_NEAR(emitter.fraction, c.carryAfter, 1e-5f) << c.rateOverTime << " " << c.a << " " << c.b;
         if (c.count == 0)
             EXPECT_EQ(state.pendingSubEmissionCount, 0);
         else
         {
             ASSERT_EQ(state.pendingSubEmissionCount, 1) << c.rateOverTime << " " << c.a << " " << c.b;
-            const SubEmissionRecord& record = state.pendingSubEmissions[0];
+            const PendingSubEmission& record = state.pendingSubEmissions[0];
             EXPECT_EQ(record.particleCount, c.count) << c.rateOverTime << " " << c.a << " " << c.b;
             EXPECT_EQ(record.rateCount, c.rateCount) << c.rateOverTime << " " << c.a << " " << c.b;
             EXPECT_EQ(record.subEmitterIndex, 0);
             EXPECT_FLOAT_EQ(record.emissionCarry, emitter.fraction);
             EXPECT_EQ(record.random.w, emitter.random.w);
             EXPECT_FLOAT_EQ(record.emissionTime, c.a);
-            EXPECT_FLOAT_EQ(record.age, c.b);
+            // Waiting starts with the steps after the event.
+            EXPECT_EQ(record.age, 0.0f);
             ExpectVectorNear(record.velocity, Vector3f(3, 0, 4));
         }
         parent->EndUpdate();
@@ -431,13 +432,13 @@ TEST_F(ParticleEmissionTests, SubEmitterDataCopiesEachChildsEmissionAndTheBirthC
     sub.subEmitters.clear();
     sub.subEmitters.push_back({death, kSubEmitterDeath, kSubEmitterInheritSize});
     sub.subEmitters.push_back({birth, kSubEmitterBirth, kSubEmitterInheritColor});
-    ASSERT_EQ(sub.GetSubEmitterCapacity(), 2);
+    ASSERT_EQ(sub.GetSubEmittersCount(), 2);
 
     parent->BeginUpdate(0, static_cast<float>(kFrame));
     const ParticleSystemRuntimeState& state = parent->GetState();
     ASSERT_EQ(state.subEmitterCount, 2);
-    const SubEmitterData& b = state.subEmitterData[0];
-    const SubEmitterData& d = state.subEmitterData[1];
+    const SubEmitterEmissionSnapshot& b = state.subEmitterSnapshots[0];
+    const SubEmitterEmissionSnapshot& d = state.subEmitterSnapshots[1];
     EXPECT_EQ(b.system, birth);
     EXPECT_EQ(b.properties, kSubEmitterInheritColor);
     EXPECT_FLOAT_EQ(b.startDelay, 0.25f);
@@ -453,18 +454,18 @@ TEST_F(ParticleEmissionTests, SubEmitterDataCopiesEachChildsEmissionAndTheBirthC
     EXPECT_TRUE(birth->GetState().emissionStopped && birth->GetState().isSubEmitter);
     EXPECT_TRUE(death->GetState().emissionStopped && death->GetState().isSubEmitter);
     parent->EndUpdate();
-    EXPECT_EQ(state.subEmitterData, nullptr);
+    EXPECT_EQ(state.subEmitterSnapshots, nullptr);
 
     // A looping birth child lasts for ever.
     birth->GetSettings().looping = true;
     parent->BeginUpdate(0, static_cast<float>(kFrame));
-    EXPECT_EQ(state.subEmitterData[0].duration, std::numeric_limits<float>::max());
+    EXPECT_EQ(state.subEmitterSnapshots[0].duration, std::numeric_limits<float>::max());
     parent->EndUpdate();
 
     // The lone default entry without a system needs no room at all.
     sub.subEmitters.clear();
-    sub.subEmitters.push_back(SubEmitterEntry());
-    EXPECT_EQ(sub.GetSubEmitterCapacity(), 0);
+    sub.subEmitters.push_back(SubEmitterData());
+    EXPECT_EQ(sub.GetSubEmittersCount(), 0);
 }
 
 TEST_F(ParticleEmissionTests, SubEmissionCapacityCountsTheFramesEmissionAndStaysUnder1024)

@@ -173,7 +173,7 @@ void MakeOtherModulesNonDefault(ParticleSystem& system)
     sub.enabled = true;
     sub.subEmitters[0].type = kSubEmitterDeath;
     sub.subEmitters[0].properties = kSubEmitterInheritColor | kSubEmitterInheritRotation;
-    SubEmitterEntry second;
+    SubEmitterData second;
     second.type = kSubEmitterCollision;
     second.properties = kSubEmitterInheritSize;
     sub.subEmitters.push_back(second);
@@ -422,6 +422,15 @@ public:
     {
         m_Nodes.push_back({depth, "bool", name, 1, kTransferMetaFlagAlignBytes});
         m_Bytes.Add(uint8_t(value ? 1 : 0)).AlignTo4();
+        return *this;
+    }
+    // A reference to the object of `instanceID`, stored without file-relative ids.
+    StoredSystem& Reference(const char* name, const char* type, int32_t instanceID, int depth = 2)
+    {
+        m_Nodes.push_back({depth, type, name, 12});
+        m_Nodes.push_back({depth + 1, "int", "m_FileID", 4});
+        m_Nodes.push_back({depth + 1, "SInt64", "m_PathID", 8});
+        m_Bytes.Add(instanceID).Add(int64_t(0));
         return *this;
     }
     // A module node; its fields follow at depth 2.
@@ -746,6 +755,58 @@ TEST_F(ParticleSystemSerialization, OlderModuleLayoutsConvertTheirFields)
     EXPECT_EQ(system->GetShapeModule().randomDirectionAmount, 1.0f);
     EXPECT_EQ(system->GetShapeModule().radius, 3.0f);
     EXPECT_EQ(system->GetCollisionModule().radiusScale, 0.7f) << "2D world collision keeps its radius";
+}
+
+TEST_F(ParticleSystemSerialization, OldSubEmitterFieldsBecomeEntriesPairByPair)
+{
+    ParticleSystem* a = MakeSystem("A");
+    ParticleSystem* b = MakeSystem("B");
+    ParticleSystem* c = MakeSystem("C");
+    struct Expected
+    {
+        ParticleSystem* emitter;
+        int type;
+    };
+    const struct
+    {
+        std::vector<std::pair<const char*, ParticleSystem*>> stored;
+        std::vector<Expected> entries;
+    } cases[] = {
+        {{{"subEmitterBirth", a}, {"subEmitterDeath1", b}}, {{a, kSubEmitterBirth}, {b, kSubEmitterDeath}}},
+        // Within a pair the first field comes first; a null reference in a pair is skipped.
+        {{{"subEmitterBirth", nullptr}, {"subEmitterBirth1", b}, {"subEmitterCollision", c}, {"subEmitterCollision1", a}},
+         {{b, kSubEmitterBirth}, {c, kSubEmitterCollision}, {a, kSubEmitterCollision}}},
+        {{{"subEmitterDeath", c}, {"subEmitterDeath1", c}}, {{c, kSubEmitterDeath}, {c, kSubEmitterDeath}}},
+    };
+    for (const auto& k : cases)
+    {
+        ParticleSystem* system = MakeSystem();
+        // Whatever the list held goes.
+        system->GetSubModule().subEmitters.push_back({c, kSubEmitterBirth, kSubEmitterInheritColor});
+        StoredSystem stored(ParticleSystem::kClassVersion, false);
+        stored.Module("SubModule", 1);
+        for (const auto& [name, emitter] : k.stored)
+            stored.Reference(name, "PPtr<ParticleSystem>", emitter != nullptr ? emitter->GetInstanceID() : 0);
+        stored.ReadInto(*system);
+        const dynamic_array<SubEmitterData>& entries = system->GetSubModule().subEmitters;
+        ASSERT_EQ(entries.size(), k.entries.size()) << k.stored.front().first;
+        for (size_t i = 0; i < entries.size(); ++i)
+        {
+            EXPECT_EQ(entries[i].emitter.GetInstanceID(), k.entries[i].emitter->GetInstanceID()) << i;
+            EXPECT_EQ(entries[i].type, k.entries[i].type) << i;
+            EXPECT_EQ(entries[i].properties, 0) << i;
+        }
+    }
+}
+
+TEST_F(ParticleSystemSerialization, EachSubEmitterEntryStreamsAsTwentyBytes)
+{
+    ParticleSystem* system = MakeSystem();
+    const size_t one = Write(*system).size();
+    // File id, path id, type and properties, with no padding between them or after the list.
+    system->GetSubModule().subEmitters.push_back({system, kSubEmitterDeath, kSubEmitterInheritSize});
+    system->GetSubModule().subEmitters.push_back({nullptr, kSubEmitterCollision, 0});
+    EXPECT_EQ(Write(*system).size(), one + 2 * 20);
 }
 
 TEST_F(ParticleSystemSerialization, ANewSystemHoldsTheDefaultsAndAResetRestoresThem)

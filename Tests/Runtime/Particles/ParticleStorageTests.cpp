@@ -97,11 +97,11 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     storage.rotation3D = true;
     storage.size3D = true;
     storage.hasLightFlags = true;
-    storage.birthCarryCount = 2;
+    storage.emitAccumulatorCount = 2;
     storage.EnsureCustomData(1);
     AddMarked(storage, 6);
     for (auto* channel : {&storage.rotationAxisX, &storage.rotationX, &storage.angularVelocityX, &storage.angularVelocityY,
-                          &storage.sizeZ, &storage.birthCarry[1]})
+                          &storage.sizeZ, &storage.emitAccumulator[1]})
         EXPECT_EQ(channel->size(), 6u);
     EXPECT_EQ(storage.customData2.size(), 6u);
     EXPECT_FALSE(storage.HasCustomData(0));
@@ -110,7 +110,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     storage.rotationY[5] = 2.5f;
     storage.angularVelocityX[5] = -1.0f;
     storage.sizeZ[5] = 7.0f;
-    storage.birthCarry[1][5] = 0.25f;
+    storage.emitAccumulator[1][5] = 0.25f;
     storage.customData2[5] = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
     storage.lightFlags.Set(5, true);
     storage.lightFlags.Set(1, false);
@@ -119,7 +119,7 @@ TEST(ParticleStorageTests, OptionalChannelsFollowTheCountAndCopyWithTheParticle)
     EXPECT_EQ(storage.rotationY[1], 2.5f);
     EXPECT_EQ(storage.angularVelocityX[1], -1.0f);
     EXPECT_EQ(storage.sizeZ[1], 7.0f);
-    EXPECT_EQ(storage.birthCarry[1][1], 0.25f);
+    EXPECT_EQ(storage.emitAccumulator[1][1], 0.25f);
     EXPECT_EQ(storage.customData2[1].w, 4.0f);
     EXPECT_TRUE(storage.lightFlags.Get(1));
 
@@ -182,7 +182,7 @@ TEST(ParticleStorageTests, RecordsFillAbsentChannelsWithTheirDefaults)
     EXPECT_EQ(record.size.z, 1.5f);
     EXPECT_FLOAT_EQ(record.startLifetime, 2.0f);
     EXPECT_FLOAT_EQ(record.remainingLifetime, 1.5f);
-    EXPECT_EQ(record.birthCarry[0], 0.0f);
+    EXPECT_EQ(record.emitAccumulator[0], 0.0f);
 }
 
 TEST(ParticleStorageTests, TriggerMessageClampsRaisedAges)
@@ -222,27 +222,27 @@ TEST(ParticleStorageTests, CollisionEventsSortByReceiverAsSignedIdsAndTheLastRel
     EXPECT_TRUE(ReleaseParticleStorage(storage));
 }
 
-TEST(ParticleStorageTests, BirthCarryStreamsStartAtZeroAndFollowTheCount)
+TEST(ParticleStorageTests, EmitAccumulatorsStartAtZeroAndFollowTheCount)
 {
     ParticleStorage storage;
     storage.Resize(5);
-    storage.SetBirthCarryCount(1);
-    ASSERT_EQ(storage.birthCarryCount, 1);
-    EXPECT_EQ(std::vector<float>(storage.birthCarry[0].begin(), storage.birthCarry[0].end()), std::vector<float>(5, 0.0f));
-    storage.birthCarry[0][3] = 0.5f;
+    storage.SetEmitAccumulatorCount(1);
+    ASSERT_EQ(storage.emitAccumulatorCount, 1);
+    EXPECT_EQ(std::vector<float>(storage.emitAccumulator[0].begin(), storage.emitAccumulator[0].end()), std::vector<float>(5, 0.0f));
+    storage.emitAccumulator[0][3] = 0.5f;
     // At most two streams; the first keeps its values, the new one starts at zero.
-    storage.SetBirthCarryCount(3);
-    ASSERT_EQ(storage.birthCarryCount, 2);
-    EXPECT_EQ(storage.birthCarry[0][3], 0.5f);
-    EXPECT_EQ(std::vector<float>(storage.birthCarry[1].begin(), storage.birthCarry[1].end()), std::vector<float>(5, 0.0f));
+    storage.SetEmitAccumulatorCount(3);
+    ASSERT_EQ(storage.emitAccumulatorCount, 2);
+    EXPECT_EQ(storage.emitAccumulator[0][3], 0.5f);
+    EXPECT_EQ(std::vector<float>(storage.emitAccumulator[1].begin(), storage.emitAccumulator[1].end()), std::vector<float>(5, 0.0f));
     storage.Resize(9);
-    EXPECT_EQ(storage.birthCarry[1].size(), 9u);
+    EXPECT_EQ(storage.emitAccumulator[1].size(), 9u);
     // Fewer streams stop following the count; taken up again they start over at zero.
-    storage.SetBirthCarryCount(1);
+    storage.SetEmitAccumulatorCount(1);
     storage.Resize(12);
-    EXPECT_EQ(storage.birthCarry[1].size(), 9u);
-    storage.SetBirthCarryCount(2);
-    EXPECT_EQ(std::vector<float>(storage.birthCarry[1].begin(), storage.birthCarry[1].end()), std::vector<float>(12, 0.0f));
+    EXPECT_EQ(storage.emitAccumulator[1].size(), 9u);
+    storage.SetEmitAccumulatorCount(2);
+    EXPECT_EQ(std::vector<float>(storage.emitAccumulator[1].begin(), storage.emitAccumulator[1].end()), std::vector<float>(12, 0.0f));
 }
 
 TEST(ParticleStorageTests, TrailBitsAreSizedToTheCountAndStartFreshAfterOff)
