@@ -50,7 +50,7 @@ struct MeshShapeFixture
     MeshShapeFixture() : mesh((BehaviourBench::StartBenchScriptRuntime(), MakeGridMesh())) // the engine's classes, for the mesh
     {
         shape.type = kParticleShapeMeshAsset;
-        shape.placementMode = kTrianglePlacement;
+        shape.placementMode = TrianglePlacement;
         shape.mesh = PPtr<Mesh>(mesh);
         shape.AcquireMeshData(Matrix4x4f::identity);
         GetMeshSampleChannels(*shape.GetAcquiredMeshData(), false, channels);

@@ -44,7 +44,7 @@ class ShapeModule : public ParticleSystemModule
 public:
     static constexpr int kVersion = 3;
     static constexpr int kLastShapeType = kParticleShapeBoxEdges;
-    static constexpr int kLastPlacementMode = 2;
+    static constexpr int kLastPlacementMode = TrianglePlacement;
     static constexpr float kMaxAngle = 90.0f;
     static constexpr float kMinRadius = 0.01f;
     static constexpr float kFullArc = 360.0f;

@@ -29,9 +29,9 @@ struct MeshTriangleRecord
 
 enum MeshPlacementMode : int
 {
-    kVertexPlacement = 0,   // a corner of a random triangle
-    kEdgePlacement = 1,     // a point on the perimeter of a random triangle
-    kTrianglePlacement = 2, // a point inside a random triangle
+    VertexPlacement = 0,   // a corner of a random triangle
+    EdgePlacement = 1,     // a point on the perimeter of a random triangle
+    TrianglePlacement = 2, // a point inside a random triangle
 };
 
 // The emitting triangles, largest first, with the running sum of their areas in that order.

@@ -308,13 +308,13 @@ void ShapeModule::EmitFromMesh(const ParticleSystemRuntimeState& state, Particle
     void (*sample)(const MeshTriangleTable&, const MeshSampleChannels&, RandomState4&, MeshSampleGroup&) = nullptr;
     switch (placementMode)
     {
-    case kVertexPlacement:
+    case VertexPlacement:
         sample = &SampleMeshVertex;
         break;
-    case kEdgePlacement:
+    case EdgePlacement:
         sample = &SampleMeshEdge;
         break;
-    case kTrianglePlacement:
+    case TrianglePlacement:
         sample = &SampleMeshTriangle;
         break;
     default:

@@ -316,9 +316,9 @@ TEST_F(ShapeModuleMeshTests, EachPlacementPutsParticlesOnItsPartOfTheTrianglesIn
         bool (*onGeometry)(const Vector3f& weights);
     };
     const Case cases[] = {
-        {kVertexPlacement, 0.5f, [](const Vector3f& w) { return std::max({w.x, w.y, w.z}) >= 1.0f - kTolerance; }},
-        {kEdgePlacement, 0.75f, &OnPerimeter},
-        {kTrianglePlacement, 0.75f, &OnTriangle},
+        {VertexPlacement, 0.5f, [](const Vector3f& w) { return std::max({w.x, w.y, w.z}) >= 1.0f - kTolerance; }},
+        {EdgePlacement, 0.75f, &OnPerimeter},
+        {TrianglePlacement, 0.75f, &OnTriangle},
     };
     UseMeshAsset(MakeTwoTriangles());
     for (const Case& c : cases)
@@ -343,7 +343,7 @@ TEST_F(ShapeModuleMeshTests, NormalsGiveTheDirectionAndTheOffsetScaleAndOffsetMo
     Mesh* mesh = MakeTwoTriangles();
     const std::vector<Vector3f> normals(kTwoTriangles.size(), Vector3f(0, 0, 1));
     UseMeshAsset(mesh);
-    shape().placementMode = kTrianglePlacement;
+    shape().placementMode = TrianglePlacement;
     shape().meshScale = 2.0f;
     shape().meshNormalOffset = 0.5f;
 
@@ -424,7 +424,7 @@ TEST_F(ShapeModuleMeshTests, ParticlesTakeTheMeshsOrTheMaterialsColour)
                 material->SetColor(ShaderPropertyID("_Color"), ColorRGBAf(0, 0, 1, 1));
         }
         shape().useMeshColors = c.useMeshColors;
-        shape().placementMode = kVertexPlacement;
+        shape().placementMode = VertexPlacement;
         if (c.type == kParticleShapeMeshRenderer)
         {
             shape().type = kParticleShapeMeshRenderer;
@@ -446,7 +446,7 @@ TEST_F(ShapeModuleMeshTests, APointInsideATriangleMixesItsCornersColoursByItsWei
     const std::vector<ColorRGBA32> colors = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
     ASSERT_TRUE(mesh->SetColors32(colors.data(), uint32_t(colors.size())));
     UseMeshAsset(mesh);
-    for (int mode : {kEdgePlacement, kTrianglePlacement})
+    for (int mode : {EdgePlacement, TrianglePlacement})
     {
         shape().placementMode = mode;
         for (const Start& s : EmitAll(256))
@@ -472,7 +472,7 @@ TEST_F(ShapeModuleMeshTests, ARendererSourceEmitsInTheRenderersSpaceWithItsWhole
     source->SetPosition(Vector3f(100, 0, 0));
     source->SetLocalScale(Vector3f(2, 2, 2));
     shape().type = kParticleShapeMeshRenderer;
-    shape().placementMode = kVertexPlacement;
+    shape().placementMode = VertexPlacement;
     shape().meshRenderer = PPtr<MeshRenderer>(renderer);
     system->OnAfterLoad(0);
     for (const Start& s : EmitAll(64))
@@ -546,7 +546,7 @@ TEST_F(ShapeModuleMeshTests, ASkinnedSourceEmitsFromTheSkinnedAndBlendedSurfaceI
 
     shape().type = kParticleShapeSkinnedMeshRenderer;
     shape().skinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(renderer);
-    shape().placementMode = kVertexPlacement;
+    shape().placementMode = VertexPlacement;
     system->OnAfterLoad(0);
     std::vector<int> hits(expected.size(), 0);
     for (const Start& s : EmitAll(256))
@@ -594,7 +594,7 @@ TEST_F(ShapeModuleMeshTests, AMeshDeletedDuringAnUpdateJobWaitsForTheJob)
 {
     Mesh* mesh = MakeTwoTriangles();
     UseMeshAsset(mesh);
-    shape().placementMode = kTrianglePlacement;
+    shape().placementMode = TrianglePlacement;
     SetConstant(system->GetEmissionModule().rateOverTime, 6000.0f);
     system->Play(true);
     PlayFrames(2);
