@@ -100,6 +100,49 @@ protected:
         return material;
     }
 
+    // The two triangles skinned: vertices 0-2 follow a bone at the origin, 3-5 one raised to y = 5;
+    // one blend shape at half weight lifts vertex 1 by 2 along z.
+    SkinnedMeshRenderer* MakeSkinnedRenderer()
+    {
+        Mesh* mesh = MakeTwoTriangles();
+        std::vector<BoneWeights4> weights(kTwoTriangles.size());
+        for (size_t v = 0; v < weights.size(); ++v)
+        {
+            weights[v].weight[0] = 1.0f;
+            weights[v].boneIndex[0] = v < 3 ? 0 : 1;
+        }
+        EXPECT_TRUE(mesh->SetBoneWeights(weights.data(), uint32_t(weights.size())));
+        const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
+        mesh->SetBindPoses(poses, 2);
+        BlendShapeData& shapes = mesh->GetBlendShapeData();
+        shapes.vertices.push_back(BlendShapeVertex{Vector3f(0, 0, 4), Vector3f::zero, Vector3f::zero, 1});
+        shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
+        shapes.fullWeights.push_back(100.0f);
+        MeshBlendShapeChannel channel;
+        channel.frameIndex = 0;
+        channel.frameCount = 1;
+        shapes.channels.push_back(channel);
+
+        GameObject* object = MakeObject("Skinned", {"Transform", "SkinnedMeshRenderer"});
+        auto* renderer = object->GetComponent<SkinnedMeshRenderer>();
+        dynamic_array<PPtr<Transform>> bones(MemoryLabel::Test);
+        for (const Vector3f& at : {Vector3f(0, 0, 0), Vector3f(0, 5, 0)})
+        {
+            GameObject* bone = MakeObject("Bone", {"Transform"});
+            bone->FindTransform()->SetPosition(at);
+            bones.push_back(PPtr<Transform>(bone->FindTransform()));
+        }
+        renderer->SetSharedMesh(PPtr<Mesh>(mesh));
+        renderer->SetBones(bones);
+        renderer->SetQuality(4);
+        renderer->SetBlendShapeWeight(0, 50.0f);
+        shape().type = kParticleShapeSkinnedMeshRenderer;
+        shape().skinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(renderer);
+        shape().placementMode = VertexPlacement;
+        system->OnAfterLoad(0);
+        return renderer;
+    }
+
     // Every particle of one immediate emit.
     struct Start
     {
@@ -501,39 +544,7 @@ TEST_F(ShapeModuleMeshTests, ARendererSourceEmitsInTheRenderersSpaceWithItsWhole
 
 TEST_F(ShapeModuleMeshTests, ASkinnedSourceEmitsFromTheSkinnedAndBlendedSurfaceItsBakeShows)
 {
-    // Two bones; vertices 0-2 follow bone 0, 3-5 bone 1; one blend shape lifts vertex 1.
-    Mesh* mesh = MakeTwoTriangles();
-    std::vector<BoneWeights4> weights(kTwoTriangles.size());
-    for (size_t v = 0; v < weights.size(); ++v)
-    {
-        weights[v].weight[0] = 1.0f;
-        weights[v].boneIndex[0] = v < 3 ? 0 : 1;
-    }
-    ASSERT_TRUE(mesh->SetBoneWeights(weights.data(), uint32_t(weights.size())));
-    const Matrix4x4f poses[2] = {Matrix4x4f::identity, Matrix4x4f::identity};
-    mesh->SetBindPoses(poses, 2);
-    BlendShapeData& shapes = mesh->GetBlendShapeData();
-    shapes.vertices.push_back(BlendShapeVertex{Vector3f(0, 0, 4), Vector3f::zero, Vector3f::zero, 1});
-    shapes.shapes.push_back(MeshBlendShape{0, 1, false, false});
-    shapes.fullWeights.push_back(100.0f);
-    MeshBlendShapeChannel channel;
-    channel.frameIndex = 0;
-    channel.frameCount = 1;
-    shapes.channels.push_back(channel);
-
-    GameObject* object = MakeObject("Skinned", {"Transform", "SkinnedMeshRenderer"});
-    auto* renderer = object->GetComponent<SkinnedMeshRenderer>();
-    dynamic_array<PPtr<Transform>> bones(MemoryLabel::Test);
-    for (const Vector3f& at : {Vector3f(0, 0, 0), Vector3f(0, 5, 0)})
-    {
-        GameObject* bone = MakeObject("Bone", {"Transform"});
-        bone->FindTransform()->SetPosition(at);
-        bones.push_back(PPtr<Transform>(bone->FindTransform()));
-    }
-    renderer->SetSharedMesh(PPtr<Mesh>(mesh));
-    renderer->SetBones(bones);
-    renderer->SetQuality(4);
-    renderer->SetBlendShapeWeight(0, 50.0f);
+    SkinnedMeshRenderer* renderer = MakeSkinnedRenderer();
 
     Mesh* baked = NewObject<Mesh>();
     objects.push_back(baked->GetInstanceID());
@@ -544,10 +555,6 @@ TEST_F(ShapeModuleMeshTests, ASkinnedSourceEmitsFromTheSkinnedAndBlendedSurfaceI
     ASSERT_NEAR(expected[1].z, 2.0f, kTolerance);
     ASSERT_NEAR(expected[4].y, 5.0f, kTolerance);
 
-    shape().type = kParticleShapeSkinnedMeshRenderer;
-    shape().skinnedMeshRenderer = PPtr<SkinnedMeshRenderer>(renderer);
-    shape().placementMode = VertexPlacement;
-    system->OnAfterLoad(0);
     std::vector<int> hits(expected.size(), 0);
     for (const Start& s : EmitAll(256))
     {
@@ -588,6 +595,25 @@ TEST_F(ShapeModuleMeshTests, AMeshDeletedWhileHeldIsDroppedAtOnceAndItsDataLives
     EXPECT_EQ(shape().GetAcquiredMeshData(), nullptr);
     for (const Start& s : EmitAll(16))
         EXPECT_EQ(s.p, Vector3f(0, 0, 0));
+}
+
+TEST_F(ShapeModuleMeshTests, ASkinnedRendererDestroyedWhileHeldLeavesItsPoseUntilTheRelease)
+{
+    SkinnedMeshRenderer* renderer = MakeSkinnedRenderer();
+    shape().AcquireMeshData(Matrix4x4f::identity);
+    ASSERT_TRUE(shape().GetSkinningSnapshot().HasBones());
+    DestroyObjectChecked(renderer->GetGameObjectPtr(), true);
+    // The pose and the mesh data taken before stay for this emit: vertices 3-5 still on the raised bone.
+    bool raised = false;
+    for (const Start& s : EmitAll(64))
+        raised = raised || s.p.y >= 5.0f - kTolerance;
+    EXPECT_TRUE(raised);
+    shape().ReleaseMeshData();
+    EXPECT_FALSE(shape().GetSkinningSnapshot().IsHeld());
+    // The next acquisition finds the renderer gone: no mesh, the particles stay at the emitter.
+    for (const Start& s : EmitAll(16))
+        EXPECT_EQ(s.p, Vector3f(0, 0, 0));
+    EXPECT_EQ(shape().GetResolvedMesh(), nullptr);
 }
 
 TEST_F(ShapeModuleMeshTests, AMeshDeletedDuringAnUpdateJobWaitsForTheJob)
