@@ -1,6 +1,6 @@
 // Where a particle system meets the rest of the engine on the main thread: its script messages, the
-// "OnTransformChanged" handler with the particle hierarchy's playOnAwake, and the share of the
-// collision budget.
+// "OnTransformChanged" handler with the particle hierarchy's playOnAwake, the shape mesh's messages,
+// and the share of the collision budget.
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Objects/ComponentSearch.h"
@@ -35,20 +35,36 @@ void OnTransformChangedHandler(Tavix::Component* receiver, int, MessageData* dat
     const int flags = data != nullptr ? data->GetInt() : 0;
     static_cast<ParticleSystem*>(receiver)->OnTransformChanged(flags);
 }
-} // namespace
+
+// The shape module's mesh changes or goes while an update job may be sampling it: the jobs end first.
+void SyncParticleJobs()
+{
+    if (ParticleSystemManager* manager = GetParticleSystemManagerPtr())
+        manager->SyncJobs(false);
+}
 
 void OnDidModifyMeshDeleteHandler(Tavix::Component* receiver, int, MessageData*)
 {
+    SyncParticleJobs();
     static_cast<ParticleSystem*>(receiver)->GetShapeModule().OnMeshDeleted();
 }
+
+void OnDidModifyMeshHandler(Tavix::Component* receiver, int, MessageData*)
+{
+    SyncParticleJobs();
+    static_cast<ParticleSystem*>(receiver)->GetShapeModule().BuildTriangleTable();
+}
+} // namespace
 
 void ParticleSystem::RegisterMessageHandlers(MessageDispatchTable& table)
 {
     table.AddMessageCallback(TypeOf<ParticleSystem>(), EngineMessages::OnTransformChanged, &OnTransformChangedHandler,
                              MessageArgumentType(kMessageArgumentInt));
-    // The shape module's mesh goes away under it; the mesh's change message waits for its triangle table.
+    // The shape module's mesh goes away under it, or changes and its triangle table is built again.
     if (EngineMessages::OnDidModifyMeshDelete.IsValid())
         table.AddMessageCallback(TypeOf<ParticleSystem>(), EngineMessages::OnDidModifyMeshDelete, &OnDidModifyMeshDeleteHandler, nullptr);
+    if (EngineMessages::OnDidModifyMesh.IsValid())
+        table.AddMessageCallback(TypeOf<ParticleSystem>(), EngineMessages::OnDidModifyMesh, &OnDidModifyMeshHandler, nullptr);
 }
 
 void ParticleSystem::SendScriptMessages()

@@ -23,22 +23,26 @@ constexpr int kMaxReservedParticles = 50000;
 
 // The transform a mesh-renderer shape emits from (the renderer's own) or a skinned-mesh shape (its
 // root bone); null for other shapes or an unresolved renderer.
-Transform* ShapeSourceTransform(const ShapeModule& shape)
+// True for the two renderer shapes: they emit in the renderer's space, the root bone's for a skinned
+// renderer (its own without one), or the system's own while the reference does not resolve.
+bool EmitsFromRenderer(const ShapeModule& shape, Transform*& source)
 {
+    source = nullptr;
     if (!shape.enabled)
-        return nullptr;
+        return false;
     if (shape.type == kParticleShapeSkinnedMeshRenderer)
     {
-        const SkinnedMeshRenderer* renderer = shape.skinnedMeshRenderer;
-        return renderer != nullptr ? renderer->GetRootBoneTransform() : nullptr;
+        if (const SkinnedMeshRenderer* renderer = shape.skinnedMeshRenderer)
+            source = renderer->GetRootBoneTransform();
+        return true;
     }
     if (shape.type == kParticleShapeMeshRenderer)
     {
-        const MeshRenderer* renderer = shape.meshRenderer;
-        const GameObject* gameObject = renderer != nullptr ? renderer->GetGameObjectPtr() : nullptr;
-        return gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+        if (const MeshRenderer* renderer = shape.meshRenderer)
+            source = renderer->GetRenderTransform();
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
 double CurrentWorldTime()
@@ -331,10 +335,12 @@ void ParticleSystem::RendererBecameVisible()
 void ParticleSystem::ComputeEmitterTransform(Transform& ownTransform, Matrix4x4f& emitterMatrix, Matrix3x3f& emitterRotation,
                                              Vector3f& emitterScale, Vector3f& particleScale)
 {
-    // A mesh or skinned-mesh shape emits from its renderer, scaled with the renderer's hierarchy.
-    Transform* source = ShapeSourceTransform(m_ShapeModule);
+    // A renderer shape takes its transform's whole scale whatever the scaling mode; while the renderer
+    // is missing the system's own transform stands in, scaled the same way.
+    Transform* source = nullptr;
+    const bool rendererShape = EmitsFromRenderer(m_ShapeModule, source);
     Transform& transform = source != nullptr ? *source : ownTransform;
-    switch (source != nullptr ? kParticleScalingHierarchy : m_Settings->scalingMode)
+    switch (rendererShape ? kParticleScalingHierarchy : m_Settings->scalingMode)
     {
     case kParticleScalingLocal:
         particleScale = transform.GetLocalScale();

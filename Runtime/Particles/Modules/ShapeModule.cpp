@@ -316,9 +316,12 @@ void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, fl
 void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
                             bool fillAxis)
 {
-    if (IsMeshType())
-        return;
     const ShapeSettings s = KernelSettings(*this);
+    if (IsMeshType())
+    {
+        EmitFromMesh(state, particles, emissionBasis, first, fillAxis, s.randomAmount, s.sphericalAmount);
+        return;
+    }
     const float sinA = std::sin(s.angle);
     const float cosA = std::cos(s.angle);
     // The cone bases keep their random direction inside the cone: the finishing blend is off for them.

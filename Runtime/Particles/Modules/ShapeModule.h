@@ -8,6 +8,7 @@
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Modules/ParticleSystemModule.h"
+#include "Runtime/Particles/Modules/ShapeModuleMesh.h"
 
 class ParticleStorage;
 class ParticleSystem;
@@ -43,7 +44,7 @@ class ShapeModule : public ParticleSystemModule
 public:
     static constexpr int kVersion = 3;
     static constexpr int kLastShapeType = kParticleShapeBoxEdges;
-    static constexpr int kLastPlacementMode = 2;
+    static constexpr int kLastPlacementMode = TrianglePlacement;
     static constexpr float kMaxAngle = 90.0f;
     static constexpr float kMinRadius = 0.01f;
     static constexpr float kFullArc = 360.0f;
@@ -55,7 +56,7 @@ public:
     ShapeModule& operator=(const ShapeModule&) = delete;
     // The three mesh references stay.
     void ResetToDefaults();
-    // The limits of every setting; the material index waits for the mesh's own draft.
+    // The limits of every setting; the material index is kept inside the resolved mesh's submeshes.
     void ValidateProperties();
     // Lane i from randomSeed + 367·i.
     void SeedRandom(const ParticleSystemMainSettings& settings);
@@ -65,12 +66,17 @@ public:
 
     // --- The mesh source (main thread) ---
     // The mesh and its local bounds from the mesh reference, or the renderer's mesh for the two
-    // renderer types; joins the mesh's user list and keeps the material index inside its submeshes.
+    // renderer types; joins the mesh's user list, keeps the material index inside its submeshes and
+    // builds the triangle table.
     void ResolveMeshSource();
-    // "OnDidModifyMeshDelete": the mesh is gone; the next acquisition resolves again.
+    // The emitting triangles of the resolved mesh; also the answer to "OnDidModifyMesh". Forgets the
+    // mesh when a submesh taking part has no indices or is neither a triangle list nor a strip.
+    void BuildTriangleTable();
+    // "OnDidModifyMeshDelete": the mesh is gone (the table stays until the next build); the next
+    // acquisition resolves again. The caller has synced the particle jobs.
     void OnMeshDeleted() { resolvedMesh = nullptr; }
     // Holds the mesh contents for one update or emit of a mesh type (nothing for the other types or
-    // when already held). `worldToEmitter` places a skinned source in the emitter's space.
+    // when already held), with the skinned source's pose placed by `worldToEmitter`.
     void AcquireMeshData(const Matrix4x4f& worldToEmitter);
     // Drops what AcquireMeshData took; harmless when nothing is held.
     void ReleaseMeshData();
@@ -78,17 +84,22 @@ public:
     void UnlinkFromMesh();
     Mesh* GetResolvedMesh() const { return resolvedMesh; }
     const SharedMeshData* GetAcquiredMeshData() const { return meshData; }
+    const SkinningSnapshot& GetSkinningSnapshot() const { return skinning; }
+    const MeshTriangleTable& GetTriangleTable() const { return triangleTable; }
     bool IsMeshType() const;
 
     // Moves the new particles from `first` to the count onto the shape, in groups of four: start
     // point, direction (the velocity's length kept), the random and outward blends, the alignment
     // and, with `fillAxis`, the rotation axis. `emissionBasis`'s 3x3 takes emitter space into
     // simulation space; the runtime state's emitter scale scales the shape. The mesh shapes leave
-    // particles where they are until their mesh sampling arrives.
+    // particles where they are (and untinted) while they have no triangles or no held mesh data.
     void EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
                    bool fillAxis);
 
 private:
+    // The three mesh types: samples, scales and offsets the points, finishes, then tints the colours.
+    void EmitFromMesh(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
+                      bool fillAxis, float randomAmount, float sphericalAmount);
     // The finishing step of one group: normalise, blend, place, aim, align, fill the axis.
     void ApplyToParticles(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int group, int lanes,
                      const Vector3f* p, Vector3f* d, float randomAmount, float sphericalAmount, bool fillAxis);
@@ -127,9 +138,12 @@ public:
     RandomState4 random;
 
 private:
-    // The mesh found by ResolveMeshSource, its contents held during an update, and the module's
-    // node in the mesh's user list (its owner the system, which relays the mesh's messages).
+    // The mesh found by ResolveMeshSource with its triangles, its contents and the skinned pose held
+    // during an update, and the module's node in the mesh's user list (its owner the system, which
+    // relays the mesh's messages).
     Mesh* resolvedMesh = nullptr;
+    MeshTriangleTable triangleTable;
     SharedMeshData* meshData = nullptr;
+    SkinningSnapshot skinning;
     MeshUser meshUser;
 };

@@ -1,8 +1,10 @@
 // The Shape module's mesh source: which mesh the three mesh types emit from, its bounds, the module's
-// place in the mesh's user list and the mesh contents held for the length of one update.
+// place in the mesh's user list and the mesh contents (with a skinned source's pose) held for the
+// length of one update.
 #include <algorithm>
 
 #include "Runtime/Meshes/Mesh.h"
+#include "Runtime/Meshes/SkinningDeform.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Renderers/SkinnedMeshRenderer.h"
@@ -68,15 +70,17 @@ void ShapeModule::ResolveMeshSource()
     }
     resolvedMesh = found;
     SetBounds(meshBoundsCenter, meshBoundsExtent, found != nullptr || IsMeshType() ? bounds : AABB::zero);
-    if (found == nullptr)
-        return;
-    // At the front of the mesh's users, so its messages reach the owning system.
-    if (meshUser.owner != nullptr)
-        found->AddUser(meshUser);
-    meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(found->GetSubMeshCount() - 1, 0));
+    if (found != nullptr)
+    {
+        // At the front of the mesh's users, so its messages reach the owning system.
+        if (meshUser.owner != nullptr)
+            found->AddUser(meshUser);
+        meshMaterialIndex = std::clamp(meshMaterialIndex, 0, std::max(found->GetSubMeshCount() - 1, 0));
+    }
+    BuildTriangleTable();
 }
 
-void ShapeModule::AcquireMeshData(const Matrix4x4f& /*worldToEmitter*/)
+void ShapeModule::AcquireMeshData(const Matrix4x4f& worldToEmitter)
 {
     if (!IsMeshType() || meshData != nullptr)
         return;
@@ -90,15 +94,55 @@ void ShapeModule::AcquireMeshData(const Matrix4x4f& /*worldToEmitter*/)
     }
     if (resolvedMesh == nullptr)
         ResolveMeshSource();
-    if (resolvedMesh != nullptr)
-        meshData = resolvedMesh->AcquireSharedMeshData();
+    if (resolvedMesh == nullptr)
+        return;
+    meshData = resolvedMesh->AcquireSharedMeshData();
+    if (type == kParticleShapeSkinnedMeshRenderer && !rendererGone)
+    {
+        SkinnedMeshRenderer& renderer = *static_cast<SkinnedMeshRenderer*>(skinnedMeshRenderer);
+        // The pose's weights are the held data's: another mesh on the renderer would not fit them.
+        renderer.UpdateCachedMesh();
+        if (renderer.GetCachedMesh() == resolvedMesh)
+            skinning = BuildSkinningSnapshot(renderer, worldToEmitter, meshData->GetVertexCount());
+    }
 }
 
 void ShapeModule::ReleaseMeshData()
 {
+    ReleaseSkinningSnapshot(skinning);
     if (meshData != nullptr)
         meshData->Release();
     meshData = nullptr;
+}
+
+bool SkinningSnapshot::HasBones() const
+{
+    return pose != nullptr && pose->boneCount > 0 && pose->matrices != nullptr && pose->boneWeights != nullptr;
+}
+
+bool SkinningSnapshot::HasBlendShapes() const
+{
+    return pose != nullptr && pose->activeBlendShapes > 0 && pose->blendWeights != nullptr && shapeSource != nullptr;
+}
+
+SkinningSnapshot BuildSkinningSnapshot(SkinnedMeshRenderer& renderer, const Matrix4x4f& worldToEmitter, uint32_t vertexCount)
+{
+    SkinningSnapshot snapshot;
+    const Mesh* mesh = renderer.GetCachedMesh();
+    if (mesh == nullptr)
+        return snapshot;
+    snapshot.pose = renderer.PrepareForSampling(worldToEmitter);
+    snapshot.shapeSource = mesh;
+    // Fewer influence records than vertices would be read past their end.
+    if (snapshot.HasBones() && mesh->GetBoneWeightsArray().size() < vertexCount)
+        ReleaseSkinningSnapshot(snapshot);
+    return snapshot;
+}
+
+void ReleaseSkinningSnapshot(SkinningSnapshot& snapshot)
+{
+    SkinMeshInfo::Free(snapshot.pose);
+    snapshot = SkinningSnapshot();
 }
 
 void ShapeModule::UnlinkFromMesh()

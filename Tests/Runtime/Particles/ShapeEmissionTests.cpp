@@ -238,11 +238,16 @@ TEST_F(ShapeEmissionTests, SettingsThatAreNotFiniteStillGiveFinitePositions)
 TEST_F(ShapeEmissionTests, AMeshSourceGivesItsBoundsIsHeldForAnUpdateAndIsForgottenWhenDeleted)
 {
     Mesh* mesh = NewObject<Mesh>();
+    // One triangle: a submesh without indices would make the shape forget the mesh.
+    const Vector3f corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const int32_t triangle[3] = {0, 1, 2};
+    ASSERT_TRUE(mesh->SetVertices(corners, 3));
+    ASSERT_TRUE(mesh->SetIndices(triangle, 3, 0, kPrimitiveTriangles, 0));
     mesh->SetLocalAABB(AABB(Vector3f(1, 2, 3), Vector3f(0.5f, 1, 2)));
     ShapeModule& shape = system->GetShapeModule();
     shape.type = kParticleShapeMeshAsset;
     shape.mesh = PPtr<Mesh>(mesh);
-    shape.meshMaterialIndex = 5; // the mesh has no submeshes: index 0 is the only one left
+    shape.meshMaterialIndex = 5; // the mesh has one submesh: index 0 is the only one left
     system->OnAfterLoad(0);
     EXPECT_EQ(shape.GetResolvedMesh(), mesh);
     EXPECT_EQ(shape.meshBoundsCenter, Vector3f(1, 2, 3));
