@@ -5,7 +5,9 @@
 #include <type_traits>
 
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
+#include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystem.h"
+#include "Runtime/Particles/ParticleSystemState.h"
 #include "Runtime/Particles/Modules/ModuleTransferInstances.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
 
@@ -104,7 +106,71 @@ ModulePropertyField TrailModulePropertyBindings::Field(ParticleSystem& system, i
                            m.inheritParticleColor});
 }
 
-void TrailModule::RecordHistory(const ParticleSystemMainSettings& /*settings*/, const ParticleSystemRuntimeState& /*state*/,
-                                ParticleStorage& /*particles*/, int /*first*/, const float /*steps*/[4])
+namespace
 {
+// Streams of the per-particle draws: the vertex lifetime's curve and the trail-or-not test.
+constexpr uint32_t kLifetimeRandomConstant = 884714267u;
+constexpr uint32_t kRatioRandomConstant = 2327835488u;
+
+// The particle's vertex lifetime as a fraction of its start lifetime.
+float VertexLifetimeFraction(const TrailModule& module, const ParticleStorage& particles, int i)
+{
+    const float t = particles.agePercent[i] * 0.01f;
+    float fraction = module.lifetime.Evaluate(t, ParticleRandomValue(particles.randomSeed[i], kLifetimeRandomConstant));
+    if (module.sizeAffectsLifetime)
+        fraction *= particles.size3D ? std::max({particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]}) : particles.sizeX[i];
+    return fraction;
+}
+
+void ExpirePoints(ParticleTrailData& trails, int i, float lifetimeSeconds, float now)
+{
+    while (trails.PointCount(i) != 0 && trails.Oldest(i).time + lifetimeSeconds < now)
+        trails.DropOldest(i);
+}
+} // namespace
+
+// 1. Advance the trail clock (whole-system steps only).
+// 2. Per particle: expire points older than its vertex lifetime (a fraction of its start lifetime,
+//    optionally scaled by its size), then, for a living particle that carries a trail, record its
+//    position (in world space when asked and the system is not) once it is farther than the minimum
+//    distance from the newest point. A full ring doubles every ring first.
+void TrailModule::RecordHistory(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
+                                int first, const float steps[4])
+{
+    if (first == 0)
+        trailTime += steps[0];
+    ParticleTrailData& trails = particles.trailData;
+    if (trails.RingSize() == 0)
+        return;
+    const bool toWorld = worldSpace && settings.moveWithTransform != kParticleSpaceWorld;
+    const float minDistanceSquared = minVertexDistance * minVertexDistance;
+    const int count = std::min(particles.Count(), trails.ParticleCapacity());
+    for (int i = std::max(first, 0); i < count; ++i)
+    {
+        if (trails.PointCount(i) != 0)
+            ExpirePoints(trails, i, VertexLifetimeFraction(*this, particles, i) / particles.inverseLifetime[i], trailTime);
+        if (ratio <= 0.0f || ParticleRandomValue(particles.randomSeed[i], kRatioRandomConstant) > ratio ||
+            particles.agePercent[i] >= kParticleMaxAgePercent)
+            continue;
+        Vector3f p(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
+        if (toWorld)
+            p = state.emitterMatrix.MultiplyPoint3(p);
+        if (trails.PointCount(i) != 0 && !(SqrMagnitude(p - trails.Newest(i).position) > minDistanceSquared))
+            continue;
+        if (trails.PointCount(i) == static_cast<uint64_t>(trails.RingSize()))
+            trails.GrowRings();
+        trails.PushPoint(i, ParticleTrailData::Point{p, trailTime});
+    }
+}
+
+uint64_t TrailModule::CountGeometryVertices(const ParticleStorage& particles)
+{
+    const ParticleTrailData& trails = particles.trailData;
+    if (trails.RingSize() == 0)
+        return 0;
+    const int count = std::min(particles.Count(), trails.ParticleCapacity());
+    uint64_t total = 0;
+    for (int i = 0; i < count; ++i)
+        total += RibbonVertexCount(trails.PointCount(i));
+    return total;
 }
