@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/ParticleTrailData.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 ParticleTrailData::ParticleTrailData()
@@ -27,7 +28,7 @@ void ParticleTrailData::Resize(int particleCapacity, int ringSize)
     if (ringSize == kKeepRingSize)
         ringSize = std::max(m_RingSize, kMinimumRingSize);
     // Shrinking would drop points of living particles: neither count goes down.
-    ringSize = std::max({ringSize, m_RingSize, 1});
+    ringSize = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max({ringSize, m_RingSize, 1}))));
     const size_t oldCapacity = m_Count.size();
     const size_t capacity = std::max(static_cast<size_t>(std::max(particleCapacity, 0)), oldCapacity);
     if (capacity == oldCapacity && ringSize == m_RingSize)
@@ -40,12 +41,13 @@ void ParticleTrailData::Resize(int particleCapacity, int ringSize)
         // Oldest first into the new ring from position 0.
         const uint64_t count = m_Count[p];
         for (uint64_t i = 0; i < count; ++i)
-            points[p * newRing + static_cast<size_t>(i)] = m_Points[p * oldRing + static_cast<size_t>((m_Start[p] + i) % oldRing)];
+            points[p * newRing + static_cast<size_t>(i)] = m_Points[p * oldRing + static_cast<size_t>((m_Start[p] + i) & m_RingMask)];
         m_Start[p] = 0;
         m_Head[p] = count > 0 ? count - 1 : static_cast<uint64_t>(ringSize - 1);
     }
     m_Points = std::move(points);
     m_RingSize = ringSize;
+    m_RingMask = static_cast<uint64_t>(ringSize - 1);
     m_Head.resize_uninitialized(capacity);
     m_Start.resize_uninitialized(capacity);
     m_Count.resize_uninitialized(capacity);
@@ -61,31 +63,9 @@ void ParticleTrailData::CopyParticle(int dst, int src)
     m_Head[d] = m_Head[s];
     m_Start[d] = m_Start[s];
     m_Count[d] = m_Count[s];
-    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
     for (uint64_t i = 0; i < m_Count[s]; ++i)
     {
-        const size_t k = static_cast<size_t>((m_Start[s] + i) % ring);
+        const size_t k = static_cast<size_t>((m_Start[s] + i) & m_RingMask);
         m_Points[d * static_cast<size_t>(m_RingSize) + k] = m_Points[s * static_cast<size_t>(m_RingSize) + k];
     }
-}
-
-void ParticleTrailData::PushPoint(int particle, const Point& point)
-{
-    const size_t p = static_cast<size_t>(particle);
-    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
-    m_Head[p] = (m_Head[p] + 1) % ring;
-    m_Points[p * static_cast<size_t>(m_RingSize) + static_cast<size_t>(m_Head[p])] = point;
-    if (m_Count[p] < ring)
-        ++m_Count[p];
-    else
-        m_Start[p] = (m_Start[p] + 1) % ring;
-}
-
-void ParticleTrailData::DropOldest(int particle)
-{
-    const size_t p = static_cast<size_t>(particle);
-    if (m_Count[p] == 0)
-        return;
-    m_Start[p] = (m_Start[p] + 1) % static_cast<uint64_t>(m_RingSize);
-    --m_Count[p];
 }

@@ -26,8 +26,8 @@ public:
     ParticleTrailData();
 
     // Room for `particleCapacity` particles of `ringSize` points each (kKeepRingSize: the current
-    // size, at least kMinimumRingSize). New slots start empty; a particle's points keep their order,
-    // oldest first from position 0 of its new ring.
+    // size, at least kMinimumRingSize; rounded up to a power of two). New slots start empty; a
+    // particle's points keep their order, oldest first from position 0 of its new ring.
     void Resize(int particleCapacity, int ringSize);
     // Doubles every particle's ring (the recording found one full).
     void GrowRings() { Resize(ParticleCapacity(), 2 * m_RingSize); }
@@ -52,15 +52,69 @@ public:
     }
     const Point& Newest(int particle) const { return RingPoint(particle, static_cast<int>(Head(particle))); }
     const Point& Oldest(int particle) const { return RingPoint(particle, static_cast<int>(Start(particle))); }
+    // The rings' arrays for a pass over many particles; valid until the next resize.
+    struct Rings
+    {
+        Point* points;
+        uint64_t* head;
+        uint64_t* start;
+        uint64_t* count;
+        uint64_t mask;
+        uint64_t size;
+
+        Point* RingOf(size_t particle) const { return points + particle * size; }
+        // Drops the oldest points while their time plus `lifetime` is below `now`; the count left.
+        uint64_t Expire(size_t particle, float lifetime, float now) const
+        {
+            const Point* ring = RingOf(particle);
+            uint64_t left = count[particle];
+            uint64_t oldest = start[particle];
+            while (left != 0 && ring[oldest].time + lifetime < now)
+            {
+                oldest = (oldest + 1) & mask;
+                --left;
+            }
+            start[particle] = oldest;
+            count[particle] = left;
+            return left;
+        }
+        // The point as the particle's newest, in a ring with room for it.
+        void Append(size_t particle, const Point& point) const
+        {
+            head[particle] = (head[particle] + 1) & mask;
+            RingOf(particle)[head[particle]] = point;
+            ++count[particle];
+        }
+    };
+    Rings GetRings()
+    {
+        return Rings{m_Points.data(), m_Head.data(), m_Start.data(), m_Count.data(), m_RingMask, static_cast<uint64_t>(m_RingSize)};
+    }
+
     // Appends a point as the particle's newest, dropping the oldest when the ring is full.
-    void PushPoint(int particle, const Point& point);
+    void PushPoint(int particle, const Point& point)
+    {
+        const size_t p = static_cast<size_t>(particle);
+        if (m_Count[p] > m_RingMask)
+            DropOldest(particle);
+        GetRings().Append(p, point);
+    }
     // Forgets the particle's oldest point; nothing for an empty ring.
-    void DropOldest(int particle);
+    void DropOldest(int particle)
+    {
+        const size_t p = static_cast<size_t>(particle);
+        if (m_Count[p] == 0)
+            return;
+        m_Start[p] = (m_Start[p] + 1) & m_RingMask;
+        --m_Count[p];
+    }
 
 private:
     void EmptyRing(size_t particle);
 
     int m_RingSize = 0;
+    // Ring positions wrap by this mask (ring sizes are powers of two).
+    uint64_t m_RingMask = 0;
     dynamic_array<uint64_t> m_Head;
     dynamic_array<uint64_t> m_Start;
     dynamic_array<uint64_t> m_Count;

@@ -111,21 +111,30 @@ namespace
 // Streams of the per-particle draws: the vertex lifetime's curve and the trail-or-not test.
 constexpr uint32_t kLifetimeRandomConstant = 884714267u;
 constexpr uint32_t kRatioRandomConstant = 2327835488u;
+// Particles whose vertex lifetime fractions are evaluated in one batch (a multiple of four).
+constexpr int kLifetimeChunk = 64;
 
-// The particle's vertex lifetime as a fraction of its start lifetime.
-float VertexLifetimeFraction(const TrailModule& module, const ParticleStorage& particles, int i)
+// The lifetime curve at the ages of particles [start, start + n): the fraction of each start lifetime
+// its points live.
+void EvaluateLifetimeFractions(const MinMaxCurve& lifetime, const ParticleStorage& particles, int start, int n, float fractions[kLifetimeChunk])
 {
-    const float t = particles.agePercent[i] * 0.01f;
-    float fraction = module.lifetime.Evaluate(t, ParticleRandomValue(particles.randomSeed[i], kLifetimeRandomConstant));
-    if (module.sizeAffectsLifetime)
-        fraction *= particles.size3D ? std::max({particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]}) : particles.sizeX[i];
-    return fraction;
+    // The batch runs in whole groups: lanes past `n` are evaluated at 0 and dropped.
+    const int lanes = RoundUpToParticleGroup(n);
+    float t[kLifetimeChunk];
+    float r[kLifetimeChunk];
+    for (int k = 0; k < lanes; ++k)
+        t[k] = k < n ? particles.agePercent[start + k] * 0.01f : 0.0f;
+    if (lifetime.UsesRandomValue())
+        for (int k = 0; k < lanes; ++k)
+            r[k] = k < n ? ParticleRandomValue(particles.randomSeed[start + k], kLifetimeRandomConstant) : 0.0f;
+    else
+        std::fill(r, r + lanes, 0.0f);
+    lifetime.EvaluateBatch(t, r, fractions, lanes);
 }
 
-void ExpirePoints(ParticleTrailData& trails, int i, float lifetimeSeconds, float now)
+float SizeScale(const ParticleStorage& particles, int i)
 {
-    while (trails.PointCount(i) != 0 && trails.Oldest(i).time + lifetimeSeconds < now)
-        trails.DropOldest(i);
+    return particles.size3D ? std::max({particles.sizeX[i], particles.sizeY[i], particles.sizeZ[i]}) : particles.sizeX[i];
 }
 } // namespace
 
@@ -144,22 +153,54 @@ void TrailModule::RecordHistory(const ParticleSystemMainSettings& settings, cons
         return;
     const bool toWorld = worldSpace && settings.moveWithTransform != kParticleSpaceWorld;
     const float minDistanceSquared = minVertexDistance * minVertexDistance;
+    const float keepShare = ratio;
+    const bool recording = keepShare > 0.0f;
+    // Draws lie in [0, 1): a ratio of 1 keeps every particle without drawing.
+    const bool everyParticle = keepShare >= 1.0f;
+    // A constant lifetime needs no curve per particle.
+    const bool constantLifetime = lifetime.EvaluationMode() == kMinMaxCurveConstant;
+    const float constantFraction = lifetime.scalar;
+    const bool bySize = sizeAffectsLifetime;
+    const float now = trailTime;
     const int count = std::min(particles.Count(), trails.ParticleCapacity());
-    for (int i = std::max(first, 0); i < count; ++i)
+    const float* ages = particles.agePercent.data();
+    const float* inverseLifetimes = particles.inverseLifetime.data();
+    const uint32_t* seeds = particles.randomSeed.data();
+    const float* xs = particles.positionX.data();
+    const float* ys = particles.positionY.data();
+    const float* zs = particles.positionZ.data();
+    ParticleTrailData::Rings rings = trails.GetRings();
+    float fractions[kLifetimeChunk];
+    for (int start = std::max(first, 0); start < count; start += kLifetimeChunk)
     {
-        if (trails.PointCount(i) != 0)
-            ExpirePoints(trails, i, VertexLifetimeFraction(*this, particles, i) / particles.inverseLifetime[i], trailTime);
-        if (ratio <= 0.0f || ParticleRandomValue(particles.randomSeed[i], kRatioRandomConstant) > ratio ||
-            particles.agePercent[i] >= kParticleMaxAgePercent)
-            continue;
-        Vector3f p(particles.positionX[i], particles.positionY[i], particles.positionZ[i]);
-        if (toWorld)
-            p = state.emitterMatrix.MultiplyPoint3(p);
-        if (trails.PointCount(i) != 0 && !(SqrMagnitude(p - trails.Newest(i).position) > minDistanceSquared))
-            continue;
-        if (trails.PointCount(i) == static_cast<uint64_t>(trails.RingSize()))
-            trails.GrowRings();
-        trails.PushPoint(i, ParticleTrailData::Point{p, trailTime});
+        const int n = std::min(kLifetimeChunk, count - start);
+        if (!constantLifetime)
+            EvaluateLifetimeFractions(lifetime, particles, start, n, fractions);
+        for (int k = 0; k < n; ++k)
+        {
+            const size_t i = static_cast<size_t>(start + k);
+            uint64_t points = rings.count[i];
+            if (points != 0)
+            {
+                float fraction = constantLifetime ? constantFraction : fractions[k];
+                if (bySize)
+                    fraction *= SizeScale(particles, static_cast<int>(i));
+                points = rings.Expire(i, fraction / inverseLifetimes[i], now);
+            }
+            if (!recording || ages[i] >= kParticleMaxAgePercent || (!everyParticle && ParticleRandomValue(seeds[i], kRatioRandomConstant) > keepShare))
+                continue;
+            Vector3f p(xs[i], ys[i], zs[i]);
+            if (toWorld)
+                p = state.emitterMatrix.MultiplyPoint3(p);
+            if (points != 0 && !(SqrMagnitude(p - rings.RingOf(i)[rings.head[i]].position) > minDistanceSquared))
+                continue;
+            if (points == rings.size)
+            {
+                trails.GrowRings();
+                rings = trails.GetRings();
+            }
+            rings.Append(i, ParticleTrailData::Point{p, now});
+        }
     }
 }
 
