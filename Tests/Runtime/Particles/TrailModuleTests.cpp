@@ -182,6 +182,26 @@ TEST(TrailModuleTests, PointsExpireAfterTheVertexLifetime)
     }
 }
 
+TEST(TrailModuleTests, ALifetimeCurveIsReadAtEachParticlesAge)
+{
+    // Past one batch of curve evaluations: the fraction rises with the age, so particle i, at
+    // (i + 0.3) percent, keeps its points of times s with s + (i + 0.3) / 100 >= 1.
+    constexpr int kParticles = 70;
+    TrailRecorder r(kParticles);
+    SetRampCurve(r.trail.lifetime, 0.0f, 1.0f);
+    for (int i = 0; i < kParticles; ++i)
+        r.storage.agePercent[i] = static_cast<float>(i) + 0.3f;
+    for (int step = 0; step < 8; ++step)
+        r.MoveAndRecord(Vector3f(1, 0, 0));
+    for (int i = 0; i < kParticles; ++i)
+    {
+        uint64_t expected = 0;
+        for (int k = 1; k <= 8; ++k)
+            expected += k * 0.125 + (i + 0.3) / 100.0 >= 1.0 ? 1 : 0;
+        EXPECT_EQ(r.storage.trailData.PointCount(i), expected) << "particle " << i;
+    }
+}
+
 TEST(TrailModuleTests, AFullRingDoublesEveryRingKeepingTheOrder)
 {
     TrailRecorder r(2);
