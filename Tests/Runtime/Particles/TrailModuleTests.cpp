@@ -364,3 +364,25 @@ TEST_F(TrailSystemTests, TheVertexCountFollowsTheRingsThroughChangesBetweenFrame
         EXPECT_EQ(TrailModule::CountGeometryVertices(storage), RibbonSum(storage));
     }
 }
+
+TEST_F(TrailSystemTests, TheBoundsReachTheNewestPointOfEachTrail)
+{
+    ParticleStorage& storage = system->GetStorage();
+    ParticleSystemRuntimeState& state = system->GetState();
+    AddTestParticles(storage, {{Vector3f(0, 0, 0), Vector3f(0, 0, 0), 10.0f}});
+    storage.trailData.PushPoint(0, {Vector3f(-6, 0, 0), 0.0f});
+    storage.trailData.PushPoint(0, {Vector3f(4, 0, 0), 0.0f});
+    state.changedSincePlay = true;
+    system->UpdateBounds(storage);
+    // The particle at the origin sets the low side: only the size margin lies below it.
+    const float margin = -state.boundsMin.x;
+    EXPECT_FLOAT_EQ(state.boundsMax.x, 4.0f + margin) << "the newest point widens the box, the oldest does not";
+
+    // Points recorded in the world come back into the emitter's space: here 10 units along x.
+    trail->worldSpace = true;
+    state.emitterMatrix.SetTranslate(Vector3f(10, 0, 0));
+    state.worldToEmitter.SetTranslate(Vector3f(-10, 0, 0));
+    system->UpdateBounds(storage);
+    EXPECT_FLOAT_EQ(state.boundsMin.x, -6.0f - margin);
+    EXPECT_FLOAT_EQ(state.boundsMax.x, margin);
+}
