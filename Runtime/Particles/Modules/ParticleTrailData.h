@@ -69,11 +69,13 @@ public:
             const Point* ring = RingOf(particle);
             uint64_t left = count[particle];
             uint64_t oldest = start[particle];
-            while (left != 0 && ring[oldest].time + lifetime < now)
+            if (left == 0 || !(ring[oldest].time + lifetime < now))
+                return left;
+            do
             {
                 oldest = (oldest + 1) & mask;
                 --left;
-            }
+            } while (left != 0 && ring[oldest].time + lifetime < now);
             start[particle] = oldest;
             count[particle] = left;
             return left;
