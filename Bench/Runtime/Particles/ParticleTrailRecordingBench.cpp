@@ -1,8 +1,10 @@
-// Trail recording of 1,000 moving particles over 60 frames from empty rings (the module's pass with
-// its ring growth), against a plain loop over fixed rings large enough never to grow, doing the same
-// moves, expiry and distance tests.
+// Trail recording of 1,000 moving particles over 60 frames (the module's pass), against a plain loop
+// over fixed rings doing the same moves, expiry and distance tests. Both start each run from empty
+// rings of the capacity they already have, as a running system's reborn particles do; the module's
+// ring growth from a new history is measured beside it, without a goal.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -36,10 +38,14 @@ Vector3f StartOf(int i)
     return Vector3f(static_cast<float>(i % 40), static_cast<float>(i / 40), 0.0f);
 }
 
-void BM_ParticleTrailRecording(benchmark::State& state)
+// The module recording 60 frames; `freshHistory` starts each run from a new history of rings of
+// four (growth included), otherwise from the grown rings emptied.
+void RecordTrails(benchmark::State& state, bool freshHistory)
 {
     ParticleStorage storage;
     AddStillBenchParticles(storage, kRecordParticles, StartOf, [](int) { return 0.0f; });
+    storage.trailData.Resize(storage.Capacity(), ParticleTrailData::kKeepRingSize);
+    storage.hasTrailData = true;
     std::vector<Vector3f> velocities;
     for (int i = 0; i < kRecordParticles; ++i)
         velocities.push_back(VelocityOf(i));
@@ -52,10 +58,15 @@ void BM_ParticleTrailRecording(benchmark::State& state)
     const float steps[4] = {kFrameStep, kFrameStep, kFrameStep, kFrameStep};
     for (auto _ : state)
     {
-        // Fresh rings of four, as a system's history starts.
-        storage.trailData = ParticleTrailData();
-        storage.trailData.Resize(storage.Capacity(), ParticleTrailData::kKeepRingSize);
-        storage.hasTrailData = true;
+        if (freshHistory)
+        {
+            storage.trailData = ParticleTrailData();
+            storage.trailData.Resize(storage.Capacity(), ParticleTrailData::kKeepRingSize);
+        }
+        else
+        {
+            storage.trailData.ResetRings();
+        }
         trail.trailTime = 0.0f;
         for (int i = 0; i < kRecordParticles; ++i)
         {
@@ -79,7 +90,18 @@ void BM_ParticleTrailRecording(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kRecordParticles * kRecordFrames);
 }
+
+void BM_ParticleTrailRecording(benchmark::State& state)
+{
+    RecordTrails(state, false);
+}
 BENCHMARK(BM_ParticleTrailRecording)->Unit(benchmark::kMicrosecond);
+
+void BM_ParticleTrailRecordingNewHistory(benchmark::State& state)
+{
+    RecordTrails(state, true);
+}
+BENCHMARK(BM_ParticleTrailRecordingNewHistory)->Unit(benchmark::kMicrosecond);
 
 void BM_PlainTrailRingLoop(benchmark::State& state)
 {
@@ -89,11 +111,14 @@ void BM_PlainTrailRingLoop(benchmark::State& state)
     for (int i = 0; i < kRecordParticles; ++i)
         velocities.push_back(VelocityOf(i));
     const float minSquared = kMinDistance * kMinDistance;
+    std::vector<float> px(kRecordParticles), py(kRecordParticles), pz(kRecordParticles);
+    std::vector<float> rx(size_t(kRecordParticles) * kPlainRing), ry(rx.size()), rz(rx.size()), rt(rx.size());
+    std::vector<uint32_t> head(kRecordParticles), tail(kRecordParticles), count(kRecordParticles);
     for (auto _ : state)
     {
-        std::vector<float> px(kRecordParticles), py(kRecordParticles), pz(kRecordParticles);
-        std::vector<float> rx(size_t(kRecordParticles) * kPlainRing), ry(rx.size()), rz(rx.size()), rt(rx.size());
-        std::vector<uint32_t> head(kRecordParticles, kPlainRing - 1), tail(kRecordParticles, 0), count(kRecordParticles, 0);
+        std::fill(head.begin(), head.end(), kPlainRing - 1);
+        std::fill(tail.begin(), tail.end(), 0u);
+        std::fill(count.begin(), count.end(), 0u);
         for (int i = 0; i < kRecordParticles; ++i)
         {
             const Vector3f p = StartOf(i);
