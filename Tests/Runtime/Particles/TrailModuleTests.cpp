@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Particles/Modules/ModuleRecordSupport.h"
@@ -202,6 +203,30 @@ TEST(TrailModuleTests, ALifetimeCurveIsReadAtEachParticlesAge)
     }
 }
 
+TEST(TrailModuleTests, ARandomLifetimeGivesEachParticleItsOwnSteadyFraction)
+{
+    // Between a quarter and all of a 1 s life: after eight steps of 1/8 s each particle keeps
+    // between 3 and 8 points, as its own draw says, and keeps them in step with every new point.
+    constexpr int kParticles = 70;
+    TrailRecorder r(kParticles);
+    SetRandomConstants(r.trail.lifetime, 0.25f, 1.0f);
+    std::vector<uint64_t> counts;
+    for (int step = 0; step < 8; ++step)
+        r.MoveAndRecord(Vector3f(1, 0, 0));
+    for (int i = 0; i < kParticles; ++i)
+        counts.push_back(r.storage.trailData.PointCount(i));
+    for (uint64_t n : counts)
+    {
+        EXPECT_GE(n, 3u);
+        EXPECT_LE(n, 8u);
+    }
+    EXPECT_GT(*std::max_element(counts.begin(), counts.end()), *std::min_element(counts.begin(), counts.end()) + 2) << "the draws differ";
+    // Steady: one more step drops at most one point of each (the one that aged out) and adds one.
+    r.MoveAndRecord(Vector3f(1, 0, 0));
+    for (int i = 0; i < kParticles; ++i)
+        EXPECT_GE(r.storage.trailData.PointCount(i), counts[static_cast<size_t>(i)]) << i;
+}
+
 TEST(TrailModuleTests, AFullRingDoublesEveryRingKeepingTheOrder)
 {
     TrailRecorder r(2);
@@ -276,6 +301,40 @@ TEST(TrailModuleTests, EmptiedSlotsGiveNewParticlesAnEmptyRing)
     EXPECT_EQ(r.storage.trailData.PointCount(0), 1u);
     EXPECT_EQ(r.storage.trailData.PointCount(4), 0u) << "no points of the particle that left the slot";
     EXPECT_EQ(r.storage.trailData.Head(4), 3u);
+}
+
+TEST(TrailModuleTests, TheValueCheckBringsTheSettingsIntoRange)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        float ratio, lifetime, minDistance, width;
+        float expectedRatio, expectedLifetime, expectedMinDistance, expectedWidth;
+    };
+    const Case cases[] = {
+        {2.0f, 3.0f, -1.0f, -2.0f, 1.0f, 1.0f, 0.0f, 0.0f},
+        {-1.0f, -0.5f, 0.5f, 4.0f, 0.0f, 0.0f, 0.5f, 4.0f},
+        {0.25f, nan, nan, nan, 0.25f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.ratio << " " << c.lifetime << " " << c.minDistance << " " << c.width);
+        TrailModule m;
+        m.ratio = c.ratio;
+        SetRampCurve(m.lifetime, 0.0f, 1.0f);
+        m.lifetime.scalar = c.lifetime;
+        m.minVertexDistance = c.minDistance;
+        m.widthOverTrail.scalar = c.width;
+        m.ValidateProperties();
+        EXPECT_EQ(m.ratio, c.expectedRatio);
+        EXPECT_EQ(m.lifetime.scalar, c.expectedLifetime);
+        EXPECT_EQ(m.minVertexDistance, c.expectedMinDistance);
+        EXPECT_EQ(m.widthOverTrail.scalar, c.expectedWidth);
+        // The curves' fast forms follow the new scalars; the lifetime keeps its shape.
+        EXPECT_EQ(m.lifetime.minMaxState, kMinMaxCurveCurve);
+        EXPECT_NEAR(m.lifetime.Evaluate(0.5f, 0.0f), 0.5f * c.expectedLifetime, 1e-6f);
+        EXPECT_EQ(m.widthOverTrail.Evaluate(0.5f, 0.0f), c.expectedWidth);
+    }
 }
 
 namespace
