@@ -171,11 +171,29 @@ void TrailModule::RecordHistory(const ParticleSystemMainSettings& settings, cons
     const float* zs = particles.positionZ.data();
     ParticleTrailData::Rings rings = trails.GetRings();
     float fractions[kLifetimeChunk];
+    float worldX[kLifetimeChunk], worldY[kLifetimeChunk], worldZ[kLifetimeChunk];
     for (int start = std::max(first, 0); start < count; start += kLifetimeChunk)
     {
         const int n = std::min(kLifetimeChunk, count - start);
         if (!constantLifetime)
             EvaluateLifetimeFractions(lifetime, particles, start, n, fractions);
+        // The chunk's positions where the points go: the storage's, or their world copies.
+        const float* cx = xs + start;
+        const float* cy = ys + start;
+        const float* cz = zs + start;
+        if (toWorld)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                const Vector3f w = state.emitterMatrix.MultiplyPoint3(Vector3f(cx[k], cy[k], cz[k]));
+                worldX[k] = w.x;
+                worldY[k] = w.y;
+                worldZ[k] = w.z;
+            }
+            cx = worldX;
+            cy = worldY;
+            cz = worldZ;
+        }
         for (int k = 0; k < n; ++k)
         {
             const size_t i = static_cast<size_t>(start + k);
@@ -189,9 +207,7 @@ void TrailModule::RecordHistory(const ParticleSystemMainSettings& settings, cons
             }
             if (!recording || ages[i] >= kParticleMaxAgePercent || (!everyParticle && ParticleRandomValue(seeds[i], kRatioRandomConstant) > keepShare))
                 continue;
-            Vector3f p(xs[i], ys[i], zs[i]);
-            if (toWorld)
-                p = state.emitterMatrix.MultiplyPoint3(p);
+            const Vector3f p(cx[k], cy[k], cz[k]);
             if (points != 0 && !(SqrMagnitude(p - rings.RingOf(i)[rings.head[i]].position) > minDistanceSquared))
                 continue;
             if (points == rings.size)
