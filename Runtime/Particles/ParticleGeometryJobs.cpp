@@ -510,7 +510,10 @@ void ParticleSystemRenderer::PrepareRenderers(BaseRenderer* const* renderers, in
         {
             ParticleTrailJobData& trail = trailSet.NextRecord();
             FillParticleTrailJobData(trail, record, *system, meshMode);
+            // Counted again from the rings, not taken from the update: a script may clear, simulate
+            // or switch the module between the update and this pass, and the job writes what we count.
             const uint32_t vertices = CountTrailVertices(*storage);
+            system->GetTrailModule().geometryVertexCount = vertices;
             if (vertices != 0)
             {
                 storage->Retain();

@@ -235,7 +235,8 @@ void ParticleStorage::SetEmitAccumulatorCount(int streams)
 
 void ParticleStorage::Resize(int count)
 {
-    if (count == Count())
+    const int oldCount = Count();
+    if (count == oldCount)
         return;
     // Removed particles leave their inside bits clear for whoever takes the slot next.
     if (usesTriggerInsideBits)
@@ -247,6 +248,9 @@ void ParticleStorage::Resize(int count)
     // finds a ring for every particle.
     if (trailData.RingSize() > 0 && count > trailData.ParticleCapacity())
         trailData.Resize(Capacity(), ParticleTrailData::kKeepRingSize);
+    // A slot freed by a kill still holds the ring of the particle that was moved out of it.
+    if (trailData.RingSize() > 0)
+        trailData.EmptyRings(oldCount, count);
     for (int stream = 0; stream < 2; ++stream)
         if (m_CustomDataAllocated[stream])
             CustomData(stream).resize_initialized(static_cast<size_t>(count), Vector4f(0.0f, 0.0f, 0.0f, 0.0f), true);

@@ -349,7 +349,21 @@ void ParticleSystem::UpdateBounds(ParticleStorage& storage)
                     hi = Max(hi, tail);
                 }
             }
-            // The trail module's newest points join the pass with that module.
+            // A trail's newest point, brought into the simulation space when recorded in the world's.
+            if (m_TrailModule->enabled && storage.hasTrailData)
+            {
+                const ParticleTrailData& trails = storage.trailData;
+                const bool worldPoints = m_TrailModule->worldSpace && !world;
+                for (int i = 0; i < std::min(count, trails.ParticleCapacity()); ++i)
+                {
+                    if (trails.PointCount(i) == 0)
+                        continue;
+                    const Vector3f& newest = trails.Newest(i).position;
+                    const Vector3f p = worldPoints ? state.worldToEmitter.MultiplyPoint3(newest) : newest;
+                    lo = Min(lo, p);
+                    hi = Max(hi, p);
+                }
+            }
         }
         else
         {
@@ -457,7 +471,7 @@ void ParticleSystem::EndUpdate()
     m_State->ReleaseSubEmitterLists();
     if (m_SubModule->enabled)
         ForEachSubEmitter([](ParticleSystem& sub) { sub.m_ShapeModule.ReleaseMeshData(); });
-    // Trail vertex counts join here as their module arrives.
+    m_TrailModule->geometryVertexCount = m_TrailModule->enabled ? TrailModule::CountGeometryVertices(*m_Storage) : 0;
     CollisionModule::ReleasePlanes(*m_State);
     m_State->triggerColliders.Clear();
     m_ExternalForcesModule->ReleaseWind();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/Meshes/LineGeometry.h"
+#include "Runtime/Meshes/LineVertexFormat.h"
 #include "Runtime/Particles/ParticleRenderJobData.h"
 #include "Runtime/Particles/ParticleRenderValues.h"
 #include "Runtime/Particles/ParticleStorage.h"
@@ -58,14 +60,29 @@ void FillParticleTrailJobData(ParticleTrailJobData& trail, const ParticleRenderJ
 
 uint32_t CountTrailVertices(const ParticleStorage& storage)
 {
-    if (storage.trailData.RingSize() == 0)
-        return 0;
-    const int count = std::min(storage.Count(), storage.trailData.ParticleCapacity());
-    uint64_t total = 0;
-    for (int i = 0; i < count; ++i)
-        total += TrailRibbonVertexCount(storage.trailData.PointCount(i));
-    return static_cast<uint32_t>(std::min<uint64_t>(total, kMaxLineChunkVertices));
+    return static_cast<uint32_t>(std::min<uint64_t>(TrailModule::CountGeometryVertices(storage), kMaxLineChunkVertices));
 }
+
+namespace
+{
+// The strip's unwritten tail as copies of its last vertex (a zeroed one when nothing was written),
+// so the draw of the whole range never reads what the chunk held before.
+void RepeatLastVertex(uint8_t* out, uint32_t written, uint32_t vertexCount)
+{
+    if (written >= vertexCount)
+        return;
+    uint8_t* at = out + size_t(written) * kLineVertexStride;
+    if (written == 0)
+    {
+        std::memset(at, 0, kLineVertexStride);
+        at += kLineVertexStride;
+        ++written;
+    }
+    const uint8_t* last = at - kLineVertexStride;
+    for (uint32_t k = written; k < vertexCount; ++k, at += kLineVertexStride)
+        std::memcpy(at, last, kLineVertexStride);
+}
+} // namespace
 
 uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const ParticleTrailJobData& job)
 {
@@ -74,8 +91,14 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
     const int ring = trails.RingSize();
     const TrailModule* module = job.modules.trail;
     const int count = std::min(storage.Count(), trails.ParticleCapacity());
-    if (out == nullptr || ring == 0 || module == nullptr || count == 0)
+    if (out == nullptr)
         return 0;
+    uint8_t* const start = out;
+    if (ring == 0 || module == nullptr || count == 0)
+    {
+        RepeatLastVertex(start, 0, vertexCount);
+        return 0;
+    }
 
     // The render values give the module-shaped sizes and colours of every particle at once.
     ParticleRenderScratch values(MemoryLabel::TempJobAlloc);
@@ -84,7 +107,10 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
     LineWorkspace workspace;
     workspace.count = ring + 1;
     if (!workspace.Allocate())
+    {
+        RepeatLastVertex(start, 0, vertexCount);
         return 0;
+    }
 
     const Vector3f& s = job.systemScale;
     const float g = std::pow(std::fabs(s.x * s.y * s.z), kOneThird);
@@ -95,7 +121,7 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
         if (stored == 0)
             continue;
         const int n = static_cast<int>(stored);
-        if (written + TrailRibbonVertexCount(stored) > vertexCount)
+        if (written + TrailModule::RibbonVertexCount(stored) > vertexCount)
             break;
         const uint64_t head = trails.Head(i);
         for (int k = 0; k < n; ++k)
@@ -144,8 +170,9 @@ uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const Partic
             out = WriteLineVertex(out, job.cameraToWorld, p - o, color, u, 1.0f);
             out = WriteLineVertex(out, job.cameraToWorld, p + o, color, u, 0.0f);
         }
-        written += TrailRibbonVertexCount(stored);
+        written += static_cast<uint32_t>(TrailModule::RibbonVertexCount(stored));
     }
+    RepeatLastVertex(start, written, vertexCount);
     return written;
 }
 

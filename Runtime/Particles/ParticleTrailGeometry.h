@@ -35,17 +35,13 @@ struct ParticleRenderJobData;
 // the preparation takes it once the trail job is scheduled).
 void FillParticleTrailJobData(ParticleTrailJobData& trail, const ParticleRenderJobData& record, ParticleSystem& system, bool meshParticles);
 
-// Vertices of one particle's ribbon over `points` recorded points (0 without history).
-inline uint32_t TrailRibbonVertexCount(uint64_t points)
-{
-    return points == 0 ? 0u : static_cast<uint32_t>(2u * (points + 2u));
-}
-// The vertices the storage's rings need: the sum of every particle's ribbon.
+// The vertices of the storage's trail job: what its rings need, at most one line chunk.
 uint32_t CountTrailVertices(const ParticleStorage& storage);
 
-// Writes the ribbons of every particle with history at `out`, never more than `vertexCount`
-// vertices: a particle whose ribbon would pass that gets none, nor do the particles after it.
-// Returns the vertices written.
+// Writes the ribbons of every particle with history at `out`, exactly `vertexCount` vertices: a
+// particle whose ribbon would pass that gets none, nor do the particles after it, and the room
+// left repeats the last vertex written (degenerate triangles of the strip). Returns the ribbon
+// vertices written.
 uint32_t GenerateParticleTrails(uint8_t* out, uint32_t vertexCount, const ParticleTrailJobData& job);
 // The job function of the trail set (the record's storage reference is dropped here).
 void ParticleTrailGeometryJob(void* job);

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/Modules/ParticleTrailData.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 ParticleTrailData::ParticleTrailData()
@@ -15,44 +16,42 @@ void ParticleTrailData::EmptyRing(size_t particle)
     m_Count[particle] = 0;
 }
 
+void ParticleTrailData::EmptyRings(int from, int to)
+{
+    const size_t end = std::min(static_cast<size_t>(std::max(to, 0)), m_Count.size());
+    for (size_t p = static_cast<size_t>(std::max(from, 0)); p < end; ++p)
+        EmptyRing(p);
+}
+
 void ParticleTrailData::Resize(int particleCapacity, int ringSize)
 {
     if (ringSize == kKeepRingSize)
         ringSize = std::max(m_RingSize, kMinimumRingSize);
-    ringSize = std::max(ringSize, 1);
-    const size_t capacity = static_cast<size_t>(std::max(particleCapacity, 0));
+    // Shrinking would drop points of living particles: neither count goes down.
+    ringSize = static_cast<int>(std::bit_ceil(static_cast<unsigned>(std::max({ringSize, m_RingSize, 1}))));
     const size_t oldCapacity = m_Count.size();
+    const size_t capacity = std::max(static_cast<size_t>(std::max(particleCapacity, 0)), oldCapacity);
     if (capacity == oldCapacity && ringSize == m_RingSize)
         return;
-    dynamic_array<Point> points(capacity * static_cast<size_t>(ringSize), MemoryLabel::Particles);
-    const size_t kept = std::min(capacity, oldCapacity);
-    for (size_t p = 0; p < kept; ++p)
+    const size_t newRing = static_cast<size_t>(ringSize);
+    const size_t oldRing = static_cast<size_t>(m_RingSize);
+    dynamic_array<Point> points(capacity * newRing, MemoryLabel::Particles);
+    for (size_t p = 0; p < oldCapacity; ++p)
     {
-        // Oldest first into the new ring from position 0; a smaller ring keeps the newest points.
-        const uint64_t count = std::min<uint64_t>(m_Count[p], static_cast<uint64_t>(ringSize));
-        const uint64_t skip = m_Count[p] - count;
+        // Oldest first into the new ring from position 0.
+        const uint64_t count = m_Count[p];
         for (uint64_t i = 0; i < count; ++i)
-        {
-            const uint64_t from = (m_Start[p] + skip + i) % static_cast<uint64_t>(m_RingSize);
-            points[p * static_cast<size_t>(ringSize) + i] = m_Points[p * static_cast<size_t>(m_RingSize) + from];
-        }
+            points[p * newRing + static_cast<size_t>(i)] = m_Points[p * oldRing + static_cast<size_t>((m_Start[p] + i) & m_RingMask)];
         m_Start[p] = 0;
-        m_Count[p] = count;
         m_Head[p] = count > 0 ? count - 1 : static_cast<uint64_t>(ringSize - 1);
     }
     m_Points = std::move(points);
     m_RingSize = ringSize;
+    m_RingMask = static_cast<uint64_t>(ringSize - 1);
     m_Head.resize_uninitialized(capacity);
     m_Start.resize_uninitialized(capacity);
     m_Count.resize_uninitialized(capacity);
-    for (size_t p = kept; p < capacity; ++p)
-        EmptyRing(p);
-}
-
-void ParticleTrailData::ResetRings()
-{
-    for (size_t p = 0; p < m_Count.size(); ++p)
-        EmptyRing(p);
+    EmptyRings(static_cast<int>(oldCapacity), static_cast<int>(capacity));
 }
 
 void ParticleTrailData::CopyParticle(int dst, int src)
@@ -64,22 +63,9 @@ void ParticleTrailData::CopyParticle(int dst, int src)
     m_Head[d] = m_Head[s];
     m_Start[d] = m_Start[s];
     m_Count[d] = m_Count[s];
-    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
     for (uint64_t i = 0; i < m_Count[s]; ++i)
     {
-        const size_t k = static_cast<size_t>((m_Start[s] + i) % ring);
+        const size_t k = static_cast<size_t>((m_Start[s] + i) & m_RingMask);
         m_Points[d * static_cast<size_t>(m_RingSize) + k] = m_Points[s * static_cast<size_t>(m_RingSize) + k];
     }
-}
-
-void ParticleTrailData::PushPoint(int particle, const Point& point)
-{
-    const size_t p = static_cast<size_t>(particle);
-    const uint64_t ring = static_cast<uint64_t>(m_RingSize);
-    m_Head[p] = (m_Head[p] + 1) % ring;
-    m_Points[p * static_cast<size_t>(m_RingSize) + static_cast<size_t>(m_Head[p])] = point;
-    if (m_Count[p] < ring)
-        ++m_Count[p];
-    else
-        m_Start[p] = (m_Start[p] + 1) % ring;
 }

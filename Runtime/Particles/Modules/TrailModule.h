@@ -23,10 +23,16 @@ public:
     void ResetToDefaults();
     void ValidateProperties();
 
-    // The module's passes; their bodies arrive with its behaviour.
-    // Post-integration step from `first` to the particle count.
+    // Post-integration step from `first` to the particle count, in the system's update job: expires
+    // the oldest points and records each trailed particle's position once it moved far enough. A
+    // whole-system step (first 0) advances the trail clock by the first lane; the step of a batch
+    // of new particles (sub-emission) stamps them with the current clock.
     void RecordHistory(const ParticleSystemMainSettings& settings, const ParticleSystemRuntimeState& state, ParticleStorage& particles,
                        int first, const float steps[4]);
+    // Vertices of one ribbon through `points` recorded points: 2 x (n + 2), none without points.
+    static uint64_t RibbonVertexCount(uint64_t points) { return points == 0 ? 0 : 2 * (points + 2); }
+    // The vertices the strip geometry of `particles` needs: the sum of every living slot's ribbon.
+    static uint64_t CountGeometryVertices(const ParticleStorage& particles);
 
     float ratio = 1.0f;
     MinMaxCurve lifetime;

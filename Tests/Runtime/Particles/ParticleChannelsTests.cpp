@@ -141,33 +141,33 @@ TEST_F(ParticleChannelsTests, TheTrailBlockFollowsTheCapacityAndEmptiesWhileTrai
     EXPECT_EQ(trail.RingSize(), ParticleTrailData::kMinimumRingSize);
     EXPECT_EQ(trail.ParticleCapacity(), storage.Capacity());
 
-    // Six points into a ring of four keep the newest four; a smaller ring keeps the newest two, in order.
+    // Six points into a ring of four keep the newest four; a larger ring keeps them in order.
     for (int k = 0; k < 6; ++k)
         trail.PushPoint(1, {Vector3f(float(k), 0, 0), 0.0f});
     EXPECT_EQ(trail.PointCount(1), 4u);
-    trail.Resize(trail.ParticleCapacity(), 2);
-    ASSERT_EQ(trail.PointCount(1), 2u);
-    EXPECT_EQ(trail.RingPoint(1, int(trail.Start(1))).position.x, 4.0f);
+    trail.Resize(trail.ParticleCapacity(), 8);
+    ASSERT_EQ(trail.PointCount(1), 4u);
+    EXPECT_EQ(trail.RingPoint(1, int(trail.Start(1))).position.x, 2.0f);
     EXPECT_EQ(trail.RingPoint(1, int(trail.Head(1))).position.x, 5.0f);
     // The storage moves a ring with its particle.
     storage.CopyParticle(0, 1);
-    EXPECT_EQ(trail.PointCount(0), 2u);
+    EXPECT_EQ(trail.PointCount(0), 4u);
     EXPECT_EQ(trail.RingPoint(0, int(trail.Head(0))).position.x, 5.0f);
     // Growing the storage grows the block with it.
     storage.Reserve(64);
     EXPECT_EQ(trail.ParticleCapacity(), 64);
-    EXPECT_EQ(trail.PointCount(1), 2u);
+    EXPECT_EQ(trail.PointCount(1), 4u);
 
     // Trails off: the flag goes, the block stays and every step empties the rings.
     system->GetTrailModule().enabled = false;
     system->EnsureParticleChannels();
     EXPECT_FALSE(storage.hasTrailData);
-    EXPECT_EQ(trail.RingSize(), 2);
+    EXPECT_EQ(trail.RingSize(), 8);
     const float steps[4] = {0.02f, 0.02f, 0.02f, 0.02f};
     system->UpdatePostStepModules(storage, 0, steps);
     EXPECT_EQ(trail.PointCount(0), 0u);
     EXPECT_EQ(trail.PointCount(1), 0u);
-    EXPECT_EQ(trail.Head(1), 1u);
+    EXPECT_EQ(trail.Head(1), 7u);
 }
 
 TEST_F(ParticleChannelsTests, RenderValuesAreCopiesInWholeGroupsAndLeaveTheStorageAlone)

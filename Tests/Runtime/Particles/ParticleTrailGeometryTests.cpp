@@ -165,6 +165,21 @@ TEST(ParticleTrailGeometryTests, RingsNeedingMoreThanTheHeaderGiveWriteNoFurther
     TrailFixture f({Vector3f(0, 0, -10), Vector3f(0, 1, -10)}, {{Vector3f(1, 0, -10)}, {Vector3f(1, 1, -10)}});
     const std::vector<TrailVertex> v = f.Run(8, 12);
     EXPECT_EQ(f.written, 6u);
-    for (size_t k = 6; k < 12; ++k)
+    // The header's room left repeats the last ribbon vertex: degenerate, never stale chunk bytes.
+    for (size_t k = 6; k < 8; ++k)
+        EXPECT_EQ(std::memcmp(&v[k], &v[5], sizeof(TrailVertex)), 0) << "vertex " << k;
+    for (size_t k = 8; k < 12; ++k)
         EXPECT_EQ(v[k].u, -1.0f) << "vertex " << k << " is past what the header allows";
+}
+
+TEST(ParticleTrailGeometryTests, AHeaderLargerThanTheRingsIsFilledWithDegenerateVertices)
+{
+    // Rings emptied after the count was taken: nothing to draw, but every header vertex written.
+    TrailFixture f({Vector3f(0, 0, -10)}, {{Vector3f(1, 0, -10)}});
+    f.storage.trailData.ResetRings();
+    const std::vector<TrailVertex> v = f.Run(6, 6);
+    EXPECT_EQ(f.written, 0u);
+    for (const TrailVertex& vertex : v)
+        EXPECT_EQ(std::memcmp(&vertex, &v[0], sizeof(TrailVertex)), 0);
+    EXPECT_EQ(v[0].u, 0.0f);
 }
