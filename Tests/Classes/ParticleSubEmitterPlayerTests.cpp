@@ -106,8 +106,9 @@ constexpr float kRocketStartY = -3.0f;
 constexpr float kRocketSpeed = 4.0f;
 constexpr float kRocketLifetime = 1.0f;
 constexpr float kBurstY = kRocketStartY + kRocketSpeed * kRocketLifetime;
-// The rocket dies in the frame its age passes a second: up to one frame's travel later.
-constexpr float kBurstTolerance = kRocketSpeed / 60.0f + 1e-3f;
+// The rocket dies in the frame its age passes a second: up to one replay frame (a thirtieth of a
+// second) of travel later.
+constexpr float kBurstTolerance = kRocketSpeed / 30.0f + 1e-3f;
 constexpr int kFireworkShot = 75;
 constexpr int kSparks = 3;
 // The entry's properties bit for the particle's colour.
@@ -188,6 +189,61 @@ TEST(ParticleSubEmitterPlayer, WithoutInheritingColourTheSparksKeepTheirOwnWhite
     const ScenePlayHarness::Play play = PlayScreenshot(FireworkScene(0), {"GameTest.dll"}, kFireworkShot);
     ASSERT_GT(play.frame.width, 0) << play.log;
     EXPECT_TRUE(IsWhite(PixelAt(play, 0.0f, kBurstY)));
+}
+
+// The same firework with a trail on the rocket: a second material on its renderer draws the ribbon,
+// which inherits the rocket's orange. On the way up the ribbon reaches from the launch point to the
+// rocket, as wide as the rocket; it ends with the rocket, so the burst's shot shows only the sparks.
+namespace
+{
+constexpr int kClimbShot = 20;
+constexpr float kRocketSize = 1.0f;
+constexpr float kScanStep = 0.02f;
+
+std::map<std::string, std::string> FireworkWithTrailScene()
+{
+    std::map<std::string, std::string> sources =
+        FireworkScene(kInheritColor, R"( "TrailModule": {"enabled": true, "lifetime": {"scalar": 1, "minMaxState": 0}, "minVertexDistance": 0.05},)");
+    // The rocket's renderer comes first in the level; the spark's is appended after it.
+    sources["level0"] = ReplacedOnce(sources["level0"], R"("m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}],)",
+                                     R"("m_Materials": [{"ref": 5, "file": "sharedassets0.assets"}, {"ref": 5, "file": "sharedassets0.assets"}],)");
+    return sources;
+}
+} // namespace
+
+TEST(ParticleSubEmitterPlayer, AFireworksRocketTrailsItsColourUpToItselfAndTheTrailEndsWithIt)
+{
+    const ScenePlayHarness::Play climb = PlayScreenshot(FireworkWithTrailScene(), {"GameTest.dll"}, kClimbShot);
+    ASSERT_GT(climb.frame.width, 0) << climb.log;
+    const float half = 0.5f * kRocketSize;
+    // The rocket's square is the highest orange on its path.
+    float top = kRocketStartY;
+    for (float v = kBurstY + 1.0f; v > kRocketStartY; v -= kScanStep)
+        if (IsOrange(PixelAt(climb, 0.0f, v)))
+        {
+            top = v;
+            break;
+        }
+    const float rocketY = top - half;
+    ASSERT_GT(rocketY, kRocketStartY + 1.5f) << "the rocket has climbed well clear of the launch point";
+    ASSERT_LT(rocketY, kBurstY) << "the rocket is still alive";
+    for (float y : {kRocketStartY + 0.5f, 0.5f * (kRocketStartY + rocketY), rocketY - 1.5f * half})
+    {
+        for (float x : {0.0f, -0.6f * half, 0.6f * half})
+        {
+            const uint8_t* pixel = PixelAt(climb, x, y);
+            EXPECT_TRUE(IsOrange(pixel)) << "trail at " << x << ", " << y << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+        }
+        for (float x : {-1.6f * half, 1.6f * half})
+            EXPECT_TRUE(IsBackground(PixelAt(climb, x, y))) << "beside the trail at " << x << ", " << y;
+    }
+    EXPECT_TRUE(IsBackground(PixelAt(climb, 0.0f, kRocketStartY - 0.6f))) << "below the launch point";
+
+    const ScenePlayHarness::Play burst = PlayScreenshot(FireworkWithTrailScene(), {"GameTest.dll"}, kFireworkShot);
+    ASSERT_GT(burst.frame.width, 0) << burst.log;
+    EXPECT_TRUE(IsOrange(PixelAt(burst, 0.0f, kBurstY)));
+    for (float v : {kRocketStartY, -1.0f})
+        EXPECT_TRUE(IsBackground(PixelAt(burst, 0.0f, v))) << "the trail went with the rocket, at y " << v;
 }
 
 // A birth child in the real player: the shared scene's still particle, which lives for 100 s, is an
