@@ -256,23 +256,6 @@ TEST(ParticleMeshEmissionPlayer, AMeshRenderersMeshEmitsWhereTheRendererStandsIn
     EXPECT_GT(coverage[0].drawn, TrianglePixels(play) / 2);
 }
 
-namespace
-{
-// Frame number to the bone's height after that frame's update, from the glide script's log.
-std::map<int, float> ReadGlideY(const std::string& log)
-{
-    std::map<int, float> glide;
-    for (size_t at = log.find("glide "); at != std::string::npos; at = log.find("glide ", at + 1))
-    {
-        char name[32];
-        int frame = 0;
-        float x = 0, y = 0, z = 0;
-        if (std::sscanf(log.c_str() + at, "glide %31s %d: %f %f %f", name, &frame, &x, &y, &z) == 5)
-            glide[frame] = y;
-    }
-    return glide;
-}
-} // namespace
 
 // A disabled skinned renderer whose left triangle follows a still bone and whose right one follows a
 // bone rising at 2 units a second (the glide script). Particles living three frames, emitted from
@@ -309,7 +292,7 @@ TEST(ParticleMeshEmissionPlayer, ASkinnedMeshEmitsFromItsSurfaceWhereTheBonesHav
     const ScenePlayHarness::Play play = PlayScreenshot(sources, {"GameTest.dll"}, kShot);
     if (play.frame.width == 0)
         return;
-    const std::map<int, float> glide = ReadGlideY(play.log);
+    const std::map<int, float> glide = ReadGlideLog(play.log, 1);
     ASSERT_TRUE(glide.count(kShot)) << play.log;
     const float lifted = glide.at(kShot);
     ASSERT_GT(lifted, 0.8f);

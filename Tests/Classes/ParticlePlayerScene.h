@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -127,6 +128,39 @@ inline Spot FindParticle(const ScenePlayHarness::Play& play)
     spot.u = static_cast<float>((sumX / spot.pixels - play.frame.width / 2.0) / pixelsPerUnit);
     spot.v = static_cast<float>((play.frame.height / 2.0 - sumY / spot.pixels) / pixelsPerUnit);
     return spot;
+}
+
+// Frame number to one axis (0 x, 1 y, 2 z) of the position the glide script logged for its object
+// after that frame's update.
+inline std::map<int, float> ReadGlideLog(const std::string& log, int axis)
+{
+    std::map<int, float> glide;
+    for (size_t at = log.find("glide "); at != std::string::npos; at = log.find("glide ", at + 1))
+    {
+        char name[32];
+        int frame = 0;
+        float position[3] = {0, 0, 0};
+        if (std::sscanf(log.c_str() + at, "glide %31s %d: %f %f %f", name, &frame, &position[0], &position[1], &position[2]) == 5)
+            glide[frame] = position[axis];
+    }
+    return glide;
+}
+
+// Builds the scene and plays it headless to the quit at `quitFrame`, without a screenshot; a failure
+// is reported here.
+inline ScenePlayHarness::Play PlayToFrame(const std::map<std::string, std::string>& sources, const std::vector<std::string>& images,
+                                          int quitFrame)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    if (!harness.Build(sources, images, log))
+    {
+        ADD_FAILURE() << log;
+        return ScenePlayHarness::Play();
+    }
+    ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": )" + std::to_string(quitFrame) + R"(, "type": "quit"}]})");
+    EXPECT_EQ(play.status, 0) << play.log;
+    return play;
 }
 
 // Builds the scene, plays it headless to the quit (two frames after the shot) and takes the

@@ -54,10 +54,7 @@ std::map<std::string, std::string> SubEmitterSources()
 
 TEST(ParticleSubEmitterPlayer, DyingParentParticlesStartTheChildsBurstWhereTheyDied)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(SubEmitterSources(), {"GameTest.dll"}, log)) << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 40, "type": "quit"}]})");
+    const ScenePlayHarness::Play play = ParticlePlayerScene::PlayToFrame(SubEmitterSources(), {"GameTest.dll"}, 40);
     ASSERT_EQ(play.status, 0) << play.log;
     const std::map<std::string, ParticleSystemDump> systems = ReadParticleDump(play.log);
     ASSERT_EQ(systems.count("Child"), 1u) << play.log;
@@ -284,10 +281,7 @@ std::map<std::string, std::string> BirthChildScene()
 
 TEST(ParticleSubEmitterPlayer, ABirthChildEmitsFromALivingParticleOverItsDelayAndDuration)
 {
-    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-    std::string log;
-    ASSERT_TRUE(harness.Build(BirthChildScene(), {"GameTest.dll"}, log)) << log;
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 100, "type": "quit"}]})");
+    const ScenePlayHarness::Play play = PlayToFrame(BirthChildScene(), {"GameTest.dll"}, 100);
     ASSERT_EQ(play.status, 0) << play.log;
     const std::map<std::string, ParticleSystemDump> systems = ReadParticleDump(play.log);
     ASSERT_EQ(systems.count("Trickle"), 1u) << play.log;

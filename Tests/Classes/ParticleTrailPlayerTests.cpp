@@ -53,16 +53,6 @@ std::map<std::string, std::string> Scene(bool worldSpace)
     return sources;
 }
 
-// The emitter's x after the shot frame's update, from the glide script's log.
-float EmitterXAt(const std::string& log, int frame)
-{
-    const std::string key = "glide Dot " + std::to_string(frame) + ":";
-    const size_t at = log.find(key);
-    float x = 0, y = 0, z = 0;
-    if (at == std::string::npos || std::sscanf(log.c_str() + at + key.size(), "%f %f %f", &x, &y, &z) != 3)
-        ADD_FAILURE() << "no glide line for frame " << frame << "\n" << log;
-    return x;
-}
 } // namespace
 
 TEST(ParticleTrailPlayer, LocalAndWorldRecordingLeaveTheirRibbonsWhereThePointsWere)
@@ -74,7 +64,9 @@ TEST(ParticleTrailPlayer, LocalAndWorldRecordingLeaveTheirRibbonsWhereThePointsW
         if (play.frame.width == 0)
             continue;
         // The particle rose for as long as the emitter glided: it is kRise x that time above it.
-        const float ex = EmitterXAt(play.log, kShot);
+        const std::map<int, float> glide = ReadGlideLog(play.log, 0);
+        ASSERT_EQ(glide.count(kShot), 1u) << "no glide line for the shot frame\n" << play.log;
+        const float ex = glide.at(kShot);
         const float age = (ex - kStartX) / kGlide;
         ASSERT_GT(age, kTrailSeconds + 0.2f) << "the trail is full length by the shot";
         const float px = ex;

@@ -50,20 +50,6 @@ std::map<std::string, std::string> Scene(const std::string& transform, float gli
     return sources;
 }
 
-// Frame number to the emitter's x after that frame's update.
-std::map<int, float> ReadGlide(const std::string& log)
-{
-    std::map<int, float> glide;
-    for (size_t at = log.find("glide "); at != std::string::npos; at = log.find("glide ", at + 1))
-    {
-        char name[32];
-        int frame = 0;
-        float x = 0, y = 0, z = 0;
-        if (std::sscanf(log.c_str() + at, "glide %31s %d: %f %f %f", name, &frame, &x, &y, &z) == 5)
-            glide[frame] = x;
-    }
-    return glide;
-}
 
 // Per frame each particle that lived in the frame before moved `speed` times the frame's delta along x
 // and nowhere else; `checked` counts the particle frames compared.
@@ -108,7 +94,7 @@ TEST(ParticleVelocityLimitPlayer, ABurstFromAMovingWorldSpaceEmitterKeepsTheEmit
         const ScenePlayHarness::Play play =
             PlayScreenshot(Scene(R"("m_LocalPosition": {"x": -2.5, "y": 0, "z": 0})", kGlide, c.module, burstLater), {"GameTest.dll"}, kShot);
         const ParticleSystemDump dump = ReadParticleDump(play.log).at("Dot");
-        const std::map<int, float> glide = ReadGlide(play.log);
+        const std::map<int, float> glide = ReadGlideLog(play.log, 0);
         ASSERT_GT(glide.size(), static_cast<size_t>(kShot)) << play.log;
         int checked = 0;
         ExpectDriftAlongX(dump, c.drift, checked);
