@@ -119,6 +119,13 @@ void MinMaxCurve::UpdatePolynomialCache()
     cacheValid = UpdatePolynomialCache(polynomialCaches, maxCurve, minCurve, minMaxState, scalar);
 }
 
+void MinMaxCurve::SetConstant(float value)
+{
+    minMaxState = kMinMaxCurveConstant;
+    scalar = value;
+    UpdatePolynomialCache();
+}
+
 int MinMaxCurve::EvaluationMode() const
 {
     const int mode = minMaxState;

@@ -76,6 +76,8 @@ public:
                                       const AnimationCurve& minCurve, int mode, float scalar);
     // Rebuilds this curve's caches and its cache-valid flag; every writer of its fields calls it.
     void UpdatePolynomialCache();
+    // Constant mode at `value`, the caches rebuilt.
+    void SetConstant(float value);
 
     // The mode evaluation uses: a stored value outside 0-3 evaluates like a curve.
     int EvaluationMode() const;

@@ -16,13 +16,6 @@ namespace
 constexpr int kLastVersionWithFloatDelay = 1;
 constexpr int kLastVersionWithSeedOnly = 3;
 constexpr int kLastVersionWithLocalSpaceBool = 4;
-
-void SetConstantDelay(MinMaxCurve& startDelay, float seconds)
-{
-    startDelay.minMaxState = kMinMaxCurveConstant;
-    startDelay.scalar = seconds;
-    startDelay.UpdatePolynomialCache();
-}
 } // namespace
 
 ParticleSystemMainSettings::ParticleSystemMainSettings()
@@ -41,7 +34,7 @@ void ParticleSystemMainSettings::ResetToDefaults()
     playOnAwake = true;
     moveWithTransform = kParticleSpaceLocal;
     scalingMode = kParticleScalingLocal;
-    SetConstantDelay(startDelay, 0.0f);
+    startDelay.SetConstant(0.0f);
 }
 
 void ParticleSystemMainSettings::ValidateProperties()
@@ -55,7 +48,7 @@ void ParticleSystemMainSettings::ValidateProperties()
     if (!looping)
         prewarm = false;
     else if (prewarm)
-        SetConstantDelay(startDelay, 0.0f);
+        startDelay.SetConstant(0.0f);
 }
 
 template <class TransferFunction>
@@ -80,7 +73,7 @@ void ParticleSystemMainSettings::Transfer(TransferFunction& transfer)
         // Without the field the delay is 0: a scalar kept from before would be a value no file held.
         float seconds = 0.0f;
         transfer.Transfer(seconds, "startDelay");
-        SetConstantDelay(startDelay, seconds);
+        startDelay.SetConstant(seconds);
     }
     else
         transfer.Transfer(startDelay, "startDelay");

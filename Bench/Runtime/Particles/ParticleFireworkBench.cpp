@@ -30,13 +30,6 @@ constexpr float kBurstLifetime = 1.0f;
 // Frames for the counts to settle: a rocket's and a burst's life, and some.
 constexpr int kWarmUpFrames = 180;
 
-void SetConstant(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
-
 // The manager, the job system and a manual clock, as a player frame has them.
 class FrameRig
 {
@@ -72,10 +65,10 @@ public:
         settings.moveWithTransform = kParticleSpaceWorld;
         InitialModule& initial = system->GetInitialModule();
         initial.maxNumParticles = 100000;
-        SetConstant(initial.startLifetime, lifetime);
-        SetConstant(initial.startSpeed, 2.0f);
-        SetConstant(initial.gravityModifier, 0.0f);
-        SetConstant(system->GetEmissionModule().rateOverTime, rate);
+        initial.startLifetime.SetConstant(lifetime);
+        initial.startSpeed.SetConstant(2.0f);
+        initial.gravityModifier.SetConstant(0.0f);
+        system->GetEmissionModule().rateOverTime.SetConstant(rate);
         return system;
     }
     void Frame()

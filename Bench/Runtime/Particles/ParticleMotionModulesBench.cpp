@@ -41,18 +41,11 @@ void SetRamp(MinMaxCurve& curve, float start, float end)
     curve.UpdatePolynomialCache();
 }
 
-void SetConstant(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
-
 void SetUpSystem(ParticleSystem& system)
 {
     ParticleSystemMainSettings& settings = system.GetSettings();
     settings.moveWithTransform = kParticleSpaceWorld;
-    SetConstant(system.GetInitialModule().gravityModifier, kGravityModifier);
+    system.GetInitialModule().gravityModifier.SetConstant(kGravityModifier);
     VelocityModule& velocity = system.GetVelocityModule();
     velocity.enabled = true;
     // Curves in the simulation's space: the plain loop converts nothing either.
@@ -63,12 +56,12 @@ void SetUpSystem(ParticleSystem& system)
     ForceModule& force = system.GetForceModule();
     force.enabled = true;
     force.inWorldSpace = true;
-    SetConstant(force.x, kForce.x);
-    SetConstant(force.y, kForce.y);
-    SetConstant(force.z, kForce.z);
+    force.x.SetConstant(kForce.x);
+    force.y.SetConstant(kForce.y);
+    force.z.SetConstant(kForce.z);
     RotationModule& rotation = system.GetRotationModule();
     rotation.enabled = true;
-    SetConstant(rotation.z, kSpin);
+    rotation.z.SetConstant(kSpin);
 
     ParticleStorage& storage = system.GetStorage();
     int requested = kParticleCount, oldCount = 0;

@@ -164,12 +164,7 @@ protected:
             manager->FinishUpdate();
         }
     }
-    static void SetConstant(MinMaxCurve& curve, float value)
-    {
-        curve.minMaxState = kMinMaxCurveConstant;
-        curve.scalar = value;
-        curve.UpdatePolynomialCache();
-    }
+    static void SetConstant(MinMaxCurve& curve, float value) { curve.SetConstant(value); }
     static std::vector<float> PositionsX(const ParticleStorage& storage)
     {
         return std::vector<float>(storage.positionX.begin(), storage.positionX.end());

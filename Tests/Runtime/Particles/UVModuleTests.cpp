@@ -32,13 +32,6 @@ std::vector<float> Frames(const UVModule& module, const std::vector<float>& ageP
     frames.resize(agePercents.size());
     return frames;
 }
-
-void SetConstantCurve(MinMaxCurve& curve, float value)
-{
-    curve.minMaxState = kMinMaxCurveConstant;
-    curve.scalar = value;
-    curve.UpdatePolynomialCache();
-}
 } // namespace
 
 TEST(UVModuleTests, TheWholeSheetRunsOnceOrByTheCycleCountOverTheLife)
@@ -64,8 +57,8 @@ TEST(UVModuleTests, TheWholeSheetRunsOnceOrByTheCycleCountOverTheLife)
 
     // A constant start on a constant zero progress: every particle in the middle of the sheet.
     module.cycles = 1.0f;
-    SetConstantCurve(module.frameOverTime, 0.0f);
-    SetConstantCurve(module.startFrame, 0.5f);
+    module.frameOverTime.SetConstant(0.0f);
+    module.startFrame.SetConstant(0.5f);
     for (float f : Frames(module, ages))
         EXPECT_FLOAT_EQ(f, 0.5f);
 
