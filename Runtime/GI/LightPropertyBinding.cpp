@@ -57,14 +57,14 @@ int LightPropertyBinding::FindAttribute(uint32_t hash) const
 
 bool LightPropertyBinding::GenerateBinding(const char* attribute, bool pptrCurve, GenericBinding& outBinding) const
 {
-    // An object-reference curve cannot drive a number; an attribute the light lacks leaves the binding to
-    // the type tree, untouched.
+    // An object-reference curve cannot drive a number. The hash is kept for a name the light lacks too:
+    // the type tree that binds it next hashes names the same way.
     if (attribute == nullptr || pptrCurve)
         return false;
     const uint32_t hash = HashOf(attribute);
+    outBinding.attribute = hash;
     if (FindAttribute(hash) < 0)
         return false;
-    outBinding.attribute = hash;
     outBinding.customType = static_cast<uint8_t>(kBindingType);
     return true;
 }

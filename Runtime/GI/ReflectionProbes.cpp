@@ -20,6 +20,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
@@ -245,6 +246,10 @@ ReflectionProbes::ReflectionProbes()
 
 ReflectionProbes::~ReflectionProbes()
 {
+    // The hidden camera is the manager's own and goes with it (at shutdown the engine's object
+    // clean-up has taken it already).
+    if (Camera* camera = m_ProbeCamera)
+        DestroyObjectChecked(camera->GetGameObjectPtr(), false);
     for (ReflectionProbe* probe : m_Probes)
         probe->renderData = nullptr;
     for (ReflectionProbeRenderData* data : m_RenderDataPool)

@@ -297,6 +297,11 @@ void ReleaseSkyboxBuffers()
     ForgetSkyboxBuffers();
 }
 
+const GfxDevice* GetSkyboxBuffersDevice()
+{
+    return s_Buffers.quads != nullptr || s_Buffers.sphere != nullptr ? s_Buffers.device : nullptr;
+}
+
 void SetSkyboxLightingProperties(ShaderPassContext& passContext)
 {
     GfxDevice& device = GetGfxDevice();

@@ -11,6 +11,7 @@
 
 class Camera;
 class CameraSkyboxOverride;
+class GfxDevice;
 class Material;
 struct ShaderPassContext;
 
@@ -34,5 +35,7 @@ void SetSkyboxLightingProperties(ShaderPassContext& passContext);
 // The sphere's triangles as unit directions, three per triangle: the octahedron split three times
 // uniformly, then twice more near the horizon.
 std::vector<Vector3f> BuildSkyboxSphereVertices();
-// Forgets (and, with the device still there, deletes) both buffers.
+// Forgets (and, with the device still there, deletes) both buffers. A device's shutdown event runs it.
 void ReleaseSkyboxBuffers();
+// The device the buffers were made on; null while the sky holds none.
+const GfxDevice* GetSkyboxBuffersDevice();

@@ -1,6 +1,7 @@
 #include "Runtime/Particles/ParticleSystemRenderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 #include "Runtime/Cameras/CullingGeometry.h"
@@ -87,6 +88,9 @@ void ParticleSystemRenderer::CheckConsistency()
     Super::CheckConsistency();
     m_MinParticleSize = m_MinParticleSize > 0.0f ? m_MinParticleSize : 0.0f;
     m_MaxParticleSize = m_MaxParticleSize > m_MinParticleSize ? m_MaxParticleSize : m_MinParticleSize;
+    // A bend that is no number takes the default; it must stay in [0, 1].
+    if (std::isnan(m_NormalDirection))
+        m_NormalDirection = kDefaultNormalDirection;
     m_NormalDirection = m_NormalDirection < 0.0f ? 0.0f : std::min(m_NormalDirection, 1.0f);
 }
 
@@ -100,7 +104,7 @@ void ParticleSystemRenderer::Reset()
     m_VelocityScale = 0.0f;
     m_LengthScale = kDefaultLengthScale;
     m_SortingFudge = 0.0f;
-    m_NormalDirection = 1.0f;
+    m_NormalDirection = kDefaultNormalDirection;
     m_RenderAlignment = 0;
     m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
     m_UseCustomVertexStreams = false;

@@ -60,6 +60,7 @@ public:
     static constexpr int kLastVersionWithoutCustomStreamFlag = 1;
     static constexpr float kDefaultLengthScale = 2.0f;
     static constexpr float kDefaultMaxParticleSize = 0.5f;
+    static constexpr float kDefaultNormalDirection = 1.0f;
     static constexpr int kMeshSlots = 4;
     // The particle material and the trail material.
     static constexpr int kMaterialCount = 2;
@@ -162,7 +163,7 @@ private:
     float m_VelocityScale = 0.0f;
     float m_LengthScale = kDefaultLengthScale;
     float m_SortingFudge = 0.0f;
-    float m_NormalDirection = 1.0f;
+    float m_NormalDirection = kDefaultNormalDirection;
     int m_RenderAlignment = 0;
     Vector3f m_Pivot = Vector3f(0.0f, 0.0f, 0.0f);
     bool m_UseCustomVertexStreams = false;

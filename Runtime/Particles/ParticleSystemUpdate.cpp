@@ -195,7 +195,7 @@ void ParticleSystem::RunTimeLoop(ParticleStorage& storage, int flags, float step
             if (emitting > 0.0f && m_EmissionModule.enabled)
             {
                 int rateCount = 0;
-                const int total = m_EmissionModule.CountRateOverTime(state.emissionState, rateCount, ta, tb, settings.lengthInSec);
+                const int total = m_EmissionModule.CountRateOverTime(state.emissionState, rateCount, ta, tb, settings.lengthInSec, d);
                 if (fastForward)
                     QueueDeferredEmission(rateCount, total, tb, emitting);
                 else

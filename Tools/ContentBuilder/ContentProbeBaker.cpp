@@ -1,8 +1,10 @@
 #include "Tools/ContentBuilder/ContentProbeBaker.h"
 #include "Tools/ContentBuilder/ContentObjects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -21,6 +23,26 @@ constexpr float kVanishingCubic = 1e-6f;
 // Delaunay triangulation with triangulated output. Not joggled: joggling leaves flat slivers on flat
 // faces of the hull, which no barycentric map can use.
 char kQhullOptions[] = "qhull d Qt Qbb";
+// The lower hull of positions lifted onto a paraboloid by hand, for sets the plain Delaunay run cannot
+// split: a regular grid has five or more probes on one sphere everywhere, which Qhull either refuses
+// or splits with flat tetrahedra between neighbouring cubes. Each lift is moved by its own amount, so
+// no five lifted points share a hyperplane; only the vertical facets over the hull's flat sides do,
+// and the flat cells their merging leaves there are peeled off.
+char kLiftedHullOptions[] = "qhull Qt";
+// The lift's move, as a share of the squared closest spacing: far above Qhull's rounding, far below what
+// would hide a probe. The cells' corners stay where the probes are.
+constexpr double kLiftPerturbation = 1e-2;
+// A lifted facet whose unit normal points down by less than this is vertical: it lies over a side of the
+// hull. A cell's points down by more than 0.4 unless its circumcentre lies hundreds of boxes away.
+constexpr double kVerticalFacet = 1e-3;
+// A lifted cell whose determinant is below this share of the closest spacing cubed is flat (a cell of
+// probes on a grid has at least that spacing cubed).
+constexpr double kFlatLiftedCell = 1e-3;
+// How far outside a hull face a probe may lie, as a share of the closest spacing, before the cells
+// are taken to leave a hole.
+constexpr double kHullTolerance = 1e-3;
+// Units in the last place of the farthest coordinate a face may tilt by, per side over spacing.
+constexpr double kRoundingReach = 8.0;
 
 struct QhullSession
 {
@@ -111,38 +133,174 @@ struct HullFace
     int vertex;
 };
 
-// The Delaunay tetrahedra of five or more positions with their inner matrices; neighbours across the
-// hull are -1 and listed in hullFaces.
-bool DelaunayCells(const std::vector<Vector3f>& positions, dynamic_array<Tetrahedron>& cells, std::vector<HullFace>& hullFaces,
+// A fixed hash of a probe's index, in [0, 1): the same probes always give the same cells.
+double HashShare(size_t index)
+{
+    uint32_t hash = (static_cast<uint32_t>(index) + 1u) * 2654435761u;
+    hash ^= hash >> 15;
+    hash *= 0x2C1B3C6Du;
+    hash ^= hash >> 12;
+    return static_cast<double>(hash >> 8) / 16777216.0;
+}
+
+// The probes' positions scaled into a unit box about their centre and lifted onto the paraboloid with
+// moved lifts; `closest` gets the smallest distance between two probes.
+std::vector<coordT> LiftedPoints(const std::vector<Vector3f>& positions, double& closest)
+{
+    Vector3f low = positions[0], high = positions[0];
+    for (const Vector3f& p : positions)
+    {
+        low = Vector3f(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+        high = Vector3f(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+    }
+    const Vector3f extent = high - low;
+    const double scale = std::max({static_cast<double>(extent.x), static_cast<double>(extent.y), static_cast<double>(extent.z), 1e-30});
+    const Vector3f centre = (low + high) * 0.5f;
+    std::vector<coordT> points;
+    points.reserve(positions.size() * 4);
+    for (const Vector3f& p : positions)
+        points.insert(points.end(), {(p.x - centre.x) / scale, (p.y - centre.y) / scale, (p.z - centre.z) / scale, 0.0});
+    double squaredClosest = 1.0;
+    for (size_t i = 0; i < positions.size(); ++i)
+        for (size_t j = i + 1; j < positions.size(); ++j)
+        {
+            double squared = 0.0;
+            for (int k = 0; k < 3; ++k)
+                squared += (points[i * 4 + k] - points[j * 4 + k]) * (points[i * 4 + k] - points[j * 4 + k]);
+            if (squared > 0.0)
+                squaredClosest = std::min(squaredClosest, squared);
+        }
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        coordT* point = &points[i * 4];
+        point[3] = point[0] * point[0] + point[1] * point[1] + point[2] * point[2] + kLiftPerturbation * squaredClosest * HashShare(i);
+    }
+    closest = std::sqrt(squaredClosest) * scale;
+    return points;
+}
+
+double Determinant(const std::vector<Vector3f>& positions, const int32_t indices[4])
+{
+    const Vector3f p3 = positions[static_cast<size_t>(indices[3])];
+    const Vector3f a = positions[static_cast<size_t>(indices[0])] - p3, b = positions[static_cast<size_t>(indices[1])] - p3,
+                   c = positions[static_cast<size_t>(indices[2])] - p3;
+    return static_cast<double>(Dot(a, Cross(b, c)));
+}
+
+// Flat cells on the hull come off one by one, each leaving its other faces on the hull; false when a
+// flat cell is left inside.
+bool PeelFlatCells(const std::vector<Vector3f>& positions, double flat, dynamic_array<Tetrahedron>& cells)
+{
+    std::vector<bool> gone(cells.size(), false);
+    for (bool peeled = true; peeled;)
+    {
+        peeled = false;
+        for (size_t i = 0; i < cells.size(); ++i)
+        {
+            Tetrahedron& cell = cells[i];
+            if (gone[i] || std::fabs(Determinant(positions, cell.indices)) > flat)
+                continue;
+            if (std::none_of(std::begin(cell.neighbors), std::end(cell.neighbors), [](int32_t n) { return n < 0; }))
+                continue;
+            gone[i] = true;
+            peeled = true;
+            for (int32_t n : cell.neighbors)
+                if (n >= 0)
+                    for (int32_t& back : cells[static_cast<size_t>(n)].neighbors)
+                        if (back == static_cast<int32_t>(i))
+                            back = -1;
+        }
+    }
+    std::vector<int32_t> renumbered(cells.size(), -1);
+    int32_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (gone[i])
+            continue;
+        if (!(std::fabs(Determinant(positions, cells[i].indices)) > flat))
+            return false;
+        renumbered[i] = kept++;
+    }
+    dynamic_array<Tetrahedron> remaining(MemoryLabel::DynamicArray);
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        if (gone[i])
+            continue;
+        Tetrahedron cell = cells[i];
+        for (int32_t& n : cell.neighbors)
+            n = n < 0 ? -1 : renumbered[static_cast<size_t>(n)];
+        remaining.push_back(cell);
+    }
+    cells = remaining;
+    return true;
+}
+
+// Every probe on the inner side of every hull face: the cells fill the convex hull, with no hole.
+bool HullIsConvex(const std::vector<Vector3f>& positions, const dynamic_array<Tetrahedron>& cells, const std::vector<HullFace>& hullFaces,
+                  double tolerance)
+{
+    for (const HullFace& face : hullFaces)
+    {
+        const Tetrahedron& cell = cells[static_cast<size_t>(face.inner)];
+        int32_t corner[3];
+        int k = 0;
+        for (int i = 0; i < 4; ++i)
+            if (i != face.vertex)
+                corner[k++] = cell.indices[i];
+        const Vector3f h0 = positions[static_cast<size_t>(corner[0])];
+        Vector3f normal = Cross(positions[static_cast<size_t>(corner[1])] - h0, positions[static_cast<size_t>(corner[2])] - h0);
+        if (Dot(normal, positions[static_cast<size_t>(cell.indices[face.vertex])] - h0) > 0.0f)
+            normal = normal * -1.0f;
+        const Vector3f unit = NormalizeSafe(normal);
+        for (const Vector3f& p : positions)
+            if (static_cast<double>(Dot(unit, p - h0)) > tolerance)
+                return false;
+    }
+    return true;
+}
+
+// The Delaunay tetrahedra of five or more positions with their inner matrices (lifted: the cells of a
+// triangulation close to it); neighbours across the hull are -1 and listed in hullFaces.
+bool DelaunayCells(const std::vector<Vector3f>& positions, bool lifted, dynamic_array<Tetrahedron>& cells, std::vector<HullFace>& hullFaces,
                    std::string& error)
 {
     std::vector<coordT> points;
-    points.reserve(positions.size() * 3);
-    for (const Vector3f& p : positions)
-        points.insert(points.end(), {p.x, p.y, p.z});
+    double closest = 0.0;
+    if (lifted)
+        points = LiftedPoints(positions, closest);
+    else
+    {
+        points.reserve(positions.size() * 3);
+        for (const Vector3f& p : positions)
+            points.insert(points.end(), {p.x, p.y, p.z});
+    }
 
     QhullSession qhull;
     qhT* qh = &qhull.state;
-    const int exitCode = qh_new_qhull(qh, 3, static_cast<int>(positions.size()), points.data(), False, kQhullOptions, nullptr,
-                                      qhull.messages);
+    const int exitCode = qh_new_qhull(qh, lifted ? 4 : 3, static_cast<int>(positions.size()), points.data(), False,
+                                      lifted ? kLiftedHullOptions : kQhullOptions, nullptr, qhull.messages);
     if (exitCode != 0)
     {
         error = "the light probe positions cannot be tetrahedralized (all in one plane?): " + qhull.Messages();
         return false;
     }
+    // Without Qhull's own lifting the lower facets are those whose normal points down.
+    const auto isCell = [lifted](const facetT* facet) {
+        return lifted ? facet->normal[3] < -kVerticalFacet : !facet->upperdelaunay;
+    };
 
     // Inner tetrahedra first, in facet order; their neighbours across the hull become outer cells.
     std::map<unsigned, int32_t> cellOfFacet;
     facetT* facet = nullptr;
     FORALLfacets
     {
-        if (!facet->upperdelaunay)
+        if (isCell(facet))
             cellOfFacet.emplace(facet->id, static_cast<int32_t>(cellOfFacet.size()));
     }
     cells.resize_initialized(cellOfFacet.size(), Tetrahedron{});
     FORALLfacets
     {
-        if (facet->upperdelaunay)
+        if (!isCell(facet))
             continue;
         Tetrahedron& cell = cells[static_cast<size_t>(cellOfFacet[facet->id])];
         vertexT *vertex = nullptr, **vertexp = nullptr;
@@ -158,17 +316,7 @@ bool DelaunayCells(const std::vector<Vector3f>& positions, dynamic_array<Tetrahe
         FOREACHneighbor_(facet)
         {
             if (n < 4)
-            {
-                if (neighbor->upperdelaunay)
-                {
-                    cell.neighbors[n] = -1;
-                    hullFaces.push_back({cellOfFacet[facet->id], n});
-                }
-                else
-                {
-                    cell.neighbors[n] = cellOfFacet[neighbor->id];
-                }
-            }
+                cell.neighbors[n] = isCell(neighbor) ? cellOfFacet[neighbor->id] : -1;
             ++n;
         }
         if (v != 4 || n != 4)
@@ -176,16 +324,55 @@ bool DelaunayCells(const std::vector<Vector3f>& positions, dynamic_array<Tetrahe
             error = "the light probe tetrahedralization has a cell that is not a tetrahedron";
             return false;
         }
+    }
+    if (lifted && !PeelFlatCells(positions, kFlatLiftedCell * closest * closest * closest, cells))
+    {
+        error = "the light probe positions make a flat tetrahedron; move a probe off the others' plane";
+        return false;
+    }
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        Tetrahedron& cell = cells[i];
+        for (int n = 0; n < 4; ++n)
+            if (cell.neighbors[n] < 0)
+                hullFaces.push_back({static_cast<int32_t>(i), n});
         Vector3f p[4];
-        for (int i = 0; i < 4; ++i)
-            p[i] = positions[static_cast<size_t>(cell.indices[i])];
+        for (int k = 0; k < 4; ++k)
+            p[k] = positions[static_cast<size_t>(cell.indices[k])];
         if (!InnerMatrix(p, cell.matrix))
         {
             error = "the light probe positions make a flat tetrahedron; move a probe off the others' plane";
             return false;
         }
     }
-
+    if (lifted)
+    {
+        // A probe the lifted hull hid would never be interpolated.
+        std::vector<bool> used(positions.size(), false);
+        for (const Tetrahedron& cell : cells)
+            for (int v = 0; v < 4; ++v)
+                used[static_cast<size_t>(cell.indices[v])] = true;
+        for (size_t i = 0; i < used.size(); ++i)
+            if (!used[i])
+            {
+                error = "light probe " + std::to_string(i) + " is in no tetrahedron (two probes at one position?)";
+                return false;
+            }
+        // The float positions leave a flat side only nearly flat: far from the origin a face across the
+        // whole side tilts by the rounding times the side over the spacing.
+        float reach = 0.0f, extent = 0.0f;
+        for (const Vector3f& p : positions)
+        {
+            reach = std::max({reach, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+            extent = std::max(extent, Magnitude(p - positions[0]));
+        }
+        const double rounding = kRoundingReach * std::numeric_limits<float>::epsilon() * reach * (extent / closest);
+        if (!HullIsConvex(positions, cells, hullFaces, kHullTolerance * closest + rounding))
+        {
+            error = "the light probe tetrahedralization leaves a hole";
+            return false;
+        }
+    }
     return true;
 }
 } // namespace
@@ -207,8 +394,19 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
     std::vector<HullFace> hullFaces;
     if (positions.size() > 4)
     {
-        if (!DelaunayCells(positions, cells, hullFaces, error))
-            return false;
+        // Probes on a regular grid are the common case the plain run refuses.
+        // Probes on a regular grid are the common case the plain run refuses.
+        if (!DelaunayCells(positions, false, cells, hullFaces, error))
+        {
+            const std::string plain = error;
+            cells.clear();
+            hullFaces.clear();
+            if (!DelaunayCells(positions, true, cells, hullFaces, error))
+            {
+                error = plain;
+                return false;
+            }
+        }
     }
     else
     {

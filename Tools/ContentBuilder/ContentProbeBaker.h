@@ -10,8 +10,9 @@
 class LightProbes;
 
 // Fills probes from positions and their coefficients: the Delaunay tetrahedra of the positions (by
-// Qhull), one outer cell per hull face with its hull-offset polynomial, and the hull rays. False with
-// error set for fewer than four positions, a flat set or a degenerate tetrahedron.
+// Qhull; for probes five or more to a sphere, as on a regular grid, a triangulation with no flat cell
+// close to it), one outer cell per hull face with its hull-offset polynomial, and the hull rays. False
+// with error set for fewer than four positions, a flat set or a degenerate tetrahedron.
 bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<SphericalHarmonicsL2>& coefficients,
                      LightProbes& probes, std::string& error);
 

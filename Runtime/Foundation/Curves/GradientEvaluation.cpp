@@ -42,12 +42,14 @@ int SegmentEnd(float g, const KeyAxis& axis)
     return i;
 }
 
-// c(i-1) + ((f8 * (c(i) - c(i-1)) + 128) >> 8) with an arithmetic shift, kept to the low byte. Bits
-// 8-15 of the product are the same in 16-bit lanes as here, so the byte matches the four-wide form.
+// c(i-1) + f8 * (c(i) - c(i-1)) / 255 to the nearest step: f8 255 lands on the end key itself (a shift
+// by 8 in place of the division stops one short, so a ramp to white never reached white). No product
+// lies halfway between two steps, 255 being odd.
 uint8_t BlendByte(uint8_t from, uint8_t to, int f8)
 {
-    const int delta = int(to) - int(from);
-    return uint8_t(int(from) + ((f8 * delta + 128) >> 8));
+    const int product = f8 * (int(to) - int(from));
+    const int steps = product >= 0 ? (product + 127) / 255 : -((127 - product) / 255);
+    return uint8_t(int(from) + steps);
 }
 
 int BlendFactor(float g, const KeyAxis& axis, int i)

@@ -121,9 +121,14 @@ GfxDeviceClient::~GfxDeviceClient()
         if (m_Worker != nullptr && (m_CreateFlags & kGfxCreateSecondary) == 0)
             WaitForReply();
     }
+    // The worker joins its thread and hands this one the context before the back-end goes; what the
+    // back-end's shutdown event releases through this client goes straight to it, nobody reads the
+    // stream any more.
+    m_Serializing = false;
     if (m_Worker != nullptr)
         TAVIX_DELETE(m_Worker, MemoryLabel::GfxThread);
     m_Worker = nullptr;
+    m_Device = nullptr;
     m_MainStream.Release();
     for (ThreadedDisplayList* list : m_Recording.called)
         list->Release();

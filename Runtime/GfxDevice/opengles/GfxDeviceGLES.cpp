@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDevicePluginEvents.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/TextureIdMap.h"
@@ -963,4 +964,8 @@ void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram* subProgram)
     // Draws run on this thread, so nothing still uses the variant.
     DeleteShadeFormSubProgram(subProgram);
 }
-void GfxDeviceGLES::SendDeviceEventToPlugins(int) {}
+void GfxDeviceGLES::SendDeviceEventToPlugins(int event)
+{
+    // The OpenGL ES device hands plug-ins no native device.
+    SendGfxDeviceEventToPlugins(nullptr, static_cast<int>(GetRenderer()), event);
+}

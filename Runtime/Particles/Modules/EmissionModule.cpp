@@ -25,6 +25,8 @@ constexpr const char* kMaxCountNames[kMaxParticleBursts] = {"cntmax0", "cntmax1"
 
 // A burst timed exactly at the cycle's end still fires once, in the step the cycle wraps.
 constexpr float kCycleEndBurstWindow = 1e-4f;
+// A cycle time's rounding, a few units in the last place of the larger time of a window.
+constexpr float kCycleTimeRounding = 4.0f * std::numeric_limits<float>::epsilon();
 // Fewer particles than this from a rate spread as if there were one.
 constexpr float kMinimumSpacedAmount = 1e-4f;
 
@@ -144,7 +146,7 @@ int CountBurstsOf(const Emission& e, ParticleEmissionState& state, float start, 
 }
 
 template <class Emission>
-int CountRateOverTimeOf(const Emission& e, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration)
+int CountRateOverTimeOf(const Emission& e, ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration, float step)
 {
     const float r = state.random.GetFloat();
     t0 = std::max(t0, 0.0f);
@@ -155,13 +157,28 @@ int CountRateOverTimeOf(const Emission& e, ParticleEmissionState& state, int& ra
     {
         float partEnd = t1;
         float partTime = t1 / duration;
+        // The part from the cycle's start when the window wrapped, and the part up to its end.
+        float head = 0.0f;
         if (wrapped)
         {
-            amount = t1 * NonNegative(e.rateOverTime.Evaluate(t1 / duration, r));
+            head = t1;
             partEnd = duration;
             partTime = 1.0f;
         }
-        amount += (partEnd - t0) * NonNegative(e.rateOverTime.Evaluate(partTime, r));
+        float tail = partEnd - t0;
+        // The cycle times are sums of steps in single precision: their window misses the step by the
+        // rounding of the larger time, which would move a particle from one step to the next now and
+        // then. The step is what passed.
+        if (step > 0.0f && std::fabs(head + tail - step) <= std::max({t0, t1, duration}) * kCycleTimeRounding)
+        {
+            if (wrapped)
+                head = std::max(step - tail, 0.0f);
+            else
+                tail = step;
+        }
+        if (wrapped)
+            amount = head * NonNegative(e.rateOverTime.Evaluate(t1 / duration, r));
+        amount += tail * NonNegative(e.rateOverTime.Evaluate(partTime, r));
         if (!std::isfinite(amount))
             amount = 0.0f;
     }
@@ -194,9 +211,9 @@ int EmissionModule::CountBursts(ParticleEmissionState& state, float start, float
     return CountBurstsOf(*this, state, start, end);
 }
 
-int EmissionModule::CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration) const
+int EmissionModule::CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration, float step) const
 {
-    return CountRateOverTimeOf(*this, state, rateCount, t0, t1, duration);
+    return CountRateOverTimeOf(*this, state, rateCount, t0, t1, duration, step);
 }
 
 int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Vector3f& emitterVelocity, float time, float dt, float duration) const
@@ -207,7 +224,7 @@ int EmissionModule::CountRateOverDistance(ParticleEmissionState& state, const Ve
 int CountSubEmitterRateOverTime(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, int& rateCount, float t0, float t1,
                                 float duration)
 {
-    return CountRateOverTimeOf(data, state, rateCount, t0, t1, duration);
+    return CountRateOverTimeOf(data, state, rateCount, t0, t1, duration, 0.0f);
 }
 
 int CountSubEmitterRateOverDistance(const SubEmitterEmissionSnapshot& data, ParticleEmissionState& state, const Vector3f& emitterVelocity, float time,

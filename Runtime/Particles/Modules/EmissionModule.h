@@ -35,8 +35,9 @@ public:
 
     // The particles of the cycle window [t0, t1] (t1 < t0 when the cycle wrapped): the rate taken at
     // the end of each part, the carried fraction, then the bursts; `rateCount` gets the rate's share.
-    // Always one draw first.
-    int CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration) const;
+    // Always one draw first. `step`, when above 0, is the simulation step that made the window: a
+    // window that misses it only by the cycle times' rounding counts the step.
+    int CountRateOverTime(ParticleEmissionState& state, int& rateCount, float t0, float t1, float duration, float step = 0.0f) const;
     // The particles of the bursts timed in [start, end).
     int CountBursts(ParticleEmissionState& state, float start, float end) const;
     // The particles of travelling at `emitterVelocity` for dt; no draw for a zero rate.

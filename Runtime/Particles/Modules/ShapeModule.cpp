@@ -134,7 +134,9 @@ void ShapeModule::ComputeBounds(Vector3f& min, Vector3f& max, const Vector3f& sh
     {
         const float wide = r + length * sinA;
         shapeMin = Vector3f(-wide, -wide, 0.0f);
-        shapeMax = Vector3f(wide, wide, length * std::cos(a));
+        // A volume point near the axis travels its whole length along a nearly straight direction; only
+        // the surface leans every point out by the angle.
+        shapeMax = Vector3f(wide, wide, type == kParticleShapeConeVolume ? length : length * std::cos(a));
     }
     else if (type == kParticleShapeDisc || type == kParticleShapeDiscRim)
     {

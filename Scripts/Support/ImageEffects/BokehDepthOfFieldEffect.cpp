@@ -47,6 +47,7 @@ VORTAN_CLASS_BEGIN(Support::BokehDepthOfFieldEffect, Support::kImageName, Suppor
     VORTAN_FIELD(pointsBuffer, kVortanFieldAttrPrivate);
     VORTAN_FIELD(blurWidth, kVortanFieldAttrPrivate);
     VORTAN_FIELD(cachedCamera, kVortanFieldAttrPrivate);
+    VORTAN_FIELD(noOverlap, kVortanFieldAttrPrivate);
     VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
@@ -93,6 +94,9 @@ void BokehDepthOfFieldEffect::OnDisable()
     dofMaterial = nullptr;
     DestroyMaterialIfAlive(bokehMaterial);
     bokehMaterial = nullptr;
+    if (EngineObject::IsAlive(noOverlap))
+        EngineObject::DestroyImmediateNoAssets(noOverlap);
+    noOverlap = nullptr;
 }
 
 void BokehDepthOfFieldEffect::ReleaseBuffers()
@@ -196,7 +200,7 @@ void BokehDepthOfFieldEffect::OnRenderImage(RenderTexture* source, RenderTexture
         DiscBlur(source, destination);
 }
 
-void BokehDepthOfFieldEffect::Composite(RenderTexture* source, RenderTexture* lowResolution, RenderTexture* foreground,
+void BokehDepthOfFieldEffect::Composite(RenderTexture* source, RenderTexture* lowResolution, TavixEngine::Texture* foreground,
                                         RenderTexture* destination, int32_t pass)
 {
     SetRoleTexture(dofMaterial, EffectProperties::kLowResolution, lowResolution);
@@ -283,6 +287,18 @@ void BokehDepthOfFieldEffect::DrawBokeh(RenderTexture* target, int32_t pass, Ren
     Graphics::DrawProceduralIndirect(static_cast<TavixEngine::MeshTopology>(kPointTopology), drawArgsBuffer, 0);
 }
 
+TavixEngine::Texture* BokehDepthOfFieldEffect::NoOverlap()
+{
+    if (!EngineObject::IsAlive(noOverlap))
+    {
+        noOverlap = VortanNew<TavixEngine::Texture2D>(1, 1, kClearTexelFormat, false, true);
+        noOverlap->SetPixel(0, 0, TavixEngine::Color(0.0f, 0.0f, 0.0f, 0.0f));
+        noOverlap->Apply();
+        noOverlap->set_hideFlags(TavixEngine::HideFlags::DontSave);
+    }
+    return noOverlap;
+}
+
 void BokehDepthOfFieldEffect::ComputeBokeh(RenderTexture* source, RenderTexture* destination)
 {
     EffectTemporaries temporaries;
@@ -349,7 +365,7 @@ void BokehDepthOfFieldEffect::ComputeBokeh(RenderTexture* source, RenderTexture*
     SetOffsets(0.0f, blurWidth, 0.0f, blurWidth);
     Graphics::BlitPass(low, low2, dofMaterial, kCocBlurPass);
     DrawBokeh(low2, kDrawHalfPass, low2);
-    Composite(source, low2, near, destination, kBokehCompositePass);
+    Composite(source, low2, near != nullptr ? near : NoOverlap(), destination, kBokehCompositePass);
     if (near != nullptr)
         temporaries.Release(near);
     temporaries.Release(low);

@@ -58,6 +58,7 @@ public:
     static constexpr float kHalfKernelWeight = 0.1f;
     static constexpr float kLeastBokehThreshold = 0.005f;
     static constexpr float kMostBokehThreshold = 4.0f;
+    static constexpr int32_t kClearTexelFormat = 5; // four 8-bit channels
 
     BokehDepthOfFieldEffect() {}
     bool EnsureResources();
@@ -96,6 +97,9 @@ public:
     TavixEngine::ComputeBuffer* pointsBuffer = nullptr;
     float blurWidth = 1.0f;
     TavixEngine::Camera* cachedCamera = nullptr;
+    // One clear texel: the foreground overlap when the near side is not blurred, as no texture there
+    // samples with alpha 1 and would hand the whole picture to the blur.
+    TavixEngine::Texture2D* noOverlap = nullptr;
 
 private:
     void ComputeBokeh(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* destination);
@@ -109,7 +113,9 @@ private:
     void PrepareBokeh(TavixEngine::RenderTexture* blurredColour, TavixEngine::RenderTexture* mask);
     void DrawBokeh(TavixEngine::RenderTexture* target, int32_t pass, TavixEngine::RenderTexture* sizeOf);
     void SetOffsets(float x, float y, float z, float w);
-    void Composite(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* lowResolution,
-                   TavixEngine::RenderTexture* foreground, TavixEngine::RenderTexture* destination, int32_t pass);
+    void Composite(TavixEngine::RenderTexture* source, TavixEngine::RenderTexture* lowResolution, TavixEngine::Texture* foreground,
+                   TavixEngine::RenderTexture* destination, int32_t pass);
+    // `noOverlap`, made on first use.
+    TavixEngine::Texture* NoOverlap();
 };
 } // namespace Support

@@ -213,7 +213,10 @@ bool LutColorCorrection::EnsureResources()
 {
     VerifyDeviceSupport(false);
     lutMaterial = ValidateShaderMaterial(lutShader, lutMaterial);
-    if (!supported || !TavixEngine::SystemInfo::get_supports3DTextures())
+    // Without volume textures the lookup can never run: off for good, said once, not every frame.
+    if (supported && !TavixEngine::SystemInfo::get_supports3DTextures())
+        DisableUnsupported();
+    if (!supported)
         WarnDisabled();
     return supported;
 }

@@ -200,6 +200,8 @@ void ToneMapperEffect::Adapt(RenderTexture* source, RenderTexture* destination)
     Graphics::BlitPass(luminance, adaptedLuminance, toneMaterial, fresh ? kFirstAdaptPass : kAdaptPass);
 
     midGreyLevel = std::max(midGreyLevel, kLowestSetting);
+    // The white operator divides by the white squared: a white of 0 made every texel infinite.
+    whiteLevel = std::max(whiteLevel, kLowestSetting);
     toneMaterial->SetVectorByName(PropertyText(EffectProperties::kToneParameters),
                                   Vector4(midGreyLevel, midGreyLevel, midGreyLevel, whiteLevel * whiteLevel));
     toneMaterial->SetTextureByName(PropertyText(EffectProperties::kAdaptedLuminance), adaptedLuminance);

@@ -1,6 +1,7 @@
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
@@ -19,10 +20,15 @@ using EngineObject = TavixEngine::Object;
 
 namespace
 {
+// Settings of 1 and above would divide by zero or turn the falloff negative: held just below, where the
+// corners are already black.
+constexpr float kMostStrengthSetting = 0.999f;
+
 // 0 stays 0 (nothing to do), 0.5 gives 1; the shader's falloff reaches 1 - v at the corners.
 float Strength(float v)
 {
-    return 1.0f / (1.0f - v) - 1.0f;
+    const float held = std::isnan(v) ? 0.0f : std::min(v, kMostStrengthSetting);
+    return 1.0f / (1.0f - held) - 1.0f;
 }
 } // namespace
 

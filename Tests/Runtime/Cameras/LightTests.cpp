@@ -373,6 +373,11 @@ TEST_F(LightTest, AnimationBindingDrivesColourIntensityAndRangeThroughTheSetters
     EXPECT_FALSE(binding->GenerateBinding("m_Color", false, other)) << "a colour without its channel";
     int32_t index = 0;
     EXPECT_EQ(binding->GetBindingType(light, other, index), -1);
+    // A name the light lacks still leaves its hash behind.
+    GenericBinding misspelt;
+    EXPECT_FALSE(binding->GenerateBinding("m_Colour.r", false, misspelt));
+    EXPECT_EQ(misspelt.attribute, 1784171010u);
+    EXPECT_EQ(binding->GetBindingType(light, misspelt, index), -1);
     EXPECT_FALSE(binding->GenerateBinding("m_Intensity", true, other));
 }
 

@@ -160,6 +160,29 @@ protected:
     Material* m_Sky = nullptr;
 };
 
+// The sky's buffers belong to the device that made them: that device's shutdown event lets them go,
+// so no later device (made at the same address, say) draws with them. This fixture leaves them to it.
+class SkyboxDeviceEndGLES : public SkyboxRenderingGLES
+{
+protected:
+    void TearDown() override
+    {
+        SetManagerBySlot(kRenderSettingsSlot, nullptr);
+        DestroyAndFreeObject(m_Settings);
+        LitSceneGLESTest::TearDown(); // ends with the device's destruction
+        EXPECT_EQ(GetSkyboxBuffersDevice(), nullptr) << "the device's shutdown let the sky's buffers go";
+        ReleaseSkyboxBuffers();
+    }
+};
+
+TEST_F(SkyboxDeviceEndGLES, TheDevicesShutdownLetsTheSkysBuffersGo)
+{
+    Camera* camera = SkyCamera(Quaternionf(0, 0, 0, 1));
+    RenderCamera(*camera);
+    EXPECT_TRUE(Near(Centre(), kFaceColors[0]));
+    EXPECT_EQ(GetSkyboxBuffersDevice(), &Device());
+}
+
 TEST_F(SkyboxRenderingGLES, SixSidedSkyShowsEachFaceInItsDirection)
 {
     const float half = std::sqrt(0.5f);

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "Runtime/GI/ReflectionProbeCapture.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SkyboxRendering.h"
+#include "Runtime/Cameras/Camera.h"
 #include "Runtime/Meshes/QualitySettings.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Cubemap.h"
@@ -238,6 +242,24 @@ TEST_F(ReflectionProbeManager, UpdateFillsArraysByProbeType)
     EXPECT_EQ(m_Manager.GetProbeData()[0].importance, 3);
     // A probe without a texture samples the black cube.
     EXPECT_EQ(m_Manager.GetProbeData()[0].textureID, m_Manager.GetDefaultBlendData().slots[0].textureID);
+}
+
+// The hidden camera that renders probes is made once, on first use, and leaves with its manager.
+TEST(ReflectionProbeCamera, IsMadeOnceHiddenAndDestroyedWithItsManager)
+{
+    auto manager = std::make_unique<ReflectionProbes>();
+    Camera* camera = manager->GetProbeCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(manager->GetProbeCamera(), camera);
+    GameObject* gameObject = camera->GetGameObjectPtr();
+    ASSERT_NE(gameObject, nullptr);
+    EXPECT_EQ(gameObject->GetName(), std::string("Reflection Probes Camera"));
+    EXPECT_EQ(gameObject->GetHideFlags(), 61u);
+    EXPECT_FALSE(camera->GetEnabled());
+    const int32_t cameraID = camera->GetInstanceID(), objectID = gameObject->GetInstanceID();
+    manager.reset();
+    EXPECT_EQ(FindRegisteredObject(cameraID), nullptr);
+    EXPECT_EQ(FindRegisteredObject(objectID), nullptr);
 }
 
 TEST(ReflectionProbeCapture, BackgroundGoesThroughEightBits)

@@ -66,14 +66,6 @@ std::vector<ColorRGBA32> Apply(const Module& module, const std::vector<TestParti
     return colors;
 }
 
-// The gradient's 8-bit blend stops one step short of a segment's end key.
-void ExpectColorNear(const ColorRGBA32& actual, const ColorRGBA32& expected, const char* what)
-{
-    EXPECT_LE(std::abs(int(actual.r) - int(expected.r)), 1) << what;
-    EXPECT_LE(std::abs(int(actual.g) - int(expected.g)), 1) << what;
-    EXPECT_LE(std::abs(int(actual.b) - int(expected.b)), 1) << what;
-    EXPECT_LE(std::abs(int(actual.a) - int(expected.a)), 1) << what;
-}
 
 ColorRGBA32 GradientAt(const Gradient& gradient, float t)
 {
@@ -130,7 +122,7 @@ TEST(ColorModuleTests, TheGradientFollowsTheAgeInBlendAndFixedMode)
     SetKeys(module.gradient.maxGradient, {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}});
     const std::vector<ColorRGBA32> blend = Apply(module, AtAges({0.0f, 50.0f, 100.0f, 25.0f, 75.0f}));
     EXPECT_EQ(blend[0], kRed);
-    ExpectColorNear(blend[2], kBlue, "at death");
+    EXPECT_EQ(blend[2], kBlue) << "at death the ramp has reached its end key";
     for (size_t i : {1u, 3u, 4u})
     {
         const float t = i == 1 ? 0.5f : (i == 3 ? 0.25f : 0.75f);
@@ -138,6 +130,10 @@ TEST(ColorModuleTests, TheGradientFollowsTheAgeInBlendAndFixedMode)
         EXPECT_NEAR(blend[i].b, 255.0f * t, 1.5f) << "age " << t;
         EXPECT_EQ(blend[i].g, 0);
     }
+
+    // A ramp to white is white at death, every channel at 255.
+    SetKeys(module.gradient.maxGradient, {{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}});
+    EXPECT_EQ(Apply(module, AtAges({100.0f}))[0], ColorRGBA32(255, 255, 255, 255));
 
     // Fixed mode holds each key's colour up to its time.
     SetRedGreenBlue(module.gradient.maxGradient, Gradient::kModeFixed);
@@ -207,15 +203,15 @@ TEST(ColorModuleTests, ColorBySpeedMapsTheSpeedThroughTheRange)
     std::vector<ColorRGBA32> colors = Apply(module, AtSpeeds({0.0f, 0.5f, 1.0f, 7.0f}));
     EXPECT_EQ(colors[0], kRed);
     EXPECT_NEAR(colors[1].b, 127.5f, 1.5f);
-    ExpectColorNear(colors[2], kBlue, "at the range's end");
-    ExpectColorNear(colors[3], kBlue, "past the range");
+    EXPECT_EQ(colors[2], kBlue) << "at the range's end";
+    EXPECT_EQ(colors[3], kBlue) << "past the range";
 
     // An animated range with equal ends: each speed takes the end of the side it lies on.
     module.range = Vector2f(2.0f, 2.0f);
     colors = Apply(module, AtSpeeds({1.0f, 2.0f, 3.0f}));
     EXPECT_EQ(colors[0], kRed);
     EXPECT_EQ(colors[1], kRed);
-    ExpectColorNear(colors[2], kBlue, "above an empty range");
+    EXPECT_EQ(colors[2], kBlue) << "above an empty range";
 }
 
 TEST(ColorModuleTests, TheTintMultipliesTheParticlesOwnColour)

@@ -95,6 +95,7 @@ TEST_F(ParticleSystemRendererTests, TheValueCheckOrdersTheSizeLimitsAndBoundsThe
         {0.3f, 0.1f, 1.7f, 0.3f, 0.3f, 1.0f},
         {0.1f, 0.4f, -0.2f, 0.1f, 0.4f, 0.0f},
         {nan, nan, 0.25f, 0.0f, 0.0f, 0.25f},
+        {0.0f, 1.0f, nan, 0.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases)
     {

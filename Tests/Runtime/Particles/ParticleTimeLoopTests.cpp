@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 
@@ -81,18 +82,28 @@ TEST_F(ParticleTimeLoopTests, ANonFiniteBacklogIsDroppedAndTheNextFrameRuns)
 TEST_F(ParticleTimeLoopTests, TheRateEmitsEverySubStepAndSettlesAfterOneLifetime)
 {
     SetConstant(system->GetEmissionModule().rateOverTime, 120.0f);
-    // 60 frames a second, one sub-step each: two particles a frame.
+    // 60 frames a second, one sub-step each: two particles every frame, across two wraps of the
+    // five-second cycle, however the cycle times round.
     constexpr float kStep = 1.0f / 60.0f;
+    SetConstant(system->GetInitialModule().startLifetime, 100.0f);
+    system->GetInitialModule().maxNumParticles = 2000;
+    ASSERT_EQ(system->GetSettings().lengthInSec, 5.0f);
     int previous = 0;
-    for (int frame = 0; frame < 30; ++frame)
+    std::vector<int> uneven;
+    for (int frame = 0; frame < 660; ++frame)
     {
         system->UpdateImmediate(0, 0, kStep);
         const int count = system->GetStorage().Count();
-        EXPECT_NEAR(count - previous, 2, 1) << "frame " << frame;
+        if (count - previous != 2)
+            uneven.push_back(frame);
         previous = count;
     }
-    EXPECT_NEAR(previous, 60, 1);
-    for (int frame = 0; frame < 90; ++frame)
+    EXPECT_TRUE(uneven.empty()) << uneven.size() << " frames counted other than 2, the first " << uneven.front();
+    EXPECT_EQ(previous, 1320);
+
+    system->Clear();
+    SetConstant(system->GetInitialModule().startLifetime, 1.0f);
+    for (int frame = 0; frame < 120; ++frame)
         system->UpdateImmediate(0, 0, kStep);
     EXPECT_NEAR(system->GetStorage().Count(), 120, 2) << "a one-second lifetime holds one second of particles";
 }

@@ -358,6 +358,8 @@ TEST_F(ParticleUpdateStepTests, TheShapeWidensTheSettingsEstimateByWhereItEmitsA
         {"hemisphere aims forward", kParticleShapeHemisphereSurface, 0.0f, Vector3f(1, 1, 1), Vector3f(-3, -3, 0), Vector3f(3, 3, 3)},
         {"cone base opens by its angle", kParticleShapeConeBase, 0.0f, Vector3f(1, 1, 1), Vector3f(-1 - 2 * h, -1 - 2 * h, 0), Vector3f(1 + 2 * h, 1 + 2 * h, 2)},
         {"cone volume reaches out to its length", kParticleShapeConeVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-2 - 2 * h, -2 - 2 * h, 0),
+         Vector3f(2 + 2 * h, 2 + 2 * h, 2 + 2)},
+        {"cone surface leans out by its angle", kParticleShapeConeSurface, 0.0f, Vector3f(1, 1, 1), Vector3f(-2 - 2 * h, -2 - 2 * h, 0),
          Vector3f(2 + 2 * h, 2 + 2 * h, 2 * cosA + 2)},
         {"box emits along +z only", kParticleShapeBoxVolume, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -2, -3), Vector3f(1, 2, 5)},
         {"line emits along +y", kParticleShapeLine, 0.0f, Vector3f(1, 1, 1), Vector3f(-1, -0.1f, -0.1f), Vector3f(1, 2.1f, 0.1f)},

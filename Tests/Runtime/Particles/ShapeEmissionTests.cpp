@@ -3,6 +3,7 @@
 // not finite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -210,6 +211,40 @@ TEST_F(ShapeEmissionTests, BlendsTurnTheDirectionAndAlignmentTurnsTheParticle)
     {
         EXPECT_NEAR(storage.rotationX[i], 0.0f, kTolerance);
         EXPECT_NEAR(storage.rotationY[i], kPi, kTolerance);
+    }
+}
+
+// The settings-based bounds decide culling: every start point must lie inside the shape's own box.
+TEST_F(ShapeEmissionTests, EveryStartPointLiesInsideTheShapesBounds)
+{
+    ShapeModule& shape = system->GetShapeModule();
+    shape.radius = 1.0f;
+    shape.length = 5.0f;
+    for (int type : {kParticleShapeConeVolume, kParticleShapeConeSurface, kParticleShapeConeBase, kParticleShapeSphereVolume,
+                     kParticleShapeHemisphereVolume, kParticleShapeBoxVolume, kParticleShapeDisc})
+    {
+        for (float angle : {5.0f, 25.0f, 60.0f})
+        {
+            SCOPED_TRACE(testing::Message() << "type " << type << " angle " << angle);
+            shape.type = type;
+            shape.angle = angle;
+            Vector3f low, high;
+            shape.ComputeBounds(low, high, Vector3f(1, 1, 1), 0.0f, 0.0f);
+            float highest = 0.0f;
+            for (const Start& start : EmitAll())
+            {
+                highest = std::max(highest, start.p.z);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    EXPECT_GE(start.p[axis], low[axis] - kTolerance) << "axis " << axis;
+                    EXPECT_LE(start.p[axis], high[axis] + kTolerance) << "axis " << axis;
+                }
+            }
+            if (type == kParticleShapeConeVolume && angle > 20.0f)
+            {
+                EXPECT_GT(highest, 5.0f * std::cos(angle * kPi / 180.0f)) << "points near the axis pass the rim's height";
+            }
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // to points inside and outside from every start and rebuilding each point from its weights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,105 @@ TEST(ContentProbeBaker, EveryPointInsideAndOutsideIsReachedAndRebuilt)
         }
     }
     DestroyAndFreeObject(probes);
+}
+
+namespace
+{
+// Probes on an nx x ny x nz lattice of `spacing`, turned about y by `turn` radians and moved to `origin`.
+std::vector<Vector3f> GridPositions(int nx, int ny, int nz, float spacing = 1.0f, float turn = 0.0f, Vector3f origin = Vector3f(0, 0, 0))
+{
+    std::vector<Vector3f> positions;
+    for (int x = 0; x < nx; ++x)
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z)
+            {
+                const float u = static_cast<float>(x) * spacing, w = static_cast<float>(z) * spacing;
+                positions.push_back(origin + Vector3f(u * std::cos(turn) + w * std::sin(turn), static_cast<float>(y) * spacing,
+                                                      w * std::cos(turn) - u * std::sin(turn)));
+            }
+    return positions;
+}
+
+float Volume(const LightProbeData& data, const Tetrahedron& cell)
+{
+    const Vector3f p3 = data.m_Positions[static_cast<size_t>(cell.indices[3])];
+    const Vector3f a = data.m_Positions[static_cast<size_t>(cell.indices[0])] - p3;
+    const Vector3f b = data.m_Positions[static_cast<size_t>(cell.indices[1])] - p3;
+    const Vector3f c = data.m_Positions[static_cast<size_t>(cell.indices[2])] - p3;
+    return std::fabs(Dot(a, Cross(b, c))) / 6.0f;
+}
+} // namespace
+
+// Regular grids put five or more probes on one sphere everywhere: they still bake into cells that fill
+// the box exactly, none flat, and a probe's own position gives back its own value.
+TEST(ContentProbeBaker, RegularGridsBakeAndGiveEachProbeItsValue)
+{
+    const struct
+    {
+        int nx, ny, nz;
+        float spacing, turn;
+        Vector3f origin;
+    } grids[] = {
+        {2, 2, 2, 1.0f, 0.0f, Vector3f(0, 0, 0)},
+        {3, 3, 3, 1.0f, 0.0f, Vector3f(0, 0, 0)},
+        {4, 2, 3, 1.0f, 0.0f, Vector3f(0, 0, 0)},
+        {5, 4, 5, 2.5f, 0.5f, Vector3f(120.0f, -7.0f, 40.0f)}, // turned, spread and far from the origin
+        {6, 6, 6, 1.0f, 0.0f, Vector3f(0, 0, 0)},
+        {10, 3, 4, 0.5f, 0.3f, Vector3f(10.0f, 3.0f, -5.0f)},
+        {8, 8, 2, 1.0f, 1.0f, Vector3f(5.0f, 5.0f, 5.0f)},
+    };
+    for (const auto& grid : grids)
+    {
+        SCOPED_TRACE(testing::Message() << grid.nx << " x " << grid.ny << " x " << grid.nz << " turned " << grid.turn);
+        LightProbes* probes = NewObject<LightProbes>();
+        const std::vector<Vector3f> positions = GridPositions(grid.nx, grid.ny, grid.nz, grid.spacing, grid.turn, grid.origin);
+        const float cube = grid.spacing * grid.spacing * grid.spacing;
+        const std::vector<SphericalHarmonicsL2> coefficients = Coefficients(positions.size());
+        std::string error;
+        ASSERT_TRUE(BakeLightProbes(positions, coefficients, *probes, error)) << error;
+        EXPECT_TRUE(probes->ValidateTetrahedralization());
+        const LightProbeData& data = probes->GetData();
+        float volume = 0.0f, smallest = std::numeric_limits<float>::max();
+        for (const Tetrahedron& cell : data.m_Tetrahedralization.m_Tetrahedra)
+            if (cell.indices[3] >= 0)
+            {
+                volume += Volume(data, cell);
+                smallest = std::min(smallest, Volume(data, cell));
+            }
+        EXPECT_NEAR(volume / cube, static_cast<float>((grid.nx - 1) * (grid.ny - 1) * (grid.nz - 1)), 1e-2f) << "the box, once";
+        EXPECT_GE(smallest / cube, 1.0f / 6.0f - 1e-3f) << "no flat cell: lattice tetrahedra hold a sixth of a cube at least";
+
+        const int cells = static_cast<int>(data.m_Tetrahedralization.m_Tetrahedra.size());
+        for (size_t probe = 0; probe < positions.size(); ++probe)
+        {
+            int index = static_cast<int>(probe * 5) % cells;
+            float weights[4];
+            float hullOffset = 0.0f;
+            GetLightProbeInterpolationWeights(data, positions[probe], index, weights, hullOffset);
+            ASSERT_GE(index, 0);
+            const Tetrahedron& cell = data.m_Tetrahedralization.m_Tetrahedra[static_cast<size_t>(index)];
+            float value = 0.0f;
+            for (int v = 0; v < (cell.indices[3] < 0 ? 3 : 4); ++v)
+                value += weights[v] * coefficients[static_cast<size_t>(cell.indices[v])].sh[0];
+            EXPECT_NEAR(value, static_cast<float>(probe), 1e-3f) << "probe " << probe;
+        }
+        // Between the probes and beyond the grid the walk still lands where its weights rebuild the point.
+        const Vector3f offsets[] = {{0.3f, 0.6f, 0.45f}, {0.5f, 0.5f, 0.5f}, {-2.0f, 0.5f, 0.5f}, {0.5f, 5.0f, 0.2f}, {4.0f, -3.0f, 6.0f}};
+        for (const Vector3f& offset : offsets)
+        {
+            const Vector3f point = grid.origin + offset * grid.spacing;
+            int index = 0;
+            float weights[4];
+            float hullOffset = 0.0f;
+            GetLightProbeInterpolationWeights(data, point, index, weights, hullOffset);
+            ASSERT_GE(index, 0);
+            const Vector3f rebuilt = Rebuilt(data, index, weights, hullOffset);
+            EXPECT_NEAR(rebuilt.x, point.x, 2e-3f);
+            EXPECT_NEAR(rebuilt.y, point.y, 2e-3f);
+            EXPECT_NEAR(rebuilt.z, point.z, 2e-3f);
+        }
+        DestroyAndFreeObject(probes);
+    }
 }
 
 TEST(ContentProbeBaker, SetsThatCannotBeTetrahedralizedAreRefused)

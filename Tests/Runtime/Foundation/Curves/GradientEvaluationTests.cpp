@@ -50,25 +50,25 @@ Gradient ThreeColorGradient()
 }
 } // namespace
 
-// Blend steps in 1/255 of a segment and rounds in 8-bit arithmetic: the end of a rising segment is
-// 254, its middle 127.
+// Blend steps in 1/255 of a segment, each to the nearest byte: the end of a rising segment is its
+// end key, 255, its middle 127.
 TEST(GradientEvaluation, BlendUsesEightBitSteps)
 {
     const Samples s = Blend(BlackToWhite(), 0.0f, 0.5f, 1.0f, 0.25f);
     EXPECT_EQ(s.colors[0], ColorRGBA32(0, 0, 0, 0));
     EXPECT_EQ(s.colors[1], ColorRGBA32(127, 127, 127, 127)); // g 32768, f8 127
-    EXPECT_EQ(s.colors[2], ColorRGBA32(254, 254, 254, 254)); // f8 255: (255 * 255 + 128) >> 8
-    EXPECT_EQ(s.colors[3], ColorRGBA32(63, 63, 63, 63));     // f8 63: (63 * 255 + 128) >> 8 = 63
+    EXPECT_EQ(s.colors[2], ColorRGBA32(255, 255, 255, 255)); // f8 255 reaches the end key
+    EXPECT_EQ(s.colors[3], ColorRGBA32(63, 63, 63, 63));     // f8 63: 63 * 255 / 255
 }
 
-TEST(GradientEvaluation, BlendFallingChannelsShiftArithmetically)
+TEST(GradientEvaluation, BlendFallingChannelsStepDownToTheirEndKey)
 {
     Gradient gradient;
     const GradientColorKey colors[] = {{ColorRGBAf(1, 1, 1), 0.0f}, {ColorRGBAf(0, 0, 0), 1.0f}};
     gradient.SetColorKeys(colors, 2);
     const Samples s = Blend(gradient, 0.5f, 1.0f, 0.0f, 0.0f);
-    EXPECT_EQ(s.colors[0].r, 128); // 255 + ((127 * -255 + 128) >> 8) = 255 - 127
-    EXPECT_EQ(s.colors[1].r, 1);   // 255 - 254
+    EXPECT_EQ(s.colors[0].r, 128); // 255 - 127 * 255 / 255
+    EXPECT_EQ(s.colors[1].r, 0);   // falling to its end key too
     EXPECT_EQ(s.colors[2].r, 255);
 }
 
@@ -77,8 +77,8 @@ TEST(GradientEvaluation, LanesInDifferentSegmentsEachTakeTheirOwn)
     const Gradient gradient = ThreeColorGradient();
     const Samples s = Blend(gradient, 0.25f, 0.375f, 0.625f, 0.1f);
     EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 127));
-    EXPECT_EQ(s.colors[1], ColorRGBA32(128, 127, 0, 190)); // colour f8 127, alpha f8 191
-    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 128, 127, 254)); // second colour segment; alpha at its last key
+    EXPECT_EQ(s.colors[1], ColorRGBA32(128, 127, 0, 191)); // colour f8 127, alpha f8 191
+    EXPECT_EQ(s.colors[2], ColorRGBA32(0, 128, 127, 255)); // second colour segment; alpha at its last key
     EXPECT_EQ(s.colors[3], ColorRGBA32(255, 0, 0, 51));    // colour held at the first key; alpha f8 51
 }
 
@@ -88,7 +88,7 @@ TEST(GradientEvaluation, TimesOutsideTheKeysClampToTheFirstAndLast)
     const Gradient gradient = ThreeColorGradient();
     const Samples s = Blend(gradient, -3.0f, 1e30f, nan, 1.0f);
     EXPECT_EQ(s.colors[0], ColorRGBA32(255, 0, 0, 0));
-    EXPECT_EQ(s.colors[1], ColorRGBA32(0, 1, 254, 254));
+    EXPECT_EQ(s.colors[1], ColorRGBA32(0, 0, 255, 255));
     EXPECT_EQ(s.colors[2], ColorRGBA32(255, 0, 0, 0));
     EXPECT_EQ(s.colors[3], s.colors[1]);
     EXPECT_EQ(Fixed(gradient, nan, -1.0f, 2.0f, 0.0f).colors[2], ColorRGBA32(0, 0, 255, 255));
@@ -111,7 +111,7 @@ TEST(GradientEvaluation, Evaluate4FollowsTheMode)
     const float times[4] = {0.375f, 0.375f, 0.375f, 0.375f};
     ColorRGBA32 out[4];
     gradient.Evaluate4(times, out);
-    EXPECT_EQ(out[0], ColorRGBA32(128, 127, 0, 190));
+    EXPECT_EQ(out[0], ColorRGBA32(128, 127, 0, 191));
     gradient.m_Mode = Gradient::kModeFixed;
     gradient.Evaluate4(times, out);
     EXPECT_EQ(out[3], ColorRGBA32(0, 255, 0, 255));

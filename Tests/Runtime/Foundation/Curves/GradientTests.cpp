@@ -209,7 +209,7 @@ TEST(Gradient, BuildOptimizedSortsMergesAndSamples)
     EXPECT_EQ(optimized.times[3], 1.0f);
     EXPECT_EQ(optimized.colors[0], ColorRGBA32(255, 0, 0, 0));
     EXPECT_EQ(optimized.colors[1].g, 255);
-    EXPECT_EQ(optimized.colors[2], ColorRGBA32(0, 1, 254, 254)); // the last key reached in 8-bit steps
+    EXPECT_EQ(optimized.colors[2], ColorRGBA32(0, 0, 255, 255)); // the last key itself
     EXPECT_NEAR(optimized.invDeltas[1], 2.0f, 1e-3f);
     EXPECT_NEAR(optimized.invDeltas[2], 2.0f, 1e-3f);
 

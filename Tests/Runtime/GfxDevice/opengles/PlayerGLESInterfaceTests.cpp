@@ -1,10 +1,61 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
+#include "Runtime/Foundation/Plugins/GraphicsPluginInterface.h"
+#include "Runtime/Player/NativePluginCallbacks.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Tests/Runtime/GfxDevice/opengles/GfxDeviceGLESFixture.h"
 
 // The shell's GLES calls into the engine, on the device the engine made.
 using PlayerGLESInterfaceTest = GfxDeviceGLESTest;
+
+namespace
+{
+std::vector<int32_t> g_DeviceEvents;
+void RecordDeviceEvent(int32_t eventType)
+{
+    g_DeviceEvents.push_back(eventType);
+}
+
+struct PluginRecord
+{
+    std::vector<std::pair<int, int>> events; // renderer code, event
+    bool devicePointer = false;
+};
+PluginRecord g_Plugin;
+void PluginDeviceEvent(void* device, int rendererCode, int eventType)
+{
+    g_Plugin.events.push_back({rendererCode, eventType});
+    g_Plugin.devicePointer = g_Plugin.devicePointer || device != nullptr;
+}
+} // namespace
+
+// The device says when it has started and when it goes, so whatever holds its buffers (the sky, the
+// canvases, plug-ins) lets them go with it: 0 after its initialisation, with its renderer code kept
+// for the plug-in interface, and 1 as its destruction begins; no native device is handed over.
+TEST_F(PlayerGLESInterfaceTest, TheDeviceAnnouncesItsStartAndItsEnd)
+{
+    CreateNativePluginTable();
+    const int plugins = GetNativePluginCount();
+    ASSERT_TRUE(RegisterNativePlugin(NativePluginRecord{&PluginDeviceEvent, nullptr, nullptr}));
+    g_DeviceEvents.clear();
+    g_Plugin = PluginRecord{};
+    SetPluginRenderer(kPluginRendererNone);
+    RegisterDeviceEventCallback(&RecordDeviceEvent);
+    ASSERT_NE(Start(), nullptr) << m_InitLog;
+    EXPECT_EQ(g_DeviceEvents, (std::vector<int32_t>{0}));
+    EXPECT_EQ(GetRenderer(), 11) << "an ES 3 device";
+    DestroyGfxDevice();
+    UnregisterDeviceEventCallback(&RecordDeviceEvent);
+    EXPECT_EQ(g_DeviceEvents, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(g_Plugin.events, (std::vector<std::pair<int, int>>{{11, 0}, {11, 1}}));
+    EXPECT_FALSE(g_Plugin.devicePointer);
+    EXPECT_EQ(GetNativePluginCount(), plugins + 1);
+    DestroyNativePluginTable();
+    CreateNativePluginTable();
+}
 
 TEST_F(PlayerGLESInterfaceTest, ExtensionQueryMatchesWholeNamesOfTheCurrentContext)
 {

@@ -313,3 +313,28 @@ TEST_F(BokehComputeTest, BrightTexelsAreAppendedCountedIntoTheArgumentsAndDrawnA
     pointsBuffer->Finalize();
     EXPECT_EQ(log.CountContaining("collected without Release"), 0u);
 }
+
+// With the defaults (half resolution, no near-side blur) nothing covers the focus: the composite
+// keeps the in-focus near plane's stripes and blurs only the far plane.
+TEST_F(BokehComputeTest, TheHalfResolutionBokehKeepsTheInFocusNearPlaneSharp)
+{
+    BokehDepthOfFieldEffect* effect = Lens();
+    ASSERT_NE(effect, nullptr);
+    effect->blurKind = 1;
+    effect->bokehDrawShader = this->EffectShader("BokehSplatter");
+    effect->bokehSprite = this->Flat(Api::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(effect->EnsureResources());
+    ASSERT_TRUE(effect->SupportsCompute());
+    ASSERT_FALSE(effect->fullResolution);
+    ASSERT_FALSE(effect->blurNearSide);
+    Api::RenderTexture* result = Run(effect, this->Stripes());
+    for (const int32_t x : {3, 5, 10, 12, 17, 19})
+        EXPECT_NEAR(this->ReadBack(result, x, 12).r, DofStripe(x, 0), kTolerance) << "near " << x;
+    const float a = this->ReadBack(result, 36, 12).r, b = this->ReadBack(result, 38, 12).r;
+    EXPECT_LT(std::fabs(a - b), 0.3f) << "the far stripes lose their contrast";
+    Api::Texture2D* clear = effect->noOverlap;
+    ASSERT_NE(clear, nullptr);
+    effect->set_enabled(false);
+    EXPECT_EQ(effect->noOverlap, nullptr);
+    EXPECT_FALSE(Api::Object::IsAlive(clear)) << "destroyed with the materials";
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Runtime/Textures/Texture3D.h"
@@ -248,6 +249,28 @@ TEST_F(LookupTest, TheIdentityVolumeLeavesColoursAndIsHandedForItsSize)
     for (int32_t x = 0; x < 4; ++x)
         EXPECT_TRUE(Near(ReadBack(destination, x, 0), colours[x])) << x << ": " << Describe(ReadBack(destination, x, 0));
     EXPECT_TRUE(System::String::op_Equality(effect->lutSourcePath, Text("")));
+}
+
+// A device without volume textures can never run the lookup: the effect turns itself off at its first
+// frame with one warning, and the camera, which skips disabled effects, shows the picture unchanged.
+TEST_F(LookupTest, ADeviceWithoutVolumeTexturesDisablesTheLookupOnceAndThePicturePasses)
+{
+    bool& volumes = GetGraphicsCaps().has3DTextures;
+    const bool had = volumes;
+    volumes = false;
+    LutColorCorrection* effect = Lut();
+    ASSERT_NE(effect, nullptr);
+    const Api::Color colour(Texel(200), Texel(17), Texel(99), 1.0f);
+    Api::RenderTexture* source = PictureOf(Flat(colour));
+    LogCapture log;
+    Api::RenderTexture* shown = nullptr;
+    for (int frame = 0; frame < 3; ++frame)
+        shown = IsEnabled(effect) ? RunLut(effect, source) : source;
+    volumes = had;
+    EXPECT_EQ(log.CountContaining(Support::EffectTexts::kDisabledWarningClosing), 1u);
+    EXPECT_FALSE(IsEnabled(effect));
+    EXPECT_FALSE(effect->supported);
+    EXPECT_TRUE(Near(ReadBack(shown, 1, 1), colour)) << Describe(ReadBack(shown, 1, 1));
 }
 
 TEST_F(LookupTest, AConvertedStripSwapsTheChannelsItsVolumeSwaps)

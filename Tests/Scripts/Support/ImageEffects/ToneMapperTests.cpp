@@ -233,6 +233,32 @@ TEST_F(ToneMapperTest, TheAdaptedLuminanceStartsAtTheSceneAndApproachesANewLevel
     EXPECT_EQ(mapper->curveTexture, nullptr);
 }
 
+// The white operator divides by the white level squared: 0 and below are held at the lowest setting
+// and stored back. With the lowest key as well the mapped scene is about 1 in a half-float picture, not
+// infinite; the exposure curve at its lowest exposure shows which (1 - exp(-0.001 v): about 0 for 1,
+// 1 for an infinite texel).
+TEST_F(ToneMapperTest, AWhiteLevelOfZeroIsHeldAboveZeroAndThePictureStaysFinite)
+{
+    ToneMapperEffect* mapper = MakeMapper();
+    Api::RenderTexture* scene = Scene({0.2f, 0.2f});
+    for (const float white : {0.0f, -2.0f})
+    {
+        mapper->mapperType = 6;
+        mapper->luminanceTextureSize = 16;
+        mapper->midGreyLevel = 0.0f;
+        mapper->whiteLevel = white;
+        auto* mapped = KeepScript(VortanNew<Api::RenderTexture>(scene->get_width(), kBand, 0, kHalfFloatPicture));
+        mapper->OnRenderImage(scene, mapped);
+        EXPECT_FLOAT_EQ(mapper->whiteLevel, 0.001f) << white;
+        mapper->mapperType = 0;
+        mapper->exposure = 0.0f;
+        Api::RenderTexture* shown = Picture(scene->get_width(), kBand);
+        mapper->OnRenderImage(mapped, shown);
+        const float finite = 0.001f * (1.0f + 0.001f / (0.001f * 0.001f)) / 1.001f;
+        EXPECT_NEAR(ReadBack(shown, 1, 1).r, 1.0f - std::exp(-finite * 0.001f), kTolerance) << white;
+    }
+}
+
 TEST_F(ToneMapperTest, AnAdaptiveTypeWithoutAnOperatorLogsAndCopiesEveryFrame)
 {
     ToneMapperEffect* mapper = MakeMapper();

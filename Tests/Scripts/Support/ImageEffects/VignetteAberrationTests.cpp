@@ -60,6 +60,31 @@ TEST_F(VignetteTest, TheVignetteFallsOffTowardsTheCornersAsComputedHere)
     }
 }
 
+// 1 / (1 - v) - 1 has no value at 1: an intensity of 1 or more (or a corner blur of 1) is held just
+// below, so the centre keeps its picture and the corners go black, with no texel lost to NaN.
+TEST_F(VignetteTest, AnIntensityOfOneOrMoreDarkensTheCornersAndKeepsTheCentre)
+{
+    VignetteAberrationEffect* effect = MakeVignette();
+    ASSERT_NE(effect, nullptr);
+    effect->colourFringe = 0.0f;
+    const float grey = 0.8f;
+    Api::RenderTexture* source = PictureOf(Pattern(kSide, kSide, [&](int32_t, int32_t) { return Api::Color(grey, grey, grey, 1.0f); }));
+    const float held = 1.0f / (1.0f - 0.999f) - 1.0f;
+    for (const auto& [intensity, blur] : {std::pair{1.0f, 0.0f}, std::pair{1.5f, 0.0f}, std::pair{1.0f, 1.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << "intensity " << intensity << " blur " << blur);
+        effect->vignetteIntensity = intensity;
+        effect->cornerBlur = blur;
+        Api::RenderTexture* destination = Picture(kSide, kSide);
+        effect->OnRenderImage(source, destination);
+        for (const auto& [x, y] : {std::pair{32, 32}, std::pair{31, 32}, std::pair{30, 33}})
+            EXPECT_NEAR(ReadBack(destination, x, y).g, grey / (1.0f + Radius(x, y) * held), 2.0f * kTolerance) << x << "," << y;
+        EXPECT_GT(ReadBack(destination, 32, 32).g, 0.5f * grey);
+        EXPECT_NEAR(ReadBack(destination, 0, 0).g, 0.0f, kTolerance);
+        EXPECT_NEAR(ReadBack(destination, 0, 0).a, 1.0f, kTolerance);
+    }
+}
+
 TEST_F(VignetteTest, ThePrepassRunsOnlyWithWorkAndTheCornerBlurTakesTwoPairs)
 {
     VignetteAberrationEffect* effect = MakeVignette();
