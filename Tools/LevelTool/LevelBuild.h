@@ -13,6 +13,10 @@ namespace LevelBuild
 {
 // Where the build puts each level's picture ("level-NN.png"), inside the output folder.
 constexpr const char* kPictureFolder = "Pictures";
+// The controls' images: read from the content's "Images" folder beside `contentData`, copied into
+// this folder of the output.
+constexpr const char* kImageFolder = "Images";
+constexpr const char* kImages[] = {"Star.png", "Pip.png", "MenuIcon.png", "SoundOn.png", "SoundOff.png"};
 
 struct Solved
 {

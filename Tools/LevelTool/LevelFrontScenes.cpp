@@ -4,6 +4,7 @@
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelTextFit.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 using namespace LevelScripts;
@@ -54,9 +55,11 @@ Frame Open(SceneWriter& scene, const std::string& title, int titleY)
     scene.AddComponent(camera, "AudioListener");
     const auto canvas = scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
+    // A title that wraps gets the height of its lines.
+    const int height = LevelTextFit::HeightToFit(title, kTitlePointSize, kScreenWidth, kTitleHeight);
     const auto text = scene.Add("Title", canvas.transform, {}, 0, 0, true,
                                 "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
-                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(kTitleHeight) + "}");
+                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(height) + "}");
     scene.AddComponent(text, "CanvasRenderer");
     scene.AddBehaviour(text, kText, TextFields(title, kTitlePointSize));
     return {camera, canvas, text};
@@ -90,6 +93,18 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
 }
 
 } // namespace
+
+SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
+                          int pointSize)
+{
+    const int height = LevelTextFit::HeightToFit(text, pointSize, kScreenWidth, 0);
+    const auto node = scene.Add(name, canvas.transform, {}, 0, 0, true,
+                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
+                                    std::to_string(y) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(height) + "}");
+    scene.AddComponent(node, "CanvasRenderer");
+    scene.AddBehaviour(node, kText, TextFields(text, pointSize));
+    return node;
+}
 
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas)

@@ -25,6 +25,9 @@ struct Frame
     SceneWriter::Node title;
 };
 Frame Open(SceneWriter& scene, const std::string& title, int titleY);
+// A line of text across the screen at a height from its centre, its box as high as its lines.
+SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
+                          int pointSize);
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas);
 // Shared assets that hold nothing but the preload data.

@@ -15,6 +15,9 @@ namespace LevelSpecialScenes
 namespace
 {
 constexpr int kTitleY = 200;
+// The card's prompt, low on the screen above the corners a release reads.
+constexpr int kPromptY = -380;
+constexpr int kPromptPointSize = 40;
 constexpr const char* kLitShader = "Tavix/Lit/Color";
 
 // The end card: shown for the delayed load's second, then the finale's end scene.
@@ -42,6 +45,7 @@ LevelScene::Sources TapToContinueCard()
 {
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "Chapter complete", kTitleY);
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap to continue", kPromptY, kPromptPointSize);
     scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
     scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
     LevelFrontScenes::Overlay(scene, frame.canvas);

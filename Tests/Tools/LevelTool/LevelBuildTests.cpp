@@ -215,6 +215,26 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 }
 
 // Chapter 1 as the build takes it: every level solved at its stated par, the pars growing.
+// A level whose title cannot show on one line of its counter's box fails the build, which names the
+// scene, the text and its box; the same level under a short title builds, its images beside it.
+TEST_F(LevelBuildFolder, FailsOnATextThatDoesNotFitItsBox)
+{
+    Write("level-00.json", Replaced(kRow, R"("title": "Row")", R"("title": "A row of three tiles that runs on")"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    std::string error;
+    EXPECT_FALSE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", (m_Root / "Generated").string(), error));
+    EXPECT_EQ(error, "level2: the text \"A row of three tiles that runs on\" of \"Move Display\" (size 36, box 400 x 60) needs 2 lines, "
+                     "75 pixels high: the player cuts what lies below its box");
+
+    levels.front().level.title = "Row";
+    error.clear();
+    EXPECT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", (m_Root / "Generated").string(), error)) << error;
+    for (const char* image : LevelBuild::kImages)
+        EXPECT_GT(fs::file_size(m_Root / "Generated" / LevelBuild::kImageFolder / image), 0u) << image;
+}
+
 TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
 {
     std::vector<LevelBuild::Solved> levels;
