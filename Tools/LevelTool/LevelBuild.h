@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Tools/LevelTool/LevelDifficulty.h"
+#include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
 
@@ -15,8 +16,9 @@ namespace LevelBuild
 constexpr const char* kPictureFolder = "Pictures";
 // The controls' images: read from the content's "Images" folder beside `contentData`, copied into
 // this folder of the output.
-constexpr const char* kImageFolder = "Images";
-constexpr const char* kImages[] = {"Star.png", "Pip.png", "MenuIcon.png", "SoundOn.png", "SoundOff.png"};
+constexpr const char* kImageFolder = LevelFrontScenes::kImageFolder;
+constexpr const char* kImages[] = {LevelFrontScenes::kStarImage, LevelFrontScenes::kPipImage, LevelFrontScenes::kMenuImage,
+                                   LevelFrontScenes::kSoundOnImage, LevelFrontScenes::kSoundOffImage};
 
 struct Solved
 {
