@@ -16,7 +16,7 @@ namespace
 // Hidden, the card waits a whole screen above its place.
 constexpr double kHiddenCardY = LevelView::kScreenHeight;
 constexpr const char* kCardPath = "Panel Card";
-constexpr int kBackPointSize = 32;
+constexpr int kBackPointSize = 28;
 
 std::string CardClip(const char* name, double y)
 {

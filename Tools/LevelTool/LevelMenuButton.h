@@ -11,9 +11,9 @@ namespace LevelMenuButton
 {
 // Where the shown card and its back control lie on the 640 x 1136 screen, y from the top: under
 // the button, inside the top band the board keeps clear.
-constexpr int kCardCentre[2] = {450, 128};
-constexpr int kCardSize[2] = {360, 84};
-constexpr int kBackSize[2] = {280, 60};
+constexpr int kCardCentre[2] = {505, 128};
+constexpr int kCardSize[2] = {260, 84};
+constexpr int kBackSize[2] = {230, 60};
 // Whether a pixel lies on the back control of the shown card.
 constexpr bool OnBackControl(double x, double y)
 {

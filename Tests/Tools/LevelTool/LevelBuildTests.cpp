@@ -12,6 +12,7 @@
 
 #include "Platform/Shell/ShellJson.h"
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScripts.h"
 
 namespace
@@ -247,6 +248,15 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+    // With the menu's card left open, no tap of any level's solution lands on its back control.
+    for (const LevelBuild::Solved& s : levels)
+    {
+        for (const LevelSolver::Step& step : s.result.solution)
+        {
+            EXPECT_FALSE(step.kind == LevelSolver::Step::Kind::Tap && LevelMenuButton::OnBackControl(step.screenX, step.screenY))
+                << s.level.file << " " << LevelSolver::StepText(step) << " at " << step.screenX << ", " << step.screenY;
+        }
+    }
 
     // The sorted vector the benchmark measures the hashed set by finds the same answers (chapter 1's
     // levels: the later chapters' largest spaces take minutes under the sanitizers).
