@@ -147,7 +147,8 @@ TEST_F(GameControlsPlayer, AMoveLimitLevelDrawsItsStarsAndItsStagePipsApart)
     EXPECT_GT(At(play.frame, bx, by - 6)[0], 200) << Describe(At(play.frame, bx, by - 6));
 }
 
-// The card after chapter 1: its title's two words on two lines, each drawn, and the prompt under them.
+// The card after chapter 1: its title's two words on two lines, each drawn, and the prompt with its
+// arrow in the corner that goes on.
 TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndSaysToTap)
 {
     const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelSpecialScenes::kTapToContinueScene, "", kShotFrame + 10, "", kShotFrame);
@@ -158,7 +159,10 @@ TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndSaysToTap)
     const int middle = LevelView::kScreenHeight / 2 - 200;
     EXPECT_GT(CountNear(play.frame, 320, middle - 38, 300, 36, kTextColour), 400);
     EXPECT_GT(CountNear(play.frame, 320, middle + 38, 300, 36, kTextColour), 400);
-    EXPECT_GT(CountNear(play.frame, 320, LevelView::kScreenHeight / 2 + 380, 300, 18, kTextColour), 150);
+    // The prompt in the bottom band, ending before the bottom right corner, and its arrow inside
+    // the corner (right of 576, below 1022).
+    EXPECT_GT(CountNear(play.frame, 420, LevelView::kScreenHeight / 2 + 500, 150, 18, kTextColour), 150);
+    EXPECT_GT(CountNear(play.frame, 606, LevelView::kScreenHeight / 2 + 500, 25, 25, kTextColour), 60);
 }
 
 // Level 0: the corner tap opens the card under the button with its labelled back control, before any

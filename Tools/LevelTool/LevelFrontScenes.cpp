@@ -36,10 +36,11 @@ constexpr const char* kFill = "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_Anchor
 // A graphic the pointer passes through to the control under it.
 constexpr const char* kNoRaycasts = ", \"acceptsRaycasts\": false";
 
-std::string TextFields(const std::string& content, int pointSize)
+// Anchor 4 centres the text in its box, 5 sets it against the box's right side.
+std::string TextFields(const std::string& content, int pointSize, int anchor = 4)
 {
     return "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(content) + ", \"fontSettings\": {" +
-           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": 4}";
+           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": " + std::to_string(anchor) + "}";
 }
 
 } // namespace
@@ -100,14 +101,16 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
 } // namespace
 
 SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
-                          int pointSize)
+                          int pointSize, int rightEdge)
 {
-    const int height = LevelTextFit::HeightToFit(text, pointSize, kScreenWidth, 0);
+    const int width = rightEdge > 0 ? rightEdge : int(kScreenWidth);
+    const int height = LevelTextFit::HeightToFit(text, pointSize, width, 0);
     const auto node = scene.Add(name, canvas.transform, {}, 0, 0, true,
-                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
-                                    std::to_string(y) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(height) + "}");
+                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": " +
+                                    std::to_string(width / 2) + ", \"y\": " + std::to_string(y) + "}, \"m_SizeDelta\": {\"x\": " + std::to_string(width) +
+                                    ", \"y\": " + std::to_string(height) + "}");
     scene.AddComponent(node, "CanvasRenderer");
-    scene.AddBehaviour(node, kText, TextFields(text, pointSize));
+    scene.AddBehaviour(node, kText, TextFields(text, pointSize, rightEdge > 0 ? 5 : 4));
     return node;
 }
 

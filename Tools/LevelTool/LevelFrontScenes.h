@@ -36,9 +36,10 @@ struct Frame
     SceneWriter::Node title;
 };
 Frame Open(SceneWriter& scene, const std::string& title, int titleY);
-// A line of text across the screen at a height from its centre, its box as high as its lines.
+// A line of text at a height from the screen's centre, its box as high as its lines: across the
+// screen, or set against a right edge (pixels from the left) when one is given.
 SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
-                          int pointSize);
+                          int pointSize, int rightEdge = 0);
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas);
 // Shared assets that hold nothing but the preload data.

@@ -15,9 +15,12 @@ namespace LevelSpecialScenes
 namespace
 {
 constexpr int kTitleY = 200;
-// The card's prompt, low on the screen above the corners a release reads.
-constexpr int kPromptY = -380;
-constexpr int kPromptPointSize = 40;
+// The card's prompt in the bottom band, its arrow inside the bottom right corner a release reads.
+constexpr int kPromptY = -500;
+constexpr int kPromptPointSize = 36;
+constexpr int kPromptRight = 570;
+constexpr int kArrowPointSize = 60;
+constexpr int kArrowRight = 626;
 constexpr const char* kLitShader = "Tavix/Lit/Color";
 
 // The end card: shown for the delayed load's second, then the finale's end scene.
@@ -45,7 +48,9 @@ LevelScene::Sources TapToContinueCard()
 {
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "Chapter complete", kTitleY);
-    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap to continue", kPromptY, kPromptPointSize);
+    // The prompt leads to the bottom right corner, where the arrow takes the release that goes on.
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap to continue", kPromptY, kPromptPointSize, kPromptRight);
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt Arrow", ">", kPromptY, kArrowPointSize, kArrowRight);
     scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
     scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
     LevelFrontScenes::Overlay(scene, frame.canvas);
