@@ -154,11 +154,13 @@ TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndSaysToTap)
     const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelSpecialScenes::kTapToContinueScene, "", kShotFrame + 10, "", kShotFrame);
     ASSERT_GT(play.frame.width, 0) << play.log;
     KeepShot(Harness(), "chapter-card");
-    // The title's box is centred 200 pixels above the screen's centre, 151 high: "Chapter" above the
-    // middle, "complete" below it.
+    // The title's box is centred 200 pixels above the screen's centre, 151 high: "Chapter" stands on
+    // a baseline 8 pixels above the middle, "complete" on one 76 below it. One line cut to "Chapter"
+    // would stand between the two bands: its capitals from 18 above the middle, its descender to 50
+    // below.
     const int middle = LevelView::kScreenHeight / 2 - 200;
-    EXPECT_GT(CountNear(play.frame, 320, middle - 38, 300, 36, kTextColour), 400);
-    EXPECT_GT(CountNear(play.frame, 320, middle + 38, 300, 36, kTextColour), 400);
+    EXPECT_GT(CountNear(play.frame, 320, middle - 42, 300, 17, kTextColour), 400);
+    EXPECT_GT(CountNear(play.frame, 320, middle + 63, 300, 10, kTextColour), 400);
     // The prompt in the bottom band, ending before the bottom right corner, and its arrow inside
     // the corner (right of 576, below 1022).
     EXPECT_GT(CountNear(play.frame, 420, LevelView::kScreenHeight / 2 + 500, 150, 18, kTextColour), 150);
