@@ -7,6 +7,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -49,7 +50,7 @@ TEST_F(CheckpointVisitPlayer, TheCheckpointHoldsThroughReloadsAndIsForgottenOnTh
     for (int i = 0; i < 7; ++i)
         toAndFro.push_back(i % 2 == 0 ? LevelGrid::Cell{0, 0, -1} : LevelGrid::Cell{0, 0, -2});
     const std::string back = ScenePlayHarness::TapEvents(kFirstTapFrame, LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonCentre[1]) +
-                             ScenePlayHarness::TapEvents(kFirstTapFrame + 30, LevelView::kScreenWidth / 2, LevelView::kScreenHeight / 2);
+                             ScenePlayHarness::TapEvents(kFirstTapFrame + 30, LevelMenuButton::kCardCentre[0], LevelMenuButton::kCardCentre[1]);
     struct Case
     {
         const char* name;

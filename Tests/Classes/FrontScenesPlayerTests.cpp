@@ -112,7 +112,8 @@ TEST_F(FrontScenesPlayer, AFreshStartPlaysLevelZeroAndItsFinishReturnsToTheMenu)
     for (const char* entry : {R"("BestMoves1":2)", R"("LevelFinished":1)", R"("UnlockedLevel":1)"})
         EXPECT_NE(stored.find(entry), std::string::npos) << entry << " in " << stored;
     ASSERT_GT(play.frame.width, 0);
-    const uint8_t* soundSwitch = play.frame.Pixel(kSoundSwitchX, kSoundSwitchY);
+    // The switch's colour, in its corner clear of the speaker icon.
+    const uint8_t* soundSwitch = play.frame.Pixel(kSoundSwitchX - 30, kSoundSwitchY - 30);
     EXPECT_GT(soundSwitch[2], 130) << "the menu is up";
     EXPECT_LT(soundSwitch[0], 120);
     EXPECT_FALSE(Yellow(play.frame.Pixel(GoalPad(level)[0], GoalPad(level)[1]))) << "level 0 is gone";

@@ -7,6 +7,7 @@
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -22,8 +23,9 @@ constexpr int kFramesBetweenTaps = 25;
 // The button's tween takes 0.7 s (21 frames at the player's 30 Hz).
 constexpr int kOpenShotFrame = kFirstTapFrame + 30;
 constexpr int kQuitFrame = 330;
-constexpr int kCentreX = LevelView::kScreenWidth / 2;
-constexpr int kCentreY = LevelView::kScreenHeight / 2;
+// The card's left end, 10 pixels in, and its middle row.
+constexpr int kCardX = LevelMenuButton::kCardCentre[0] - LevelMenuButton::kCardSize[0] / 2 + 10;
+constexpr int kCardY = LevelMenuButton::kCardCentre[1];
 
 std::string TapOnButton(int frame)
 {
@@ -38,15 +40,16 @@ public:
 };
 } // namespace
 
-// Level 0 as generated: a tap in the top right corner opens the panel (its card comes down into the
-// view with the back control on it); a second tap closes it, and the solver's taps on the board still
-// walk the character into the goal: the best of 2 moves is stored.
+// Level 0 as generated: a tap in the top right corner opens the panel (its card comes down under the
+// button with the back control on it); with the card left open the solver's taps on the board still
+// walk the character into the goal, none of them taken for the back control: the best of 2 moves is
+// stored and the finish, not the way back, opens the menu.
 TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps)
 {
     const LevelSolver::Result solved = LevelSolver::Solve(BundledLevel(0));
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
-    std::string events = TapOnButton(kFirstTapFrame) + TapOnButton(kOpenShotFrame + 10);
-    int frame = kOpenShotFrame + 10 + kFramesBetweenTaps + 20;
+    std::string events = TapOnButton(kFirstTapFrame);
+    int frame = kOpenShotFrame + 10;
     for (const LevelSolver::Step& step : solved.solution)
     {
         events += ScenePlayHarness::TapEvents(frame, step.screenX, step.screenY);
@@ -55,10 +58,10 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
     const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene, events, kQuitFrame, "", kOpenShotFrame);
     ASSERT_GT(play.frame.width, 0) << play.log;
 
-    // The card is blue-grey, the back control on its centre orange-red.
-    const uint8_t* card = play.frame.Pixel(kCentreX, kCentreY - 110);
+    // The card is blue-grey at its left end, the back control on its centre orange-red.
+    const uint8_t* card = play.frame.Pixel(kCardX, kCardY);
     EXPECT_GT(card[2], card[0] + 30) << int(card[0]) << " " << int(card[1]) << " " << int(card[2]);
-    const uint8_t* back = play.frame.Pixel(kCentreX, kCentreY);
+    const uint8_t* back = play.frame.Pixel(kCardX + 60, kCardY);
     EXPECT_GT(back[0], back[2] + 80) << int(back[0]) << " " << int(back[1]) << " " << int(back[2]);
 
     // The finish returns to the menu.
@@ -71,7 +74,7 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
 // level being left (1) under the current level and opens the menu scene.
 TEST_F(LevelMenuButtonPlayer, ThePanelsBackControlStoresTheLevelAndOpensTheMenu)
 {
-    const std::string events = TapOnButton(kFirstTapFrame) + ScenePlayHarness::TapEvents(kOpenShotFrame, kCentreX, kCentreY);
+    const std::string events = TapOnButton(kFirstTapFrame) + ScenePlayHarness::TapEvents(kOpenShotFrame, kCardX + 60, kCardY);
     const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene + 1, events, kOpenShotFrame + 60);
     EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene + 1, 1})) << play.log;
     const size_t menu = play.log.find("scene 1 active");

@@ -18,6 +18,7 @@
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
+#include "Tools/LevelTool/LevelTextFit.h"
 #include "Tools/LevelTool/LevelView.h"
 
 // The generated sources are written indented, through the shell's stack allocator (its empty stacks are
@@ -313,17 +314,31 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         menu.titles.push_back(s.level.title);
         menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
-    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle, menu)};
-    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
+    // The controls' images, drawn by Tools/Images/make_images.py, beside the scenes that name them.
+    const fs::path images = fs::path(out) / kImageFolder;
+    fs::create_directories(images, code);
+    for (const char* name : kImages)
     {
-        if (!WriteText(fs::path(out) / (LevelScene::SceneStem(i) + ".json"), front[i].scene, error) ||
-            !WriteText(fs::path(out) / (LevelScene::AssetsStem(i) + ".json"), front[i].assets, error))
+        fs::copy_file(fs::path(contentData) / ".." / kImageFolder / name, images / name, fs::copy_options::overwrite_existing, code);
+        if (code)
+        {
+            error = "cannot copy the image " + std::string(name) + ": " + code.message();
             return false;
+        }
     }
+    // Every scene's texts must show whole in their boxes.
+    std::vector<std::string> unfit;
     auto write = [&](int build, const LevelScene::Sources& sources) {
+        LevelTextFit::CheckScene(LevelScene::SceneStem(build), sources.scene, unfit);
         return WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) &&
                WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error);
     };
+    const LevelScene::Sources front[] = {LevelFrontScenes::Start(kGameTitle), LevelFrontScenes::Menu(kGameTitle, menu)};
+    for (int i = 0; i < LevelScene::kFirstLevelScene; ++i)
+    {
+        if (!write(i, front[i]))
+            return false;
+    }
     const int lastLevel = levels.empty() ? -1 : levels.back().level.index;
     for (const Solved& s : levels)
     {
@@ -347,6 +362,8 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         if (!write(build, LevelSpecialScenes::Special(build, pars)))
             return false;
     }
-    return true;
+    for (const std::string& e : unfit)
+        error += (error.empty() ? "" : "\n") + e;
+    return unfit.empty();
 }
 } // namespace LevelBuild

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Tools/LevelTool/LevelDifficulty.h"
+#include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
 
@@ -13,6 +14,11 @@ namespace LevelBuild
 {
 // Where the build puts each level's picture ("level-NN.png"), inside the output folder.
 constexpr const char* kPictureFolder = "Pictures";
+// The controls' images: read from the content's "Images" folder beside `contentData`, copied into
+// this folder of the output.
+constexpr const char* kImageFolder = LevelFrontScenes::kImageFolder;
+constexpr const char* kImages[] = {LevelFrontScenes::kStarImage, LevelFrontScenes::kPipImage, LevelFrontScenes::kMenuImage,
+                                   LevelFrontScenes::kSoundOnImage, LevelFrontScenes::kSoundOffImage};
 
 struct Solved
 {

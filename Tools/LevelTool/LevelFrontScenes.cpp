@@ -4,6 +4,7 @@
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelTextFit.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 using namespace LevelScripts;
@@ -30,10 +31,16 @@ std::string Rect(int x, int y, int width, int height)
            std::to_string(width) + ", \"y\": " + std::to_string(height) + "}";
 }
 
-std::string TextFields(const std::string& content, int pointSize)
+// A child's rect that fills its parent.
+constexpr const char* kFill = "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}";
+// A graphic the pointer passes through to the control under it.
+constexpr const char* kNoRaycasts = ", \"acceptsRaycasts\": false";
+
+// Anchor 4 centres the text in its box, 5 sets it against the box's right side.
+std::string TextFields(const std::string& content, int pointSize, int anchor = 4)
 {
     return "\"vertexColor\": {\"r\": 1, \"g\": 0.9, \"b\": 0.7, \"a\": 1}, \"content\": " + SceneWriter::Quoted(content) + ", \"fontSettings\": {" +
-           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": 4}";
+           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(pointSize) + ", \"anchor\": " + std::to_string(anchor) + "}";
 }
 
 } // namespace
@@ -54,9 +61,11 @@ Frame Open(SceneWriter& scene, const std::string& title, int titleY)
     scene.AddComponent(camera, "AudioListener");
     const auto canvas = scene.Add("Canvas", 0, {}, 0, 0, true, "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0}");
     scene.AddComponent(canvas, "Canvas", "\"m_Enabled\": 1, \"m_RenderMode\": 0");
+    // A title that wraps gets the height of its lines.
+    const int height = LevelTextFit::HeightToFit(title, kTitlePointSize, kScreenWidth, kTitleHeight);
     const auto text = scene.Add("Title", canvas.transform, {}, 0, 0, true,
                                 "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 1, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": 0, \"y\": " +
-                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(kTitleHeight) + "}");
+                                    std::to_string(titleY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": " + std::to_string(height) + "}");
     scene.AddComponent(text, "CanvasRenderer");
     scene.AddBehaviour(text, kText, TextFields(title, kTitlePointSize));
     return {camera, canvas, text};
@@ -91,6 +100,20 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
 
 } // namespace
 
+SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
+                          int pointSize, int rightEdge)
+{
+    const int width = rightEdge > 0 ? rightEdge : int(kScreenWidth);
+    const int height = LevelTextFit::HeightToFit(text, pointSize, width, 0);
+    const auto node = scene.Add(name, canvas.transform, {}, 0, 0, true,
+                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 0, \"y\": 0.5}, \"m_AnchoredPosition\": {\"x\": " +
+                                    std::to_string(width / 2) + ", \"y\": " + std::to_string(y) + "}, \"m_SizeDelta\": {\"x\": " + std::to_string(width) +
+                                    ", \"y\": " + std::to_string(height) + "}");
+    scene.AddComponent(node, "CanvasRenderer");
+    scene.AddBehaviour(node, kText, TextFields(text, pointSize, rightEdge > 0 ? 5 : 4));
+    return node;
+}
+
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas)
 {
@@ -99,6 +122,19 @@ void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas)
     scene.AddComponent(overlay, "CanvasRenderer");
     scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}");
     scene.AddBehaviour(overlay, kLoadingScreen);
+}
+
+std::string ControlSprite(SceneWriter& scene, const char* image)
+{
+    const std::string name = image;
+    const int side = name == kStarImage ? 96 : name == kPipImage ? 32 : 64;
+    const std::string path = std::string(kImageFolder) + "/" + name;
+    const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(path));
+    const std::string size = std::to_string(side);
+    const int sprite = scene.AddAsset("Sprite", "\"m_Name\": " + SceneWriter::Quoted(name) + ", \"m_Rect\": {\"x\": 0, \"y\": 0, \"width\": " + size +
+                                                    ", \"height\": " + size + "}, \"m_Pivot\": {\"x\": 0.5, \"y\": 0.5}, \"m_PixelsToUnits\": 100, "
+                                                    "\"m_RD\": {\"texture\": " + SceneWriter::Ref(texture) + "}");
+    return SceneWriter::Ref(sprite);
 }
 
 std::string PreloadOnly()
@@ -137,15 +173,21 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     constexpr int kCarouselHeight = 300;
     constexpr int kStarY = 332;
     constexpr int kStarSpacing = 100;
-    constexpr int kStarSize = 60;
+    // The star's points reach past the 60-pixel square the star once was.
+    constexpr int kStarSize = 84;
     constexpr int kTitleLabelY = -190;
     constexpr int kNumberY = -250;
     constexpr int kNumberSpacing = 150;
     constexpr int kArrowY = -340;
     constexpr int kArrowX = 200;
     constexpr int kArrowSize = 80;
-    constexpr int kChapterButtonY = -440;
+    constexpr int kChapterButtonY = -430;
     constexpr int kChapterButtonX[] = {-240, -80, 80, 240};
+    constexpr int kChapterButtonWidth = 150;
+    constexpr int kChapterButtonHeight = 84;
+    constexpr int kChapterLabelPointSize = 26;
+    // Chapters 2 to 5 by what they bring.
+    constexpr const char* kChapterNames[] = {"Switches", "Swaps", "Keys", "Docks"};
     constexpr int kSoundSwitchX = 260;
     constexpr int kSoundSwitchY = -520;
     const std::string kStarColour = SceneWriter::Colour(1, 0.85f, 0.2f);
@@ -179,8 +221,9 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
 
     int stars[3] = {};
     const char* kStarNames[] = {"Par Star", "Near Par Star", "Finish Star"};
+    const std::string star = ControlSprite(scene, kStarImage);
     for (int i = 0; i < 3; ++i)
-        Picture(scene, kStarNames[i], canvas, Rect((i - 1) * kStarSpacing, kStarY, kStarSize, kStarSize), kStarColour, stars[i]);
+        Picture(scene, kStarNames[i], canvas, Rect((i - 1) * kStarSpacing, kStarY, kStarSize, kStarSize), kStarColour, stars[i], star);
     const int titleLabel = Label(scene, "Level Title", canvas, Rect(0, kTitleLabelY, kCarouselWidth, 50), kLabelPointSize);
     const int previousLabel = Label(scene, "Previous Number", canvas, Rect(-kNumberSpacing, kNumberY, 140, 50), kLabelPointSize);
     const int currentLabel = Label(scene, "Current Number", canvas, Rect(0, kNumberY, 140, 50), kLabelPointSize);
@@ -206,8 +249,12 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     for (int i = 0; i < 4; ++i)
     {
         int image = 0;
-        const auto button = Picture(scene, "Chapter " + std::to_string(i + 2) + " Button", canvas,
-                                    Rect(kChapterButtonX[i], kChapterButtonY, 120, 60), kButtonColour, image);
+        const std::string chapter = "Chapter " + std::to_string(i + 2);
+        const auto button = Picture(scene, chapter + " Button", canvas,
+                                    Rect(kChapterButtonX[i], kChapterButtonY, kChapterButtonWidth, kChapterButtonHeight), kButtonColour, image);
+        const auto label = scene.Add(chapter + " Label", button.transform, {}, 0, 0, true, kFill);
+        scene.AddComponent(label, "CanvasRenderer");
+        scene.AddBehaviour(label, kText, TextFields(chapter + "\n" + kChapterNames[i], kChapterLabelPointSize) + kNoRaycasts);
         chapterButtons.push_back(scene.AddBehaviour(button, kButton, "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(image)));
     }
     scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
@@ -274,7 +321,14 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     const auto soundSwitch =
         Picture(scene, "Sound Switch", canvas, Rect(kSoundSwitchX, kSoundSwitchY, kArrowSize, kArrowSize), kButtonColour, switchImage);
     PointerTarget(scene, soundSwitch, kArrowSize, kArrowSize);
-    scene.AddBehaviour(soundSwitch, kButton, "\"highlightGraphic\": " + SceneWriter::Ref(switchImage) + ", \"onClick\": " + Calls({{titleOps, "ToggleSound"}}));
+    // The icon shows the setting as the menu opens, and again after each switch.
+    int iconImage = 0;
+    const auto icon = Picture(scene, "Sound Icon", soundSwitch.transform, std::string(kFill), SceneWriter::Colour(1, 1, 1), iconImage,
+                              ControlSprite(scene, kSoundOnImage));
+    const int soundIcon = scene.AddBehaviour(icon, kSoundToggleIcon, "\"soundOnSprite\": " + ControlSprite(scene, kSoundOnImage) +
+                                                                         ", \"soundOffSprite\": " + ControlSprite(scene, kSoundOffImage));
+    scene.AddBehaviour(soundSwitch, kButton, "\"highlightGraphic\": " + SceneWriter::Ref(switchImage) +
+                                                 ", \"onClick\": " + Calls({{titleOps, "ToggleSound"}, {soundIcon, "Start"}}));
 
     Overlay(scene, frame.canvas);
     return {scene.Text(), PreloadOnly()};

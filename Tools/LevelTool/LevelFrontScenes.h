@@ -16,6 +16,17 @@ constexpr int kMenuScene = 1;
 constexpr double kScreenWidth = 640;
 constexpr double kScreenHeight = 1136;
 
+// The controls' images (PNG, drawn by Tools/Images/make_images.py) in the generated folder, each
+// square of its side in pixels.
+constexpr const char* kImageFolder = "Images";
+constexpr const char* kStarImage = "Star.png";
+constexpr const char* kPipImage = "Pip.png";
+constexpr const char* kMenuImage = "MenuIcon.png";
+constexpr const char* kSoundOnImage = "SoundOn.png";
+constexpr const char* kSoundOffImage = "SoundOff.png";
+// A sprite of one of those images, with its texture, added to the scene: its reference.
+std::string ControlSprite(SceneWriter& scene, const char* image);
+
 // What every scene before and after the levels opens with: the camera that maps the canvas onto the
 // 640 x 1136 screen and the canvas with a title at a height from the screen's centre.
 struct Frame
@@ -25,6 +36,10 @@ struct Frame
     SceneWriter::Node title;
 };
 Frame Open(SceneWriter& scene, const std::string& title, int titleY);
+// A line of text at a height from the screen's centre, its box as high as its lines: across the
+// screen, or set against a right edge (pixels from the left) when one is given.
+SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
+                          int pointSize, int rightEdge = 0);
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas);
 // Shared assets that hold nothing but the preload data.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
 
 using namespace LevelScripts;
@@ -12,25 +13,10 @@ namespace LevelMenuButton
 {
 namespace
 {
-// Both stand just past the near plane, in front of every tile; the panel behind the button.
-constexpr double kButtonDepth = 1.0;
-constexpr double kPanelDepth = 1.5;
-// The panel's local units are pixels: hidden, its card waits a whole screen above the view.
-constexpr int kCardWidth = 420;
-constexpr int kCardHeight = 300;
-constexpr int kBackWidth = 260;
-constexpr int kBackHeight = 90;
-constexpr int kControlLift = 4; // towards the camera, over the card
+// Hidden, the card waits a whole screen above its place.
 constexpr double kHiddenCardY = LevelView::kScreenHeight;
 constexpr const char* kCardPath = "Panel Card";
-
-struct Colour
-{
-    float r, g, b;
-};
-constexpr Colour kButtonColour{0.95f, 0.95f, 0.92f};
-constexpr Colour kCardColour{0.15f, 0.2f, 0.35f};
-constexpr Colour kBackColour{0.95f, 0.4f, 0.3f};
+constexpr int kBackPointSize = 28;
 
 std::string CardClip(const char* name, double y)
 {
@@ -60,59 +46,61 @@ int PanelController(SceneWriter& scene)
                               State("Closed", hidden, "Open", "if") + ", " + State("Open", shown, "Closed", "ifNot") + "]}}]}");
 }
 
-ScenePlacement Facing(const LevelView::Camera& view, const std::array<double, 2>& pixel, double depth, double scale)
+// A rect at a pixel of the screen (y from the top), anchored at its top left corner.
+std::string ScreenRect(double x, double y, int width, int height)
 {
-    ScenePlacement at;
-    at.position = LevelView::WorldPoint(view, pixel, depth);
-    at.rotation = view.Rotation();
-    at.scale = {scale, scale, scale};
-    return at;
+    return "\"m_AnchorMin\": {\"x\": 0, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0, \"y\": 1}, \"m_AnchoredPosition\": {\"x\": " + SceneWriter::Number(x) +
+           ", \"y\": " + SceneWriter::Number(-y) + "}, \"m_SizeDelta\": {\"x\": " + std::to_string(width) + ", \"y\": " + std::to_string(height) + "}";
 }
 
-void Draw(const SceneParts& parts, const SceneNode& node, const char* material, const Colour& c)
+std::string CentredRect(int width, int height)
 {
-    parts.drawCube(node, material, c.r, c.g, c.b);
+    return "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 0.5}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 0.5}, \"m_SizeDelta\": {\"x\": " + std::to_string(width) +
+           ", \"y\": " + std::to_string(height) + "}";
+}
+
+int Image(SceneWriter& scene, const SceneNode& node, const std::string& colour, const std::string& sprite = "")
+{
+    scene.AddComponent(node, "CanvasRenderer");
+    return scene.AddBehaviour(node, kImage, "\"vertexColor\": " + colour + (sprite.empty() ? "" : ", \"baseSprite\": " + sprite));
 }
 } // namespace
 
-void Place(const LevelView::Camera& view, const SceneNode& camera, const SceneParts& parts)
+void Place(SceneWriter& scene, const SceneNode& canvas)
 {
-    SceneWriter& scene = parts.scene;
-    const double pixel = LevelView::UnitsPerPixel(view);
-
-    const auto panel = scene.Add("Menu Panel", 0, Facing(view, {LevelView::kScreenWidth / 2.0, LevelView::kScreenHeight / 2.0}, kPanelDepth, pixel),
-                                 kIgnoreRaycastLayer);
+    const auto panel = scene.Add("Menu Panel", canvas.transform, {}, 0, 0, true, ScreenRect(kCardCentre[0], kCardCentre[1], kCardSize[0], kCardSize[1]));
     scene.AddComponent(panel, "Animator",
                        "\"m_Enabled\": true, \"m_Controller\": " + SceneWriter::Ref(PanelController(scene)) +
                            ", \"m_CullingMode\": 0, \"m_UpdateMode\": 0, \"m_ApplyRootMotion\": false, \"m_HasTransformHierarchy\": true");
     ScenePlacement cardAt;
     cardAt.position = {0, kHiddenCardY, 0};
-    const auto card = scene.Add(kCardPath, panel.transform, cardAt, kIgnoreRaycastLayer);
-    ScenePlacement backgroundAt;
-    backgroundAt.scale = {kCardWidth, kCardHeight, 1};
-    Draw(parts, scene.Add("Card", card.transform, backgroundAt, kIgnoreRaycastLayer), "Menu Card", kCardColour);
+    const auto card = scene.Add(kCardPath, panel.transform, cardAt, 0, 0, true, CentredRect(kCardSize[0], kCardSize[1]));
+    Image(scene, card, SceneWriter::Colour(0.15f, 0.2f, 0.35f));
 
-    const std::array<double, 2> corner{double(LevelView::kMenuButtonCentre[0]), double(LevelView::kMenuButtonCentre[1])};
-    const auto holder = scene.Add("Menu Corner", 0, Facing(view, corner, kButtonDepth, LevelView::kMenuButtonSide * pixel), kIgnoreRaycastLayer);
-    // The button's own scale is what its tween sets: 2 open, 0.5 closed, of the corner's side.
-    const auto button = scene.Add("Menu Button", holder.transform, {}, kMenuLayer);
-    scene.AddComponent(button, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
+    // The button's own scale is what its tween sets: 2 open, 0.5 closed.
+    const auto holder = scene.Add("Menu Corner", canvas.transform, {}, 0, 0, true,
+                                  ScreenRect(LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonCentre[1], LevelView::kMenuButtonSide,
+                                             LevelView::kMenuButtonSide));
+    const auto button = scene.Add("Menu Button", holder.transform, {}, 0, 0, true, CentredRect(LevelView::kMenuButtonSide, LevelView::kMenuButtonSide));
+    Image(scene, button, SceneWriter::Colour(1, 1, 1), LevelFrontScenes::ControlSprite(scene, LevelFrontScenes::kMenuImage));
     scene.AddComponent(button, "AudioSource");
-    Draw(parts, button, "Menu Button", kButtonColour);
     const int toggle = scene.AddBehaviour(button, kMenuToggleButton, "\"menuPanel\": " + SceneWriter::Ref(panel.object));
+    scene.AddBehaviour(button, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Click, Calls({{toggle, "ToggleMenu"}})) + "]");
 
-    ScenePlacement backAt;
-    backAt.position = {0, 0, -kControlLift};
-    backAt.scale = {kBackWidth, kBackHeight, 1};
-    const auto back = scene.Add("Back To Menu", card.transform, backAt, kMenuLayer);
-    scene.AddComponent(back, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}");
-    Draw(parts, back, "Menu Back", kBackColour);
+    const auto back = scene.Add("Back To Menu", card.transform, {}, 0, 0, true, CentredRect(kBackSize[0], kBackSize[1]));
+    Image(scene, back, SceneWriter::Colour(0.95f, 0.4f, 0.3f));
     scene.AddBehaviour(back, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Click, Calls({{toggle, "BackToMenu"}})) + "]");
+    const auto label = scene.Add("Back Label", back.transform, {}, 0, 0, true,
+                                 "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
+    scene.AddComponent(label, "CanvasRenderer");
+    scene.AddBehaviour(label, kText,
+                       "\"vertexColor\": {\"r\": 1, \"g\": 1, \"b\": 1, \"a\": 1}, \"acceptsRaycasts\": false, \"content\": \"Back To Menu\", \"fontSettings\": {" +
+                           std::string(kBuiltinFont) + ", \"pointSize\": " + std::to_string(kBackPointSize) + ", \"anchor\": 4}");
 
-    // The UI events see the menu's layer only: a tap on the board is the tap controller's alone.
+    // The UI events meet the canvas's graphics only: a tap on the board is the tap controller's alone.
+    scene.AddBehaviour(canvas, kGraphicRaycaster);
     const auto events = scene.Add("Event System", 0);
     scene.AddBehaviour(events, kEventSystem);
     scene.AddBehaviour(events, kInputModule);
-    scene.AddBehaviour(camera, kPhysicsRaycaster, "\"hitLayerMask\": {\"m_Bits\": " + std::to_string(kMenuLayerMask) + "}");
 }
 } // namespace LevelMenuButton

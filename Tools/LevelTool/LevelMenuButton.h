@@ -1,12 +1,26 @@
 #pragma once
 
-#include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelView.h"
+#include "Tools/LevelTool/SceneWriter.h"
 
 // Every level's menu button in the screen's top right corner, clear of the board, and its panel: a
-// card that the animator's bool parameter brings down into the view, with the control that leaves
-// for the menu. The UI events that reach the control come with it.
+// card that the animator's bool parameter brings down under the button, with the control that
+// leaves for the menu. Both are controls of the level's screen canvas, so the camera's moves never
+// move them; the UI events that reach them come with them.
 namespace LevelMenuButton
 {
-void Place(const LevelView::Camera& view, const SceneNode& camera, const SceneParts& parts);
+// Where the shown card and its back control lie on the 640 x 1136 screen, y from the top: under
+// the button, inside the top band the board keeps clear.
+constexpr int kCardCentre[2] = {505, 128};
+constexpr int kCardSize[2] = {260, 84};
+constexpr int kBackSize[2] = {230, 60};
+// Whether a pixel lies on the back control of the shown card.
+constexpr bool OnBackControl(double x, double y)
+{
+    return x >= kCardCentre[0] - kBackSize[0] / 2.0 && x <= kCardCentre[0] + kBackSize[0] / 2.0 && y >= kCardCentre[1] - kBackSize[1] / 2.0 &&
+           y <= kCardCentre[1] + kBackSize[1] / 2.0;
+}
+
+// The button, the panel and the UI events, on the level's canvas (whose raycaster they add).
+void Place(SceneWriter& scene, const SceneNode& canvas);
 } // namespace LevelMenuButton

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelRulesHazard.h"
@@ -106,14 +107,9 @@ public:
         const SceneWriter::Node goal = Goal();
         if (m_Level.raiseSwitch)
             RaiseSwitch();
-        if (m_Level.moveLimitStages)
-            StageCounter(*m_Level.moveLimitStages);
         if (m_Level.scenery)
             Scenery();
         PlaceMechanisms();
-        // The levels' own scenes only: a special scene made from a level has no level to leave.
-        if (IsLevelScene())
-            LevelMenuButton::Place(m_Camera, m_CameraNode, Parts());
         Canvas();
         if (m_Finish.completionKey != nullptr)
         {
@@ -395,30 +391,34 @@ private:
         m_Scene.AddBehaviour(block, kTileRaiseTrigger, fields);
     }
 
-    // The stage counter shows the moves left as pips; the step onto its last stage fails the level.
-    void StageCounter(int stages)
+    // The stage counter shows the moves left as pips in the screen's top left corner, apart from the
+    // stars: a row of round pips, left-aligned, each stage's row turning about its own middle.
+    void StageCounter(const SceneWriter::Node& canvas, int stages)
     {
-        constexpr double kPipSpacing = 0.3;
-        constexpr double kPipSize = 0.18;
-        constexpr double kHeightInView = 0.8; // of the view's half height, above the origin
-        Placement at;
-        for (int i = 0; i < 3; ++i)
-            at.position[size_t(i)] = m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
-        at.rotation = m_Camera.Rotation();
-        const auto counter = m_Scene.Add("Move Limit", 0, at, kIgnoreRaycastLayer);
+        constexpr int kPipSpacing = 17;
+        constexpr int kPipSize = 14;
+        constexpr int kRowLeft = 14;
+        constexpr int kRowY = -60; // from the top, level with the counter's text
+        const auto counter = m_Scene.Add("Move Limit", canvas.transform, {}, 0, 0, true,
+                                         "\"m_AnchorMin\": {\"x\": 0, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0, \"y\": 1}, \"m_AnchoredPosition\": {\"x\": " +
+                                             Str(kRowLeft) + ", \"y\": " + Str(kRowY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
         // The fail sequence plays the counter's own sound before it reloads: without one it stops there.
         m_Scene.AddComponent(counter, "AudioSource");
         m_Scene.AddBehaviour(counter, kStageCounter);
+        const std::string pip = LevelFrontScenes::ControlSprite(m_Scene, LevelFrontScenes::kPipImage);
         for (int stage = 0; stage < stages; ++stage)
         {
-            const auto node = m_Scene.Add("Stage " + Str(stage), counter.transform, {}, kIgnoreRaycastLayer, 0, stage == 0);
             const int pips = std::max(0, stages - 2 - stage);
+            const double middle = (pips - 1) * kPipSpacing / 2.0 + kPipSize / 2.0;
+            const auto node = m_Scene.Add("Stage " + Str(stage), counter.transform, {}, 0, 0, stage == 0,
+                                          "\"m_AnchoredPosition\": {\"x\": " + SceneWriter::Number(middle) + ", \"y\": 0}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
             for (int p = 0; p < pips; ++p)
             {
-                Placement pipAt;
-                pipAt.position = {(p - (pips - 1) / 2.0) * kPipSpacing, 0, 0};
-                pipAt.scale = {kPipSize, kPipSize, kPipSize};
-                Render(m_Scene.Add("Pip", node.transform, pipAt, kIgnoreRaycastLayer), m_Assets.cube, m_Assets.marker);
+                const auto dot = m_Scene.Add("Pip", node.transform, {}, 0, 0, true,
+                                             "\"m_AnchoredPosition\": {\"x\": " + SceneWriter::Number(p * kPipSpacing + kPipSize / 2.0 - middle) +
+                                                 ", \"y\": 0}, \"m_SizeDelta\": {\"x\": " + Str(kPipSize) + ", \"y\": " + Str(kPipSize) + "}");
+                m_Scene.AddComponent(dot, "CanvasRenderer");
+                m_Scene.AddBehaviour(dot, kImage, "\"vertexColor\": " + SceneWriter::Colour(0.55f, 0.85f, 1) + ", \"acceptsRaycasts\": false, \"baseSprite\": " + pip);
             }
         }
     }
@@ -449,16 +449,18 @@ private:
                                                "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": " +
                                                    Str(-200 * (i + 1)) + ", \"y\": " + Str(-400 * (i + 1)) + "}");
                 m_Scene.AddComponent(image, "CanvasRenderer");
-                m_FadeImages[i] = m_Scene.AddBehaviour(image, kImage, "\"vertexColor\": " + SceneWriter::Colour(i ? 1.0f : 0.1f, i ? 0.85f : 0.1f, i ? 0.3f : 0.15f, 0));
+                m_FadeImages[i] = m_Scene.AddBehaviour(image, kImage, "\"vertexColor\": " + SceneWriter::Colour(i ? 1.0f : 0.1f, i ? 0.85f : 0.1f, i ? 0.3f : 0.15f, 0) +
+                                                                          ", \"acceptsRaycasts\": false");
             }
         }
-        const auto first = Star(canvas, "First Star", -40);
-        const auto second = Star(canvas, "Second Star", 40);
+        const std::string star = LevelFrontScenes::ControlSprite(m_Scene, LevelFrontScenes::kStarImage);
+        const auto first = Star(canvas, "First Star", -40, star);
+        const auto second = Star(canvas, "Second Star", 40, star);
         const auto display = m_Scene.Add("Move Display", canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                          "\"m_AnchoredPosition\": {\"x\": 0, \"y\": -60}, \"m_SizeDelta\": {\"x\": 400, \"y\": 60}");
         m_Scene.AddComponent(display, "CanvasRenderer");
-        m_Scene.AddBehaviour(display, kText, "\"vertexColor\": {\"r\": 1, \"g\": 1, \"b\": 1, \"a\": 1}, \"content\": " + SceneWriter::Quoted(m_Level.title) +
+        m_Scene.AddBehaviour(display, kText, "\"vertexColor\": {\"r\": 1, \"g\": 1, \"b\": 1, \"a\": 1}, \"acceptsRaycasts\": false, \"content\": " + SceneWriter::Quoted(m_Level.title) +
                                                  ", \"fontSettings\": {" + std::string(kBuiltinFont) + ", \"pointSize\": 36, \"anchor\": 4}");
         std::string table;
         for (int par : m_Pars)
@@ -467,22 +469,28 @@ private:
         if (IsLevelScene())
             m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
                                                             ", \"secondStar\": " + SceneWriter::Ref(second.object));
-        // Last, so it covers everything while it fades.
+        if (m_Level.moveLimitStages)
+            StageCounter(canvas, *m_Level.moveLimitStages);
+        // The levels' own scenes only: a special scene made from a level has no level to leave.
+        if (IsLevelScene())
+            LevelMenuButton::Place(m_Scene, canvas);
+        // Last, so it covers everything while it fades; the pointer passes through it.
         const auto overlay = m_Scene.Add(Game::Texts::kLoadingScreenObjectName, canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0, \"y\": 0}, \"m_AnchorMax\": {\"x\": 1, \"y\": 1}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
         m_Scene.AddComponent(overlay, "CanvasRenderer");
-        m_Scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}");
+        m_Scene.AddBehaviour(overlay, kImage, "\"vertexColor\": {\"r\": 0, \"g\": 0, \"b\": 0, \"a\": 1}, \"acceptsRaycasts\": false");
         m_Scene.AddBehaviour(overlay, kLoadingScreen, m_Finish.exitScene ? "\"exitScene" + Str(m_Finish.exitScene) + "\": true" : "");
     }
 
-    SceneWriter::Node Star(const SceneWriter::Node& canvas, const char* name, int x)
+    // A star's points reach past the 48-pixel square it once was.
+    SceneWriter::Node Star(const SceneWriter::Node& canvas, const char* name, int x, const std::string& sprite)
     {
         const auto star = m_Scene.Add(name, canvas.transform, {}, 0, 0, true,
                                       "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                       "\"m_AnchoredPosition\": {\"x\": " +
-                                          Str(x) + ", \"y\": -120}, \"m_SizeDelta\": {\"x\": 48, \"y\": 48}");
+                                          Str(x) + ", \"y\": -120}, \"m_SizeDelta\": {\"x\": 68, \"y\": 68}");
         m_Scene.AddComponent(star, "CanvasRenderer");
-        m_Scene.AddBehaviour(star, kImage, "\"vertexColor\": {\"r\": 1, \"g\": 0.85, \"b\": 0.2, \"a\": 1}");
+        m_Scene.AddBehaviour(star, kImage, "\"vertexColor\": {\"r\": 1, \"g\": 0.85, \"b\": 0.2, \"a\": 1}, \"acceptsRaycasts\": false, \"baseSprite\": " + sprite);
         return star;
     }
 

@@ -63,6 +63,8 @@ constexpr Script kScripts[] = {
     {kStepMessageForwarder, "StepMessageForwarder", Game::kNamespace, Game::kImage},
     {kMenuToggleButton, "MenuToggleButton", Game::kNamespace, Game::kImage},
     {kHazardTrigger, "HazardTrigger", Game::kNamespace, Game::kImage},
+    {kSoundToggleIcon, "SoundToggleIcon", Game::kNamespace, Game::kImage},
+    {kGraphicRaycaster, "GraphicRaycaster", kUiNamespace, TavixEngine::UI::kUiImage},
 };
 constexpr bool InIdOrder()
 {

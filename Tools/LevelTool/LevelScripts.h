@@ -63,6 +63,9 @@ enum Id
     // Every level's menu button.
     kMenuToggleButton,
     kHazardTrigger,
+    // The menu's sound icon and the levels' canvas controls.
+    kSoundToggleIcon,
+    kGraphicRaycaster,
     kEndOfTable,
 };
 

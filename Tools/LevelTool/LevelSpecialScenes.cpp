@@ -15,6 +15,12 @@ namespace LevelSpecialScenes
 namespace
 {
 constexpr int kTitleY = 200;
+// The card's prompt in the bottom band, its arrow inside the bottom right corner a release reads.
+constexpr int kPromptY = -500;
+constexpr int kPromptPointSize = 36;
+constexpr int kPromptRight = 570;
+constexpr int kArrowPointSize = 60;
+constexpr int kArrowRight = 626;
 constexpr const char* kLitShader = "Tavix/Lit/Color";
 
 // The end card: shown for the delayed load's second, then the finale's end scene.
@@ -42,6 +48,9 @@ LevelScene::Sources TapToContinueCard()
 {
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "Chapter complete", kTitleY);
+    // The prompt leads to the bottom right corner, where the arrow takes the release that goes on.
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap to continue", kPromptY, kPromptPointSize, kPromptRight);
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt Arrow", ">", kPromptY, kArrowPointSize, kArrowRight);
     scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
     scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
     LevelFrontScenes::Overlay(scene, frame.canvas);

@@ -54,6 +54,11 @@ std::string SceneWriter::Quoted(const std::string& text)
     std::string out = "\"";
     for (char c : text)
     {
+        if (c == '\n')
+        {
+            out += "\\n";
+            continue;
+        }
         if (c == '"' || c == '\\')
             out += '\\';
         out += c;

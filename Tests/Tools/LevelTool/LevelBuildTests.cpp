@@ -12,6 +12,7 @@
 
 #include "Platform/Shell/ShellJson.h"
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScripts.h"
 
 namespace
@@ -215,6 +216,26 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 }
 
 // Chapter 1 as the build takes it: every level solved at its stated par, the pars growing.
+// A level whose title cannot show on one line of its counter's box fails the build, which names the
+// scene, the text and its box; the same level under a short title builds, its images beside it.
+TEST_F(LevelBuildFolder, FailsOnATextThatDoesNotFitItsBox)
+{
+    Write("level-00.json", Replaced(kRow, R"("title": "Row")", R"("title": "A row of three tiles that runs on")"));
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    std::string error;
+    EXPECT_FALSE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", (m_Root / "Generated").string(), error));
+    EXPECT_EQ(error, "level2: the text \"A row of three tiles that runs on\" of \"Move Display\" (size 36, box 400 x 60) needs 2 lines, "
+                     "75 pixels high: the player cuts what lies below its box");
+
+    levels.front().level.title = "Row";
+    error.clear();
+    EXPECT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", (m_Root / "Generated").string(), error)) << error;
+    for (const char* image : LevelBuild::kImages)
+        EXPECT_GT(fs::file_size(m_Root / "Generated" / LevelBuild::kImageFolder / image), 0u) << image;
+}
+
 TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
 {
     std::vector<LevelBuild::Solved> levels;
@@ -227,6 +248,15 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
                                                {"turn", "obstacle", "raise switch"}};
     for (size_t i = 0; i < 8; ++i)
         EXPECT_EQ(levels[i].result.mechanicsUsed, taught[i]) << levels[i].level.file;
+    // With the menu's card left open, no tap of any level's solution lands on its back control.
+    for (const LevelBuild::Solved& s : levels)
+    {
+        for (const LevelSolver::Step& step : s.result.solution)
+        {
+            EXPECT_FALSE(step.kind == LevelSolver::Step::Kind::Tap && LevelMenuButton::OnBackControl(step.screenX, step.screenY))
+                << s.level.file << " " << LevelSolver::StepText(step) << " at " << step.screenX << ", " << step.screenY;
+        }
+    }
 
     // The sorted vector the benchmark measures the hashed set by finds the same answers (chapter 1's
     // levels: the later chapters' largest spaces take minutes under the sanitizers).
