@@ -99,7 +99,9 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorFrameData& frameData
 
 void AnimatorControllerPlayable::SetPlayState(PlayState state)
 {
-    Playable::SetPlayState(state);
+    // The clip playables below stay paused: the state machines set their times, and a playing clip
+    // would add the frame's delta on top.
+    StorePlayState(state);
 }
 
 void AnimatorControllerPlayable::ReleaseScriptObject()
