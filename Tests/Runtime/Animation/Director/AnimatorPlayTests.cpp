@@ -118,4 +118,33 @@ TEST_F(AnimatorPlay, TheClipPlaysAtItsStatesTimeAndHoldsAtSpeedZero)
     EXPECT_NEAR(clip->GetTime(), state.normalizedTime, 1e-6);
 }
 
+// A controller without its constant is reported once for the animator, not at every rebind of every
+// frame; another broken controller on the same animator is reported once too.
+TEST_F(AnimatorPlay, AnInvalidControllerIsReportedOncePerAnimatorAndController)
+{
+    auto* broken = NewObject<AnimatorController>();
+    m_Controllers.push_back(broken);
+    broken->SetName("Broken");
+    LogCapture log;
+    Animator* animator = AddAnimator(broken);
+    for (int f = 0; f < 10; ++f)
+        Frame();
+    EXPECT_EQ(log.CountContaining("The Animator Controller (Broken) you have used is not valid. Animations will not play"), 1u);
+
+    auto* other = NewObject<AnimatorController>();
+    m_Controllers.push_back(other);
+    other->SetName("Other");
+    animator->SetRuntimeAnimatorController(other);
+    for (int f = 0; f < 10; ++f)
+        Frame();
+    EXPECT_EQ(log.CountContaining("The Animator Controller (Other) you have used is not valid"), 1u);
+
+    // A second animator with the first controller has its own report.
+    GameObject* second = m_Scene.Add("Second", m_Scene.Root())->GetGameObjectPtr();
+    AddAnimator(broken, second);
+    for (int f = 0; f < 10; ++f)
+        Frame();
+    EXPECT_EQ(log.CountContaining("The Animator Controller (Broken) you have used is not valid"), 2u);
+}
+
 } // namespace
