@@ -66,7 +66,10 @@ bool ConvertValue(const rapidjson::Value& json, DefaultsValue& out)
     return false;
 }
 
-bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, std::string& error)
+// droppable: how many nulls stand for numbers out of range (see ParseDocument); each is left out and
+// its key listed in dropped.
+bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, std::string& error, size_t droppable = 0,
+                       std::vector<std::string>* dropped = nullptr)
 {
     if (!json.IsObject())
     {
@@ -74,9 +77,16 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
         return false;
     }
     DefaultsDictionary result;
+    std::vector<std::string> left;
     for (const auto& member : json.GetObject())
     {
         std::string key(member.name.GetString(), member.name.GetStringLength());
+        if (member.value.IsNull() && droppable > 0 && IsText(member.name))
+        {
+            --droppable;
+            left.push_back(std::move(key));
+            continue;
+        }
         DefaultsValue value;
         if (!IsText(member.name) || !ConvertValue(member.value, value))
         {
@@ -86,6 +96,8 @@ bool ConvertDictionary(const rapidjson::Value& json, DefaultsDictionary& out, st
         result.insert_or_assign(std::move(key), std::move(value));
     }
     out = std::move(result);
+    if (dropped != nullptr)
+        *dropped = std::move(left);
     return true;
 }
 
@@ -139,20 +151,54 @@ private:
     }
 };
 
-bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error)
+// Numbers whose exponent leaves double range ("1e400") that one document may lose before it counts as
+// unreadable: each costs one more parse.
+constexpr size_t kMaxDroppedNumbers = 64;
+
+bool IsNumberByte(char c)
 {
-    rapidjson::ParseResult result;
-    auto generator = [&](ShellJsonDocument& target) {
-        ZeroCheckingHandler handler(target);
-        result = ParseText<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(bytes, size, handler);
-        return !result.IsError();
-    };
-    document.Populate(generator);
-    if (result.IsError())
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// With dropped set, a number out of double range becomes a null (counted in *dropped) instead of
+// making the whole text unreadable: the reader stops at such a number, so it is replaced in a copy
+// of the text and the copy read again.
+bool ParseDocument(const char* bytes, size_t size, ShellJsonDocument& document, std::string& error, size_t* dropped = nullptr)
+{
+    std::string patched;
+    const char* text = bytes;
+    size_t length = size;
+    size_t replaced = 0;
+    for (;;)
     {
-        error = "not valid JSON (offset " + std::to_string(result.Offset()) + ")";
-        return false;
+        rapidjson::ParseResult result;
+        auto generator = [&](ShellJsonDocument& target) {
+            ZeroCheckingHandler handler(target);
+            result = ParseText<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(text, length, handler);
+            return !result.IsError();
+        };
+        document.Populate(generator);
+        if (!result.IsError())
+            break;
+        const size_t start = result.Offset();
+        size_t end = start;
+        while (end < length && IsNumberByte(text[end]))
+            ++end;
+        if (dropped == nullptr || result.Code() != rapidjson::kParseErrorNumberTooBig || replaced == kMaxDroppedNumbers ||
+            end == start)
+        {
+            error = "not valid JSON (offset " + std::to_string(result.Offset()) + ")";
+            return false;
+        }
+        if (patched.empty())
+            patched.assign(bytes, size);
+        patched.replace(start, end - start, "null");
+        text = patched.data();
+        length = patched.size();
+        ++replaced;
     }
+    if (dropped != nullptr)
+        *dropped = replaced;
     return true;
 }
 
@@ -185,10 +231,13 @@ void WriteDictionary(Writer& writer, const DefaultsDictionary& dictionary)
 }
 } // namespace
 
-bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error)
+bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error,
+                             std::vector<std::string>* dropped)
 {
     ShellJsonDocument document;
-    return ParseDocument(bytes, size, document, error) && ConvertDictionary(document, out, error);
+    size_t outOfRange = 0;
+    return ParseDocument(bytes, size, document, error, dropped != nullptr ? &outOfRange : nullptr) &&
+           ConvertDictionary(document, out, error, outOfRange, dropped);
 }
 
 bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, DefaultsDictionary>& out,

@@ -21,8 +21,10 @@ constexpr size_t kMaxDefaultsFileSize = 16u * 1024u * 1024u;
 
 // Parses a JSON object of defaults values. False (error set, out untouched) for text that is not
 // JSON, a top level that is not an object, or a value of another kind (objects, numbers in arrays,
-// keys or text that are not UTF-8).
-bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error);
+// keys or text that are not UTF-8). With dropped given, a member whose number is out of double range
+// ("1e400") is left out alone and its key listed there, in place of refusing the whole text.
+bool ParseDefaultsDictionary(const char* bytes, size_t size, DefaultsDictionary& out, std::string& error,
+                             std::vector<std::string>* dropped = nullptr);
 
 // Parses a JSON object whose members are defaults objects (the cloud store: entry key -> dictionary).
 bool ParseDefaultsEntries(const char* bytes, size_t size, std::map<std::string, DefaultsDictionary>& out,

@@ -185,7 +185,7 @@ UserDefaults::Dictionary UserDefaults::OwnValues() const
     return m_Values;
 }
 
-bool UserDefaults::SetStorageFile(const std::string& path, std::string& error)
+bool UserDefaults::SetStorageFile(const std::string& path, std::string& error, std::string* notice)
 {
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -200,12 +200,20 @@ bool UserDefaults::SetStorageFile(const std::string& path, std::string& error)
             return true;
         return false;
     }
-    if (!ParseDefaultsDictionary(reinterpret_cast<const char*>(bytes.data()), bytes.size(), loaded, error))
+    std::vector<std::string> dropped;
+    if (!ParseDefaultsDictionary(reinterpret_cast<const char*>(bytes.data()), bytes.size(), loaded, error, &dropped))
     {
         // Set aside rather than written over by the next Synchronize: nothing of it is lost.
         const std::string aside = path + kUnreadableSuffix;
         error = path + ": " + error + (std::rename(path.c_str(), aside.c_str()) == 0 ? "; kept as " + aside : std::string());
         return false;
+    }
+    if (notice != nullptr)
+    {
+        notice->clear();
+        for (const std::string& key : dropped)
+            *notice += (notice->empty() ? path + ": " : std::string("; ")) + "the number of \"" + key +
+                       "\" is out of range and was left out";
     }
     {
         std::lock_guard<std::mutex> lock(m_Mutex);

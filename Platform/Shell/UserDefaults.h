@@ -60,8 +60,9 @@ public:
     // Points the store at its file and reads the application's values from it (replacing those in
     // memory). A missing file is an empty store. A file that cannot be read or parsed leaves the
     // values in memory as they are: false with error set. A file that does not parse is renamed with
-    // an ".unreadable" suffix first, so the next Synchronize writes a new file beside it.
-    bool SetStorageFile(const std::string& path, std::string& error);
+    // an ".unreadable" suffix first, so the next Synchronize writes a new file beside it. A number out
+    // of double range ("1e400") leaves out its key alone; notice, when given, then names each.
+    bool SetStorageFile(const std::string& path, std::string& error, std::string* notice = nullptr);
     std::string GetStorageFile() const;
     // Writes the application's values to the storage file. True without a file (nothing to keep);
     // false with error set when the write fails, the old file then intact.

@@ -99,7 +99,9 @@ void AnimatorControllerPlayable::PrepareFrame(const DirectorFrameData& frameData
 
 void AnimatorControllerPlayable::SetPlayState(PlayState state)
 {
-    Playable::SetPlayState(state);
+    // The clip playables below stay paused: the state machines set their times, and a playing clip
+    // would add the frame's delta on top.
+    StorePlayState(state);
 }
 
 void AnimatorControllerPlayable::ReleaseScriptObject()
@@ -422,6 +424,7 @@ void AnimatorControllerPlayable::Rebuild()
         const ControllerConstant* constant = m_BoundConstant;
         if (constant != nullptr && IsCompleteControllerConstant(*constant))
         {
+            m_ReportedInvalidController = 0;
             m_Memory.constant = constant;
             m_Memory.input = CreateControllerInput(*constant, m_Allocator);
             m_Memory.controllerMemory = CreateControllerMemory(*constant, m_Allocator);
@@ -429,10 +432,13 @@ void AnimatorControllerPlayable::Rebuild()
             if (m_Memory.input == nullptr || m_Memory.controllerMemory == nullptr || m_Memory.workspace == nullptr)
                 ReleaseRecords();
         }
-        else
+        else if (m_Controller->GetInstanceID() != m_ReportedInvalidController)
+        {
+            m_ReportedInvalidController = m_Controller->GetInstanceID();
             WarningStringObject(Format("The Animator Controller (%s) you have used is not valid. Animations will not play",
                                        m_Controller->GetName()),
                                 m_Controller->GetInstanceID());
+        }
     }
     BuildSubtree();
 }

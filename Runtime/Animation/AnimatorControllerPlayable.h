@@ -156,4 +156,7 @@ private:
     // A behaviour message may rebuild the playable while its machines step: the rebuild waits.
     bool m_Updating = false;
     bool m_RebuildPending = false;
+    // The controller last reported as not valid: the animator rebinds every frame while nothing plays,
+    // and one report per controller says it.
+    int32_t m_ReportedInvalidController = 0;
 };

@@ -153,6 +153,8 @@ protected:
     // The script method of the role (a PlayableScriptCallbacks slot), or null. Resolves again when the
     // callback table was emptied since this playable last resolved.
     ScriptingMethod* GetScriptCallback(int slot);
+    // The state alone: no script callback, no input visited.
+    void StorePlayState(PlayState state) { m_PlayState = state; }
 
 private:
     ScriptingObject* m_Wrapper = nullptr;

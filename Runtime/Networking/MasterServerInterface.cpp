@@ -203,7 +203,7 @@ void MasterServerInterface::RegisterHost(const core::string& gameType, const cor
                                          const core::string& comment)
 {
     const double now = GetTimeSinceStartup();
-    if (m_PendingRegister || now - m_LastHostUpdateTime < kRegistrationInterval)
+    if (m_PendingRegister || (m_HostUpdateSent && now - m_LastHostUpdateTime < kRegistrationInterval))
         return;
     if (gameType.empty())
     {
@@ -237,6 +237,7 @@ void MasterServerInterface::RegisterHost(const core::string& gameType, const cor
         return;
     UpdateRowCells();
     m_LastHostUpdateTime = now;
+    m_HostUpdateSent = true;
     SendRow(false);
     const RowCell* cells = m_HostDatabaseUpdate.data();
     NetworkLogFull("Sent host registration to master server, registering a %sNAT assisted game as\n \"%s\", %d, %d, %s, \"%s\"",
@@ -265,6 +266,7 @@ void MasterServerInterface::SendHostUpdate()
     if (!EnsureGamePeerConnected() || !UpdateRowCells())
         return;
     m_LastHostUpdateTime = GetTimeSinceStartup();
+    m_HostUpdateSent = true;
     SendRow(true);
     if (m_RowID == -1)
         NetworkLogInfo("Sent new host update to master server");
@@ -435,6 +437,7 @@ void MasterServerInterface::ProcessMessage(const Packet& packet)
             m_Registered = false;
             // The registration that follows the reconnect must not wait out the 2-second rule.
             m_LastHostUpdateTime = 0.0;
+            m_HostUpdateSent = false;
             SendHostUpdate();
         }
         else
@@ -568,6 +571,7 @@ void MasterServerInterface::OnRedirect(const Packet& packet)
         NetworkLogInfo("Changing facilitator location to %s", facilitator.ToString().c_str());
         // The registration at the new master server must not wait out the 2-second rule.
         m_LastHostUpdateTime = 0.0;
+        m_HostUpdateSent = false;
         SendHostUpdate();
     }
     else

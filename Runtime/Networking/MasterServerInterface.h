@@ -143,6 +143,9 @@ private:
     int m_RowID = -1;
     bool m_Registered = false;
     double m_LastHostUpdateTime = 0.0;
+    // Whether m_LastHostUpdateTime is the time of an update sent: the 2-second rule counts only from
+    // one, so the process's first registration goes however early it comes.
+    bool m_HostUpdateSent = false;
     NetAddress m_MasterServerAddress;
     LightweightDatabaseClient::ProtocolTag m_Version{2, 0, 0};
     int m_UpdateRate = kDefaultUpdateRate;

@@ -435,6 +435,14 @@ void NetworkManager::AcceptClient(const NetAddress& relayedAddress)
         NetworkLog("Unhandled message %d from %s", static_cast<int>(ClientInitMessage), packet.systemAddress.ToString().c_str());
         return;
     }
+    const bool relayed = !relayedAddress.IsUnassigned();
+    const NetAddress& joining = relayed ? relayedAddress : packet.systemAddress;
+    // One player per connection: a repeated join would add a record, batches and a connect message.
+    if (const PlayerRecord* known = FindPlayer(joining))
+    {
+        NetworkLog("A second join message from %s, already player %d, is refused", joining.ToString().c_str(), known->playerID);
+        return;
+    }
     const int playerID = m_HighestPlayerID + 1;
     m_HighestPlayerID = playerID;
     NetworkLogFull("Network protocol version %d connected", static_cast<int>(protocolVersion));
@@ -443,7 +451,6 @@ void NetworkManager::AcceptClient(const NetAddress& relayedAddress)
     record.playerID = playerID;
     record.scopeIndex = AllocateScopeIndex();
     record.guidText = packet.guid.ToString().c_str();
-    const bool relayed = !relayedAddress.IsUnassigned();
     if (relayed)
     {
         record.address = relayedAddress;

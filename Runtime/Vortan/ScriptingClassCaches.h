@@ -57,7 +57,7 @@
     METHOD(enumInfoCreateEnumInfoFromNativeEnum, "TavixEngine", "EnumInfo", "CreateEnumInfoFromNativeEnum", Optional) \
     CLASS(genericMixerPlayable, "TavixEngine.Experimental.Director", "GenericMixerPlayable", Required) \
     CLASS(playable, "TavixEngine.Experimental.Director", "Playable", Optional) \
-    CLASS(scriptPlayable, "TavixEngine.Experimental.Director", "ScriptPlayable", Required) \
+    CLASS(scriptPlayable, "TavixEngine.Experimental.Director", "ScriptPlayable", Optional) \
     CLASS(gradient, "TavixEngine", "Gradient", Required) \
     CLASS(gradientAlphaKey, "TavixEngine", "GradientAlphaKey", Optional) \
     CLASS(gradientColorKey, "TavixEngine", "GradientColorKey", Optional) \

@@ -338,7 +338,7 @@ void ChapterMenu::ReadBestMoves()
 {
     // Another index keeps the value last read.
     if (currentLevelIndex >= 0 && currentLevelIndex < Texts::kLevelCount)
-        bestMoves = PlayerPrefs::GetIntOrZero(LoadingScreen::BestMovesKey(currentLevelIndex + LoadingScreen::kFirstLevelScene));
+        bestMoves = LoadingScreen::ReadBestMoves(currentLevelIndex + LoadingScreen::kFirstLevelScene);
 }
 
 VortanCoroutine ChapterMenu::RevealStars()
@@ -409,7 +409,7 @@ VortanCoroutine ChapterMenu::DismissStars()
 VortanCoroutine ChapterMenu::StartSequence()
 {
     using namespace Support;
-    unlockedLevelIndex = PlayerPrefs::GetIntOrZero(Managed(Texts::kUnlockedLevelKey));
+    unlockedLevelIndex = LoadingScreen::ReadUnlockedLevel();
     currentLevelIndex = PlayerPrefs::GetIntOrZero(Managed(Texts::kCurrentLevelKey));
     Transform* carousel = get_transform();
     homeX = carousel->get_position().x;

@@ -111,7 +111,7 @@ System::String* LevelSelectMenu::LevelNumberText(int32_t level)
 
 void LevelSelectMenu::OpenAtStoredLevel()
 {
-    unlockedLevelIndex = StoredInt(Texts::kUnlockedLevelKey);
+    unlockedLevelIndex = LoadingScreen::ReadUnlockedLevel();
     const int32_t stored = StoredInt(Texts::kCurrentLevelKey);
     const int32_t pictures = VortanNotNull(levelImages)->Length();
     currentLevel = WrappedLevel(stored, pictures);
@@ -145,7 +145,7 @@ void LevelSelectMenu::ShowLevel(int32_t level)
 
 void LevelSelectMenu::ShowNextLevel()
 {
-    unlockedLevelIndex = StoredInt(Texts::kUnlockedLevelKey);
+    unlockedLevelIndex = LoadingScreen::ReadUnlockedLevel();
     if (currentLevel == unlockedLevelIndex)
         return;
     if (currentLevel == lastLevelIndex)

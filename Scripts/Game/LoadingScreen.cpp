@@ -1,6 +1,8 @@
 #include "Scripts/Game/LoadingScreen.h"
 
 #include <iterator>
+#include <limits>
+#include <string>
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
@@ -66,6 +68,27 @@ System::String* LoadingScreen::BestMovesKey(int32_t buildIndex)
     if (level < 0 || level >= static_cast<int32_t>(std::size(Texts::kBestMovesKeys)))
         VortanRaiseIndexOutOfRange();
     return Text(Texts::kBestMovesKeys[level]);
+}
+
+int32_t LoadingScreen::ReadStoredInRange(System::String* key, int32_t lowest, int32_t highest)
+{
+    const int32_t value = PlayerPrefs::GetIntOrZero(key);
+    if (value >= lowest && value <= highest)
+        return value;
+    const std::string line = "The stored value " + std::to_string(value) + " of \"" + key->ToUtf8() + "\" is outside " +
+                             std::to_string(lowest) + " to " + std::to_string(highest) + " and is ignored";
+    Debug::LogWarning(System::String::New(line.c_str()));
+    return 0;
+}
+
+int32_t LoadingScreen::ReadBestMoves(int32_t buildIndex)
+{
+    return ReadStoredInRange(BestMovesKey(buildIndex), 0, std::numeric_limits<int32_t>::max());
+}
+
+int32_t LoadingScreen::ReadUnlockedLevel()
+{
+    return ReadStoredInRange(Text(Texts::kHighestLevelKey), 0, kHighestStoredLevel);
 }
 
 UI::Image* LoadingScreen::Overlay()
@@ -159,14 +182,14 @@ void LoadingScreen::RecordProgress(int32_t activeScene)
     const int32_t level = activeScene - 1;
     PlayerPrefs::SetIntOrThrow(Text(Texts::kCurrentLevelKey), level - levelOffset);
     System::String* highestKey = Text(Texts::kHighestLevelKey);
-    if (PlayerPrefs::GetIntOrZero(highestKey) < level)
+    if (ReadUnlockedLevel() < level)
         PlayerPrefs::SetIntOrThrow(highestKey, level);
     PlayerPrefs::SetIntOrThrow(Text(Texts::kLevelCompleteKey), 1);
     Debug::Log(VortanBoxValue(level));
     if (activeScene < kFirstLevelScene || activeScene > kLastLevelScene)
         return;
     System::String* bestKey = BestMovesKey(activeScene);
-    storedBest = PlayerPrefs::GetIntOrZero(bestKey);
+    storedBest = ReadBestMoves(activeScene);
     // A record of 0 (a level finished without a move) reads as no record.
     if (storedBest == 0 || moveCount < storedBest)
         PlayerPrefs::SetIntOrThrow(bestKey, moveCount);

@@ -36,6 +36,14 @@ public:
     // The best-moves key of a level scene (build indices kFirstLevelScene to kLastLevelScene); the menus
     // and the achievement reporter read the records under it.
     static System::String* BestMovesKey(int32_t buildIndex);
+    // The highest unlocked level a finish can store: the last special scene's level.
+    static constexpr int32_t kHighestStoredLevel = kExitScene46 - 1;
+    // A stored int, or 0 (as if none were stored) when it lies outside lowest to highest: a damaged or
+    // edited file is ignored with a warning rather than shown (a negative best earns every star).
+    static int32_t ReadStoredInRange(System::String* key, int32_t lowest, int32_t highest);
+    // The level scene's best move count (0: no record), and the highest unlocked level.
+    static int32_t ReadBestMoves(int32_t buildIndex);
+    static int32_t ReadUnlockedLevel();
 
     void RegisterStepObserver();
     void CountMove() { ++moveCount; }

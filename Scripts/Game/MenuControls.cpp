@@ -8,6 +8,7 @@
 #include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
+#include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/UI/Controls/Selectable.h"
 #include "Scripts/UI/Core/Text.h"
 
@@ -49,7 +50,7 @@ VORTAN_CLASS_END()
 
 void ChapterButtonUnlocker::UnlockChapterButtons()
 {
-    const int32_t unlocked = PlayerPrefs::GetIntOrZero(Managed(Texts::kUnlockedLevelKey));
+    const int32_t unlocked = LoadingScreen::ReadUnlockedLevel();
     UI::Selectable* buttons[] = {chapter2Button, chapter3Button, chapter4Button, chapter5Button};
     int32_t threshold = kLevelsPerChapter;
     for (UI::Selectable* button : buttons)

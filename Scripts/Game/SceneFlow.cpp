@@ -60,7 +60,9 @@ void StartupLoader::LoadNext()
     if (!armed)
         return;
     PlayerPrefs::SetIntOrThrow(Managed(Texts::kLevelFinishedKey), 0);
-    PlayerPrefs::SetIntOrThrow(Managed(Texts::kSoundPreferenceKey), 1);
+    // The default only: a player's stored choice (sound off) outlives the restart.
+    if (!PlayerPrefs::HasKey(Managed(Texts::kSoundPreferenceKey)))
+        PlayerPrefs::SetIntOrThrow(Managed(Texts::kSoundPreferenceKey), 1);
     Application::LoadSceneIndex(NextScene(PlayerPrefs::GetIntOrZero(Managed(Texts::kCurrentLevelKey))));
     armed = false;
 }

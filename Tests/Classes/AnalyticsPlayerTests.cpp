@@ -138,6 +138,7 @@ TEST_F(AnalyticsPlayerTest, TheFirstRunPostsTheHardwareSurveyOnce)
     ASSERT_NE(hash, std::string::npos) << body;
     EXPECT_EQ(body.find_first_not_of("0123456789abcdef", hash + 6), hash + 6 + 32) << body;
     EXPECT_NE(body.find("&appId=com.tavix.puzzle&"), std::string::npos) << body;
+    EXPECT_EQ(body.find(' '), std::string::npos) << "every value form-encoded: " << body;
     ASSERT_NE(surveys[0].Header("Content-Type"), nullptr);
     EXPECT_EQ(*surveys[0].Header("Content-Type"), "application/x-www-form-urlencoded");
 }

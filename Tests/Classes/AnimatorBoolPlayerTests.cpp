@@ -74,9 +74,9 @@ TEST(AnimatorBoolPlayer, AScriptSetsTheMoversBoolByNameAndTheCubeSlidesThroughTh
             }
             continue;
         }
-        // Transition frame j: Slide has played j frames, weighed by the frames before.
+        // Transition frame j: Slide has played the frames since the blend began, weighed by as many.
         const int j = frame - kSetFrame + 1;
-        const float slideTime = float(j) * kFrameSeconds;
+        const float slideTime = float(j - 1) * kFrameSeconds;
         if (slideTime > 0.5f)
             break;
         const float weight = std::min(1.0f, float(j - 1) * kFrameSeconds / kBlendSeconds);

@@ -64,11 +64,16 @@ public:
     // screenshot frame of 0 takes none.
     ScenePlayHarness::Play Play(const std::string& preferences, const std::string& replay, int screenshotFrame)
     {
-        ScopedHome scopedHome(Home());
         for (const auto& entry : fs::directory_iterator(Preferences()))
             fs::remove(entry.path());
         if (!preferences.empty())
             std::ofstream(Preferences() / "com.tavix.puzzle.json", std::ios::trunc) << preferences;
+        return PlayOn(replay, screenshotFrame);
+    }
+    // Plays again over the preferences the last run left.
+    ScenePlayHarness::Play PlayOn(const std::string& replay, int screenshotFrame)
+    {
+        ScopedHome scopedHome(Home());
         ScenePlayHarness::Play play = m_Harness.Run(replay, screenshotFrame);
         EXPECT_EQ(play.status, 0) << play.log;
         EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
@@ -143,6 +148,62 @@ TEST_F(FrontScenesPlayer, AStoredLevelOpensTheMenuOnItsPictureAndTheSoundSwitchT
     EXPECT_GT(shown[1], shown[0] + 40) << "the goal's green";
     EXPECT_GT(shown[1], shown[2] + 30);
     EXPECT_NE(Stored().find(R"("Sound":0)"), std::string::npos) << Stored();
+}
+
+// The sound switched off in one run stays off in the next: the start loader writes its default only
+// when no choice is stored.
+TEST_F(FrontScenesPlayer, SoundSwitchedOffStaysOffAfterARestart)
+{
+    const std::string tap = R"({"events": [)" + ScenePlayHarness::TapEvents(kMenuReadyFrame + 30, kSoundSwitchX, kSoundSwitchY) + Quit(120);
+    Play(R"({"CurrentLevel": 1, "UnlockedLevel": 1})", tap, 0);
+    ASSERT_NE(Stored().find(R"("Sound":0)"), std::string::npos) << Stored();
+
+    PlayOn(R"({"events": [)" + Quit(kMenuReadyFrame + 30), 0);
+    const std::string stored = Stored();
+    EXPECT_NE(stored.find(R"("Sound":0)"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find(R"("Sound":1)"), std::string::npos) << stored;
+
+    // With no choice stored the start writes the default, sound on.
+    Play(R"({"CurrentLevel": 1})", R"({"events": [)" + Quit(kMenuReadyFrame), 0);
+    EXPECT_NE(Stored().find(R"("Sound":1)"), std::string::npos) << Stored();
+}
+
+// A preferences file the player cannot read, in any of its damaged forms, is named in the log and
+// kept beside the new one byte for byte; a number out of range loses its key alone.
+TEST_F(FrontScenesPlayer, DamagedPreferencesAreKeptAsideWithALineAndAHugeNumberLosesOnlyItsKey)
+{
+    const fs::path file = Preferences() / "com.tavix.puzzle.json";
+    const std::string quit = R"({"events": [)" + Quit(kMenuReadyFrame + 10);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } forms[] = {{"empty", ""},
+                 {"binary", std::string("\x00\x01\xFF\xFE\x80{\x00}", 8)},
+                 {"garbage", "sound off, level 7"},
+                 {"truncated", R"({"Sound": 0, "CurrentLev)"}};
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.what);
+        for (const auto& entry : fs::directory_iterator(Preferences()))
+            fs::remove(entry.path());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << form.bytes;
+        const ScenePlayHarness::Play play = PlayOn(quit, 0);
+        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "PlayerPrefs: the stored preferences cannot be read: " + file.string() + ": "), 1u)
+            << play.log;
+        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "; kept as " + file.string() + ".unreadable"), 1u) << play.log;
+        ASSERT_TRUE(fs::exists(file.string() + ".unreadable"));
+        EXPECT_EQ(ScenePlayHarness::ReadText(file.string() + ".unreadable"), form.bytes);
+        EXPECT_NE(ScenePlayHarness::ReadText(file).find(R"("Sound":1)"), std::string::npos) << "a new file beside it";
+    }
+
+    const ScenePlayHarness::Play play = Play(R"({"Sound": 0, "UnlockedLevel": 1e400, "CurrentLevel": 1})", quit, 0);
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "the number of \"UnlockedLevel\" is out of range and was left out"), 1u) << play.log;
+    const std::string stored = Stored();
+    EXPECT_NE(stored.find(R"("Sound":0)"), std::string::npos) << stored;
+    EXPECT_NE(stored.find(R"("CurrentLevel":1)"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("UnlockedLevel"), std::string::npos) << stored;
+    EXPECT_FALSE(fs::exists(file.string() + ".unreadable"));
 }
 
 // Centred on level 1 with level 1 the unlocked one: a swipe towards the next level is refused and a

@@ -1,11 +1,9 @@
 // The game's start-up log, as `make run` shows it: a fresh start through the start scene into level
-// 0 shows no failure but the lookups of script classes that later work brings. The list may only
-// shrink: a lookup that stops missing fails here until its line goes.
+// 0 shows no failure, not even a lookup of a script class that nothing defines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,9 +16,6 @@ namespace fs = std::filesystem;
 // The start loader waits a second, so by then level 0 has started too.
 constexpr int kStartupFrames = 60;
 
-const std::set<std::string> kExpectedMisses = {
-    "Unable to find type [TavixEngine.dll]TavixEngine.Experimental.Director.ScriptPlayable",
-};
 // Words of a failure in any log line.
 const char* const kFailureWords[] = {"Unable to", "Exception", "Error", "issing", "ailed"};
 
@@ -38,7 +33,7 @@ std::vector<std::string> Lines(const std::string& log)
 }
 } // namespace
 
-TEST(StartupLogPlayer, AFreshStartLogsOnlyTheLookupsOfClassesStillToCome)
+TEST(StartupLogPlayer, AFreshStartLogsNoFailure)
 {
     ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
@@ -47,18 +42,8 @@ TEST(StartupLogPlayer, AFreshStartLogsOnlyTheLookupsOfClassesStillToCome)
     ScopedHome scopedHome(home);
     const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": )" + std::to_string(kStartupFrames) + R"(, "type": "quit"}]})");
     ASSERT_EQ(play.status, 0) << play.log;
-
-    std::set<std::string> missed;
+    EXPECT_NE(play.log.find("applicationWillTerminate"), std::string::npos) << "the whole run logged: " << play.log;
     for (const std::string& line : Lines(play.log))
-    {
-        if (kExpectedMisses.count(line) != 0)
-        {
-            missed.insert(line);
-            continue;
-        }
         for (const char* word : kFailureWords)
-            EXPECT_EQ(line.find(word), std::string::npos) << "an unexpected failure in the log: " << line;
-    }
-    for (const std::string& expected : kExpectedMisses)
-        EXPECT_EQ(missed.count(expected), 1u) << "no longer missing, take it off the list: " << expected;
+            EXPECT_EQ(line.find(word), std::string::npos) << "a failure in the start-up log: " << line;
 }

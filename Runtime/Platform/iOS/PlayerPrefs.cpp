@@ -30,8 +30,11 @@ UserDefaults& Defaults()
         if (file.empty())
             return;
         std::string error;
-        if (!defaults.SetStorageFile(core::ToStd(file), error))
+        std::string notice;
+        if (!defaults.SetStorageFile(core::ToStd(file), error, &notice))
             ErrorString(Format("PlayerPrefs: the stored preferences cannot be read: %s", error.c_str()));
+        else if (!notice.empty())
+            WarningString(Format("PlayerPrefs: %s", notice.c_str()));
     });
     return UserDefaults::Standard();
 }

@@ -100,7 +100,8 @@ int32_t WWWRestClient::ParseResponseText(const core::string& headers, const char
         const size_t colon = whole.find(": ");
         if (colon == core::string::npos)
             continue;
-        out[UpperCased(whole.substr(0, colon))] = whole.substr(colon + 2);
+        // A line ended by CR LF leaves its CR here: it is no part of the value.
+        out[UpperCased(whole.substr(0, colon))] = WithoutLineEnd(whole.substr(colon + 2));
         headerStored = true;
     }
     const auto statusHeader = out.find(kStatusHeader);

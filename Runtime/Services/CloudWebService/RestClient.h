@@ -14,7 +14,7 @@ class RestDownloader;
 // Header names to values in plain byte order.
 using WWWRestHeaderMap = std::map<core::string, core::string>;
 
-// A parsed header value keeps its line's CR: sent back inside a header it would break the line.
+// The value without the CR or LF that ended its line (the response parser stores values so).
 core::string WithoutLineEnd(const core::string& value);
 
 class IRestClient

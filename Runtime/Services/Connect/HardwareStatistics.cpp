@@ -178,17 +178,17 @@ core::string BuildHardwareSurveyBody()
     body += "&hash=" + hash;
     body += "&appId=" + EscapeFormValue(device.appName);
     body += Format("&debug=%i", player.debugBuild ? 1 : 0);
-    body += "&uuid=" + vendorId;
-    body += "&model=" + device.model;
-    body += "&tavix=" + core::string(kTavixVersionString);
-    body += "&build=" + player.buildVersion;
+    body += "&uuid=" + EscapeFormValue(vendorId);
+    body += "&model=" + EscapeFormValue(device.model);
+    body += "&tavix=" + EscapeFormValue(kTavixVersionString);
+    body += "&build=" + EscapeFormValue(player.buildVersion);
     if (!player.cloudProjectId.empty())
-        body += "&projectId=" + player.cloudProjectId;
-    body += "&localProjectId=" + player.productGuid;
+        body += "&projectId=" + EscapeFormValue(player.cloudProjectId);
+    body += "&localProjectId=" + EscapeFormValue(player.productGuid);
     if (TavixConnectSettings* settings = GetConnectSettings())
-        body += "&tavixId=" + settings->GetCloudUserId();
-    body += "&vrDeviceName=" + device.vrDeviceName;
-    body += "&vrDeviceModel=" + device.vrDeviceModel;
+        body += "&tavixId=" + EscapeFormValue(settings->GetCloudUserId());
+    body += "&vrDeviceName=" + EscapeFormValue(device.vrDeviceName);
+    body += "&vrDeviceModel=" + EscapeFormValue(device.vrDeviceModel);
     return body;
 }
 
@@ -196,17 +196,17 @@ core::string BuildHardwareStatsUpdateBody(const core::string& advertisingId)
 {
     core::string body;
     if (TavixConnectSettings* settings = GetConnectSettings())
-        body += "&tavixId=" + settings->GetCloudUserId();
-    body += "&tavix=" + core::string(kTavixVersionString);
-    body += "&os=" + DeviceInfoEvent().osVersion;
+        body += "&tavixId=" + EscapeFormValue(settings->GetCloudUserId());
+    body += "&tavix=" + EscapeFormValue(kTavixVersionString);
+    body += "&os=" + EscapeFormValue(DeviceInfoEvent().osVersion);
     const core::string vendorId = GetDeviceFacts().vendorIdentifier;
     if (!advertisingId.empty())
-        body += "&idfa=" + advertisingId;
+        body += "&idfa=" + EscapeFormValue(advertisingId);
     else if (!vendorId.empty())
-        body += "&uuid=" + vendorId;
+        body += "&uuid=" + EscapeFormValue(vendorId);
     const core::string cloudProjectId = GetPlayerFacts().cloudProjectId;
     if (!cloudProjectId.empty())
-        body += "&projectId=" + cloudProjectId;
+        body += "&projectId=" + EscapeFormValue(cloudProjectId);
     return body;
 }
 

@@ -81,10 +81,10 @@ int32_t GridLayoutGroup::LinesFor(int32_t n, int32_t perLine)
 
 int32_t GridLayoutGroup::CellsThatFit(int32_t axis)
 {
-    const float step = AxisOf(cellExtent, axis) + AxisOf(cellGap, axis);
+    const float step = AxisOf(ExtentInUse(), axis) + AxisOf(GapInUse(), axis);
     if (step <= 0.0f)
         return std::numeric_limits<int32_t>::max();
-    const float room = RectSize(axis) - PaddingSum(axis) + AxisOf(cellGap, axis) + kFitSlack;
+    const float room = RectSize(axis) - PaddingSum(axis) + AxisOf(GapInUse(), axis) + kFitSlack;
     const float cells = std::floor(room / step);
     // A rect too small (or not finite) still holds one cell a line.
     if (!(cells >= 1.0f))
@@ -105,9 +105,10 @@ void GridLayoutGroup::ComputeWidthInputs()
     else
         desiredColumns = static_cast<int32_t>(std::ceil(std::sqrt(static_cast<float>(ChildCount()))));
     const float pad = PaddingSum(0);
-    const float step = cellExtent.x + cellGap.x;
-    SetAxisTotals(pad + step * static_cast<float>(minimumColumns) - cellGap.x,
-                  pad + step * static_cast<float>(desiredColumns) - cellGap.x, -1.0f, 0);
+    const Vector2 gap = GapInUse();
+    const float step = ExtentInUse().x + gap.x;
+    SetAxisTotals(pad + step * static_cast<float>(minimumColumns) - gap.x,
+                  pad + step * static_cast<float>(desiredColumns) - gap.x, -1.0f, 0);
 }
 
 void GridLayoutGroup::ComputeHeightInputs()
@@ -119,13 +120,16 @@ void GridLayoutGroup::ComputeHeightInputs()
         rows = SafeFixedCount();
     else
         rows = static_cast<int32_t>(std::ceil(static_cast<float>(ChildCount()) / static_cast<float>(CellsThatFit(0))));
-    const float height = PaddingSum(1) + (cellExtent.y + cellGap.y) * static_cast<float>(rows) - cellGap.y;
+    const Vector2 gap = GapInUse();
+    const float height = PaddingSum(1) + (ExtentInUse().y + gap.y) * static_cast<float>(rows) - gap.y;
     SetAxisTotals(height, height, -1.0f, 1);
 }
 
 void GridLayoutGroup::PlaceCells(int32_t axis)
 {
     const int32_t n = ChildCount();
+    const Vector2 extent = ExtentInUse();
+    const Vector2 gap = GapInUse();
     if (axis == 0)
     {
         // Sizes only: the height pass places on both axes once heights are known.
@@ -134,7 +138,7 @@ void GridLayoutGroup::PlaceCells(int32_t axis)
             drivenTracker.Add(this, child, kDrivenPlacement);
             child->set_anchorMin(Vector2(0.0f, 1.0f));
             child->set_anchorMax(Vector2(0.0f, 1.0f));
-            child->set_sizeDelta(cellExtent);
+            child->set_sizeDelta(extent);
         }
         return;
     }
@@ -162,8 +166,8 @@ void GridLayoutGroup::PlaceCells(int32_t axis)
     const int32_t lines = static_cast<int32_t>(std::ceil(static_cast<float>(n) / static_cast<float>(perLine)));
     const int32_t usedX = rowFirst ? Clamp(cellsX, 1, n) : Clamp(cellsX, 1, lines);
     const int32_t usedY = rowFirst ? Clamp(cellsY, 1, lines) : Clamp(cellsY, 1, n);
-    const Vector2 required(static_cast<float>(usedX) * cellExtent.x + static_cast<float>(usedX - 1) * cellGap.x,
-                           static_cast<float>(usedY) * cellExtent.y + static_cast<float>(usedY - 1) * cellGap.y);
+    const Vector2 required(static_cast<float>(usedX) * extent.x + static_cast<float>(usedX - 1) * gap.x,
+                           static_cast<float>(usedY) * extent.y + static_cast<float>(usedY - 1) * gap.y);
     const Vector2 start(ComputeLeadingOffset(0, required.x), ComputeLeadingOffset(1, required.y));
     for (int32_t i = 0; i < n; ++i)
     {
@@ -174,7 +178,7 @@ void GridLayoutGroup::PlaceCells(int32_t axis)
         if (cornerY == 1)
             py = usedY - 1 - py;
         RectTransform* child = layoutChildren->get_Item(i);
-        PlaceChild(child, 0, start.x + (cellExtent.x + cellGap.x) * static_cast<float>(px), cellExtent.x);
-        PlaceChild(child, 1, start.y + (cellExtent.y + cellGap.y) * static_cast<float>(py), cellExtent.y);
+        PlaceChild(child, 0, start.x + (extent.x + gap.x) * static_cast<float>(px), extent.x);
+        PlaceChild(child, 1, start.y + (extent.y + gap.y) * static_cast<float>(py), extent.y);
     }
 }

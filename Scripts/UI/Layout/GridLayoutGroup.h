@@ -74,5 +74,7 @@ private:
     // How many cells fit along the axis of the group rectangle.
     int32_t CellsThatFit(int32_t axis);
     int32_t ChildCount() { return layoutChildren->get_Count(); }
+    Vector2 ExtentInUse() { return FiniteOrZero(cellExtent); }
+    Vector2 GapInUse() { return FiniteOrZero(cellGap); }
 };
 } // namespace TavixEngine::UI

@@ -286,6 +286,7 @@ void LayoutGroupBase::OnRectTransformDimensionsChange()
 void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
 {
     const float pad = PaddingSum(axis);
+    const float gap = GapInUse();
     const bool controlSize = SizesOn(axis);
     const bool forceExpand = ExpandsOn(axis);
     float minimum = pad;
@@ -306,15 +307,15 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
         }
         else
         {
-            minimum += sizes.minimum + itemGap;
-            desired += sizes.desired + itemGap;
+            minimum += sizes.minimum + gap;
+            desired += sizes.desired + gap;
             grow += sizes.grow;
         }
     }
     if (!across && layoutChildren->get_Count() > 0)
     {
-        minimum -= itemGap;
-        desired -= itemGap;
+        minimum -= gap;
+        desired -= gap;
     }
     desired = std::max(minimum, desired);
     SetAxisTotals(minimum, desired, grow, axis);
@@ -323,6 +324,7 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
 void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
 {
     const float size = RectSize(axis);
+    const float gap = GapInUse();
     const bool controlSize = SizesOn(axis);
     const float fraction = AnchorFraction(axis);
     const float pad = PaddingSum(axis);
@@ -366,7 +368,7 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
             PlaceChild(child, axis, pos, childSize);
         else
             PlaceChildKeepSize(child, axis, pos + (childSize - SizeDeltaOn(child, axis)) * fraction);
-        pos += childSize + itemGap;
+        pos += childSize + gap;
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanCoroutine.h"
@@ -78,6 +79,9 @@ public:
     VortanCoroutine RelayoutAfterFrame(RectTransform* rect);
 
     static float AxisOf(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
+    // A setting a script made NaN or infinite counts as zero, so it never reaches a child.
+    static float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
+    static Vector2 FiniteOrZero(Vector2 v) { return Vector2(FiniteOrZero(v.x), FiniteOrZero(v.y)); }
     static float SizeDeltaOn(RectTransform* rect, int32_t axis);
 
     RectOffset* padding;
@@ -137,6 +141,7 @@ public:
 
 private:
     MeasuredList* MeasuredOn(int32_t axis) { return axis == 0 ? measuredWidths : measuredHeights; }
+    float GapInUse() { return FiniteOrZero(itemGap); }
     ChildSizes MeasuredChild(int32_t axis, int32_t index);
     bool SizesOn(int32_t axis) { return axis == 0 ? sizeChildWidth : sizeChildHeight; }
     bool ExpandsOn(int32_t axis) { return axis == 0 ? expandChildWidth : expandChildHeight; }

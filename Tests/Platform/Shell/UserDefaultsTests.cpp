@@ -92,6 +92,60 @@ TEST_F(UserDefaultsFileTest, ACorruptFileChangesNothingAndIsSetAsideNotWrittenOv
     }
 }
 
+// Every unreadable form of the file (empty, binary, garbage, cut short) is refused the same way: the
+// same error, and the same copy kept beside it byte for byte.
+TEST_F(UserDefaultsFileTest, EveryUnreadableFormIsRefusedAndKeptAside)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+    const std::string binary("\x00\x01\xFF\xFE\x80 {\x00}", 10);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } forms[] = {{"empty", ""}, {"white space", " \n\t"}, {"binary", binary}, {"garbage", "not a preferences file"},
+                 {"truncated", "{\"SoundOn\": 0, \"Best"}};
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.what);
+        std::filesystem::remove(m_File + ".unreadable");
+        std::ofstream(m_File, std::ios::binary | std::ios::trunc) << form.bytes;
+        UserDefaults defaults;
+        std::string error;
+        EXPECT_FALSE(defaults.SetStorageFile(m_File, error));
+        EXPECT_EQ(error.rfind(m_File + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find("; kept as " + m_File + ".unreadable"), std::string::npos) << error;
+        EXPECT_FALSE(std::filesystem::exists(m_File));
+        std::ifstream aside(m_File + ".unreadable", std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>()), form.bytes);
+    }
+}
+
+// A number out of double range loses its own key only, named in the notice; the others are read.
+TEST_F(UserDefaultsFileTest, ANumberOutOfRangeIsLeftOutAloneWithANotice)
+{
+    std::filesystem::create_directories(std::filesystem::path(m_File).parent_path());
+    std::ofstream(m_File, std::ios::trunc) << R"({"Best": 7, "huge": 1e400, "name": "x", "tiny": -2.5E+999, "ratio": 0.5})";
+    UserDefaults defaults;
+    std::string error;
+    std::string notice;
+    ASSERT_TRUE(defaults.SetStorageFile(m_File, error, &notice)) << error;
+    EXPECT_EQ(defaults.GetInteger("Best"), 7);
+    EXPECT_EQ(defaults.GetString("name"), "x");
+    EXPECT_EQ(defaults.GetDouble("ratio"), 0.5);
+    EXPECT_FALSE(defaults.HasKey("huge"));
+    EXPECT_FALSE(defaults.HasKey("tiny"));
+    EXPECT_EQ(notice, m_File + ": the number of \"huge\" is out of range and was left out; the number of \"tiny\" is out of range and was left out");
+    EXPECT_TRUE(std::filesystem::exists(m_File));
+
+    // Out of range inside a list, or with nothing else wrong but a cut end, the file stays unreadable.
+    for (const char* refused : {R"({"a": 1, "list": ["x", 1e400]})", R"({"a": 1e400, "b": )"})
+    {
+        std::ofstream(m_File, std::ios::trunc) << refused;
+        UserDefaults other;
+        EXPECT_FALSE(other.SetStorageFile(m_File, error, &notice)) << refused;
+    }
+}
+
 TEST_F(UserDefaultsFileTest, AFailedWriteAnswersFalseAndKeepsTheOldFile)
 {
     UserDefaults defaults;

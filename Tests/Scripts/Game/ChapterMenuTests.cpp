@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/CarouselNeighbours.h"
 #include "Scripts/Game/GameSequences.h"
+#include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Game/MenuScene.h"
 
 using namespace MenuTests;
@@ -143,6 +144,25 @@ TEST_F(ChapterMenuTest, TheRevealShowsTheStarsTheBestMovesEarn)
         for (Api::UI::Graphic* star : {m_Chapter->parStar, m_Chapter->nearParStar, m_Chapter->finishStar})
             EXPECT_NEAR(Y(star), kStarRestY, kEpsilon);
     }
+}
+
+// Stored progress outside its range (a best of -3 would earn every star, an unlocked level of 1000
+// every chapter) is ignored with a warning: the menu reads no record and level 0 unlocked.
+TEST_F(ChapterMenuTest, StoredProgressOutOfRangeIsIgnoredWithAWarning)
+{
+    LogCapture log;
+    Store(Texts::kUnlockedLevelKey, 1000);
+    Store(Texts::kCurrentLevelKey, 2);
+    Store(Texts::kBestMovesKeys[2], -3);
+    Frame();
+    EXPECT_EQ(m_Chapter->unlockedLevelIndex, 0);
+    EXPECT_GE(log.CountContaining("The stored value 1000 of \"UnlockedLevel\" is outside 0 to 45 and is ignored"), 1u);
+    m_Chapter->StartCoroutineFromEnumerator(Game::AsEnumerator(m_Chapter->RevealStars()));
+    FramesFor(1.0);
+    EXPECT_EQ(m_Chapter->bestMoves, 0);
+    for (Api::UI::Graphic* star : {m_Chapter->parStar, m_Chapter->nearParStar, m_Chapter->finishStar})
+        EXPECT_FALSE(Shown(star));
+    EXPECT_GE(log.CountContaining("The stored value -3 of \"BestMoves3\" is outside 0 to 2147483647 and is ignored"), 1u);
 }
 
 // A drag of 100 pixels to the left lifts the stars 150 pixels and moves the carousel 80; its release

@@ -195,6 +195,21 @@ TEST_F(LoadingScreenTest, ABestOfZeroReadsAsNoRecordAndTheOffsetCanMakeTheLevelN
     EXPECT_EQ(Stored(Key(Texts::kCurrentLevelKey)), -2);
 }
 
+// A stored best or highest level out of range counts as none, with a warning: the finish stores its own.
+TEST_F(LoadingScreenTest, AStoredBestOrHighestOutOfRangeIsIgnoredAndReplacedByTheFinish)
+{
+    LogCapture log;
+    Api::PlayerPrefs::SetIntOrThrow(LoadingScreen::BestMovesKey(4), -3);
+    Api::PlayerPrefs::SetIntOrThrow(Key(Texts::kHighestLevelKey), 1000);
+    m_Screen->moveCount = 9;
+    m_Screen->RecordProgress(4);
+    EXPECT_EQ(Stored(LoadingScreen::BestMovesKey(4)), 9);
+    EXPECT_EQ(Stored(Key(Texts::kHighestLevelKey)), 3);
+    EXPECT_EQ(log.CountContaining("The stored value -3 of \"BestMoves3\" is outside"), 1u);
+    EXPECT_EQ(log.CountContaining("The stored value 1000 of \"UnlockedLevel\" is outside 0 to 45"), 1u);
+    EXPECT_EQ(LoadingScreen::ReadBestMoves(4), 9) << "in range: read as stored";
+}
+
 TEST_F(LoadingScreenTest, TheFortyLevelsHaveFortyKeys)
 {
     std::set<std::string> keys;

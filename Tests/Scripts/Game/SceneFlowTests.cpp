@@ -47,7 +47,8 @@ public:
 };
 } // namespace
 
-// The first scene's decision from the stored current level, one second after the start, once.
+// The first scene's decision from the stored current level, one second after the start, once; the
+// sound setting's default written only when none is stored.
 TEST_F(SceneFlowTest, TheStartupLoaderSendsAFreshPlayerIntoTheFirstLevelAndOthersToTheMenu)
 {
     const struct
@@ -62,7 +63,10 @@ TEST_F(SceneFlowTest, TheStartupLoaderSendsAFreshPlayerIntoTheFirstLevelAndOther
         if (c.current != -1)
             Store(Texts::kCurrentLevelKey, c.current);
         Store(Texts::kLevelFinishedKey, 1);
-        Store(Texts::kSoundPreferenceKey, 0);
+        // A stored "sound off" is kept; without one the default, on, is written.
+        const bool soundStored = c.current != -1;
+        if (soundStored)
+            Store(Texts::kSoundPreferenceKey, 0);
         const size_t before = LoadsOf(c.scene);
         auto* loader = Object("Loader")->AddComponentOfType<StartupLoader>();
         FramesFor(0.95);
@@ -71,7 +75,7 @@ TEST_F(SceneFlowTest, TheStartupLoaderSendsAFreshPlayerIntoTheFirstLevelAndOther
         EXPECT_EQ(LoadsOf(c.scene), before + 1);
         EXPECT_FALSE(loader->armed);
         EXPECT_EQ(Stored(Texts::kLevelFinishedKey), 0);
-        EXPECT_EQ(Stored(Texts::kSoundPreferenceKey), 1);
+        EXPECT_EQ(Stored(Texts::kSoundPreferenceKey), soundStored ? 0 : 1);
         loader->LoadNext();
         EXPECT_EQ(LoadsOf(c.scene), before + 1) << "a second call does nothing";
     }

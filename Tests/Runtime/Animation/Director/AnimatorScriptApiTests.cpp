@@ -214,7 +214,7 @@ TEST_F(AnimatorScriptApi, TheBoolSetByNameMovesTheCubeThroughTheTransition)
     {
         Frame();
         const float weight = std::min(1.0f, float(j - 1) * kStep / kBlend);
-        ASSERT_NEAR(CubeX(), weight * kMoveDistance * float(j) * kStep, 1e-4f) << "frame " << j;
+        ASSERT_NEAR(CubeX(), weight * kMoveDistance * float(j - 1) * kStep, 1e-4f) << "frame " << j;
     }
 }
 

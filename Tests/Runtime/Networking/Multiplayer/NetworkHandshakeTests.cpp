@@ -252,10 +252,9 @@ TEST_F(NetworkHandshakeTest, ArbitraryPacketsFromConnectedPeersNeverChangeThePla
             seed = seed * 1103515245u + 12345u;
             byte = static_cast<uint8_t>(seed >> 16);
         }
-        // Every id once, the kit's notifications (19 disconnected, 14 accepted ...) included.
+        // Every id once, the kit's notifications (19 disconnected, 14 accepted ...) and a second join
+        // included.
         bytes[0] = static_cast<uint8_t>(i);
-        if (bytes[0] == ClientInitMessage)
-            bytes[0] = 0xFE; // a second init of the same client is a real handshake step
         m_Client->GetPeer()->Send(bytes.data(), bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Client->GetServerAddress(), false);
         bytes[0] = bytes[0] == ClientAcceptedMessage ? 0xFD : bytes[0];
         m_Server->GetPeer()->Send(bytes.data(), bytes.size(), HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Server->GetPlayers()[0].address, false);
@@ -266,6 +265,46 @@ TEST_F(NetworkHandshakeTest, ArbitraryPacketsFromConnectedPeersNeverChangeThePla
     EXPECT_EQ(m_Client->GetPeerType(), PeerClient);
     EXPECT_GT(log.CountContaining("Unhandled message"), 200u);
     EXPECT_EQ(log.CountContaining("The server has disconnected from the client"), 0u) << "a 19 in data is no notification";
+}
+
+// A client already accepted sends its join message again: each copy is refused with a line, and no
+// record, batch or player ID goes to it.
+TEST_F(NetworkHandshakeTest, ASecondJoinFromAnAcceptedClientIsRefusedAndChangesNothing)
+{
+    ASSERT_EQ(m_Server->InitializeServer(4, 0), 0);
+    ASSERT_EQ(m_Client->Connect("127.0.0.1", ServerPort(), ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_Client->GetPeerType() == PeerClient; }));
+    const int clientID = m_Client->GetPlayerID();
+    const std::vector<int> owners = m_Server->GetViewIDAllocator().GetOwnerTable();
+    const size_t clientBatches = m_Client->GetViewIDAllocator().GetOwnBatches().size();
+    LogCapture log;
+    constexpr int kCopies = 5;
+    for (int i = 0; i < kCopies; ++i)
+    {
+        BitStream join;
+        join.Write(static_cast<uint8_t>(ClientInitMessage));
+        join.Write(int32_t{1});
+        m_Client->GetPeer()->Send(&join, HIGH_PRIORITY, RELIABLE_ORDERED, 0, m_Client->GetServerAddress(), false);
+    }
+    const std::string refused = "A second join message from 127.0.0.1:" + std::to_string(m_Client->GetLocalPort()) +
+                                ", already player " + std::to_string(clientID) + ", is refused";
+    EXPECT_TRUE(PumpUntil([&] { return log.CountContaining(refused) == kCopies; }));
+    // Anything the server would have sent back has had its time.
+    const uint64_t settled = NetKitGetTimeMs() + 300;
+    PumpUntil([&] { return NetKitGetTimeMs() >= settled; });
+    ASSERT_EQ(m_Server->GetPlayers().size(), 1u);
+    EXPECT_EQ(m_Server->GetPlayers()[0].playerID, clientID);
+    EXPECT_EQ(m_Server->GetViewIDAllocator().GetOwnerTable(), owners) << "no batch allocated";
+    EXPECT_EQ(log.CountContaining("Sent initalization to player"), 0u);
+    EXPECT_EQ(m_Client->GetPlayerID(), clientID);
+    EXPECT_EQ(m_Client->GetViewIDAllocator().GetOwnBatches().size(), clientBatches);
+    EXPECT_EQ(m_Client->GetPeerType(), PeerClient);
+
+    // The next client still gets the next player ID.
+    ASSERT_EQ(m_Second->Connect("127.0.0.1", ServerPort(), ""), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_Second->GetPeerType() == PeerClient; }));
+    EXPECT_EQ(m_Second->GetPlayerID(), clientID + 1);
+    EXPECT_EQ(m_Server->GetPlayers().size(), 2u);
 }
 
 TEST_F(NetworkHandshakeTest, AClientReachesTheServerThroughTheRelay)

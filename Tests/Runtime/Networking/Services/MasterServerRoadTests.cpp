@@ -240,3 +240,21 @@ TEST_F(MasterServerRoadTest, AOneCharacterNameIsRegisteredButNeverUpdatedPeriodi
     ASSERT_TRUE(Pump([&] { return m_First.UpdatesReceived() == 2; }));
     EXPECT_EQ(Cell(m_First.Rows(kGameType).at(0), "Connected players"), 2);
 }
+
+// A game that registers from its first scene, half a second after the process started: the first
+// registration goes; the 2-second rule counts from it.
+TEST_F(MasterServerRoadTest, TheFirstRegistrationGoesInTheProcesssFirstSeconds)
+{
+    m_Clock.Advance(0.5 - 100.0);
+    As(m_Server, [&] { m_Server.master->RegisterHost(kGameType, "Early bird", ""); });
+    EXPECT_TRUE(m_Server.master->IsRegistrationPending());
+    ASSERT_TRUE(Pump([&] { return m_Server.master->GetRowID() != -1; }));
+    EXPECT_TRUE(m_Server.master->IsRegistered());
+    ASSERT_EQ(m_First.Rows(kGameType).size(), 1u);
+
+    m_Clock.Advance(1.0);
+    As(m_Server, [&] { m_Server.master->RegisterHost(kGameType, "Other name", ""); });
+    Settle();
+    EXPECT_EQ(m_First.UpdatesReceived(), 1u);
+    EXPECT_EQ(m_Server.master->GetGameName(), "Early bird");
+}

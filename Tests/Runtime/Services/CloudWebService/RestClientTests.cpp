@@ -44,12 +44,12 @@ TEST(RestResponseParsing, HeaderBlocksAndErrorTextsGiveTheirStatus)
     }
 }
 
-TEST(RestResponseParsing, NamesAreUpperCasedAndValuesKeptToTheLineEnd)
+TEST(RestResponseParsing, NamesAreUpperCasedAndValuesKeptToTheLineEndWithoutItsReturn)
 {
     WWWRestHeaderMap headers;
     WWWRestClient::ParseResponseText("ETag: \"abc\"\r\nx-Mixed: a: b\nno colon here\nA:tight\nx\nx-mixed: again\n", nullptr, headers);
     EXPECT_EQ(headers.size(), 2u);
-    EXPECT_EQ(std::string(headers["ETAG"].c_str()), "\"abc\"\r");
+    EXPECT_EQ(std::string(headers["ETAG"].c_str()), "\"abc\"");
     EXPECT_EQ(std::string(headers["X-MIXED"].c_str()), "again");
 }
 
@@ -105,8 +105,8 @@ TEST(RestClientExchange, PostsTheBodyAndFindsResponseHeadersByEitherName)
     EXPECT_EQ(listener.calls, 1);
     EXPECT_EQ(client.GetStatusCode(), 200);
     ASSERT_NE(client.GetResponseHeader("ETag"), nullptr);
-    // The transport ends its lines with CR LF: the value keeps the CR.
-    EXPECT_EQ(std::string(client.GetResponseHeader("ETag")->c_str()), "\"v2\"\r");
+    // The transport ends its lines with CR LF: the value ends before the CR.
+    EXPECT_EQ(std::string(client.GetResponseHeader("ETag")->c_str()), "\"v2\"");
     EXPECT_NE(client.GetRequestHeader("If-None-Match"), nullptr);
     EXPECT_EQ(client.GetRequestHeader("if-none-match"), nullptr);
     const auto requests = server.Requests();

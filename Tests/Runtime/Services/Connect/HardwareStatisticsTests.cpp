@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,8 @@ protected:
         SetDeviceFactsSource(nullptr);
         s_CloudProjectId = "project-1";
         s_VendorId = "VENDOR-1";
+        // The preferences in memory outlive the file: a survey sent here is not done for the next test.
+        UserDefaults::Standard().RemoveKey(kStatsDonePreference);
         std::string error;
         UserDefaults::Standard().SetStorageFile("", error);
     }
@@ -167,7 +170,7 @@ TEST_F(HardwareStatisticsTest, SurveyBodyFieldsAndHash)
     EXPECT_EQ(ValueOf(fields, "&screen="), "750+x+1334");
     EXPECT_EQ(ValueOf(fields, "&debug="), "1");
     EXPECT_EQ(ValueOf(fields, "&uuid="), "VENDOR-1");
-    EXPECT_EQ(ValueOf(fields, "&tavix="), kTavixVersionString);
+    EXPECT_EQ(ValueOf(fields, "&tavix="), core::ToStd(EscapeFormValue(kTavixVersionString)));
     EXPECT_EQ(ValueOf(fields, "&build="), "1.2");
     EXPECT_EQ(ValueOf(fields, "&projectId="), "project-1");
     EXPECT_EQ(ValueOf(fields, "&localProjectId="), "0123456789abcdef0123456789abcdef");
@@ -185,17 +188,54 @@ TEST_F(HardwareStatisticsTest, SurveyBodyFieldsAndHash)
     EXPECT_EQ(ValueOf(Fields(core::ToStd(BuildHardwareSurveyBody())), "&projectId="), "<none>");
 }
 
-// The update: unescaped values, the advertising id in place of the vendor id, each optional field
-// by its source.
+// The update: the advertising id in place of the vendor id, each optional field by its source.
 TEST_F(HardwareStatisticsTest, UpdateBodyByItsSources)
 {
-    const core::string os = core::ToCore(Unescaped(ValueOf(Fields(core::ToStd(BuildHardwareSurveyBody())), "os=")));
-    const core::string start = core::string("&tavix=") + kTavixVersionString + "&os=" + os;
+    const core::string os = core::ToCore(ValueOf(Fields(core::ToStd(BuildHardwareSurveyBody())), "os="));
+    const core::string start = core::string("&tavix=") + EscapeFormValue(kTavixVersionString) + "&os=" + os;
     EXPECT_EQ(BuildHardwareStatsUpdateBody(""), start + "&uuid=VENDOR-1&projectId=project-1");
     EXPECT_EQ(BuildHardwareStatsUpdateBody("AD-ID"), start + "&idfa=AD-ID&projectId=project-1");
     s_VendorId = "";
     s_CloudProjectId = "";
     EXPECT_EQ(BuildHardwareStatsUpdateBody(""), start);
+}
+
+// Every value of both reports arrives form-encoded: no raw space or separator in a body, and each
+// value reads back as its source.
+TEST_F(HardwareStatisticsTest, EveryValueArrivesFormEncoded)
+{
+    s_VendorId = "VENDOR 1&x=y";
+    s_CloudProjectId = "project one/two";
+    TavixConnectService service;
+    service.OnAdsIdReceived("AD ID+1", true, "");
+    const std::string survey = core::ToStd(BuildHardwareSurveyBody());
+    const std::string update = core::ToStd(BuildHardwareStatsUpdateBody(service.GetAdvertisingId()));
+    SendHardwareSurvey();
+    ASSERT_NE(GetHardwareSurveyRequest(), nullptr);
+    GetHardwareSurveyRequest()->BlockUntilDone();
+    SendHardwareStatsUpdate(service);
+    ASSERT_NE(service.GetStatisticsUpdateRequest(), nullptr);
+    service.GetStatisticsUpdateRequest()->BlockUntilDone();
+    const auto surveys = Posts("/stats/HWStats.cgi");
+    const auto updates = Posts("/stats/HWStatsUpdate.cgi");
+    ASSERT_EQ(surveys.size(), 1u);
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_EQ(surveys[0].body, survey);
+    EXPECT_EQ(updates[0].body, update);
+    for (const std::string* body : {&surveys[0].body, &updates[0].body})
+    {
+        EXPECT_EQ(body->find(' '), std::string::npos) << *body;
+        for (const std::string& field : Fields(*body))
+            EXPECT_EQ(std::count(field.begin(), field.end(), '='), 1) << field;
+    }
+    const std::vector<std::string> surveyFields = Fields(surveys[0].body);
+    EXPECT_EQ(Unescaped(ValueOf(surveyFields, "&uuid=")), "VENDOR 1&x=y");
+    EXPECT_EQ(Unescaped(ValueOf(surveyFields, "&projectId=")), "project one/two");
+    EXPECT_EQ(Unescaped(ValueOf(surveyFields, "&tavix=")), kTavixVersionString);
+    const std::vector<std::string> updateFields = Fields(updates[0].body);
+    EXPECT_EQ(Unescaped(ValueOf(updateFields, "&idfa=")), "AD ID+1");
+    EXPECT_EQ(Unescaped(ValueOf(updateFields, "&projectId=")), "project one/two");
+    EXPECT_EQ(Unescaped(ValueOf(updateFields, "&os=")), Unescaped(ValueOf(surveyFields, "os=")));
 }
 
 // Posted once per installation: "StatsDone" is set before sending, and no later run sends again;

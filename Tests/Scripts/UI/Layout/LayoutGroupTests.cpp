@@ -322,6 +322,83 @@ TEST_F(LayoutGroupSuite, TheGridCentresItsUsedBlockAndStoresAFixedCountOfAtLeast
     EXPECT_FLOAT_EQ(PlaceOf(second).height, 40.0f);
 }
 
+// A gap, cell size or cell gap that a script made NaN or infinite counts as zero: the totals and every
+// child's place stay finite, as with that setting at zero.
+TEST_F(LayoutGroupSuite, NonFiniteGapsAndCellSizesCountAsZero)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    enum class Kind
+    {
+        Horizontal,
+        Vertical,
+        Grid
+    };
+    struct Case
+    {
+        const char* what;
+        Kind kind;
+        Vector2 extent; // grids: the cell size
+        Vector2 gap;    // lines: x is the gap
+        Vector2 desired;
+        std::vector<Placed> placed;
+    };
+    // Across the line the children state nothing: sized to 0.
+    const std::vector<Placed> line = {{0.0f, 0.0f, 20.0f, 0.0f}, {20.0f, 0.0f, 20.0f, 0.0f}, {40.0f, 0.0f, 20.0f, 0.0f}};
+    const std::vector<Placed> column = {{0.0f, 0.0f, 0.0f, 20.0f}, {0.0f, 20.0f, 0.0f, 20.0f}, {0.0f, 40.0f, 0.0f, 20.0f}};
+    const std::vector<Placed> cells = {{0.0f, 0.0f, 100.0f, 100.0f}, {100.0f, 0.0f, 100.0f, 100.0f},
+                                       {0.0f, 100.0f, 100.0f, 100.0f}, {100.0f, 100.0f, 100.0f, 100.0f}};
+    const std::vector<Placed> flat = {{0.0f, 0.0f, 0.0f, 100.0f}, {10.0f, 0.0f, 0.0f, 100.0f},
+                                      {0.0f, 100.0f, 0.0f, 100.0f}, {10.0f, 100.0f, 0.0f, 100.0f}};
+    const Case cases[] = {
+        {"a NaN gap across a row", Kind::Horizontal, {}, {kNaN, 0.0f}, {60.0f, 0.0f}, line},
+        {"an infinite gap across a row", Kind::Horizontal, {}, {kInf, 0.0f}, {60.0f, 0.0f}, line},
+        {"a gap of minus infinity down a column", Kind::Vertical, {}, {-kInf, 0.0f}, {0.0f, 60.0f}, column},
+        {"a NaN gap down a column", Kind::Vertical, {}, {kNaN, 0.0f}, {0.0f, 60.0f}, column},
+        {"a grid's NaN and infinite cell gaps", Kind::Grid, {100.0f, 100.0f}, {kNaN, kInf}, {200.0f, 200.0f}, cells},
+        {"a grid's NaN cell width", Kind::Grid, {kNaN, 100.0f}, {10.0f, 0.0f}, {10.0f, 200.0f}, flat},
+        {"a grid's infinite cell width", Kind::Grid, {kInf, 100.0f}, {10.0f, 0.0f}, {10.0f, 200.0f}, flat},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<RectTransform*> children;
+        if (c.kind == Kind::Grid)
+        {
+            auto* grid = NewGroup<GridLayoutGroup>(Vector2(200.0f, 200.0f));
+            grid->SetCountRule(GridCountRule::CountFixedColumns);
+            grid->SetFixedCount(2);
+            grid->SetCellExtent(c.extent);
+            grid->SetCellGap(c.gap);
+            for (int32_t i = 0; i < 4; ++i)
+                children.push_back(NewChild({}, 0));
+        }
+        else
+        {
+            const bool vertical = c.kind == Kind::Vertical;
+            const Vector2 size = vertical ? Vector2(50.0f, 80.0f) : Vector2(80.0f, 50.0f);
+            LinearLayoutGroup* group = vertical ? static_cast<LinearLayoutGroup*>(NewGroup<VerticalLayoutGroup>(size))
+                                                : static_cast<LinearLayoutGroup*>(NewGroup<HorizontalLayoutGroup>(size));
+            group->SetItemGap(c.gap.x);
+            group->SetExpandChildWidth(false);
+            group->SetExpandChildHeight(false);
+            for (int32_t i = 0; i < 3; ++i)
+                children.push_back(NewChild({10.0f, 20.0f, 0.0f}, vertical ? 1 : 0, Vector2(50.0f, 50.0f)));
+        }
+        Relayout();
+        auto* group = m_Group->GetComponentOfType<LayoutGroupBase>();
+        EXPECT_FLOAT_EQ(group->GetTotalDesired(0), c.desired.x) << c.what;
+        EXPECT_FLOAT_EQ(group->GetTotalDesired(1), c.desired.y) << c.what;
+        for (size_t i = 0; i < children.size(); ++i)
+        {
+            const Placed placed = PlaceOf(children[i]);
+            EXPECT_NEAR(placed.x, c.placed[i].x, 1e-4f) << c.what << " child " << i;
+            EXPECT_NEAR(placed.y, c.placed[i].y, 1e-4f) << c.what << " child " << i;
+            EXPECT_NEAR(placed.width, c.placed[i].width, 1e-4f) << c.what << " child " << i;
+            EXPECT_NEAR(placed.height, c.placed[i].height, 1e-4f) << c.what << " child " << i;
+        }
+        m_Objects.DestroyAll();
+    }
+}
+
 TEST_F(LayoutGroupSuite, AChangeAsksForARelayoutAndDisablingAsksThroughTheGroupsOwnRect)
 {
     Node* outer = m_Objects.Object("outer");
