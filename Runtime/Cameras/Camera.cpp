@@ -348,7 +348,7 @@ void Camera::CopyFrom(const Camera& other)
     Transform* otherTransform = other.FindOwnTransform();
     if (transform != nullptr && otherTransform != nullptr)
     {
-        transform->SetLocalScale(otherTransform->GetLocalScale());
+        transform->SetLocalScaleNotify(otherTransform->GetLocalScale());
         transform->SetPosition(otherTransform->GetPosition());
         transform->SetRotation(NormalizeSafe(otherTransform->GetRotation()));
     }

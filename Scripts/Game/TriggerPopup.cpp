@@ -56,13 +56,14 @@ void Unfold(GameObject* popup)
                                                    VortanBoxValue(TriggerPopup::kUnfoldSeconds)}));
 }
 
-// The collapse tells the trigger's own object when it is done.
+// The collapse tells the trigger's own object which pop-up it has folded.
 void Fold(GameObject* popup, GameObject* receiver)
 {
     using namespace Support;
     Tweener::TweenScaleTo(popup, Game::TweenTable({TweenText(KeyY), VortanBoxValue(TriggerPopup::kFoldedTo), TweenText(KeyDuration),
                                                    VortanBoxValue(TriggerPopup::kFoldSeconds), TweenText(KeyOnFinish),
-                                                   Text(Texts::kPopupClosedCallback), CallbackHostKey(TweenText(KeyOnFinish)), receiver}));
+                                                   Text(Texts::kPopupClosedCallback), CallbackHostKey(TweenText(KeyOnFinish)), receiver,
+                                                   CallbackArgumentKey(TweenText(KeyOnFinish)), popup}));
 }
 
 bool HasTag(Collider* other, const char* tag)
@@ -178,14 +179,18 @@ void TriggerPopup::ClosePopup()
         Fold(popupObject, get_gameObject());
         if (Object::IsAlive(badgeObject))
             PulseBadge(badgeObject, BadgeSize(badgeObject) * kBadgePulse);
-        popupObject->SetActive(false);
     }
     else
     {
         for (GameObject* entry : *VortanNotNull(popupObjects))
-        {
-            VortanNotNull(entry)->SetActive(false);
-            Fold(entry, get_gameObject());
-        }
+            Fold(VortanNotNull(entry), get_gameObject());
     }
+}
+
+// Hidden only once folded: an inactive pop-up's tween would stand still and never finish. An opening
+// meanwhile stops or replaces the fold, so no completion comes to hide it again.
+void TriggerPopup::PopupClosed(GameObject* popup)
+{
+    if (Object::IsAlive(popup))
+        popup->SetActive(false);
 }

@@ -30,9 +30,8 @@ public:
     void CloseOnContactEnd(TavixEngine::Collider* other);
     VortanCoroutine OpenSequence();
     void ClosePopup();
-    // What the collapse tweens' completion message reaches: nothing is left to do once a pop-up is
-    // folded, but the message is addressed here and finds a receiver.
-    void PopupClosed() {}
+    // The collapse tweens' completion message, with the folded pop-up: it is hidden.
+    void PopupClosed(TavixEngine::GameObject* popup);
 
     float restDepth = 0.0f;
     TavixEngine::GameObject* badgeObject = nullptr;

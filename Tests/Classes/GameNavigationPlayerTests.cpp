@@ -99,10 +99,11 @@ TEST_F(GameNavigationPlayer, TheWheelSpinsAndTheZoneTracksTheFallingCrate)
 }
 
 // A pop-up-tagged piece falls through the pad's tall trigger: the pad is pressed in on its arrival,
-// the sign unfolds 0.3 s later and stands at 2, and the piece's departure folds it and lifts the pad.
+// the sign unfolds 0.3 s later and stands at 2, and the piece's departure lifts the pad and folds the
+// sign over 0.3 s, which is then hidden.
 TEST_F(GameNavigationPlayer, AFallingPopupPiecePressesThePadAndUnfoldsItsSignUntilItLeaves)
 {
-    const ScenePlayHarness::Play play = Play(R"({"frame": 55, "type": "quit"})");
+    const ScenePlayHarness::Play play = Play(R"({"frame": 65, "type": "quit"})");
     const std::string& log = play.log;
     struct Pad
     {
@@ -136,8 +137,13 @@ TEST_F(GameNavigationPlayer, AFallingPopupPiecePressesThePadAndUnfoldsItsSignUnt
     const Pad open = padAt(40);
     EXPECT_FLOAT_EQ(open.height, 2.0f);
     EXPECT_FLOAT_EQ(open.depth, kPressed);
-    const Pad closed = padAt(50);
+    const Pad folding = padAt(50);
+    EXPECT_FLOAT_EQ(folding.depth, kRest);
+    EXPECT_STREQ(folding.shown, "True") << "the fold plays on the shown sign";
+    EXPECT_GT(folding.height, 0.0f);
+    EXPECT_LT(folding.height, 2.0f);
+    const Pad closed = padAt(60);
     EXPECT_STREQ(closed.shown, "False");
-    EXPECT_FLOAT_EQ(closed.depth, kRest);
+    EXPECT_EQ(closed.height, 0.0f);
     EXPECT_EQ(log.find("Exception"), std::string::npos) << log;
 }

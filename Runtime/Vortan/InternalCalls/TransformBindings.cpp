@@ -134,13 +134,13 @@ void RegisterTransformBindings()
     RegisterInternalCall<Transform_get_position>(&GetImpl<Vector3f, &Transform::GetPosition>);
     RegisterInternalCall<Transform_set_position>(&SetImpl<Vector3f, &Transform::SetPosition>);
     RegisterInternalCall<Transform_get_localPosition>(&GetImpl<Vector3f, &Transform::GetLocalPosition>);
-    RegisterInternalCall<Transform_set_localPosition>(&SetImpl<Vector3f, &Transform::SetLocalPosition>);
+    RegisterInternalCall<Transform_set_localPosition>(&SetImpl<Vector3f, &Transform::SetLocalPositionNotify>);
     RegisterInternalCall<Transform_get_rotation>(&GetImpl<Quaternionf, &Transform::GetRotation>);
     RegisterInternalCall<Transform_set_rotation>(&SetImpl<Quaternionf, &Transform::SetRotation>);
     RegisterInternalCall<Transform_get_localRotation>(&GetImpl<Quaternionf, &Transform::GetLocalRotation>);
-    RegisterInternalCall<Transform_set_localRotation>(&SetImpl<Quaternionf, &Transform::SetLocalRotation>);
+    RegisterInternalCall<Transform_set_localRotation>(&SetImpl<Quaternionf, &Transform::SetLocalRotationNotify>);
     RegisterInternalCall<Transform_get_localScale>(&GetImpl<Vector3f, &Transform::GetLocalScale>);
-    RegisterInternalCall<Transform_set_localScale>(&SetImpl<Vector3f, &Transform::SetLocalScale>);
+    RegisterInternalCall<Transform_set_localScale>(&SetImpl<Vector3f, &Transform::SetLocalScaleNotify>);
     RegisterInternalCall<Transform_get_lossyScale>(&GetImpl<Vector3f, &Transform::GetLossyScale>);
     RegisterInternalCall<Transform_get_worldToLocalMatrix>(&GetImpl<Matrix4x4f, &Transform::GetWorldToLocalMatrix>);
     RegisterInternalCall<Transform_get_parentInternal>(&GetParentImpl);

@@ -25,9 +25,12 @@ E EnumOr(Hashtable* table, const char* key, E absent, E fallback, const char* wh
     if (value->m_VortanClass == System::String::StaticClass() &&
         VortanCorlib::EnumTryParseIgnoreCase(static_cast<System::String*>(value), parsed))
         return parsed;
+    // The value given and the number that takes its place.
+    System::String* given = VortanCallVirtual<&System::Object::ToString>(value);
+    System::String* used = VortanCallVirtual<&System::Object::ToString>(VortanBoxValue(static_cast<int32_t>(fallback)));
     TavixEngine::Debug::LogWarning(System::String::Concat(
-        System::String::New(what), System::String::Concat(System::String::New(": not supported, using the default: "),
-                                                           VortanCallVirtual<&System::Object::ToString>(value))));
+        System::String::Concat(System::String::Concat(System::String::New(what), System::String::New(": ")), given),
+        System::String::Concat(System::String::New(" not supported, using the default: "), used)));
     return fallback;
 }
 } // namespace

@@ -96,16 +96,36 @@ TEST_F(TriggerPopupTest, ThePlayerArrivingPressesThePadThenUnfoldsThePopupAndShr
     EXPECT_EQ(m_Log.CountContaining("Exception"), 0u);
 }
 
-TEST_F(TriggerPopupTest, ThePlayerLeavingFoldsThePopupAtOnceAndSwellsTheBadge)
+// The fold plays over its 0.3 s on the shown pop-up; its completion hides it.
+TEST_F(TriggerPopupTest, ThePlayerLeavingFoldsThePopupThenHidesItAndSwellsTheBadge)
 {
     OpenWith(m_Player);
     const float shrunk = BadgeSize();
     Carry(m_Player, kAway);
     EXPECT_TRUE(m_Popup->openAllowed);
-    EXPECT_FALSE(PopupShown());
     EXPECT_FLOAT_EQ(PadDepth(), kRestDepth);
-    StepFor(TriggerPopup::kBadgeSeconds + kSettleSeconds);
+    Steps(3);
+    EXPECT_TRUE(PopupShown());
+    EXPECT_GT(PopupHeight(), 0.0f);
+    EXPECT_LT(PopupHeight(), 2.0f);
+    StepFor(TriggerPopup::kFoldSeconds + kSettleSeconds);
+    EXPECT_EQ(PopupHeight(), 0.0f);
+    EXPECT_FALSE(PopupShown());
     EXPECT_NEAR(BadgeSize(), shrunk * TriggerPopup::kBadgePulse, kEpsilon);
+    EXPECT_EQ(m_Log.CountContaining("Exception"), 0u);
+}
+
+// An arrival during the fold stops it: no late completion hides the pop-up that opened again.
+TEST_F(TriggerPopupTest, AnArrivalDuringTheFoldKeepsThePopupShown)
+{
+    OpenWith(m_Player);
+    Carry(m_Player, kAway);
+    Steps(3);
+    Carry(m_Player, kOnPad);
+    StepFor(TriggerPopup::kPressSeconds + TriggerPopup::kUnfoldSeconds + TriggerPopup::kFoldSeconds + kSettleSeconds);
+    EXPECT_TRUE(PopupShown());
+    EXPECT_EQ(PopupHeight(), 2.0f);
+    EXPECT_FALSE(m_Popup->openAllowed);
 }
 
 // Who may open the pop-up: the players only with the tap controller on them, the pop-up tag always.
@@ -132,6 +152,7 @@ TEST_F(TriggerPopupTest, WhoseArrivalOpens)
         EXPECT_EQ(PopupShown(), c.opens);
         EXPECT_EQ(!m_Popup->openAllowed, c.opens);
         Carry(piece, kAway);
+        StepFor(TriggerPopup::kFoldSeconds + kSettleSeconds);
         EXPECT_FALSE(PopupShown());
         Api::Object::DestroyImmediate(piece->get_transform()->GetParent()->get_gameObject(), false);
         Step();
@@ -210,8 +231,18 @@ TEST_F(TriggerPopupTest, ListedPopupsUnfoldTogetherWithoutWaitingAndFoldTogether
     }
     EXPECT_NEAR(BadgeSize(), kBadgeSize, kEpsilon); // the badge belongs to the single pop-up
     Carry(m_Player, kAway);
+    Steps(3);
     for (Api::GameObject* leaf : *list)
+    {
+        EXPECT_TRUE(leaf->get_activeSelf()); // folding
+        EXPECT_LT(leaf->get_transform()->get_localScale().y, 2.0f);
+    }
+    StepFor(TriggerPopup::kFoldSeconds + kSettleSeconds);
+    for (Api::GameObject* leaf : *list)
+    {
         EXPECT_FALSE(leaf->get_activeSelf());
+        EXPECT_EQ(leaf->get_transform()->get_localScale().y, 0.0f);
+    }
 }
 
 TEST_F(TriggerPopupTest, WithNothingToPopTheContactOnlyPressesThePad)

@@ -72,6 +72,47 @@ TEST_F(PhysicsComponentApiTest, ScriptRaycastsLookThroughABodyThatDetectsNoColli
     }
 }
 
+// A static box moved, turned and scaled through its local pose: each query right after the write
+// finds it where and as large as the script put it.
+TEST_F(PhysicsComponentApiTest, LocalPoseWritesFromScriptsMoveTurnAndResizeTheCollider)
+{
+    BoxCollider* box = MakeBox("Box", Vector3f(0.0f, 0.0f, 0.0f));
+    Api::Transform* transform = ScriptOf<Api::Collider>(box)->get_transform();
+    // Rays along +z from z = -10 at the given x.
+    auto distanceAt = [](float x) {
+        Api::RaycastHit hit;
+        return Api::Physics::Raycast(Api::Ray(Api::Vector3(x, 0.0f, -10.0f), Api::Vector3(0.0f, 0.0f, 1.0f)), hit, 100.0f)
+                   ? hit.GetDistance()
+                   : -1.0f;
+    };
+    ASSERT_NEAR(distanceAt(0.0f), 9.5f, kTolerance);
+
+    transform->set_localPosition(Api::Vector3(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(distanceAt(0.0f), -1.0f) << "still at the origin";
+    EXPECT_NEAR(distanceAt(5.0f), 9.5f, kTolerance);
+
+    transform->set_localScale(Api::Vector3(4.0f, 4.0f, 4.0f));
+    EXPECT_NEAR(distanceAt(6.5f), 8.0f, kTolerance) << "the size of 4";
+    EXPECT_EQ(distanceAt(7.5f), -1.0f);
+
+    // Turned by 45 degrees about z, its corner reaches 2 * sqrt(2) from the centre along x.
+    transform->set_localRotation(Api::Quaternion::AngleAxis(45.0f, Api::Vector3(0.0f, 0.0f, 1.0f)));
+    EXPECT_NEAR(distanceAt(7.5f), 8.0f, kTolerance);
+}
+
+// The body's next write-back starts from where the script put it.
+TEST_F(PhysicsComponentApiTest, ALocalPositionFromAScriptMovesTheDynamicBody)
+{
+    Rigidbody* body = MakeBody("Body");
+    Step();
+    Api::Transform* transform = ScriptOf<Api::Rigidbody>(body)->get_transform();
+    transform->set_localPosition(Api::Vector3(5.0f, 1.0f, 0.0f));
+    Step(2);
+    ExpectNear(transform->get_position(), Api::Vector3(5.0f, 1.0f, 0.0f));
+    const Vector3f actor = body->GetActor()->getGlobalPose().p;
+    ExpectNear(Api::Vector3(actor.x, actor.y, actor.z), Api::Vector3(5.0f, 1.0f, 0.0f));
+}
+
 // Managed code may hand a true that is any non-zero byte.
 TEST_F(PhysicsComponentApiTest, AManagedTrueOfAnyByteSwitchesCollisionDetectionOn)
 {

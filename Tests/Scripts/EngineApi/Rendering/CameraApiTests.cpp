@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Vortan/InternalCalls/CameraBindings.h"
@@ -188,6 +192,35 @@ TEST_F(CameraApiTest, CopyFromNullLogsAndCopiesNothing)
     EXPECT_EQ(target->GetFieldOfView(), Camera::kDefaultFieldOfView);
     Script(target)->CopyFrom(Script(source));
     EXPECT_EQ(target->GetFieldOfView(), 30.0f);
+}
+
+// The copied scale reaches what hangs below the camera even when the position and rotation stay.
+TEST_F(CameraApiTest, CopyFromRescalesTheRendererBelowTheCamera)
+{
+    const bool madeScene = GetRendererScene() == nullptr;
+    if (madeScene)
+        CreateRendererScene();
+    Camera* source = MakeCamera("Source");
+    Camera* target = MakeCamera("Target");
+    TransformOf(*source).SetLocalScaleNotify(Vector3f(3.0f, 3.0f, 3.0f));
+    GameObject* child = CreateGameObjectWithComponents("Below", {"Transform", "MeshRenderer"});
+    child->Activate();
+    child->FindTransform()->SetParent(&TransformOf(*target), 0);
+    child->FindTransform()->SetLocalPositionNotify(Vector3f(1.0f, 0.0f, 0.0f));
+    auto* renderer = child->GetComponent<MeshRenderer>();
+    Renderer::ProcessPendingSceneUpdates(true);
+    ASSERT_TRUE(renderer->IsInScene());
+    GetRendererScene()->RecalculateDirtyBounds();
+
+    Script(target)->CopyFrom(Script(source));
+    GetRendererScene()->RecalculateDirtyBounds();
+    EXPECT_FLOAT_EQ(renderer->GetRendererData().m_WorldMatrix.Get(0, 0), 3.0f);
+    EXPECT_FLOAT_EQ(renderer->GetRendererData().m_WorldMatrix.Get(0, 3), 3.0f);
+
+    DestroyGameObjectHierarchy(*child);
+    Renderer::ProcessPendingSceneUpdates(true);
+    if (madeScene)
+        DestroyRendererScene();
 }
 
 TEST_F(CameraApiTest, HooksInvokeTheirCallbacksInTheOrderTheyWereCombined)

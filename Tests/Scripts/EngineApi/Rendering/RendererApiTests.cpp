@@ -4,22 +4,28 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/GI/RenderSettings.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Foundation/Math/RotationConversions.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/LineParameters.h"
 #include "Runtime/Renderers/LineRenderer.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Renderers/TrailRenderer.h"
+#include "Runtime/Objects/GameObjectCreation.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Particles/ParticleSystem.h"
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Vortan/InternalCalls/ParticleBindings.h"
 #include "Runtime/Vortan/InternalCalls/RendererBindings.h"
@@ -185,6 +191,54 @@ TEST_F(RendererApiTest, LightColourAndIntensity)
     EXPECT_EQ(std::bit_cast<ColorRGBAf>(light->get_color()), native->GetColor());
     light->set_intensity(2.0f);
     EXPECT_EQ(native->GetIntensity(), 2.0f);
+}
+
+// Each local write from a script reaches the matrix the renderer scene draws with, under a parent
+// that is moved, turned and scaled itself.
+TEST_F(RendererApiTest, LocalPoseWritesFromScriptsReachTheRendererScenesMatrix)
+{
+    const bool madeScene = GetRendererScene() == nullptr;
+    if (madeScene)
+        CreateRendererScene();
+    RendererScene& scene = *GetRendererScene();
+    GameObject* parent = CreateGameObjectWithComponents("Parent", {"Transform"});
+    parent->Activate();
+    parent->FindTransform()->SetPositionAndRotation(Vector3f(1.0f, 2.0f, 3.0f), AngleAxisToQuaternion(30.0f, Vector3f(0.0f, 1.0f, 0.0f)));
+    parent->FindTransform()->SetLocalScaleNotify(Vector3f(2.0f, 2.0f, 2.0f));
+    GameObject* child = CreateGameObjectWithComponents("Drawn", {"Transform", "MeshRenderer"});
+    child->Activate();
+    child->FindTransform()->SetParent(parent->FindTransform(), 0);
+    auto* native = child->GetComponent<MeshRenderer>();
+    Renderer::ProcessPendingSceneUpdates(true);
+    ASSERT_TRUE(native->IsInScene());
+    scene.RecalculateDirtyBounds();
+    Api::Transform* transform = ScriptOf<Api::Renderer>(native)->get_transform();
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> write;
+    } cases[] = {
+        {"position", [&] { transform->set_localPosition(Api::Vector3(5.0f, 0.0f, 0.0f)); }},
+        {"rotation", [&] { transform->set_localRotation(Api::Quaternion::AngleAxis(90.0f, Api::Vector3(0.0f, 0.0f, 1.0f))); }},
+        {"scale", [&] { transform->set_localScale(Api::Vector3(4.0f, 4.0f, 4.0f)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Matrix4x4f before = native->GetRendererData().m_WorldMatrix;
+        c.write();
+        scene.RecalculateDirtyBounds();
+        const Matrix4x4f& drawn = native->GetRendererData().m_WorldMatrix;
+        EXPECT_FALSE(CompareApproximately(drawn, before, 1e-3f));
+        EXPECT_TRUE(CompareApproximately(drawn, child->FindTransform()->GetLocalToWorldMatrix(), 1e-5f));
+    }
+    EXPECT_NEAR(native->GetRendererData().m_WorldMatrix.Get(0, 3), 1.0f + 5.0f * std::sqrt(3.0f), 1e-4f);
+
+    DestroyGameObjectHierarchy(*parent);
+    Renderer::ProcessPendingSceneUpdates(true);
+    if (madeScene)
+        DestroyRendererScene();
 }
 
 TEST_F(RendererApiTest, SettingsReadTheScenesFogAndThePlayersColourSpace)

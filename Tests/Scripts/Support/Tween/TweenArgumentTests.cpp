@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Runtime/Objects/AddComponent.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
@@ -206,6 +207,7 @@ TEST_F(TweenArguments, ValuesOfTheWrongTypeFailAtTheirRead)
     EXPECT_EQ(log.CountContaining("NullReferenceException", kLogTypeException), 1u);
 }
 
+// The warning names what was given and the number read in its place.
 TEST_F(TweenArguments, EnumerationsReadByValueOrMemberNameAndFallBackWithAWarning)
 {
     ScriptGameObject host("Host");
@@ -214,21 +216,24 @@ TEST_F(TweenArguments, EnumerationsReadByValueOrMemberNameAndFallBackWithAWarnin
         const char* key;
         System::Object* value;
         int expected;
-        bool warns;
+        const char* warning; // null: none
     } cases[] = {
-        {KeyEaseCurve, VortanBoxValue(EaseCurve::BounceOut), 24, false},
-        {KeyEaseCurve, Text("ELASTICINOUT"), 31, false},
-        {KeyEaseCurve, Text("linear"), 21, false},
-        {KeyEaseCurve, Text("wobble"), 16, true},
-        {KeyEaseCurve, Box(3.0f), 16, true}, // an int has become a float by now: not the enumeration
-        {KeyEaseCurve, VortanBoxValue(EaseCurve::None), 32, false},
-        {KeyRepeatMode, Text("pingpong"), 2, false},
-        {KeyRepeatMode, VortanBoxValue(RepeatMode::Restart), 1, false},
-        {KeyRepeatMode, Text("forever"), 0, true},
-        {KeyCoordFrame, Text("World"), 0, false},
-        {KeyCoordFrame, Text("local"), 1, true},
-        {KeyColourProperty, Text("_emission"), 2, false},
-        {KeyColourProperty, Text("Emission"), 0, true},
+        {KeyEaseCurve, VortanBoxValue(EaseCurve::BounceOut), 24, nullptr},
+        {KeyEaseCurve, Text("ELASTICINOUT"), 31, nullptr},
+        {KeyEaseCurve, Text("linear"), 21, nullptr},
+        {KeyEaseCurve, Text("wobble"), 16, "Tween easing curve: wobble not supported, using the default: 16"},
+        // A whole number has become a float by now: not the enumeration.
+        {KeyEaseCurve, Box(3.0f), 16, "Tween easing curve: 3 not supported, using the default: 16"},
+        {KeyEaseCurve, VortanBoxValue(EaseCurve::None), 32, nullptr},
+        {KeyRepeatMode, Text("pingpong"), 2, nullptr},
+        {KeyRepeatMode, VortanBoxValue(RepeatMode::Restart), 1, nullptr},
+        {KeyRepeatMode, Text("forever"), 0, "Tween repeat mode: forever not supported, using the default: 0"},
+        {KeyRepeatMode, Box(1.0f), 0, "Tween repeat mode: 1 not supported, using the default: 0"},
+        {KeyCoordFrame, Text("World"), 0, nullptr},
+        {KeyCoordFrame, Text("local"), 1, "Tween coordinate frame: local not supported, using the default: 1"},
+        {KeyCoordFrame, Box(0.0f), 1, "Tween coordinate frame: 0 not supported, using the default: 1"},
+        {KeyColourProperty, Text("_emission"), 2, nullptr},
+        {KeyColourProperty, Text("Emission"), 0, "Tween colour property: Emission not supported, using the default: 0"},
     };
     for (const auto& c : cases)
     {
@@ -246,7 +251,17 @@ TEST_F(TweenArguments, EnumerationsReadByValueOrMemberNameAndFallBackWithAWarnin
         else
             read = static_cast<int>(tween->colourProperty);
         EXPECT_EQ(read, c.expected);
-        EXPECT_EQ(log.CountContaining("not supported", kLogTypeWarning), c.warns ? 1u : 0u);
+        const std::vector<LogCapture::Entry> entries = log.Entries();
+        if (c.warning == nullptr)
+        {
+            EXPECT_EQ(log.CountContaining("not supported", kLogTypeWarning), 0u);
+        }
+        else
+        {
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0].message, c.warning);
+            EXPECT_EQ(entries[0].logType, kLogTypeWarning);
+        }
         TavixEngine::Object::DestroyImmediate(tween, false);
     }
 }
