@@ -13,16 +13,16 @@
         {
           "name": "PROBE",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
                     "srcBlendAlpha": "_SrcBlend", "destBlendAlpha": "_DstBlend"},
           "program": "Internal-DeferredReflections.glsl"
         },
         {
           "name": "COMPOSITE",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0, "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off", "srcBlend": "_SrcBlend", "destBlend": "_DstBlend",
                     "srcBlendAlpha": "_SrcBlend", "destBlendAlpha": "_DstBlend",
-                    "stencilComp": 3, "stencilRef": "_StencilNonBackground",
+                    "stencilComp": "Equal", "stencilRef": "_StencilNonBackground",
                     "stencilReadMask": "_StencilNonBackground", "stencilWriteMask": 0},
           "keywords": ["", "TAVIX_HDR_ON"],
           "program": "Internal-DeferredReflectionsComposite.glsl"

@@ -59,7 +59,7 @@
         {
           "name": "META",
           "tags": {"LightMode": "Meta"},
-          "state": {"zTest": 8, "zWrite": 0, "culling": 0},
+          "state": {"zTest": "Always", "zWrite": "Off", "culling": "Off"},
           "program": "LitMeta.glsl"
         }
       ]

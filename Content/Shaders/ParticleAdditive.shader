@@ -11,7 +11,7 @@
         {
           "name": "PARTICLE",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 1, "srcBlendAlpha": 5, "destBlendAlpha": 1},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Off", "srcBlend": "SrcAlpha", "destBlend": "One", "srcBlendAlpha": "SrcAlpha", "destBlendAlpha": "One"},
           "program": "Particle.glsl"
         }
       ]

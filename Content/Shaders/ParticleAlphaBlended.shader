@@ -11,7 +11,7 @@
         {
           "name": "PARTICLE",
           "tags": {"LightMode": "Always"},
-          "state": {"zTest": 4, "zWrite": 0, "culling": 0, "srcBlend": 5, "destBlend": 10, "srcBlendAlpha": 5, "destBlendAlpha": 10},
+          "state": {"zTest": "LEqual", "zWrite": "Off", "culling": "Off", "srcBlend": "SrcAlpha", "destBlend": "OneMinusSrcAlpha", "srcBlendAlpha": "SrcAlpha", "destBlendAlpha": "OneMinusSrcAlpha"},
           "program": "Particle.glsl"
         }
       ]

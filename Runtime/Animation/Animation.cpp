@@ -44,7 +44,7 @@ bool StateComesFirst(const AnimationState* a, const AnimationState* b)
     return std::strcmp(a->GetName().c_str(), b->GetName().c_str()) > 0;
 }
 
-bool IsOnLayerOf(const AnimationState& state, const AnimationState& target, int playMode)
+bool IsOnLayerOf(const AnimationState& state, const AnimationState& target, Animation::PlayMode playMode)
 {
     return (playMode & Animation::kPlayAllLayers) != 0 || state.GetLayer() == target.GetLayer();
 }
@@ -273,7 +273,7 @@ void Animation::SortStates()
 
 // --- Playing ---
 
-bool Animation::PlayDefaultClip(int playMode)
+bool Animation::PlayDefaultClip(PlayMode playMode)
 {
     AnimationClip* clip = m_Animation;
     if (clip == nullptr)
@@ -288,7 +288,7 @@ bool Animation::PlayDefaultClip(int playMode)
     return false;
 }
 
-void Animation::Play(AnimationState& state, int playMode)
+void Animation::Play(AnimationState& state, PlayMode playMode)
 {
     if (playMode == kPlayQueued)
         QueueCrossFade(state, kQueueAfterOthers, kPlaySameLayer, 0.0f);
@@ -296,7 +296,7 @@ void Animation::Play(AnimationState& state, int playMode)
         CrossFade(state, playMode, true, 0.0f);
 }
 
-void Animation::CrossFade(AnimationState& target, int playMode, bool removeQueued, float fadeLength)
+void Animation::CrossFade(AnimationState& target, PlayMode playMode, bool removeQueued, float fadeLength)
 {
     const bool immediate = fadeLength <= kInstantFadeLength;
     bool found = false;
@@ -354,7 +354,7 @@ void Animation::CrossFade(AnimationState& target, int playMode, bool removeQueue
     }
 }
 
-AnimationState* Animation::QueueCrossFade(AnimationState& state, int queueMode, int playMode, float fadeLength)
+AnimationState* Animation::QueueCrossFade(AnimationState& state, QueueMode queueMode, PlayMode playMode, float fadeLength)
 {
     AnimationState* clone = CreateQueuedClone(state);
     if (clone == nullptr)

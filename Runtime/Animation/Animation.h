@@ -67,12 +67,18 @@ public:
     static constexpr int kClassVersion = 3;
     static constexpr int kMaxActiveStates = 32;
     // Play modes: kPlaySameLayer (the default) acts on the target's layer, kPlayAllLayers on every
-    // layer; Play queues with kPlayQueued.
-    static constexpr int kPlaySameLayer = 0;
-    static constexpr int kPlayQueued = 1;
-    static constexpr int kPlayAllLayers = 4;
+    // layer; Play queues with kPlayQueued. Scripts pass the number, so a value outside the list is kept.
+    enum PlayMode : int
+    {
+        kPlaySameLayer = 0,
+        kPlayQueued = 1,
+        kPlayAllLayers = 4,
+    };
     // Queue modes: kQueueAfterOthers waits for the playing states; any other mode cross-fades at once.
-    static constexpr int kQueueAfterOthers = 0;
+    enum QueueMode : int
+    {
+        kQueueAfterOthers = 0,
+    };
     static constexpr int kCullAlways = 0;
     static constexpr int kCullBasedOnRenderers = 1;
     static constexpr int kDirtyRebind = AnimationState::kDirtyRebind;
@@ -112,10 +118,10 @@ public:
     AnimationState* GetStateForClip(const AnimationClip* clip);
 
     // --- Playing ---
-    bool PlayDefaultClip(int playMode);
-    void Play(AnimationState& state, int playMode);
-    void CrossFade(AnimationState& state, int playMode, bool removeQueued, float fadeLength);
-    AnimationState* QueueCrossFade(AnimationState& state, int queueMode, int playMode, float fadeLength);
+    bool PlayDefaultClip(PlayMode playMode);
+    void Play(AnimationState& state, PlayMode playMode);
+    void CrossFade(AnimationState& state, PlayMode playMode, bool removeQueued, float fadeLength);
+    AnimationState* QueueCrossFade(AnimationState& state, QueueMode queueMode, PlayMode playMode, float fadeLength);
     void Stop();
     bool IsPlaying() const;
 
@@ -151,7 +157,7 @@ protected:
 private:
     struct QueuedEntry
     {
-        int playMode;
+        PlayMode playMode;
         float fadeLength;
         AnimationState* state;
     };

@@ -21,14 +21,16 @@ static_assert(sizeof(PlayerLoopCallbacks) == 864, "the hook table is 108 functio
 
 // Every entry something writes or calls, named for its role; the number is its place in the table and
 // so in the frame (slots the player loop runs in its order, hooks run by the slot or step named).
-// Entries nothing writes have no name, except the two the loop calls one by one; each block the loop
+// Entries nothing writes have no name, except the two spare slots the loop calls one by one; each block the loop
 // runs in ascending order has a named first and last entry.
 enum PlayerLoopEntry : int
 {
     kLoopTimeUpdate = 0,
     kLoopAsyncUploadSlice = 1,
-    kLoopUnwritten2 = 2, // called after kLoopUnwritten3
-    kLoopUnwritten3 = 3,
+    // Two spare slots nothing fills yet, called one by one between the upload slice and the early block,
+    // entry 3 before entry 2.
+    kLoopSpareAfterUploadsSecond = 2,
+    kLoopSpareAfterUploadsFirst = 3,
     kLoopEarlyBlockFirst = 4,
     kLoopEmpty7 = 7,
     kLoopCloudServices = 8,

@@ -356,8 +356,8 @@ void PlayerLoop()
     // Results other threads handed over since the last frame, before anything of this frame reads them.
     MainThreadCallQueue::Get().RunQueued();
     CallLoopSlot(slots, kLoopAsyncUploadSlice);
-    CallLoopSlot(slots, kLoopUnwritten3);
-    CallLoopSlot(slots, kLoopUnwritten2);
+    CallLoopSlot(slots, kLoopSpareAfterUploadsFirst);
+    CallLoopSlot(slots, kLoopSpareAfterUploadsSecond);
     CallLoopSlots(slots, kLoopEarlyBlockFirst, kLoopEarlyBlockLast);
     if (TimeManager* time = GetTimeManager())
     {

@@ -701,7 +701,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
     Step s{constant, input, output, memory, scratch, motionSets, input.deltaTime * input.speed};
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
 
-    // 1-2
+    // Clear last step's flags; a machine without states only zeroes its weights.
     output.interrupted = 0;
     output.graphRebound = 0;
     const uint32_t stateCount = constant.m_StateConstantArray.size();
@@ -717,7 +717,8 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
     if (memory.m_NextStateIndex >= stateCount)
         memory.m_NextStateIndex = 0;
 
-    // 3-6
+    // No messages yet; settle a finished transition's ports, bind the current state's clips when it
+    // has none or the graph was reset, and give every mixer wholly to the current state.
     output.currentMessages = kNoStateMessages;
     output.nextMessages = kNoStateMessages;
     s.SetStateMessageMask(kNoStateMessages, kCurrentSide);
@@ -730,7 +731,8 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         if (AnimationPlayable* mixer = s.Mixer(i))
             SetPortWeights(mixer, 1.0f, 0.0f);
 
-    // 7-9
+    // Advance the current state (frozen while an interrupted transition holds it) and weigh each
+    // motion set by whether the current state feeds it.
     const float before = memory.m_CurrentStatePreviousTime;
     const StateConstant* current = s.State(memory.m_CurrentStateIndex);
     if (current == nullptr)
@@ -741,7 +743,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
     for (uint32_t i = 0; i < motionSets && autoWeights != nullptr; ++i)
         autoWeights[i] = s.CountWeightedStateInputs(i, kCurrentSide) != 0 ? 1.0f : 0.0f;
 
-    // 10: a play or cross-fade request
+    // A play or cross-fade request starts a transition to its state at once.
     bool changed = false;
     StateRequest* request = input.stateRequest;
     if (memory.m_ActiveGotoState && request != nullptr)
@@ -767,7 +769,8 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         }
     }
 
-    // 11-12
+    // Without a behaviour context no transition is searched; otherwise how many passes the search
+    // makes and which of them scans the running transition's own list follow from its interruption source.
     if (input.behaviourContext == nullptr)
         return;
     const TransitionConstant* active = s.GetActiveTransition();
@@ -779,7 +782,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
                                                                                                           : 2;
     const int ownPass = active != nullptr ? GetOwnListPass(source, sourceKind) : 0;
 
-    // 13: the transition search
+    // The transition search: each pass scans one list (any state, current, next) until one transition is taken.
     bool tookTransition = false;
     if (passes > 0 && !memory.m_InDynamicTransition && !changed)
     {
@@ -818,7 +821,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         }
     }
 
-    // 14: an interrupted transition freezes its blend at port 0
+    // An interrupted transition freezes its blend at port 0.
     if (output.interrupted != 0)
     {
         for (uint32_t i = 0; i < motionSets; ++i)
@@ -834,7 +837,8 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         memory.m_InInterruptedTransition = true;
     }
 
-    // 15-16: the running transition
+    // The running transition: bind the next state's clips, advance the blend and the next state, and
+    // split each mixer's weight between the two states.
     if (!memory.m_InTransition)
         return;
     if (changed || memory.m_ResetPlayableGraph)
@@ -877,7 +881,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
             SetPortWeights(mixer, 1.0f - w, w);
     }
 
-    // 17: the end of the transition
+    // At the end of the transition the next state becomes the current one.
     if (memory.m_TransitionTime >= 1.0f)
     {
         memory.m_ExitStateIndex = memory.m_CurrentStateIndex;

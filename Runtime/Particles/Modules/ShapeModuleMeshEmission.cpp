@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Math/FloatMath.h"
+#include "Runtime/GfxDevice/VertexChannels.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Meshes/SkinningDeform.h"
@@ -15,9 +16,6 @@
 
 namespace
 {
-constexpr int kPositionChannel = 0;
-constexpr int kNormalChannel = 1;
-constexpr int kColorChannel = 2;
 constexpr int kCornerCount = 3;
 constexpr float kByteScale = 255.0f;
 // A constant white read with stride 0: the batch has no vertex colours.
@@ -187,12 +185,12 @@ uint8_t MultiplyColorByte(uint8_t a, uint8_t b)
 bool GetMeshSampleChannels(const SharedMeshData& data, bool useColors, MeshSampleChannels& out)
 {
     const VertexData& vertices = data.m_VertexData;
-    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(kPositionChannel, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Position), VertexChannelFormat::Float32, 3);
     if (positions.pointer == nullptr)
         return false;
     out.positions = positions.pointer;
     out.positionStride = uint32_t(positions.stride);
-    const VertexChannelIterator normals = vertices.GetChannelIteratorIfFormat(kNormalChannel, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator normals = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Normal), VertexChannelFormat::Float32, 3);
     if (normals.pointer != nullptr)
     {
         out.normals = normals.pointer;
@@ -200,10 +198,10 @@ bool GetMeshSampleChannels(const SharedMeshData& data, bool useColors, MeshSampl
     }
     if (!useColors)
         return true;
-    VertexChannelIterator colors = vertices.GetChannelIteratorIfFormat(kColorChannel, VertexChannelFormat::UNorm8, 4);
+    VertexChannelIterator colors = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Color), VertexChannelFormat::UNorm8, 4);
     out.floatColors = colors.pointer == nullptr;
     if (out.floatColors)
-        colors = vertices.GetChannelIteratorIfFormat(kColorChannel, VertexChannelFormat::Float32, 4);
+        colors = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Color), VertexChannelFormat::Float32, 4);
     if (colors.pointer != nullptr)
     {
         out.colors = colors.pointer;

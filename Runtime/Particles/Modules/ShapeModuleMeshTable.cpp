@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/VertexChannels.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Particles/Modules/ShapeModule.h"
@@ -19,8 +20,6 @@
 
 namespace
 {
-constexpr int kPositionChannel = 0;
-
 struct SubMeshTriangles
 {
     int submesh;
@@ -152,7 +151,7 @@ void ShapeModule::BuildTriangleTable()
 
     // 2. Positions as three floats; anything else cannot be measured.
     const VertexData& vertices = source->GetVertexData();
-    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(kPositionChannel, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Position), VertexChannelFormat::Float32, 3);
     const uint32_t vertexCount = source->GetVertexCount();
     if (total == 0 || positions.pointer == nullptr)
         return;

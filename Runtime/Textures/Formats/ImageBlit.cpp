@@ -137,7 +137,7 @@ void BlitScaledInteger(const ImageView& source, const ImageView& destination, in
     if (source.GetWidth() > kMaxScaledSourceEdge || source.GetHeight() > kMaxScaledSourceEdge)
         return;
     TextureFormat working = ChooseWorkingFormat(source.GetFormat(), destination.GetFormat(), source.GetWidth(), destination.GetWidth(), mode);
-    const int kind = mode == kImageBlitPoint ? kPixelRowPoint : kPixelRowBilinear;
+    const PixelRowKind kind = mode == kImageBlitPoint ? kPixelRowPoint : kPixelRowBilinear;
     PixelRowRoutine routine = GetPixelRowRoutine(working, working, kind);
     if (routine == nullptr)
     {

@@ -652,7 +652,7 @@ bool IsFloatPixelFormat(TextureFormat format)
     return GetFloatFormatIndex(format) >= 0;
 }
 
-PixelRowRoutine GetPixelRowRoutine(TextureFormat a, TextureFormat b, int kind)
+PixelRowRoutine GetPixelRowRoutine(TextureFormat a, TextureFormat b, PixelRowKind kind)
 {
     switch (kind)
     {

@@ -63,7 +63,7 @@ enum PixelRowKind
 };
 
 // Null when the table has no routine for the pair or format.
-PixelRowRoutine GetPixelRowRoutine(TextureFormat a, TextureFormat b, int kind);
+PixelRowRoutine GetPixelRowRoutine(TextureFormat a, TextureFormat b, PixelRowKind kind);
 // ARGB32 to a float or half format, and back; null for formats outside the float list.
 PixelRowRoutine GetARGB32ToFloatRoutine(TextureFormat destination);
 PixelRowRoutine GetFloatToARGB32Routine(TextureFormat source);

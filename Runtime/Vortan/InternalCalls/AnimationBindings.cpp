@@ -39,7 +39,7 @@ void StopImpl(ScriptingObject* self)
 
 bool PlayDefaultAnimationImpl(ScriptingObject* self, int32_t mode)
 {
-    return Receiver<Animation>(self).PlayDefaultClip(mode);
+    return Receiver<Animation>(self).PlayDefaultClip(static_cast<Animation::PlayMode>(mode));
 }
 
 ScriptingObject* GetStateImpl(ScriptingObject* self, ScriptingString* name)

@@ -194,7 +194,7 @@ TEST_F(LegacyAnimation, QueuedStatesStartWhenTheLayerRunsOut)
     AnimationClip* next = PositionClip("Next", Vector3f(5, 0, 0), Vector3f(6, 0, 0), 1.0f, kWrapModeOnce);
     AddClips({once, next});
     m_Animation->Play(*m_Animation->GetState("Once"), Animation::kPlaySameLayer);
-    AnimationState* clone = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), 0, 0, 0.0f);
+    AnimationState* clone = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), Animation::kQueueAfterOthers, Animation::kPlaySameLayer, 0.0f);
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetName(), core::string("Next - Queued Clone"));
     EXPECT_FALSE(clone->GetEnabled());
@@ -212,7 +212,7 @@ TEST_F(LegacyAnimation, QueuedStatesStartWhenTheLayerRunsOut)
     AnimationState* loop = m_Animation->GetState("Once");
     loop->SetWrapMode(kWrapModeLoop);
     m_Animation->Play(*loop, Animation::kPlaySameLayer);
-    AnimationState* waiting = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), 0, 0, 0.0f);
+    AnimationState* waiting = m_Animation->QueueCrossFade(*m_Animation->GetState("Next"), Animation::kQueueAfterOthers, Animation::kPlaySameLayer, 0.0f);
     for (double t = 3.0; t < 8.0; t += 0.5)
         Step(t);
     EXPECT_FALSE(waiting->GetEnabled());
@@ -242,7 +242,7 @@ TEST_F(LegacyAnimation, PlayingAStateOfAnotherComponentIsRefused)
     LogCapture log;
     m_Animation->Play(foreign, Animation::kPlaySameLayer);
     EXPECT_EQ(log.CountContaining("The animation state Foreign could not be played"), 1u);
-    EXPECT_EQ(m_Animation->QueueCrossFade(foreign, 0, 0, 0.0f), nullptr);
+    EXPECT_EQ(m_Animation->QueueCrossFade(foreign, Animation::kQueueAfterOthers, Animation::kPlaySameLayer, 0.0f), nullptr);
     EXPECT_EQ(log.CountContaining("could not be played"), 2u);
 }
 
@@ -255,7 +255,7 @@ TEST_F(LegacyAnimation, CrossFadeMovesWeightsOverTheFadeLength)
     AnimationState* sb = m_Animation->GetState("B");
     m_Animation->Play(*sa, Animation::kPlaySameLayer);
     Step(0.0);
-    m_Animation->CrossFade(*sb, 0, true, 1.0f);
+    m_Animation->CrossFade(*sb, Animation::kPlaySameLayer, true, 1.0f);
     Step(0.25);
     EXPECT_NEAR(sb->GetWeight(), 0.25f, 1e-5f);
     EXPECT_NEAR(sa->GetWeight(), 0.75f, 1e-5f);
@@ -281,14 +281,14 @@ TEST_F(LegacyAnimation, DefaultClipPlaysOrReportsItsAbsence)
 {
     AnimationClip* clip = PositionClip("Idle", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeLoop);
     AnimationClip* stray = PositionClip("Stray", Vector3f(0, 0, 0), Vector3f(1, 0, 0), 1.0f, kWrapModeLoop);
-    EXPECT_FALSE(m_Animation->PlayDefaultClip(0)) << "no default clip";
+    EXPECT_FALSE(m_Animation->PlayDefaultClip(Animation::kPlaySameLayer)) << "no default clip";
     AddClips({clip});
     m_Animation->SetClip(stray);
     LogCapture log;
-    EXPECT_FALSE(m_Animation->PlayDefaultClip(0));
+    EXPECT_FALSE(m_Animation->PlayDefaultClip(Animation::kPlaySameLayer));
     EXPECT_EQ(log.CountContaining("Default clip could not be found in attached animations list."), 1u);
     m_Animation->SetClip(clip);
-    EXPECT_TRUE(m_Animation->PlayDefaultClip(0));
+    EXPECT_TRUE(m_Animation->PlayDefaultClip(Animation::kPlaySameLayer));
     EXPECT_TRUE(m_Animation->GetState("Idle")->GetEnabled());
 }
 

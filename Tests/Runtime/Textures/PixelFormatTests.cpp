@@ -155,7 +155,7 @@ TEST(PixelFormats, DescriptorsAndTables)
     EXPECT_NE(GetPixelRowRoutine(3, 3, kPixelRowPoint), nullptr);
     EXPECT_NE(GetPixelRowRoutine(13, 13, kPixelRowBilinear), nullptr);
     EXPECT_EQ(GetPixelRowRoutine(20, 20, kPixelRowBilinear), nullptr);
-    EXPECT_EQ(GetPixelRowRoutine(5, 5, 3), nullptr);
+    EXPECT_EQ(GetPixelRowRoutine(5, 5, static_cast<PixelRowKind>(3)), nullptr);
     EXPECT_EQ(GetFloatToFloatRoutine(20, 20), nullptr);
     EXPECT_NE(GetFloatToFloatRoutine(20, 6), nullptr);
 }

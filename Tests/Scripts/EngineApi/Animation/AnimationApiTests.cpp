@@ -172,7 +172,7 @@ TEST_F(AnimationApi, ALegacyEventReachesAScriptWithItsFieldsAndState)
     AddClips({clip});
     AnimationState* wave = m_Animation->GetState("Wave");
     EventListener::s_Last = nullptr;
-    m_Animation->Play(*wave, 0);
+    m_Animation->Play(*wave, ::Animation::kPlaySameLayer);
     Step(0.0);
     Step(0.5);
 
