@@ -21,9 +21,10 @@
 namespace RunGuard
 {
 // Start-up and loading, or a tool's whole run.
-constexpr std::chrono::seconds kStartAllowance{120};
-// A frame on one rasteriser thread takes some 50 ms; four times that for a loaded machine.
-constexpr std::chrono::milliseconds kFrameAllowance{200};
+constexpr std::chrono::seconds kStartAllowance{180};
+// A frame of the heaviest levels takes some 200 ms on one rasteriser thread, the start scene's 50;
+// a loaded machine takes twice as long or more.
+constexpr std::chrono::milliseconds kFrameAllowance{500};
 
 constexpr const char* kProgressVariable = "TAVIX_PROGRESS_FILE";
 

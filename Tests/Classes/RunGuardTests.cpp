@@ -68,7 +68,7 @@ TEST_F(RunGuardTest, TheLimitFollowsTheFramesTheRunPlays)
     for (const Case& c : cases)
         EXPECT_EQ(RunGuard::PlannedFrames(c.arguments), c.frames) << c.arguments.back();
     EXPECT_EQ(RunGuard::LimitFor(-1), RunGuard::kStartAllowance);
-    EXPECT_EQ(RunGuard::LimitFor(3900), std::chrono::seconds(900));
+    EXPECT_EQ(RunGuard::LimitFor(3900), std::chrono::seconds(180 + 1950));
 }
 
 // A run past its limit is killed and said to be, with the frame the player had reached out of the
