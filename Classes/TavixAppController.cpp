@@ -4,9 +4,11 @@
 #include "Classes/UI/CancelOnTouchView.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "Classes/GlesHelper.h"
@@ -90,6 +92,8 @@ TavixAppController::TavixAppController(const PlayerOptions& options) : m_Options
         m_Options.screenshotFile = std::filesystem::absolute(m_Options.screenshotFile).lexically_normal().string();
     SetShellQuitPlayer(&ShellQuitPlayer);
     SetShellUnloadPlayer(&ShellUnloadPlayer);
+    if (const char* progress = std::getenv("TAVIX_PROGRESS_FILE"); progress != nullptr && progress[0] != '\0')
+        m_ProgressFile = open(progress, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     SetViewControllerAppDelegate(this);
     // The keyboard keeps its frame still while the interface turns.
     SetKeyboardReorientationHooks(KeyboardReorientationHooks{&KeyboardDelegate::StartReorientation,
@@ -144,6 +148,8 @@ TavixAppController::~TavixAppController()
         SetTimeSinceStartupSource(nullptr);
     SetShellQuitPlayer(nullptr);
     SetShellUnloadPlayer(nullptr);
+    if (m_ProgressFile >= 0)
+        close(m_ProgressFile);
     g_Current = nullptr;
 }
 
@@ -535,6 +541,7 @@ void TavixAppController::StartTavix()
     ShowGameUI();
     DeliverReplayEvents();
     ++m_LinkFrames;
+    KeepProgress();
     Repaint();
     SetViewAnimationsEnabled(true);
     if (m_Terminated || m_RunLoop.IsStopped())
@@ -612,6 +619,7 @@ void TavixAppController::RepaintDisplayLink()
     // Replayed events belong to link frames, paused or not: a replayed resume must still arrive.
     DeliverReplayEvents();
     ++m_LinkFrames;
+    KeepProgress();
     if (ReplayIdleLimitReached())
     {
         ConsolePrintf("Input replay: paused with no event left to resume it; ending after %lld idle frames.\n", m_ReplayIdleFrames);
@@ -712,6 +720,17 @@ void TavixAppController::ReportReplayEnd() const
             ConsolePrintf("-> replay ended with %s at (%.2f, %.2f, %.2f)\n", tag.c_str(), at.x, at.y, at.z);
         }
     }
+}
+
+void TavixAppController::KeepProgress() const
+{
+    if (m_ProgressFile < 0)
+        return;
+    // The count only grows, so each text is at least as long as the one it overwrites.
+    char text[32];
+    const int length = std::snprintf(text, sizeof(text), "%lld\n", m_LinkFrames);
+    // A failed write costs the watcher its figure, never the run.
+    [[maybe_unused]] const ssize_t written = pwrite(m_ProgressFile, text, static_cast<size_t>(length), 0);
 }
 
 void TavixAppController::DeliverReplayEvents()

@@ -179,6 +179,9 @@ private:
     // answers whether the run must end (--frames reached, or the idle bound).
     bool ReplayIdleLimitReached();
     void ReportReplayEnd() const;
+    // The link frame reached, kept in the progress file when one is named (a harness that watches the
+    // run reads where it stood if it must end it).
+    void KeepProgress() const;
 
     // Link frames a finished replay may stay paused: ten seconds of its virtual clock at 30 Hz.
     static constexpr long long kReplayIdleFrameLimit = 300;
@@ -212,6 +215,8 @@ private:
     // Display frames since the start step, paused ones included; replay events are tagged with them.
     long long m_LinkFrames = 0;
     long long m_ReplayIdleFrames = 0;
+    // The file named by TAVIX_PROGRESS_FILE, open for the run; -1: none.
+    int m_ProgressFile = -1;
     bool m_EngineRunning = false;
     bool m_ResignedActive = false;
     bool m_PausedAtResign = false;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,9 +24,6 @@ constexpr int kChapterLevels = 8;
 constexpr int kDetourMoves = 2;
 // The menu runs that read each level's stars quit right after the stars' frame.
 constexpr int kStarsQuitFrame = PlayThroughReplay::kStarsAfterSwipeFrame + 5;
-// The chapter's run plays about 3900 frames: a minute and a half on the software rasteriser, over
-// three minutes on a loaded machine.
-constexpr std::chrono::seconds kChapterRunLimit{480};
 
 // The best-moves record each level of the chapter holds after the play-through: its par, level 0's
 // two moves more.
@@ -62,7 +58,6 @@ TEST(PlayThroughPlayer, ChapterOnePlayedThroughTheMenuStoresEachLevelsRecord)
     const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences/com.tavix.puzzle.json";
     fs::create_directories(home);
     ScopedHome scopedHome(home);
-    harness.SetRunLimit(kChapterRunLimit);
     const ScenePlayHarness::Play play = harness.Run(LevelReplay::Json(chain.replay));
     const std::string stored = ScenePlayHarness::ReadText(preferences);
     std::string frames;

@@ -21,7 +21,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/GameTexts.h"
-#include "Tests/Classes/ScenePlayHarness.h"
+#include "Tests/Classes/RunGuard.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // The built player and content builder, run as the user runs them.
@@ -86,23 +86,6 @@ int WaitFor(pid_t pid)
     return StatusOf(raw);
 }
 
-// A run that has not ended within the time is killed: its status is then 128 + SIGKILL.
-int WaitWithin(pid_t pid, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int raw = 0;
-    while (waitpid(pid, &raw, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            kill(pid, SIGKILL);
-            return WaitFor(pid);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return StatusOf(raw);
-}
-
 class PlayerProcessTest : public testing::Test
 {
 protected:
@@ -119,9 +102,17 @@ protected:
                        const fs::path& workingFolder = {})
     {
         const fs::path logPath = m_Folder / "run.log";
+        const fs::path progressPath = m_Folder / "progress";
+        fs::remove(progressPath);
+        const std::string progressText = progressPath.string();
+        Environment guarded = environment;
+        guarded.emplace(RunGuard::kProgressVariable, progressText.c_str());
         ProcessRun run;
-        run.status = WaitWithin(Spawn(arguments, logPath, environment, workingFolder), std::chrono::seconds(90));
+        std::string killed;
+        run.status = RunGuard::Wait(Spawn(arguments, logPath, guarded, workingFolder), arguments, progressPath, killed);
         run.log = ReadFile(logPath);
+        if (!killed.empty())
+            RunGuard::ReportKilled(killed, run.log);
         return run;
     }
     ProcessRun RunPlayer(const std::string& data, std::vector<std::string> extra)

@@ -3,26 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
+#include "Tests/Classes/RunGuard.h"
 
 extern char** environ;
 
@@ -232,22 +231,19 @@ public:
         return frame;
     }
 
-    // How long a run may take before it is killed; a run that plays many levels needs more.
-    void SetRunLimit(std::chrono::seconds limit) { m_RunLimit = limit; }
-
     // A folder of the run's own, removed with the harness.
     const std::filesystem::path& Scratch() const { return m_Scratch; }
 
 private:
-    static constexpr std::chrono::seconds kRunLimit{90};
-    std::chrono::seconds m_RunLimit = kRunLimit;
-
     std::filesystem::path DataFolder() const { return m_Scratch / "Data"; }
 
-    // Runs a tool with its output in a log file; a run past the limit is killed.
+    // Runs a tool with its output in a log file; a run past the guard's limit is killed and ends
+    // the test.
     Play Launch(const std::vector<std::string>& arguments)
     {
         const std::filesystem::path logFile = m_Scratch / "run.log";
+        const std::filesystem::path progressFile = m_Scratch / "progress";
+        std::filesystem::remove(progressFile);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -256,29 +252,27 @@ private:
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
+        const std::string progressEntry = std::string(RunGuard::kProgressVariable) + "=" + progressFile.string();
+        std::vector<char*> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0)
+                environment.push_back(*entry);
+        environment.push_back(const_cast<char*>(progressEntry.c_str()));
+        environment.push_back(nullptr);
         pid_t child = -1;
         Play play;
-        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environment.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
         {
             play.log = "could not start " + arguments[0];
             return play;
         }
-        int raw = 0;
-        const auto deadline = std::chrono::steady_clock::now() + m_RunLimit;
-        while (waitpid(child, &raw, WNOHANG) == 0)
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-            {
-                kill(child, SIGKILL);
-                waitpid(child, &raw, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        play.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        std::string killed;
+        play.status = RunGuard::Wait(child, arguments, progressFile, killed);
         play.log = ReadText(logFile);
+        if (!killed.empty())
+            RunGuard::ReportKilled(killed, play.log);
         return play;
     }
 

@@ -1,6 +1,10 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/opengles/GLErrorCheck.h"
 #include "Runtime/GfxDevice/opengles/GLESCaps.h"
@@ -142,6 +146,24 @@ TEST_F(GLESApiLayerTests, ES3RendererRunsAtLevel2OnMesa)
     EXPECT_NE(m_ConsoleText.find("GLES:     3\n"), std::string::npos);
     // Start-up leaves no GL error behind (the format probes included).
     EXPECT_TRUE(CheckGLError(Api(), nullptr, __FILE__, __LINE__));
+}
+
+// ctest runs many suites at once, each counted as one processor: a context made in a suite draws with
+// the one rasteriser thread the suites are started with, not one per core.
+TEST_F(GLESApiLayerTests, ASuitesContextDrawsWithOneRasteriserThread)
+{
+    StartOrFail(kGLESContextES30);
+    std::vector<std::string> rasterisers;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind("llvmpipe-", 0) == 0)
+            rasterisers.push_back(name);
+    }
+    ASSERT_FALSE(rasterisers.empty()) << Caps().rendererName;
+    for (const std::string& name : rasterisers)
+        EXPECT_EQ(name, "llvmpipe-0");
 }
 
 TEST_F(GLESApiLayerTests, ExtensionQueriesAndString)
