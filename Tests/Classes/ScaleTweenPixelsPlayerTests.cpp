@@ -78,6 +78,10 @@ constexpr int kOpenTap = 60;
 constexpr int kCloseTap = 110;
 // The tween takes 0.7 s, 21 frames at the player's 30 Hz.
 constexpr int kTweenFrames = 21;
+// Left of the menu icon's bars on the resting button, inside its face.
+constexpr float kFaceSeedOffset = 22.0f;
+// Pixels the filtered edge of the face at twice its size may add to twice its resting extent.
+constexpr double kMagnifiedEdge = 5.0;
 
 std::string TapOnButton(int frame)
 {
@@ -90,15 +94,17 @@ public:
     static void SetUpTestSuite() { SceneFlowBuild::BuildBundledWithProbe(Harness(), {"level-00.json"}); }
 
 protected:
-    // The button face under the tap point in the frame shot.
-    Extent ButtonAt(int shotFrame)
+    // The button face in the frame shot, flooded from a point left of its icon's bars at the scale the
+    // shot should show: a face drawn at another scale floods from the icon or the background instead.
+    Extent ButtonAt(int shotFrame, float scale)
     {
         const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelScene::kFirstLevelScene, TapOnButton(kOpenTap) + TapOnButton(kCloseTap),
                                                      shotFrame + 2, "", shotFrame);
         EXPECT_GT(play.frame.width, 0) << play.log;
         if (play.frame.width == 0)
             return {};
-        return FaceExtent(play.frame, LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonCentre[1]);
+        const int seedX = LevelView::kMenuButtonCentre[0] - static_cast<int>(kFaceSeedOffset * scale);
+        return FaceExtent(play.frame, seedX, LevelView::kMenuButtonCentre[1]);
     }
 };
 
@@ -149,13 +155,14 @@ constexpr int kSwellFrames = 24;
 // drawn face follows the scale.
 TEST_F(MenuButtonPixels, TheTapsSwellTheDrawnButtonToTwiceAndShrinkItToHalfItsRestingSize)
 {
-    const Extent rest = ButtonAt(kOpenTap - 2);
-    const Extent open = ButtonAt(kOpenTap + kTweenFrames + 8);
-    const Extent closed = ButtonAt(kCloseTap + kTweenFrames + 8);
+    const Extent rest = ButtonAt(kOpenTap - 2, 1.0f);
+    const Extent open = ButtonAt(kOpenTap + kTweenFrames + 8, 2.0f);
+    const Extent closed = ButtonAt(kCloseTap + kTweenFrames + 8, 0.5f);
     ASSERT_GT(rest.width, 10) << Describe(rest);
     ASSERT_GT(rest.height, 10) << Describe(rest);
-    EXPECT_NEAR(open.width, 2.0 * rest.width, 2.0) << Describe(rest) << " then " << Describe(open);
-    EXPECT_NEAR(open.height, 2.0 * rest.height, 2.0) << Describe(rest) << " then " << Describe(open);
+    // Magnified, the face's filtered edge is a few pixels wider than twice the resting one.
+    EXPECT_NEAR(open.width, 2.0 * rest.width, kMagnifiedEdge) << Describe(rest) << " then " << Describe(open);
+    EXPECT_NEAR(open.height, 2.0 * rest.height, kMagnifiedEdge) << Describe(rest) << " then " << Describe(open);
     EXPECT_NEAR(closed.width, 0.5 * rest.width, 2.0) << Describe(rest) << " then " << Describe(closed);
     EXPECT_NEAR(closed.height, 0.5 * rest.height, 2.0) << Describe(rest) << " then " << Describe(closed);
 }
