@@ -216,6 +216,30 @@ System::Object* VortanInvokeThunk(VortanMethod* method, void* target, void** arg
     }(std::make_index_sequence<Traits::kArity>{});
 }
 
+// Results an invoker can hand over without a box: scalars, enums and value structs.
+template <class R>
+constexpr bool kVortanUnboxedResult = !std::is_void_v<R> && !std::is_reference_v<R> && !std::is_pointer_v<R> &&
+                                      std::is_trivially_copyable_v<R> &&
+                                      !requires(R& made) { made.SetMethod(nullptr); } &&
+                                      !requires(R& made) { made.ToManagedObject(); };
+
+// The invoker of VortanInvokeThunk with the result written to *result (a U of the function's result).
+template <auto Function>
+void VortanInvokeUnboxedThunk(VortanMethod* method, void* target, void** arguments, void* result)
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    using U = std::remove_cv_t<typename Traits::Result>;
+    VortanFrameScope frame(method);
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        if constexpr (Traits::kIsMember)
+            *static_cast<U*>(result) = (static_cast<typename Traits::Class*>(target)->*Function)(
+                VortanArgumentFromSlot<std::tuple_element_t<I, typename Traits::Arguments>>(arguments[I])...);
+        else
+            *static_cast<U*>(result) =
+                Function(VortanArgumentFromSlot<std::tuple_element_t<I, typename Traits::Arguments>>(arguments[I])...);
+    }(std::make_index_sequence<Traits::kArity>{});
+}
+
 // Hands a managed exception that ended a direct call to the hook the engine set.
 void VortanReportDirectCallException(System::Exception* exception, int32_t context);
 
@@ -355,6 +379,8 @@ public:
                                                {VortanClassOf<Attributes*>()...});
         if constexpr (Traits::kIsMember && Traits::kArity == 0 && std::is_void_v<typename Traits::Result>)
             method->directCall = &VortanDirectCallThunk<Function>;
+        if constexpr (kVortanUnboxedResult<std::remove_cv_t<typename Traits::Result>>)
+            method->unboxedInvoker = &VortanInvokeUnboxedThunk<Function>;
         m_Builder.AddMethod(method);
     }
 
@@ -512,6 +538,17 @@ decltype(auto) VortanCallMethod(VortanMethod* method, void* target, Args&&... ar
         };
         void* slots[sizeof...(I) + 1] = {slot(std::get<I>(values))...};
         (void)slot;
+        using Value = std::remove_cvref_t<R>;
+        if constexpr (kVortanUnboxedResult<Value>)
+        {
+            // The box would hold exactly this type, so its value is the one unboxing would give.
+            if (method->unboxedInvoker != nullptr && method->returnType == VortanTypeOf<Value>())
+            {
+                Value value{};
+                method->unboxedInvoker(method, target, slots, &value);
+                return value;
+            }
+        }
         System::Object* result = method->invoker(method, target, slots);
         if constexpr (std::is_void_v<R>)
             return;

@@ -40,6 +40,10 @@ struct VortanField
     VortanAttributeList attributes;
 };
 
+// The invoker's call for engine code that knows the result's C++ type: the value is written to result
+// instead of coming back in a box. Registered methods returning scalars, enums and structs have one.
+using VortanUnboxedInvoker = void (*)(VortanMethod* method, void* target, void** arguments, void* result);
+
 struct VortanMethod
 {
     const char* name = nullptr;
@@ -49,6 +53,7 @@ struct VortanMethod
     std::vector<VortanType*> parameters;
     VortanInvoker invoker = nullptr; // null for abstract and interface methods
     VortanDirectCall directCall = nullptr; // C++ members taking nothing and returning nothing
+    VortanUnboxedInvoker unboxedInvoker = nullptr; // methods whose result is a plain value
     VortanAttributeList attributes;
 };
 

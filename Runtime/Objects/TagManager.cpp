@@ -44,6 +44,16 @@ bool LabeledStringLess::operator()(const LabeledString& a, const LabeledString& 
     return a.size() < b.size();
 }
 
+namespace
+{
+// Counted across managers, so a manager made anew never repeats an earlier one's version.
+uint32_t NextTagsVersion()
+{
+    static uint32_t s_Last = 0;
+    return ++s_Last;
+}
+} // namespace
+
 TagManager::TagManager(MemoryLabel label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode),
       m_TagIDsByName(TAVIX_NEW(NameToID, MemoryLabel::Resource, LabelAllocator<NameToID::value_type>(MemoryLabel::Permanent))),
@@ -63,6 +73,7 @@ TagManager::~TagManager()
 
 void TagManager::RegisterTag(int tagID, const LabeledString& name)
 {
+    m_TagsVersion = NextTagsVersion();
     if (!m_TagIDsByName->emplace(name, tagID).second && !name.empty())
         LogDuplicate("Default GameObject Tag: ", name, GetInstanceID());
     if (!m_TagNamesByID->emplace(tagID, name).second)
@@ -133,6 +144,7 @@ bool TagManager::IsValidSortingLayerUniqueID(int uniqueID) const
 
 void TagManager::SetDefaults()
 {
+    m_TagsVersion = NextTagsVersion();
     m_TagIDsByName->clear();
     m_TagNamesByID->clear();
     m_LayersByName->clear();

@@ -52,6 +52,9 @@ public:
 
     // -1 when the name is not registered.
     int StringToTag(const LabeledString& name) const;
+    // Changes whenever a tag is registered or the tags are reset: answers kept from StringToTag stay
+    // good while it holds.
+    uint32_t GetTagsVersion() const { return m_TagsVersion; }
     // The shared empty string when the id is not registered; valid while the tag stays registered.
     const LabeledString& TagToString(int tagID) const;
     // Out-of-range layers are reported and give the empty string.
@@ -85,6 +88,7 @@ private:
     LabeledString m_LayerNames[kLayerCount];
     SortingLayerList m_SortingLayers;
     int m_DefaultSortingLayerIndex = 0;
+    uint32_t m_TagsVersion = 0;
 };
 
 // The tag manager in manager slot 2; the slot must be filled.

@@ -1,5 +1,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 
+#include <cstring>
+
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
@@ -100,14 +102,71 @@ Camera* FindMainCamera()
     return camera;
 }
 
+namespace
+{
+// Tag names the scripts asked for, by their UTF-16 text, with the id the tag manager gave: a
+// comparison by tag then costs a short compare of units, not a conversion and a search by name.
+// Entries hold while the manager and its tags stay the ones they were made with.
+struct InternedTag
+{
+    static constexpr int32_t kMaxLength = 32;
+
+    const TagManager* manager = nullptr;
+    uint32_t version = 0;
+    int number = -1;
+    int32_t length = -1;
+    char16_t text[kMaxLength];
+};
+constexpr size_t kInternedTagCount = 16;
+thread_local InternedTag t_InternedTags[kInternedTagCount];
+thread_local size_t t_NextInternedTag = 0;
+
+InternedTag* FindInternedTag(const TagManager& manager, const ScriptingString& tag)
+{
+    const int32_t length = tag.Length();
+    for (InternedTag& entry : t_InternedTags)
+    {
+        if (entry.length == length && entry.manager == &manager && entry.version == manager.GetTagsVersion() &&
+            std::memcmp(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t)) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void InternTag(const TagManager& manager, const ScriptingString& tag, int number)
+{
+    const int32_t length = tag.Length();
+    if (length > InternedTag::kMaxLength)
+        return;
+    InternedTag& entry = t_InternedTags[t_NextInternedTag];
+    t_NextInternedTag = (t_NextInternedTag + 1) % kInternedTagCount;
+    entry.manager = &manager;
+    entry.version = manager.GetTagsVersion();
+    entry.number = number;
+    entry.length = length;
+    std::memcpy(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t));
+}
+} // namespace
+
+int FindTagOfScriptString(ScriptingString& tag)
+{
+    const TagManager& manager = GetTagManager();
+    if (const InternedTag* interned = FindInternedTag(manager, tag))
+        return interned->number;
+    const core::string name = ScriptingStringToUtf8(&tag);
+    const int number = manager.StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
+    if (number != -1)
+        InternTag(manager, tag, number);
+    return number;
+}
+
 int TagFromScriptString(ScriptingString* tag)
 {
     if (tag == nullptr)
         RaiseNullException("Tag: tag name is null.");
-    const core::string name = ScriptingStringToUtf8(tag);
-    const int number = GetTagManager().StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
+    const int number = FindTagOfScriptString(*tag);
     if (number == -1)
-        RaiseEngineException("Tag: %s is not defined.", name.c_str());
+        RaiseEngineException("Tag: %s is not defined.", ScriptingStringToUtf8(tag).c_str());
     return number;
 }
 

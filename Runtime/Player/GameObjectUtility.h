@@ -41,6 +41,9 @@ Camera* FindMainCamera();
 // The tag number of a script string; raises "Tag: tag name is null." for null and "Tag: %s is not
 // defined." for an unknown name (then -1).
 int TagFromScriptString(ScriptingString* tag);
+// The tag number of a script string, -1 when no tag has that name; repeated names are answered from
+// the ids kept of earlier calls.
+int FindTagOfScriptString(ScriptingString& tag);
 
 // Components of the type (or derived) of the game object and its subtree, depth first; inactive game
 // objects only with includeInactive.

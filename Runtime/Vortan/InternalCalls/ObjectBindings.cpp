@@ -163,11 +163,10 @@ void SetTagImpl(ScriptingObject* self, ScriptingString* tag)
         ErrorStringObject("Tag: tag name is null.", gameObject.GetInstanceID());
         return;
     }
-    const core::string name = ScriptingStringToUtf8(tag);
-    const int number = GetTagManager().StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
+    const int number = FindTagOfScriptString(*tag);
     if (number == -1)
     {
-        ErrorStringObject(Format("Tag: %s is not defined.", name.c_str()), gameObject.GetInstanceID());
+        ErrorStringObject(Format("Tag: %s is not defined.", ScriptingStringToUtf8(tag).c_str()), gameObject.GetInstanceID());
         return;
     }
     gameObject.SetTag(static_cast<uint16_t>(number));

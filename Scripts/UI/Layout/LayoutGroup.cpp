@@ -259,11 +259,22 @@ ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, boo
         sizes.minimum = sizes.desired = SizeDeltaOn(child, axis);
         sizes.grow = 0.0f;
     }
-    else
+    else if (TavixEngine::Object::IsAlive(child))
     {
-        sizes.minimum = LayoutQuery::GetMinimumSize(child, axis);
-        sizes.desired = LayoutQuery::GetDesiredSize(child, axis);
-        sizes.grow = LayoutQuery::GetGrowSize(child, axis);
+        // The queries of LayoutQuery in their order (minimum; minimum and desired; grow) over one
+        // collection of the child's sources instead of four.
+        using Selector = LayoutQuery::Selector;
+        const Selector minimum = axis == 0 ? &LayoutSizeSource::MinimumWidthOf : &LayoutSizeSource::MinimumHeightOf;
+        const Selector desired = axis == 0 ? &LayoutSizeSource::DesiredWidthOf : &LayoutSizeSource::DesiredHeightOf;
+        const Selector grow = axis == 0 ? &LayoutSizeSource::GrowWidthOf : &LayoutSizeSource::GrowHeightOf;
+        ComponentList* sources = UiListPool<Component*>::Get();
+        CollectImplementers<LayoutSizeSource>(child->get_gameObject(), sources);
+        sizes.minimum = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
+        const float least = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
+        const float wanted = LayoutQuery::QueryCollectedValue(sources, desired, 0.0f);
+        sizes.desired = least > wanted ? least : wanted;
+        sizes.grow = LayoutQuery::QueryCollectedValue(sources, grow, 0.0f);
+        UiListPool<Component*>::Release(sources);
     }
     if (forceExpand)
         sizes.grow = std::max(sizes.grow, 1.0f);

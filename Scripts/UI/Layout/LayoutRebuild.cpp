@@ -348,6 +348,12 @@ float LayoutQuery::GetGrowHeight(RectTransform* rect)
     return QueryLayoutValue(rect, &LayoutSizeSource::GrowHeightOf, 0.0f);
 }
 
+namespace
+{
+// The value the enabled sources state: the highest priority wins, among equals the largest value.
+float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float defaultValue, Component*& source);
+} // namespace
+
 float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, float defaultValue)
 {
     Component* source = nullptr;
@@ -361,6 +367,21 @@ float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, floa
         return 0.0f;
     ComponentList* sources = UiListPool<Component*>::Get();
     CollectImplementers<LayoutSizeSource>(rect->get_gameObject(), sources);
+    const float value = StatedValue(sources, selector, defaultValue, source);
+    UiListPool<Component*>::Release(sources);
+    return value;
+}
+
+float LayoutQuery::QueryCollectedValue(ComponentList* sources, Selector selector, float defaultValue)
+{
+    Component* source = nullptr;
+    return StatedValue(sources, selector, defaultValue, source);
+}
+
+namespace
+{
+float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float defaultValue, Component*& source)
+{
     float value = defaultValue;
     int32_t best = std::numeric_limits<int32_t>::min();
     for (int32_t i = 0; i < sources->get_Count(); ++i)
@@ -389,6 +410,6 @@ float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, floa
             source = candidate;
         }
     }
-    UiListPool<Component*>::Release(sources);
     return value;
 }
+} // namespace

@@ -115,5 +115,8 @@ public:
     static float GetGrowHeight(RectTransform* rect);
     static float QueryLayoutValue(RectTransform* rect, Selector selector, float defaultValue);
     static float QueryLayoutValue(RectTransform* rect, Selector selector, float defaultValue, Component*& source);
+    // The same over the size sources collected from a live rect once (CollectImplementers<LayoutSizeSource>),
+    // for callers asking several values of one rect in a row.
+    static float QueryCollectedValue(ComponentList* sources, Selector selector, float defaultValue);
 };
 } // namespace TavixEngine::UI

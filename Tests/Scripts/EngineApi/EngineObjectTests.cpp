@@ -270,6 +270,30 @@ TEST(GameObjectApi, TagsAreLoggedWhenSetAndRaisedWhenSearched)
               "TavixEngine.TavixException: Tag: Nope is not defined.");
 }
 
+TEST(GameObjectApi, TagNamesFollowTheTagManagersChanges)
+{
+    TagManagerScope tags;
+    ScriptGameObject go("Tagged");
+    Api::Transform* transform = go->get_transform();
+    go->set_tag(Text("Enemy"));
+    ASSERT_TRUE(transform->CompareTag(Text("Enemy")));
+    TagManager& manager = GetTagManager();
+    manager.SetDefaults();
+    manager.RegisterTag(TagManager::kFirstUserTagID + 1, LabeledString("Enemy", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(Text("Enemy"))) << "the object keeps the old number; the name has a new one";
+    go->set_tag(Text("Enemy"));
+    EXPECT_TRUE(transform->CompareTag(Text("Enemy")));
+    manager.SetDefaults();
+    EXPECT_EQ(Raised([&] { transform->CompareTag(Text("Enemy")); }),
+              "TavixEngine.TavixException: Tag: Enemy is not defined.");
+    {
+        LogCapture log;
+        go->set_tag(Text("Enemy"));
+        EXPECT_EQ(log.CountContaining("Tag: Enemy is not defined.", kLogTypeError), 1u);
+    }
+    manager.RegisterTag(TagManager::kFirstUserTagID, LabeledString("Enemy", MemoryLabel::BaseObject));
+}
+
 TEST(ComponentApi, LinksAndSearchesThroughTheScriptClasses)
 {
     ScriptGameObject root("Root");

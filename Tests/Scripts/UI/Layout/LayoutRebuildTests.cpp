@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Scripts/EngineApi/Canvas.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
 
 using namespace LayoutTests;
@@ -164,6 +165,43 @@ TEST_F(LayoutSuite, PassesRunChildrenFirstForSizesAndParentsFirstForRectsWidthBe
     Trace().clear();
     LayoutRebuildJob::RebuildNow(RectOf(alone));
     EXPECT_EQ(Trace(), (Strings{"child:widths", "child:heights"}));
+}
+
+TEST_F(LayoutSuite, AGroupAsksItsChildrensSourcesInTheOrderOfTheQueries)
+{
+    Node* column = m_Objects.Object("column");
+    auto* group = column->AddComponentOfType<VerticalLayoutGroup>();
+    group->SetSizeChildHeight(true);
+    group->SetExpandChildHeight(false);
+    RectOf(column)->set_sizeDelta(TavixEngine::Vector2(100.0f, 100.0f));
+    Node* child = m_Objects.Object("child", column);
+    auto* low = child->AddComponentOfType<TracedSource>();
+    low->m_MinimumHeight = 10.0f;
+    low->m_DesiredHeight = 30.0f;
+    auto* high = child->AddComponentOfType<TracedSource>();
+    high->m_Priority = 1;
+    high->m_DesiredHeight = 20.0f;
+    RunLoop();
+    Trace().clear();
+
+    LayoutRebuildJob::RebuildNow(RectOf(column));
+    // Per axis: the minimum, the minimum and desired of the desired size, the grow; each source in
+    // component order, its priority before its value.
+    Strings expected;
+    for (const char* axis : {" width", " height"})
+    {
+        for (const char* what : {"minimum", "minimum", "desired", "grow"})
+        {
+            for (int source = 0; source < 2; ++source)
+            {
+                expected.push_back("child:priority");
+                expected.push_back(std::string("child:") + what + axis);
+            }
+        }
+    }
+    EXPECT_EQ(Trace(), expected);
+    EXPECT_FLOAT_EQ(VortanAs<RectTransform>(child->get_transform())->get_rect().GetHeight(), 20.0f)
+        << "the higher priority's desired height, above the lower one's minimum";
 }
 
 TEST_F(LayoutSuite, ALayoutElementsChangeIsLaidOutInTheSameFrame)

@@ -39,6 +39,30 @@ public:
     int32_t m_Priority = 0;
 };
 
+// States heights and writes each question it is asked to the trace.
+class TracedSource : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(TracedSource, TavixEngine::VortanBehaviour)
+
+public:
+    void ComputeWidthInputs() {}
+    void ComputeHeightInputs() {}
+    float get_minimumWidth() { return Asked("minimum width", -1.0f); }
+    float get_desiredWidth() { return Asked("desired width", -1.0f); }
+    float get_growWidth() { return Asked("grow width", -1.0f); }
+    float get_minimumHeight() { return Asked("minimum height", m_MinimumHeight); }
+    float get_desiredHeight() { return Asked("desired height", m_DesiredHeight); }
+    float get_growHeight() { return Asked("grow height", -1.0f); }
+    int32_t get_sizePriority();
+
+    float m_MinimumHeight = -1.0f;
+    float m_DesiredHeight = -1.0f;
+    int32_t m_Priority = 0;
+
+private:
+    float Asked(const char* what, float answer);
+};
+
 // Places its children.
 class Group : public TavixEngine::VortanBehaviour
 {

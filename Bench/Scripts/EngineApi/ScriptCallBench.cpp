@@ -1,0 +1,161 @@
+// The script layer's per-call costs against the plain C++ they stand for:
+// - a virtual script method overridden in a script subclass, called through managed dispatch with an
+//   integer argument and result, against a C++ virtual call of the same work (goal: within 2x);
+// - Component.CompareTag on a component of a tagged game object against comparing the tag's number
+//   with an integer (goal: within 2x).
+#include <benchmark/benchmark.h>
+
+#include "Bench/Runtime/Vortan/BenchScriptClasses.h"
+#include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TagManager.h"
+#include "Runtime/Player/GameObjectUtility.h"
+#include "Runtime/Vortan/ScriptingWrappers.h"
+#include "Runtime/Vortan/VortanManager.h"
+#include "Scripts/EngineApi/EngineApi.h"
+
+namespace ScriptCallBench
+{
+constexpr const char* kImage = "ScriptCallBench.dll";
+constexpr int kCalls = 10000;
+
+class Stepper : public System::Object
+{
+    VORTAN_CLASS(Stepper, System::Object)
+
+public:
+    int32_t Step(int32_t value) { return value + 1; }
+};
+
+class DoubleStepper : public Stepper
+{
+    VORTAN_CLASS(DoubleStepper, Stepper)
+
+public:
+    int32_t Step(int32_t value) { return value + 2; }
+};
+
+struct PlainStepper
+{
+    virtual ~PlainStepper() = default;
+    virtual int32_t Step(int32_t value) { return value + 1; }
+};
+
+struct PlainDoubleStepper : PlainStepper
+{
+    int32_t Step(int32_t value) override { return value + 2; }
+};
+
+void BM_VirtualScriptCall(benchmark::State& state)
+{
+    BehaviourBench::StartBenchScriptRuntime();
+    Stepper* stepper = VortanNew<DoubleStepper>();
+    benchmark::DoNotOptimize(stepper);
+    for (auto _ : state)
+    {
+        int32_t value = 0;
+        for (int i = 0; i < kCalls; ++i)
+            value = VortanCallVirtual<&Stepper::Step>(stepper, value);
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_VirtualScriptCall)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainVirtualCall(benchmark::State& state)
+{
+    PlainDoubleStepper made;
+    PlainStepper* stepper = &made;
+    benchmark::DoNotOptimize(stepper);
+    for (auto _ : state)
+    {
+        int32_t value = 0;
+        for (int i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(stepper);
+            value = stepper->Step(value);
+        }
+        benchmark::DoNotOptimize(value);
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_PlainVirtualCall)->Unit(benchmark::kMicrosecond);
+
+// A game object tagged "Player" (a built-in tag) and the script wrapper of its transform.
+struct TagScene
+{
+    ::GameObject* native = nullptr;
+    TavixEngine::Component* component = nullptr;
+    System::String* tag = nullptr;
+};
+
+TagScene& Scene()
+{
+    static TagScene s_Scene = [] {
+        BehaviourBench::StartBenchScriptRuntime();
+        if (GetVortanManager() == nullptr)
+        {
+            VortanManager* manager = NewObject<VortanManager>();
+            manager->GetAssemblyNames() = {"TavixEngine.dll"};
+            manager->OnAfterLoad(0);
+        }
+        if (!HasManagerInSlot(kTagManagerSlot))
+            SetManagerBySlot(kTagManagerSlot, NewObject<TagManager>());
+        TagScene scene;
+        scene.native = CreateGameObject("Tagged", {"Transform"});
+        scene.native->SetTag(6); // "Player"
+        scene.component =
+            static_cast<TavixEngine::Component*>(GetScriptingObjectForNative(scene.native->GetComponentPtrAtIndex(0)));
+        scene.tag = System::String::New("Player");
+        VortanApiGCHandleNew(scene.tag, false); // held for the whole run
+        return scene;
+    }();
+    return s_Scene;
+}
+
+void BM_CompareTagScript(benchmark::State& state)
+{
+    TagScene& scene = Scene();
+    int32_t matches = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+            matches += scene.component->CompareTag(scene.tag) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(matches);
+    if (matches == 0)
+        state.SkipWithError("the tag did not match");
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_CompareTagScript)->Unit(benchmark::kMicrosecond);
+
+void BM_CompareTagIntegers(benchmark::State& state)
+{
+    TagScene& scene = Scene();
+    int tag = 6;
+    int32_t matches = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kCalls; ++i)
+        {
+            benchmark::DoNotOptimize(tag);
+            matches += static_cast<int>(scene.native->GetTag()) == tag ? 1 : 0;
+        }
+    }
+    benchmark::DoNotOptimize(matches);
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_CompareTagIntegers)->Unit(benchmark::kMicrosecond);
+} // namespace ScriptCallBench
+
+using namespace ScriptCallBench;
+
+VORTAN_CLASS_BEGIN(Stepper, kImage, "ScriptCallBench", "Stepper", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(DoubleStepper, kImage, "ScriptCallBench", "DoubleStepper", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
