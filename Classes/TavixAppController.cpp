@@ -200,6 +200,7 @@ void TavixAppController::DidFinishLaunching()
         m_RunLoop.UseVirtualClock(true);
         SetTimeSinceStartupSource(&ReplayClock);
         m_UsesReplayClock = true;
+        SetLoadingBoundByWork(true);
         // Replayed readings stand in for the machine's sensors.
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
