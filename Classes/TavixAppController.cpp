@@ -206,6 +206,7 @@ void TavixAppController::DidFinishLaunching()
         m_RunLoop.UseVirtualClock(true);
         SetTimeSinceStartupSource(&ReplayClock);
         m_UsesReplayClock = true;
+        SetLoadingBoundByWork(true);
         // Replayed readings stand in for the machine's sensors.
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
@@ -577,7 +578,8 @@ void TavixAppController::InitMainScreenRendering()
     const TavixDisplaySurfaceBase* surface = main->GetSurface();
     ConsolePrintf("-> main surface %ux%u%s\n", surface->systemWidth, surface->systemHeight, m_WindowGaveDisplay ? " in the window" : "");
     // The launch screen shows from the first moment there is a surface until the game's UI replaces it.
-    if (const SplashScreen* splash = SplashScreen::Instance(); splash != nullptr && !metal && DrawSplashScreenGLES(main->GetSurfaceGLES()))
+    if (const SplashScreen* splash = SplashScreen::Instance();
+        splash != nullptr && (metal ? DrawSplashScreenMTL(main->GetSurfaceMTL()) : DrawSplashScreenGLES(main->GetSurfaceGLES())))
         ConsolePrintf("-> launch image %dx%d (%s)\n", splash->GetImage().width, splash->GetImage().height,
                       std::filesystem::path(splash->GetImagePath()).filename().c_str());
 }

@@ -8,6 +8,8 @@
 
 #include "Classes/DisplayManager.h"
 #include "Classes/GlesHelper.h"
+#include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalDrawable.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellNamedData.h"
 #include "Platform/Shell/ShellScreens.h"
@@ -369,6 +371,45 @@ bool DrawSplashScreenGLES(TavixDisplaySurfaceGLES* surface)
     api.glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previousTexture));
     api.glDeleteTextures(1, &texture);
     PresentGLES(surface);
+    return true;
+}
+
+bool DrawSplashScreenMTL(TavixDisplaySurfaceMTL* surface)
+{
+    const SplashScreen* splash = SplashScreen::Instance();
+    if (splash == nullptr || splash->GetImage().pixels.empty() || surface == nullptr || !surface->layer || !surface->commandQueue)
+        return false;
+    MTLRef<MTLDrawable> drawable = MTLRef<MTLDrawable>::adopt(surface->layer->nextDrawable());
+    MTLTexture* texture = drawable ? drawable->texture() : nullptr;
+    if (texture == nullptr || texture->width() == 0 || texture->height() == 0)
+        return false;
+    // Scaled to fill: each screen pixel takes the image pixel under its centre. The image's rows and
+    // the drawable's both come top first; the drawable holds blue, green, red, alpha.
+    const LaunchImage& image = splash->GetImage();
+    const uint64_t width = texture->width(), height = texture->height();
+    std::vector<uint8_t> bgra(width * height * 4);
+    for (uint64_t y = 0; y < height; ++y)
+    {
+        const uint64_t sourceY = std::min<uint64_t>((2 * y + 1) * uint64_t(image.height) / (2 * height), uint64_t(image.height) - 1);
+        for (uint64_t x = 0; x < width; ++x)
+        {
+            const uint64_t sourceX = std::min<uint64_t>((2 * x + 1) * uint64_t(image.width) / (2 * width), uint64_t(image.width) - 1);
+            const uint8_t* from = &image.pixels[(sourceY * uint64_t(image.width) + sourceX) * 4];
+            uint8_t* to = &bgra[(y * width + x) * 4];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = from[3];
+        }
+    }
+    if (!texture->replaceRegion(MTLRegionMake2D(0, 0, width, height), 0, 0, bgra.data(), width * 4))
+        return false;
+    MTLRef<MTLCommandBuffer> buffer = MTLRef<MTLCommandBuffer>::adopt(surface->commandQueue->commandBuffer());
+    if (!buffer)
+        return false;
+    buffer->presentDrawable(drawable.get());
+    buffer->commit();
+    buffer->waitUntilCompleted();
     return true;
 }
 

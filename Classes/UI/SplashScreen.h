@@ -10,6 +10,7 @@
 #include "Platform/Shell/ShellDeviceProfile.h"
 
 struct TavixDisplaySurfaceGLES;
+struct TavixDisplaySurfaceMTL;
 
 // The launch screen: from launch until the game's first scene is up the window shows the launch image
 // that fits the device (idiom, screen points, scale, system version, declared orientations), turned
@@ -95,6 +96,9 @@ void HideSplashScreen();
 // Draws the launch image, scaled to fill, into the surface's screen renderbuffer and presents it;
 // false when there is nothing to draw or the device cannot copy it (OpenGL ES 2 has no blit).
 bool DrawSplashScreenGLES(TavixDisplaySurfaceGLES* surface);
+// The same into the next drawable of a Metal display surface, presented on a command buffer of its
+// own and waited for; false when there is nothing to draw or no drawable.
+bool DrawSplashScreenMTL(TavixDisplaySurfaceMTL* surface);
 
 // The loading indicator: its style (the platform's numbering), parent and whether it spins; nothing is
 // drawn for it here.

@@ -531,12 +531,35 @@ LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights)
     return BuildLightLayerStencilTable(masks.data(), masks.size());
 }
 
+namespace
+{
+// The camera target's own depth surface as the lights' depth, where the device samples it.
+void BindCameraTargetDepth(RenderTexture& cameraTarget, ShaderPassContext& passContext)
+{
+    if (!cameraTarget.IsDepthSampledAsTexture())
+        return;
+    ShaderTextureBinding binding;
+    binding.textureID = cameraTarget.GetSecondaryTextureID();
+    binding.dimension = kTexDim2D;
+    const float width = static_cast<float>(cameraTarget.GetWidth()), height = static_cast<float>(cameraTarget.GetHeight());
+    if (width > 0.0f && height > 0.0f)
+        binding.texelSize = Vector4f(1.0f / width, 1.0f / height, width, height);
+    passContext.properties.SetTextureWithInfo(Names().cameraDepth, &binding);
+    passContext.properties.SetTextureWithInfo(Names().lastCameraDepth, &binding);
+}
+} // namespace
+
 RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& cameraTarget, ShaderPassContext& passContext)
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
-    TempBufferPool* pool = GetTempRenderTargetPool();
-    if (!caps.gles.hasBlitFramebuffer || !caps.hasDepthTextures || pool == nullptr)
+    if (!caps.hasDepthTextures)
         return nullptr;
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    if (!caps.gles.hasBlitFramebuffer || pool == nullptr)
+    {
+        BindCameraTargetDepth(cameraTarget, passContext);
+        return nullptr;
+    }
     RenderTexture* depth =
         MakeDeferredDepthTarget(cameraTarget.GetWidth(), cameraTarget.GetHeight(), cameraTarget.GetDepthFormat(), "Deferred Depth");
     if (depth == nullptr)
@@ -569,12 +592,21 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
                                      Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
 }
 
+// The deferred shaders rebuild a pixel's position from its screen coordinates and stored depth in
+// GL-style clip space (depth * 2 - 1), whatever the device: the camera's own projection gives that
+// space, not the device's (which may turn y over and map z to another range). A reversed depth
+// buffer stores the near plane as 1, which turns that z over.
 Matrix4x4f CurrentClipToWorld()
 {
     GfxDevice& device = GetGfxDevice();
-    const Matrix4x4f viewProjection = device.GetDeviceProjectionMatrix() * device.GetViewMatrix();
+    const Matrix4x4f viewProjection = device.GetProjectionMatrix() * device.GetViewMatrix();
     Matrix4x4f inverse;
     InvertMatrixGaussJordan(viewProjection, inverse);
+    if (GetGraphicsCaps().usesReverseZ)
+    {
+        for (int row = 0; row < 4; ++row)
+            inverse.Get(row, 2) = -inverse.Get(row, 2);
+    }
     return inverse;
 }
 

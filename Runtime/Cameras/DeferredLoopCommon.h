@@ -107,7 +107,8 @@ LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights);
 
 // The camera target's depth copied into "Deferred Depth" (built-in target 5)
 // where the device can resolve depth, bound as "_CameraDepthTexture"; null when
-// it cannot.
+// it cannot, and then the camera target's own depth is bound where the device
+// samples it.
 RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& cameraTarget, ShaderPassContext& passContext);
 
 // "tavix_Ambient" (linear in linear colour space), the HDR keyword, and the

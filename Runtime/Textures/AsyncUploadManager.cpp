@@ -113,6 +113,11 @@ bool HookIsObjectUploadPending(Object* object)
     const AsyncUploadHandle handle = GetPendingTextureUpload(object);
     return !AsyncUploadManager::IsUploadDone(handle.request, handle.version);
 }
+void HookWaitForObjectUpload(Object* object)
+{
+    if (object != nullptr && object->Is<Texture2D>())
+        static_cast<Texture2D*>(object)->WaitForAsyncUploadDone();
+}
 
 void InitManager(void*) { CreateAsyncUploadManager(); }
 void CleanupManager(void*) { DestroyAsyncUploadManager(); }
@@ -460,7 +465,7 @@ void CreateAsyncUploadManager()
     s_Manager = NewWithLabel<AsyncUploadManager>(MemoryLabel::Default, 16, "", __LINE__);
     static const GfxAsyncUploadHooks deviceHooks{&HookUpload, &HookIsDone, &HookWaitOldest};
     SetGfxAsyncUploadHooks(&deviceHooks);
-    static const PendingUploadHooks loadingHooks{&HookIsObjectUploadPending, &UpdateAsyncUploads};
+    static const PendingUploadHooks loadingHooks{&HookIsObjectUploadPending, &UpdateAsyncUploads, &HookWaitForObjectUpload};
     SetPendingUploadHooks(&loadingHooks);
 }
 

@@ -82,6 +82,8 @@ public:
     virtual void PrepareAsyncUpload(AsyncUploadRequest& request);
     // The handle of the streamed upload (empty when none was queued).
     virtual AsyncUploadHandle GetAsyncUploadHandle() const { return m_AsyncUpload; }
+    // Blocks until the streamed upload finished; its texture ids must outlive it.
+    void WaitForAsyncUploadDone();
     // What a derived class adds to a streamed request after the common fields.
     virtual void FillAsyncUploadRequest(AsyncUploadRequest&) {}
     bool StartAsyncUpload();
@@ -193,8 +195,6 @@ protected:
 private:
     // After reading: a texture stored without pixels must stream exactly its images.
     void CheckStreamedImage(uint32_t imageSize, int32_t imageCount, uint32_t byteCount);
-    // Blocks until the streamed upload finished; its texture ids must outlive it.
-    void WaitForAsyncUploadDone();
 };
 
 // Fills destination from one image of data (see Texture2D::ExtractImage); compressed levels are

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -198,4 +199,70 @@ TEST_F(BackEndFramesPlayer, TitleMenuAndLevelAgreeOnBothBackEndsAndMetalMatchesI
                 KeepForInspection(std::string(scene.name) + "-" + other.name, metal.frame, again.frame);
         }
     }
+}
+
+namespace
+{
+// The bundled demonstration's first scene change: its second tap finishes level 0, the level fades
+// out and the menu's load is released into its intro; this frame lies in the intro.
+constexpr int kSceneChangeFrame = 200;
+
+// The demonstration's events up to the frame after the shot, then a quit (one event a line).
+std::string DemonstrationUpTo(const std::string& demonstration, int lastFrame)
+{
+    std::string events;
+    std::istringstream lines(demonstration);
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(R"("frame": )");
+        if (at == std::string::npos)
+            continue;
+        if (std::atoi(line.c_str() + at + 9) > lastFrame)
+            break;
+        events += line.substr(0, line.find_last_of('}') + 1) + ",\n";
+    }
+    return "{\"events\": [\n" + events + R"({"frame": )" + std::to_string(lastFrame) + R"(, "type": "quit"}]})";
+}
+} // namespace
+
+// Across a scene change the replay's frames are those of its virtual clock alone: the menu's load is
+// released at the same frame whether the Metal device runs threaded, on the main thread or direct,
+// and on GLES, whose frame agrees within the drivers' rounding.
+TEST_F(BackEndFramesPlayer, TheDemonstrationsFirstSceneChangeGivesTheSameFramesInEveryModeAndOnBothBackEnds)
+{
+    const std::string demonstration = ScenePlayHarness::ReadText(fs::path(TAVIX_CONTENT_DIR) / "Replays" / "Demonstration.json");
+    ASSERT_FALSE(demonstration.empty());
+    const Scene change{"scene-change", "", kSceneChangeFrame, kSceneChangeFrame + 2};
+    const std::string replay = DemonstrationUpTo(demonstration, change.quitFrame);
+    ASSERT_NE(replay.find(R"("type": "touchBegan")"), std::string::npos) << replay;
+    const auto play = [&](const Mode& mode) {
+        const fs::path home = m_Harness.Scratch() / (std::string("home-") + change.name + "-" + mode.name);
+        fs::create_directories(home / kPreferencesFolder);
+        ScopedHome scopedHome(home);
+        Shot shot;
+        const ScenePlayHarness::Play run = m_Harness.Run(replay, change.shotFrame, mode.options);
+        EXPECT_EQ(run.status, 0) << run.log;
+        EXPECT_NE(run.log.find("-> replay ended at frame " + std::to_string(change.quitFrame) + " in scene 1\n"), std::string::npos)
+            << mode.name << " is on the menu: " << run.log;
+        shot.frame = run.frame;
+        shot.png = ScenePlayHarness::ReadText(m_Harness.Scratch() / "frame.png");
+        return shot;
+    };
+    const Shot threaded = play(kMetalModes[0]);
+    ASSERT_FALSE(threaded.png.empty());
+    for (const Mode& other : {kMetalModes[1], kMetalModes[2]})
+    {
+        const Shot again = play(other);
+        EXPECT_TRUE(again.png == threaded.png) << other.name << " differs from " << kMetalModes[0].name;
+        if (again.png != threaded.png && again.frame.width > 0)
+            KeepForInspection(std::string(change.name) + "-" + other.name, threaded.frame, again.frame);
+    }
+    const Shot gles = play(kGles);
+    ASSERT_EQ(gles.frame.width, threaded.frame.width);
+    ASSERT_EQ(gles.frame.height, threaded.frame.height);
+    const Difference d = Compare(gles.frame, threaded.frame);
+    const double pixels = double(gles.frame.width) * gles.frame.height;
+    EXPECT_TRUE(d.beyondStep <= kShareBeyondStep * pixels && d.beyondStepOffEdges <= kShareOnSeams * pixels &&
+                d.largestOffEdges <= kEdgeContrast)
+        << d.beyondStep << " pixels beyond one step (largest " << d.largest << "), " << d.beyondStepOffEdges << " of them off edges";
 }

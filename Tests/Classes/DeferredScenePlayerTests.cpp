@@ -270,3 +270,105 @@ TEST(DeferredScenePlayer, DeferredReflectionsShowTheSkyOnAMirror)
     const uint8_t* background = deferred.frame.Pixel(1, 1);
     EXPECT_EQ(int(background[0]) + int(background[1]) + int(background[2]), 0);
 }
+
+namespace
+{
+// The forward frames of the two back-ends agree within a step per channel but for this share of the
+// pixels; the deferred ones must do as well.
+constexpr double kBackEndShareBeyondStep = 0.0011;
+
+// A lit slab behind two spheres under a dim sun, lit by a red point light on the upper left and a
+// green spot light shining on the lower right: both lie between the camera's planes, so each draws
+// its volume mesh after the stencil pre-pass, and each rebuilds positions from the depth. The albedo
+// (0.8) stores without a rounding tie in the 8-bit G-buffer, where the two drivers round apart.
+std::map<std::string, std::string> LocalLightsSceneSources()
+{
+    const auto object = [](int id, const std::string& name, const std::string& position, const std::string& scale, int mesh) {
+        const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2), std::to_string(id + 3)};
+        return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
+               R"(}}, {"component": {"ref": )" + ids[2] + R"(}}, {"component": {"ref": )" + ids[3] + R"(}}], "m_Name": ")" + name +
+               R"(", "m_IsActive": true}},
+      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
+               position + R"(, "m_LocalScale": )" + scale + R"(}},
+      {"id": )" + ids[2] + R"(, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Mesh": {"ref": )" +
+               std::to_string(mesh) + R"(, "file": "sharedassets0.assets"}}},
+      {"id": )" + ids[3] + R"(, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": )" + ids[0] +
+               R"(}, "m_Enabled": true, "m_LightProbeUsage": 0, "m_Materials": [{"ref": 3, "file": "globalgamemanagers.assets"}]}})";
+    };
+    const auto light = [](int id, const std::string& name, const std::string& position, const std::string& fields) {
+        const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2)};
+        return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
+               R"(}}, {"component": {"ref": )" + ids[2] + R"(}}], "m_Name": ")" + name + R"(", "m_IsActive": true}},
+      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
+               position + R"(}},
+      {"id": )" + ids[2] + R"(, "class": "Light", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Enabled": true, )" + fields +
+               "}}";
+    };
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = R"({"objects": [
+      {"id": 1, "class": "PreloadData"},
+      {"id": 3, "class": "Material", "fields": {"m_Name": "Lit White", "m_Shader": {"shader": "Tavix/Lit/Color"},
+        "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0.8, "g": 0.8, "b": 0.8, "a": 1}}]}}}]})";
+    sources["level0"] = R"({"objects": [
+      )" + CameraObjects(kDeferredPath, "0, \"g\": 0, \"b\": 0") +
+                        ",\n      " + object(10, "Slab", R"({"x": 0, "y": 0, "z": 2})", R"({"x": 12, "y": 20, "z": 0.5})", 3) +
+                        ",\n      " + object(20, "Upper Sphere", R"({"x": -1.2, "y": 1.2, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
+                        ",\n      " + object(30, "Lower Sphere", R"({"x": 1.2, "y": -1.4, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
+                        R"(,
+      {"id": 40, "class": "RenderSettings", "fields": {
+        "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1},
+        "m_AmbientEquatorColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}, "m_AmbientGroundColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
+      )" + light(50, "Sun", "{\"x\": 0, \"y\": 0, \"z\": 0}",
+                 R"("m_Type": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}, "m_Intensity": 0.1)") +
+                        ",\n      " +
+                        light(60, "Red Lamp", R"({"x": -1.5, "y": 2.2, "z": -1.5})",
+                              R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 5)") +
+                        ",\n      " +
+                        light(70, "Green Spot", R"({"x": 1.2, "y": -1.6, "z": -4})",
+                              R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 9, "m_SpotAngle": 50)") +
+                        "]}";
+    return sources;
+}
+
+double MeanBrightness(const ScenePlayHarness::Frame& frame)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i + 3 < frame.rgba.size(); i += 4)
+        sum += (frame.rgba[i] + frame.rgba[i + 1] + frame.rgba[i + 2]) / 3.0;
+    return frame.rgba.empty() ? 0.0 : sum / double(frame.rgba.size() / 4);
+}
+} // namespace
+
+// Deferred point and spot lights draw the same picture on the Metal device as on GLES: the red lamp
+// on the upper sphere and the slab, the green spot on the lower sphere, every pixel within a step
+// but for the share the forward frames leave.
+TEST(DeferredScenePlayer, PointAndSpotLightsDrawTheSameOnBothBackEnds)
+{
+    ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    std::string log;
+    ASSERT_TRUE(harness.Build(LocalLightsSceneSources(), {}, log)) << log;
+    const std::string replay = R"({"events": [{"frame": 8, "type": "quit"}]})";
+    const ScenePlayHarness::Play gles = harness.Run(replay, kShotFrame);
+    const ScenePlayHarness::Play metal = harness.Run(replay, kShotFrame, {"--rendering-api", "metal"});
+    ASSERT_EQ(gles.status, 0) << gles.log;
+    ASSERT_EQ(metal.status, 0) << metal.log;
+    ASSERT_GT(gles.frame.width, 0) << gles.log;
+    ASSERT_EQ(metal.frame.rgba.size(), gles.frame.rgba.size()) << metal.log;
+    const int w = gles.frame.width, h = gles.frame.height;
+    // Where each light falls on GLES: red above left, green at the left of the spot's disc.
+    const uint8_t* red = gles.frame.Pixel(w * 30 / 100, h * 30 / 100);
+    EXPECT_GT(int(red[0]), int(red[1]) + 40) << int(red[0]) << " " << int(red[1]);
+    const uint8_t* green = gles.frame.Pixel(w * 25 / 100, h * 70 / 100);
+    EXPECT_GT(int(green[1]), int(green[0]) + 40) << int(green[0]) << " " << int(green[1]);
+    int beyondStep = 0, largest = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const int d = Difference(gles.frame.Pixel(x, y), metal.frame.Pixel(x, y));
+            largest = std::max(largest, d);
+            beyondStep += d > 1 ? 1 : 0;
+        }
+    EXPECT_LE(beyondStep, kBackEndShareBeyondStep * w * h)
+        << beyondStep << " pixels beyond one step (largest " << largest << "); mean brightness GLES " << MeanBrightness(gles.frame)
+        << ", Metal " << MeanBrightness(metal.frame);
+}

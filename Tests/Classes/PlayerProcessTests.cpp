@@ -989,6 +989,25 @@ TEST_F(PlayerProcessTest, TheLaunchImageShowsFirstAndAFixedLandscapeStartTurnsTh
     // Posing as a 4-inch phone picks that screen's asset image.
     const ProcessRun phone = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--device-model", "iPhone5,1"});
     EXPECT_NE(phone.log.find("-> launch image 64x114 (LaunchImage~568h.png)\n"), std::string::npos) << phone.log;
+    // The Metal device shows it too, and its screenshot saves the title's frame.
+    const fs::path shot = m_Folder / "metal-title.png";
+    const ProcessRun metal = RunPlayer(TAVIX_BUILT_DATA, {"--frames", "2", "--rendering-api", "metal", "--screenshot", shot.string()});
+    EXPECT_EQ(metal.status, 0) << metal.log;
+    const size_t metalImage = metal.log.find("-> launch image 64x114 (LaunchImage.png)\n");
+    EXPECT_NE(metalImage, std::string::npos) << metal.log;
+    EXPECT_NE(metal.log.find("-> first scene loaded", metalImage == std::string::npos ? 0 : metalImage), std::string::npos) << metal.log;
+    const std::string bytes = ReadFile(shot);
+    PngDecoder decoder;
+    decoder.SetMemorySource(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_FALSE(decoder.IsFailed()) << metal.log;
+    ASSERT_EQ(decoder.GetWidth(), 640);
+    ASSERT_EQ(decoder.GetHeight(), 1136);
+    std::vector<uint8_t> rgba(640u * 1136u * 4u);
+    ASSERT_TRUE(decoder.Decode(rgba.data(), 640 * 4, false, kTexFormatRGBA32));
+    // The title's background in a corner, as GLES draws it.
+    EXPECT_NEAR(rgba[0], 31, 1);
+    EXPECT_NEAR(rgba[1], 38, 1);
+    EXPECT_NEAR(rgba[2], 51, 1);
 
     // Player settings' start orientation 2 asks for code 4: the surface turns to 1136 x 640.
     std::string managers = ReadSource(fs::path(TAVIX_CONTENT_DIR) / "Data" / "globalgamemanagers.json");

@@ -6,7 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Classes/DisplaySurface.h"
 #include "Classes/UI/SplashScreen.h"
+#include "Platform/Metal/MetalCommands.h"
+#include "Platform/Metal/MetalDrawable.h"
 #include "Platform/Shell/ShellInfoDictionary.h"
 #include "Platform/Shell/ShellNamedData.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
@@ -182,4 +185,40 @@ TEST_F(DisplayTest, TheLaunchImageIsShownOnTheScreenBeforeTheFirstFrame)
     EXPECT_TRUE(Near(Screen(32, 10), Pixel{20, 30, 60, 255}));
     HideSplashScreen();
     EXPECT_FALSE(DrawSplashScreenGLES(&Surface()));
+}
+
+// On the Metal display surface the launch image goes into the layer's next drawable, scaled to fill
+// and upright, and is presented before the engine renders anything.
+TEST(LaunchScreenMetal, TheLaunchImageIsPresentedInTheNextDrawable)
+{
+    constexpr uint64_t kWidth = 40, kHeight = 60;
+    MTLRef<MTLDevice> device = MTLRef<MTLDevice>::adopt(MTLCreateSystemDefaultDevice());
+    ASSERT_TRUE(device) << "no Vulkan device: is mesa-vulkan-drivers installed?";
+    TavixDisplaySurfaceMTL surface{};
+    surface.commandQueue = MTLRef<MTLCommandQueue>::adopt(device->newCommandQueue());
+    surface.layer = MTLRef<MTLDrawableLayer>::adopt(new MTLDrawableLayer(*device, MTLPixelFormatBGRA8Unorm, kWidth, kHeight));
+    EXPECT_FALSE(DrawSplashScreenMTL(&surface)) << "nothing shown yet";
+
+    LaunchBundle bundle;
+    bundle.Use(InfoDictionary{{}, {}, {}, {{"UISupportedInterfaceOrientations", kPortraitOnly}}});
+    const ShellDeviceProfile phone = Phone(double(kWidth), double(kHeight), 1, 9);
+    ShellSetDeviceProfile(&phone);
+    const uint8_t orange[4] = {240, 140, 40, 255};
+    const uint8_t navy[4] = {20, 30, 60, 255};
+    bundle.WriteImage("LaunchImage-700.png", 16, 24, 6, orange, navy);
+    ShowSplashScreen();
+    ASSERT_NE(SplashScreen::Instance(), nullptr);
+    ASSERT_TRUE(DrawSplashScreenMTL(&surface));
+    EXPECT_EQ(surface.layer->presentedCount(), 1u);
+    MTLRef<MTLTexture> shown = MTLRef<MTLTexture>::adopt(surface.layer->newLastPresentedTexture());
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->width(), kWidth);
+    // The image's top quarter is orange: the drawable's first rows (top first, in BGRA), navy below.
+    uint8_t top[4] = {}, bottom[4] = {};
+    ASSERT_TRUE(shown->getBytes(top, 4, MTLRegionMake2D(kWidth / 2, 4, 1, 1), 0, 0));
+    ASSERT_TRUE(shown->getBytes(bottom, 4, MTLRegionMake2D(kWidth / 2, kHeight - 4, 1, 1), 0, 0));
+    EXPECT_EQ(std::vector<int>(top, top + 3), (std::vector<int>{40, 140, 240}));
+    EXPECT_EQ(std::vector<int>(bottom, bottom + 3), (std::vector<int>{60, 30, 20}));
+    HideSplashScreen();
+    EXPECT_FALSE(DrawSplashScreenMTL(&surface));
 }

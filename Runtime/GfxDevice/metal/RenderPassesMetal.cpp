@@ -21,6 +21,12 @@ RenderDepthSurfaceMetal* AsDepth(RenderSurfaceHandle surface)
     return static_cast<RenderDepthSurfaceMetal*>(surface);
 }
 
+// What a shader samples of a depth surface: the single-sampled copy where there is one.
+MTLTexture* SampledDepthTexture(const RenderDepthSurfaceMetal& surface)
+{
+    return surface.resolvedDepthTexture != nullptr ? surface.resolvedDepthTexture : surface.texture;
+}
+
 // Level, slice and depth plane of an attachment for the setup's mip, face and slice.
 void ConfigureLevelAndSlice(MTLRenderPassAttachmentDescriptor& attachment, const RenderSurfaceBase& surface,
                             const GfxRenderTargetSetup& setup)
@@ -446,6 +452,9 @@ bool GfxDeviceMetal::CreateDepthSurfacePlatform(RenderSurfaceHandle handle, int 
     {
         CreateResolvedDepthTextures(surface, depthFormat);
     }
+    // Shaders sample a depth texture (a shadow map, a camera's depth) by its id, as a colour one.
+    if (surface.texture != nullptr && surface.textureID != 0)
+        RegisterNativeTextureMetal(surface.textureID, SampledDepthTexture(surface));
     return surface.texture != nullptr;
 }
 
@@ -460,6 +469,8 @@ void GfxDeviceMetal::CreateResolvedDepthTextures(RenderDepthSurfaceMetal& surfac
     LabelResolved(surface.resolvedDepthTexture, surface.texture);
     if (depthFormat == 2)
         MetalAssignTexture(surface.resolvedStencilTexture, surface.resolvedDepthTexture);
+    if (surface.textureID != 0)
+        RegisterNativeTextureMetal(surface.textureID, SampledDepthTexture(surface));
 }
 
 void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceHandle handle)
@@ -492,6 +503,9 @@ void GfxDeviceMetal::DestroyRenderSurfacePlatform(RenderSurfaceHandle handle)
         return;
     }
     RenderDepthSurfaceMetal& surface = *AsDepth(handle);
+    MTLTexture* sampled = SampledDepthTexture(surface);
+    if (surface.textureID != 0 && sampled != nullptr && GetMetalTexture(surface.textureID) == sampled)
+        UnregisterNativeTexture(surface.textureID);
     MetalAssignTexture(surface.texture, nullptr);
     MetalAssignTexture(surface.stencilTexture, nullptr);
     MetalAssignTexture(surface.resolvedDepthTexture, nullptr);

@@ -9,6 +9,7 @@
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Serialization/Persistence/PendingUploadHooks.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
+#include "Runtime/Serialization/Persistence/PreloadManager.h"
 
 namespace
 {
@@ -210,6 +211,17 @@ bool IntegrationQueue::IntegrateQueuedObjects(int timeLimitMs)
     PathNamePersistentManager* manager = GetPathNamePersistentManager();
     if (manager == nullptr)
         return false;
+    if (IsLoadingBoundByWork())
+    {
+        while (const void* record = m_Objects.Peek())
+        {
+            int32_t instanceID;
+            std::memcpy(&instanceID, record, sizeof(instanceID));
+            manager->TakeCompletedObjectOnceUploaded(instanceID);
+            m_Objects.Pop();
+        }
+        return true;
+    }
     const auto start = std::chrono::steady_clock::now();
     const auto limit = std::chrono::milliseconds(timeLimitMs);
     const PendingUploadHooks* uploads = GetPendingUploadHooks();

@@ -9,6 +9,8 @@ struct PendingUploadHooks
 {
     bool (*isUploadPending)(Object* object);
     void (*updateUploads)();
+    // Returns once the object's upload reached the device.
+    void (*waitForUpload)(Object* object);
 };
 
 void SetPendingUploadHooks(const PendingUploadHooks* hooks);

@@ -135,6 +135,8 @@ public:
     Object* TakeCompletedObject(int instanceID);
     // The same without waiting: false when the integration lock is busy (object then stays null).
     bool TryTakeCompletedObject(int instanceID, Object*& object);
+    // The same, waiting for the lock and for the object's upload to reach the device.
+    Object* TakeCompletedObjectOnceUploaded(int instanceID);
     // Pushes the ids of every record of the table, in after-load bucket order, without taking them.
     void CollectIntegrationIDs(IntegrationQueue& queue);
     // Moves the records of the ids out of the table into queue, for callers that integrate themselves.

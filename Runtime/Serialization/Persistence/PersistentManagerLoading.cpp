@@ -187,6 +187,25 @@ bool PathNamePersistentManager::TryTakeCompletedObject(int instanceID, Object*& 
     return true;
 }
 
+Object* PathNamePersistentManager::TakeCompletedObjectOnceUploaded(int instanceID)
+{
+    const PendingUploadHooks* hooks = GetPendingUploadHooks();
+    for (;;)
+    {
+        m_IntegrationMutex.Lock();
+        auto found = m_Integration.find(instanceID);
+        Object* uploading = hooks != nullptr && hooks->waitForUpload != nullptr && found != m_Integration.end() &&
+                                    found->second.threadAwakeDone && hooks->isUploadPending(found->second.object)
+                                ? found->second.object
+                                : nullptr;
+        if (uploading == nullptr)
+            return TakeCompletedObjectLocked(instanceID);
+        // Not under the lock: the upload's read runs on other threads.
+        m_IntegrationMutex.Unlock();
+        hooks->waitForUpload(uploading);
+    }
+}
+
 namespace
 {
 std::atomic<const PendingUploadHooks*> s_PendingUploadHooks{nullptr};

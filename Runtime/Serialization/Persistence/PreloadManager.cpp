@@ -17,7 +17,10 @@ UnloadUnusedAssetsOperation::CollectFunction g_CollectUnusedAssets = nullptr;
 constexpr uint32_t kLoadingThreadStackSize = 0x20000;
 constexpr size_t kLoadingThreadTempAllocatorSize = 0x40000;
 constexpr double kCompleteAllPollSeconds = 0.001;
+// A loading thread that takes longer than this for one operation lets the frame go on without it.
+constexpr double kWorkBoundPerformWaitSeconds = 30.0;
 LoadGenerationHooks g_GenerationHooks;
+bool g_LoadingBoundByWork = false;
 
 uint64_t NowTicks()
 {
@@ -194,6 +197,16 @@ bool PreloadManager::StepOnce(int flags, int timeLimitMs)
     return true;
 }
 
+void SetLoadingBoundByWork(bool bound)
+{
+    g_LoadingBoundByWork = bound;
+}
+
+bool IsLoadingBoundByWork()
+{
+    return g_LoadingBoundByWork;
+}
+
 void PreloadManager::UpdatePreloading()
 {
     bool immediate = false;
@@ -207,6 +220,14 @@ void PreloadManager::UpdatePreloading()
     if (immediate)
     {
         CompleteAll();
+        return;
+    }
+    if (g_LoadingBoundByWork)
+    {
+        // Each operation as far as its own steps go, the next one once the loading thread performed it.
+        while (WaitUntilNextPerformed(kWorkBoundPerformWaitSeconds) && StepOnce(0, kNoTimeLimit))
+        {
+        }
         return;
     }
     const int budget = IntegrationBudgetMs(GetBackgroundLoadingPriority());

@@ -73,6 +73,13 @@ bool IsLoadGenerationBusy();
 // Asset and scene loads call this as their background part starts.
 void NoteLoadStarted();
 
+// Under a replay on the virtual clock what a frame integrates must depend neither on wall time nor on
+// how the device runs: each preloading step then waits for the loading thread to perform what is
+// queued and integrates without a time budget, and integration waits for streamed textures' uploads
+// instead of leaving their objects for a later frame. Main thread.
+void SetLoadingBoundByWork(bool bound);
+bool IsLoadingBoundByWork();
+
 // Queues asynchronous loads. One loading thread ("TavixPreload") performs them one at a time,
 // highest priority first (earliest queued on ties); the main thread integrates them in the order they
 // were taken, with a per-frame budget that follows the background-loading priority.
