@@ -57,7 +57,7 @@ TEST(HazardLevelPlayer, TheSolversWayRoundTheKeyNeverSetsTheHazardOff)
     // The way through the switch is as short, but the key would land beside the character.
     EXPECT_EQ(std::count(solution.begin(), solution.end(), LevelGrid::Cell{1, 0, 1}), 0);
 
-    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize), solution, kFirstTapFrame, kFramesBetweenTaps), kQuitFrame);
+    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize, level.cameraTarget), solution, kFirstTapFrame, kFramesBetweenTaps), kQuitFrame);
     EXPECT_EQ(play.log.find(Game::Texts::kHazardText), std::string::npos) << play.log;
     const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(harness) / "com.tavix.puzzle.json");
     EXPECT_NE(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[0] + "\":5"), std::string::npos) << stored;

@@ -84,7 +84,7 @@ public:
     LevelWriter(const Level& level, const ParTable& pars, const Finish& finish)
         : m_Level(level), m_Pars(pars), m_Finish(finish), m_Build(finish.buildIndex >= 0 ? finish.buildIndex : kFirstLevelScene + level.index),
           m_Assets(level.palette, m_Build),
-          m_Camera(level.cameraPosition, level.cameraSize)
+          m_Camera(level.cameraPosition, level.cameraSize, level.cameraTarget)
     {
     }
 
@@ -302,7 +302,10 @@ private:
     SceneWriter::Node Goal()
     {
         const auto& tile = m_Tiles[size_t(m_Level.TileAt(m_Level.goalTile))];
-        const auto goal = m_Scene.Add("Goal", tile.transform, {}, kIgnoreRaycastLayer);
+        // Standing on the pad's face: the flag rises out of the face the character arrives on.
+        Placement goalAt;
+        goalAt.rotation = OnFace(m_Level.goalFace, 0, {1, 1, 1}).rotation;
+        const auto goal = m_Scene.Add("Goal", tile.transform, goalAt, kIgnoreRaycastLayer);
         const std::string size = SceneWriter::Number(kGoalTriggerSize);
         m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
         m_Scene.AddComponent(goal, "AudioSource");
@@ -400,10 +403,10 @@ private:
     {
         constexpr double kPipSpacing = 0.3;
         constexpr double kPipSize = 0.18;
-        constexpr double kHeightInView = 0.8; // of the view's half height, above the origin
+        constexpr double kHeightInView = 0.8; // of the view's half height, above the point the camera looks at
         Placement at;
         for (int i = 0; i < 3; ++i)
-            at.position[size_t(i)] = m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
+            at.position[size_t(i)] = m_Level.cameraTarget[i] + m_Camera.up[size_t(i)] * m_Level.cameraSize * kHeightInView;
         at.rotation = m_Camera.Rotation();
         const auto counter = m_Scene.Add("Move Limit", 0, at, kIgnoreRaycastLayer);
         // The fail sequence plays the counter's own sound before it reloads: without one it stops there.
