@@ -9,6 +9,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
@@ -49,7 +50,8 @@ TEST(HazardLevelPlayer, TheSolversWayRoundTheKeyNeverSetsTheHazardOff)
     LevelSource::Level level;
     LevelSource::Error error;
     ASSERT_TRUE(LevelSource::ReadFile((sources / "level-00.json").string(), level, error)) << error.Message();
-    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    // Framed as the build frames it: the solver's camera is the scene's.
+    const LevelSolver::Result solved = LevelFraming::SolveFramed(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     std::vector<LevelGrid::Cell> solution;
     for (const LevelSolver::Step& step : solved.solution)
