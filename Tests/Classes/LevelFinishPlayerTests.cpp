@@ -235,11 +235,13 @@ TEST(LevelFinishPlayerFraming, TheFirstAndLastBoardsShowThePadAndTheEdgesInsideT
                 EXPECT_FALSE(GameScreenPoints::Near(tile, background, GameScreenPoints::kStarTolerance))
                     << "a tile's centre at " << edge[0] << ", " << edge[1] << " shows the background " << GameScreenPoints::Describe(tile);
             }
+            // Below the stars, inside the band.
+            constexpr int kBandRow = LevelFraming::kTopBand - 4;
             for (int x = 8; x < LevelView::kScreenWidth; x += 16)
             {
-                const GameScreenPoints::Rgb row = GameScreenPoints::At(play.frame, x, LevelFraming::kTopBand - 8);
+                const GameScreenPoints::Rgb row = GameScreenPoints::At(play.frame, x, kBandRow);
                 EXPECT_TRUE(GameScreenPoints::Near(row, background, GameScreenPoints::kStarTolerance))
-                    << "at " << x << ", " << LevelFraming::kTopBand - 8 << ": " << GameScreenPoints::Describe(row);
+                    << "at " << x << ", " << kBandRow << ": " << GameScreenPoints::Describe(row);
             }
         }
     }

@@ -14,7 +14,7 @@
 namespace LevelFraming
 {
 // The top band of the level's screen, in pixels from the top: the move display (30 to 90), the two
-// stars (96 to 144) and the stage counter's pips about 114 down.
+// stars centred 120 down, the stage counter's pips and the menu button in the corner.
 constexpr int kTopBand = 160;
 // The room between the board and the screen's edges and the band, in pixels.
 constexpr int kMargin = 32;
