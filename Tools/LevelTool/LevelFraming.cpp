@@ -117,7 +117,8 @@ std::string Outside(const LevelSource::Level& level, const LevelView::Camera& ca
 Frame Fit(const LevelSource::Level& level, const std::vector<Board>& boards)
 {
     // 1. Every point the boards draw, in the camera's right and up axes (the offset fixes them).
-    // 2. The scale that fits the bounds into the free area: below the band, inside the margins.
+    // 2. The scale that fits the bounds into the free area: below the band, inside the margins, and
+    //    no closer than the least size.
     // 3. The target: the bounds' middle, moved up by half the band so that it shows in the free
     //    area's middle.
     const float origin[3] = {0, 0, 0};
@@ -150,7 +151,7 @@ Frame Fit(const LevelSource::Level& level, const std::vector<Board>& boards)
     const double freeHeight = LevelView::kScreenHeight - kTopBand - 2.0 * kMargin;
     const double unitsPerPixel = std::max((high[0] - low[0]) / freeWidth, (high[1] - low[1]) / freeHeight);
     Frame frame;
-    frame.size = float(std::ceil(unitsPerPixel * LevelView::kScreenHeight / 2 / kSizeStep) * kSizeStep);
+    frame.size = std::max(kLeastSize, float(std::ceil(unitsPerPixel * LevelView::kScreenHeight / 2 / kSizeStep) * kSizeStep));
     const double pixelUnits = frame.size * 2.0 / LevelView::kScreenHeight;
     const double across = (low[0] + high[0]) / 2;
     const double upwards = (low[1] + high[1]) / 2 + kTopBand / 2.0 * pixelUnits;

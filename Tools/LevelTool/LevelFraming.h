@@ -18,6 +18,9 @@ namespace LevelFraming
 constexpr int kTopBand = 160;
 // The room between the board and the screen's edges and the band, in pixels.
 constexpr int kMargin = 32;
+// A small board is not blown up past the chapters' scale: the view is never smaller than this
+// (half its height in world units; a tile then spans about 114 pixels).
+constexpr float kLeastSize = 5;
 
 struct Frame
 {
@@ -26,7 +29,7 @@ struct Frame
 };
 
 // The camera that shows every board given (the tiles shown, the goal's pad and flag, the character)
-// inside the screen's free area, with the margin.
+// inside the screen's free area, with the margin, at no smaller a view than kLeastSize.
 Frame Fit(const LevelSource::Level& level, const std::vector<LevelSolver::Board>& boards);
 void Apply(const Frame& frame, LevelSource::Level& level);
 
