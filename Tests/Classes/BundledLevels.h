@@ -8,10 +8,12 @@
 #include <string>
 
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelSource.h"
 
-// A level source of Content/Levels by its index.
+// A level source of Content/Levels by its index, framed as the build frames it: its camera is the
+// scene's, and the solver's pixels are the player's.
 inline LevelSource::Level BundledLevel(int index)
 {
     char name[32];
@@ -19,6 +21,7 @@ inline LevelSource::Level BundledLevel(int index)
     LevelSource::Level level;
     LevelSource::Error error;
     EXPECT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + name, level, error)) << error.Message();
+    LevelFraming::SolveFramed(level);
     return level;
 }
 

@@ -40,9 +40,7 @@ std::string ReplayOf(const LevelSolver::Result& solution)
 // character into the goal. The finish stores level 0's best of 2 moves and unlocks the next.
 TEST(ChapterOnePlayer, TheStartSceneOpensLevelZeroAndTheSolversTapsFinishIt)
 {
-    LevelSource::Level level;
-    LevelSource::Error error;
-    ASSERT_TRUE(LevelSource::ReadFile(std::string(TAVIX_LEVELS_DIR) + "/level-00.json", level, error)) << error.Message();
+    const LevelSource::Level level = BundledLevel(0);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     ASSERT_EQ(solved.moves, 2);
@@ -107,7 +105,7 @@ TEST(ChapterOnePlayer, TheBridgeLevelsTurnIsADragAndItsTapsCrossTheTurnedColumn)
     ASSERT_EQ(solved.solution.size(), 4u);
     ASSERT_EQ(LevelSolver::StepText(solved.solution[0]), "turn z=0 -");
 
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
     const auto face = camera.ScreenPoint(LevelView::FaceCentre({0, 0, 0}, LevelGrid::Direction::PlusX));
     std::string events = R"({"events": [)" + Touch(kPressFrame, "touchBegan", face[0], face[1] + kPressOffset) +
                          Touch(kPressFrame + 1, "touchMoved", face[0], face[1]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Scripts/Game/GameTexts.h"
+#include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
@@ -24,10 +25,12 @@ constexpr int kFirstTapFrame = 60;
 constexpr int kFramesBetweenTaps = 25;
 constexpr const char* kSaved = R"("Checkpoint": 1, "CurrentLevel": 5)";
 
+// Through the level's camera as the build frames it.
 std::string TapsOnTops(const std::vector<LevelGrid::Cell>& tiles)
 {
-    const float position[3] = {3, 8, -6};
-    return SceneFlowBuild::TapsOnTops(LevelView::Camera(position, 6), tiles, kFirstTapFrame, kFramesBetweenTaps);
+    const LevelSource::Level level = BundledLevel(kLevel);
+    return SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize, level.cameraTarget), tiles, kFirstTapFrame,
+                                      kFramesBetweenTaps);
 }
 
 class CheckpointVisitPlayer : public SceneFlowBuild::SharedBuild<CheckpointVisitPlayer>

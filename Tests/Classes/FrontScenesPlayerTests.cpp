@@ -35,7 +35,7 @@ bool Yellow(const uint8_t* p)
 // The screen pixel of a level's goal pad, where its scene draws the pad in yellow.
 std::array<int, 2> GoalPad(const LevelSource::Level& level)
 {
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
     return camera.ScreenPoint(LevelView::FaceCentre(level.goalTile, level.goalFace));
 }
 

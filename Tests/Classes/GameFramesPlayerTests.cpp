@@ -84,7 +84,7 @@ public:
         ASSERT_EQ(m_Solved.status, LevelSolver::Status::Solvable);
         fs::copy(TAVIX_BUILT_DATA, m_Harness.Scratch() / "Data", fs::copy_options::recursive);
 
-        const LevelView::Camera camera(m_Level.cameraPosition, m_Level.cameraSize);
+        const LevelView::Camera camera(m_Level.cameraPosition, m_Level.cameraSize, m_Level.cameraTarget);
         const LevelSolver::Step& first = m_Solved.solution.front();
         const auto body = [&](const LevelGrid::Cell& tile) {
             return camera.ScreenPoint({tile.x + 0.0, tile.y + kBodyHeight, tile.z + 0.0});

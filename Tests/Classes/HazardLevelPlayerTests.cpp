@@ -9,6 +9,7 @@
 #include "Scripts/Game/GameTexts.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSource.h"
@@ -49,7 +50,8 @@ TEST(HazardLevelPlayer, TheSolversWayRoundTheKeyNeverSetsTheHazardOff)
     LevelSource::Level level;
     LevelSource::Error error;
     ASSERT_TRUE(LevelSource::ReadFile((sources / "level-00.json").string(), level, error)) << error.Message();
-    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    // Framed as the build frames it: the solver's camera is the scene's.
+    const LevelSolver::Result solved = LevelFraming::SolveFramed(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
     std::vector<LevelGrid::Cell> solution;
     for (const LevelSolver::Step& step : solved.solution)
@@ -57,7 +59,7 @@ TEST(HazardLevelPlayer, TheSolversWayRoundTheKeyNeverSetsTheHazardOff)
     // The way through the switch is as short, but the key would land beside the character.
     EXPECT_EQ(std::count(solution.begin(), solution.end(), LevelGrid::Cell{1, 0, 1}), 0);
 
-    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize), solution, kFirstTapFrame, kFramesBetweenTaps), kQuitFrame);
+    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(harness, LevelScene::kFirstLevelScene, SceneFlowBuild::TapsOnTops(LevelView::Camera(level.cameraPosition, level.cameraSize, level.cameraTarget), solution, kFirstTapFrame, kFramesBetweenTaps), kQuitFrame);
     EXPECT_EQ(play.log.find(Game::Texts::kHazardText), std::string::npos) << play.log;
     const std::string stored = ScenePlayHarness::ReadText(SceneFlowBuild::Preferences(harness) / "com.tavix.puzzle.json");
     EXPECT_NE(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[0] + "\":5"), std::string::npos) << stored;

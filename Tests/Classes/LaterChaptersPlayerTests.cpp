@@ -96,7 +96,7 @@ TEST(LaterChaptersPlayer, ThePressureSwitchsDoorOpensTheGoalOnlyWhileTheCharacte
     std::vector<LevelSolver::Step> blocked(solved.solution.begin(), solved.solution.begin() + 3);
     LevelSolver::Step aside = blocked.back();
     aside.tile = {1, 0, 0};
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
     auto pixel = camera.ScreenPoint(LevelView::FaceCentre(aside.tile, LevelGrid::Direction::PlusY));
     aside.screenX = pixel[0];
     aside.screenY = pixel[1];
@@ -127,7 +127,7 @@ TEST(LaterChaptersPlayer, AStepOntoAReloadTileRestartsTheLevel)
     const LevelSource::Level level = BundledLevel(21);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
     std::vector<LevelSolver::Step> taps;
     LevelGrid::Cell at = level.characterTile;
     // Along the solution to the first tile beside a reload tile, and onto it.
@@ -185,7 +185,7 @@ TEST_P(LaterChaptersMeetingPlayer, TheSolversTapsFinishTheLevelAtPar)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LaterChaptersMeetingPlayer,
-                         testing::Values(MechanicsMeeting{11, "the door, an obstacle and the move limit"},
+                         testing::Values(MechanicsMeeting{12, "the door, an obstacle and the move limit"},
                                          MechanicsMeeting{19, "the door and the slide swap"},
                                          MechanicsMeeting{6, "the raise switch, whose trigger took its own tile for the character"},
                                          MechanicsMeeting{13, "the raise switch and the door"}),

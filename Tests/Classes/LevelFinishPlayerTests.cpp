@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -8,11 +9,14 @@
 
 #include "Scripts/Game/LoadingScreen.h"
 #include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelReplay.h"
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
+#include "Tools/LevelTool/LevelView.h"
 
 // Every level of the build played to its finish in the real player, headless, from its replay as
 // `tavix-levels replay` writes it. Level 0 opens from the start scene with fresh preferences; every
@@ -159,4 +163,86 @@ TEST(LevelFinishPlayerReport, AReplayCutShortNamesTheCharactersTileAndTheStepRea
     const std::string where = Whereabouts(0, solved, replay, play.log);
     EXPECT_NE(where.find("the character ended on " + LevelGrid::CellText(solved.solution[0].tile) + ", reached by step 1"), std::string::npos)
         << where << "\n" << play.log;
+}
+
+// The framing as the player draws it, on levels 1 and 5 (whose goal used to start off the screen or
+// land 15 px from its edge): on the first board and on the board before the last tap, the goal's pad
+// centre shows the pad's yellow inside the screen and below the top band; the board's leftmost,
+// rightmost and lowest tiles show their colour inside the margins; and the row just above the band's
+// lower edge shows only the background.
+TEST(LevelFinishPlayerFraming, TheFirstAndLastBoardsShowThePadAndTheEdgesInsideTheScreenBelowTheBand)
+{
+    for (int index : {1, 5})
+    {
+        const LevelSource::Level level = BundledLevel(index);
+        const LevelSolver::Result solved = LevelSolver::Solve(level);
+        ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
+        const std::vector<LevelSolver::Board> boards = LevelSolver::Boards(level, solved.solution);
+        ASSERT_EQ(boards.size(), solved.solution.size() + 1);
+        LevelReplay::Replay replay;
+        std::string error;
+        ASSERT_TRUE(LevelReplay::Write(level, solved.solution, LevelStartFrame(index), replay, error)) << error;
+        std::string events = LevelReplay::Json(replay);
+        events.insert(events.find('[') + 1, ScenePlayHarness::TapEvents(kMenuTapFrame, kCarouselCentreX, kCarouselCentreY));
+        const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
+        // The start, and the board the last tap is made on.
+        const std::pair<size_t, int> shots[] = {{0, replay.stepFrames.front() - 1}, {boards.size() - 2, replay.stepFrames.back() - 1}};
+        for (const auto& [board, frame] : shots)
+        {
+            SCOPED_TRACE("level " + std::to_string(index) + ", board " + std::to_string(board) + " at frame " + std::to_string(frame));
+            ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+            fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+            const fs::path home = harness.Scratch() / "home";
+            const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
+            fs::create_directories(preferences);
+            std::ofstream(preferences / "com.tavix.puzzle.json", std::ios::trunc)
+                << "{" << Entry(Game::Texts::kCurrentLevelKey, index) << ", " << Entry(Game::Texts::kUnlockedLevelKey, index) << "}";
+            ScopedHome scopedHome(home);
+            const ScenePlayHarness::Play play = harness.Run(events, frame);
+            ASSERT_GT(play.frame.width, 0) << play.log;
+            const LevelSolver::Board& b = boards[board];
+            const GameScreenPoints::Rgb background = GameScreenPoints::At(play.frame, 4, LevelView::kScreenHeight - 4);
+
+            const LevelGrid::Cell goal = b.tiles[size_t(level.TileAt(level.goalTile))];
+            const LevelGrid::Cell n = LevelGrid::VectorOf(b.goalFace);
+            const auto pad = camera.ScreenPoint({goal.x + 0.51 * n.x, goal.y + 0.51 * n.y, goal.z + 0.51 * n.z});
+            ASSERT_GE(pad[0], 0);
+            ASSERT_LT(pad[0], LevelView::kScreenWidth);
+            ASSERT_GE(pad[1], LevelFraming::kTopBand);
+            ASSERT_LT(pad[1], LevelView::kScreenHeight);
+            const GameScreenPoints::Rgb shown = GameScreenPoints::At(play.frame, pad[0], pad[1]);
+            EXPECT_GT(shown[0], 200) << "the pad at " << pad[0] << ", " << pad[1] << ": " << GameScreenPoints::Describe(shown);
+            EXPECT_GT(shown[1], 150) << GameScreenPoints::Describe(shown);
+            EXPECT_LT(shown[2], 120) << GameScreenPoints::Describe(shown);
+
+            // The shown tiles furthest left, right and down on the screen, by their centres.
+            std::array<int, 2> left{LevelView::kScreenWidth, 0}, right{-1, 0}, low{0, -1};
+            for (size_t i = 0; i < b.tiles.size(); ++i)
+            {
+                if (!b.shown[i])
+                    continue;
+                const auto p = camera.ScreenPoint({double(b.tiles[i].x), double(b.tiles[i].y), double(b.tiles[i].z)});
+                left = p[0] < left[0] ? p : left;
+                right = p[0] > right[0] ? p : right;
+                low = p[1] > low[1] ? p : low;
+            }
+            for (const auto& edge : {left, right, low})
+            {
+                EXPECT_GE(edge[0], LevelFraming::kMargin);
+                EXPECT_LE(edge[0], LevelView::kScreenWidth - LevelFraming::kMargin);
+                EXPECT_LE(edge[1], LevelView::kScreenHeight - LevelFraming::kMargin);
+                const GameScreenPoints::Rgb tile = GameScreenPoints::At(play.frame, edge[0], edge[1]);
+                EXPECT_FALSE(GameScreenPoints::Near(tile, background, GameScreenPoints::kStarTolerance))
+                    << "a tile's centre at " << edge[0] << ", " << edge[1] << " shows the background " << GameScreenPoints::Describe(tile);
+            }
+            // Below the stars, inside the band.
+            constexpr int kBandRow = LevelFraming::kTopBand - 4;
+            for (int x = 8; x < LevelView::kScreenWidth; x += 16)
+            {
+                const GameScreenPoints::Rgb row = GameScreenPoints::At(play.frame, x, kBandRow);
+                EXPECT_TRUE(GameScreenPoints::Near(row, background, GameScreenPoints::kStarTolerance))
+                    << "at " << x << ", " << kBandRow << ": " << GameScreenPoints::Describe(row);
+            }
+        }
+    }
 }

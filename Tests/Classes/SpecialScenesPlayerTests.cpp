@@ -7,6 +7,7 @@
 
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -29,10 +30,10 @@ public:
 // The scene-flow table: each special scene opened on its own, what the player does there, and the
 // scenes that follow until the menu. The end card (which the build's last level opens) loads the
 // finale's end scene after a second, which returns to the menu; the tap-to-continue card (chapter
-// 1's last level) steps on to the intro reveal at a release in its bottom right corner, or returns
-// to the menu when left alone; the intro reveal (chapter 2's) opens its chest and returns to the
-// menu; the ending goal (chapter 3's) takes one tap onto it, resets the current level and goes back
-// to the menu.
+// 2's last level) steps back to chapter 1's intro reveal at a release in its bottom left corner and
+// on to chapter 3's ending goal in its bottom right, or returns to the menu when left alone; the
+// intro reveal opens its chest and returns to the menu; the ending goal takes one tap onto it,
+// resets the current level and goes back to the menu.
 TEST_F(SpecialScenesPlayer, EachSpecialSceneLeadsOnUntilTheMenu)
 {
     const LevelView::Camera endingCamera(std::array<float, 3>{3, 8, -6}.data(), 3);
@@ -46,7 +47,8 @@ TEST_F(SpecialScenesPlayer, EachSpecialSceneLeadsOnUntilTheMenu)
     };
     const Case kCases[] = {
         {kEndCardScene, "", 480, {kEndCardScene, kFinaleEndScene, 1}},
-        {kTapToContinueScene, ScenePlayHarness::TapEvents(60, 620, 1120), 600, {kTapToContinueScene, kIntroRevealScene, 1}},
+        {kTapToContinueScene, ScenePlayHarness::TapEvents(60, 20, 1120), 600, {kTapToContinueScene, kIntroRevealScene, 1}},
+        {kTapToContinueScene, ScenePlayHarness::TapEvents(60, 620, 1120), 200, {kTapToContinueScene, kEndingGoalScene}},
         {kTapToContinueScene, "", 420, {kTapToContinueScene, 1}},
         {kEndingGoalScene, ScenePlayHarness::TapEvents(60, goal[0], goal[1]), 420, {kEndingGoalScene, 1}},
     };
@@ -80,7 +82,7 @@ TEST(SpecialScenesFinale, TheLastLevelFinishesThroughTheFinaleIntoTheEndCard)
     LevelSource::Level level;
     LevelSource::Error error;
     ASSERT_TRUE(LevelSource::ReadFile((folder / "level-00.json").string(), level, error)) << error.Message();
-    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    const LevelSolver::Result solved = LevelFraming::SolveFramed(level);
     std::string taps;
     int frame = 60;
     for (const LevelSolver::Step& step : solved.solution)
@@ -92,7 +94,8 @@ TEST(SpecialScenesFinale, TheLastLevelFinishesThroughTheFinaleIntoTheEndCard)
     const std::vector<int> flow = Flow(harness, LevelScene::kFirstLevelScene, taps, 780, log);
     EXPECT_EQ(flow, (std::vector<int>{LevelScene::kFirstLevelScene, kEndCardScene, kFinaleEndScene, 1})) << log;
     // The end card came no sooner than the finale's 6.1 seconds (183 frames) after the last tap.
-    const size_t card = log.find("scene 43 active at frame ");
+    const std::string cardActive = "scene " + std::to_string(kEndCardScene) + " active at frame ";
+    const size_t card = log.find(cardActive);
     ASSERT_NE(card, std::string::npos) << log;
-    EXPECT_GE(std::atoi(log.c_str() + card + std::string("scene 43 active at frame ").size()), frame + 183 - 25) << log;
+    EXPECT_GE(std::atoi(log.c_str() + card + cardActive.size()), frame + 183 - 25) << log;
 }

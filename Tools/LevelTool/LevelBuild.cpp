@@ -13,8 +13,10 @@
 
 #include "Platform/Shell/ShellJson.h"
 
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelPicture.h"
+#include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
@@ -160,6 +162,14 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
 }
 } // namespace
 
+int CountedPar(const LevelSolver::Result& result)
+{
+    int counted = 0;
+    for (const LevelSolver::Step& step : result.solution)
+        counted = (step.events & LevelRules::kReloaded) != 0 ? 0 : counted + (step.kind == LevelSolver::Step::Kind::Tap ? 1 : 0);
+    return counted;
+}
+
 std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels)
 {
     std::vector<LevelDifficulty::Rated> rated;
@@ -241,21 +251,22 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
             continue;
         }
         const LevelSource::Level& l = solved.level;
-        std::vector<LevelGrid::Cell> cubes;
-        for (const LevelSource::Tile& t : l.tiles)
-            cubes.push_back(t.at);
-        if (!LevelView::FaceVisible(LevelView::Camera(l.cameraPosition, l.cameraSize), cubes, size_t(l.TileAt(l.goalTile)), l.goalFace))
+        // A pad turned away from the camera is never seen; one that a tile covers at the start shows
+        // where the solution arrives on it (CheckArrival), since a tap lands only on a face in view.
+        if (!LevelView::FaceVisible(LevelView::Camera(l.cameraPosition, l.cameraSize, l.cameraTarget), {l.goalTile}, 0, l.goalFace))
         {
             errors.push_back(l.file + ": goal.face: not visible from the camera");
             continue;
         }
-        solved.result = LevelSolver::Solve(l, stateLimit);
+        solved.result = LevelFraming::SolveFramed(solved.level, stateLimit);
         std::string error;
         if (!CheckSolved(solved, error))
         {
             OffScreenTap(solved, stateLimit, error);
             errors.push_back(error);
         }
+        else if (!LevelFraming::CheckFrame(l, solved.result.solution, error) || !LevelFraming::CheckArrival(l, solved.result.solution, error))
+            errors.push_back(error);
         levels.push_back(std::move(solved));
     }
     std::sort(levels.begin(), levels.end(), [](const Solved& a, const Solved& b) { return a.level.index < b.level.index; });
@@ -288,7 +299,7 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     fs::create_directories(out, code);
     LevelScene::ParTable pars{};
     for (const Solved& s : levels)
-        pars[size_t(s.level.index)] = s.result.moves;
+        pars[size_t(s.level.index)] = CountedPar(s.result);
     // Every index up to the specials is listed, a level not yet written by its stand-in.
     const int sceneCount = LevelSpecialScenes::kSceneCount;
     std::string managers;

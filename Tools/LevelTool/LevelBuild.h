@@ -27,11 +27,17 @@ struct Solved
 };
 
 // Reads every "level-*.json" of the folder in name order and solves each, sorted by index. False
-// with the messages of every level that fails: a source error, a goal face the camera cannot see, a
-// level that is not solvable, a stated par unlike the fewest moves, a second source of one index,
-// two levels with one canonical start state. A gap is no failure: the levels past it are solved
+// with the messages of every level that fails: a source error, a goal face turned away from the
+// camera, a level that is not solvable, a stated par unlike the fewest moves, a solution whose
+// boards leave the framed screen or arrive beside the goal's pad (LevelFraming), a second source
+// of one index, two levels with one canonical start state. Each level comes back framed. A gap is no failure: the levels past it are solved
 // and checked while they wait for it.
 bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors);
+
+// The par as the game counts moves: the taps since the scene's last load. On a checkpoint level
+// that is the last life's taps, after the move limit's reload (the same count the move display
+// shows and the loading screen stores as the best); on any other level every tap.
+int CountedPar(const LevelSolver::Result& result);
 
 // Each solved level's figures and canonical start state, in the order given.
 std::vector<LevelDifficulty::Rated> Rate(const std::vector<Solved>& levels);

@@ -130,7 +130,7 @@ LevelView::Vec3 Centre(const Cell& tile, Direction normal)
 class Writer
 {
 public:
-    Writer(const LevelSource::Level& level, Replay& replay) : m_Level(level), m_Camera(level.cameraPosition, level.cameraSize), m_Replay(replay)
+    Writer(const LevelSource::Level& level, Replay& replay) : m_Level(level), m_Camera(level.cameraPosition, level.cameraSize, level.cameraTarget), m_Replay(replay)
     {
         // The key waits far out until the character reaches its switch.
         for (const LevelSource::Tile& tile : level.tiles)

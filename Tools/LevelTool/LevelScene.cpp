@@ -85,7 +85,7 @@ public:
     LevelWriter(const Level& level, const ParTable& pars, const Finish& finish)
         : m_Level(level), m_Pars(pars), m_Finish(finish), m_Build(finish.buildIndex >= 0 ? finish.buildIndex : kFirstLevelScene + level.index),
           m_Assets(level.palette, m_Build),
-          m_Camera(level.cameraPosition, level.cameraSize)
+          m_Camera(level.cameraPosition, level.cameraSize, level.cameraTarget)
     {
     }
 
@@ -298,7 +298,10 @@ private:
     SceneWriter::Node Goal()
     {
         const auto& tile = m_Tiles[size_t(m_Level.TileAt(m_Level.goalTile))];
-        const auto goal = m_Scene.Add("Goal", tile.transform, {}, kIgnoreRaycastLayer);
+        // Standing on the pad's face: the flag rises out of the face the character arrives on.
+        Placement goalAt;
+        goalAt.rotation = OnFace(m_Level.goalFace, 0, {1, 1, 1}).rotation;
+        const auto goal = m_Scene.Add("Goal", tile.transform, goalAt, kIgnoreRaycastLayer);
         const std::string size = SceneWriter::Number(kGoalTriggerSize);
         m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
         m_Scene.AddComponent(goal, "AudioSource");

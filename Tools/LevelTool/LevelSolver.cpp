@@ -188,7 +188,7 @@ class Search
 {
 public:
     Search(const Level& level, size_t limit, TapReach reach)
-        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach),
+        : m_Level(level), m_Layout(level), m_Camera(level.cameraPosition, level.cameraSize, level.cameraTarget), m_Table(m_Layout.keyBytes), m_Limit(limit), m_Reach(reach),
           m_MoveLimit(level.moveLimitStages ? *level.moveLimitStages - kStagesBeyondLastMove : INT32_MAX)
     {
     }
@@ -611,6 +611,50 @@ private:
         return played;
     }
 
+public:
+    // The boards along a solution, with the tiles back in the source's order.
+    std::vector<Board> Follow(const std::vector<Step>& solution) const
+    {
+        std::vector<Board> boards;
+        State s = Start();
+        boards.push_back(BoardOf(s));
+        for (const Step& step : solution)
+        {
+            std::vector<Edge> edges;
+            std::string ignored;
+            if (!Expand(s, true, edges, ignored))
+                return {};
+            const auto same = [&](const Edge& e) {
+                return e.step.kind == step.kind && e.step.tile == step.tile && e.step.axis == step.axis && e.step.at == step.at && e.step.sign == step.sign;
+            };
+            const auto found = std::find_if(edges.begin(), edges.end(), same);
+            if (found == edges.end())
+                return {};
+            s = found->next;
+            boards.push_back(BoardOf(s));
+        }
+        return boards;
+    }
+
+private:
+    Board BoardOf(const State& s) const
+    {
+        Board board;
+        board.tiles.resize(m_Level.tiles.size());
+        board.shown.resize(m_Level.tiles.size());
+        for (size_t slot = 0; slot < s.tiles.size(); ++slot)
+        {
+            const size_t tile = size_t(m_Layout.sourceTile[slot]);
+            board.tiles[tile] = s.tiles[slot];
+            const bool keyAway = int(slot) == m_Layout.rules.key && !s.rules.keyHome;
+            board.shown[tile] = !LevelRulesSlideSwap::IsGone(s.tiles[slot]) && !(m_Layout.waiting[slot] && !s.swapped) && !keyAway;
+        }
+        board.goalFace = s.goalFace;
+        board.character = s.character;
+        board.characterUp = s.characterUp;
+        return board;
+    }
+
     // The marker is a mechanic of the solution when the level without it plays otherwise.
     bool MarkerMatters(const Result& result) const
     {
@@ -639,6 +683,11 @@ Result Solve(const Level& level, size_t stateLimit, TapReach reach, VisitedSet v
     if (visited == VisitedSet::SortedVector)
         return Search<LevelSortedStateTable>(level, stateLimit, reach).Run();
     return Search<LevelStateTable>(level, stateLimit, reach).Run();
+}
+
+std::vector<Board> Boards(const Level& level, const std::vector<Step>& solution)
+{
+    return Search<LevelStateTable>(level, 1, TapReach::AnywhereInView).Follow(solution);
 }
 
 const char* StatusName(Status status)

@@ -79,6 +79,20 @@ enum class VisitedSet
 Result Solve(const LevelSource::Level& level, size_t stateLimit = kDefaultStateLimit, TapReach reach = TapReach::OnScreen,
              VisitedSet visited = VisitedSet::Hashed);
 
+// A board as the player sees it, at the start or after a step of a solution.
+struct Board
+{
+    std::vector<LevelGrid::Cell> tiles; // in the source's order
+    std::vector<bool> shown;            // false for a tile gone, waiting for the slide swap or the key away
+    LevelGrid::Direction goalFace = LevelGrid::Direction::PlusY; // the pad's face, turned with its tile
+    LevelGrid::Cell character;
+    LevelGrid::Direction characterUp = LevelGrid::Direction::PlusY;
+};
+
+// The start's board and the board after every step of the solution, which the level's rules must
+// accept step by step (an empty list otherwise).
+std::vector<Board> Boards(const LevelSource::Level& level, const std::vector<Step>& solution);
+
 const char* StatusName(Status status);
 // One line per step: "tap (0, 0, 1) +y" or "turn x=1 +".
 std::string StepText(const Step& step);

@@ -156,8 +156,11 @@ struct Level
     std::optional<PivotMarker> pivotMarker;
     std::optional<Dock> dock;
     std::optional<Checkpoint> checkpoint;
+    // Where the camera stands from the point it looks at, and half the view's height. The source
+    // looks at the origin; the build frames the board (LevelFraming) and moves the point it looks at.
     float cameraPosition[3] = {6, 8, -6};
     float cameraSize = 4;
+    float cameraTarget[3] = {0, 0, 0};
     Palette palette;
     int par = 0;
 

@@ -42,8 +42,8 @@ LevelScene::Sources TitleThenMenu(const std::string& title)
     return {scene.Text(), LevelFrontScenes::PreloadOnly()};
 }
 
-// A release in a bottom corner steps to the end card before it or the intro reveal after it; left
-// alone, the card returns to the menu on its own.
+// Chapter 2's card: a release in a bottom corner steps back to chapter 1's intro reveal or on to
+// chapter 3's ending goal; left alone, the card returns to the menu on its own.
 LevelScene::Sources TapToContinueCard()
 {
     SceneWriter scene;
@@ -135,7 +135,7 @@ LevelScene::Sources EndingGoal(const LevelScene::ParTable& pars)
 int ExitSceneOf(int levelIndex, int lastLevelIndex)
 {
     // Chapters 1 to 3, by the scene their last level opens.
-    constexpr int kChapterExits[] = {kTapToContinueScene, kIntroRevealScene, kEndingGoalScene};
+    constexpr int kChapterExits[] = {kIntroRevealScene, kTapToContinueScene, kEndingGoalScene};
     if (levelIndex == lastLevelIndex)
         return kEndCardScene;
     const int chapter = levelIndex / LevelDifficulty::kLevelsPerChapter;

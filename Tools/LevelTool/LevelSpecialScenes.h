@@ -8,19 +8,22 @@
 // loads, and the four scenes the loading screen's exit flags choose (43 to 46). Each leads back to
 // the menu or on to another of them; none loads an index outside the build. A level index the
 // build has no source for yet holds a stand-in, so that these keep their indices.
+// The tap-to-continue card steps to the scenes beside it by index: it sits between the cards of
+// the chapters before and after its own, and the end card, which ends the game, lies last, beside
+// no chapter's card.
 namespace LevelSpecialScenes
 {
 constexpr int kFinaleEndScene = 42;
-constexpr int kEndCardScene = 43;
+constexpr int kIntroRevealScene = 43;
 constexpr int kTapToContinueScene = 44;
-constexpr int kIntroRevealScene = 45;
-constexpr int kEndingGoalScene = 46;
+constexpr int kEndingGoalScene = 45;
+constexpr int kEndCardScene = 46;
 // Every build lists this many scenes: the front scenes, 40 levels, the specials.
-constexpr int kSceneCount = kEndingGoalScene + 1;
+constexpr int kSceneCount = kEndCardScene + 1;
 
 // The scene the loading screen of a level opens after its finish (0: the menu): the build's last
 // level finishes through the finale into the end card; the last levels of chapters 1 to 3 open
-// the tap-to-continue card, the intro reveal and the ending goal.
+// the intro reveal, the tap-to-continue card and the ending goal.
 int ExitSceneOf(int levelIndex, int lastLevelIndex);
 
 // The completion key a level's goal stores: its chapter's when it is the chapter's last, else none.

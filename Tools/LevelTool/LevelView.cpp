@@ -64,9 +64,14 @@ double EntryAlong(const Vec3& origin, const Vec3& direction, const Vec3& centre,
 }
 } // namespace
 
-Camera::Camera(const float p[3], float viewSize) : position{p[0], p[1], p[2]}, size(viewSize)
+Camera::Camera(const float p[3], float viewSize) : Camera(p, viewSize, std::array<float, 3>{}.data())
 {
-    forward = Normalised({-position[0], -position[1], -position[2]});
+}
+
+Camera::Camera(const float offset[3], float viewSize, const float target[3])
+    : position{double(target[0]) + offset[0], double(target[1]) + offset[1], double(target[2]) + offset[2]}, size(viewSize)
+{
+    forward = Normalised({-double(offset[0]), -double(offset[1]), -double(offset[2])});
     // right = up x forward, up' = forward x right: the engine's view basis.
     right = Normalised(Cross({0, 1, 0}, forward));
     up = Cross(forward, right);

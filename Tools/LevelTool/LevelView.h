@@ -5,8 +5,8 @@
 
 #include "Tools/LevelTool/LevelGrid.h"
 
-// What the level's orthographic camera sees: it stands at a position looking at the origin with the
-// world's up kept upright. A tap reaches a tile's face when the face turns towards the camera and no
+// What the level's orthographic camera sees: it stands at an offset from the point it looks at (the
+// origin, or where the build frames the board) with the world's up kept upright. A tap reaches a tile's face when the face turns towards the camera and no
 // cube in front covers its centre; the player's screen is 640 x 1136 pixels.
 namespace LevelView
 {
@@ -18,12 +18,14 @@ using Vec3 = std::array<double, 3>;
 struct Camera
 {
     Vec3 position{};
-    Vec3 forward{}; // towards the origin
+    Vec3 forward{}; // towards the point it looks at
     Vec3 right{};
     Vec3 up{};
     double size = 4; // half the view's height in world units
 
     Camera(const float position[3], float size);
+    // Standing at `offset` from the target, looking at it.
+    Camera(const float offset[3], float size, const float target[3]);
     // The rotation that turns the camera's local axes onto right, up and forward (x, y, z, w).
     std::array<double, 4> Rotation() const;
     // The pixel a point shows at, y counted from the top of the screen.

@@ -10,6 +10,7 @@
 
 #include "Tools/Common/ToolArguments.h"
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelReplay.h"
 
 namespace
@@ -31,6 +32,10 @@ void Print(const LevelBuild::Solved& s, const LevelDifficulty::Rated& rated)
     std::printf("%s: level %d par %d: %s, %d moves, %d turns, uses %s; %zu states, %zu bytes\n", s.level.file.c_str(), s.level.index,
                 s.level.par, LevelSolver::StatusName(r.status), r.moves, r.turns, mechanics.empty() ? "walking" : mechanics.c_str(), r.states,
                 r.tableBytes);
+    if (const int counted = LevelBuild::CountedPar(r); counted != r.moves)
+        std::printf("  the move display counts %d of them, since the move limit's reload: the par its stars are rated by\n", counted);
+    const LevelSource::Level& l = s.level;
+    std::printf("  framed: looking at (%.3f, %.3f, %.3f), size %.2f\n", l.cameraTarget[0], l.cameraTarget[1], l.cameraTarget[2], l.cameraSize);
     std::printf("  start %016llx: %s\n", static_cast<unsigned long long>(LevelDifficulty::Digest(rated.canonical)), rated.canonical.c_str());
     for (const LevelSolver::Step& step : r.solution)
     {
@@ -61,7 +66,7 @@ int Replay(const std::string& file, int argc, char** argv, size_t limit)
         std::fprintf(stderr, "tavix-levels: %s\n", error.Message().c_str());
         return 1;
     }
-    const LevelSolver::Result solved = LevelSolver::Solve(level, limit);
+    const LevelSolver::Result solved = LevelFraming::SolveFramed(level, limit);
     if (solved.status != LevelSolver::Status::Solvable)
     {
         std::fprintf(stderr, "tavix-levels: %s: %s %s\n", file.c_str(), LevelSolver::StatusName(solved.status), solved.reason.c_str());

@@ -12,8 +12,11 @@
 
 #include "Platform/Shell/ShellJson.h"
 #include "Tools/LevelTool/LevelBuild.h"
+#include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
+#include "Tools/LevelTool/LevelView.h"
 
 namespace
 {
@@ -25,6 +28,9 @@ const char* kRow = R"({"level": 0, "title": "Row",
   "goal": {"tile": [0, 0, 1], "face": "+y"},
   "camera": {"position": [3, 8, -6], "size": 5},
   "par": 2})";
+
+// The row's middle with a spur off its start.
+const char* kSpur = R"({"at": [0, 0, 0]}, {"at": [1, 0, -1]}, )";
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -78,9 +84,14 @@ TEST_F(LevelBuildFolder, FailsOnAWrongParAnUnsolvableLevelAHiddenGoalAndATwiceTa
     Write("level-00.json", Replaced(kRow, R"("face": "+y")", R"("face": "-x")"));
     EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: not visible from the camera"});
 
+    // A pad the camera sees, beside the face the walk arrives on.
+    Write("level-00.json", Replaced(kRow, R"("face": "+y")", R"("face": "+x")"));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"level-00.json: goal.face: the solution arrives on the goal tile's +y face, the pad lies on +x there "
+                                                 "(+x at the start; +y would be under the arrival)"});
+
     Write("level-00.json", kRow);
-    // Its goal pad on another face: a puzzle of its own, so only the second source of index 2 stops it.
-    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
+    // A spur beside its start: a puzzle of its own, so only the second source of index 2 stops it.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"({"at": [0, 0, 0]}, )", kSpur));
     Write("level-03.json", Replaced(kRow, R"("level": 0)", R"("level": 2)"));
     const auto twice = Errors();
     EXPECT_NE(std::find(twice.begin(), twice.end(), "level-03.json: level: 2 is also level-02.json's"), twice.end());
@@ -114,22 +125,39 @@ TEST_F(LevelBuildFolder, RefusesALevelWhoseStartStateIsAnotherLevelsMirrorImage)
     EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
 }
 
-// Level 1's column swings down into the gap and the walk crosses it: with a camera this close, the
-// swung tile (2, 0, 0), which no tap could reach before the turn, shows off the screen, and the
-// build refuses the level for the tap its solution needs there, not as merely unsolvable.
-TEST_F(LevelBuildFolder, RefusesALevelWhoseSolutionNeedsATapOffTheScreenAfterATurn)
+// Level 1's column swings down into the gap and the walk crosses it. With a camera this close the
+// swung tile (2, 0, 0) would show off the screen, but the build frames the board: the frame is the
+// same whatever the source's size, and the solution's taps all land inside it, below the top band.
+TEST_F(LevelBuildFolder, FramesTheBoardWhateverTheSourcesViewSize)
 {
     std::string level = ReadText(fs::path(TAVIX_LEVELS_DIR) / "level-01.json");
-    Write("level-00.json", Replaced(Replaced(level, "\"level\": 1", "\"level\": 0"), "\"size\": 5", "\"size\": 1.5"));
-    const std::vector<std::string> errors = Errors();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("level-00.json: its solution needs a tap on a face off the screen: tap (2, 0, 0) +y at pixel ", 0), 0u) << errors[0];
-
-    // The chapter's own camera shows every tap of the solution.
-    Write("level-00.json", Replaced(level, "\"level\": 1", "\"level\": 0"));
-    std::vector<LevelBuild::Solved> levels;
-    std::vector<std::string> none;
-    EXPECT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, none));
+    float framed[2][4] = {};
+    int i = 0;
+    for (const char* size : {"\"size\": 1.5", "\"size\": 5"})
+    {
+        Write("level-00.json", Replaced(Replaced(level, "\"level\": 1", "\"level\": 0"), "\"size\": 5", size));
+        std::vector<LevelBuild::Solved> levels;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+        const LevelSource::Level& l = levels[0].level;
+        framed[i][0] = l.cameraTarget[0];
+        framed[i][1] = l.cameraTarget[1];
+        framed[i][2] = l.cameraTarget[2];
+        framed[i][3] = l.cameraSize;
+        EXPECT_EQ(levels[0].result.moves, 3);
+        for (const LevelSolver::Step& step : levels[0].result.solution)
+        {
+            if (step.kind != LevelSolver::Step::Kind::Tap)
+                continue;
+            EXPECT_GE(step.screenX, LevelFraming::kMargin) << LevelSolver::StepText(step);
+            EXPECT_LE(step.screenX, LevelView::kScreenWidth - LevelFraming::kMargin) << LevelSolver::StepText(step);
+            EXPECT_GE(step.screenY, LevelFraming::kTopBand + LevelFraming::kMargin) << LevelSolver::StepText(step);
+            EXPECT_LE(step.screenY, LevelView::kScreenHeight - LevelFraming::kMargin) << LevelSolver::StepText(step);
+        }
+        ++i;
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(framed[0][k], framed[1][k]) << k;
 }
 
 // The build writes the start and menu scenes, every level at build index 2 + level, their assets
@@ -192,7 +220,7 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
     // The build's last level ends through the finale into the end card; the one before it plainly.
     const std::string finale = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kFinaleGoal) + ",";
     EXPECT_NE(ReadText(out / "level3.json").find(finale), std::string::npos);
-    EXPECT_NE(ReadText(out / "level3.json").find("\"exitScene43\": true"), std::string::npos);
+    EXPECT_NE(ReadText(out / "level3.json").find("\"exitScene46\": true"), std::string::npos);
     EXPECT_EQ(ReadText(out / "level2.json").find(finale), std::string::npos);
     EXPECT_EQ(ReadText(out / "level2.json").find("\"exitScene"), std::string::npos);
 
@@ -277,8 +305,8 @@ TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)
 TEST_F(LevelBuildFolder, ALevelPastAGapKeepsItsBuildIndexAndTheGapHoldsAStandIn)
 {
     Write("level-00.json", kRow);
-    // Its goal pad on another face, so not the same puzzle as level 0.
-    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"("face": "+y")", R"("face": "+x")"));
+    // A spur beside its start, so not the same puzzle as level 0.
+    Write("level-02.json", Replaced(Replaced(kRow, R"("level": 0)", R"("level": 2)"), R"({"at": [0, 0, 0]}, )", kSpur));
     std::vector<LevelBuild::Solved> levels;
     std::vector<std::string> errors;
     ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
@@ -319,4 +347,72 @@ TEST(LevelBuildLaterChapters, EachChapterOpensWithItsMechanicAloneAndNeverGetsEa
         }
         EXPECT_GT(levels[first + kChapterLength - 1].result.mechanicsUsed.size(), 2u) << "the chapter ends with everything together";
     }
+}
+
+// The tap-to-continue card steps to the scene before or after it by index: from the card a chapter
+// ends on, neither corner reaches the end card or the finale's end scene, nor the card of a chapter
+// past the next one, and both stay inside the build.
+TEST_F(LevelBuildFolder, NoCornerOfAChapterCardLeadsToTheEndOrPastTheNextChapter)
+{
+    Write("level-00.json", kRow);
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), 1000, levels, errors)) << errors.front();
+    const fs::path out = m_Root / "Generated";
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
+
+    constexpr int kLastLevel = LevelSource::kLevelCount - 1;
+    constexpr int kChapters = LevelSource::kLevelCount / LevelDifficulty::kLevelsPerChapter;
+    // The chapter whose last level opens the scene, -1 for none.
+    auto chapterOpening = [](int scene) {
+        for (int c = 0; c < kChapters; ++c)
+        {
+            if (LevelSpecialScenes::ExitSceneOf((c + 1) * LevelDifficulty::kLevelsPerChapter - 1, kLastLevel) == scene)
+                return c;
+        }
+        return -1;
+    };
+    const std::string corners = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kTapToContinue) + ",";
+    int cards = 0;
+    for (int scene = LevelSpecialScenes::kFinaleEndScene; scene < LevelSpecialScenes::kSceneCount; ++scene)
+    {
+        if (ReadText(out / (LevelScene::SceneStem(scene) + ".json")).find(corners) == std::string::npos)
+            continue;
+        ++cards;
+        const int chapter = chapterOpening(scene);
+        ASSERT_GE(chapter, 0) << "scene " << scene << " ends no chapter";
+        EXPECT_LT(chapter, kChapters - 1) << "the last chapter ends through the finale";
+        for (int next : {scene - 1, scene + 1})
+        {
+            SCOPED_TRACE("chapter " + std::to_string(chapter + 1) + "'s card " + std::to_string(scene) + " to " + std::to_string(next));
+            EXPECT_LT(next, LevelSpecialScenes::kSceneCount);
+            EXPECT_NE(next, LevelSpecialScenes::kEndCardScene);
+            EXPECT_NE(next, LevelSpecialScenes::kFinaleEndScene);
+            EXPECT_LE(chapterOpening(next), chapter + 1);
+        }
+    }
+    EXPECT_EQ(cards, 1);
+}
+
+// A checkpoint level's par counts every life's taps; the game counts those since the last load, in
+// the move display and the stored best. The par table the scenes and the menu carry holds the
+// count the game makes: level 36's 5 taps after the move limit's reload, of 12.
+TEST_F(LevelBuildFolder, ACheckpointLevelsParTableEntryCountsTheTapsSinceTheReload)
+{
+    fs::copy_file(fs::path(TAVIX_LEVELS_DIR) / "level-36.json", m_Root / "Levels" / "level-36.json");
+    std::vector<LevelBuild::Solved> levels;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LevelBuild::SolveFolder((m_Root / "Levels").string(), LevelSolver::kDefaultStateLimit, levels, errors)) << errors.front();
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].result.moves, 12);
+    EXPECT_EQ(LevelBuild::CountedPar(levels[0].result), 5);
+    const fs::path out = m_Root / "Generated";
+    std::string error;
+    ASSERT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", out.string(), error)) << error;
+    std::string table = "\"parTable\": [";
+    for (int i = 0; i < 36; ++i)
+        table += "0, ";
+    table += "5, 0,";
+    EXPECT_NE(ReadText(out / "level38.json").find(table), std::string::npos) << table;
 }

@@ -129,7 +129,7 @@ TEST(LevelReplay, TapsAimAtFaceCentresWhereTheTurnsLeftThemAndWaitOutTheTweens)
 {
     const LevelSource::Level level = BridgeLevel();
     const LevelReplay::Replay replay = Written(level);
-    const LevelView::Camera camera(level.cameraPosition, level.cameraSize);
+    const LevelView::Camera camera(level.cameraPosition, level.cameraSize, level.cameraTarget);
     ASSERT_EQ(replay.stepFrames.size(), 4u);
     int release = 0;
     for (size_t i = 0; i < replay.events.size() && release == 0; ++i)

@@ -166,7 +166,7 @@ TEST(LevelSolver, AFaceUnderTheMenuButtonCannotBeTapped)
     const std::string row = R"("tiles": [{"at": [0, 0, 0]}, {"at": [0, 0, 1]}, {"at": [0, 0, 2]}],
         "character": {"tile": [0, 0, 0], "up": "+y", "facing": "+z"}, "goal": {"tile": [0, 0, 2], "face": "+y"})";
     const LevelSource::Level cornered = Level(row, 2);
-    const LevelView::Camera camera(cornered.cameraPosition, cornered.cameraSize);
+    const LevelView::Camera camera(cornered.cameraPosition, cornered.cameraSize, cornered.cameraTarget);
     const LevelView::Vec3 goal = LevelView::FaceCentre({0, 0, 2}, LevelGrid::Direction::PlusY);
     ASSERT_TRUE(LevelView::OnScreen(camera, goal));
     ASSERT_TRUE(LevelView::UnderMenuButton(camera.ScreenPoint(goal)));
