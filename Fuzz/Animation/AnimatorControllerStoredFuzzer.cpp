@@ -18,9 +18,12 @@
 
 namespace
 {
-// The chain may hold this many bytes per input byte, plus the first block and the records a reader
-// makes by default: more means a stored count or size was trusted beyond the data.
+// The records may take this many bytes per input byte, plus the first block and the records a reader
+// makes by default: more means a stored count or size was trusted beyond the data. The chain's
+// capacity counts the tails of blocks too: a record that does not fit the rest of a block starts a
+// new one, so the blocks may be as little as half used.
 constexpr size_t kBytesPerInputByte = 4;
+constexpr size_t kBlockUse = 2;
 constexpr size_t kFixedAllowance = 2 * AnimatorController::kConstantBlockSize;
 
 TypeTree* g_Tree = nullptr;
@@ -31,7 +34,7 @@ void Check(AnimatorController& controller, size_t inputSize)
     const gaitmor::ControllerConstant* constant = controller.GetControllerConstant();
     if (constant == nullptr || !gaitmor::IsCompleteControllerConstant(*constant))
         std::abort();
-    if (controller.GetControllerAllocator().GetTotalCapacity() > kBytesPerInputByte * inputSize + kFixedAllowance)
+    if (controller.GetControllerAllocator().GetTotalCapacity() > kBlockUse * kBytesPerInputByte * inputSize + kFixedAllowance)
         std::abort();
 }
 } // namespace

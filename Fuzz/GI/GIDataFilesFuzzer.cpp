@@ -101,6 +101,10 @@ void Use(int kind, void* object, size_t size)
     {
         auto* data = static_cast<ClusterAlbedoWorkspaceMaterialData*>(object);
         const uint64_t texels = static_cast<uint64_t>(data->albedoWidth) * static_cast<uint64_t>(data->albedoHeight);
+        // The reader refuses sizes whose row pitch does not fit the texture view's int32.
+        const int64_t rowPitch = static_cast<int64_t>(data->albedoWidth) * 4;
+        if (data->albedoWidth < 0 || data->albedoHeight < 0 || rowPitch > INT32_MAX || texels > UINT32_MAX)
+            __builtin_trap();
         if (texels <= kMostOutputTexels && data->clusterCount <= kMostOutputTexels)
         {
             std::vector<uint32_t> texture(texels + 1, 0x80808080u);
@@ -109,7 +113,7 @@ void Use(int kind, void* object, size_t size)
             sized.clusterCount = data->clusterCount;
             std::vector<uint8_t> buffer(CalcAlbedoBufferSize(&sized) + 16);
             InitialiseAlbedoBufferFromTexture(CreateDynamicMaterialWorkspace(data, workspace.data()), data,
-                                              TextureView{texture.data(), data->albedoWidth, data->albedoHeight, data->albedoWidth * 4},
+                                              TextureView{texture.data(), data->albedoWidth, data->albedoHeight, static_cast<int32_t>(rowPitch)},
                                               1, CreateAlbedoBuffer(&sized, buffer.data()));
         }
         ReleaseClusterAlbedoWorkspaceMaterialData(data);

@@ -1,7 +1,11 @@
 // ProcKit's packed graphs from arbitrary bytes: the package reader, then the linker (the package
 // pushed twice, so every UID collides, outputs reformatted and selected, an input fixed), the engine
 // on the linked graph, every input description, and a small computation. The first byte caps the
-// output edge (log2, 0-5) so a run stays quick; the rest is the package.
+// output edge (log2, 0-5) so a run stays quick; the rest is the package. An output without a size
+// input would take the engine's default edge of 256: each is given one, so the cap holds for all.
+// The rows are split over two threads at the largest edge only: a helper thread started for every
+// node costs more than the rows of a small image.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -95,12 +99,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The rest runs on the package written again with every input a small value the engine lists, so
     // outputs stay within the cap.
     for (ProcKit::Graph& graph : package.graphs)
+    {
         for (ProcKit::InputDesc& input : graph.inputs)
         {
             input.constant = false;
             for (float& value : input.defaults)
                 value = static_cast<float>(sizeLog2);
         }
+        if (graph.FindInput(ProcKit::kOutputSizeInputName) == nullptr)
+        {
+            uint32_t uid = 0;
+            for (const ProcKit::InputDesc& input : graph.inputs)
+                uid = std::max(uid, input.uid + 1);
+            const float edge = static_cast<float>(sizeLog2);
+            graph.inputs.push_back(ProcKit::InputDesc{uid, ProcKit::kInputInteger2, false, ProcKit::kOutputSizeInputName, {edge, edge, 0, 0}});
+        }
+        const auto sizeInput = static_cast<uint32_t>(graph.FindInput(ProcKit::kOutputSizeInputName) - graph.inputs.data());
+        for (ProcKit::Output& output : graph.outputs)
+            output.sizeInput = sizeInput;
+    }
     const std::vector<uint8_t> rewritten = ProcKit::WritePackage(package);
     ProcKit::Linker linker(ProcKit::kLinkerVersion);
     for (int instance = 0; instance < 2; ++instance)
@@ -145,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uids.push_back(output.uid);
     ProcKit::HardwareResources resources;
     for (int i = 0; i < ProcKit::kProcessorSlots; ++i)
-        resources.processors[i] = i < 2 ? 9 : ProcKit::kProcessorUnused;
+        resources.processors[i] = i < (sizeLog2 == kMaxFuzzSizeLog2 ? 2 : 1) ? 9 : ProcKit::kProcessorUnused;
     resources.memoryBudget = 1u << 20;
     engine->SetHardwareResources(resources);
     engine->PushOutputs(ProcKit::kPushOutputs, uids.data(), uids.size());

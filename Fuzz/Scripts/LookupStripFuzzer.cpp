@@ -1,7 +1,10 @@
 // The lookup colour correction's strip conversion on strips built from arbitrary bytes. An input is:
-//   u16 width, u16 height (each taken as 1 + value % 4096; the height is cut so that the strip holds
-//   at most kPixelBudget pixels), then the pixels as RGBA bytes, rows from the bottom.
-// Missing bytes read as zero. The call either builds an n x n x n volume (n the height) or refuses
+//   u16 width, u16 height (each taken as 1 + value % 4096; both are cut so that the strip holds at
+//   most kPixelsPerByte pixels per input byte, and never more than kPixelBudget), then the pixels as
+//   RGBA bytes, rows from the bottom.
+// Missing bytes read as zero. A pixel costs about a microsecond through the texture's writes and
+// reads and the volume's: a budget from the input's length keeps the run's time in step with it,
+// where a fixed one let four bytes ask for a quarter of a million pixels. The call either builds an n x n x n volume (n the height) or refuses
 // the strip with its warning and keeps the previous volume; anything else stops the run.
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +27,7 @@ namespace
 {
 constexpr int32_t kMaxSide = 4096;
 constexpr int64_t kPixelBudget = 1 << 18;
+constexpr int64_t kPixelsPerByte = 16;
 constexpr int32_t kStripFormat = 5;
 
 Support::LutColorCorrection* g_Effect = nullptr;
@@ -67,8 +71,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Reader in(data, size);
-    const int32_t width = in.Side();
-    const int32_t height = std::min<int64_t>(in.Side(), std::max<int64_t>(1, kPixelBudget / width));
+    const int64_t budget = std::clamp<int64_t>(static_cast<int64_t>(size) * kPixelsPerByte, 1, kPixelBudget);
+    const int32_t width = static_cast<int32_t>(std::min<int64_t>(in.Side(), budget));
+    const int32_t height = static_cast<int32_t>(std::min<int64_t>(in.Side(), std::max<int64_t>(1, budget / width)));
     auto* strip = VortanNew<Api::Texture2D>(width, height, kStripFormat, false);
     auto* pixels = System::ArrayOf<Api::Color>::New(static_cast<int64_t>(width) * height);
     for (Api::Color& pixel : *pixels)

@@ -1,5 +1,6 @@
 #include "Platform/GIKit/GIKitData.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/GIKit/GIKitMemory.h"
@@ -18,6 +19,14 @@ const T* SectionArray(const Section& section, size_t offset, uint64_t count)
         offset + count * sizeof(T) != section.length)
         return nullptr;
     return reinterpret_cast<const T*>(section.data + offset);
+}
+
+// A texture size the kit can address: its rows of RGBA texels fit the int32 row pitch and its
+// texels the 32-bit texel index, so no size, pitch or offset made from it overflows.
+bool TextureSizeFits(int32_t width, int32_t height)
+{
+    return width >= 0 && height >= 0 && static_cast<uint64_t>(width) * 4u <= static_cast<uint64_t>(INT32_MAX) &&
+           static_cast<uint64_t>(width) * static_cast<uint64_t>(height) <= UINT32_MAX;
 }
 
 bool ReadCount(const Section& section, uint32_t& count)
@@ -178,7 +187,7 @@ ClusterAlbedoWorkspaceMaterialData* ReadClusterAlbedoWorkspaceMaterialData(IGeoS
         uint32_t clusters;
     };
     const Sizes* sizes = SectionArray<Sizes>(s[0], 0, 1);
-    if (sizes == nullptr || sizes->width < 0 || sizes->height < 0 || s[1].length % sizeof(AlbedoTexelEntry) != 0)
+    if (sizes == nullptr || !TextureSizeFits(sizes->width, sizes->height) || s[1].length % sizeof(AlbedoTexelEntry) != 0)
         return RefuseContent(data, &ReleaseClusterAlbedoWorkspaceMaterialData, kClusterAlbedoKind);
     data->albedoWidth = sizes->width;
     data->albedoHeight = sizes->height;
@@ -239,7 +248,7 @@ RadSystemCore* ReadRadSystemCore(IGeoStream& stream, uint32_t sectionMask)
     RadSystemHeader header;
     std::memcpy(static_cast<void*>(&header), core->framed.header, sizeof(header));
     static_cast<RadSystemHeader&>(*core) = header;
-    if (header.outputWidth < 0 || header.outputHeight < 0 || header.albedoWidth < 0 || header.albedoHeight < 0)
+    if (!TextureSizeFits(header.outputWidth, header.outputHeight) || !TextureSizeFits(header.albedoWidth, header.albedoHeight))
         return RefuseContent(core, &ReleaseRadSystemCore, kRadSystemCoreKind);
     // Computed in 64 bits: the section length bounds the product, so nothing here can overflow it.
     const uint64_t weights = static_cast<uint64_t>(header.outputWidth) * static_cast<uint64_t>(header.outputHeight) *
@@ -411,7 +420,7 @@ bool GeoRGBXTexture::Load(IGeoStream& stream, uint32_t)
 {
     int32_t width = 0;
     int32_t height = 0;
-    if (!ReadValue(stream, width) || !ReadValue(stream, height) || width < 0 || height < 0 ||
+    if (!ReadValue(stream, width) || !ReadValue(stream, height) || !TextureSizeFits(width, height) ||
         !FitsInStream(stream, static_cast<uint64_t>(width) * static_cast<uint64_t>(height), sizeof(uint32_t)) ||
         !Resize(width, height))
     {

@@ -38,7 +38,7 @@ bool Matches(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorks
 bool TextureCovers(const ClusterAlbedoWorkspaceMaterialData* data, const TextureView& texture)
 {
     return texture.texels != nullptr && texture.width >= data->albedoWidth && texture.height >= data->albedoHeight &&
-           texture.rowPitch >= texture.width * 4;
+           texture.rowPitch >= static_cast<int64_t>(texture.width) * 4;
 }
 
 uint32_t TexelAt(const ClusterAlbedoWorkspaceMaterialData* data, const TextureView& texture, uint32_t index)

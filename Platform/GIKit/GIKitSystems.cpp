@@ -231,8 +231,12 @@ void SolveProbeSet(BaseProbeSet& probeSet, const std::vector<BaseSystem*>& syste
     }
 }
 
-uint32_t EncodeRgbm(const Float3& colour)
+uint32_t EncodeRgbm(const Float3& input)
 {
+    // A channel that is not a number (a weight from the file that is not finite, or infinities
+    // that cancel) carries nothing; the others still encode.
+    const auto number = [](float value) { return std::isnan(value) ? 0.0f : value; };
+    const Float3 colour{number(input.x), number(input.y), number(input.z)};
     const float peak = std::max({colour.x, colour.y, colour.z, 0.0f});
     float m = std::min(peak / kRgbmRange, 1.0f);
     m = std::ceil(m * 255.0f) / 255.0f;

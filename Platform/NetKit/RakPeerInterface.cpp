@@ -221,6 +221,7 @@ struct RakPeerInterface::Impl
     // One round of the host: every event waiting, then the flush. The caller holds mutex.
     void ServiceOnce();
     void ServiceLoop();
+    void WakeServiceThread();
     Packet* PopQueued()
     {
         std::lock_guard<std::mutex> lock(queueMutex);
@@ -432,6 +433,9 @@ void RakPeerInterface::Impl::ServiceLoop()
             std::lock_guard<std::mutex> lock(mutex);
             ServiceOnce();
         }
+        // Checked again before waiting: a shut-down's wake-up may have been read by ServiceOnce.
+        if (!running.load())
+            break;
         // Wait for the next datagram without the lock, so sends from the main thread go out at once.
         enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
         if (threadSleepMs > 0)
@@ -439,6 +443,20 @@ void RakPeerInterface::Impl::ServiceLoop()
         else
             sched_yield();
     }
+}
+
+// The service thread waits on its socket for up to its sleep time: a datagram to itself (the punch
+// magic, which it swallows) ends the wait, so a shut-down does not wait it out.
+void RakPeerInterface::Impl::WakeServiceThread()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (host == nullptr || threadSleepMs <= 0)
+        return;
+    ENetAddress self = host->address;
+    if (self.host == ENET_HOST_ANY)
+        enet_address_set_host_ip(&self, "127.0.0.1");
+    ENetBuffer buffer{const_cast<uint8_t*>(kPunchMagic), sizeof(kPunchMagic)};
+    enet_socket_send(host->socket, &self, &buffer, 1);
 }
 
 RakPeerInterface::RakPeerInterface() : m_Impl(std::make_unique<Impl>())
@@ -534,11 +552,12 @@ void RakPeerInterface::Shutdown(unsigned blockDurationMs, uint8_t /*orderingChan
         if (impl.host == nullptr)
             return;
         // With time to block, the close waits for what was sent last to be acknowledged: a close
-        // that overtook it would make the other side drop it unread.
+        // that overtook it would make the other side drop it unread. Only an accepted peer reads
+        // what was sent; one still connecting has nothing to wait for and is closed at once.
         for (size_t i = 0; i < impl.host->peerCount; ++i)
             if (impl.connections[i].inUse)
             {
-                if (blockDurationMs > 0)
+                if (blockDurationMs > 0 && impl.connections[i].accepted)
                     enet_peer_disconnect_later(&impl.host->peers[i], kGracefulDisconnect);
                 else
                     enet_peer_disconnect(&impl.host->peers[i], kGracefulDisconnect);
@@ -551,12 +570,13 @@ void RakPeerInterface::Shutdown(unsigned blockDurationMs, uint8_t /*orderingChan
         {
             std::lock_guard<std::mutex> lock(impl.mutex);
             if (std::none_of(impl.connections.begin(), impl.connections.end(),
-                             [](const Impl::Connection& c) { return c.inUse; }))
+                             [](const Impl::Connection& c) { return c.inUse && c.accepted; }))
                 break;
         }
         NetKitSleepMs(1);
     }
     impl.running = false;
+    impl.WakeServiceThread();
     if (impl.thread.joinable())
         impl.thread.join();
     std::lock_guard<std::mutex> lock(impl.mutex);

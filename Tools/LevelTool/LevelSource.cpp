@@ -135,8 +135,9 @@ public:
             bool known = false;
             for (const auto& [name, step] : kKeys)
                 known = known || std::strcmp(member->name.GetString(), name) == 0;
+            // An empty name is shown as the file spells it, so that the message still names a key.
             if (!known)
-                return Refusal{member->name.GetString(), "unknown key"};
+                return Refusal{member->name.GetStringLength() != 0 ? member->name.GetString() : "\"\"", "unknown key"};
         }
         for (const auto& [name, step] : kKeys)
         {

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "Platform/GIKit/GIKitMemory.h"
+#include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Text/Format.h"
 
 void FreeEcmData(GIEcmData* data)
 {
@@ -32,6 +34,14 @@ bool RadiosityData::AllocateDynamicBuffers()
 {
     if (systemCore == nullptr || materialData == nullptr || inputWorkspace == nullptr)
         return false;
+    // The albedo data's cluster count is only its own claim: a workspace sized from it for other
+    // clusters than the input workspace's would never match the buffers, and the claim can be huge.
+    if (materialData->clusterCount != inputWorkspace->clusterCount)
+    {
+        ErrorString(Format("GI system data: the cluster albedo data has %u clusters, the input workspace %u.",
+                           materialData->clusterCount, inputWorkspace->clusterCount));
+        return false;
+    }
     ReleaseDynamicBuffers();
     using namespace GIKit;
     dynamicMaterialWorkspace = CreateDynamicMaterialWorkspace(

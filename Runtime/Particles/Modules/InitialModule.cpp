@@ -209,10 +209,13 @@ struct GroupDraws
 namespace
 {
 // The value check keeps a NaN scalar as stored; it must not reach the particles. A NaN lifetime is the
-// shortest one, a NaN size 0.
+// shortest one, a NaN size 0. A curve whose keys overflow the scalar's product to infinity would give
+// a particle that never ages (an inverse of 0): the longest lifetime is the scalar's largest.
 float UsableLifetime(float lifetime)
 {
-    return lifetime > kMinimumLifetime ? lifetime : kMinimumLifetime;
+    if (!(lifetime > kMinimumLifetime))
+        return kMinimumLifetime;
+    return std::min(lifetime, InitialModule::kMaxMagnitude);
 }
 
 float NonNegativeSize(float size)

@@ -131,6 +131,20 @@ TEST_F(GIKitDataTest, ContentThatContradictsItselfIsRefused)
     texelsPastSection.outputHeight = 0x40000000;
     ClusterAlbedoSource texelOutside = FacingPatchesAlbedo();
     texelOutside.entries[0].texel = 2;
+    // No texels, so no entry can be out of range: only the size itself is wrong.
+    ClusterAlbedoSource albedoRowTooWide = FacingPatchesAlbedo();
+    albedoRowTooWide.albedoWidth = 0x3fffffff; // a row of 2^32 - 4 bytes
+    albedoRowTooWide.albedoHeight = 0;
+    albedoRowTooWide.entries.clear();
+    ClusterAlbedoSource albedoTexelsPastIndex = albedoRowTooWide;
+    albedoTexelsPastIndex.albedoWidth = 0x10000;
+    albedoTexelsPastIndex.albedoHeight = 0x10001;
+    RadSystemCoreSource coreAlbedoRowTooWide = FacingPatchesCore();
+    coreAlbedoRowTooWide.albedoWidth = 0x20000000; // a row of 2^31 bytes
+    RadSystemCoreSource coreOutputTexelsPastIndex = FacingPatchesCore();
+    coreOutputTexelsPastIndex.outputWidth = 0x10000; // no weights per texel: the section does not bound it
+    coreOutputTexelsPastIndex.outputHeight = 0x10001;
+    coreOutputTexelsPastIndex.weightsPerTexel = 0;
     struct Case
     {
         const char* name;
@@ -141,6 +155,10 @@ TEST_F(GIKitDataTest, ContentThatContradictsItselfIsRefused)
         {"sample range past the samples", Bytes(&WriteInputWorkspace, sampleOutOfRange), &WorkspaceRefused},
         {"output size beyond the section", Bytes(&WriteRadSystemCore, texelsPastSection), &CoreRefused},
         {"albedo texel outside the albedo size", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, texelOutside), &AlbedoRefused},
+        {"albedo row past an int32 pitch", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, albedoRowTooWide), &AlbedoRefused},
+        {"albedo texels past a 32-bit index", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, albedoTexelsPastIndex), &AlbedoRefused},
+        {"core albedo row past an int32 pitch", Bytes(&WriteRadSystemCore, coreAlbedoRowTooWide), &CoreRefused},
+        {"core output texels past a 32-bit index", Bytes(&WriteRadSystemCore, coreOutputTexelsPastIndex), &CoreRefused},
     };
     for (Case& c : cases)
     {
@@ -174,6 +192,10 @@ TEST_F(GIKitDataTest, VisibilityAndTextureLengthsAreCheckedBeforeAllocating)
     MemoryGeoStream imageReader(image);
     EXPECT_FALSE(texture->Load(imageReader, kAllSections));
     EXPECT_EQ(texture->GetTexels(), nullptr);
+    Poke<int32_t>(image, 0, 0x20000000); // no texels, but a row of 2^31 bytes
+    Poke<int32_t>(image, 4, 0);
+    MemoryGeoStream rowTooWide(image);
+    EXPECT_FALSE(texture->Load(rowTooWide, kAllSections));
     Poke<int32_t>(image, 0, 1);
     Poke<int32_t>(image, 4, 1);
     MemoryGeoStream oneTexel(image);

@@ -251,6 +251,10 @@ TEST(GIKitRgbm, EncodesWithinOneStepOverItsRange)
         EXPECT_NEAR(decoded.y, value * 0.5f, value * 0.01f + 0.002f) << value;
     }
     EXPECT_NEAR(DecodeRgbm(EncodeRgbm(Float3{100.0f, 0, 0})).x, kRgbmRange, 1e-5f);
+    // A channel that is not a number (from a weight that is not finite) is black; the others keep.
+    const Float3 partly = DecodeRgbm(EncodeRgbm(Float3{std::nanf(""), 0.5f, 0.0f}));
+    EXPECT_EQ(partly.x, 0.0f);
+    EXPECT_NEAR(partly.y, 0.5f, 0.01f);
 }
 
 // A thread group that holds every parallel step until the test lets it go.

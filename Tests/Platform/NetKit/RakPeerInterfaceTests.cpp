@@ -192,6 +192,41 @@ TEST(NetKitPeer, ClosingWithNotificationSaysDisconnectedAndShutdownEndsEverythin
     EXPECT_FALSE(client.Peer().Startup(1, 1, &socket, 1)) << "started already";
 }
 
+// Neither a connection attempt nobody answers nor the service thread's wait on its socket holds a
+// shut-down up: it waits only for accepted peers to take what was sent.
+TEST(NetKitPeer, ShutdownWaitsNeitherForAnUnansweredAttemptNorForTheServiceThreadsSleep)
+{
+    struct Case
+    {
+        const char* name;
+        int threadSleepMs;
+        bool connecting; // to a port nobody answers on
+        unsigned blockMs;
+    };
+    const Case cases[] = {
+        {"an attempt in flight, 2 s to block", 1, true, 2000},
+        {"a service thread sleeping 2 s on its socket", 2000, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        LoopbackPeer silent;
+        const uint16_t port = silent.Port();
+        silent.Peer().Shutdown(0);
+        RakPeerInterface peer;
+        SocketDescriptor socket;
+        ASSERT_TRUE(peer.Startup(1, c.threadSleepMs, &socket, 1)) << c.name;
+        if (c.connecting)
+        {
+            ASSERT_TRUE(peer.Connect("127.0.0.1", port, "", 0)) << c.name;
+        }
+        NetKitSleepMs(20); // the service thread is in its wait
+        const uint64_t start = NetKitGetTimeMs();
+        peer.Shutdown(c.blockMs);
+        EXPECT_LT(NetKitGetTimeMs() - start, 1000u) << c.name;
+        EXPECT_FALSE(peer.IsActive()) << c.name;
+    }
+}
+
 TEST(NetKitPeer, UnconnectedPingsAreAnsweredWithPongs)
 {
     LoopbackPeer server(1);

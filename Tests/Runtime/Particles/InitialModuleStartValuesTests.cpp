@@ -157,6 +157,18 @@ TEST_F(InitialModuleStartValues, RotationDirectionExtremesAndTheLifetimeFloor)
     }
 }
 
+TEST_F(InitialModuleStartValues, ALifetimeCurveThatOverflowsGivesTheLongestLifetimeNotAnEndlessOne)
+{
+    // A curve of 1e38 under the largest scalar the value check allows: the product is infinite.
+    SetRandomConstants(module.startLifetime, 1e38f, 1e38f);
+    module.startLifetime.minMaxState = kMinMaxCurveCurve;
+    module.startLifetime.scalar = InitialModule::kMaxMagnitude;
+    module.startLifetime.UpdatePolynomialCache();
+    Emit(4);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(storage->inverseLifetime[i], 1.0f / InitialModule::kMaxMagnitude);
+}
+
 TEST(MinMaxGradientEvaluate4, TwoColoursMixBytesAndAnUnknownModeIsARandomColour)
 {
     MinMaxGradient gradient;

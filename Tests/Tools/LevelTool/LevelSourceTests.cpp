@@ -101,6 +101,8 @@ TEST(LevelSource, NamesAMissingKeyAndAnUnreadableFile)
     LevelSource::Error error;
     EXPECT_FALSE(LevelSource::Read(Replaced(kGood, R"(  "par": 2)", R"(  "title2": "x")"), "a.json", level, error));
     EXPECT_EQ(error.Message(), "a.json: title2: unknown key");
+    EXPECT_FALSE(LevelSource::Read(Replaced(kGood, R"(  "par": 2)", R"(  "": 2)"), "a.json", level, error));
+    EXPECT_EQ(error.Message(), R"(a.json: "": unknown key)");
     EXPECT_FALSE(LevelSource::Read(Replaced(kGood, R"(,
   "par": 2)", ""), "a.json", level, error));
     EXPECT_EQ(error.Message(), "a.json: par: missing");

@@ -257,6 +257,39 @@ TEST_F(GIDataFilesTest, CountsAndSizesBeyondTheFileAreRefusedBeforeAllocating)
     }
 }
 
+TEST_F(GIDataFilesTest, AlbedoSizesNoBufferCanHoldAreRefusedBeforeAnyIsSized)
+{
+    // A cluster albedo record of no texels whose row of 2^32 - 4 bytes fits no row pitch.
+    ClusterAlbedoSource rowTooWide = FacingPatchesAlbedo();
+    rowTooWide.albedoWidth = 0x3fffffff;
+    rowTooWide.albedoHeight = 0;
+    rowTooWide.entries.clear();
+    Write(kSystemHash, "caw", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, rowTooWide));
+    {
+        LogCapture log;
+        EXPECT_FALSE(GIDataStore::LoadClusterAlbedoData(m_Folder, kSystemHash, m_Systems));
+        EXPECT_EQ(log.CountContaining("corrupt data", kLogTypeError), 1u);
+        EXPECT_EQ(log.CountContaining("Failed reading from", kLogTypeError), 1u);
+        EXPECT_TRUE(m_Systems.empty());
+    }
+
+    // A record claiming more clusters than the system has (the claim could be 2^32 - 1): no
+    // workspace is sized from it.
+    WriteFullSystem();
+    ClusterAlbedoSource moreClusters = FacingPatchesAlbedo();
+    moreClusters.clusterCount = 3;
+    Write(kSystemHash, "caw", Bytes(&WriteClusterAlbedoWorkspaceMaterialData, moreClusters));
+    ASSERT_TRUE(GIDataStore::LoadInputWorkspace(m_Folder, kSystemHash, m_Systems));
+    ASSERT_TRUE(GIDataStore::LoadSystemCore(m_Folder, kSystemHash, m_Systems));
+    ASSERT_TRUE(GIDataStore::LoadClusterAlbedoData(m_Folder, kSystemHash, m_Systems));
+    RadiosityData& data = m_Systems[kSystemHash];
+    LogCapture log;
+    EXPECT_FALSE(data.AllocateDynamicBuffers());
+    EXPECT_EQ(log.CountContaining("has 3 clusters, the input workspace 2", kLogTypeError), 1u);
+    EXPECT_EQ(data.dynamicMaterialWorkspace, nullptr);
+    EXPECT_EQ(data.albedoTextureData, nullptr);
+}
+
 TEST_F(GIDataFilesTest, ArchiveScenesFallBackToTheLightmapsFolderTwoLevelsUp)
 {
     std::vector<uint8_t> vis;
