@@ -216,12 +216,15 @@ System::Object* VortanInvokeThunk(VortanMethod* method, void* target, void** arg
     }(std::make_index_sequence<Traits::kArity>{});
 }
 
-// Results an invoker can hand over without a box: scalars, enums and value structs.
+// Results an invoker can hand over without a box: scalars, enums and value structs. A concept, so the
+// tests stop at the first that fails (no R& is formed for a void result).
 template <class R>
-constexpr bool kVortanUnboxedResult = !std::is_void_v<R> && !std::is_reference_v<R> && !std::is_pointer_v<R> &&
-                                      std::is_trivially_copyable_v<R> &&
-                                      !requires(R& made) { made.SetMethod(nullptr); } &&
-                                      !requires(R& made) { made.ToManagedObject(); };
+concept VortanUnboxedResultType = (!std::is_void_v<R>) && (!std::is_reference_v<R>) && (!std::is_pointer_v<R>) &&
+                                  std::is_trivially_copyable_v<R> &&
+                                  (!requires(R& made) { made.SetMethod(nullptr); }) &&
+                                  (!requires(R& made) { made.ToManagedObject(); });
+template <class R>
+constexpr bool kVortanUnboxedResult = VortanUnboxedResultType<R>;
 
 // The invoker of VortanInvokeThunk with the result written to *result (a U of the function's result).
 template <auto Function>
