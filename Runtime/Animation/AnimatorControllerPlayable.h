@@ -49,6 +49,20 @@ public:
         dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
         // Per state machine, one state-machine mixer per motion set (the step's graph).
         dynamic_array<AnimationPlayable**> machineMixers{MemoryLabel::Animation};
+        // Per state machine, MotionSetCount of its constant (counting walks every state).
+        dynamic_array<uint32_t> machineMotionSets{MemoryLabel::Animation};
+        // Per state machine, the layers that weigh its motion sets, read from the constant once: the
+        // owning layer (motion set 0, -1 when none) and, from syncedStart[m] to syncedStart[m + 1],
+        // the synced layers in layer order.
+        struct SyncedLayer
+        {
+            uint32_t motionSet;
+            uint32_t layer;
+            bool affectsTiming;
+        };
+        dynamic_array<int32_t> machineOwners{MemoryLabel::Animation};
+        dynamic_array<uint32_t> syncedStart{MemoryLabel::Animation};
+        dynamic_array<SyncedLayer> syncedLayers{MemoryLabel::Animation};
     };
 
     struct LayerTree
@@ -135,6 +149,7 @@ private:
     void ReleaseRecords();
     void FreeLayerTrees();
     void BuildSubtree();
+    void BuildMachineLayers(const gaitmor::ControllerConstant& constant);
     void RemoveSubtree();
     void ReleaseControllerMemory();
     int FindParameter(uint32_t id, const ValueConstant*& value) const;
