@@ -456,6 +456,7 @@ void AnimatorControllerPlayable::RebuildIfControllerChanged()
 
 void AnimatorControllerPlayable::RemoveSubtree()
 {
+    m_BuiltLayerMixer = nullptr;
     for (int i = GetInputCount() - 1; i >= 0; --i)
     {
         AnimationPlayable* input = ResolveInput(i);
@@ -479,6 +480,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     if (layerMixer == nullptr)
         return;
     AnimationPlayable::ConnectAnimation(layerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
+    m_BuiltLayerMixer = layerMixer;
 
     const uint32_t machines = constant.m_StateMachineArray.size();
     for (uint32_t m = 0; m < machines; ++m)
@@ -579,7 +581,10 @@ void AnimatorControllerPlayable::BuildMachineLayers(const ControllerConstant& co
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0));
+    Playable* input = GetInput(0);
+    if (input != nullptr && input == m_BuiltLayerMixer)
+        return m_BuiltLayerMixer;
+    return dynamic_cast<AnimationLayerMixerPlayable*>(input);
 }
 
 // --- The frame --------------------------------------------------------------------------------------

@@ -166,6 +166,8 @@ private:
     dynamic_array<PPtr<VortanBehaviour>> m_BehaviourRefs{MemoryLabel::Animation};
     gaitmor::BehaviourSenderRecord m_SenderContext;
     Object* m_BehaviourOwner = nullptr;
+    // The layer mixer the last build connected at input 0 (GetLayerMixer checks it is still there).
+    AnimationLayerMixerPlayable* m_BuiltLayerMixer = nullptr;
     LayerTree* m_LayerTrees = nullptr;
     int m_LayerTreeCount = 0;
     // A behaviour message may rebuild the playable while its machines step: the rebuild waits.
