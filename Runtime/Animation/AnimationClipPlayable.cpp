@@ -136,7 +136,11 @@ void AnimationClipPlayable::FreeEvaluationMemory()
 {
     if (m_Memory.clipMemory != nullptr)
         DestroyClipMemory(m_Memory.clipMemory, m_Allocator);
+    DestroyClipOutput(m_Memory.current, m_Allocator);
+    DestroyClipOutput(m_Memory.previous, m_Allocator);
     m_Memory.clipMemory = nullptr;
+    m_Memory.current = nullptr;
+    m_Memory.previous = nullptr;
     m_Memory.constant = nullptr;
     m_Memory.bindings = nullptr;
 }
@@ -166,6 +170,8 @@ void AnimationClipPlayable::AllocateMemory(const AnimationPlayableContext& conte
             {
                 const uint32_t curveCount = context.bindingsCarryCurveCounts != 0 ? entry.curveCount : GetClipCurveCount(*constant);
                 m_Memory.clipMemory = CreateClipMemory(*data, curveCount, m_Allocator);
+                m_Memory.current = CreateClipOutput(*data, m_Allocator);
+                m_Memory.previous = CreateClipOutput(*data, m_Allocator);
             }
         }
         break;
@@ -216,23 +222,25 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
     const WrappedTime previous = Wrap(motionInput.previousNormalizedTime, timeIsNegative);
 
     ClipScratch scratch(temp);
-    scratch.current = CreateClipOutput(*clipData, temp);
-    if (scratch.current == nullptr)
+    // The kept outputs, or temporary ones where keeping them failed; the scratch frees only those.
+    ClipOutput* currentOutput = m_Memory.current != nullptr ? m_Memory.current : (scratch.current = CreateClipOutput(*clipData, temp));
+    if (currentOutput == nullptr)
         return;
+    ClipOutput* previousOutput = nullptr;
     if (needsMotion)
     {
-        scratch.previous = CreateClipOutput(*clipData, temp);
-        if (scratch.previous == nullptr)
+        previousOutput = m_Memory.previous != nullptr ? m_Memory.previous : (scratch.previous = CreateClipOutput(*clipData, temp));
+        if (previousOutput == nullptr)
             return;
-        EvaluateClip(*clipData, previous.clipTime, *m_Memory.clipMemory, *scratch.previous);
+        EvaluateClip(*clipData, previous.clipTime, *m_Memory.clipMemory, *previousOutput);
     }
-    EvaluateClip(*clipData, current.clipTime, *m_Memory.clipMemory, *scratch.current);
+    EvaluateClip(*clipData, current.clipTime, *m_Memory.clipMemory, *currentOutput);
     if (needsMotion)
-        EvaluateRootMotion(*constant, motionInput, *scratch.previous, *scratch.current, *pose.motionOutput, isHuman);
+        EvaluateRootMotion(*constant, motionInput, *previousOutput, *currentOutput, *pose.motionOutput, isHuman);
 
-    const uint32_t sampledCount = ClipOutputValueCount(*constant, *scratch.current);
+    const uint32_t sampledCount = ClipOutputValueCount(*constant, *currentOutput);
     if (defaults != nullptr)
-        ClipValuesToValueArray(*defaults, scratch.current->values, sampledCount, *m_Memory.bindings, *pose.values, *pose.valueMask,
+        ClipValuesToValueArray(*defaults, currentOutput->values, sampledCount, *m_Memory.bindings, *pose.values, *pose.valueMask,
                                m_KeepValuesWithoutClip != 0 ? 0 : 1);
 
     const bool additive = input.additive != 0;
@@ -261,7 +269,7 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
 
     if (isHuman && needsMotion)
     {
-        EvaluateClipHumanPose(*constant, motionInput, *scratch.current, *pose.motionOutput, *pose.humanPose);
+        EvaluateClipHumanPose(*constant, motionInput, *currentOutput, *pose.motionOutput, *pose.humanPose);
         if (additive)
         {
             human::HumanPose reference;
@@ -303,7 +311,7 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
         }
         if (scratch.previousValues != nullptr && scratch.previousMask != nullptr && scratch.previousWork != nullptr && scratch.currentWork != nullptr)
         {
-            ClipValuesToValueArray(*defaults, scratch.previous->values, ClipOutputValueCount(*constant, *scratch.previous), *m_Memory.bindings,
+            ClipValuesToValueArray(*defaults, previousOutput->values, ClipOutputValueCount(*constant, *previousOutput), *m_Memory.bindings,
                                    *scratch.previousValues, *scratch.previousMask, 0);
             if (loopPoseRan)
                 LoopBlendValues(*scratch.start, *scratch.stop, *scratch.previousValues, *scratch.previousMask, previous.inCycle);
@@ -327,7 +335,7 @@ void AnimationClipPlayable::Evaluate(const AnimationPlayableContext& context, co
             ScaleMotionDeltas(motion, motion.deltaTime);
     }
     if (input.delta.targetIndex != AnimationDeltaTime::kNoTarget && input.delta.targetMotion != nullptr)
-        EvaluateTarget(context, input, *scratch.current);
+        EvaluateTarget(context, input, *currentOutput);
 }
 
 void AnimationClipPlayable::EvaluateTarget(const AnimationPlayableContext& context, const AnimationPlayableInput& input, ClipOutput& scratch) const

@@ -33,13 +33,16 @@ public:
     static constexpr int kNoUpdateId = INT_MIN;
     static constexpr uint32_t kNoStateMessages = 128;
 
-    // The evaluation memory: the cached constant, the clip's slot tables and the core's key cache.
+    // The evaluation memory: the cached constant, the clip's slot tables, the core's key cache and
+    // the sampled values at the current and the previous time (kept, so no evaluation allocates them).
     struct Memory
     {
         virtual ~Memory() = default;
         const ClipMuscleConstant* constant = nullptr;
         const AnimationSetClip* bindings = nullptr;
         gaitmor::ClipMemory* clipMemory = nullptr;
+        gaitmor::ClipOutput* current = nullptr;
+        gaitmor::ClipOutput* previous = nullptr;
     };
 
     AnimationClipPlayable();

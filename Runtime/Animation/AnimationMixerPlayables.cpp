@@ -75,22 +75,27 @@ void AnimationMixerPlayable::CollectClipEvents(dynamic_array<AnimationClipEventW
 
 void AnimationMixerPlayable::Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output)
 {
-    dynamic_array<ActiveInput> active(MemoryLabel::TempAlloc);
-    for (int i = 0; i < GetInputCount(); ++i)
-    {
-        const float weight = GetInputWeight(this, i);
-        if (GetInput(i) != nullptr && weight > 0.0f)
-            active.push_back(ActiveInput{ResolveInput(i), weight});
-    }
-    if (active.empty())
+    // The active inputs (connected, weight above 0) are counted in place: most mixers of a frame have
+    // one input of weight 1 or none, and those need no list.
+    const int inputCount = GetInputCount();
+    const PlayableConnection* connections = GetInputConnections();
+    int activeCount = 0;
+    int firstActive = -1;
+    for (int i = 0; i < inputCount; ++i)
+        if (connections[i].playable != nullptr && connections[i].weight > 0.0f)
+        {
+            if (activeCount++ == 0)
+                firstActive = i;
+        }
+    if (activeCount == 0)
     {
         WriteEmptyPose(context, output);
         return;
     }
-    if (active.size() == 1 && active[0].weight == 1.0f)
+    if (activeCount == 1 && connections[firstActive].weight == 1.0f)
     {
-        if (active[0].playable != nullptr)
-            active[0].playable->Evaluate(context, input, output);
+        if (AnimationPlayable* playable = ResolveInput(firstActive))
+            playable->Evaluate(context, input, output);
         return;
     }
 
@@ -116,8 +121,11 @@ void AnimationMixerPlayable::Evaluate(const AnimationPlayableContext& context, c
         return;
     const bool secondPose = isHuman && pose.secondHumanPose != nullptr && scratch.pose->secondHumanPose != nullptr;
     float total = 0.0f;
-    for (const ActiveInput& entry : active)
+    for (int i = firstActive; i < inputCount; ++i)
     {
+        if (connections[i].playable == nullptr || !(connections[i].weight > 0.0f))
+            continue;
+        const ActiveInput entry{ResolveInput(i), connections[i].weight};
         if (entry.playable == nullptr)
             continue;
         total += entry.weight;

@@ -43,9 +43,8 @@ bool AnimationPlayable::IsScriptClass(ScriptingClass* klass) const
     return klass != nullptr && (klass == GetAnimationScriptClass() || klass == GetAnimationScriptingClasses().animationPlayable);
 }
 
-AnimationPlayable* AnimationPlayable::ResolveInput(int index) const
+AnimationPlayable* AnimationPlayable::ResolveThrough(Playable* playable)
 {
-    Playable* playable = GetInput(index);
     while (playable != nullptr && playable->GetKind() != kKindAnimation)
         playable = playable->GetInputCount() > 0 ? playable->GetInput(0) : nullptr;
     return static_cast<AnimationPlayable*>(playable);

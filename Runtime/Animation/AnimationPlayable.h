@@ -155,7 +155,11 @@ public:
 
     // The animation playable input index stands for: generic playables are walked through their first
     // input. Null for an empty port, an out-of-range index or a generic playable without inputs.
-    AnimationPlayable* ResolveInput(int index) const;
+    AnimationPlayable* ResolveInput(int index) const
+    {
+        Playable* playable = GetInput(index);
+        return playable == nullptr || playable->GetKind() == kKindAnimation ? static_cast<AnimationPlayable*>(playable) : ResolveThrough(playable);
+    }
 
     static void AllocateTree(AnimationPlayable* playable, const AnimationPlayableContext& context);
     static void ReleaseTree(AnimationPlayable* playable);
@@ -180,6 +184,8 @@ public:
     void SetMemoryRequested(bool requested) { m_MemoryRequested = requested ? 1 : 0; }
 
 protected:
+    // The animation playable below a generic one, through first inputs; null when none.
+    static AnimationPlayable* ResolveThrough(Playable* playable);
     // The subclass's own script class (the namespace's class of that name).
     virtual ScriptingClass* GetAnimationScriptClass() const;
     // What a playable keeps between evaluations; nothing by default.

@@ -392,6 +392,10 @@ void AnimatorControllerPlayable::ReleaseRecords()
     for (AnimationPlayable** mixers : m_Memory.machineMixers)
         m_Allocator.Deallocate(mixers);
     m_Memory.machineMixers.clear();
+    m_Memory.machineMotionSets.clear();
+    m_Memory.machineOwners.clear();
+    m_Memory.syncedStart.clear();
+    m_Memory.syncedLayers.clear();
     m_Memory.clipConstants.clear();
     m_Memory.workspace = nullptr;
     m_Memory.input = nullptr;
@@ -452,6 +456,7 @@ void AnimatorControllerPlayable::RebuildIfControllerChanged()
 
 void AnimatorControllerPlayable::RemoveSubtree()
 {
+    m_BuiltLayerMixer = nullptr;
     for (int i = GetInputCount() - 1; i >= 0; --i)
     {
         AnimationPlayable* input = ResolveInput(i);
@@ -475,6 +480,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     if (layerMixer == nullptr)
         return;
     AnimationPlayable::ConnectAnimation(layerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
+    m_BuiltLayerMixer = layerMixer;
 
     const uint32_t machines = constant.m_StateMachineArray.size();
     for (uint32_t m = 0; m < machines; ++m)
@@ -485,8 +491,10 @@ void AnimatorControllerPlayable::BuildSubtree()
         if (mixers != nullptr)
             std::fill_n(mixers, sets, nullptr);
         m_Memory.machineMixers.push_back(mixers);
+        m_Memory.machineMotionSets.push_back(sets);
         m_Memory.clipConstants.clear();
     }
+    BuildMachineLayers(constant);
     if (const ClipBindingSet* bindings = m_Controller->GetClipBindingSet(); bindings != nullptr && bindings->animationSet != nullptr)
         for (uint32_t c = 0; c < bindings->animationSet->clipCount; ++c)
         {
@@ -542,9 +550,41 @@ void AnimatorControllerPlayable::BuildSubtree()
     }
 }
 
+void AnimatorControllerPlayable::BuildMachineLayers(const ControllerConstant& constant)
+{
+    const uint32_t machines = constant.m_StateMachineArray.size();
+    m_Memory.machineOwners.clear();
+    m_Memory.syncedStart.clear();
+    m_Memory.syncedLayers.clear();
+    for (uint32_t m = 0; m < machines; ++m)
+    {
+        const uint32_t motionSets = m < m_Memory.machineMotionSets.size() ? m_Memory.machineMotionSets[m] : 0;
+        int32_t owner = -1;
+        m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
+        for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
+        {
+            const LayerConstant* layer = Layer(constant, l);
+            if (layer == nullptr || layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= motionSets)
+                continue;
+            if (layer->m_StateMachineMotionSetIndex == 0)
+            {
+                if (owner < 0)
+                    owner = int32_t(l);
+            }
+            else
+                m_Memory.syncedLayers.push_back({layer->m_StateMachineMotionSetIndex, l, layer->m_SyncedLayerAffectsTiming});
+        }
+        m_Memory.machineOwners.push_back(owner);
+    }
+    m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
+}
+
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
 {
-    return dynamic_cast<AnimationLayerMixerPlayable*>(GetInput(0));
+    Playable* input = GetInput(0);
+    if (input != nullptr && input == m_BuiltLayerMixer)
+        return m_BuiltLayerMixer;
+    return dynamic_cast<AnimationLayerMixerPlayable*>(input);
 }
 
 // --- The frame --------------------------------------------------------------------------------------
@@ -604,6 +644,10 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         std::memset(workspace.consumedTriggers, 0, workspace.consumedTriggerCount);
     const AnimationSet* set = m_Controller->GetClipBindingSet() != nullptr ? m_Controller->GetClipBindingSet()->animationSet : nullptr;
 
+    // The layout BuildSubtree made for these records; without it there is no graph to drive.
+    if (m_Memory.machineOwners.size() < size_t(std::max(workspace.stateMachineCount, 0)) ||
+        m_Memory.machineMixers.size() < size_t(std::max(workspace.stateMachineCount, 0)))
+        return;
     m_Updating = true;
     bool lost = false;
     for (int32_t i = 0; i < workspace.stateMachineCount && !lost; ++i)
@@ -612,25 +656,17 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         StateMachineMemory* machineMemory = memory.m_StateMachineMemory[uint32_t(i)].Get();
         if (machine == nullptr || machineMemory == nullptr)
             continue;
-        const uint32_t motionSets = MotionSetCount(*machine);
+        // The owning layer gives motion set 0 all its weight; a synced layer gives its set the
+        // layer's weight when it affects the timing.
+        const uint32_t motionSets = m_Memory.machineMotionSets[size_t(i)];
         std::fill_n(workspace.motionSetWeights, motionSets, 0.0f);
-        int32_t owner = -1;
-        for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
+        const int32_t owner = m_Memory.machineOwners[size_t(i)];
+        if (owner >= 0)
+            workspace.motionSetWeights[0] = 1.0f;
+        for (uint32_t k = m_Memory.syncedStart[size_t(i)]; k < m_Memory.syncedStart[size_t(i) + 1]; ++k)
         {
-            const LayerConstant* layer = Layer(constant, l);
-            if (layer == nullptr || layer->m_StateMachineIndex != uint32_t(i) || layer->m_StateMachineMotionSetIndex >= motionSets)
-                continue;
-            if (layer->m_StateMachineMotionSetIndex == 0)
-            {
-                if (owner < 0)
-                {
-                    owner = int32_t(l);
-                    workspace.motionSetWeights[0] = 1.0f;
-                }
-            }
-            else
-                workspace.motionSetWeights[layer->m_StateMachineMotionSetIndex] =
-                    layer->m_SyncedLayerAffectsTiming ? memory.m_LayerWeights[l] : 0.0f;
+            const Memory::SyncedLayer& synced = m_Memory.syncedLayers[k];
+            workspace.motionSetWeights[synced.motionSet] = synced.affectsTiming ? memory.m_LayerWeights[synced.layer] : 0.0f;
         }
         if (owner < 0)
             continue;
@@ -647,6 +683,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         input.firstEvaluation = memory.m_FirstEval;
         input.behaviourContext = &m_SenderContext;
         input.layerIndex = owner;
+        input.motionSetCount = motionSets;
         StateMachineStepOutput& output = *workspace.stateMachineOutputs[i];
         output.mixers = m_Memory.machineMixers[size_t(i)];
         StateMachineScratch& scratch = *workspace.stateMachineScratches[i];

@@ -49,6 +49,20 @@ public:
         dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
         // Per state machine, one state-machine mixer per motion set (the step's graph).
         dynamic_array<AnimationPlayable**> machineMixers{MemoryLabel::Animation};
+        // Per state machine, MotionSetCount of its constant (counting walks every state).
+        dynamic_array<uint32_t> machineMotionSets{MemoryLabel::Animation};
+        // Per state machine, the layers that weigh its motion sets, read from the constant once: the
+        // owning layer (motion set 0, -1 when none) and, from syncedStart[m] to syncedStart[m + 1],
+        // the synced layers in layer order.
+        struct SyncedLayer
+        {
+            uint32_t motionSet;
+            uint32_t layer;
+            bool affectsTiming;
+        };
+        dynamic_array<int32_t> machineOwners{MemoryLabel::Animation};
+        dynamic_array<uint32_t> syncedStart{MemoryLabel::Animation};
+        dynamic_array<SyncedLayer> syncedLayers{MemoryLabel::Animation};
     };
 
     struct LayerTree
@@ -135,6 +149,7 @@ private:
     void ReleaseRecords();
     void FreeLayerTrees();
     void BuildSubtree();
+    void BuildMachineLayers(const gaitmor::ControllerConstant& constant);
     void RemoveSubtree();
     void ReleaseControllerMemory();
     int FindParameter(uint32_t id, const ValueConstant*& value) const;
@@ -151,6 +166,8 @@ private:
     dynamic_array<PPtr<VortanBehaviour>> m_BehaviourRefs{MemoryLabel::Animation};
     gaitmor::BehaviourSenderRecord m_SenderContext;
     Object* m_BehaviourOwner = nullptr;
+    // The layer mixer the last build connected at input 0 (GetLayerMixer checks it is still there).
+    AnimationLayerMixerPlayable* m_BuiltLayerMixer = nullptr;
     LayerTree* m_LayerTrees = nullptr;
     int m_LayerTreeCount = 0;
     // A behaviour message may rebuild the playable while its machines step: the rebuild waits.

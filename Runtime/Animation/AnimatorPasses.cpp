@@ -12,6 +12,7 @@
 #include "Runtime/Animation/gaitmor/SkeletonPose.h"
 #include "Runtime/Animation/gaitmor/XformKernels.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
+#include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -30,6 +31,8 @@ namespace
 constexpr uint32_t kEnterExitUpdateMessages = gaitmor::kMessageStateEnter | gaitmor::kMessageStateExit | gaitmor::kMessageStateUpdate;
 constexpr float kRotationLengthEpsilon = 1e-30f;
 constexpr float kEventWeight = 1.0f;
+// The fewest animators one job of a pass batch takes.
+constexpr int kMinimumAnimatorsPerJob = 4;
 
 Vector3f ToVector(const gaitmor::math::float3& v)
 {
@@ -190,12 +193,31 @@ struct AnimatorPassAccess
         r.memory->m_SkeletonPoseOutputReady = true;
     }
 
+    // One batch over the slots, each job taking a range of them: a job per animator costs the job
+    // system more than a small animator's step, and every idle worker spins for each of them.
+    struct RangedSlots
+    {
+        JobForEachFunc function;
+        std::vector<Slot>* slots;
+        JobRange ranges[kMaxJobsPerSplit];
+    };
+
+    static void RunRange(void* userData, unsigned job)
+    {
+        const RangedSlots& batch = *static_cast<const RangedSlots*>(userData);
+        const JobRange& range = batch.ranges[job];
+        for (size_t i = range.start; i < range.start + range.count; ++i)
+            batch.function(batch.slots, unsigned(i));
+    }
+
     static void RunBatch(JobForEachFunc function, std::vector<Slot>& slots)
     {
         if (slots.empty())
             return;
+        RangedSlots batch{function, &slots, {}};
+        const int jobs = SplitRangeForJobs(batch.ranges, int(slots.size()), kMinimumAnimatorsPerJob);
         JobTicket ticket;
-        ScheduleParallelFor(ticket, function, &slots, int(slots.size()));
+        ScheduleParallelFor(ticket, &RunRange, &batch, jobs);
         WaitForJobs(ticket);
     }
 

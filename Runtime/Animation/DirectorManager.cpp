@@ -321,8 +321,8 @@ void VisitPlayableTree(PlayableTreeVisitor& visitor, const DirectorFrameData& fr
         if (input == nullptr)
             continue;
         const float inputWeight = Playable::GetInputWeight(playable, i);
-        const bool followPlaying = visitor.followPlayingAtZeroWeight == 1 && input->GetPlayState() == kPlayStatePlaying;
-        if (followPlaying || inputWeight > 0.0f)
+        // A weighted input is walked whatever its play state: the state is asked only at weight 0.
+        if (inputWeight > 0.0f || (visitor.followPlayingAtZeroWeight == 1 && input->GetPlayState() == kPlayStatePlaying))
             VisitPlayableTree(visitor, frameData, input, playable, player, port, extra, inputWeight * weight);
     }
 }

@@ -15,7 +15,6 @@
 namespace
 {
 constexpr float kAppendedInputWeight = 1.0f;
-constexpr float kMissingWeight = -1.0f;
 
 LockFreeStack& HandleNodeFreeList()
 {
@@ -123,14 +122,14 @@ void Playable::ResolveCallbacks(ScriptingClass* klass)
 
 ScriptingMethod* Playable::GetScriptCallback(int slot)
 {
-    // Only main-thread playables (index 0 or positive) get here with work to do; -1 answers at once.
-    if (m_CallbackIndex == -1)
+    // Only a resolved index names an entry: 0 (not resolved) and -1 (none) answer at once.
+    if (m_CallbackIndex <= 0)
         return nullptr;
     DirectorManager* manager = GetDirectorManager();
     if (manager == nullptr)
         return nullptr;
     // The table was emptied since this index was resolved: it names nothing any more.
-    if (m_CallbackIndex > 0 && m_CallbackGeneration != manager->GetScriptCallbackGeneration())
+    if (m_CallbackGeneration != manager->GetScriptCallbackGeneration())
     {
         m_CallbackIndex = 0;
         if (m_Wrapper != nullptr)
@@ -337,25 +336,6 @@ void Playable::DisconnectInput(Playable* playable, int index)
     if (entry.playable != nullptr && entry.playable->GetOutputCount() > 0)
         entry.playable->m_Node->outputs[0].playable = nullptr;
     entry.playable = nullptr;
-}
-
-void Playable::SetInputWeight(Playable* playable, int index, float weight)
-{
-    if (playable == nullptr || !(weight >= 0.0f) || index < 0 || index >= playable->GetInputCount())
-        return;
-    playable->m_Node->inputs[index].weight = weight;
-}
-
-float Playable::GetInputWeight(Playable* playable, int index)
-{
-    if (playable == nullptr || index < 0 || index >= playable->GetInputCount())
-        return kMissingWeight;
-    return playable->m_Node->inputs[index].weight;
-}
-
-Playable* Playable::GetInput(int index) const
-{
-    return index >= 0 && index < GetInputCount() ? m_Node->inputs[index].playable : nullptr;
 }
 
 Playable* Playable::GetOutput(int index) const

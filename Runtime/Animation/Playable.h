@@ -89,6 +89,8 @@ public:
     static constexpr int kLockDestroy = 4;
     // stateFlags bits.
     static constexpr uint16_t kDestructionRequested = 1;
+    // What reading the weight of a missing input gives.
+    static constexpr float kMissingWeight = -1.0f;
 
     // With a wrapper, the playable keeps it alive; with a class and no wrapper it makes one (no
     // constructor runs); either way the class's script callbacks are resolved.
@@ -123,8 +125,16 @@ public:
     static bool Connect(Playable* source, Playable* target, int sourceOutputPort, int targetInputPort);
     static void DisconnectInput(Playable* playable, int index);
     // Negative weights and indexes out of range are ignored; reading one out of range gives -1.
-    static void SetInputWeight(Playable* playable, int index, float weight);
-    static float GetInputWeight(Playable* playable, int index);
+    // Inline: the graph walks, the mixers and the state machines read and write them per input per frame.
+    static void SetInputWeight(Playable* playable, int index, float weight)
+    {
+        if (playable != nullptr && weight >= 0.0f && index >= 0 && index < playable->GetInputCount())
+            playable->m_Node->inputs[index].weight = weight;
+    }
+    static float GetInputWeight(const Playable* playable, int index)
+    {
+        return playable != nullptr && index >= 0 && index < playable->GetInputCount() ? playable->m_Node->inputs[index].weight : kMissingWeight;
+    }
     static PlayableHandle GetHandle(Playable* playable);
     // A new object of the class on every call, its handle set; null when the playable does not answer
     // to the class.
@@ -136,9 +146,13 @@ public:
     int GetInputCount() const { return static_cast<int>(m_Node->inputs.size()); }
     int GetOutputCount() const { return static_cast<int>(m_Node->outputs.size()); }
     // Null for an empty port or an index out of range.
-    Playable* GetInput(int index) const;
+    Playable* GetInput(int index) const { return index >= 0 && index < GetInputCount() ? m_Node->inputs[index].playable : nullptr; }
     Playable* GetOutput(int index) const;
     const PlayableNode& GetNode() const { return *m_Node; }
+    // The input entries in index order (GetInputCount of them), for walks that read and write many
+    // weights of one playable in a row. Valid until the next connection change.
+    PlayableConnection* GetInputConnections() { return m_Node->inputs.data(); }
+    const PlayableConnection* GetInputConnections() const { return m_Node->inputs.data(); }
 
     int GetKind() const { return m_Kind; }
     ScriptingObject* GetWrapper() const { return m_Wrapper; }

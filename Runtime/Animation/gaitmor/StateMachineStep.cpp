@@ -62,6 +62,21 @@ struct Parameter
     uint32_t boolIndex = 0;
 };
 
+// A state mixer's input entries, read once from its node: the step walks a mixer's clip inputs
+// several times a frame. The last entry is the pose; the others are clip inputs (the controller
+// builds this shape and locks it against scripts, so the hot paths cast by position). Valid until
+// the step reconnects ports.
+struct StateMixerView
+{
+    AnimationPlayable* mixer = nullptr;
+    PlayableConnection* inputs = nullptr;
+    int count = 0;
+
+    explicit operator bool() const { return mixer != nullptr; }
+    int ClipCount() const { return count > 0 ? count - 1 : 0; }
+    AnimationClipPlayable* Clip(int index) const { return static_cast<AnimationClipPlayable*>(inputs[index].playable); }
+};
+
 struct TransitionResult
 {
     bool taken = false;
@@ -96,6 +111,17 @@ struct Step
     {
         AnimationPlayable* mixer = Mixer(motionSet);
         return mixer != nullptr ? static_cast<AnimationPlayable*>(mixer->GetInput(side)) : nullptr;
+    }
+    StateMixerView StateView(uint32_t motionSet, Side side) const
+    {
+        StateMixerView view;
+        view.mixer = StateMixer(motionSet, side);
+        if (view.mixer != nullptr)
+        {
+            view.inputs = view.mixer->GetInputConnections();
+            view.count = view.mixer->GetInputCount();
+        }
+        return view;
     }
     bool SenderValid() const { return IsSenderValid(input.behaviourContext); }
 
@@ -441,11 +467,11 @@ float Step::WeighStateLeaves(Side side, const StateConstant& state)
     BlendTreeScratchSet* blend = scratch.blendSets;
     for (uint32_t i = 0; i < sets; ++i)
     {
-        AnimationPlayable* stateMixer = StateMixer(i, side);
-        if (stateMixer == nullptr)
+        const StateMixerView view = StateView(i, side);
+        if (!view)
             continue;
-        for (int k = 0; k < stateMixer->GetInputCount(); ++k)
-            Playable::SetInputWeight(stateMixer, k, 0.0f);
+        for (int k = 0; k < view.count; ++k)
+            view.inputs[k].weight = 0.0f;
         const BlendTreeConstant* tree = GetStateBlendTree(state, i);
         if (tree == nullptr || blend == nullptr || i >= blend->motionSetCount)
             continue;
@@ -454,14 +480,16 @@ float Step::WeighStateLeaves(Side side, const StateConstant& state)
         context->valueConstant = scratch.valueConstant;
         context->values = input.values;
         EvaluateBlendTree(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants);
-        const int clipInputs = ClipInputCount(stateMixer);
+        const int clipInputs = view.ClipCount();
         for (uint32_t l = 0; l < leaves->capacity && leaves->leaves[l].clipId != kNoLeafClip; ++l)
         {
             const BlendTreeLeaf& leaf = leaves->leaves[l];
             if (leaf.inputIndex >= uint32_t(clipInputs))
                 continue;
-            Playable::SetInputWeight(stateMixer, int(leaf.inputIndex), leaf.weight);
-            AnimationClipPlayable* clip = ClipInput(stateMixer, int(leaf.inputIndex));
+            // Negative weights are ignored, as SetInputWeight ignores them.
+            if (leaf.weight >= 0.0f)
+                view.inputs[leaf.inputIndex].weight = leaf.weight;
+            AnimationClipPlayable* clip = view.Clip(int(leaf.inputIndex));
             if (clip == nullptr)
                 continue;
             clip->SetSpeed(state.m_Speed * leaf.speed);
@@ -527,10 +555,10 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
     const uint32_t sets = StateMotionSets(state);
     for (uint32_t i = 0; i < sets; ++i)
     {
-        AnimationPlayable* stateMixer = StateMixer(i, side);
-        if (stateMixer == nullptr || stateMixer->GetInputCount() == 0)
+        const StateMixerView view = StateView(i, side);
+        if (!view || view.count == 0)
             continue;
-        const int poseIndex = stateMixer->GetInputCount() - 1;
+        const int poseIndex = view.count - 1;
         bool poseUsed = false;
         if (GetStateBlendTree(state, i) == nullptr)
             poseUsed = !state.m_WriteDefaultValues;
@@ -539,9 +567,9 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
             bool any = false;
             for (int k = 0; k < poseIndex; ++k)
             {
-                const float weight = Playable::GetInputWeight(stateMixer, k);
+                const float weight = view.inputs[k].weight;
                 any = any || weight > 0.0f;
-                AnimationClipPlayable* clip = ClipInput(stateMixer, k);
+                AnimationClipPlayable* clip = view.Clip(k);
                 if (clip == nullptr || clip->GetClip() == nullptr)
                     continue;
                 if (clip->GetMessageMask() == kNoStateMessages && weight > 0.0f)
@@ -563,9 +591,9 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
             }
             poseUsed = !any && !state.m_WriteDefaultValues;
         }
-        Playable::SetInputWeight(stateMixer, poseIndex, poseUsed ? 1.0f : 0.0f);
+        view.inputs[poseIndex].weight = poseUsed ? 1.0f : 0.0f;
         if (poseUsed)
-            RequestCapture(stateMixer->GetInput(poseIndex));
+            RequestCapture(view.inputs[poseIndex].playable);
         output.poseInputUsed = poseUsed ? 1 : 0;
         if (Messages(side) == kNoStateMessages)
             Messages(side) = enterOrUpdate;
@@ -663,12 +691,12 @@ uint32_t Step::CountWeightedStateInputs(uint32_t motionSet, Side side) const
 {
     if (side == kCurrentSide && memory.m_InInterruptedTransition)
         return 1;
-    const AnimationPlayable* stateMixer = motionSet < motionSets ? StateMixer(motionSet, side) : nullptr;
-    if (stateMixer == nullptr)
+    if (motionSet >= motionSets)
         return 0;
+    const StateMixerView view = StateView(motionSet, side);
     uint32_t count = 0;
-    for (int k = 0; k < stateMixer->GetInputCount(); ++k)
-        if (Playable::GetInputWeight(const_cast<AnimationPlayable*>(stateMixer), k) != 0.0f)
+    for (int k = 0; k < view.count; ++k)
+        if (view.inputs[k].weight != 0.0f)
             ++count;
     return count;
 }
@@ -677,13 +705,13 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
 {
     for (uint32_t i = 0; i < motionSets; ++i)
     {
-        AnimationPlayable* stateMixer = StateMixer(i, side);
-        if (stateMixer == nullptr)
+        const StateMixerView view = StateView(i, side);
+        if (!view)
             break;
-        const int clipInputs = ClipInputCount(stateMixer);
+        const int clipInputs = view.ClipCount();
         for (int k = 0; k < clipInputs; ++k)
-            if (AnimationClipPlayable* clip = ClipInput(stateMixer, k))
-                clip->SetMessageMask(Playable::GetInputWeight(stateMixer, k) > 0.0f ? mask : uint32_t(kNoStateMessages));
+            if (AnimationClipPlayable* clip = view.Clip(k))
+                clip->SetMessageMask(view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
     }
 }
 
@@ -697,7 +725,8 @@ void SetPortWeights(AnimationPlayable* mixer, float current, float next)
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
                       StateMachineMemory& memory, StateMachineScratch& scratch)
 {
-    const uint32_t motionSets = std::min(MotionSetCount(constant), memory.m_MotionSetCount);
+    const uint32_t counted = input.motionSetCount != StateMachineStepInput::kMotionSetsUnknown ? input.motionSetCount : MotionSetCount(constant);
+    const uint32_t motionSets = std::min(counted, memory.m_MotionSetCount);
     Step s{constant, input, output, memory, scratch, motionSets, input.deltaTime * input.speed};
     float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
 

@@ -72,6 +72,9 @@ struct StateMachineStepInput
     uint32_t firstEvaluation = 0;
     const BehaviourSenderRecord* behaviourContext = nullptr;
     int32_t layerIndex = 0;
+    // MotionSetCount of the constant when the caller keeps it; kMotionSetsUnknown: the step counts.
+    static constexpr uint32_t kMotionSetsUnknown = 0xFFFFFFFFu;
+    uint32_t motionSetCount = kMotionSetsUnknown;
 };
 
 struct StateMachineStepOutput
