@@ -24,8 +24,11 @@ void CompletionTask::Init(PhysicsKit::ClothScene& scene)
 
 void CompletionTask::Wait()
 {
+    // The kit's own tasks first: the step then runs here unless a worker has already begun it.
     while (!IsDone())
     {
+        if (m_TaskManager != nullptr && m_TaskManager->runPendingTask())
+            continue;
         if (!ExecuteOneJob())
             std::this_thread::yield();
     }

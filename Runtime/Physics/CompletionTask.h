@@ -10,7 +10,7 @@ class ClothScene;
 }
 
 // The continuation the physics step hands the kit: run when the step's work is done. The main thread
-// waits for it, running pending jobs of the job system meanwhile. Reused for every step: Init, hand to
+// waits for it, running the kit's pending tasks, then other pending jobs of the job system, meanwhile. Reused for every step: Init, hand to
 // the kit, remove the reference, Wait.
 class CompletionTask : public PhysicsKit::LightCpuTask
 {

@@ -131,8 +131,36 @@ void ErrorStream::reportError(int32_t code, const char* message, const char* fil
 
 void KitJobDispatcher::submitTask(PhysicsKit::BaseTask& task)
 {
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        m_PendingTasks.push_back(&task);
+    }
     JobTicket ticket;
-    ScheduleJob(ticket, &RunKitTask, &task, kJobDispatchFlags);
+    ScheduleJob(ticket, &RunPendingTaskJob, this, kJobDispatchFlags);
+}
+
+bool KitJobDispatcher::runPendingTask()
+{
+    PhysicsKit::BaseTask* task = nullptr;
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        if (m_FirstPending == m_PendingTasks.size())
+            return false;
+        task = m_PendingTasks[m_FirstPending++];
+        if (m_FirstPending == m_PendingTasks.size())
+        {
+            m_PendingTasks.clear();
+            m_FirstPending = 0;
+        }
+    }
+    RunKitTask(task);
+    return true;
+}
+
+// One job per submitted task; a job whose task a waiter already took finds nothing to do.
+void KitJobDispatcher::RunPendingTaskJob(void* dispatcher)
+{
+    static_cast<KitJobDispatcher*>(dispatcher)->runPendingTask();
 }
 
 uint32_t KitJobDispatcher::getWorkerCount() const

@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Physics/Kit/KitFoundation.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
@@ -39,12 +40,22 @@ public:
     void reportError(int32_t code, const char* message, const char* file, int line) override;
 };
 
-// Kit tasks as jobs of the job system; nothing waits on their tickets.
+// Kit tasks as jobs of the job system; nothing waits on their tickets. Submitted tasks wait in a queue
+// that each job and each helping waiter takes one task from, so a thread waiting for the kit runs its
+// tasks itself instead of idling while a worker wakes.
 class KitJobDispatcher : public PhysicsKit::CpuDispatcher
 {
 public:
     void submitTask(PhysicsKit::BaseTask& task) override;
     uint32_t getWorkerCount() const override;
+    bool runPendingTask() override;
+
+private:
+    static void RunPendingTaskJob(void* dispatcher);
+
+    Mutex m_PendingMutex;
+    dynamic_array<PhysicsKit::BaseTask*> m_PendingTasks{MemoryLabel::Physics};
+    size_t m_FirstPending = 0;
 };
 
 // What DescribeColliderShape writes.

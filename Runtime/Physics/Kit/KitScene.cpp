@@ -73,7 +73,7 @@ bool CompoundChildPairFilter(const btCollisionShape* shape0, const btCollisionSh
     return scene == nullptr || scene->FilterShapePair(*a, *b, pairFlags);
 }
 
-// The solver's parallel loops become kit tasks on the scene's dispatcher; the caller waits for them.
+// The solver's parallel loops become kit tasks on the scene's dispatcher; the caller helps run them.
 class DispatcherTaskScheduler : public btITaskScheduler
 {
 public:
@@ -137,7 +137,10 @@ private:
         for (int i = 0; i < made; ++i)
             m_Dispatcher.submitTask(tasks[i]);
         while (pending.load(std::memory_order_acquire) > 0)
-            std::this_thread::yield();
+        {
+            if (!m_Dispatcher.runPendingTask())
+                std::this_thread::yield();
+        }
     }
 
     CpuDispatcher& m_Dispatcher;
