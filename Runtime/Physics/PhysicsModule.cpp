@@ -134,9 +134,42 @@ void KitJobDispatcher::submitTask(PhysicsKit::BaseTask& task)
     {
         Mutex::AutoLock lock(m_PendingMutex);
         m_PendingTasks.push_back(&task);
+        if (m_HelpingWaits > 0)
+        {
+            ++m_TasksWithoutJob;
+            return;
+        }
     }
-    JobTicket ticket;
-    ScheduleJob(ticket, &RunPendingTaskJob, this, kJobDispatchFlags);
+    ScheduleTaskJobs(1);
+}
+
+void KitJobDispatcher::ScheduleTaskJobs(size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        JobTicket ticket;
+        ScheduleJob(ticket, &RunPendingTaskJob, this, kJobDispatchFlags);
+    }
+}
+
+void KitJobDispatcher::beginHelpingWait()
+{
+    Mutex::AutoLock lock(m_PendingMutex);
+    ++m_HelpingWaits;
+}
+
+void KitJobDispatcher::endHelpingWait()
+{
+    size_t unscheduled = 0;
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        if (--m_HelpingWaits > 0)
+            return;
+        // Tasks the waits ran need no job; those still queued get one each.
+        unscheduled = std::min(m_TasksWithoutJob, m_PendingTasks.size() - m_FirstPending);
+        m_TasksWithoutJob = 0;
+    }
+    ScheduleTaskJobs(unscheduled);
 }
 
 bool KitJobDispatcher::runPendingTask()

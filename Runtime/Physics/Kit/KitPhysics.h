@@ -57,6 +57,10 @@ public:
     // Runs one submitted task no thread has begun on the calling thread, for a thread that would
     // otherwise wait for it; false when none is waiting.
     virtual bool runPendingTask() { return false; }
+    // Around a wait in which the calling thread runs the pending tasks itself: tasks submitted
+    // meanwhile need wake no worker; the end hands any still pending to the workers.
+    virtual void beginHelpingWait() {}
+    virtual void endHelpingWait() {}
 };
 
 class Physics

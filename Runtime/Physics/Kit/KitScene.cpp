@@ -56,8 +56,11 @@ struct PairFilter : btOverlapFilterCallback
 // changes take effect at the next step.
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
-    if (!ObjectPairPasses(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
-                          static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+    const btCollisionObject* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // A pair the solver would not collide anyway (both asleep, say) needs no decision: the filter
+    // has no effects of its own.
+    if (!dispatcher.needsCollision(a, b) || !ObjectPairPasses(a, b))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
