@@ -131,8 +131,69 @@ void ErrorStream::reportError(int32_t code, const char* message, const char* fil
 
 void KitJobDispatcher::submitTask(PhysicsKit::BaseTask& task)
 {
-    JobTicket ticket;
-    ScheduleJob(ticket, &RunKitTask, &task, kJobDispatchFlags);
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        m_PendingTasks.push_back(&task);
+        if (m_HelpingWaits > 0)
+        {
+            ++m_TasksWithoutJob;
+            return;
+        }
+    }
+    ScheduleTaskJobs(1);
+}
+
+void KitJobDispatcher::ScheduleTaskJobs(size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        JobTicket ticket;
+        ScheduleJob(ticket, &RunPendingTaskJob, this, kJobDispatchFlags);
+    }
+}
+
+void KitJobDispatcher::beginHelpingWait()
+{
+    Mutex::AutoLock lock(m_PendingMutex);
+    ++m_HelpingWaits;
+}
+
+void KitJobDispatcher::endHelpingWait()
+{
+    size_t unscheduled = 0;
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        if (--m_HelpingWaits > 0)
+            return;
+        // Tasks the waits ran need no job; those still queued get one each.
+        unscheduled = std::min(m_TasksWithoutJob, m_PendingTasks.size() - m_FirstPending);
+        m_TasksWithoutJob = 0;
+    }
+    ScheduleTaskJobs(unscheduled);
+}
+
+bool KitJobDispatcher::runPendingTask()
+{
+    PhysicsKit::BaseTask* task = nullptr;
+    {
+        Mutex::AutoLock lock(m_PendingMutex);
+        if (m_FirstPending == m_PendingTasks.size())
+            return false;
+        task = m_PendingTasks[m_FirstPending++];
+        if (m_FirstPending == m_PendingTasks.size())
+        {
+            m_PendingTasks.clear();
+            m_FirstPending = 0;
+        }
+    }
+    RunKitTask(task);
+    return true;
+}
+
+// One job per submitted task; a job whose task a waiter already took finds nothing to do.
+void KitJobDispatcher::RunPendingTaskJob(void* dispatcher)
+{
+    static_cast<KitJobDispatcher*>(dispatcher)->runPendingTask();
 }
 
 uint32_t KitJobDispatcher::getWorkerCount() const

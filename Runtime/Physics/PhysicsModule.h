@@ -7,6 +7,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
+#include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Physics/Kit/KitFoundation.h"
 #include "Runtime/Physics/Kit/KitPhysics.h"
 
@@ -39,12 +40,29 @@ public:
     void reportError(int32_t code, const char* message, const char* file, int line) override;
 };
 
-// Kit tasks as jobs of the job system; nothing waits on their tickets.
+// Kit tasks as jobs of the job system; nothing waits on their tickets. Submitted tasks wait in a queue
+// that each job and each helping waiter takes one task from, so a thread waiting for the kit runs its
+// tasks itself instead of idling while a worker wakes. While a helping wait is open, tasks get no job
+// of their own: the waiter runs them, and a task it leaves behind gets its job when the wait ends.
 class KitJobDispatcher : public PhysicsKit::CpuDispatcher
 {
 public:
     void submitTask(PhysicsKit::BaseTask& task) override;
     uint32_t getWorkerCount() const override;
+    bool runPendingTask() override;
+    void beginHelpingWait() override;
+    void endHelpingWait() override;
+
+private:
+    static void RunPendingTaskJob(void* dispatcher);
+    void ScheduleTaskJobs(size_t count);
+
+    Mutex m_PendingMutex;
+    dynamic_array<PhysicsKit::BaseTask*> m_PendingTasks{MemoryLabel::Physics};
+    size_t m_FirstPending = 0;
+    // Open helping waits, and the pending tasks that have no job yet (both under the mutex).
+    int32_t m_HelpingWaits = 0;
+    size_t m_TasksWithoutJob = 0;
 };
 
 // What DescribeColliderShape writes.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "Runtime/Physics/Kit/KitFoundation.h"
@@ -744,8 +745,18 @@ void RigidDynamic::ReadPoseFromSolver()
     btRigidBody* body = GetSolverBody();
     if (body != nullptr)
     {
-        m_Pose = FromSolver(body->getWorldTransform()).Transform(m_MassFrame.GetInverse());
-        m_Pose.q = NormalizeSafe(m_Pose.q);
+        static_assert(sizeof(btTransform) == sizeof(m_ReadSolverTransform), "the solver transform is kept as its bytes");
+        const btTransform& solverTransform = body->getWorldTransform();
+        if (!m_HasReadPose || std::memcmp(&solverTransform, m_ReadSolverTransform, sizeof(m_ReadSolverTransform)) != 0 ||
+            std::memcmp(&m_MassFrame, &m_ReadMassFrame, sizeof(Pose)) != 0)
+        {
+            m_ReadPose = FromSolver(solverTransform).Transform(m_MassFrame.GetInverse());
+            m_ReadPose.q = NormalizeSafe(m_ReadPose.q);
+            std::memcpy(m_ReadSolverTransform, &solverTransform, sizeof(m_ReadSolverTransform));
+            m_ReadMassFrame = m_MassFrame;
+            m_HasReadPose = true;
+        }
+        m_Pose = m_ReadPose;
         const btScalar angularSpeed = body->getAngularVelocity().length();
         if (angularSpeed > m_MaxAngularVelocity)
             body->setAngularVelocity(body->getAngularVelocity() * (m_MaxAngularVelocity / angularSpeed));

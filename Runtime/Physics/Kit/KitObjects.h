@@ -284,6 +284,12 @@ private:
     Pose m_KinematicTarget;
     // The mass frame's world pose before the step (bodies with swept collision).
     Pose m_PreStepPose;
+    // The solver transform (its raw bytes) and mass frame the pose was last read from, and the pose
+    // read: a body the step left where it was (asleep, say) reads the same pose again without the sums.
+    float m_ReadSolverTransform[16] = {};
+    Pose m_ReadMassFrame;
+    Pose m_ReadPose;
+    bool m_HasReadPose = false;
     Vector3f m_InertiaTensor = Vector3f(1.0f, 1.0f, 1.0f);
     float m_Mass = 1.0f;
     float m_LinearDamping = 0.0f;

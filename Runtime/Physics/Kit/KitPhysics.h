@@ -54,6 +54,13 @@ public:
     virtual ~CpuDispatcher() = default;
     virtual void submitTask(BaseTask& task) = 0;
     virtual uint32_t getWorkerCount() const = 0;
+    // Runs one submitted task no thread has begun on the calling thread, for a thread that would
+    // otherwise wait for it; false when none is waiting.
+    virtual bool runPendingTask() { return false; }
+    // Around a wait in which the calling thread runs the pending tasks itself: tasks submitted
+    // meanwhile need wake no worker; the end hands any still pending to the workers.
+    virtual void beginHelpingWait() {}
+    virtual void endHelpingWait() {}
 };
 
 class Physics

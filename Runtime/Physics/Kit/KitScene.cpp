@@ -56,8 +56,11 @@ struct PairFilter : btOverlapFilterCallback
 // changes take effect at the next step.
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
-    if (!ObjectPairPasses(static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject),
-                          static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject)))
+    const btCollisionObject* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // A pair the solver would not collide anyway (both asleep, say) needs no decision: the filter
+    // has no effects of its own.
+    if (!dispatcher.needsCollision(a, b) || !ObjectPairPasses(a, b))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -73,7 +76,7 @@ bool CompoundChildPairFilter(const btCollisionShape* shape0, const btCollisionSh
     return scene == nullptr || scene->FilterShapePair(*a, *b, pairFlags);
 }
 
-// The solver's parallel loops become kit tasks on the scene's dispatcher; the caller waits for them.
+// The solver's parallel loops become kit tasks on the scene's dispatcher; the caller helps run them.
 class DispatcherTaskScheduler : public btITaskScheduler
 {
 public:
@@ -137,7 +140,10 @@ private:
         for (int i = 0; i < made; ++i)
             m_Dispatcher.submitTask(tasks[i]);
         while (pending.load(std::memory_order_acquire) > 0)
-            std::this_thread::yield();
+        {
+            if (!m_Dispatcher.runPendingTask())
+                std::this_thread::yield();
+        }
     }
 
     CpuDispatcher& m_Dispatcher;

@@ -187,13 +187,16 @@ void Scene::DeliverReports()
 
     // Pairs of removed shapes first, then lost pairs in the order they were found, then current pairs in
     // manifold order: a shape replaced in place loses its old pair before the new one is found.
-    std::stable_sort(reports.begin(), reports.end(), [](const Report& x, const Report& y) {
+    // A step that lost no pair leaves the reports in manifold order already: nothing to move then.
+    const auto reportBefore = [](const Report& x, const Report& y) {
         const bool lostX = x.events == kPairNotifyTouchLost;
         const bool lostY = y.events == kPairNotifyTouchLost;
         if (lostX != lostY)
             return lostX;
         return lostX ? x.state.order < y.state.order : x.sortKey < y.sortKey;
-    });
+    };
+    if (!std::is_sorted(reports.begin(), reports.end(), reportBefore))
+        std::stable_sort(reports.begin(), reports.end(), reportBefore);
     std::stable_sort(m_RemovedPairs.begin(), m_RemovedPairs.end(), [](const PairState& x, const PairState& y) { return x.order < y.order; });
     dynamic_array<Report> ordered(MemoryLabel::TempAlloc);
     ordered.reserve(m_RemovedPairs.size() + reports.size());

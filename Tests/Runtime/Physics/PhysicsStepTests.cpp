@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Physics/CompletionTask.h"
+#include "Runtime/Physics/PhysicsModule.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Physics/SphereCollider.h"
 #include "Tests/Runtime/Physics/PhysicsMessageProbe.h"
@@ -166,6 +169,40 @@ TEST_F(PhysicsStepTest, VelocityChangeReachesHandlersAfterTheWriteBack)
     Step();
     ASSERT_EQ(PhysicsMessageProbe::s_Log.size(), 1u);
     EXPECT_EQ(PhysicsMessageProbe::s_Log[0].message, "OnDidVelocityChange");
+}
+
+namespace
+{
+struct CountingKitTask : PhysicsKit::BaseTask
+{
+    std::atomic<int> runs{0};
+    std::atomic<int> releases{0};
+    void run() override { runs.fetch_add(1, std::memory_order_relaxed); }
+    void release() override { releases.fetch_add(1, std::memory_order_release); }
+};
+} // namespace
+
+// A helping waiter runs what is submitted meanwhile; what it leaves behind still runs, on the workers.
+TEST_F(PhysicsStepTest, KitTasksSubmittedDuringAHelpingWaitRunOnceEachByTheWaiterOrAfterIt)
+{
+    KitJobDispatcher& dispatcher = GetKitJobDispatcher();
+    CountingKitTask taken, left;
+    dispatcher.beginHelpingWait();
+    dispatcher.submitTask(taken);
+    EXPECT_TRUE(dispatcher.runPendingTask());
+    EXPECT_FALSE(dispatcher.runPendingTask());
+    dispatcher.submitTask(left);
+    dispatcher.endHelpingWait();
+    while (left.releases.load(std::memory_order_acquire) == 0)
+        ExecuteOneJob();
+    // The jobs of both tasks have nothing left to run.
+    while (ExecuteOneJob())
+    {
+    }
+    EXPECT_EQ(taken.runs.load(), 1);
+    EXPECT_EQ(taken.releases.load(), 1);
+    EXPECT_EQ(left.runs.load(), 1);
+    EXPECT_EQ(left.releases.load(), 1);
 }
 
 TEST_F(PhysicsStepTest, CompletionTaskWaitsForItsLastReference)
