@@ -17,22 +17,33 @@ namespace
 void ReadComponents(const uint8_t* p, const ChannelInfo& channel, int n, float* out)
 {
     const int available = std::min<int>(channel.dimension, n);
-    for (int i = 0; i < available; ++i)
+    // One format decision per read, not per component: every vertex of a canvas comes through here.
+    switch (VertexChannelFormat(channel.format))
     {
-        switch (VertexChannelFormat(channel.format))
-        {
-        case VertexChannelFormat::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
-        case VertexChannelFormat::Float16:
+    case VertexChannelFormat::Float32:
+        if (available > 0)
+            std::memcpy(out, p, 4 * size_t(available));
+        break;
+    case VertexChannelFormat::Float16:
+        for (int i = 0; i < available; ++i)
         {
             uint16_t h;
             std::memcpy(&h, p + 2 * i, 2);
             out[i] = HalfToFloat(h);
-            break;
         }
-        case VertexChannelFormat::UNorm8: out[i] = p[i] / 255.0f; break;
-        case VertexChannelFormat::SNorm8: out[i] = std::max(-1.0f, int8_t(p[i]) / 127.0f); break;
-        default: out[i] = 0.0f; break;
-        }
+        break;
+    case VertexChannelFormat::UNorm8:
+        for (int i = 0; i < available; ++i)
+            out[i] = p[i] / 255.0f;
+        break;
+    case VertexChannelFormat::SNorm8:
+        for (int i = 0; i < available; ++i)
+            out[i] = std::max(-1.0f, int8_t(p[i]) / 127.0f);
+        break;
+    default:
+        for (int i = 0; i < available; ++i)
+            out[i] = 0.0f;
+        break;
     }
 }
 
