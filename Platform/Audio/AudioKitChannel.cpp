@@ -463,6 +463,7 @@ int Channel::setReverbProperties(const ReverbChannelProperties* properties)
         return kErrInvalidParam;
     m_Reverb = *properties;
     m_System->UpdateReverbSend(this);
+    m_ReverbSendFollowsRoom = true;
     return kOK;
 }
 
@@ -480,6 +481,32 @@ int Channel::get3DMix(float* attenuation, float* pan) const
         *attenuation = m_Attenuation.load(std::memory_order_relaxed);
     if (pan != nullptr)
         *pan = m_Pan3D.load(std::memory_order_relaxed);
+    return kOK;
+}
+
+int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb)
+{
+    results[Channel3DFrame::kAttributes] = set3DAttributes(&frame.position, &frame.velocity);
+    results[Channel3DFrame::kPanLevel] = set3DPanLevel(frame.panLevel);
+    results[Channel3DFrame::kSpread] = set3DSpread(frame.spread);
+    results[Channel3DFrame::kPan] = setPan(frame.pan);
+    // The send already follows this room: a reverb unit made later updates every channel's send.
+    const bool sendCurrent = m_ReverbSendFollowsRoom && m_Reverb.room == frame.reverbRoom;
+    m_Reverb.room = frame.reverbRoom;
+    if (!sendCurrent)
+    {
+        m_System->UpdateReverbSend(this);
+        m_ReverbSendFollowsRoom = true;
+    }
+    results[Channel3DFrame::kReverb] = kOK;
+    results[Channel3DFrame::kFrequency] = setFrequency(frame.frequency);
+    if (reverb != nullptr)
+        *reverb = m_Reverb;
+    for (int step = 0; step < Channel3DFrame::kStepCount; ++step)
+    {
+        if (results[step] != kOK)
+            return results[step];
+    }
     return kOK;
 }
 

@@ -27,6 +27,30 @@ class Decoder;
 class ChannelGroup;
 class DSP;
 
+// A frame's 3D update of a voice in one call: what set3DAttributes, set3DPanLevel, set3DSpread, setPan,
+// setReverbProperties (the room only; the other properties stay) and setFrequency would set, applied in
+// that order with the same checks. A step that fails leaves its value as it was; the later steps run.
+struct Channel3DFrame
+{
+    enum Step : int
+    {
+        kAttributes,
+        kPanLevel,
+        kSpread,
+        kPan,
+        kReverb,
+        kFrequency,
+        kStepCount,
+    };
+    Vector position;
+    Vector velocity;
+    float panLevel;
+    float spread;
+    float pan;
+    int reverbRoom;
+    float frequency;
+};
+
 class Channel
 {
 public:
@@ -81,6 +105,9 @@ public:
     // What the mixer applies to a 3D voice: the rolloff attenuation and the pan from listener 0
     // (-1 left .. 1 right, spread applied); 1 and 0 for a 2D channel.
     int get3DMix(float* attenuation, float* pan) const;
+    // kOK when every step succeeded, else the first failure; results (kStepCount entries) gets each
+    // step's result and reverb the reverb properties after the update.
+    int update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb);
 
 private:
     friend class System;
@@ -166,6 +193,7 @@ private:
     float m_Spread = 0.0f;
     ReverbChannelProperties m_Reverb = {};
     DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
+    bool m_ReverbSendFollowsRoom = false;  // the send was updated since m_Reverb.room last changed
     uint64_t m_Order = 0; // play order, to keep the virtual choice stable among equals
 };
 } // namespace AudioKit

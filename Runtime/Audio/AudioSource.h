@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "Runtime/Audio/AudioBehaviour.h"
 #include "Runtime/Audio/AudioManager.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Objects/PPtr.h"
 
 class AudioClip;
+class AudioListener;
 class AudioCustomFilter;
 class AudioMixer;
 class AudioMixerGroup;
@@ -218,6 +220,12 @@ private:
     void UpdateReverbMix(SoundChannelInstance& channel, float distance);
     void UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend);
     void UpdateSpatializerMatrices();
+    // With a spatializer the channel is updated through the separate setters; without one, in one
+    // kit call.
+    void UpdateChannel3DSeparately(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
+    void UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
+    int ReverbRoomAt(float distance) const;
+    float DopplerFactor(const AudioListener* listener, const Vector3f& position, const Vector3f& velocity, float blend) const;
     Vector3f CurrentVelocity(const Vector3f& position) const;
 
     // Stored and runtime fields, in the declared order.
@@ -256,6 +264,9 @@ private:
     bool m_EndPending = false;
     int m_VelocityUpdateMode = kVelocityUndecided;
     Vector3f m_LastPosition = Vector3f(0.0f, 0.0f, 0.0f);
+    // The reverb-zone mix last turned into a room, and that room (NaN matches no mix).
+    mutable float m_LastReverbMix = std::numeric_limits<float>::quiet_NaN();
+    mutable int m_LastReverbRoom = 0;
     uint64_t m_PauseStartClock = 0;
     bool m_GlobalPauseActive = false;
     uint32_t m_StartSample = 0;

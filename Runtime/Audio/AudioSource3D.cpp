@@ -136,15 +136,52 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
     bool playing = false;
     if (channel->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
         return;
+    if (m_SpatializerDSP != nullptr || m_SpatializerData != nullptr)
+        UpdateChannel3DSeparately(*channel, position, velocity);
+    else
+        UpdateChannel3DInOneCall(*channel, position, velocity);
+    SetVolume(m_Volume);
+}
+
+void AudioSource::UpdateChannel3DSeparately(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+{
     const AudioKit::Vector kitPosition = ToKit(position);
     const AudioKit::Vector kitVelocity = ToKit(velocity);
-    channel->set3DAttributes(&kitPosition, &kitVelocity);
+    channel.set3DAttributes(&kitPosition, &kitVelocity);
     const float distance = DistanceToListener(position);
-    const float blend = UpdatePanLevels(*channel, distance);
-    UpdateReverbMix(*channel, distance);
-    UpdateDoppler(*channel, position, velocity, blend);
+    const float blend = UpdatePanLevels(channel, distance);
+    UpdateReverbMix(channel, distance);
+    UpdateDoppler(channel, position, velocity, blend);
     UpdateSpatializerMatrices();
-    SetVolume(m_Volume);
+}
+
+// The same values as the separate path without a spatializer, in the same order of effects.
+void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+{
+    // What the separate path reports for each step, beside the sound layer's own report.
+    static const char* const kStepTexts[AudioKit::Channel3DFrame::kStepCount] = {
+        nullptr,
+        "channel.set3DPanLevel(spatialBlendLevel)",
+        "channel.set3DSpread(spread * 360.0f)",
+        "channel.setPan(stereoPan)",
+        "channel.setReverbProperties(&props)",
+        nullptr,
+    };
+    const AudioListener* listener = FirstListener();
+    const Vector3f listenerPosition = listener != nullptr ? listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const float distance = listener != nullptr ? Magnitude(position - listenerPosition) : 0.0f;
+    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
+    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
+    AudioKit::Channel3DFrame frame;
+    frame.position = ToKit(position);
+    frame.velocity = ToKit(velocity);
+    frame.panLevel = blend;
+    frame.spread = spread * 360.0f;
+    frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
+    frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
+    frame.frequency = 0.0f;
+    channel.m_DopplerPitch = DopplerFactor(listener, position, velocity, blend);
+    channel.Update3D(frame, kSourcePath, kStepTexts);
 }
 
 float AudioSource::DistanceToListener(const Vector3f& position) const
@@ -257,24 +294,36 @@ void AudioSource::UpdateReverbMix(SoundChannelInstance& channel, float distance)
 {
     AudioKit::ReverbChannelProperties props = {};
     TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.getReverbProperties (&props));
-    props.room = kRoomSilent;
-    if (m_SpatializerData == nullptr && !BypassReverbZones)
-    {
-        const float mix = ReadCurve(reverbZoneMixCustomCurve, distance);
-        if (mix >= 0.0f)
-            props.room = ReverbRoomFromZoneMix(mix);
-    }
+    props.room = m_SpatializerData == nullptr && !BypassReverbZones ? ReverbRoomAt(distance) : kRoomSilent;
     TAVIX_AUDIO_KIT_CHECK(kSourcePath, channel.setReverbProperties(&props));
+}
+
+// The room of the reverb-zone mix at the distance (silent for a negative mix).
+int AudioSource::ReverbRoomAt(float distance) const
+{
+    const float mix = ReadCurve(reverbZoneMixCustomCurve, distance);
+    // The room of the last mix is kept: a source that keeps its distance skips the logarithm.
+    if (!(mix == m_LastReverbMix))
+    {
+        m_LastReverbMix = mix;
+        m_LastReverbRoom = mix >= 0.0f ? ReverbRoomFromZoneMix(mix) : kRoomSilent;
+    }
+    return m_LastReverbRoom;
 }
 
 // blend: the spatial blend at the channel's distance (UpdatePanLevels read it).
 void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend)
 {
+    channel.m_DopplerPitch = DopplerFactor(FirstListener(), position, velocity, blend);
+    channel.UpdatePitch();
+}
+
+float AudioSource::DopplerFactor(const AudioListener* listener, const Vector3f& position, const Vector3f& velocity, float blend) const
+{
     float factor = 1.0f;
-    const AudioListener* listener = FirstListener();
-    const AudioManager* audio = GetAudioManagerPtr();
     if (listener != nullptr && blend > 0.0f && DopplerLevel > 0.0f)
     {
+        const AudioManager* audio = GetAudioManagerPtr();
         const Vector3f r = position - listener->GetPosition();
         const float length = Magnitude(r);
         float relative = length > 0.0f ? Dot(velocity - listener->GetVelocity(), r) / length : 0.0f;
@@ -285,8 +334,7 @@ void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& p
         const float pitch = std::max((kSpeedOfSound - dopplerFactor * DopplerLevel * relative) / kSpeedOfSound, kSmallestDopplerPitch);
         factor = (1.0f - blend) + blend * pitch;
     }
-    channel.m_DopplerPitch = factor;
-    channel.UpdatePitch();
+    return factor;
 }
 
 void AudioSource::UpdateSpatializerMatrices()

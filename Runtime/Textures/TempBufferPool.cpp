@@ -16,6 +16,9 @@
 namespace
 {
 constexpr int kReadWriteLinear = 1;
+// Multiplier of the descriptor hash's mixing step (the 32-bit golden ratio).
+constexpr uint32_t kHashMultiplier = 0x9E3779B9u;
+constexpr size_t kFirstLentTableSize = 32;
 
 TempBufferPool* s_Pool = nullptr;
 
@@ -45,7 +48,31 @@ void CollectAfterSceneLoad(int /*sceneHandle*/, void* /*awakeQueue*/, int /*load
     if (s_Pool != nullptr)
         s_Pool->GarbageCollect(0);
 }
+
+// What a reused texture's samplers are reset to.
+GLTextureSettings TemporarySettings()
+{
+    GLTextureSettings settings;
+    settings.m_FilterMode = kTexFilterBilinear;
+    settings.m_Aniso = 0;
+    settings.m_MipBias = 0.0f;
+    settings.m_WrapMode = kTexWrapClamp;
+    return settings;
+}
+
+bool SameSettings(const GLTextureSettings& a, const GLTextureSettings& b)
+{
+    return a.m_FilterMode == b.m_FilterMode && a.m_Aniso == b.m_Aniso && a.m_MipBias == b.m_MipBias && a.m_WrapMode == b.m_WrapMode;
+}
 } // namespace
+
+uint32_t RenderTextureDesc::Hash() const
+{
+    const uint32_t flags = uint32_t(dimension) ^ (uint32_t(sRGB) << 8) ^ (uint32_t(depthResolveTarget) << 9) ^ (uint32_t(vrUsage) << 10) ^
+                           (uint32_t(antiAliasing) << 20);
+    const uint32_t hash = (uint32_t(width) * kHashMultiplier) ^ (uint32_t(height) + (uint32_t(colorFormat) << 16) + (uint32_t(depthFormat) << 24));
+    return (hash ^ flags) * kHashMultiplier;
+}
 
 TempBufferPool::TempBufferPool()
     : m_Free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
@@ -54,20 +81,67 @@ TempBufferPool::TempBufferPool()
 {
 }
 
-void TempBufferPool::AddLent(int32_t instanceID, const RenderTextureDesc& desc)
+size_t TempBufferPool::LentSlot(int32_t instanceID) const
 {
-    if (FindLent(instanceID) == nullptr)
-        m_Lent.push_back(LentEntry{instanceID, desc});
+    return (uint32_t(instanceID) * kHashMultiplier) & (m_Lent.size() - 1);
+}
+
+void TempBufferPool::AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash)
+{
+    if (FindLent(instanceID) != nullptr)
+        return;
+    if (2 * (m_LentCount + 1) > m_Lent.size())
+    {
+        dynamic_array<LentEntry> old(std::move(m_Lent));
+        m_Lent = dynamic_array<LentEntry>(MemoryLabel::Renderer);
+        m_Lent.resize_initialized(std::max<size_t>(kFirstLentTableSize, 2 * old.size()), LentEntry{0, RenderTextureDesc(), 0});
+        for (const LentEntry& entry : old)
+        {
+            if (entry.instanceID == 0)
+                continue;
+            size_t slot = LentSlot(entry.instanceID);
+            while (m_Lent[slot].instanceID != 0)
+                slot = (slot + 1) & (m_Lent.size() - 1);
+            m_Lent[slot] = entry;
+        }
+    }
+    size_t slot = LentSlot(instanceID);
+    while (m_Lent[slot].instanceID != 0)
+        slot = (slot + 1) & (m_Lent.size() - 1);
+    m_Lent[slot] = LentEntry{instanceID, desc, descHash};
+    ++m_LentCount;
 }
 
 TempBufferPool::LentEntry* TempBufferPool::FindLent(int32_t instanceID)
 {
-    for (LentEntry& entry : m_Lent)
+    if (m_Lent.empty() || instanceID == 0)
+        return nullptr;
+    for (size_t slot = LentSlot(instanceID);; slot = (slot + 1) & (m_Lent.size() - 1))
     {
-        if (entry.instanceID == instanceID)
-            return &entry;
+        if (m_Lent[slot].instanceID == instanceID)
+            return &m_Lent[slot];
+        if (m_Lent[slot].instanceID == 0)
+            return nullptr;
     }
-    return nullptr;
+}
+
+// Linear probing's deletion: later entries of the probe run move up into the hole.
+void TempBufferPool::RemoveLent(LentEntry& entry)
+{
+    const size_t mask = m_Lent.size() - 1;
+    size_t hole = size_t(&entry - m_Lent.data());
+    for (size_t slot = (hole + 1) & mask; m_Lent[slot].instanceID != 0; slot = (slot + 1) & mask)
+    {
+        const size_t home = LentSlot(m_Lent[slot].instanceID);
+        // The entry may fill the hole when its home is not within (hole, slot].
+        if (((slot - home) & mask) >= ((slot - hole) & mask))
+        {
+            m_Lent[hole] = m_Lent[slot];
+            hole = slot;
+        }
+    }
+    m_Lent[hole].instanceID = 0;
+    --m_LentCount;
 }
 
 RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, int flags, int readWrite,
@@ -109,25 +183,27 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
     desc.width = width;
     desc.height = height;
     const bool scriptTemporary = (flags & kTempBufferScriptTemporary) != 0;
+    const uint32_t descHash = desc.Hash();
 
     for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
     {
-        if (!(it->desc == desc))
+        if (it->descHash != descHash || !(it->desc == desc))
             continue;
         RenderTexture* texture = it->texture;
         if (texture == nullptr)
             continue;
-        AddLent(texture->GetInstanceID(), it->desc);
+        AddLent(texture->GetInstanceID(), it->desc, it->descHash);
         m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
         --m_FreeCount;
 
-        GLTextureSettings settings;
-        settings.m_FilterMode = kTexFilterBilinear;
-        settings.m_Aniso = 0;
-        settings.m_MipBias = 0.0f;
-        settings.m_WrapMode = kTexWrapClamp;
-        texture->SetSettingsNoApply(settings);
-        texture->ApplySettings();
+        // Every settings change on a texture applies itself: settings already at the reset values
+        // are what the device holds.
+        const GLTextureSettings settings = TemporarySettings();
+        if (!SameSettings(texture->GetSettings(), settings))
+        {
+            texture->SetSettingsNoApply(settings);
+            texture->ApplySettings();
+        }
         texture->SetCreatedFromScript(scriptTemporary);
         if (scriptTemporary && texture->IsCreated())
             RenderTexture::DiscardContents(texture, true, true);
@@ -155,7 +231,7 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
     texture->OnAfterLoad(kAfterLoadCreated);
     if (!scriptTemporary)
         texture->CreateSurfaces();
-    AddLent(texture->GetInstanceID(), desc);
+    AddLent(texture->GetInstanceID(), desc, descHash);
     return texture;
 }
 
@@ -169,7 +245,7 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
     }
-    const TempBufferEntry entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), lent->desc};
+    const TempBufferEntry entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), lent->desc, lent->descHash};
     if (m_SpareNodes.empty())
         m_Free.push_back(entry);
     else
@@ -178,8 +254,7 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
         m_Free.splice(m_Free.end(), m_SpareNodes, m_SpareNodes.begin());
     }
     ++m_FreeCount;
-    *lent = m_Lent.back();
-    m_Lent.pop_back();
+    RemoveLent(*lent);
 }
 
 void TempBufferPool::GarbageCollect(int maxAge)
@@ -204,8 +279,14 @@ void TempBufferPool::GarbageCollect(int maxAge)
 void TempBufferPool::Cleanup()
 {
     // Destroying may run engine code that reaches the pool again: work on detached copies.
-    dynamic_array<LentEntry> lent(std::move(m_Lent));
+    dynamic_array<LentEntry> lent(MemoryLabel::Renderer);
+    for (const LentEntry& entry : m_Lent)
+    {
+        if (entry.instanceID != 0)
+            lent.push_back(entry);
+    }
     m_Lent = dynamic_array<LentEntry>(MemoryLabel::Renderer);
+    m_LentCount = 0;
     std::sort(lent.begin(), lent.end(), [](const LentEntry& a, const LentEntry& b) { return a.instanceID < b.instanceID; });
     for (const LentEntry& entry : lent)
         DestroyPooledTexture(PPtr<RenderTexture>(entry.instanceID));

@@ -24,6 +24,8 @@ struct RenderTextureDesc
     int32_t height = 0;
 
     bool operator==(const RenderTextureDesc& other) const = default;
+    // Equal descriptors hash equal; free entries are matched on the hash before the nine fields.
+    uint32_t Hash() const;
 };
 
 // Request flags of GetTempBuffer.
@@ -60,7 +62,7 @@ public:
     void Cleanup();
 
     int GetFreeCount() const { return m_FreeCount; }
-    size_t GetLentCount() const { return m_Lent.size(); }
+    size_t GetLentCount() const { return m_LentCount; }
     int GetCreatedCount() const { return m_CreatedCount; }
     int GetFrameCounter() const { return m_FrameCounter; }
 
@@ -70,26 +72,32 @@ private:
         int32_t releaseFrame;
         PPtr<RenderTexture> texture;
         RenderTextureDesc desc;
+        uint32_t descHash;
     };
 
     struct LentEntry
     {
-        int32_t instanceID;
+        int32_t instanceID; // 0: an empty slot (no object has instance id 0)
         RenderTextureDesc desc;
+        uint32_t descHash;
     };
     using FreeList = std::list<TempBufferEntry, LabelAllocator<TempBufferEntry>>;
 
     // Adds the entry unless its id is lent already.
-    void AddLent(int32_t instanceID, const RenderTextureDesc& desc);
+    void AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash);
     LentEntry* FindLent(int32_t instanceID);
+    void RemoveLent(LentEntry& entry);
+    size_t LentSlot(int32_t instanceID) const;
 
     // Released first at the head. Nodes move between the free list and the spare nodes, so a steady
     // frame allocates nothing.
     FreeList m_Free;
     FreeList m_SpareNodes;
     int m_FreeCount = 0;
-    // One entry per lent texture, unordered (Cleanup destroys them in instance-id order).
+    // One entry per lent texture in an open-addressed table keyed by instance id (a power-of-two
+    // size, at most half full); Cleanup destroys them in instance-id order.
     dynamic_array<LentEntry> m_Lent;
+    size_t m_LentCount = 0;
     int32_t m_CreatedCount = 0;
     int32_t m_FrameCounter = 0;
 };

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "Runtime/UI/CanvasBatchBuilding.h"
 
 namespace UI
@@ -19,11 +23,29 @@ bool IsEmptyBounds(const MinMaxAABB& b)
            (b.max.x == -kInfinity && b.max.y == -kInfinity && b.max.z == -kInfinity);
 }
 
-// A overlaps B when every lane of A's high rectangle is strictly above B's low one.
+// A overlaps B when every lane of A's high rectangle is strictly above B's low one. The scan of a
+// cell asks this of every record, so it is one lane-wise compare where SSE2 is.
+#if defined(__SSE2__)
+using RectangleLow = __m128;
+RectangleLow LoadLow(const Vector4f& low)
+{
+    return _mm_loadu_ps(&low.x);
+}
+bool RectanglesOverlap(const Vector4f& aHigh, RectangleLow bLow)
+{
+    return _mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(&aHigh.x), bLow)) == 0xF;
+}
+#else
+using RectangleLow = const Vector4f&;
+const Vector4f& LoadLow(const Vector4f& low)
+{
+    return low;
+}
 bool RectanglesOverlap(const Vector4f& aHigh, const Vector4f& bLow)
 {
     return aHigh.x > bLow.x && aHigh.y > bLow.y && aHigh.z > bLow.z && aHigh.w > bLow.w;
 }
+#endif
 } // namespace
 
 CanvasDepthGrid::CanvasDepthGrid()
@@ -66,10 +88,12 @@ int CellDepth(const CanvasDepthCell& cell, const CanvasInstruction* all, const C
 {
     int best = -1;
     bool blocked = false;
-    for (size_t i = 0; i < cell.records.size(); ++i)
+    const RectangleLow low = LoadLow(instruction.rectLow);
+    const Vector4f* rectangles = cell.rectangles.data();
+    const size_t count = cell.records.size();
+    for (size_t i = 0; i < count; ++i)
     {
-        const Vector4f& high = cell.rectangles[2 * i + 1];
-        if (!RectanglesOverlap(high, instruction.rectLow))
+        if (!RectanglesOverlap(rectangles[2 * i + 1], low))
             continue;
         const CanvasSortRecord& record = cell.records[i];
         const bool cannotBatch = !CanBatchInstructions(all[record.instruction], instruction);

@@ -17,22 +17,33 @@ namespace
 void ReadComponents(const uint8_t* p, const ChannelInfo& channel, int n, float* out)
 {
     const int available = std::min<int>(channel.dimension, n);
-    for (int i = 0; i < available; ++i)
+    // One format decision per read, not per component: every vertex of a canvas comes through here.
+    switch (VertexChannelFormat(channel.format))
     {
-        switch (VertexChannelFormat(channel.format))
-        {
-        case VertexChannelFormat::Float32: std::memcpy(&out[i], p + 4 * i, 4); break;
-        case VertexChannelFormat::Float16:
+    case VertexChannelFormat::Float32:
+        if (available > 0)
+            std::memcpy(out, p, 4 * size_t(available));
+        break;
+    case VertexChannelFormat::Float16:
+        for (int i = 0; i < available; ++i)
         {
             uint16_t h;
             std::memcpy(&h, p + 2 * i, 2);
             out[i] = HalfToFloat(h);
-            break;
         }
-        case VertexChannelFormat::UNorm8: out[i] = p[i] / 255.0f; break;
-        case VertexChannelFormat::SNorm8: out[i] = std::max(-1.0f, int8_t(p[i]) / 127.0f); break;
-        default: out[i] = 0.0f; break;
-        }
+        break;
+    case VertexChannelFormat::UNorm8:
+        for (int i = 0; i < available; ++i)
+            out[i] = p[i] / 255.0f;
+        break;
+    case VertexChannelFormat::SNorm8:
+        for (int i = 0; i < available; ++i)
+            out[i] = std::max(-1.0f, int8_t(p[i]) / 127.0f);
+        break;
+    default:
+        for (int i = 0; i < available; ++i)
+            out[i] = 0.0f;
+        break;
     }
 }
 
@@ -58,7 +69,56 @@ struct ChannelCursor
         ReadComponents(pointer + size_t(vertex) * size_t(stride), info, n, out);
         return true;
     }
-};} // namespace
+};
+
+// Float positions, byte colours and float uv0 with no normals, uv1 or tangents: what canvas
+// graphics are made of.
+bool IsPlainCanvasLayout(const ChannelCursor& position, const ChannelCursor& normal, const ChannelCursor& color,
+                         const ChannelCursor& uv0, const ChannelCursor& uv1, const ChannelCursor& tangent)
+{
+    return position.pointer != nullptr && VertexChannelFormat(position.info.format) == VertexChannelFormat::Float32 &&
+           position.info.dimension >= 3 && normal.pointer == nullptr && color.pointer != nullptr &&
+           VertexChannelFormat(color.info.format) == VertexChannelFormat::UNorm8 && color.info.dimension >= 4 &&
+           uv0.pointer != nullptr && VertexChannelFormat(uv0.info.format) == VertexChannelFormat::Float32 &&
+           uv0.info.dimension >= 2 && uv1.pointer == nullptr && tangent.pointer == nullptr;
+}
+
+// The general loop's arithmetic for that layout, without a format decision per channel and vertex.
+void WritePlainVertices(const CanvasGeometryEntry& entry, const ChannelCursor& position, const ChannelCursor& color,
+                        const ChannelCursor& uv0, bool linear, CanvasVertex* out)
+{
+    const Matrix4x4f& m = entry.matrix;
+    for (uint32_t i = 0; i < entry.vertexCount; ++i, ++out)
+    {
+        float p[3];
+        std::memcpy(p, position.pointer + size_t(i) * size_t(position.stride), sizeof(p));
+        const Vector3f world = m.MultiplyPoint3(Vector3f(p[0], p[1], p[2]));
+        out->position[0] = world.x;
+        out->position[1] = world.y;
+        out->position[2] = world.z;
+        out->normal[0] = 0.0f;
+        out->normal[1] = 0.0f;
+        out->normal[2] = -1.0f;
+        const uint8_t* bytes = color.pointer + size_t(i) * size_t(color.stride);
+        float c[4] = {bytes[0] / 255.0f, bytes[1] / 255.0f, bytes[2] / 255.0f, bytes[3] / 255.0f};
+        if (linear)
+            for (int k = 0; k < 3; ++k)
+                c[k] = GammaToLinearSpace(c[k]);
+        const ColorRGBA32 packed = ColorRGBA32::FromFloatColor(
+            ColorRGBAf(c[0] * entry.color[0], c[1] * entry.color[1], c[2] * entry.color[2], c[3] * entry.color[3]));
+        out->color[0] = packed.r;
+        out->color[1] = packed.g;
+        out->color[2] = packed.b;
+        out->color[3] = packed.a;
+        std::memcpy(out->uv0, uv0.pointer + size_t(i) * size_t(uv0.stride), sizeof(out->uv0));
+        out->uv1[0] = out->uv1[1] = 0.0f;
+        out->tangent[0] = 1.0f;
+        out->tangent[1] = 0.0f;
+        out->tangent[2] = 0.0f;
+        out->tangent[3] = -1.0f;
+    }
+}
+} // namespace
 
 uint32_t WriteCanvasGeometry(const CanvasGeometryEntry* entries, int count, bool linear, CanvasVertex* vertices,
                              uint32_t vertexCapacity, uint16_t* indices, uint32_t indexCapacity)
@@ -92,7 +152,10 @@ uint32_t WriteCanvasGeometry(const CanvasGeometryEntry* entries, int count, bool
         }
 
         const uint32_t entryStart = v;
-        for (uint32_t i = 0; i < entry.vertexCount; ++i)
+        const bool plain = IsPlainCanvasLayout(position, normal, color, uv0, uv1, tangent);
+        if (plain)
+            WritePlainVertices(entry, position, color, uv0, linear, vertices + v);
+        for (uint32_t i = 0; !plain && i < entry.vertexCount; ++i)
         {
             CanvasVertex& out = vertices[v + i];
             float p[3] = {0, 0, 0};

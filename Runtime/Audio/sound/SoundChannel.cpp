@@ -286,6 +286,51 @@ int SoundChannelInstance::SetLoop(bool loop)
                : AudioKit::kOK;
 }
 
+void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, const char* callerFile, const char* const* callerTexts)
+{
+    using Frame = AudioKit::Channel3DFrame;
+    AudioCheckMainThread("void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame &, const char *, const char *const *)");
+    Buffer(m_Buffer.pos, frame.position, ParameterBuffer::kPos);
+    Buffer(m_Buffer.vel, frame.velocity, ParameterBuffer::kVel);
+    Buffer(m_Buffer.panlevel, frame.panLevel, ParameterBuffer::kPanLevel);
+    Buffer(m_Buffer.spread, frame.spread, ParameterBuffer::kSpread);
+    Buffer(m_Buffer.pan, frame.pan, ParameterBuffer::kPan);
+    if (m_FMODChannel == nullptr)
+    {
+        AudioKit::ReverbChannelProperties reverb = m_Buffer.reverbproperties;
+        reverb.room = frame.reverbRoom;
+        Buffer(m_Buffer.reverbproperties, reverb, ParameterBuffer::kReverb);
+        return;
+    }
+    Frame kitFrame = frame;
+    kitFrame.panLevel = std::clamp(frame.panLevel, 0.0f, 1.0f);
+    kitFrame.spread = std::clamp(frame.spread, 0.0f, 360.0f);
+    kitFrame.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    int results[Frame::kStepCount];
+    AudioKit::ReverbChannelProperties reverb = {};
+    const int result = m_FMODChannel->update3DFrame(kitFrame, results, &reverb);
+    Buffer(m_Buffer.reverbproperties, reverb, ParameterBuffer::kReverb);
+    if (result == AudioKit::kOK)
+        return;
+    // The texts of the separate setters, in their order.
+    static const char* const kTexts[Frame::kStepCount] = {
+        "m_FMODChannel->set3DAttributes(pos, vel)",
+        "m_FMODChannel->set3DPanLevel(panlevel)",
+        "m_FMODChannel->set3DSpread(spread)",
+        "m_FMODChannel->setPan(pan)",
+        "m_FMODChannel->setReverbProperties(reverbproperties)",
+        "m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency)",
+    };
+    for (int step = 0; step < Frame::kStepCount; ++step)
+    {
+        if (results[step] == AudioKit::kOK)
+            continue;
+        ReportAudioKitResult(results[step], kSoundChannelSourcePath, __LINE__, kTexts[step]);
+        if (callerFile != nullptr && callerTexts != nullptr && callerTexts[step] != nullptr)
+            ReportAudioKitResult(results[step], callerFile, __LINE__, callerTexts[step]);
+    }
+}
+
 int SoundChannelInstance::getDelay(int delaytype, unsigned* delayhi, unsigned* delaylo) const
 {
     AudioCheckMainThread("FMOD_RESULT SoundChannelInstance::getDelay(FMOD_DELAYTYPE, unsigned int *, unsigned int *)");

@@ -294,6 +294,20 @@ TEST_F(AudioSourceTest, ReverbSendFollowsTheZoneMixCurve)
     source->UpdateChannels();
     source->GetMainChannel().GetInstance()->GetFMODChannel()->getReverbProperties(&props);
     EXPECT_EQ(props.room, -10000);
+
+    // A step that fails is reported; the steps after it still reach the kit.
+    source->SetBypassReverbZones(false);
+    LogCapture log;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    source->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(nan, 0.0f, 0.0f));
+    source->UpdateChannels();
+    SoundChannelInstance* instance = source->GetMainChannel().GetInstance();
+    props.room = 0;
+    instance->GetFMODChannel()->getReverbProperties(&props);
+    EXPECT_EQ(props.room, -602) << "the one-key mix curve does not depend on the distance";
+    EXPECT_EQ(instance->GetBuffer().reverbproperties.room, -602);
+    EXPECT_EQ(log.CountContaining("m_FMODChannel->set3DAttributes(pos, vel)"), 1u);
+    EXPECT_EQ(log.CountContaining("set3DPanLevel"), 0u);
 }
 
 TEST_F(AudioSourceTest, RoutingFollowsTheBypassFlags)

@@ -697,6 +697,7 @@ TEST_F(TempBufferPoolTest, LendsNewTexturesAndReusesTheOldestReleasedMatch)
     first->SetFilterMode(0);
     EXPECT_EQ(Get(256, 256), first);
     EXPECT_EQ(first->GetFilterMode(), kTexFilterBilinear) << "reuse resets the sampler settings";
+    EXPECT_EQ(first->GetWrapMode(), kTexWrapClamp);
     RenderTexture* other = Get(128, 256);
     EXPECT_NE(other, second) << "a different descriptor never matches";
     EXPECT_EQ(m_Pool.GetCreatedCount(), 3);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -317,4 +318,52 @@ TEST_F(CanvasInstructionFill, GeometryIsWrittenInRootSpaceWithRebasedIndices)
     // Destinations too small for the next entry: it is not written.
     EXPECT_EQ(WriteCanvasGeometry(entries, 2, false, vertices.data(), 6, indices.data(), 12), 4u);
     mesh->Release();
+}
+
+// Positions, byte colours and uv0 alone take a shorter path: it writes the bytes the general path
+// writes for the same vertices with the default normal and tangent given explicitly.
+TEST_F(CanvasInstructionFill, ThePlainLayoutWritesWhatTheGeneralPathWrites)
+{
+    const Vector3f positions[4] = {{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}};
+    const ColorRGBA32 colours[4] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(10, 128, 200, 100), ColorRGBA32(1, 2, 3, 4),
+                                    ColorRGBA32(255, 255, 255, 0)};
+    const float uvs[8] = {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.25f, 0.75f};
+    const int32_t quad[6] = {0, 1, 2, 0, 2, 3};
+    const Vector3f normals[4] = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+    const Vector4f tangents[4] = {{1, 0, 0, -1}, {1, 0, 0, -1}, {1, 0, 0, -1}, {1, 0, 0, -1}};
+    Mesh* meshes[2] = {NewObject<Mesh>(), NewObject<Mesh>()};
+    for (int k = 0; k < 2; ++k)
+    {
+        m_Assets.push_back(meshes[k]->GetInstanceID());
+        ASSERT_TRUE(meshes[k]->SetVertices(positions, 4));
+        ASSERT_TRUE(meshes[k]->SetColors32(colours, 4));
+        ASSERT_TRUE(meshes[k]->SetUVs(0, uvs, 2, 4));
+        ASSERT_TRUE(meshes[k]->SetIndices(quad, 6, 0, kPrimitiveTriangles, 0));
+    }
+    ASSERT_TRUE(meshes[1]->SetNormals(normals, 4));
+    ASSERT_TRUE(meshes[1]->SetTangents(tangents, 4));
+    for (bool linear : {false, true})
+    {
+        std::vector<CanvasVertex> written[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            CanvasGeometryEntry entry{};
+            entry.meshData = meshes[k]->AcquireSharedMeshData();
+            entry.vertexCount = 4;
+            entry.indexCount = 6;
+            entry.matrix.SetTranslate(Vector3f(3, -2, 1));
+            entry.color[0] = 0.9f;
+            entry.color[1] = 0.5f;
+            entry.color[2] = 0.25f;
+            entry.color[3] = 0.75f;
+            entry.valid = true;
+            written[k].resize(4);
+            std::vector<uint16_t> indices(6);
+            EXPECT_EQ(WriteCanvasGeometry(&entry, 1, linear, written[k].data(), 4, indices.data(), 6), 4u);
+            entry.meshData->Release();
+        }
+        EXPECT_EQ(std::memcmp(written[0].data(), written[1].data(), 4 * sizeof(CanvasVertex)), 0) << linear;
+        EXPECT_EQ(written[0][3].uv0[0], 0.25f);
+        EXPECT_EQ(written[0][3].color[3], 0);
+    }
 }
