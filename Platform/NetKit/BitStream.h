@@ -9,7 +9,7 @@
 // of n bits is written right-aligned: its bytes in the writer's (little-endian) order, the last byte's
 // low bits only. No byte swapping: peers are assumed to share the byte order. Reads past the written
 // bits fail and leave the target as it was. Grows on write; does not allocate until the first bit.
-// The bytes held may run past the written bits (room kept for WriteBitsFirstHigh); those are zero.
+// The bytes held may run past the written bits (room kept for cursors); those are zero.
 class BitStream
 {
 public:
@@ -35,21 +35,39 @@ public:
     {
         WriteBytes(&value, sizeof(T));
     }
-    // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first: a flag and a value in
-    // one write through a window of 8 bytes, into room kept zeroed past the written bits.
-    static constexpr unsigned kMostBitsFirstHigh = 57;
-    void WriteBitsFirstHigh(uint64_t bits, unsigned count)
+    // Writes into room kept zeroed past the written bits, a flag and a value in one write through a
+    // window of 8 bytes: Reserve room for some bits, Put them, then Commit the cursor.
+    struct Cursor
     {
-        const size_t index = m_WriteBit / 8;
+        uint8_t* bytes;
+        size_t bit;
+        // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
+        void Put(uint64_t bits, unsigned count)
+        {
+            uint8_t* window = bytes + bit / 8;
+            uint64_t held;
+            std::memcpy(&held, window, sizeof(held));
+            const uint64_t low = bits & ((uint64_t{1} << count) - 1);
+            held = __builtin_bswap64(__builtin_bswap64(held) | low << (64 - bit % 8 - count));
+            std::memcpy(window, &held, sizeof(held));
+            bit += count;
+        }
+    };
+    static constexpr unsigned kMostBitsFirstHigh = 57;
+    // Room for bitCount more bits; the cursor starts after the written ones.
+    Cursor Reserve(size_t bitCount)
+    {
+        const size_t index = (m_WriteBit + bitCount) / 8;
         if (m_Bytes.size() < index + sizeof(uint64_t))
             KeepRoomForWindow(index);
-        uint8_t* window = m_Bytes.data() + index;
-        uint64_t held;
-        std::memcpy(&held, window, sizeof(held));
-        const uint64_t low = bits & ((uint64_t{1} << count) - 1);
-        held = __builtin_bswap64(__builtin_bswap64(held) | low << (64 - m_WriteBit % 8 - count));
-        std::memcpy(window, &held, sizeof(held));
-        m_WriteBit += count;
+        return Cursor{m_Bytes.data(), m_WriteBit};
+    }
+    void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
+    void WriteBitsFirstHigh(uint64_t bits, unsigned count)
+    {
+        Cursor cursor = Reserve(count);
+        cursor.Put(bits, count);
+        Commit(cursor);
     }
     // A value of 1, 2 or 4 bytes as WriteBitsFirstHigh takes it: Write's bit order, as a number.
     template <class T>

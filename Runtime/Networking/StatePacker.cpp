@@ -166,6 +166,12 @@ void StatePacker::SerializeFloatPlain(float& value)
 
 void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
+    if (m_WritingDelta)
+    {
+        const float components[4] = {value.x, value.y, value.z, value.w};
+        WriteFloatsAgainstBase<4>(components, maxDelta);
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);

@@ -36,18 +36,19 @@ public:
     // Written inline: a state is mostly floats.
     void Serialize(float& value, float maxDelta)
     {
-        if (!m_WritingDelta)
-        {
+        if (m_WritingDelta)
+            WriteFloatsAgainstBase<1>(&value, maxDelta);
+        else
             SerializeFloatPlain(value);
-            return;
-        }
-        const float base = BaseNumber<float>();
-        const bool withinDelta = std::fabs(value - base) <= maxDelta;
-        WriteNumberAgainstBase(withinDelta, value);
-        RecordNumber(withinDelta ? base : value);
     }
     void Serialize(Vector3f& value, float maxDelta)
     {
+        if (m_WritingDelta)
+        {
+            const float components[3] = {value.x, value.y, value.z};
+            WriteFloatsAgainstBase<3>(components, maxDelta);
+            return;
+        }
         Serialize(value.x, maxDelta);
         Serialize(value.y, maxDelta);
         Serialize(value.z, maxDelta);
@@ -111,6 +112,39 @@ private:
             m_Changed = true;
     }
     void SerializeFloatPlain(float& value);
+    // Count floats written with a record, as count calls of the float's rule would write them: the
+    // stream's and the record's room taken once, the values through a cursor.
+    template <int Count>
+    void WriteFloatsAgainstBase(const float* values, float maxDelta)
+    {
+        constexpr unsigned kFloatBits = 8 * sizeof(float);
+        BitStream::Cursor cursor = m_Stream.Reserve(Count * (1 + kFloatBits));
+        const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
+        if (m_NewRecord->size() < recordAt + Count * sizeof(float))
+            GrowRecord(recordAt + Count * sizeof(float));
+        uint8_t* record = m_NewRecord->data() + recordAt;
+        size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
+        bool changed = m_Base == nullptr;
+        for (int i = 0; i < Count; ++i, baseAt += sizeof(float))
+        {
+            // An entry past the end of the base reads as zero.
+            float base = 0.0f;
+            if (baseAt + sizeof(float) <= static_cast<size_t>(m_BaseSize))
+                std::memcpy(&base, m_Base + baseAt, sizeof(float));
+            const float value = values[i];
+            const bool withinDelta = std::fabs(value - base) <= maxDelta;
+            const uint64_t changedAndValue = uint64_t{1} << kFloatBits | BitStream::InWriteOrder(value);
+            cursor.Put(withinDelta ? 0 : changedAndValue, withinDelta ? 1 : 1 + kFloatBits);
+            const float recorded = withinDelta ? base : value;
+            std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
+            changed = changed || !withinDelta;
+        }
+        m_Stream.Commit(cursor);
+        m_BaseReadPosition = static_cast<int>(baseAt);
+        m_NewRecordPosition += static_cast<int>(Count * sizeof(float));
+        if (changed)
+            m_Changed = true;
+    }
     core::string TakeBaseBlock();
     void Record(const void* data, size_t size);
     void RecordBlock(const char* data, size_t size);

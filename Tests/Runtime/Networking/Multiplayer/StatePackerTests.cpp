@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -236,10 +237,26 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
             packer.Serialize(past);
             expected.Bit(true);
             expected.Value(past);
-            EXPECT_TRUE(packer.HasChanged());
             expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&same), reinterpret_cast<const uint8_t*>(&same) + 4);
             expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&other), reinterpret_cast<const uint8_t*>(&other) + 2);
             expectedRecord.push_back(static_cast<uint8_t>(past));
+            // A vector and a quaternion past the base: components within the maximum delta of zero
+            // write a 0 bit and record zero.
+            Vector3f vector(0.0f, 2.5f, 0.004f);
+            Quaternionf rotation(1.0f, 0.0f, -1.0f, 0.5f);
+            packer.Serialize(vector, kMaxDelta);
+            packer.Serialize(rotation, kMaxDelta);
+            for (float component : {vector.x, vector.y, vector.z, rotation.x, rotation.y, rotation.z, rotation.w})
+            {
+                const bool moved = std::fabs(component) > kMaxDelta;
+                expected.Bit(moved);
+                if (moved)
+                    expected.Value(component);
+                const float kept = moved ? component : 0.0f;
+                expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&kept),
+                                      reinterpret_cast<const uint8_t*>(&kept) + 4);
+            }
+            EXPECT_TRUE(packer.HasChanged());
         }
         // Three bits of the stream's own after the packer's: 101.
         stream.WriteUInt(5, 3);
@@ -270,7 +287,13 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
         reader.Serialize(readInt);
         reader.Serialize(readShort);
         reader.Serialize(readChar);
+        Vector3f readVector;
+        Quaternionf readRotation;
+        reader.Serialize(readVector, kMaxDelta);
+        reader.Serialize(readRotation, kMaxDelta);
         EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(readVector.y, 2.5f);
+        EXPECT_EQ(readRotation.w, 0.5f);
         EXPECT_EQ(readInt, intBase);
         EXPECT_EQ(readShort, 1234);
         EXPECT_EQ(readChar, 'q');
