@@ -211,7 +211,7 @@ private:
                   bool integrationHeld = false, IntegrationRecord* known = nullptr, uint32_t knownEdits = 0);
     // After the read, under the integration lock: the thread-side after-load hook, then the record
     // (found again when the table changed since known was taken) marked read.
-    void MarkRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known, uint32_t knownEdits);
+    void MarkObjectRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known, uint32_t knownEdits);
     // A file load holds the integration lock between its reads, so that producing an object and
     // marking the one before read take no lock round trip of their own. Callbacks run unlocked.
     class ListReadLock

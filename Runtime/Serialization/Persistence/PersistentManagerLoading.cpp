@@ -124,12 +124,12 @@ void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_
     m_ActiveReadFile = previous;
     // Held from here to the caller's next read (integrationHeld) or to the end of this one.
     m_IntegrationMutex.Lock();
-    MarkRead(object, instanceID, storedTree, converted, known, knownEdits);
+    MarkObjectRead(object, instanceID, storedTree, converted, known, knownEdits);
     if (!integrationHeld)
         m_IntegrationMutex.Unlock();
 }
 
-void PathNamePersistentManager::MarkRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known,
+void PathNamePersistentManager::MarkObjectRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known,
                                          uint32_t knownEdits)
 {
     object.OnAfterLoadThreaded();
