@@ -5,6 +5,13 @@
 namespace
 {
 constexpr uint8_t kFirstBitMask = 0x80;
+// Room grown for several windowed writes at once.
+constexpr size_t kWindowRoomBytes = 64;
+} // namespace
+
+void BitStream::KeepRoomForWindow(size_t index)
+{
+    m_Bytes.resize(index + kWindowRoomBytes, 0);
 }
 
 BitStream::BitStream(const uint8_t* data, size_t byteCount)
@@ -14,7 +21,9 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount)
 
 void BitStream::Reset()
 {
-    m_Bytes.clear();
+    // The room stays, zeroed, for the next writes: a stream reset for every state is written again.
+    if (m_WriteBit != 0)
+        std::memset(m_Bytes.data(), 0, GetNumberOfBytesUsed());
     m_WriteBit = 0;
     m_ReadBit = 0;
 }

@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The kit's bit stream: bits in stream order, each byte filled from its most significant bit. A value
 // of n bits is written right-aligned: its bytes in the writer's (little-endian) order, the last byte's
 // low bits only. No byte swapping: peers are assumed to share the byte order. Reads past the written
 // bits fail and leave the target as it was. Grows on write; does not allocate until the first bit.
+// The bytes held may run past the written bits (room kept for cursors); those are zero.
 class BitStream
 {
 public:
@@ -15,6 +17,7 @@ public:
     // Reads the given bytes (copied).
     BitStream(const uint8_t* data, size_t byteCount);
 
+    // Empties the stream; the bytes it holds stay, zeroed.
     void Reset();
     // Back to the first bit for reading; the written bits stay.
     void ResetReadPointer() { m_ReadBit = 0; }
@@ -31,6 +34,64 @@ public:
     void Write(const T& value)
     {
         WriteBytes(&value, sizeof(T));
+    }
+    // Writes into room kept zeroed past the written bits, a flag and a value in one write through a
+    // window of 8 bytes: Reserve room for some bits, Put them, then Commit the cursor.
+    struct Cursor
+    {
+        uint8_t* bytes;
+        size_t bit;
+        // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
+        void Put(uint64_t bits, unsigned count)
+        {
+            uint8_t* window = bytes + bit / 8;
+            uint64_t held;
+            std::memcpy(&held, window, sizeof(held));
+            const uint64_t low = bits & ((uint64_t{1} << count) - 1);
+            held = __builtin_bswap64(__builtin_bswap64(held) | low << (64 - bit % 8 - count));
+            std::memcpy(window, &held, sizeof(held));
+            bit += count;
+        }
+    };
+    static constexpr unsigned kMostBitsFirstHigh = 57;
+    // Room for bitCount more bits; the cursor starts after the written ones.
+    Cursor Reserve(size_t bitCount)
+    {
+        const size_t index = (m_WriteBit + bitCount) / 8;
+        if (m_Bytes.size() < index + sizeof(uint64_t))
+            KeepRoomForWindow(index);
+        return Cursor{m_Bytes.data(), m_WriteBit};
+    }
+    void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
+    void WriteBitsFirstHigh(uint64_t bits, unsigned count)
+    {
+        Cursor cursor = Reserve(count);
+        cursor.Put(bits, count);
+        Commit(cursor);
+    }
+    // A value of 1, 2 or 4 bytes as WriteBitsFirstHigh takes it: Write's bit order, as a number.
+    template <class T>
+    static uint64_t InWriteOrder(const T& value)
+    {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4);
+        if constexpr (sizeof(T) == 1)
+        {
+            uint8_t bits;
+            std::memcpy(&bits, &value, 1);
+            return bits;
+        }
+        else if constexpr (sizeof(T) == 2)
+        {
+            uint16_t bits;
+            std::memcpy(&bits, &value, 2);
+            return __builtin_bswap16(bits);
+        }
+        else
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &value, 4);
+            return __builtin_bswap32(bits);
+        }
     }
     // Every written bit of other, in stream order.
     void WriteFrom(const BitStream& other);
@@ -60,6 +121,9 @@ public:
     size_t GetNumberOfUnreadBits() const { return m_WriteBit - m_ReadBit; }
 
 private:
+    // Zeroed bytes from index on, for a window and several more after it.
+    void KeepRoomForWindow(size_t index);
+
     std::vector<uint8_t> m_Bytes;
     size_t m_WriteBit = 0;
     size_t m_ReadBit = 0;

@@ -1,6 +1,5 @@
 #include "Runtime/Networking/StatePacker.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "Platform/NetKit/BitStream.h"
@@ -19,7 +18,7 @@ StatePacker::StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_
 StatePacker::StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize,
                          bool reading)
     : m_Stream(stream), m_Base(base), m_BaseSize(base != nullptr && baseSize > 0 ? baseSize : 0),
-      m_NewRecord(newRecord), m_Reading(reading)
+      m_NewRecord(newRecord), m_Reading(reading), m_WritingDelta(newRecord != nullptr && !reading)
 {
 }
 
@@ -45,6 +44,11 @@ core::string StatePacker::TakeBaseBlock()
     }
     m_BaseReadPosition += static_cast<int>(length);
     return core::string(reinterpret_cast<const char*>(m_Base + position), length);
+}
+
+void StatePacker::GrowRecord(size_t size)
+{
+    m_NewRecord->resize(size);
 }
 
 void StatePacker::Record(const void* data, size_t size)
@@ -98,18 +102,17 @@ void StatePacker::SerializePlain(T& value)
             m_Ok = m_Stream.Read(value) && m_Ok;
         else
         {
-            m_Stream.Write(value);
+            WriteNumber(value);
             m_Changed = true;
         }
         return;
     }
-    T base{};
-    TakeBaseBytes(&base, sizeof(base));
+    const T base = BaseNumber<T>();
     if (m_Reading)
         ReadAgainstBase([&] { return m_Stream.Read(value); }, [&] { value = base; });
     else
-        WriteAgainstBase(value == base, [&] { m_Stream.Write(value); });
-    Record(&value, sizeof(value));
+        WriteNumberAgainstBase(value == base, value);
+    RecordNumber(value);
 }
 
 void StatePacker::Serialize(bool& value)
@@ -156,31 +159,19 @@ void StatePacker::Serialize(int& value)
     SerializePlain(value);
 }
 
-// Within the maximum delta of the base a 0 bit, and the base is recorded rather than the value, so the
-// value the peers hold drifts at most by the maximum delta; else a 1 bit and the 32-bit value.
-void StatePacker::Serialize(float& value, float maxDelta)
+void StatePacker::SerializeFloatPlain(float& value)
 {
-    if (!DeltaOn() || m_Reading)
-    {
-        SerializePlain(value);
-        return;
-    }
-    float base = 0.0f;
-    TakeBaseBytes(&base, sizeof(base));
-    const bool withinDelta = std::fabs(value - base) <= maxDelta;
-    WriteAgainstBase(withinDelta, [&] { m_Stream.Write(value); });
-    Record(withinDelta ? &base : &value, sizeof(value));
-}
-
-void StatePacker::Serialize(Vector3f& value, float maxDelta)
-{
-    Serialize(value.x, maxDelta);
-    Serialize(value.y, maxDelta);
-    Serialize(value.z, maxDelta);
+    SerializePlain(value);
 }
 
 void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
+    if (m_WritingDelta)
+    {
+        const float components[4] = {value.x, value.y, value.z, value.w};
+        WriteFloatsAgainstBase<4>(components, maxDelta);
+        return;
+    }
     Serialize(value.x, maxDelta);
     Serialize(value.y, maxDelta);
     Serialize(value.z, maxDelta);

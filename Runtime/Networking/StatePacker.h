@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "Platform/NetKit/BitStream.h"
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Networking/NetworkViewID.h"
-
-class BitStream;
 
 // Reads or writes typed values through a kit bit stream, one call per value for both directions. With
 // a new record it delta-compresses against the base record (the last state sent or received) and
@@ -29,8 +31,28 @@ public:
     void Serialize(char& value);
     void Serialize(short& value);
     void Serialize(int& value);
-    void Serialize(float& value, float maxDelta);
-    void Serialize(Vector3f& value, float maxDelta);
+    // Within the maximum delta of the base a 0 bit, and the base is recorded rather than the value, so
+    // the value the peers hold drifts at most by the maximum delta; else a 1 bit and the 32-bit value.
+    // Written inline: a state is mostly floats.
+    void Serialize(float& value, float maxDelta)
+    {
+        if (m_WritingDelta)
+            WriteFloatsAgainstBase<1>(&value, maxDelta);
+        else
+            SerializeFloatPlain(value);
+    }
+    void Serialize(Vector3f& value, float maxDelta)
+    {
+        if (m_WritingDelta)
+        {
+            const float components[3] = {value.x, value.y, value.z};
+            WriteFloatsAgainstBase<3>(components, maxDelta);
+            return;
+        }
+        Serialize(value.x, maxDelta);
+        Serialize(value.y, maxDelta);
+        Serialize(value.z, maxDelta);
+    }
     void Serialize(Quaternionf& value, float maxDelta);
     void Serialize(NetworkViewID& value);
     void Serialize(core::string& value);
@@ -46,6 +68,83 @@ public:
 private:
     bool DeltaOn() const { return m_NewRecord != nullptr; }
     void TakeBaseBytes(void* out, size_t size);
+    // The next base entry of a number (zero past the end).
+    template <class T>
+    T BaseNumber()
+    {
+        T base{};
+        const size_t position = static_cast<size_t>(m_BaseReadPosition);
+        if (position + sizeof(T) <= static_cast<size_t>(m_BaseSize))
+            std::memcpy(&base, m_Base + position, sizeof(T));
+        m_BaseReadPosition += static_cast<int>(sizeof(T));
+        return base;
+    }
+    template <class T>
+    void RecordNumber(const T& value)
+    {
+        const size_t position = static_cast<size_t>(m_NewRecordPosition);
+        if (m_NewRecord->size() < position + sizeof(T))
+            GrowRecord(position + sizeof(T));
+        std::memcpy(m_NewRecord->data() + position, &value, sizeof(T));
+        m_NewRecordPosition += static_cast<int>(sizeof(T));
+    }
+    void GrowRecord(size_t size);
+    // A number's bytes, without a record.
+    template <class T>
+    void WriteNumber(const T& value)
+    {
+        if constexpr (sizeof(T) <= sizeof(uint32_t))
+            m_Stream.WriteBitsFirstHigh(BitStream::InWriteOrder(value), 8 * sizeof(T));
+        else
+            m_Stream.Write(value);
+    }
+    // A number with a record: a 0 bit when equal to the base, else a 1 bit and the value, in one
+    // write; changed.
+    template <class T>
+    void WriteNumberAgainstBase(bool equal, const T& value)
+    {
+        static_assert(sizeof(T) <= sizeof(uint32_t));
+        constexpr unsigned kValueBits = 8 * sizeof(T);
+        const uint64_t changedAndValue = uint64_t{1} << kValueBits | BitStream::InWriteOrder(value);
+        m_Stream.WriteBitsFirstHigh(equal ? 0 : changedAndValue, equal ? 1 : 1 + kValueBits);
+        // Without a base every value counts as changed.
+        if (!equal || m_Base == nullptr)
+            m_Changed = true;
+    }
+    void SerializeFloatPlain(float& value);
+    // Count floats written with a record, as count calls of the float's rule would write them: the
+    // stream's and the record's room taken once, the values through a cursor.
+    template <int Count>
+    void WriteFloatsAgainstBase(const float* values, float maxDelta)
+    {
+        constexpr unsigned kFloatBits = 8 * sizeof(float);
+        BitStream::Cursor cursor = m_Stream.Reserve(Count * (1 + kFloatBits));
+        const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
+        if (m_NewRecord->size() < recordAt + Count * sizeof(float))
+            GrowRecord(recordAt + Count * sizeof(float));
+        uint8_t* record = m_NewRecord->data() + recordAt;
+        size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
+        bool changed = m_Base == nullptr;
+        for (int i = 0; i < Count; ++i, baseAt += sizeof(float))
+        {
+            // An entry past the end of the base reads as zero.
+            float base = 0.0f;
+            if (baseAt + sizeof(float) <= static_cast<size_t>(m_BaseSize))
+                std::memcpy(&base, m_Base + baseAt, sizeof(float));
+            const float value = values[i];
+            const bool withinDelta = std::fabs(value - base) <= maxDelta;
+            const uint64_t changedAndValue = uint64_t{1} << kFloatBits | BitStream::InWriteOrder(value);
+            cursor.Put(withinDelta ? 0 : changedAndValue, withinDelta ? 1 : 1 + kFloatBits);
+            const float recorded = withinDelta ? base : value;
+            std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
+            changed = changed || !withinDelta;
+        }
+        m_Stream.Commit(cursor);
+        m_BaseReadPosition = static_cast<int>(baseAt);
+        m_NewRecordPosition += static_cast<int>(Count * sizeof(float));
+        if (changed)
+            m_Changed = true;
+    }
     core::string TakeBaseBlock();
     void Record(const void* data, size_t size);
     void RecordBlock(const char* data, size_t size);
@@ -70,4 +169,5 @@ private:
     bool m_Changed = false;
     bool m_Reading = false;
     bool m_Ok = true;
+    bool m_WritingDelta = false; // writing with a new record
 };

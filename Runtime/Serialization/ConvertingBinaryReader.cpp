@@ -203,6 +203,7 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
         step.continuesRun = 0;
         step.nextContinuesRun = 0;
         step.runNeedsAlignedStart = 0;
+        step.runContainer = 0;
         step.runOffset = 0;
         step.runEnd = 0;
         step.runBytes = 0;
@@ -226,27 +227,40 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
     };
     // A corrupt tree can claim sizes whose sum overflows 32 bits: offsets are summed in 64, and a run
     // only grows while it fits the stored data (beyond it no read could take it whole anyway).
+    // A container of values read by its step (a string or an array of values or vectors): it may
+    // continue a run, and the run goes on from its end.
+    const auto readsAsContainer = [](const ConvertingReadStep& step) {
+        return step.found != kTypeTreeNoNode && step.result > 0 && step.valueSize == 0 && step.elementSize != 0 && !IsOwnLayoutStep(step);
+    };
     const int64_t limit = std::min<int64_t>(m_Size, std::numeric_limits<int32_t>::max());
+    // The step that holds the bytes and the alignment of the part of the run read now: its first
+    // step, or the container before the part.
     size_t runStart = 0;
     bool previousReadsAlone = false;
     for (size_t i = 0; i < count; ++i)
     {
         ConvertingReadStep& step = steps[i];
-        if (!readsAlone(step))
+        const bool alone = readsAlone(step);
+        const bool container = !alone && readsAsContainer(step);
+        if (!alone && !container)
         {
             previousReadsAlone = false;
             continue;
         }
         const TypeTreePlanNode& node = m_Plan[step.found];
-        const bool alignsAfter = (node.metaFlags & kTransferMetaFlagAlignBytes) != 0;
+        const bool alignsAfter = alone && (node.metaFlags & kTransferMetaFlagAlignBytes) != 0;
+        // What of the step lies in the run's bytes: the value, or the container's count.
+        const int64_t held = alone ? node.byteSize : int64_t{4};
         bool continues = false;
         bool aligned = false;
         int64_t offset = 0;
         if (previousReadsAlone && steps[i - 1].found < step.found)
         {
-            // Every stored child from the previous step's to this one has a fixed length.
-            offset = steps[i - 1].runOffset;
-            uint32_t child = steps[i - 1].found;
+            // Every stored child from the previous step's (or from the end of the container before)
+            // to this one has a fixed length.
+            const bool afterContainer = steps[i - 1].runContainer != 0;
+            offset = afterContainer ? 0 : steps[i - 1].runOffset;
+            uint32_t child = afterContainer ? m_Plan[steps[i - 1].found].nextSibling : steps[i - 1].found;
             while (child != step.found && child != kTypeTreeNoNode && m_Plan[child].fixedLength != 0 &&
                    m_Plan[child].byteSize >= 0 && offset <= limit)
             {
@@ -258,7 +272,7 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
                 }
                 child = m_Plan[child].nextSibling;
             }
-            const int64_t end = offset + node.byteSize;
+            const int64_t end = offset + held;
             continues = child == step.found && (alignsAfter ? AlignedOffset(end) : end) <= limit;
         }
         if (!continues)
@@ -266,7 +280,7 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
             runStart = i;
             offset = 0;
             aligned = false;
-            if ((alignsAfter ? AlignedOffset(node.byteSize) : node.byteSize) > limit)
+            if (alone && (alignsAfter ? AlignedOffset(node.byteSize) : node.byteSize) > limit)
             {
                 // Larger than the data: read field by field, which refuses it.
                 step.plainToken = nullptr;
@@ -278,17 +292,34 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
         if (continues)
             steps[i - 1].nextContinuesRun = 1;
         step.runOffset = static_cast<int32_t>(offset);
-        int64_t end = offset + node.byteSize;
+        int64_t end = offset + held;
         if (alignsAfter)
         {
             end = AlignedOffset(end);
             aligned = true;
         }
         step.runEnd = static_cast<int32_t>(end);
-        ConvertingReadStep& first = steps[runStart];
-        first.runBytes = static_cast<uint32_t>(offset + node.byteSize);
-        if (aligned)
-            first.runNeedsAlignedStart = 1;
+        if (continues)
+        {
+            // The run's bytes reach the end of this value (or count).
+            ConvertingReadStep& first = steps[runStart];
+            first.runBytes = static_cast<uint32_t>(offset + held);
+            if (aligned)
+                first.runNeedsAlignedStart = 1;
+        }
+        else if (alone)
+        {
+            step.runBytes = static_cast<uint32_t>(offset + held);
+            if (aligned)
+                step.runNeedsAlignedStart = 1;
+        }
+        if (container)
+        {
+            // The run goes on from the container's end: the part after it starts with no bytes.
+            step.runContainer = 1;
+            step.runBytes = 0;
+            runStart = i;
+        }
         previousReadsAlone = true;
     }
 }
@@ -345,15 +376,40 @@ bool ConvertingBinaryReader::ReadPlannedBytes(const char* name, const char* type
     return true;
 }
 
+bool ConvertingBinaryReader::StartRunAfterContainer(const ConvertingReadStep& step, int64_t position, int64_t end)
+{
+    if (step.runNeedsAlignedStart != 0 && (end & 3) != 0)
+        return false;
+    const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(end), step.runBytes);
+    if (bytes == nullptr)
+        return false;
+    m_RunBytes = bytes;
+    m_RunPosition = end;
+    m_RunContainerStart = position;
+    m_RunLast = &step;
+    m_RunNext = &step + 1;
+    m_FieldEnded = true;
+    return true;
+}
+
 void ConvertingBinaryReader::EndRun()
 {
     const ConvertingReadStep& last = *m_RunLast;
     PositionRecord& parent = m_Positions.back();
     parent.planStep = static_cast<uint32_t>(&last - parent.plan->steps) + 1;
     parent.scanNode = last.found;
-    parent.scanPosition = m_RunPosition + last.runOffset;
     parent.scanNodeRead = true;
-    parent.scanNodeEnd = m_RunPosition + last.runEnd;
+    if (last.runContainer != 0)
+    {
+        // The run's base moved to the container's end.
+        parent.scanPosition = m_RunContainerStart;
+        parent.scanNodeEnd = m_RunPosition;
+    }
+    else
+    {
+        parent.scanPosition = m_RunPosition + last.runOffset;
+        parent.scanNodeEnd = m_RunPosition + last.runEnd;
+    }
     if (parent.end < 0 && m_Plan[last.found].nextSibling == kTypeTreeNoNode)
         parent.end = AlignAfter(parent.node, parent.scanNodeEnd);
     m_RunLast = nullptr;

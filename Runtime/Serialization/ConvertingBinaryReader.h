@@ -383,6 +383,16 @@ private:
     // After the parent's step was read from position by ReadPlannedField: the run it begins, when
     // the run's bytes lie in the locked block; the run then ends the field. False otherwise.
     bool StartRun(const ConvertingReadStep& step, int64_t position);
+    // After a container step read from position to end: the run that goes on from its end, when
+    // that part's bytes lie in the locked block; the run then ends the field. False otherwise.
+    bool StartRunAfterContainer(const ConvertingReadStep& step, int64_t position, int64_t end);
+    // The container the run's next step names, read where its count lies in the run; false, with
+    // nothing read, when the step does not describe it or its elements are not in the locked block.
+    template <class T>
+    bool ReadRunContainer(T& data, const char* name, const char* typeName);
+    // The container's size set to count; false when its memory could not be had (it is then empty).
+    template <class T>
+    bool ResizeContainer(T& data, size_t count);
     // Leaves the parent as the steps read in the run would have left it one by one; every other
     // use of the records comes after it.
     void SettleRun()
@@ -454,6 +464,7 @@ private:
     const ConvertingReadStep* m_RunNext = nullptr;
     const uint8_t* m_RunBytes = nullptr; // the run's stored bytes in the locked block
     int64_t m_RunPosition = 0;
+    int64_t m_RunContainerStart = 0; // where the container read last in the run starts
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -641,6 +652,8 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         constexpr bool kVectorElements = std::is_same_v<Element, Vector3f> && sizeof(Vector3f) == kStoredVector3fSize;
         if constexpr (kBasicElements || kVectorElements)
         {
+            if (ReadRunContainer(data, name, typeName))
+                return true;
             SettleRun();
             const ConvertingReadStep* step = FollowingPlannedStep(name, typeName, IsConvertingArray<T>::value, position);
             if (step == nullptr || step->elementSize != sizeof(Element))
@@ -655,24 +668,8 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             if (count != 0 && !CountFitsData(element, count, first))
                 count = 0;
             const size_t size = static_cast<size_t>(count);
-            bool made = true;
-            if constexpr (std::is_same_v<T, dynamic_array<Element>>)
-            {
-                if (data.data() == nullptr)
-                    data.set_label(m_MemLabel);
-                // The count fits the data: every element is read (a failed read yields zeros).
-                data.resize_uninitialized(size, true);
-                if (data.size() != size)
-                {
-                    data.clear(); // the memory manager reported the failed allocation
-                    made = false;
-                }
-            }
-            else
-            {
-                data.clear();
-                data.resize(size);
-            }
+            // The count fits the data: every element is read (a failed read yields zeros).
+            const bool made = ResizeContainer(data, size);
             if (made && size != 0)
             {
                 if constexpr (kVectorElements)
@@ -681,7 +678,10 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
                     ReadBasicElements(data.data(), size, static_cast<size_t>(first), static_cast<int32_t>(sizeof(Element)));
             }
             const int64_t arrayEnd = AlignAfter(array, first + count * static_cast<int64_t>(sizeof(Element)));
-            EndPlannedField(*step, position, AlignAfter(step->found, arrayEnd));
+            const int64_t end = AlignAfter(step->found, arrayEnd);
+            if (step->nextContinuesRun != 0 && StartRunAfterContainer(*step, position, end))
+                return true;
+            EndPlannedField(*step, position, end);
             return true;
         }
     }
@@ -690,6 +690,91 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         SettleRun();
     }
     return false;
+}
+
+template <class T>
+bool ConvertingBinaryReader::ResizeContainer(T& data, size_t count)
+{
+    using Element = typename T::value_type;
+    if constexpr (std::is_same_v<T, dynamic_array<Element>>)
+    {
+        if (data.data() == nullptr)
+            data.set_label(m_MemLabel);
+        data.resize_uninitialized(count, true);
+        if (data.size() != count)
+        {
+            data.clear(); // the memory manager reported the failed allocation
+            return false;
+        }
+    }
+    else
+    {
+        data.clear();
+        data.resize(count);
+    }
+    return true;
+}
+
+template <class T>
+bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const char* typeName)
+{
+    using Element = typename T::value_type;
+    const ConvertingReadStep* next = NextRunStep(name, typeName);
+    if (next == nullptr || next->runContainer == 0 || next->elementSize != sizeof(Element) ||
+        next->matchAnyType != (IsConvertingArray<T>::value ? 1 : 0))
+        return false;
+    const size_t array = next->found + 1;
+    const size_t element = array + 2;
+    if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+        return false;
+    // The count lies in the run's bytes; the elements must lie in the locked block (which keeps to
+    // the object's range), else the field goes the checked way.
+    uint32_t count;
+    std::memcpy(&count, m_RunBytes + next->runOffset, sizeof(count));
+    if (IsSwapping())
+        count = __builtin_bswap32(count);
+    const int64_t position = m_RunPosition + next->runOffset;
+    const int64_t first = position + 4;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
+    const uint8_t* elements = m_Cache.BytesInBlockAt(static_cast<size_t>(first), bytes);
+    if (elements == nullptr || static_cast<int32_t>(count) < 0)
+        return false;
+    if (ResizeContainer(data, count) && count != 0)
+    {
+        std::memcpy(data.data(), elements, bytes);
+        if constexpr (std::is_same_v<Element, Vector3f>)
+        {
+            if (IsSwapping())
+            {
+                float* values = reinterpret_cast<float*>(data.data());
+                for (size_t i = 0; i < size_t{count} * 3; ++i)
+                    ReverseTransferBytes(values[i]);
+            }
+        }
+        else if constexpr (sizeof(Element) > 1)
+        {
+            if (IsSwapping())
+            {
+                for (Element& value : data)
+                    ReverseTransferBytes(value);
+            }
+        }
+    }
+    const int64_t end = AlignAfter(next->found, AlignAfter(array, first + static_cast<int64_t>(bytes)));
+    m_RunLast = next;
+    m_RunNext = nullptr;
+    m_RunContainerStart = position;
+    m_FieldEnded = true;
+    if (next->nextContinuesRun != 0 && (next->runNeedsAlignedStart == 0 || (end & 3) == 0))
+    {
+        if (const uint8_t* after = m_Cache.BytesInBlockAt(static_cast<size_t>(end), next->runBytes))
+        {
+            m_RunBytes = after;
+            m_RunNext = next + 1;
+        }
+    }
+    m_RunPosition = end;
+    return true;
 }
 
 template <class T>

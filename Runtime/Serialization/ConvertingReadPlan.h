@@ -27,6 +27,10 @@ struct ConvertingReadStep
     uint8_t continuesRun; // this step is at runOffset from the start of the previous step's run
     uint8_t nextContinuesRun; // the next step continues this step's run
     uint8_t runNeedsAlignedStart; // on a run's first step: its offsets assume a start at a multiple of 4
+    // A container of values (see elementSize) in a run: its count lies at runOffset; the steps after
+    // it lie at their offsets from its end, which its count gives. It holds runBytes and
+    // runNeedsAlignedStart for them as a run's first step does.
+    uint8_t runContainer;
     int32_t runOffset;
     int32_t runEnd;    // where the stored child ends (padding included), from the run's start
     uint32_t runBytes; // on a run's first step: the bytes from its start to the end of its last value

@@ -196,6 +196,12 @@ int PathNamePersistentManager::InstanceIDForLocalReference(int32_t fileID, int64
 
 void PathNamePersistentManager::InstanceIDForFileAndPathID(const FileAndPathID& identifier, int& instanceID)
 {
+    // A reference inside the object this thread reads: the lock is this thread's already.
+    if (t_ReadingManager == this)
+    {
+        instanceID = InstanceIDForLocalReference(identifier.fileID, identifier.pathID);
+        return;
+    }
     Mutex::AutoLock lock(m_Mutex);
     instanceID = InstanceIDForLocalReference(identifier.fileID, identifier.pathID);
 }

@@ -186,11 +186,15 @@ private:
     // record: receives the record (valid while m_IntegrationEdits stays as it was on return).
     Object* GetOrProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
                                IntegrationRecord** record = nullptr);
+    // The same with the integration lock held.
+    Object* GetOrProduceRecordLocked(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                                     IntegrationRecord** record);
     // GetOrProduceRecord's second half, for an id known to have no record (integration lock held).
     Object* ProduceRecord(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead, IntegrationRecord** record);
-    // A reference met while this thread reads (manager lock held): the record's object, produced
-    // now when there is none, with one record lookup and one integration lock in the common case.
-    Object* FindOrProduceForRead(int instanceID);
+    // A reference met while this thread reads (manager lock held): the record's object, else
+    // (askLive) the live object, else the record's object produced now, under one integration lock
+    // in the common case.
+    Object* FindOrProduceForRead(int instanceID, bool askLive);
     // Back to the table's initial 32 buckets.
     void ResetIntegrationTable();
     // FindOrPreallocateObject once the instance-id map has been searched.
@@ -201,8 +205,13 @@ private:
     // Reads the object's data (with the integration lock released), then marks its record read
     // under that lock. integrationHeld: the caller holds the lock once and gets it back held.
     // known: the object's record as GetOrProduceRecord gave it, with the edit count of then.
+    // Entered with the manager lock held; while the data is read, the references it meets on this
+    // thread skip that lock (t_ReadingManager).
     void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
                   bool integrationHeld = false, IntegrationRecord* known = nullptr, uint32_t knownEdits = 0);
+    // After the read, under the integration lock: the thread-side after-load hook, then the record
+    // (found again when the table changed since known was taken) marked read.
+    void MarkObjectRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known, uint32_t knownEdits);
     // A file load holds the integration lock between its reads, so that producing an object and
     // marking the one before read take no lock round trip of their own. Callbacks run unlocked.
     class ListReadLock
@@ -251,6 +260,9 @@ private:
     int m_ReadCacheBlockCount;
     int m_ActiveReadFile = -1;
 };
+
+// The manager whose object this thread is reading now, with that manager's lock held by this thread.
+extern thread_local const PathNamePersistentManager* t_ReadingManager;
 
 // Creates the manager and installs it (SetPersistentManager); destroys and uninstalls it.
 void CreatePersistentManager();

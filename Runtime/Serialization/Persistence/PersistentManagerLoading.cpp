@@ -15,6 +15,8 @@
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/SerializedFile.h"
 
+thread_local const PathNamePersistentManager* t_ReadingManager = nullptr;
+
 namespace
 {
 constexpr int kLoadSceneFileMode = 1;
@@ -25,6 +27,7 @@ enum StoredEntryKind
     kStored,
     kStoredBehaviour, // a script behaviour: read after the file's other objects
 };
+
 
 // One lookup of the file's object table tells both whether the object is stored and its class.
 StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
@@ -71,6 +74,12 @@ Object* PathNamePersistentManager::GetOrProduceRecord(SerializedFile& file, int 
                                                       IntegrationRecord** recordOut)
 {
     Mutex::AutoLock lock(m_IntegrationMutex);
+    return GetOrProduceRecordLocked(file, index, localID, instanceID, markRead, recordOut);
+}
+
+Object* PathNamePersistentManager::GetOrProduceRecordLocked(SerializedFile& file, int index, int64_t localID, int instanceID, bool markRead,
+                                                            IntegrationRecord** recordOut)
+{
     auto found = m_Integration.find(instanceID);
     if (found != m_Integration.end())
     {
@@ -103,16 +112,26 @@ void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_
 {
     const int previous = m_ActiveReadFile;
     m_ActiveReadFile = index;
+    const PathNamePersistentManager* previousReader = t_ReadingManager;
+    t_ReadingManager = this;
     const TypeTree* storedTree = nullptr;
     bool converted = false;
     // Released while the data is read, so that the main thread can take finished objects meanwhile.
     if (integrationHeld)
         m_IntegrationMutex.Unlock();
     file.ReadObject(localID, 1, persistent, &storedTree, &converted, object);
-    if (integrationHeld)
-        m_IntegrationMutex.Lock();
+    t_ReadingManager = previousReader;
     m_ActiveReadFile = previous;
-    Mutex::AutoLock lock(m_IntegrationMutex);
+    // Held from here to the caller's next read (integrationHeld) or to the end of this one.
+    m_IntegrationMutex.Lock();
+    MarkObjectRead(object, instanceID, storedTree, converted, known, knownEdits);
+    if (!integrationHeld)
+        m_IntegrationMutex.Unlock();
+}
+
+void PathNamePersistentManager::MarkObjectRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known,
+                                         uint32_t knownEdits)
+{
     object.OnAfterLoadThreaded();
     // Found again when the table changed meanwhile: the read may have produced records and moved this
     // one, and another thread may have taken it.
@@ -320,6 +339,9 @@ Object* PathNamePersistentManager::FindOrLoadObject(int instanceID)
 
 Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
 {
+    // The references of the object this thread reads: the manager lock is this thread's already.
+    if (t_ReadingManager == this)
+        return FindOrProduceForRead(instanceID, true);
     // While a read runs only the reading thread gets the manager lock here. Its references mostly
     // point at records of its own load, which are not registered yet: the record table is asked
     // before the instance-id map (an object leaves the table under the integration lock).
@@ -327,14 +349,7 @@ Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
     {
         if (m_ActiveReadFile != -1)
         {
-            Object* object = FindProducedObject(instanceID);
-            if (object == nullptr)
-            {
-                Mutex::AutoLock creation(GetObjectCreationMutex());
-                object = FindRegisteredObject(instanceID);
-            }
-            if (object == nullptr)
-                object = FindOrProduceForRead(instanceID);
+            Object* object = FindOrProduceForRead(instanceID, true);
             m_Mutex.Unlock();
             return object;
         }
@@ -346,10 +361,10 @@ Object* PathNamePersistentManager::FindOrLoadObjectThreadSafe(int instanceID)
             return live;
     }
     Mutex::AutoLock lock(m_Mutex);
-    return m_ActiveReadFile != -1 ? FindOrProduceForRead(instanceID) : FindProducedObject(instanceID);
+    return m_ActiveReadFile != -1 ? FindOrProduceForRead(instanceID, false) : FindProducedObject(instanceID);
 }
 
-Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID)
+Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID, bool askLive)
 {
     SerializedObjectLocation location;
     {
@@ -357,6 +372,12 @@ Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID)
         auto found = m_Integration.find(instanceID);
         if (found != m_Integration.end())
             return found->second.object;
+        if (askLive)
+        {
+            Mutex::AutoLock creation(GetObjectCreationMutex());
+            if (Object* live = FindRegisteredObject(instanceID))
+                return live;
+        }
         if (!InstanceIDToLocationUnlocked(instanceID, location))
             return nullptr;
         // A reference into a file that is open already (mostly the one being read) is produced
@@ -510,7 +531,7 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
         ListReadLock integration(m_IntegrationMutex);
         const auto readListed = [&](int i) {
             IntegrationRecord* record = nullptr;
-            Object* object = GetOrProduceRecord(*file, index, localIDs[i], instanceIDs[i], true, &record);
+            Object* object = GetOrProduceRecordLocked(*file, index, localIDs[i], instanceIDs[i], true, &record);
             if (object == nullptr)
                 return;
             ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,40 @@ std::vector<uint8_t> Entry(T value)
     std::vector<uint8_t> bytes(sizeof(T));
     std::memcpy(bytes.data(), &value, sizeof(T));
     return bytes;
+}
+
+// The wire form built bit by bit from its definition, apart from the bit stream: each byte filled from
+// its most significant bit, a value's bytes in memory order.
+class ReferenceBits
+{
+public:
+    void Bit(bool bit) { m_Bits.push_back(bit); }
+    template <class T>
+    void Value(const T& value)
+    {
+        uint8_t bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        for (uint8_t byte : bytes)
+            for (int bit = 7; bit >= 0; --bit)
+                Bit(((byte >> bit) & 1) != 0);
+    }
+    size_t BitCount() const { return m_Bits.size(); }
+    std::vector<uint8_t> Bytes() const
+    {
+        std::vector<uint8_t> bytes((m_Bits.size() + 7) / 8, 0);
+        for (size_t i = 0; i < m_Bits.size(); ++i)
+            if (m_Bits[i])
+                bytes[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+        return bytes;
+    }
+
+private:
+    std::vector<bool> m_Bits;
+};
+
+std::vector<uint8_t> StreamBytes(const BitStream& stream)
+{
+    return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
 }
 
 float FloatAt(const std::vector<uint8_t>& record, size_t offset)
@@ -142,6 +177,152 @@ TEST(StatePacker, EveryTypeRoundTripsWithAndWithoutADeltaRecord)
             EXPECT_EQ(second, record);
         }
     }
+}
+
+// The stream and the record hold exactly the bits and entries the wire form defines: numbers against
+// a base at every bit offset, many values (the stream grows while it is written), and bits written
+// around the packer's by the stream's own calls.
+TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
+{
+    constexpr float kMaxDelta = 0.01f;
+    constexpr int kFloats = 40;
+    std::vector<uint8_t> base;
+    for (int i = 0; i < kFloats; ++i)
+    {
+        const float value = static_cast<float>(i) * 0.75f;
+        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
+        base.insert(base.end(), raw, raw + sizeof(value));
+    }
+    const int intBase = 77;
+    const short shortBase = -5;
+    for (const int leadingBits : {0, 1, 3, 7})
+    {
+        BitStream stream;
+        ReferenceBits expected;
+        for (int i = 0; i < leadingBits; ++i)
+        {
+            stream.WriteBit(i % 2 == 0);
+            expected.Bit(i % 2 == 0);
+        }
+        std::vector<uint8_t> fullBase = base;
+        fullBase.insert(fullBase.end(), reinterpret_cast<const uint8_t*>(&intBase), reinterpret_cast<const uint8_t*>(&intBase) + 4);
+        fullBase.insert(fullBase.end(), reinterpret_cast<const uint8_t*>(&shortBase), reinterpret_cast<const uint8_t*>(&shortBase) + 2);
+        std::vector<uint8_t> record;
+        std::vector<uint8_t> expectedRecord;
+        {
+            StatePacker packer(stream, &record, fullBase.data(), static_cast<int>(fullBase.size()), false);
+            for (int i = 0; i < kFloats; ++i)
+            {
+                const float previous = static_cast<float>(i) * 0.75f;
+                // Every third value moves past the maximum delta, the others stay within it.
+                float value = i % 3 == 0 ? previous + 1.5f : previous + kMaxDelta * 0.5f;
+                packer.Serialize(value, kMaxDelta);
+                const bool moved = i % 3 == 0;
+                expected.Bit(moved);
+                if (moved)
+                    expected.Value(value);
+                const float kept = moved ? value : previous;
+                expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&kept),
+                                      reinterpret_cast<const uint8_t*>(&kept) + 4);
+            }
+            int same = intBase;
+            packer.Serialize(same);
+            expected.Bit(false);
+            short other = 1234;
+            packer.Serialize(other);
+            expected.Bit(true);
+            expected.Value(other);
+            // Past the base: the entries count as zero.
+            char past = 'q';
+            packer.Serialize(past);
+            expected.Bit(true);
+            expected.Value(past);
+            expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&same), reinterpret_cast<const uint8_t*>(&same) + 4);
+            expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&other), reinterpret_cast<const uint8_t*>(&other) + 2);
+            expectedRecord.push_back(static_cast<uint8_t>(past));
+            // A vector and a quaternion past the base: components within the maximum delta of zero
+            // write a 0 bit and record zero.
+            Vector3f vector(0.0f, 2.5f, 0.004f);
+            Quaternionf rotation(1.0f, 0.0f, -1.0f, 0.5f);
+            packer.Serialize(vector, kMaxDelta);
+            packer.Serialize(rotation, kMaxDelta);
+            for (float component : {vector.x, vector.y, vector.z, rotation.x, rotation.y, rotation.z, rotation.w})
+            {
+                const bool moved = std::fabs(component) > kMaxDelta;
+                expected.Bit(moved);
+                if (moved)
+                    expected.Value(component);
+                const float kept = moved ? component : 0.0f;
+                expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&kept),
+                                      reinterpret_cast<const uint8_t*>(&kept) + 4);
+            }
+            EXPECT_TRUE(packer.HasChanged());
+        }
+        // Three bits of the stream's own after the packer's: 101.
+        stream.WriteUInt(5, 3);
+        expected.Bit(true);
+        expected.Bit(false);
+        expected.Bit(true);
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), expected.BitCount()) << leadingBits;
+        EXPECT_EQ(StreamBytes(stream), expected.Bytes()) << leadingBits;
+        EXPECT_EQ(record, expectedRecord) << leadingBits;
+
+        // Read back against the same base: the values the record keeps.
+        std::vector<uint8_t> readRecord;
+        for (int i = 0; i < leadingBits; ++i)
+        {
+            bool bit = false;
+            ASSERT_TRUE(stream.ReadBit(bit));
+        }
+        StatePacker reader(stream, &readRecord, fullBase.data(), static_cast<int>(fullBase.size()), true);
+        for (int i = 0; i < kFloats; ++i)
+        {
+            float read = 0.0f;
+            reader.Serialize(read, kMaxDelta);
+            EXPECT_EQ(read, FloatAt(expectedRecord, static_cast<size_t>(i) * 4)) << i;
+        }
+        int readInt = 0;
+        short readShort = 0;
+        char readChar = 0;
+        reader.Serialize(readInt);
+        reader.Serialize(readShort);
+        reader.Serialize(readChar);
+        Vector3f readVector;
+        Quaternionf readRotation;
+        reader.Serialize(readVector, kMaxDelta);
+        reader.Serialize(readRotation, kMaxDelta);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(readVector.y, 2.5f);
+        EXPECT_EQ(readRotation.w, 0.5f);
+        EXPECT_EQ(readInt, intBase);
+        EXPECT_EQ(readShort, 1234);
+        EXPECT_EQ(readChar, 'q');
+        EXPECT_EQ(readRecord, expectedRecord);
+    }
+
+    // Without a record: the plain values at an odd offset, then an aligned block after them.
+    BitStream plain;
+    ReferenceBits expected;
+    plain.WriteBit(true);
+    expected.Bit(true);
+    {
+        StatePacker packer(plain, false);
+        float real = -3.25f;
+        int whole = 0x12345678;
+        packer.Serialize(real, 0.1f);
+        packer.Serialize(whole);
+        expected.Value(real);
+        expected.Value(whole);
+    }
+    for (int i = 0; i < 7; ++i)
+    {
+        plain.WriteBit(false);
+        expected.Bit(false);
+    }
+    plain.Write(uint16_t{0xBEEF});
+    expected.Value(uint16_t{0xBEEF});
+    EXPECT_EQ(plain.GetNumberOfBitsUsed(), expected.BitCount());
+    EXPECT_EQ(StreamBytes(plain), expected.Bytes());
 }
 
 TEST(StatePacker, BoolsAndStringsAgainstABase)
