@@ -119,7 +119,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10032 count 2",
          [&](GfxCommandWriter& w) {
              CmdSetTextures c;
-             c.stageAndCount = 1ull | (2ull << 32);
+             c.header = {1, 2};
              c.bindings = bindings;
              c.Transfer(w);
          },
@@ -134,7 +134,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10083 value",
          [](GfxCommandWriter& w) {
              CmdPresentFrame c;
-             c.SetFields(CmdPresentFrame::Header{1, 1, {0, 0}, 1});
+             c.header = {1, 1, {0, 0}, 1};
              c.Transfer(w);
          },
          16, 16},
@@ -156,7 +156,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10174 empty name",
          [](GfxCommandWriter& w) {
              CmdTextureName c;
-             c.textureAndLength = 9ull | (1ull << 32);
+             c.header = {9, 1};
              c.name = "";
              c.Transfer(w);
          },
@@ -226,8 +226,8 @@ TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderT
     writer.Id(kGfxCmdSetScissorRect); // 60-64
     copy.Transfer(writer); // no room before 64: moves to 0
     EXPECT_EQ(ring.GetWriterOffset(), 16u);
-    CmdPtr<void> pointer{&ring};
-    writer.Id(kGfxCmdGenerateMips); // 16-20
+    CmdStream pointer{&ring};
+    writer.Id(kGfxCmdSwitchStream); // 16-20
     pointer.Transfer(writer);       // 24-32, 4 bytes skipped
     EXPECT_EQ(ring.GetWriterOffset(), 32u);
     writer.Publish();
@@ -240,10 +240,10 @@ TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderT
     read.Transfer(reader);
     EXPECT_EQ(read.rect, second.rect);
     EXPECT_EQ(ring.GetReaderOffset(), 16u);
-    EXPECT_EQ(reader.Id(), kGfxCmdGenerateMips);
-    CmdPtr<void> readPointer;
+    EXPECT_EQ(reader.Id(), kGfxCmdSwitchStream);
+    CmdStream readPointer;
     readPointer.Transfer(reader);
-    EXPECT_EQ(readPointer.pointer, &ring);
+    EXPECT_EQ(readPointer.stream, &ring);
     EXPECT_EQ(ring.GetReaderOffset(), 32u);
 }
 
@@ -277,7 +277,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
 
         int target = 0;
         CmdSetStencilState stencil{reinterpret_cast<ClientStencilState*>(&target), 0xA5u};
-        wholeWriter.Command(kGfxCmdSetStencilState, stencil);
+        wholeWriter.Command<kGfxCmdSetStencilState>(stencil);
         itemWriter.Id(kGfxCmdSetStencilState);
         stencil.Transfer(itemWriter);
         ASSERT_EQ(whole.GetWriterOffset(), items.GetWriterOffset()) << "start " << start;
@@ -287,7 +287,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
 
         ASSERT_EQ(wholeReader.Id(), kGfxCmdSetStencilState);
         CmdSetStencilState read;
-        wholeReader.Read(read);
+        wholeReader.Read<kGfxCmdSetStencilState>(read);
         EXPECT_EQ(read.record, stencil.record) << "start " << start;
         EXPECT_EQ(read.stencilRef, 0xA5u);
         EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
