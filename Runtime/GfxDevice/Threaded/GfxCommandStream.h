@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -120,71 +119,40 @@ private:
     ProducerConsumerBuffer* m_Stream;
 };
 
-// The item calls of GfxCommandWriter and GfxCommandReader over a local cursor between an offset and
-// a limit. An item that does not end at or below the limit sets overflow: the writer then writes
-// nothing more, the reader reads zeros, and the caller does the command item by item instead.
-template <bool Reading>
-class GfxCommandCursor
+// The reader's item calls over a local cursor between an offset and the reader's limit. An item that
+// does not end at or below the limit sets overflow: every item from there reads zeros, and the caller
+// reads the command item by item instead.
+class GfxCommandReadCursor
 {
 public:
-    static constexpr bool kReading = Reading;
-    using Byte = std::conditional_t<Reading, const uint8_t, uint8_t>;
-    template <class T>
-    using Ref = std::conditional_t<Reading, T&, const T&>;
+    static constexpr bool kReading = true;
 
-    GfxCommandCursor(Byte* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
+    GfxCommandReadCursor(const uint8_t* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
     uint32_t Offset() const { return m_Offset; }
     bool Overflowed() const { return m_Overflow; }
 
-    void U32(Ref<uint32_t> value) { Item(&value, 4, 4); }
-    void I32(Ref<int32_t> value) { Item(&value, 4, 4); }
-    void F32(Ref<float> value) { Item(&value, 4, 4); }
-    void U8(Ref<uint8_t> value)
+    void U32(uint32_t& value) { Item(&value, 4, 4); }
+    void I32(int32_t& value) { Item(&value, 4, 4); }
+    void F32(float& value) { Item(&value, 4, 4); }
+    void U8(uint8_t& value)
     {
         uint32_t start = 0;
-        if (Take(4, 4, start)) [[likely]]
-            Copy(&value, m_Data + start, 1);
-        else if constexpr (Reading)
-            value = 0;
+        value = Take(4, 4, start) ? m_Data[start] : 0;
     }
     template <class T>
-    void Ptr(T*& pointer) requires Reading
-    {
-        Item(&pointer, 8, 8);
-    }
+    void Ptr(T*& pointer) { Item(&pointer, 8, 8); }
+    void U64(uint64_t& value) { Item(&value, 8, 8); }
+    void U64Packed(uint64_t& value) { Item(&value, 8, 4); }
     template <class T>
-    void Ptr(T* const& pointer) requires(!Reading)
-    {
-        Item(&pointer, 8, 8);
-    }
-    void U64(Ref<uint64_t> value) { Item(&value, 8, 8); }
-    void U64Packed(Ref<uint64_t> value) { Item(&value, 8, 4); }
+    void Record(T& record) { Item(&record, sizeof(T), 4); }
     template <class T>
-    void Record(T& record) requires Reading { Item(&record, sizeof(T), 4); }
+    void Record8(T& record) { Item(&record, sizeof(T), 8); }
     template <class T>
-    void Record(const T& record) requires(!Reading) { Item(&record, sizeof(T), 4); }
-    template <class T>
-    void Record8(T& record) requires Reading { Item(&record, sizeof(T), 8); }
-    template <class T>
-    void Record8(const T& record) requires(!Reading) { Item(&record, sizeof(T), 8); }
-    template <class T>
-    void Array(const T*& items, uint32_t count, uint32_t alignment = 4) requires Reading
+    void Array(const T*& items, uint32_t count, uint32_t alignment = 4)
     {
         items = reinterpret_cast<const T*>(Reserve(static_cast<uint32_t>(sizeof(T)) * count, alignment));
     }
-    template <class T>
-    void Array(const T* const& items, uint32_t count, uint32_t alignment = 4) requires(!Reading)
-    {
-        const uint32_t size = static_cast<uint32_t>(sizeof(T)) * count;
-        if (Byte* item = Reserve(size, alignment); item != nullptr && size != 0)
-            std::memcpy(item, items, size);
-    }
-    void Bytes(const void*& data, uint32_t size) requires Reading { data = Reserve(GfxStreamRound4(size), 4); }
-    void Bytes(const void* const& data, uint32_t size) requires(!Reading)
-    {
-        if (Byte* item = Reserve(GfxStreamRound4(size), 4); item != nullptr && size != 0)
-            std::memcpy(item, data, size);
-    }
+    void Bytes(const void*& data, uint32_t size) { data = Reserve(GfxStreamRound4(size), 4); }
 
 private:
     // The item's start when it ends at or below the limit; false (and overflow) when it does not.
@@ -201,30 +169,21 @@ private:
         m_Offset = static_cast<uint32_t>(end);
         return true;
     }
-    Byte* Reserve(uint32_t size, uint32_t alignment)
+    const uint8_t* Reserve(uint32_t size, uint32_t alignment)
     {
         uint32_t start = 0;
         return Take(size, alignment, start) ? m_Data + start : nullptr;
     }
-    template <class Value>
-    void Item(Value* value, uint32_t size, uint32_t alignment)
+    void Item(void* value, uint32_t size, uint32_t alignment)
     {
         uint32_t start = 0;
         if (Take(size, alignment, start)) [[likely]]
-            Copy(value, m_Data + start, size);
-        else if constexpr (Reading)
-            std::memset(static_cast<void*>(value), 0, size);
-    }
-    template <class Value>
-    static void Copy(Value* value, Byte* item, uint32_t size)
-    {
-        if constexpr (Reading)
-            std::memcpy(static_cast<void*>(value), item, size);
+            std::memcpy(value, m_Data + start, size);
         else
-            std::memcpy(item, static_cast<const void*>(value), size);
+            std::memset(value, 0, size);
     }
 
-    Byte* m_Data;
+    const uint8_t* m_Data;
     uint32_t m_Offset;
     uint32_t m_Limit;
     bool m_Overflow = false;
@@ -427,7 +386,7 @@ private:
     template <class Payload>
     void ReadPayload(Payload& payload)
     {
-        GfxCommandCursor<true> cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
+        GfxCommandReadCursor cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
         payload.Transfer(cursor);
         if (!cursor.Overflowed())
         {

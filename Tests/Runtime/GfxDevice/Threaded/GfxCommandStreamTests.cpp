@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
@@ -291,5 +292,66 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
         EXPECT_EQ(read.record, stencil.record) << "start " << start;
         EXPECT_EQ(read.stencilRef, 0xA5u);
         EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
+    }
+}
+
+// Commands placed whole (one check, then no check per item) against the same commands item by item,
+// from a 4-byte and an 8-byte start: the same bytes, skipped words and one-byte items included.
+TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
+{
+    const VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 20}};
+    const DrawBuffersRange ranges[1] = {{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0}};
+    const char* name = "seven";
+    int target = 0;
+    struct Case
+    {
+        const char* command;
+        std::function<void(GfxCommandWriter&, bool whole)> write;
+    };
+    const auto both = [](auto id, auto payload) {
+        return [id, payload](GfxCommandWriter& w, bool whole) mutable {
+            if (whole)
+            {
+                w.Command<decltype(id)::value>(payload);
+                return;
+            }
+            w.Id(decltype(id)::value);
+            payload.Transfer(w);
+        };
+    };
+    using Front = std::integral_constant<GfxCommandId, kGfxCmdSetObjectFrontFaceInverted>;
+    using Present = std::integral_constant<GfxCommandId, kGfxCmdPresentFrame>;
+    using Draw = std::integral_constant<GfxCommandId, kGfxCmdDrawBuffers>;
+    using Name = std::integral_constant<GfxCommandId, kGfxCmdSetRenderSurfaceName>;
+    using Indexed = std::integral_constant<GfxCommandId, kGfxCmdDrawIndexedNullGeometry>;
+    CmdDrawBuffers draw;
+    draw.record.indexBuffer = reinterpret_cast<ThreadedBuffer*>(&target);
+    draw.record.streamCount = 2;
+    draw.record.rangeCount = 1;
+    draw.streams = streams;
+    draw.ranges = ranges;
+    const Case cases[] = {
+        {"u8", both(Front{}, CmdObjectFrontFace{1})},
+        {"present with its value", both(Present{}, CmdPresentFrame{{1, 1, {0, 0}, 9}, 3})},
+        {"draw with arrays", both(Draw{}, draw)},
+        {"name of 6 bytes", both(Name{}, CmdObjectName{{&target, 6, 0}, name})},
+        {"u32, ptr, three words", both(Indexed{}, CmdDrawIndexedNullGeometry{4, reinterpret_cast<ThreadedBuffer*>(&target), 3, 1, 0})},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start : {4u, 8u})
+        {
+            GrowableStream whole, items;
+            for (GrowableStream* s : {&whole, &items})
+            {
+                void* prefix = s->writer.Reserve(start + 256, 4);
+                std::memset(prefix, 0xCD, start + 256); // bytes an item leaves alone stay the same on both
+                s->buffer.SetWriterOffset(start);
+            }
+            c.write(whole.writer, true);
+            c.write(items.writer, false);
+            ASSERT_EQ(whole.Offset(), items.Offset()) << c.command << " from " << start;
+            EXPECT_EQ(std::memcmp(whole.buffer.GetData(), items.buffer.GetData(), whole.Offset()), 0) << c.command << " from " << start;
+        }
     }
 }
