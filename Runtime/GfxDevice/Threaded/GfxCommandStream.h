@@ -269,6 +269,7 @@ private:
         // come straight from the stores that made them instead of waiting for them to retire.
         if (size <= kWordCopyLimit && size % 4 == 0)
         {
+#pragma GCC unroll 8
             for (uint32_t at = 0; at < size; at += 4)
             {
                 uint32_t word;

@@ -308,14 +308,14 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
         const char* command;
         std::function<void(GfxCommandWriter&, bool whole)> write;
     };
-    const auto both = [](auto id, auto payload) {
-        return [id, payload](GfxCommandWriter& w, bool whole) mutable {
+    const auto both = []<GfxCommandId Id>(std::integral_constant<GfxCommandId, Id>, GfxCommandPayload<Id> payload) {
+        return [payload](GfxCommandWriter& w, bool whole) mutable {
             if (whole)
             {
-                w.Command<decltype(id)::value>(payload);
+                w.Command<Id>(payload);
                 return;
             }
-            w.Id(decltype(id)::value);
+            w.Id(Id);
             payload.Transfer(w);
         };
     };
