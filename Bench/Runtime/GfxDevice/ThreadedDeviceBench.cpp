@@ -279,14 +279,14 @@ void BM_CommandStreamStateCommands(benchmark::State& state)
         for (int i = 0; i < kStateCommands; ++i)
         {
             CmdRect c{RectInt{i, 0, 64, 64}};
-            writer.Command(kGfxCmdSetViewport, c);
+            writer.Command<kGfxCmdSetViewport>(c);
         }
         writer.Publish();
         for (int i = 0; i < kStateCommands; ++i)
         {
             checksum += reader.Id();
             CmdRect c;
-            reader.Read(c);
+            reader.Read<kGfxCmdSetViewport>(c);
             checksum += c.rect.x;
         }
         benchmark::DoNotOptimize(checksum);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -10,7 +9,8 @@
 
 // The item kinds of the command stream. A command's payload is one Transfer function (see
 // GfxCommandPayloads.h) that both sides run: the writer stores each item, the reader takes the same
-// item from the same offset, so the two can never disagree on sizes, alignment or order.
+// item from the same offset, so the two can never disagree on sizes, alignment or order. Command<id>
+// and Read<id> take the payload type the command table names for id.
 //   U32     4 bytes at the current position        U8      one byte in a 4-byte item
 //   Ptr/U64 8 bytes at the next multiple of 8      U64Packed 8 bytes, not rounded
 //   Record  N bytes (a multiple of 4) in place     Record8 as Record, 8-aligned
@@ -91,14 +91,22 @@ public:
         m_Stream->PublishWrites();
         m_Published = Position();
     }
-    // The id and the payload's items, at the positions the item-by-item calls give. A command that
-    // stays below the writer's limit is laid out from a local cursor and its end stored once, so
-    // the items do not wait on each other's position through memory; one that reaches the limit
-    // (a wrap, a wait, growth) is written item by item.
-    template <class Payload>
-    void Command(GfxCommandId id, Payload& payload);
+    // The id and the payload its table row names, at the positions the item-by-item calls give. A
+    // command whose bound (GfxCommandBound) stays below the writer's limit is placed from a local
+    // position with one check and its end stored once; one that may reach the limit (a wrap, a wait,
+    // growth) is written item by item.
+    template <GfxCommandId Id>
+    void Command(GfxCommandPayload<Id>& payload)
+    {
+        WriteCommand(static_cast<uint32_t>(Id), payload);
+    }
 
 private:
+    template <class Payload>
+    [[gnu::always_inline]] inline void WriteCommand(uint32_t id, Payload& payload);
+    // Out of line, so the common case stays small enough to inline at every write.
+    template <class Payload>
+    [[gnu::noinline]] void WriteItemByItem(uint32_t id, Payload& payload);
     static constexpr uint32_t kPublishFraction = 8;
     uint32_t Position() const { return m_Stream->GetWriterBase() + m_Stream->GetWriterOffset(); }
     uint32_t m_Published = 0;
@@ -111,123 +119,200 @@ private:
     ProducerConsumerBuffer* m_Stream;
 };
 
-// The item calls of GfxCommandWriter and GfxCommandReader over a local cursor between an offset and
-// a limit. An item that does not end at or below the limit sets overflow: the writer then writes
-// nothing more, the reader reads zeros, and the caller does the command item by item instead.
-template <bool Reading>
-class GfxCommandCursor
+// The reader's item calls over a local cursor between an offset and the reader's limit. An item that
+// does not end at or below the limit sets overflow: every item from there reads zeros, and the caller
+// reads the command item by item instead.
+class GfxCommandReadCursor
 {
 public:
-    static constexpr bool kReading = Reading;
-    using Byte = std::conditional_t<Reading, const uint8_t, uint8_t>;
-    template <class T>
-    using Ref = std::conditional_t<Reading, T&, const T&>;
+    static constexpr bool kReading = true;
 
-    GfxCommandCursor(Byte* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
+    GfxCommandReadCursor(const uint8_t* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
     uint32_t Offset() const { return m_Offset; }
     bool Overflowed() const { return m_Overflow; }
 
-    void U32(Ref<uint32_t> value) { Item(&value, 4, 4); }
-    void I32(Ref<int32_t> value) { Item(&value, 4, 4); }
-    void F32(Ref<float> value) { Item(&value, 4, 4); }
-    void U8(Ref<uint8_t> value)
+    void U32(uint32_t& value) { Item(&value, 4, 4); }
+    void I32(int32_t& value) { Item(&value, 4, 4); }
+    void F32(float& value) { Item(&value, 4, 4); }
+    void U8(uint8_t& value)
     {
-        if (Byte* item = Reserve(4, 4))
-            Copy(&value, item, 1);
-        else if constexpr (Reading)
-            value = 0;
+        uint32_t start = 0;
+        value = Take(4, 4, start) ? m_Data[start] : 0;
     }
     template <class T>
-    void Ptr(T*& pointer) requires Reading
-    {
-        Item(&pointer, 8, 8);
-    }
+    void Ptr(T*& pointer) { Item(&pointer, 8, 8); }
+    void U64(uint64_t& value) { Item(&value, 8, 8); }
+    void U64Packed(uint64_t& value) { Item(&value, 8, 4); }
     template <class T>
-    void Ptr(T* const& pointer) requires(!Reading)
-    {
-        Item(&pointer, 8, 8);
-    }
-    void U64(Ref<uint64_t> value) { Item(&value, 8, 8); }
-    void U64Packed(Ref<uint64_t> value) { Item(&value, 8, 4); }
+    void Record(T& record) { Item(&record, sizeof(T), 4); }
     template <class T>
-    void Record(T& record) requires Reading { Item(&record, sizeof(T), 4); }
+    void Record8(T& record) { Item(&record, sizeof(T), 8); }
     template <class T>
-    void Record(const T& record) requires(!Reading) { Item(&record, sizeof(T), 4); }
-    template <class T>
-    void Record8(T& record) requires Reading { Item(&record, sizeof(T), 8); }
-    template <class T>
-    void Record8(const T& record) requires(!Reading) { Item(&record, sizeof(T), 8); }
-    template <class T>
-    void Array(const T*& items, uint32_t count, uint32_t alignment = 4) requires Reading
+    void Array(const T*& items, uint32_t count, uint32_t alignment = 4)
     {
         items = reinterpret_cast<const T*>(Reserve(static_cast<uint32_t>(sizeof(T)) * count, alignment));
     }
-    template <class T>
-    void Array(const T* const& items, uint32_t count, uint32_t alignment = 4) requires(!Reading)
-    {
-        const uint32_t size = static_cast<uint32_t>(sizeof(T)) * count;
-        if (Byte* item = Reserve(size, alignment); item != nullptr && size != 0)
-            std::memcpy(item, items, size);
-    }
-    void Bytes(const void*& data, uint32_t size) requires Reading { data = Reserve(GfxStreamRound4(size), 4); }
-    void Bytes(const void* const& data, uint32_t size) requires(!Reading)
-    {
-        if (Byte* item = Reserve(GfxStreamRound4(size), 4); item != nullptr && size != 0)
-            std::memcpy(item, data, size);
-    }
+    void Bytes(const void*& data, uint32_t size) { data = Reserve(GfxStreamRound4(size), 4); }
 
 private:
-    Byte* Reserve(uint32_t size, uint32_t alignment)
+    // The item's start when it ends at or below the limit; false (and overflow) when it does not.
+    bool Take(uint32_t size, uint32_t alignment, uint32_t& start)
     {
         // Alignments are 4 or 8, as in the buffer's own reservation.
-        const uint32_t start = alignment > 4 ? (m_Offset + alignment - 1) & ~(alignment - 1) : m_Offset;
-        const uint32_t end = start + size;
-        if (m_Overflow || end > m_Limit || end < start)
+        start = alignment > 4 ? (m_Offset + alignment - 1) & ~(alignment - 1) : m_Offset;
+        const uint64_t end = static_cast<uint64_t>(start) + size;
+        if (m_Overflow || end > m_Limit) [[unlikely]]
         {
             m_Overflow = true;
-            return nullptr;
+            return false;
         }
-        m_Offset = end;
-        return m_Data + start;
+        m_Offset = static_cast<uint32_t>(end);
+        return true;
     }
-    template <class Value>
-    void Item(Value* value, uint32_t size, uint32_t alignment)
+    const uint8_t* Reserve(uint32_t size, uint32_t alignment)
     {
-        Byte* item = Reserve(size, alignment);
-        if (item != nullptr)
-            Copy(value, item, size);
-        else if constexpr (Reading)
-            std::memset(static_cast<void*>(value), 0, size);
+        uint32_t start = 0;
+        return Take(size, alignment, start) ? m_Data + start : nullptr;
     }
-    template <class Value>
-    static void Copy(Value* value, Byte* item, uint32_t size)
+    void Item(void* value, uint32_t size, uint32_t alignment)
     {
-        if constexpr (Reading)
-            std::memcpy(static_cast<void*>(value), item, size);
+        uint32_t start = 0;
+        if (Take(size, alignment, start)) [[likely]]
+            std::memcpy(value, m_Data + start, size);
         else
-            std::memcpy(item, static_cast<const void*>(value), size);
+            std::memset(value, 0, size);
     }
 
-    Byte* m_Data;
+    const uint8_t* m_Data;
     uint32_t m_Offset;
     uint32_t m_Limit;
     bool m_Overflow = false;
 };
 
-template <class Payload>
-void GfxCommandWriter::Command(GfxCommandId id, Payload& payload)
+// The most bytes a payload's items take from any 4-byte position: each 8-aligned item may skip a
+// word first. Runs the writer's Transfer, so counts and sizes are the payload's own; for a payload of
+// fixed items it is a constant.
+class GfxCommandBound
 {
-    if (Position() - m_Published >= m_Stream->GetCapacity() / kPublishFraction)
-        Publish();
-    GfxCommandCursor<false> cursor(m_Stream->GetData(), m_Stream->GetWriterOffset(), m_Stream->GetWriterLimit());
-    const uint32_t value = static_cast<uint32_t>(id);
-    cursor.U32(value);
-    payload.Transfer(cursor);
-    if (!cursor.Overflowed())
+public:
+    static constexpr bool kReading = false;
+    static constexpr uint64_t kAlignmentSkip = 4;
+    uint64_t bytes = 0;
+
+    void U32(const uint32_t&) { bytes += 4; }
+    void I32(const int32_t&) { bytes += 4; }
+    void F32(const float&) { bytes += 4; }
+    void U8(const uint8_t&) { bytes += 4; }
+    template <class T>
+    void Ptr(T* const&) { bytes += kAlignmentSkip + 8; }
+    void U64(const uint64_t&) { bytes += kAlignmentSkip + 8; }
+    void U64Packed(const uint64_t&) { bytes += 8; }
+    template <class T>
+    void Record(const T&) { bytes += sizeof(T); }
+    template <class T>
+    void Record8(const T&) { bytes += kAlignmentSkip + sizeof(T); }
+    template <class T>
+    void Array(const T* const&, uint32_t count, uint32_t alignment = 4)
     {
-        m_Stream->SetWriterOffset(cursor.Offset());
+        bytes += (alignment > 4 ? kAlignmentSkip : 0) + static_cast<uint64_t>(sizeof(T)) * count;
+    }
+    void Bytes(const void* const&, uint32_t size) { bytes += GfxStreamRound4(size); }
+};
+
+// The writer's items into space already known to lie below the limit: no check per item, the
+// positions (and skipped words) those of the item-by-item calls.
+class GfxCommandPlacer
+{
+public:
+    static constexpr bool kReading = false;
+
+    GfxCommandPlacer(uint8_t* data, uint32_t offset) : m_Data(data), m_Offset(offset) {}
+    uint32_t Offset() const { return m_Offset; }
+
+    void U32(const uint32_t& value) { Place(&value, 4, 4); }
+    void I32(const int32_t& value) { Place(&value, 4, 4); }
+    void F32(const float& value) { Place(&value, 4, 4); }
+    void U8(const uint8_t& value)
+    {
+        // Bytes 1-3 of the item stay as they were.
+        std::memcpy(m_Data + m_Offset, &value, 1);
+        m_Offset += 4;
+    }
+    template <class T>
+    void Ptr(T* const& pointer) { Place(&pointer, 8, 8); }
+    void U64(const uint64_t& value) { Place(&value, 8, 8); }
+    void U64Packed(const uint64_t& value) { Place(&value, 8, 4); }
+    template <class T>
+    void Record(const T& record) { Place(&record, sizeof(T), 4); }
+    template <class T>
+    void Record8(const T& record) { Place(&record, sizeof(T), 8); }
+    template <class T>
+    void Array(const T* const& items, uint32_t count, uint32_t alignment = 4)
+    {
+        Place(items, static_cast<uint32_t>(sizeof(T)) * count, alignment);
+    }
+    void Bytes(const void* const& data, uint32_t size)
+    {
+        if (size != 0)
+            std::memcpy(m_Data + m_Offset, data, size);
+        m_Offset += GfxStreamRound4(size);
+    }
+
+private:
+    void Place(const void* value, uint32_t size, uint32_t alignment)
+    {
+        if (alignment > 4)
+            m_Offset = (m_Offset + alignment - 1) & ~(alignment - 1);
+        uint8_t* target = m_Data + m_Offset;
+        m_Offset += size;
+        // A small record is often built field by field just before: copied in words, its fields
+        // come straight from the stores that made them instead of waiting for them to retire.
+        if (size <= kWordCopyLimit && size % 4 == 0)
+        {
+#pragma GCC unroll 8
+            for (uint32_t at = 0; at < size; at += 4)
+            {
+                uint32_t word;
+                std::memcpy(&word, static_cast<const uint8_t*>(value) + at, 4);
+                asm("" : "+r"(word));
+                std::memcpy(target + at, &word, 4);
+            }
+        }
+        else if (size != 0)
+        {
+            std::memcpy(target, value, size);
+        }
+    }
+    static constexpr uint32_t kWordCopyLimit = 32;
+
+    uint8_t* m_Data;
+    uint32_t m_Offset;
+};
+
+template <class Payload>
+inline void GfxCommandWriter::WriteCommand(uint32_t value, Payload& payload)
+{
+    ProducerConsumerBuffer& stream = *m_Stream;
+    if (stream.GetWriterBase() + stream.GetWriterOffset() - m_Published >= stream.GetCapacity() / kPublishFraction)
+        Publish();
+    const uint32_t offset = stream.GetWriterOffset();
+    GfxCommandBound bound;
+    bound.U32(value);
+    payload.Transfer(bound);
+    if (offset + bound.bytes <= stream.GetWriterLimit()) [[likely]]
+    {
+        GfxCommandPlacer place(stream.GetData(), offset);
+        place.U32(value);
+        payload.Transfer(place);
+        stream.SetWriterOffset(place.Offset());
         return;
     }
+    WriteItemByItem(value, payload);
+}
+
+template <class Payload>
+void GfxCommandWriter::WriteItemByItem(uint32_t value, Payload& payload)
+{
     U32(value);
     payload.Transfer(*this);
 }
@@ -290,12 +375,19 @@ public:
         return id;
     }
     void Publish() { m_Stream->PublishReads(); }
-    // A payload's items, as the writer's Command laid them out: from a local cursor while they lie
-    // below the reader's limit, else item by item (waiting, wrapping).
-    template <class Payload>
-    void Read(Payload& payload)
+    // The payload of the command Id just read, as the writer's Command laid it out: from a local
+    // cursor while it lies below the reader's limit, else item by item (waiting, wrapping).
+    template <GfxCommandId Id>
+    void Read(GfxCommandPayload<Id>& payload)
     {
-        GfxCommandCursor<true> cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
+        ReadPayload(payload);
+    }
+
+private:
+    template <class Payload>
+    void ReadPayload(Payload& payload)
+    {
+        GfxCommandReadCursor cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
         payload.Transfer(cursor);
         if (!cursor.Overflowed())
         {
@@ -304,8 +396,6 @@ public:
         }
         payload.Transfer(*this);
     }
-
-private:
     void CheckBounds(const void*& item, uint32_t size) const;
     void Load(void* out, uint32_t size, uint32_t alignment)
     {

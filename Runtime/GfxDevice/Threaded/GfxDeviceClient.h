@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <type_traits>
 #include <unordered_map>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -12,6 +13,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandPayloads.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedProxies.h"
@@ -84,11 +86,16 @@ public:
     void SetStageActivity(const uint8_t stageActive[6]);
     // Bulk data of the given size as the reader will expect it (by address, streamed or inline).
     void WriteBulkData(const void* data, uint64_t size, uint32_t flags);
-    // Writes the id and the payload, then publishes or waits as the command table says. False (logged)
-    // when an inline item of the payload could never fit the ring: nothing is written then.
-    template <class Payload>
-    bool Write(GfxCommandId id, Payload& payload);
-    bool Write(GfxCommandId id);
+    // Writes the id and the payload its table row names, then publishes or waits as the row says.
+    // False (logged) when an inline item of the payload could never fit the ring: nothing is written
+    // then. Bulk data after the payload is the caller's, right after this returns true.
+    template <GfxCommandId Id>
+    bool Write(GfxCommandPayload<Id> payload);
+    template <GfxCommandId Id>
+    bool Write() requires std::is_same_v<GfxCommandPayload<Id>, CmdNone>
+    {
+        return Write<Id>(CmdNone{});
+    }
 
     // --- Operations -------------------------------------------------------------------------------
     void InvalidateState() override;
@@ -319,8 +326,8 @@ public:
                                          uint32_t offset) override;
 
 private:
-    template <class Desc, class Record, class DeviceState>
-    const DeviceState* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description, GfxCommandId id,
+    template <GfxCommandId Id, class Desc, class Record, class DeviceState>
+    const DeviceState* FindOrCreateState(std::map<std::string, Record*>& map, const Desc& description,
                                          const DeviceState* (GfxDevice::*create)(const Desc&));
     void WaitForReply();
     GfxBuffer* CreateBuffer(GfxBufferTarget target);
@@ -330,7 +337,8 @@ private:
     ClientRenderSurface* MakeBackBufferRecord(bool color);
     void CopySurfaceRecord(ClientRenderSurface& target, const ClientRenderSurface& source);
     bool MeasuringStats() const;
-    void WriteName(GfxCommandId id, const void* object, const char* name);
+    template <GfxCommandId Id>
+    void WriteName(const void* object, const char* name);
     GfxRenderTargetSetup TranslateTargets(const GfxRenderTargetSetup& setup);
     bool CheckConstantBufferCount(int count, const char* operation) const;
     static void MarkActiveStages(GpuProgram* const programs[6], uint8_t stageActive[6]);
@@ -379,60 +387,72 @@ private:
     DisplayListPatches m_StagePatches;
 };
 
-namespace GfxDeviceClientDetail
+template <GfxCommandId Id>
+bool GfxDeviceClient::Write(GfxCommandPayload<Id> payload)
 {
-template <class Payload>
-uint64_t LargestInlineItemOf(const Payload& payload)
-{
-    if constexpr (requires { payload.LargestInlineItem(); })
-        return payload.LargestInlineItem();
-    else
-        return 0;
-}
-
-} // namespace GfxDeviceClientDetail
-
-template <class Payload>
-bool GfxDeviceClient::Write(GfxCommandId id, Payload& payload)
-{
+    using Payload = GfxCommandPayload<Id>;
+    static_assert(!std::is_same_v<Payload, CmdUnplayed>, "no operation writes this command yet: give its table row a payload");
+    constexpr GfxCommandInfo info = GfxCommandInfoOf(Id);
     // An inline item never splits, so one larger than the ring could never find room: refuse it
     // before the id goes in, or the reader would wait for a payload that never comes.
-    const uint64_t largest = GfxDeviceClientDetail::LargestInlineItemOf(payload);
+    const uint64_t largest = GfxPayloadLargestInlineItem(payload);
     const uint32_t capacity = m_RecordingDepth > 0 ? UINT32_MAX / 2 : m_MainStream.GetCapacity();
     if (largest + kGfxCommandHeaderAllowance > capacity)
     {
         ErrorString(Format("GfxDeviceClient: command %u carries %llu inline bytes, more than the command stream holds; "
                            "it is dropped",
-                           static_cast<unsigned>(id), static_cast<unsigned long long>(largest)));
+                           static_cast<unsigned>(Id), static_cast<unsigned long long>(largest)));
         return false;
     }
     // A large item finds its lap only once the reader has everything before it.
     GfxCommandWriter& writer = CurrentWriter();
     if (largest > capacity / 2)
         writer.Publish();
-    writer.Command(id, payload);
-    const GfxCommandInfo* info = GetGfxCommandInfo(id);
+    writer.Command<Id>(payload);
     if (m_RecordingDepth > 0)
     {
         // Nobody reads a recording while it is made: nothing to publish, nobody to wait for. What
         // waits for an answer, or must not run twice, cannot be played again.
-        if (info->then == kGfxCommandThenWAIT)
+        if (info.then == kGfxCommandThenWAIT)
             ++m_Recording.answers;
         // A fence or a present handed out once must not signal again at every call; a job set's
         // memory belongs to one run (its jobs free it).
-        const bool once = id == kGfxCmdInsertCPUFence || id == kGfxCmdPresentFrame || id == kGfxCmdScheduleGeometryJobs ||
-                          id == kGfxCmdScheduleDynamicVBOGeometryJobs;
-        if (info->then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(id) || once)
+        constexpr bool once = Id == kGfxCmdInsertCPUFence || Id == kGfxCmdPresentFrame || Id == kGfxCmdScheduleGeometryJobs ||
+                              Id == kGfxCmdScheduleDynamicVBOGeometryJobs;
+        if (info.then == kGfxCommandThenWAIT || IsUncacheableGfxCommand(Id) || once)
             m_Recording.notRecordable = true;
         return true;
     }
-    if (info->then == kGfxCommandThenNONE)
+    if constexpr (info.then == kGfxCommandThenNONE)
+    {
         return true;
-    if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))
-        m_Writer.Id(kGfxCmdCreateGpuProgram);
-    m_Writer.Publish();
-    if (info->then == kGfxCommandThenWAIT)
-        WaitForReply();
-    return true;
+    }
+    else
+    {
+        // A program request of another thread rides on the next published command, never between a
+        // payload and the bulk data after it.
+        if constexpr (!GfxPayloadHasDataAfter<Payload>())
+        {
+            if (m_ProgramRequestPending.load(std::memory_order_relaxed) && m_ProgramRequestPending.exchange(false, std::memory_order_acquire))
+            {
+                CmdNone request;
+                m_Writer.Command<kGfxCmdCreateGpuProgram>(request);
+            }
+        }
+        m_Writer.Publish();
+        if constexpr (info.then == kGfxCommandThenWAIT)
+            WaitForReply();
+        return true;
+    }
 }
 
+template <GfxCommandId Id>
+void GfxDeviceClient::WriteName(const void* object, const char* name)
+{
+    const char* text = name != nullptr ? name : "";
+    CmdObjectName c;
+    c.record.object = const_cast<void*>(object);
+    c.record.length = static_cast<uint32_t>(std::strlen(text) + 1);
+    c.name = text;
+    Write<Id>(c);
+}

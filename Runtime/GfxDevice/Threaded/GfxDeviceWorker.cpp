@@ -1,13 +1,14 @@
 #include "Runtime/GfxDevice/Threaded/GfxDeviceWorker.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
+#include "Runtime/GfxDevice/Threaded/Worker/WorkerPlay.h"
 #include "Runtime/GfxDevice/metal/MetalPluginInterface.h"
 
 GfxDeviceWorker::GfxDeviceWorker(int maxListDepth, ProducerConsumerBuffer* mainStream)
@@ -108,14 +109,38 @@ void GfxDeviceWorker::Run()
     m_CurrentStream->PublishReads();
 }
 
+template <GfxCommandId Id>
+void GfxDeviceWorker::Replay()
+{
+    GfxCommandPayload<Id> payload;
+    m_Reader.Read<Id>(payload);
+    Play<Id>(payload);
+}
+
+template <GfxCommandId Id>
+constexpr GfxDeviceWorker::ReplayFunction GfxDeviceWorker::ReplayOf()
+{
+    constexpr bool played = GfxCommandInfoOf(Id).use != kGfxCommandUseNEVER && !std::is_same_v<GfxCommandPayload<Id>, CmdUnplayed>;
+    if constexpr (played)
+        return &GfxDeviceWorker::Replay<Id>;
+    else
+        return nullptr;
+}
+
+#define TAVIX_GFX_WORKER_REPLAY(id, name, use, then, payload) ReplayOf<kGfxCmd##name>(),
+const GfxDeviceWorker::ReplayFunction GfxDeviceWorker::kReplay[kGfxCommandCount] = {TAVIX_GFX_COMMANDS(TAVIX_GFX_WORKER_REPLAY)};
+#undef TAVIX_GFX_WORKER_REPLAY
+
 void GfxDeviceWorker::RunCommand()
 {
     m_Reader.SetStream(*m_CurrentStream);
     const uint32_t id = m_Reader.Id();
-    if (IsReservedGfxCommand(id))
-        ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), *m_CurrentStream);
+    const uint32_t index = id - kGfxCommandFirst;
+    const ReplayFunction replay = index < kGfxCommandCount ? kReplay[index] : nullptr;
+    if (replay != nullptr)
+        (this->*replay)();
     else
-        Replay(id);
+        ReportUnhandledCommand(m_LastCommand, static_cast<int32_t>(id), *m_CurrentStream);
     m_LastCommand = static_cast<int32_t>(id);
 }
 

@@ -12,11 +12,12 @@
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommandStream.h"
 
 class Thread;
 
-// A program made for a thread that does not own the back-end: the worker makes it when it reads 10173
+// A program made for a thread that does not own the back-end: the worker makes it when it reads CreateGpuProgram
 // and signals done.
 struct GpuProgramRequest
 {
@@ -28,7 +29,7 @@ struct GpuProgramRequest
 };
 
 // The render thread's end of the threaded device: owns the back-end, reads the client's stream and
-// performs every command on it (GfxDeviceWorkerReplay.cpp). Without a thread it only owns the
+// performs every command on it (Worker/*.cpp). Without a thread it only owns the
 // back-end. The client waits on its three semaphores and reads its completed fence; everything else
 // runs on the worker thread.
 class GfxDeviceWorker
@@ -53,7 +54,7 @@ public:
     virtual void ReportUnhandledCommand(int32_t lastCommand, int32_t command, ProducerConsumerBuffer& stream);
     virtual int32_t GetThreadAffinity() { return -1; }
     virtual int32_t GetThreadPriority() { return 2; }
-    // The command loop of the worker thread, until 10108.
+    // The command loop of the worker thread, until Quit.
     virtual void Run();
 
     // Reads and performs one command of the current stream.
@@ -81,7 +82,20 @@ public:
 
 private:
     static void* ThreadEntry(void* self);
-    void Replay(uint32_t id);
+    // A command on the back-end: the dispatch reads the payload its table row names, then plays it
+    // (Worker/*.cpp by area, beside the client's Client/*.cpp of the same name).
+    template <GfxCommandId Id>
+    void Replay();
+    template <GfxCommandId Id>
+    void Play(GfxCommandPayload<Id>& payload);
+    using ReplayFunction = void (GfxDeviceWorker::*)();
+    // Null for the ids the worker reports.
+    template <GfxCommandId Id>
+    static constexpr ReplayFunction ReplayOf();
+    static const ReplayFunction kReplay[kGfxCommandCount];
+    GfxDevice& Device() const { return *m_RealDevice; }
+    // Hands the writer back the room of what this command read.
+    void PublishReads() const { m_CurrentStream->PublishReads(); }
     void ServeProgramRequests();
     // owned: the list's reference taken by its call, dropped at its end.
     void EnterDisplayList(ThreadedDisplayList& list, bool owned);

@@ -66,9 +66,8 @@ void ThreadedDisplayList::Call(GfxDeviceClient& client, const ShaderPropertyShee
     else if (worker != nullptr && worker->HasThread())
     {
         Retain(); // dropped by the worker after the list's end
-        CmdPtr<ThreadedDisplayList> c{this};
-        client.Writer().Id(kGfxCmdCallDisplayList);
-        c.Transfer(client.Writer());
+        CmdDisplayList call{this};
+        client.Writer().Command<kGfxCmdCallDisplayList>(call);
         WritePatchValues(client.Writer(), properties);
         client.Writer().Publish();
     }

@@ -51,7 +51,7 @@ public:
 
 // A recorded run of commands, played again by each Call with its patches filled from the call's
 // sheet. Reference counted: the caller of EndRecording owns one reference, each Call from the main
-// stream adds one that the worker drops after the list's end (10120), so a list released while it
+// stream adds one that the worker drops after the list's end (EndDisplayList), so a list released while it
 // plays is freed only after it.
 class ThreadedDisplayList : public GfxDisplayList
 {
@@ -61,14 +61,14 @@ public:
 
     // On the current device, which must be the client.
     void Call(const ShaderPropertySheet* properties) override;
-    // Behind a worker thread or while the client records: 10119 and the patch values into the
+    // Behind a worker thread or while the client records: CallDisplayList and the patch values into the
     // client's current stream. Without a thread: the bytes are patched and played on this thread.
     void Call(GfxDeviceClient& client, const ShaderPropertySheet* properties);
 
-    // The patch values of one call behind 10119: per kind with patches, one block at the stream's
+    // The patch values of one call behind CallDisplayList: per kind with patches, one block at the stream's
     // 4-byte position, evaluated on the calling thread.
     void WritePatchValues(GfxCommandWriter& writer, const ShaderPropertySheet* properties) const;
-    // The worker's side: the blocks behind 10119 copied to the patches' places in the bytes.
+    // The worker's side: the blocks behind CallDisplayList copied to the patches' places in the bytes.
     void ReadPatchValues(GfxCommandReader& reader);
     const DisplayListPatches& GetPatches() const { return m_Patches; }
 

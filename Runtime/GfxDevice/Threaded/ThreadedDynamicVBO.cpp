@@ -104,7 +104,7 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunkHandle& handle, uint32_t ve
         c.record.indexCount = indices;
         c.record.topology = chunk.topology;
         CopyHandle(c.record.chunk, handle);
-        if (m_Client.Write(kGfxCmdDynamicVBOChunkDraw, c))
+        if (m_Client.Write<kGfxCmdDynamicVBOChunkDraw>(c))
         {
             ProducerConsumerBuffer& stream = m_Client.CurrentStream();
             stream.WriteStreamingData(chunk.vertices, chunk.stride * vertices, 4, kGfxStreamPieceSize);
@@ -146,7 +146,7 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunkHandle& handle, const Ch
     c.record.rangeCount = ranged ? static_cast<uint32_t>(rangeCount) : 0u;
     static_assert(sizeof(DynamicVBOChunkRange) == sizeof(CmdDynamicVBORangeDraw::Range), "ranges as the stream holds them");
     c.ranges = ranged ? reinterpret_cast<const CmdDynamicVBORangeDraw::Range*>(ranges) : nullptr;
-    m_Client.Write(kGfxCmdDynamicVBORangeDraw, c);
+    m_Client.Write<kGfxCmdDynamicVBORangeDraw>(c);
 }
 
 DynamicVBOChunkHandle ThreadedDynamicVBO::CreateJobChunkHandle()

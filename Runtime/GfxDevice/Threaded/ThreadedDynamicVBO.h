@@ -9,9 +9,9 @@
 class GfxDeviceClient;
 
 // The transient vertex store the client hands out. Behind a serializing client, chunks are filled in
-// staging memory on the calling thread; their bytes stream to the worker in 10116, which copies them
-// straight into a chunk of the back-end's own store, and 10117 draws that chunk. The client's chunk
-// ids tie the two together. Otherwise every call goes to the back-end's store.
+// staging memory on the calling thread; their bytes stream to the worker in DynamicVBOChunkDraw,
+// which copies them straight into a chunk of the back-end's own store, and DynamicVBORangeDraw draws
+// it. The client's chunk ids tie the two together. Otherwise every call goes to the back-end's store.
 class ThreadedDynamicVBO : public DynamicVBO
 {
 public:

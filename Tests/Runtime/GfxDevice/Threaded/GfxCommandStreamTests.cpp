@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/GfxDevice/Threaded/GfxCommandId.h"
@@ -119,7 +120,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10032 count 2",
          [&](GfxCommandWriter& w) {
              CmdSetTextures c;
-             c.stageAndCount = 1ull | (2ull << 32);
+             c.header = {1, 2};
              c.bindings = bindings;
              c.Transfer(w);
          },
@@ -134,7 +135,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10083 value",
          [](GfxCommandWriter& w) {
              CmdPresentFrame c;
-             c.SetFields(CmdPresentFrame::Header{1, 1, {0, 0}, 1});
+             c.header = {1, 1, {0, 0}, 1};
              c.Transfer(w);
          },
          16, 16},
@@ -156,7 +157,7 @@ TEST(GfxCommandStreamItems, CommandSizesFromTheTables)
         {"10174 empty name",
          [](GfxCommandWriter& w) {
              CmdTextureName c;
-             c.textureAndLength = 9ull | (1ull << 32);
+             c.header = {9, 1};
              c.name = "";
              c.Transfer(w);
          },
@@ -226,8 +227,8 @@ TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderT
     writer.Id(kGfxCmdSetScissorRect); // 60-64
     copy.Transfer(writer); // no room before 64: moves to 0
     EXPECT_EQ(ring.GetWriterOffset(), 16u);
-    CmdPtr<void> pointer{&ring};
-    writer.Id(kGfxCmdGenerateMips); // 16-20
+    CmdStream pointer{&ring};
+    writer.Id(kGfxCmdSwitchStream); // 16-20
     pointer.Transfer(writer);       // 24-32, 4 bytes skipped
     EXPECT_EQ(ring.GetWriterOffset(), 32u);
     writer.Publish();
@@ -240,10 +241,10 @@ TEST(GfxCommandStreamRing, ItemsThatDoNotFitBeforeTheEndStartAtZeroForTheReaderT
     read.Transfer(reader);
     EXPECT_EQ(read.rect, second.rect);
     EXPECT_EQ(ring.GetReaderOffset(), 16u);
-    EXPECT_EQ(reader.Id(), kGfxCmdGenerateMips);
-    CmdPtr<void> readPointer;
+    EXPECT_EQ(reader.Id(), kGfxCmdSwitchStream);
+    CmdStream readPointer;
     readPointer.Transfer(reader);
-    EXPECT_EQ(readPointer.pointer, &ring);
+    EXPECT_EQ(readPointer.stream, &ring);
     EXPECT_EQ(ring.GetReaderOffset(), 32u);
 }
 
@@ -277,7 +278,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
 
         int target = 0;
         CmdSetStencilState stencil{reinterpret_cast<ClientStencilState*>(&target), 0xA5u};
-        wholeWriter.Command(kGfxCmdSetStencilState, stencil);
+        wholeWriter.Command<kGfxCmdSetStencilState>(stencil);
         itemWriter.Id(kGfxCmdSetStencilState);
         stencil.Transfer(itemWriter);
         ASSERT_EQ(whole.GetWriterOffset(), items.GetWriterOffset()) << "start " << start;
@@ -287,9 +288,70 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
 
         ASSERT_EQ(wholeReader.Id(), kGfxCmdSetStencilState);
         CmdSetStencilState read;
-        wholeReader.Read(read);
+        wholeReader.Read<kGfxCmdSetStencilState>(read);
         EXPECT_EQ(read.record, stencil.record) << "start " << start;
         EXPECT_EQ(read.stencilRef, 0xA5u);
         EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
+    }
+}
+
+// Commands placed whole (one check, then no check per item) against the same commands item by item,
+// from a 4-byte and an 8-byte start: the same bytes, skipped words and one-byte items included.
+TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
+{
+    const VertexStreamSource streams[2] = {{nullptr, 12}, {nullptr, 20}};
+    const DrawBuffersRange ranges[1] = {{kPrimitiveTriangles, 0, 3, 0, 0, 3, 1, 0}};
+    const char* name = "seven";
+    int target = 0;
+    struct Case
+    {
+        const char* command;
+        std::function<void(GfxCommandWriter&, bool whole)> write;
+    };
+    const auto both = []<GfxCommandId Id>(std::integral_constant<GfxCommandId, Id>, GfxCommandPayload<Id> payload) {
+        return [payload](GfxCommandWriter& w, bool whole) mutable {
+            if (whole)
+            {
+                w.Command<Id>(payload);
+                return;
+            }
+            w.Id(Id);
+            payload.Transfer(w);
+        };
+    };
+    using Front = std::integral_constant<GfxCommandId, kGfxCmdSetObjectFrontFaceInverted>;
+    using Present = std::integral_constant<GfxCommandId, kGfxCmdPresentFrame>;
+    using Draw = std::integral_constant<GfxCommandId, kGfxCmdDrawBuffers>;
+    using Name = std::integral_constant<GfxCommandId, kGfxCmdSetRenderSurfaceName>;
+    using Indexed = std::integral_constant<GfxCommandId, kGfxCmdDrawIndexedNullGeometry>;
+    CmdDrawBuffers draw;
+    draw.record.indexBuffer = reinterpret_cast<ThreadedBuffer*>(&target);
+    draw.record.streamCount = 2;
+    draw.record.rangeCount = 1;
+    draw.streams = streams;
+    draw.ranges = ranges;
+    const Case cases[] = {
+        {"u8", both(Front{}, CmdObjectFrontFace{1})},
+        {"present with its value", both(Present{}, CmdPresentFrame{{1, 1, {0, 0}, 9}, 3})},
+        {"draw with arrays", both(Draw{}, draw)},
+        {"name of 6 bytes", both(Name{}, CmdObjectName{{&target, 6, 0}, name})},
+        {"u32, ptr, three words", both(Indexed{}, CmdDrawIndexedNullGeometry{4, reinterpret_cast<ThreadedBuffer*>(&target), 3, 1, 0})},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t start : {4u, 8u})
+        {
+            GrowableStream whole, items;
+            for (GrowableStream* s : {&whole, &items})
+            {
+                void* prefix = s->writer.Reserve(start + 256, 4);
+                std::memset(prefix, 0xCD, start + 256); // bytes an item leaves alone stay the same on both
+                s->buffer.SetWriterOffset(start);
+            }
+            c.write(whole.writer, true);
+            c.write(items.writer, false);
+            ASSERT_EQ(whole.Offset(), items.Offset()) << c.command << " from " << start;
+            EXPECT_EQ(std::memcmp(whole.buffer.GetData(), items.buffer.GetData(), whole.Offset()), 0) << c.command << " from " << start;
+        }
     }
 }

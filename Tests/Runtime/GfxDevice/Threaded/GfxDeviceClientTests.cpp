@@ -207,9 +207,8 @@ TEST(GfxDeviceClientStream, PresentsWithoutAFrameStartBetweenThemSignalOnce)
     for (uint32_t expected : {1u, 2u})
     {
         ASSERT_EQ(s.reader.Id(), kGfxCmdPresentFrame);
-        CmdPresentFrame c;
-        c.Transfer(s.reader);
-        const CmdPresentFrame::Header h = c.Fields();
+        const CmdPresentFrame c = ReadGfxCommand<kGfxCmdPresentFrame>(s.reader);
+        const CmdPresentFrame::Header& h = c.header;
         EXPECT_EQ(h.presentNumber, expected);
         EXPECT_EQ(h.signalPresent, expected == 1 ? 1 : 0);
         EXPECT_EQ(h.hasValue, expected == 2 ? 1 : 0);
@@ -329,9 +328,7 @@ TEST_F(ClientOverRecording, BufferWritesStageOnTheClientAndCheckTheirRangeOnTheW
     for (uint64_t offset : {33u, 32u})
     {
         const std::vector<uint8_t> bytes(32, static_cast<uint8_t>(offset));
-        CmdEndBufferWrite c;
-        c.record = CmdEndBufferWrite::Record{proxy, offset, 32};
-        m_Client->Write(kGfxCmdEndBufferWrite, c);
+        m_Client->Write<kGfxCmdEndBufferWrite>({{proxy, offset, 32}});
         m_Client->WriteBulkData(bytes.data(), bytes.size(), 0);
     }
     Sync();
@@ -345,33 +342,37 @@ TEST_F(ClientOverRecording, ReservedIdsAreReportedAndEveryCommandKeepsTheStreamI
     Start(true);
     LogCapture log;
     m_Client->SetViewport(RectInt{0, 0, 1, 1});
-    m_Client->Write(static_cast<GfxCommandId>(10002));
+    m_Client->Write<kGfxCmdReserved10002>();
     Sync();
     EXPECT_EQ(log.CountContaining("Gfx command not handled: 10002 (Last command: 10027)"), 1u);
+    // A row listed as written that nothing writes or plays yet: reported too (it has no payload, so
+    // only a hand-written id reaches the stream).
+    m_Client->Writer().Id(kGfxCmdImmediateBegin);
+    Sync();
+    EXPECT_EQ(log.CountContaining("Gfx command not handled: 10093 (Last command: 10086)"), 1u);
 
     // Each command is read whole, played or not (jobs, uploads): the viewport after it arrives intact.
     std::vector<uint8_t> vertices(5000, 1);
     int marker = 100;
     const auto next = [&] { m_Client->SetViewport(RectInt{marker++, 0, 1, 1}); };
-    m_Client->Write(kGfxCmdEndAllGeometryJobs);
+    m_Client->Write<kGfxCmdEndAllGeometryJobs>();
     next();
-    CmdU32 fence{7};
-    m_Client->Write(kGfxCmdEndGeometryJob, fence);
+    m_Client->Write<kGfxCmdEndGeometryJob>({7});
     next();
     CmdScheduleGeometryJobs jobs;
     std::vector<CmdScheduleGeometryJobs::Instruction> instructions(3);
     jobs.count = 3;
     jobs.instructions = instructions.data();
-    m_Client->Write(kGfxCmdScheduleGeometryJobs, jobs);
+    m_Client->Write<kGfxCmdScheduleGeometryJobs>(jobs);
     next();
     CmdScheduleDynamicVBOJobs vboJobs;
-    m_Client->Write(kGfxCmdScheduleDynamicVBOGeometryJobs, vboJobs);
+    m_Client->Write<kGfxCmdScheduleDynamicVBOGeometryJobs>(vboJobs);
     next();
     CmdDynamicVBOChunkDraw chunk;
     chunk.record.stride = 20;
     chunk.record.vertexCount = 250;
     chunk.record.indexCount = 3;
-    m_Client->Write(kGfxCmdDynamicVBOChunkDraw, chunk);
+    m_Client->Write<kGfxCmdDynamicVBOChunkDraw>(chunk);
     m_Client->GetMainStream().WriteStreamingData(vertices.data(), 5000, 4, kGfxStreamPieceSize);
     m_Client->GetMainStream().WriteStreamingData(vertices.data(), 6, 4, kGfxStreamPieceSize);
     next();
@@ -379,23 +380,22 @@ TEST_F(ClientOverRecording, ReservedIdsAreReportedAndEveryCommandKeepsTheStreamI
     std::vector<CmdDynamicVBORangeDraw::Range> ranges(2);
     rangeDraw.record.rangeCount = 2;
     rangeDraw.ranges = ranges.data();
-    m_Client->Write(kGfxCmdDynamicVBORangeDraw, rangeDraw);
+    m_Client->Write<kGfxCmdDynamicVBORangeDraw>(rangeDraw);
     next();
-    CmdPtr<void> list;
-    m_Client->Write(kGfxCmdCallDisplayList, list);
+    m_Client->Write<kGfxCmdCallDisplayList>({nullptr});
     next();
-    m_Client->Write(kGfxCmdEndDisplayList);
+    m_Client->Write<kGfxCmdEndDisplayList>();
     next();
     CmdUploadAsyncResources upload;
-    m_Client->Write(kGfxCmdUploadAsyncResources, upload);
+    m_Client->Write<kGfxCmdUploadAsyncResources>(upload);
     next();
     CmdWaitForAsyncUpload wait;
-    m_Client->Write(kGfxCmdWaitForAsyncUpload, wait);
+    m_Client->Write<kGfxCmdWaitForAsyncUpload>(wait);
     next();
     Sync();
     for (int x = 100; x < marker; ++x)
         EXPECT_EQ(Count("SetViewport " + std::to_string(x) + " 0 1 1"), 1u) << x;
-    EXPECT_EQ(log.CountContaining("not handled"), 1u);
+    EXPECT_EQ(log.CountContaining("not handled"), 2u);
 }
 
 // A back-end that is slower than the writer: the writer laps a small ring many times and waits.
@@ -780,8 +780,7 @@ TEST(GfxDeviceClientStream, APropertySheetIsWrittenInItsStreamFormNotApplied)
     s.client->ApplyShaderProperties(sheet);
     s.client->Writer().Publish();
     ASSERT_EQ(s.reader.Id(), kGfxCmdApplyShaderProperties);
-    CmdApplyShaderProperties c;
-    c.Transfer(s.reader);
+    const CmdApplyShaderProperties c = ReadGfxCommand<kGfxCmdApplyShaderProperties>(s.reader);
     ASSERT_EQ(c.size, sheet.ComputeSerializedSize());
     ShaderPropertySheet read(MemoryLabel::TempAlloc);
     ASSERT_TRUE(read.ReadSerialized(static_cast<const uint8_t*>(c.bytes), static_cast<size_t>(c.size)));
@@ -1143,9 +1142,7 @@ TEST(GfxDeviceClientStream, OnlyLiveJobFencesAreEndedAndEndingAllFreesThePool)
     EXPECT_FALSE(fences.IsValid(second));
 
     ASSERT_EQ(s.reader.Id(), kGfxCmdEndGeometryJob);
-    CmdU32 ended;
-    ended.Transfer(s.reader);
-    EXPECT_EQ(ended.value, first & VersionedHandlePool::kIndexMask);
+    EXPECT_EQ(ReadGfxCommand<kGfxCmdEndGeometryJob>(s.reader).index, first & VersionedHandlePool::kIndexMask);
     EXPECT_EQ(s.reader.Id(), kGfxCmdEndAllGeometryJobs) << "one end for the one live fence, then the end of all";
 }
 
@@ -1314,14 +1311,8 @@ TEST(GfxDeviceClientStream, ComputeBindingsAreWrittenFieldByFieldWithoutAlignmen
         while (id == kGfxCmdBlendBarrier)
             id = s.reader.Id();
         ASSERT_EQ(id, kGfxCmdUpdateComputeResources);
-        dynamic_array<ComputeTextureBinding> textures;
-        dynamic_array<ComputeBufferBinding> buffers;
-        dynamic_array<ComputeRandomWriteBinding> writes;
         CmdUpdateComputeResources c;
-        c.textureStore = &textures;
-        c.bufferStore = &buffers;
-        c.randomWriteStore = &writes;
-        c.Transfer(s.reader);
+        s.reader.Read<kGfxCmdUpdateComputeResources>(c);
         ASSERT_EQ(c.bindings.bufferCount, 1);
         EXPECT_EQ(c.bindings.buffers[0].counterBinding, buffer.counterBinding);
         ASSERT_EQ(c.bindings.randomWriteCount, 1);
