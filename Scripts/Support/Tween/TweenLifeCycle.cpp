@@ -255,7 +255,9 @@ void Support::Tweener::Dispose()
     for (int32_t i = 0; i < tables->get_Count(); ++i)
     {
         Hashtable* table = tables->get_Item(i);
-        if (table->ContainsKey(idKey) && SameText(VortanAs<System::String>(table->get_Item(idKey)), tweenId))
+        // One search of the keys answers both whether the id is there and what it is.
+        const int32_t index = table->IndexOf(idKey);
+        if (index >= 0 && SameText(VortanAs<System::String>(table->_values->Data()[index]), tweenId))
         {
             tables->RemoveAt(i);
             break;
