@@ -626,6 +626,16 @@ inline void* VortanReceiverFor(const VortanMethod* method, System::Object* objec
     return object;
 }
 
+// An override whose C++ signature differs from the caller's: called through its invoker, out of the
+// caller's code.
+template <auto Function, class C, class... Args>
+[[gnu::noinline]] decltype(auto) VortanCallOverride(VortanMethod* target, C* self, Args&&... args)
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    return VortanCallMethod<typename Traits::Result, typename Traits::Arguments>(target, VortanReceiverFor(target, self),
+                                                                             std::forward<Args>(args)...);
+}
+
 // Calls a registered method through managed dispatch: the override for the receiver's class runs
 // (on a box of a value type, the value type's method with the unboxed data).
 // VortanCallVirtual<&Graphic::OnPopulateMesh>(graphic, helper). Exceptions pass on as C++ exceptions.
@@ -641,7 +651,13 @@ decltype(auto) VortanCallVirtual(C* self, Args&&... args)
     VortanMethod* target = s_Declared != nullptr ? VortanFindVirtualMethod(self, s_Declared) : nullptr;
     if (target == nullptr || target == s_Declared)
         return (self->*Function)(std::forward<Args>(args)...);
-
-    return VortanCallMethod<R, typename Traits::Arguments>(target, VortanReceiverFor(target, self),
-                                                           std::forward<Args>(args)...);
+    if constexpr (VortanTypedResultType<R>)
+    {
+        // An override of the caller's C++ signature takes the arguments as they are.
+        using Signature = VortanTypedSignature<R, typename Traits::Arguments>;
+        if (target->typedSignature == Signature::Tag())
+            return reinterpret_cast<typename Signature::Call>(target->typedCall)(target, VortanReceiverFor(target, self),
+                                                                                 std::forward<Args>(args)...);
+    }
+    return VortanCallOverride<Function>(target, self, std::forward<Args>(args)...);
 }
