@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/ManagedObjects.h"
+#include "Platform/ScriptRuntime/VortanDispatch.h"
 #include "Platform/ScriptRuntime/VortanFrames.h"
 #include "Platform/ScriptRuntime/VortanManagedException.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
@@ -243,6 +244,47 @@ void VortanInvokeUnboxedThunk(VortanMethod* method, void* target, void** argumen
     }(std::make_index_sequence<Traits::kArity>{});
 }
 
+// One tag per C++ signature: a typed call is made only on a method whose typed invoker has the caller's.
+template <class R, class... A>
+struct VortanSignatureTag
+{
+    static constexpr char kTag = 0;
+};
+
+// Results a typed call hands over as they are: nothing, values without a box, managed references.
+template <class R>
+concept VortanTypedResultType = std::is_void_v<R> || VortanUnboxedResultType<R> ||
+                                (std::is_pointer_v<R> && std::is_base_of_v<System::Object, std::remove_pointer_t<R>>);
+
+// The typed invoker's signature for a result and a tuple of parameter types.
+template <class R, class Parameters>
+struct VortanTypedSignature;
+
+template <class R, class... A>
+struct VortanTypedSignature<R, std::tuple<A...>>
+{
+    using Call = R (*)(VortanMethod* method, void* target, A... arguments);
+    static const void* Tag() { return &VortanSignatureTag<R, A...>::kTag; }
+};
+
+// The invoker of a C++ member function in its own signature: pushes the frame and calls, the arguments
+// passed on as they came (no slots, no box).
+template <auto Function, class Parameters = typename VortanFunctionTraits<decltype(Function)>::Arguments>
+struct VortanTypedThunk;
+
+template <auto Function, class... A>
+struct VortanTypedThunk<Function, std::tuple<A...>>
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    using R = typename Traits::Result;
+
+    static R Invoke(VortanMethod* method, void* target, A... arguments)
+    {
+        VortanFrameScope frame(method);
+        return (static_cast<typename Traits::Class*>(target)->*Function)(std::forward<A>(arguments)...);
+    }
+};
+
 // Hands a managed exception that ended a direct call to the hook the engine set.
 void VortanReportDirectCallException(System::Exception* exception, int32_t context);
 
@@ -384,6 +426,11 @@ public:
             method->directCall = &VortanDirectCallThunk<Function>;
         if constexpr (kVortanUnboxedResult<std::remove_cv_t<typename Traits::Result>>)
             method->unboxedInvoker = &VortanInvokeUnboxedThunk<Function>;
+        if constexpr (Traits::kIsMember && VortanTypedResultType<typename Traits::Result>)
+        {
+            method->typedCall = reinterpret_cast<VortanTypedCall>(&VortanTypedThunk<Function>::Invoke);
+            method->typedSignature = VortanTypedSignature<typename Traits::Result, typename Traits::Arguments>::Tag();
+        }
         m_Builder.AddMethod(method);
     }
 
@@ -526,6 +573,13 @@ template <class R, class ParameterTuple, class... Args>
 decltype(auto) VortanCallMethod(VortanMethod* method, void* target, Args&&... args)
 {
     static_assert(std::tuple_size_v<ParameterTuple> == sizeof...(Args), "argument count");
+    if constexpr (VortanTypedResultType<R>)
+    {
+        // A method of the caller's C++ signature takes the arguments as they are.
+        using Signature = VortanTypedSignature<R, ParameterTuple>;
+        if (method->typedSignature == Signature::Tag())
+            return reinterpret_cast<typename Signature::Call>(method->typedCall)(method, target, std::forward<Args>(args)...);
+    }
     return [&]<std::size_t... I>(std::index_sequence<I...>) -> decltype(auto) {
         // Values are held as their parameter types; by-reference parameters stay references.
         std::tuple<std::conditional_t<std::is_reference_v<std::tuple_element_t<I, ParameterTuple>>,
@@ -572,6 +626,16 @@ inline void* VortanReceiverFor(const VortanMethod* method, System::Object* objec
     return object;
 }
 
+// An override whose C++ signature differs from the caller's: called through its invoker, out of the
+// caller's code.
+template <auto Function, class C, class... Args>
+[[gnu::noinline]] decltype(auto) VortanCallOverride(VortanMethod* target, C* self, Args&&... args)
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    return VortanCallMethod<typename Traits::Result, typename Traits::Arguments>(target, VortanReceiverFor(target, self),
+                                                                             std::forward<Args>(args)...);
+}
+
 // Calls a registered method through managed dispatch: the override for the receiver's class runs
 // (on a box of a value type, the value type's method with the unboxed data).
 // VortanCallVirtual<&Graphic::OnPopulateMesh>(graphic, helper). Exceptions pass on as C++ exceptions.
@@ -584,10 +648,16 @@ decltype(auto) VortanCallVirtual(C* self, Args&&... args)
     VortanNotNull(self);
     static VortanMethod* const s_Declared =
         VortanFindMethodByInvoker(VortanClassOf<typename Traits::Class*>(), &VortanInvokeThunk<Function>);
-    VortanMethod* target = s_Declared != nullptr ? VortanApiObjectGetVirtualMethod(self, s_Declared) : nullptr;
+    VortanMethod* target = s_Declared != nullptr ? VortanFindVirtualMethod(self, s_Declared) : nullptr;
     if (target == nullptr || target == s_Declared)
         return (self->*Function)(std::forward<Args>(args)...);
-
-    return VortanCallMethod<R, typename Traits::Arguments>(target, VortanReceiverFor(target, self),
-                                                           std::forward<Args>(args)...);
+    if constexpr (VortanTypedResultType<R>)
+    {
+        // An override of the caller's C++ signature takes the arguments as they are.
+        using Signature = VortanTypedSignature<R, typename Traits::Arguments>;
+        if (target->typedSignature == Signature::Tag())
+            return reinterpret_cast<typename Signature::Call>(target->typedCall)(target, VortanReceiverFor(target, self),
+                                                                                 std::forward<Args>(args)...);
+    }
+    return VortanCallOverride<Function>(target, self, std::forward<Args>(args)...);
 }

@@ -33,6 +33,9 @@ struct Registry
     bool completing = false; // member registration is running (on the thread holding the lock)
 };
 
+// Set with the registry's flag: the check every query makes first, without the registry's guard.
+std::atomic<bool> g_MetadataComplete{false};
+
 Registry& GetRegistry()
 {
     // Never destroyed: the layer is used until the process ends, past the engine's memory shutdown.
@@ -275,6 +278,8 @@ void VortanRegisterClass(VortanClass* klass, const VortanClassIdentity& identity
 
 void VortanMetadataEnsureComplete()
 {
+    if (g_MetadataComplete.load(std::memory_order_acquire))
+        return;
     Registry& registry = GetRegistry();
     if (registry.complete.load(std::memory_order_acquire))
         return;
@@ -287,6 +292,7 @@ void VortanMetadataEnsureComplete()
     CompleteLocked(registry);
     registry.completing = false;
     registry.complete.store(true, std::memory_order_release);
+    g_MetadataComplete.store(true, std::memory_order_release);
 }
 
 VortanClass* VortanInflateGenericClass(VortanClass* definition, const std::vector<VortanClass*>& arguments,
@@ -458,11 +464,27 @@ T* NextFrom(const std::vector<T*>* items, void** iterator)
 }
 } // namespace
 
-bool VortanClassIsSubclassOf(const VortanClass* klass, const VortanClass* other, bool checkInterfaces)
+namespace
 {
-    if (klass == nullptr || other == nullptr)
-        return false;
-    VortanMetadataEnsureComplete();
+// Answers of the interface test per thread: a class's bases and interfaces never change once the
+// metadata is complete, and the test walks every base's interface lists.
+struct InterfaceAnswer
+{
+    const VortanClass* klass = nullptr;
+    const VortanClass* interfaceClass = nullptr;
+    bool implements = false;
+};
+constexpr size_t kInterfaceAnswerCount = 256;
+thread_local InterfaceAnswer t_InterfaceAnswers[kInterfaceAnswerCount];
+
+size_t InterfaceAnswerSlot(const VortanClass* klass, const VortanClass* interfaceClass)
+{
+    const uintptr_t key = (reinterpret_cast<uintptr_t>(klass) >> 4) ^ (reinterpret_cast<uintptr_t>(interfaceClass) >> 3);
+    return (key ^ (key >> 9)) % kInterfaceAnswerCount;
+}
+
+bool InheritsOrImplements(const VortanClass* klass, const VortanClass* other, bool checkInterfaces)
+{
     const bool otherIsInterface = other->kind == kVortanClassInterface;
     for (const VortanClass* current = klass; current != nullptr; current = current->parent)
     {
@@ -471,6 +493,25 @@ bool VortanClassIsSubclassOf(const VortanClass* klass, const VortanClass* other,
         if (checkInterfaces && otherIsInterface && ImplementsInterface(current, other))
             return true;
     }
+    return false;
+}
+} // namespace
+
+bool VortanClassIsSubclassOf(const VortanClass* klass, const VortanClass* other, bool checkInterfaces)
+{
+    if (klass == nullptr || other == nullptr)
+        return false;
+    VortanMetadataEnsureComplete();
+    if (checkInterfaces && other->kind == kVortanClassInterface && g_MetadataComplete.load(std::memory_order_relaxed))
+    {
+        InterfaceAnswer& answer = t_InterfaceAnswers[InterfaceAnswerSlot(klass, other)];
+        if (answer.klass != klass || answer.interfaceClass != other)
+            answer = {klass, other, InheritsOrImplements(klass, other, true)};
+        if (answer.implements)
+            return true;
+    }
+    else if (InheritsOrImplements(klass, other, checkInterfaces))
+        return true;
     // Arrays of references are covariant: Derived[] is a Base[].
     if (klass->kind == kVortanClassArray && other->kind == kVortanClassArray && !klass->elementClass->IsValueType() &&
         !other->elementClass->IsValueType())

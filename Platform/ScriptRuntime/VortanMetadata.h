@@ -43,6 +43,11 @@ struct VortanField
 // The invoker's call for engine code that knows the result's C++ type: the value is written to result
 // instead of coming back in a box. Registered methods returning scalars, enums and structs have one.
 using VortanUnboxedInvoker = void (*)(VortanMethod* method, void* target, void** arguments, void* result);
+// The invoker in the method's own C++ signature, R (*)(VortanMethod*, void* target, A...), stored without
+// it; typedSignature tells which signature it is (VortanTypedThunk in VortanClassRegistration.h).
+using VortanTypedCall = void (*)();
+
+struct VortanDispatchTable;
 
 struct VortanMethod
 {
@@ -54,7 +59,13 @@ struct VortanMethod
     VortanInvoker invoker = nullptr; // null for abstract and interface methods
     VortanDirectCall directCall = nullptr; // C++ members taking nothing and returning nothing
     VortanUnboxedInvoker unboxedInvoker = nullptr; // methods whose result is a plain value
+    VortanTypedCall typedCall = nullptr;
+    const void* typedSignature = nullptr;
     VortanAttributeList attributes;
+    // A virtual instance method of a class: its entry in the dispatch tables of the class and its
+    // subclasses, and the class's depth below its root. -1 until the class's table is laid out.
+    std::atomic<int32_t> dispatchSlot{-1};
+    int32_t dispatchDepth = 0;
 };
 
 enum VortanClassKind : uint8_t
@@ -97,6 +108,7 @@ struct VortanClass
     std::atomic<VortanGCHandle> typeObjectHandle{0}; // the reflection object, held by a strong handle
     VortanMethod* finalizer = nullptr;
     VortanMethod* defaultConstructor = nullptr;
+    std::atomic<VortanDispatchTable*> dispatch{nullptr}; // made on the first dispatch on an instance
 
     // Filled when members are registered (see VortanClassBuilder); read-only afterwards.
     std::vector<VortanField*>* fields = nullptr;

@@ -205,60 +205,6 @@ void VortanApiRuntimeObjectInit(System::Object* object, System::Exception** exce
         *exception = thrown;
 }
 
-namespace
-{
-VortanMethod* FindOverride(VortanClass* objectClass, VortanMethod* method)
-{
-    for (VortanClass* klass = objectClass; klass != nullptr; klass = klass->parent)
-    {
-        if (klass == method->klass && method->invoker != nullptr)
-            return method;
-        for (VortanMethod* candidate : *klass->methods)
-        {
-            if (candidate->invoker != nullptr && (candidate->flags & kVortanMethodAttrStatic) == 0 &&
-                std::strcmp(candidate->name, method->name) == 0 && candidate->parameters == method->parameters)
-                return candidate;
-        }
-    }
-    return method->invoker != nullptr ? method : nullptr;
-}
-
-// The answers of the search by name, per thread: a class's methods never change once the metadata is
-// complete, and a class with many methods would otherwise cost a name comparison per method per call.
-struct VirtualMethodCacheEntry
-{
-    VortanClass* klass = nullptr;
-    VortanMethod* declared = nullptr;
-    VortanMethod* found = nullptr;
-};
-constexpr std::size_t kVirtualMethodCacheSize = 256;
-thread_local VirtualMethodCacheEntry t_VirtualMethodCache[kVirtualMethodCacheSize];
-
-std::size_t VirtualMethodCacheSlot(VortanClass* klass, VortanMethod* method)
-{
-    const std::uintptr_t key = (reinterpret_cast<std::uintptr_t>(klass) >> 4) ^ (reinterpret_cast<std::uintptr_t>(method) >> 3);
-    return (key ^ (key >> 8)) % kVirtualMethodCacheSize;
-}
-} // namespace
-
-VortanMethod* VortanApiObjectGetVirtualMethod(System::Object* object, VortanMethod* method)
-{
-    if (object == nullptr || method == nullptr)
-        return nullptr;
-    VortanMetadataEnsureComplete();
-    const bool dispatched = (method->flags & kVortanMethodAttrVirtual) != 0 ||
-                            method->klass->kind == kVortanClassInterface;
-    if (!dispatched || (method->flags & kVortanMethodAttrStatic) != 0)
-        return method;
-    VortanClass* objectClass = object->m_VortanClass;
-    VirtualMethodCacheEntry& entry = t_VirtualMethodCache[VirtualMethodCacheSlot(objectClass, method)];
-    if (entry.klass == objectClass && entry.declared == method)
-        return entry.found;
-    VortanMethod* found = FindOverride(objectClass, method);
-    entry = {objectClass, method, found};
-    return found;
-}
-
 System::Type* VortanApiClassGetSystemType(VortanClass* klass)
 {
     if (klass == nullptr)

@@ -8,6 +8,7 @@
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
+#include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/AddComponent.h"
@@ -106,58 +107,88 @@ namespace
 {
 // Tag names the scripts asked for, by their UTF-16 text, with the id the tag manager gave: a
 // comparison by tag then costs a short compare of units, not a conversion and a search by name.
-// Entries hold while the manager and its tags stay the ones they were made with.
+// Entries hold while the manager and its tags stay the ones they were made with. A name has one
+// place, picked from its length and end units, so a lookup reads one entry. Zero-initialised (no
+// manager), an entry matches nothing.
 struct InternedTag
 {
     static constexpr int32_t kMaxLength = 32;
 
-    const TagManager* manager = nullptr;
-    uint32_t version = 0;
-    int number = -1;
-    int32_t length = -1;
+    const TagManager* manager;
+    uint32_t version;
+    int number;
+    int32_t length;
     char16_t text[kMaxLength];
 };
 constexpr size_t kInternedTagCount = 16;
 thread_local InternedTag t_InternedTags[kInternedTagCount];
-thread_local size_t t_NextInternedTag = 0;
 
-InternedTag* FindInternedTag(const TagManager& manager, const ScriptingString& tag)
+size_t InternedTagSlot(const char16_t* units, int32_t length)
 {
-    const int32_t length = tag.Length();
-    for (InternedTag& entry : t_InternedTags)
-    {
-        if (entry.length == length && entry.manager == &manager && entry.version == manager.GetTagsVersion() &&
-            std::memcmp(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t)) == 0)
-            return &entry;
-    }
-    return nullptr;
+    const size_t ends = length > 0 ? static_cast<size_t>(units[0]) + 7u * static_cast<size_t>(units[length - 1]) : 0u;
+    return (ends + 3u * static_cast<size_t>(length)) % kInternedTagCount;
 }
 
-void InternTag(const TagManager& manager, const ScriptingString& tag, int number)
+template <class Word>
+bool SameWord(const unsigned char* x, const unsigned char* y)
 {
+    Word p;
+    Word q;
+    std::memcpy(&p, x, sizeof p);
+    std::memcpy(&q, y, sizeof q);
+    return p == q;
+}
+
+// Units compared eight bytes at a time: the names are short, a call to memcmp costs more than they do.
+bool SameUnits(const char16_t* a, const char16_t* b, int32_t length)
+{
+    size_t bytes = static_cast<size_t>(length) * sizeof(char16_t);
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (; bytes >= sizeof(uint64_t); bytes -= sizeof(uint64_t), x += sizeof(uint64_t), y += sizeof(uint64_t))
+    {
+        if (!SameWord<uint64_t>(x, y))
+            return false;
+    }
+    if (bytes >= sizeof(uint32_t))
+    {
+        if (!SameWord<uint32_t>(x, y))
+            return false;
+        bytes -= sizeof(uint32_t);
+        x += sizeof(uint32_t);
+        y += sizeof(uint32_t);
+    }
+    return bytes == 0 || SameWord<uint16_t>(x, y);
+}
+
+// The search by name, and the entry kept of its answer; apart, so the lookup above stays small.
+[[gnu::noinline]] int FindTagByName(const TagManager& manager, ScriptingString& tag, InternedTag& entry)
+{
+    const core::string name = ScriptingStringToUtf8(&tag);
+    const int number = manager.StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
     const int32_t length = tag.Length();
-    if (length > InternedTag::kMaxLength)
-        return;
-    InternedTag& entry = t_InternedTags[t_NextInternedTag];
-    t_NextInternedTag = (t_NextInternedTag + 1) % kInternedTagCount;
-    entry.manager = &manager;
-    entry.version = manager.GetTagsVersion();
-    entry.number = number;
-    entry.length = length;
-    std::memcpy(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t));
+    if (number != -1 && length <= InternedTag::kMaxLength)
+    {
+        entry.manager = &manager;
+        entry.version = manager.GetTagsVersion();
+        entry.number = number;
+        entry.length = length;
+        std::memcpy(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t));
+    }
+    return number;
 }
 } // namespace
 
 int FindTagOfScriptString(ScriptingString& tag)
 {
-    const TagManager& manager = GetTagManager();
-    if (const InternedTag* interned = FindInternedTag(manager, tag))
-        return interned->number;
-    const core::string name = ScriptingStringToUtf8(&tag);
-    const int number = manager.StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
-    if (number != -1)
-        InternTag(manager, tag, number);
-    return number;
+    const auto* manager = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
+    const int32_t length = tag.Length();
+    const char16_t* units = tag.Chars();
+    InternedTag& entry = t_InternedTags[InternedTagSlot(units, length)];
+    if (entry.manager == manager && entry.length == length && entry.version == manager->GetTagsVersion() &&
+        SameUnits(entry.text, units, length))
+        return entry.number;
+    return FindTagByName(*manager, tag, entry);
 }
 
 int TagFromScriptString(ScriptingString* tag)

@@ -154,6 +154,9 @@ ScriptingObject* GetComponentsImplementation(const ComponentSearchRequest& reque
     }
 
     dynamic_array<Tavix::Component*> found(MemoryLabel::TempAlloc);
+    // One object's matches fit its component count: no growth on the way.
+    if (!request.recursive)
+        found.reserve(static_cast<size_t>(request.gameObject->GetComponentCount()));
     Search(request, matches, [&](Tavix::Component* component) {
         found.push_back(component);
         return true;

@@ -65,10 +65,11 @@ void Support::Tweener::QueueAndAttach(TavixEngine::GameObject* host, Hashtable* 
     if (!TavixEngine::Object::IsAlive(host))
         VortanRaiseNullReference();
     VortanNotNull(args);
-    System::String* idKey = TweenText(KeyTweenId);
+    // The kept key strings: a later search for them meets the same object and stops at once.
+    System::String* idKey = TweenKey(KeyTweenId);
     if (!args->ContainsKey(idKey))
         args->set_Item(idKey, NewTweenId());
-    System::String* hostKey = TweenText(KeyHost);
+    System::String* hostKey = TweenKey(KeyHost);
     if (!args->ContainsKey(hostKey))
         args->set_Item(hostKey, host);
     PendingTables()->Insert(0, args);

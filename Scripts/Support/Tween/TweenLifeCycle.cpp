@@ -19,6 +19,13 @@ bool SameText(System::String* a, System::String* b)
     return System::String::op_Equality(a, b);
 }
 
+// The value as a text, null when it is none; strings are sealed, so their class says it.
+System::String* AsText(System::Object* value)
+{
+    return value != nullptr && value->m_VortanClass == System::String::StaticClass() ? static_cast<System::String*>(value)
+                                                                                      : nullptr;
+}
+
 bool KindIs(System::String* kind, const char* text)
 {
     return TextIs(kind, text);
@@ -255,7 +262,9 @@ void Support::Tweener::Dispose()
     for (int32_t i = 0; i < tables->get_Count(); ++i)
     {
         Hashtable* table = tables->get_Item(i);
-        if (table->ContainsKey(idKey) && SameText(VortanAs<System::String>(table->get_Item(idKey)), tweenId))
+        // One search of the keys answers both whether the id is there and what it is.
+        const int32_t index = table->IndexOf(idKey);
+        if (index >= 0 && SameText(AsText(table->_values->Data()[index]), tweenId))
         {
             tables->RemoveAt(i);
             break;
