@@ -30,6 +30,12 @@
 //   void AfterTurnFinished()                  after the turn-finished message
 //   void AutoTurnEnding()                     when an automatic turn ends, before its finish starts
 // Overridable operations are reached through the class's dispatch, so a subclass may replace them.
+//
+// When a turn snaps: a press picks a piece and its face, the drag turns the slice through it about the
+// axis face and drag direction choose, and the release snaps the pivot to the nearest quarter turns in
+// kSnapSeconds (SnapPivot); at the frame's end the finish rests every piece under its parent, levels the
+// pivot and posts the turn-finished message (CompleteFinish). An automatic turn ends by itself past 87
+// degrees. Nothing turns while the board's root stands off a quarter turn or two fingers touch.
 namespace Game::DragTurn
 {
 inline TavixEngine::Rigidbody* BodyOf(TavixEngine::GameObject* character)

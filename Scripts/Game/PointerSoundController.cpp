@@ -18,6 +18,11 @@ using namespace Game;
 using namespace TavixEngine;
 using Texts::Managed;
 
+// A held drag (turn ready, the press on no other object outside the free-drag layer) turns the
+// object about y with the pointer's sideways movement; the release snaps it to the nearest quarter
+// turns in kSnapSeconds and posts the count message, and the snap's end posts the settled message and
+// readies the next turn. A press while the player is still moving finishes the move instead.
+
 VORTAN_CLASS_BEGIN(Game::PointerSoundController, kImage, kNamespace, "PointerSoundController", kVortanTypeAttrPublic)
     VORTAN_FIELD(turnObject, kVortanFieldAttrPublic);
     VORTAN_FIELD(turnReady, kVortanFieldAttrPublic);

@@ -30,6 +30,13 @@ using namespace TavixEngine;
 using Support::Tweener;
 using Texts::Managed;
 
+// What a tap does: a release of the pointer over the top face of a neighbouring tile (not the tile
+// below, not one two away, not a side face, not a face an obstacle child blocks) moves the player
+// onto it in kMoveSeconds and turns it by QuarterTurnsFor's turns in kTurnSeconds; the move's begin
+// and finish start the step and swapper sequences, the turn's finish snaps the rotation to quarter
+// turns. No tap counts while inputEnabled is off, while swappers exist and ready is off, or while the
+// start parent stands off a quarter turn.
+
 namespace
 {
 constexpr float kDropMaxHeight = 1.3f;
@@ -109,6 +116,11 @@ Vector3 TapRaycastController::RoundPerComponent(Vector3 v)
     return NearestPerComponent(v);
 }
 
+// The levels were built for this table, so it is the rule rather than a heading worked out from dir.
+// k only says whether the step runs along the piece's right axis (1: no turn), against it (-1: a
+// quarter turn one way) or across it (0: a quarter turn the other way, forward and back alike, as the
+// dot cannot tell them apart). The rounded dot of two unit vectors is never anything else; the last
+// arm only keeps the rule total.
 float TapRaycastController::QuarterTurnsFor(int32_t k)
 {
     switch (k)
