@@ -108,7 +108,9 @@ TEST(GameTweens, EachChainFillsTheTableItsAlternatingListDid)
         // Objects handed in are the very objects in the table.
         Support::TweenTable::ForEachEntry(listed, [&](System::Object* key, System::Object* value) {
             if (value == host || value == shared || value == message)
+            {
                 EXPECT_EQ(built->get_Item(key), value) << c.what;
+            }
         });
     }
     EXPECT_EQ(Entries(Tween::Table().Build()), "");
