@@ -20,7 +20,7 @@ ParentCache* CacheOf(Transform* piece)
 
 PivotHomeOffset* HomeOf(Component* target)
 {
-    return Checked(Checked(target)->get_gameObject()->GetComponentOfType<PivotHomeOffset>());
+    return ComponentOf<PivotHomeOffset>(Checked(target)->get_gameObject());
 }
 } // namespace
 
@@ -125,7 +125,7 @@ void DragRotatorB::TurnTopZ()
 void DragRotatorB::AutoTurnStep()
 {
     VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
-    Debug::Log(VortanBoxValue(autoTurn));
+    Debug::Log(Box(autoTurn));
     Turn::PrepareCharacter(character);
     VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
     if (Turn::AutoTurnEnded(*this, autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X))

@@ -63,7 +63,7 @@ void DropTrigger::Drop(System::ArrayOf<Transform*>* list, float heightDivisor)
     GameObject* host = get_gameObject();
     System::String* startMessage = Managed(Texts::kMoveStartMessage);
     System::String* completeMessage = Managed(Texts::kMoveCompleteMessage);
-    System::Object* seconds = VortanBoxValue(kDropSeconds);
+    System::Object* seconds = Box(kDropSeconds);
     for (int32_t i = 0; i < drops->Length(); ++i)
     {
         Transform* dropped = Checked(drops->Data()[i]);

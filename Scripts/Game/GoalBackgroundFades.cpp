@@ -140,7 +140,7 @@ void GoalBackgroundFade::FrameStep()
 
 void GoalCelebration::FindQuadMesh()
 {
-    Transform* holder = Checked(Checked(backgroundOwner)->get_transform()->GetChild(0));
+    Transform* holder = ChildOf(Checked(backgroundOwner)->get_transform(), 0);
     quadMesh = GradientQuad::MeshOf(holder->get_gameObject());
 }
 

@@ -27,7 +27,7 @@ bool HasTag(Collider* other, const char* tag)
 
 TapRaycastController* ControllerOf(Collider* other)
 {
-    return Checked(Checked(other)->get_gameObject()->GetComponentOfType<TapRaycastController>());
+    return ComponentOf<TapRaycastController>(Checked(other)->get_gameObject());
 }
 
 void Freeze(TapRaycastController* controller)

@@ -92,7 +92,7 @@ void CheckpointRestorer::FollowPlayer()
 
 void CheckpointRestorer::PlaceAtCheckpoint()
 {
-    Debug::Log(VortanBoxValue(savedCheckpoint));
+    Debug::Log(Box(savedCheckpoint));
     Transform* checkpoint = (*Checked(checkpoints))[savedCheckpoint];
     Transform* player = Checked(playerObject)->get_transform();
     player->set_position(Checked(checkpoint)->get_position());
@@ -152,7 +152,7 @@ void CountGatedSwitch::OnGateTouched(Collider* other)
     if (!Checked(other)->CompareTag(Managed(Texts::kPlayerTag)))
         return;
     const int32_t count = ReadCount();
-    Debug::Log(VortanBoxValue(count));
+    Debug::Log(Box(count));
     if (count > kMaxCount)
         return;
     Checked(revealObject)->SetActive(true);

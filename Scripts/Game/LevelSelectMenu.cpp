@@ -197,7 +197,7 @@ void LevelSelectMenu::ShowNeighbours()
 
 void LevelSelectMenu::SetItemAlpha(int32_t child, float alpha)
 {
-    Transform* item = Checked(Checked(carousel)->get_transform()->GetChild(child));
+    Transform* item = ChildOf(Checked(carousel)->get_transform(), child);
     UI::Image* image = Checked(item->GetComponentOfType<UI::Image>());
     Color colour = image->GetVertexColor();
     colour.a = alpha;
@@ -280,7 +280,7 @@ void LevelSelectMenu::RepeatPreviousStep()
 void LevelSelectMenu::CountHiddenTap()
 {
     ++hiddenTapCount;
-    Debug::Log(VortanBoxValue(hiddenTapCount));
+    Debug::Log(Box(hiddenTapCount));
     if (hiddenTapCount <= kHiddenTaps)
         return;
     System::String* unlockedKey = Managed(Texts::kUnlockedLevelKey);

@@ -182,7 +182,7 @@ void LoadingScreen::RecordProgress(int32_t activeScene)
     if (ReadUnlockedLevel() < level)
         PlayerPrefs::SetIntOrThrow(highestKey, level);
     PlayerPrefs::SetIntOrThrow(Managed(Texts::kLevelCompleteKey), 1);
-    Debug::Log(VortanBoxValue(level));
+    Debug::Log(Box(level));
     if (activeScene < kFirstLevelScene || activeScene > kLastLevelScene)
         return;
     System::String* bestKey = BestMovesKey(activeScene);

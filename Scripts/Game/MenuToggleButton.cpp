@@ -44,7 +44,7 @@ void MenuToggleButton::RegisterTurnMessage()
 void MenuToggleButton::ScaleTo(bool open)
 {
     // Absolute local scales: the whole numbers 2 when opening, the floats 0.5 when closing.
-    System::Object* size = open ? VortanBoxValue(static_cast<int32_t>(kOpenScale)) : VortanBoxValue(kClosedScale);
+    System::Object* size = open ? Box(static_cast<int32_t>(kOpenScale)) : Box(kClosedScale);
     Tween::ScaleTo(get_gameObject()).X(size).Y(size).Z(size).Seconds(kScaleSeconds).Local().Start();
 }
 

@@ -29,7 +29,7 @@ void Game::TapToContinue::Update()
     if (!Input::GetMouseButtonUp(kPrimaryButton))
         return;
     const Vector3 v = Checked(Camera::get_main())->ScreenToViewportPoint(Input::get_mousePosition());
-    Debug::Log(VortanBoxValue(v));
+    Debug::Log(Box(v));
     if (v.x < kPreviousCornerRight && v.y < kCornerHeight)
         Application::LoadSceneIndex(Application::GetActiveSceneIndex() - 1);
     if (v.x > kNextCornerLeft && v.y < kCornerHeight)

@@ -135,14 +135,14 @@ void Game::ScaleToggle::PlayScaleTween()
     if (shrink)
     {
         get_transform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
-        toX = VortanBoxValue(kSmall);
-        toY = VortanBoxValue(kSmall);
+        toX = Box(kSmall);
+        toY = Box(kSmall);
     }
     else
     {
         get_transform()->set_localScale(Vector3(kSmall, kSmall, 1.0f));
-        toX = VortanBoxValue(kFull);
-        toY = VortanBoxValue(kFull);
+        toX = Box(kFull);
+        toY = Box(kFull);
     }
     Tween::ScaleTo(get_gameObject())
         .X(toX)

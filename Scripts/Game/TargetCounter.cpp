@@ -123,8 +123,8 @@ VortanCoroutine TargetCounter::CheckAlignment()
         const Vector3 t = Checked(tapOwnerTransform)->get_position();
         if (off && IsOffAxes(t))
             Complete();
-        Debug::Log(VortanBoxValue(t));
-        Debug::Log(VortanBoxValue(p));
+        Debug::Log(Box(t));
+        Debug::Log(Box(p));
         if (IsOnAxis(t) && !off)
             Complete();
     }

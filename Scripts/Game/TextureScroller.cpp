@@ -70,7 +70,7 @@ void TextureScroller::UpdateDrag()
     if (dragging)
     {
         const float d = Vector3::Distance(pressPosition, Input::get_mousePosition()) / kFullDragPixels;
-        Debug::Log(VortanBoxValue(d));
+        Debug::Log(Box(d));
         const float f = Mathf::ClampUnit(d);
         get_transform()->set_localScale(Vector3(1.0f - f, 1.0f - f, 1.0f - f));
         Checked(growObject)->get_transform()->set_localScale(Vector3(f, f, f));
@@ -96,13 +96,13 @@ void TextureScroller::Release()
     if (a != kClosingAngle)
     {
         ComponentOf<AudioSource>(this)->PlayNoDelay();
-        EasedScale(get_gameObject(), Vector3(kGone, kGone, kGone), VortanBoxValue(kVanishSeconds));
-        EasedScale(Checked(growObject), Vector3(kGone, kGoneHeight, kGone), VortanBoxValue(kGrowVanishSeconds));
+        EasedScale(get_gameObject(), Vector3(kGone, kGone, kGone), Box(kVanishSeconds));
+        EasedScale(Checked(growObject), Vector3(kGone, kGoneHeight, kGone), Box(kGrowVanishSeconds));
         scrollSpeed = Mathf::Abs(scrollSpeed);
         Object::DestroyZeroDelay(removeOnOpen);
         return;
     }
-    EasedScale(get_gameObject(), Vector3::One(), VortanBoxValue(kCloseSeconds));
-    EasedScale(Checked(growObject), Vector3(kGone, kGone, kGone), VortanBoxValue(kCloseSeconds));
+    EasedScale(get_gameObject(), Vector3::One(), Box(kCloseSeconds));
+    EasedScale(Checked(growObject), Vector3(kGone, kGone, kGone), Box(kCloseSeconds));
     scrollSpeed = -Mathf::Abs(scrollSpeed);
 }
