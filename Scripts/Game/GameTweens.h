@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
 
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Vector3.h"
