@@ -120,10 +120,10 @@ public:
     // The table of the entries so far.
     Support::Hashtable* Build() const
     {
-        auto* items = System::ArrayOf<System::Object*>::New(count);
+        auto* list = System::ArrayOf<System::Object*>::New(count);
         for (int32_t i = 0; i < count; ++i)
-            items->Data()[i] = this->items[i];
-        return Support::Tweener::MakeArguments(items);
+            list->Data()[i] = items[i];
+        return Support::Tweener::MakeArguments(list);
     }
 
 private:
