@@ -8,27 +8,24 @@
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using namespace Game;
 using namespace TavixEngine;
 using namespace TavixEngine::SocialPlatforms;
+using Texts::Managed;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 void Log(const char* text)
 {
-    Debug::Log(Text(text));
+    Debug::Log(Managed(text));
 }
 
 int32_t ReadInt(const char* key)
 {
-    return PlayerPrefs::GetIntOrZero(Text(key));
+    return PlayerPrefs::GetIntOrZero(Managed(key));
 }
 
 bool ChapterCompleted(int chapter)
@@ -86,7 +83,7 @@ void AchievementReporter::ReportEarned()
 
 void AchievementReporter::Report(const char* achievement)
 {
-    Social::ReportProgress(Text(achievement), kCompleted,
+    Social::ReportProgress(Managed(achievement), kCompleted,
                            VortanDelegateForCallable<FlagCallback, void, bool>([](bool success) { LogReportResult(success); }));
 }
 
@@ -102,7 +99,7 @@ void AchievementBannerEnabler::SignIn()
     Object::DontDestroyOnLoad(get_gameObject());
     auto* user = reinterpret_cast<LocalUser*>(Social::GetLocalUser());
     AchievementBannerEnabler* self = this;
-    VortanNotNull(user)->Authenticate(
+    Checked(user)->Authenticate(
         VortanDelegateForCallable<FlagCallback, void, bool>([self](bool success) { self->OnAuthenticated(success); }));
     GameCenter::GameCenterPlatform::ShowDefaultAchievementBanner(true);
 }
@@ -123,7 +120,7 @@ void AchievementBannerEnabler::OnAuthenticated(bool success)
 
 void AchievementBannerEnabler::OnDescriptionsLoaded(System::ArrayOf<AchievementDescriptionInterface*>* descriptions)
 {
-    const int32_t count = static_cast<int32_t>(VortanNotNull(descriptions)->Length());
+    const int32_t count = static_cast<int32_t>(Checked(descriptions)->Length());
     if (count == 0)
     {
         Log(Texts::kNoDescriptionsText);
@@ -137,5 +134,5 @@ void AchievementBannerEnabler::OnDescriptionsLoaded(System::ArrayOf<AchievementD
 void SignedInVisibility::ShowIfSignedIn()
 {
     auto* user = reinterpret_cast<LocalUser*>(Social::GetLocalUser());
-    get_gameObject()->SetActive(VortanNotNull(user)->get_authenticated());
+    get_gameObject()->SetActive(Checked(user)->get_authenticated());
 }

@@ -3,12 +3,14 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using Game::AnimationTimeSetter;
 using Game::AnimationWindowPlayer;
 using namespace TavixEngine;
 using Game::Texts::Managed;
+using Game::Checked;
 
 namespace
 {
@@ -16,7 +18,7 @@ constexpr void (AnimationWindowPlayer::*kScheduleStop)() = &AnimationWindowPlaye
 
 AnimationState* SharedClipState(Animation* animation)
 {
-    return VortanNotNull(animation)->StateByName(Managed(Game::Texts::kSharedClipName));
+    return Checked(animation)->StateByName(Managed(Game::Texts::kSharedClipName));
 }
 } // namespace
 
@@ -36,13 +38,13 @@ VORTAN_CLASS_END()
 void AnimationWindowPlayer::PlayAtStart()
 {
     animation = GetComponentOfType<Animation>();
-    VortanNotNull(animation)->PlayDefault();
+    Checked(animation)->PlayDefault();
 }
 
 // Written as two comparisons so that a NaN time fails the first and lands on the window's end.
 void AnimationWindowPlayer::Update()
 {
-    AnimationState* state = VortanNotNull(SharedClipState(animation));
+    AnimationState* state = Checked(SharedClipState(animation));
     if (!(state->get_time() < kWindowEnd))
         state->set_time(kWindowEnd);
     if (!(state->get_time() > kWindowStart))
@@ -56,7 +58,7 @@ void AnimationWindowPlayer::ScheduleStop()
 
 void AnimationWindowPlayer::StopAnimation()
 {
-    VortanNotNull(animation)->Stop();
+    Checked(animation)->Stop();
 }
 
 void AnimationWindowPlayer::OnTriggerEnter(Collider*)
@@ -66,5 +68,5 @@ void AnimationWindowPlayer::OnTriggerEnter(Collider*)
 
 void AnimationTimeSetter::ParkAtStart()
 {
-    VortanNotNull(SharedClipState(GetComponentOfType<Animation>()))->set_time(kParkedTime);
+    Checked(SharedClipState(GetComponentOfType<Animation>()))->set_time(kParkedTime);
 }

@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/CarouselNeighbours.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -23,6 +24,9 @@ using Game::ChapterMenu;
 using namespace TavixEngine;
 using Game::Texts::Managed;
 using Support::Tweener;
+using Game::Checked;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 namespace Items = Game::CarouselNeighbours;
 
@@ -102,7 +106,7 @@ void SetX(Transform* transform, float x)
 
 void SetY(UI::Graphic* graphic, float y)
 {
-    Transform* transform = VortanNotNull(graphic)->get_transform();
+    Transform* transform = Checked(graphic)->get_transform();
     Vector3 position = transform->get_position();
     position.y = y;
     transform->set_position(position);
@@ -110,26 +114,26 @@ void SetY(UI::Graphic* graphic, float y)
 
 float GetY(UI::Graphic* graphic)
 {
-    return VortanNotNull(graphic)->get_transform()->get_position().y;
+    return Checked(graphic)->get_transform()->get_position().y;
 }
 
 void SetAlpha(UI::Graphic* graphic, float alpha)
 {
-    Color colour = VortanNotNull(graphic)->GetVertexColor();
+    Color colour = Checked(graphic)->GetVertexColor();
     colour.a = alpha;
     graphic->SetVertexColor(colour);
 }
 
-
-Support::Hashtable* StarTween(float y, float seconds, float delay, bool eased)
+// A star's slide to height y; the reveal eases it, the dismissal does not.
+void SlideStar(GameObject* star, float y, float seconds, float delay, bool eased)
 {
-    using Support::TweenText;
-    Support::Hashtable* table = Game::TweenTable({TweenText(Support::KeyY), VortanBoxValue(y), TweenText(Support::KeyDuration), VortanBoxValue(seconds)});
+    Tween::Run slide = Tween::MoveTo(star);
+    slide.Y(y).Seconds(seconds);
     if (delay > 0.0f)
-        table->set_Item(TweenText(Support::KeyStartDelay), VortanBoxValue(delay));
+        slide.Delay(delay);
     if (eased)
-        table->set_Item(TweenText(Support::KeyEaseCurve), Managed(Texts::kStarEasing));
-    return table;
+        slide.Ease(Tween::kStarEase);
+    slide.Start();
 }
 } // namespace
 
@@ -174,7 +178,7 @@ void ChapterMenu::RefreshItems()
     const float width = static_cast<float>(Screen::get_width());
     for (int32_t c = 0; c < carousel->get_childCount(); ++c)
     {
-        Transform* item = VortanNotNull(carousel->GetChild(c));
+        Transform* item = Checked(carousel->GetChild(c));
         const float d = HalfWidth() - item->get_position().x;
         const float s = 1.0f - std::fabs(d / width * kItemFade);
         item->set_localScale(Vector3(s, s, s));
@@ -204,9 +208,9 @@ void ChapterMenu::HandleDrag()
     const float m = pressOffset - o;
     if (m < 0.0f && currentLevelIndex == unlockedLevelIndex)
         return;
-    Tweener::StopAllOn(VortanNotNull(parStar)->get_gameObject());
-    Tweener::StopAllOn(VortanNotNull(finishStar)->get_gameObject());
-    Tweener::StopAllOn(VortanNotNull(nearParStar)->get_gameObject());
+    Tweener::StopAllOn(Checked(parStar)->get_gameObject());
+    Tweener::StopAllOn(Checked(finishStar)->get_gameObject());
+    Tweener::StopAllOn(Checked(nearParStar)->get_gameObject());
     const float lift = std::fabs(m * kStarLift);
     SetY(parStar, parStarRestY + lift);
     SetY(finishStar, finishStarRestY + lift);
@@ -226,7 +230,7 @@ void ChapterMenu::HandleDrag()
     }
     Transform* carousel = get_transform();
     SetX(carousel, HalfWidth() + m * kDragFollow);
-    AudioSource* sound = VortanNotNull(GetComponentOfType<AudioSource>());
+    AudioSource* sound = ComponentOf<AudioSource>(this);
     if (!sound->get_isPlaying())
         sound->PlayNoDelay();
     RefreshItems();
@@ -240,13 +244,12 @@ void ChapterMenu::HandleDrag()
         SetAlpha(ItemImage(firstStop ? Items::kNextItem : Items::kPreviousItem), Items::kNeighbourAlpha);
         UI::Image* centre = ItemImage(Items::kCentreItem);
         centre->SetVertexColor(Color::White());
-        VortanNotNull(centre->get_transform())->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
+        Checked(centre->get_transform())->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
     }
 }
 
 void ChapterMenu::HandleRelease()
 {
-    using namespace Support;
     releasePosition = Pointer();
     const float travel = std::fabs(Vector2::Distance(pressPosition, releasePosition));
     Transform* carousel = get_transform();
@@ -266,8 +269,8 @@ void ChapterMenu::HandleRelease()
             return;
         const float page = static_cast<float>(Screen::get_width()) * carousel->get_localScale().x;
         SetX(carousel, next ? x + page : x - page);
-        Transform* side = VortanNotNull(carousel->GetChild(next ? Items::kNextItem : Items::kPreviousItem));
-        Transform* centre = VortanNotNull(carousel->GetChild(Items::kCentreItem));
+        Transform* side = Checked(carousel->GetChild(next ? Items::kNextItem : Items::kPreviousItem));
+        Transform* centre = Checked(carousel->GetChild(Items::kCentreItem));
         const Vector3 sideScale = side->get_localScale();
         side->set_localScale(centre->get_localScale());
         centre->set_localScale(sideScale);
@@ -277,28 +280,23 @@ void ChapterMenu::HandleRelease()
             menu->ShowPreviousLevel();
         StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
     }
-    AudioSource* sound = VortanNotNull(GetComponentOfType<AudioSource>());
+    AudioSource* sound = ComponentOf<AudioSource>(this);
     if (sound->get_isPlaying())
         sound->Stop();
-    Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(IntegerHalfWidth()), TweenText(KeyDuration),
-                                                           VortanBoxValue(kSettleSeconds)}));
+    Tween::MoveTo(get_gameObject()).X(IntegerHalfWidth()).Seconds(kSettleSeconds).Start();
     StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));
     for (int32_t c = 0; c < carousel->get_childCount(); ++c)
     {
-        Transform* item = VortanNotNull(carousel->GetChild(c));
+        Transform* item = Checked(carousel->GetChild(c));
         UI::Image* image = ItemImage(c);
         if (c != Items::kCentreItem)
         {
-            Tweener::TweenScaleTo(item->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(minItemScale), TweenText(KeyY),
-                                                                      VortanBoxValue(minItemScale), TweenText(KeyZ), VortanBoxValue(minItemScale),
-                                                                      TweenText(KeyDuration), VortanBoxValue(kSettleSeconds)}));
+            Tween::ScaleTo(item->get_gameObject()).X(minItemScale).Y(minItemScale).Z(minItemScale).Seconds(kSettleSeconds).Start();
             SetAlpha(image, Items::kNeighbourAlpha);
         }
         else
         {
-            Tweener::TweenScaleTo(item->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(1), TweenText(KeyY), VortanBoxValue(1),
-                                                                      TweenText(KeyZ), VortanBoxValue(1), TweenText(KeyDuration),
-                                                                      VortanBoxValue(kCentreGrowSeconds)}));
+            Tween::ScaleTo(item->get_gameObject()).X(1).Y(1).Z(1).Seconds(kCentreGrowSeconds).Start();
             SetAlpha(image, 1.0f);
         }
     }
@@ -309,7 +307,7 @@ void ChapterMenu::HandleRelease()
 
 void ChapterMenu::FinishAutoAdvance()
 {
-    VortanNotNull(advanceOverlay)->SetActive(false);
+    Checked(advanceOverlay)->SetActive(false);
     HandleRelease();
     pulsing = true;
     SetX(get_transform(), HalfWidth());
@@ -322,16 +320,16 @@ UI::Image* ChapterMenu::ItemImage(int32_t child)
     const int32_t count = carousel->get_childCount();
     if (itemImages == nullptr || itemImages->Length() != count)
         itemImages = System::ArrayOf<UI::Image*>::New(count);
-    Transform* item = VortanNotNull(carousel->GetChild(child));
+    Transform* item = Checked(carousel->GetChild(child));
     UI::Image* image = (*itemImages)[child];
     if (!Object::IsAlive(image) || image->get_transform() != item)
-        image = (*itemImages)[child] = VortanNotNull(item->GetComponentOfType<UI::Image>());
+        image = (*itemImages)[child] = Checked(item->GetComponentOfType<UI::Image>());
     return image;
 }
 
 Game::LevelSelectMenu* ChapterMenu::LevelMenu()
 {
-    return VortanNotNull(VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>());
+    return ComponentOf<LevelSelectMenu>(levelMenuObject);
 }
 
 void ChapterMenu::ReadBestMoves()
@@ -343,15 +341,14 @@ void ChapterMenu::ReadBestMoves()
 
 VortanCoroutine ChapterMenu::RevealStars()
 {
-    using namespace Support;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetY(star, static_cast<float>(starHiddenY));
     co_yield VortanNew<WaitForSeconds>(kRevealWaitSeconds);
     currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
-        VortanNotNull(star)->set_enabled(false);
+        Checked(star)->set_enabled(false);
     ReadBestMoves();
-    const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
+    const int32_t par = (*Checked(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
         parStar->set_enabled(true);
     if (par + kSecondStarMargin >= bestMoves)
@@ -364,20 +361,20 @@ VortanCoroutine ChapterMenu::RevealStars()
     }
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetAlpha(star, 1.0f);
-    Tweener::TweenPositionTo(finishStar->get_gameObject(), StarTween(finishStarRestY, kRevealFinishSeconds, 0.0f, true));
-    Tweener::TweenPositionTo(nearParStar->get_gameObject(), StarTween(nearParStarRestY, kRevealNearParSeconds, kRevealNearParDelay, true));
-    Tweener::TweenPositionTo(parStar->get_gameObject(), StarTween(parStarRestY, kRevealParSeconds, kRevealParDelay, true));
+    SlideStar(finishStar->get_gameObject(), finishStarRestY, kRevealFinishSeconds, 0.0f, true);
+    SlideStar(nearParStar->get_gameObject(), nearParStarRestY, kRevealNearParSeconds, kRevealNearParDelay, true);
+    SlideStar(parStar->get_gameObject(), parStarRestY, kRevealParSeconds, kRevealParDelay, true);
 }
 
 VortanCoroutine ChapterMenu::DismissStars()
 {
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
-        Tweener::StopAllOn(VortanNotNull(star)->get_gameObject());
+        Tweener::StopAllOn(Checked(star)->get_gameObject());
     currentLevelIndex = LevelMenu()->currentLevel;
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         star->set_enabled(false);
     ReadBestMoves();
-    const int32_t par = (*VortanNotNull(parMoves))[currentLevelIndex];
+    const int32_t par = (*Checked(parMoves))[currentLevelIndex];
     if (par >= bestMoves)
     {
         SetY(parStar, parStarRestY);
@@ -398,9 +395,9 @@ VortanCoroutine ChapterMenu::DismissStars()
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetAlpha(star, 1.0f);
     const float hidden = static_cast<float>(starHiddenY);
-    Tweener::TweenPositionTo(finishStar->get_gameObject(), StarTween(hidden, kDismissFinishSeconds, 0.0f, false));
-    Tweener::TweenPositionTo(nearParStar->get_gameObject(), StarTween(hidden, kDismissNearParSeconds, kDismissNearParDelay, false));
-    Tweener::TweenPositionTo(parStar->get_gameObject(), StarTween(hidden, kDismissParSeconds, kDismissParDelay, false));
+    SlideStar(finishStar->get_gameObject(), hidden, kDismissFinishSeconds, 0.0f, false);
+    SlideStar(nearParStar->get_gameObject(), hidden, kDismissNearParSeconds, kDismissNearParDelay, false);
+    SlideStar(parStar->get_gameObject(), hidden, kDismissParSeconds, kDismissParDelay, false);
     co_yield VortanNew<WaitForSeconds>(kDismissFadeWaitSeconds);
     for (UI::Graphic* star : {parStar, nearParStar, finishStar})
         SetAlpha(star, 0.0f);
@@ -408,14 +405,13 @@ VortanCoroutine ChapterMenu::DismissStars()
 
 VortanCoroutine ChapterMenu::StartSequence()
 {
-    using namespace Support;
     unlockedLevelIndex = LoadingScreen::ReadUnlockedLevel();
     currentLevelIndex = PlayerPrefs::GetIntOrZero(Managed(Texts::kCurrentLevelKey));
     Transform* carousel = get_transform();
     homeX = carousel->get_position().x;
     RefreshItems();
-    minItemScale = VortanNotNull(carousel->GetChild(Items::kPreviousItem))->get_localScale().x;
-    ItemImage(Items::kCentreItem)->SetBaseSprite(VortanNotNull(GetComponentOfType<UI::Image>())->GetBaseSprite());
+    minItemScale = Checked(carousel->GetChild(Items::kPreviousItem))->get_localScale().x;
+    ItemImage(Items::kCentreItem)->SetBaseSprite(ComponentOf<UI::Image>(this)->GetBaseSprite());
     parStarRestY = GetY(parStar);
     nearParStarRestY = GetY(nearParStar);
     finishStarRestY = GetY(finishStar);
@@ -427,13 +423,17 @@ VortanCoroutine ChapterMenu::StartSequence()
         co_yield VortanNew<WaitForSeconds>(kAdvanceWaitSeconds);
         StartCoroutineFromEnumerator(AsEnumerator(DismissStars()));
         co_yield VortanNew<WaitForSeconds>(kAdvanceScrollWaitSeconds);
-        const float target = VortanNotNull(carousel->GetChild(Items::kPreviousItem))->get_position().x;
+        const float target = Checked(carousel->GetChild(Items::kPreviousItem))->get_position().x;
         GameObject* self = get_gameObject();
-        Tweener::TweenPositionTo(self, TweenTable({TweenText(KeyX), VortanBoxValue(target), TweenText(KeyDuration), VortanBoxValue(kAdvanceScrollSeconds),
-                                                   CallbackHostKey(TweenText(KeyOnStep)), self, TweenText(KeyOnStep),
-                                                   Managed(Texts::kCarouselRefreshMessage), CallbackHostKey(TweenText(KeyOnFinish)), self,
-                                                   TweenText(KeyOnFinish), Managed(Texts::kCarouselFinishMessage)}));
+        Tween::MoveTo(self)
+            .X(target)
+            .Seconds(kAdvanceScrollSeconds)
+            .OnStepTo(self)
+            .OnStep(Texts::kCarouselRefreshMessage)
+            .OnFinishTo(self)
+            .OnFinish(Texts::kCarouselFinishMessage)
+            .Start();
         co_return;
     }
-    VortanNotNull(advanceOverlay)->SetActive(false);
+    Checked(advanceOverlay)->SetActive(false);
 }

@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 // The tag tests of the level's triggers: an object's tag equal to one of the game's tag texts.
@@ -16,7 +17,7 @@ inline bool HasTag(TavixEngine::GameObject* object, const char* tag)
 // null-reference error for no collider.
 inline bool IsCharacterContact(TavixEngine::Collider* other)
 {
-    TavixEngine::GameObject* entering = VortanNotNull(other)->get_gameObject();
+    TavixEngine::GameObject* entering = Checked(other)->get_gameObject();
     return HasTag(entering, Texts::kCharacterTag) || HasTag(entering, Texts::kSecondCharacterTag);
 }
 } // namespace Game

@@ -7,13 +7,13 @@
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 // The schedule runs on the first start message, the draws on the second: a missing renderer ends the
@@ -70,14 +70,14 @@ VORTAN_CLASS_END()
 
 void TrailWanderer::Randomise()
 {
-    TrailRenderer* trail = VortanNotNull(GetComponentOfType<TrailRenderer>());
+    TrailRenderer* trail = ComponentOf<TrailRenderer>(this);
     trail->set_time(static_cast<float>(Random::RangeInt(kTrailSecondsMin, kTrailSecondsEnd)));
     trail->set_startWidth(Random::Range(kWidthMin, kWidthMax));
     speed = Random::Range(kSpeedMin, kSpeedMax);
     targetPitch = static_cast<float>(Random::RangeInt(0, kAngleEnd));
     targetYaw = static_cast<float>(Random::RangeInt(0, kAngleEnd));
     const float alpha = Random::Range(kAlphaMin, kAlphaMax);
-    Material* material = VortanNotNull(VortanNotNull(GetComponentOfType<Renderer>())->get_material());
+    Material* material = Checked(ComponentOf<Renderer>(this)->get_material());
     Color colour = material->GetMainColor();
     colour.a = alpha;
     material->SetMainColor(colour);
@@ -121,8 +121,8 @@ void RandomAnimationPlayer::Start()
 
 void RandomAnimationPlayer::PlayRandomly()
 {
-    Animation* animation = VortanNotNull(GetComponentOfType<Animation>());
-    VortanNotNull(animation->StateByName(Managed(Texts::kDecorationClipName)))->set_speed(Random::Range(kSpeedMin, kSpeedMax));
+    Animation* animation = ComponentOf<Animation>(this);
+    Checked(animation->StateByName(Managed(Texts::kDecorationClipName)))->set_speed(Random::Range(kSpeedMin, kSpeedMax));
     animation->PlayDefault();
     nextDelay = static_cast<float>(Random::RangeInt(kDelayMin, kDelayEnd));
     Invoke(Managed(Texts::kAnimationReplayMethod), nextDelay);
@@ -132,7 +132,7 @@ void RandomAnimationPlayer::PlayRandomly()
 
 void CircleLine::Start()
 {
-    line = VortanNotNull(GetComponentOfType<LineRenderer>());
+    line = ComponentOf<LineRenderer>(this);
     line->set_numPositions(0);
     line->set_numPositions(segments + 1);
     line->set_useWorldSpace(false);
@@ -150,7 +150,7 @@ void CircleLine::Draw()
 {
     if (segments < 0)
         return;
-    LineRenderer* own = VortanNotNull(line);
+    LineRenderer* own = Checked(line);
     for (int32_t i = 0; i <= segments; ++i)
         own->SetPosition(i, Point(radius, segments, i));
 }
@@ -159,26 +159,27 @@ void CircleLine::Draw()
 
 void HoverBob::Start()
 {
-    baseY = VortanNotNull(target)->get_transform()->get_position().y;
+    baseY = Checked(target)->get_transform()->get_position().y;
 }
 
 void HoverBob::Raise()
 {
-    using namespace Support;
-    const Vector3 p = VortanNotNull(target)->get_transform()->get_position();
-    Tweener::TweenPositionTo(target, TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(baseY + liftHeight), TweenText(KeyZ),
-                                                 VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(kTweenSeconds), TweenText(KeyOnFinish),
-                                                 Managed(Texts::kLiftDoneMessage), CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject(),
-                                                 TweenText(KeyEaseCurve), Managed(Texts::kLiftEasing)}));
+    const Vector3 p = Checked(target)->get_transform()->get_position();
+    Tween::MoveTo(target)
+        .X(p.x)
+        .Y(baseY + liftHeight)
+        .Z(p.z)
+        .Seconds(kTweenSeconds)
+        .OnFinish(Texts::kLiftDoneMessage)
+        .OnFinishTo(get_gameObject())
+        .Ease(Tween::kLiftEase)
+        .Start();
 }
 
 void HoverBob::Lower()
 {
-    using namespace Support;
-    const Vector3 p = VortanNotNull(target)->get_transform()->get_position();
-    Tweener::TweenPositionTo(target, TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(baseY), TweenText(KeyZ),
-                                                 VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(kTweenSeconds), TweenText(KeyEaseCurve),
-                                                 Managed(Texts::kGoalMarkerEasing)}));
+    const Vector3 p = Checked(target)->get_transform()->get_position();
+    Tween::MoveTo(target).X(p.x).Y(baseY).Z(p.z).Seconds(kTweenSeconds).Ease(Tween::kGoalMarkerEase).Start();
 }
 
 // --- NoiseBlockGrid ---

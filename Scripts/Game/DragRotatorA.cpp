@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/DragTurnSteps.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 
 using namespace Game;
@@ -16,7 +17,7 @@ namespace
 {
 Material* MaterialOf(GameObject* object)
 {
-    return VortanNotNull(VortanNotNull(VortanNotNull(object)->GetComponentOfType<Renderer>())->get_material());
+    return Checked(ComponentOf<Renderer>(object)->get_material());
 }
 
 struct AutoMode
@@ -79,7 +80,7 @@ VORTAN_CLASS_END()
 
 void DragRotatorA::Start()
 {
-    turnSounds = VortanNotNull(soundHolder)->GetComponentsOfType<AudioSource>();
+    turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
     pivot = VortanNew<GameObject>();
     boardRoot = get_transform()->GetParent();
@@ -137,7 +138,7 @@ void DragRotatorA::TurnSideHorizontal()
 void DragRotatorA::AutoTurnStep()
 {
     Turn::PrepareCharacter(character);
-    Turn::ApplyTurnSound((*VortanNotNull(turnSounds))[1], stepAngle);
+    Turn::ApplyTurnSound((*Checked(turnSounds))[1], stepAngle);
     const AutoMode& mode = autoAxisY ? kAutoY : autoAxisZ ? kAutoZ : kAutoX;
     if (Turn::AutoTurnEnded(*this, mode.coordinate))
     {
@@ -170,5 +171,5 @@ Vector3 DragRotatorA::TopTurnCentre()
 
 void DragRotatorA::TurnSound()
 {
-    Turn::ApplyTurnSound((*VortanNotNull(turnSounds))[0], stepAngle);
+    Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }

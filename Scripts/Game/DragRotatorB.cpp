@@ -3,24 +3,24 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/DragTurnSteps.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/PieceGroups.h"
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 namespace Turn = Game::DragTurn;
 
 namespace
 {
 ParentCache* CacheOf(Transform* piece)
 {
-    return VortanNotNull(piece->get_gameObject()->GetComponentOfType<ParentCache>());
+    return Checked(piece->get_gameObject()->GetComponentOfType<ParentCache>());
 }
 
 PivotHomeOffset* HomeOf(Component* target)
 {
-    return VortanNotNull(VortanNotNull(target)->get_gameObject()->GetComponentOfType<PivotHomeOffset>());
+    return ComponentOf<PivotHomeOffset>(Checked(target)->get_gameObject());
 }
 } // namespace
 
@@ -74,7 +74,7 @@ VORTAN_CLASS_END()
 
 void DragRotatorB::Start()
 {
-    turnSounds = VortanNotNull(soundHolder)->GetComponentsOfType<AudioSource>();
+    turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
     pivot = VortanNew<GameObject>();
     boardRoot = get_transform()->GetParent();
@@ -103,13 +103,10 @@ VortanCoroutine DragRotatorB::FinishAfterFrame()
 // The spread targets start home first; without targets the release fails before the snap.
 void DragRotatorB::SnapToQuarterTurn()
 {
-    using namespace Support;
-    for (Component* target : *VortanNotNull(spreadTargets))
+    for (Component* target : *Checked(spreadTargets))
     {
         const Vector3 home = HomeOf(target)->homeOffset;
-        Tweener::TweenPositionTo(target->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(home.x), TweenText(KeyY), VortanBoxValue(home.y),
-                                                                       TweenText(KeyZ), VortanBoxValue(home.z), TweenText(KeyDuration),
-                                                                       VortanBoxValue(kSpreadHomeSeconds)}));
+        Tween::MoveTo(target->get_gameObject(), home).Seconds(kSpreadHomeSeconds).Start();
     }
     spreadProgress = 0.0f;
     Turn::SnapPivot(*this);
@@ -128,7 +125,7 @@ void DragRotatorB::TurnTopZ()
 void DragRotatorB::AutoTurnStep()
 {
     VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
-    Debug::Log(VortanBoxValue(autoTurn));
+    Debug::Log(Box(autoTurn));
     Turn::PrepareCharacter(character);
     VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
     if (Turn::AutoTurnEnded(*this, autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X))
@@ -149,7 +146,7 @@ void DragRotatorB::TurnSideVertical()
 
 void DragRotatorB::PlayTurnSound()
 {
-    Turn::ApplyTurnSound((*VortanNotNull(turnSounds))[0], stepAngle);
+    Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }
 
 // Runs once a turn step from where the targets stand, so they glide out, faster as the turn goes on.
@@ -157,9 +154,9 @@ void DragRotatorB::SpreadOut()
 {
     if (spreadProgress < 1.0f)
         spreadProgress += kSpreadStep;
-    for (Component* target : *VortanNotNull(spreadTargets))
+    for (Component* target : *Checked(spreadTargets))
     {
-        Transform* moved = VortanNotNull(target)->get_transform();
+        Transform* moved = Checked(target)->get_transform();
         PivotHomeOffset* home = HomeOf(target);
         const Vector3 out = home->homeOffset + moved->GetRightAxis() * -spreadDistance;
         moved->set_position(Vector3::Lerp(moved->get_position(), out, spreadProgress * home->randomFactor));
@@ -180,9 +177,9 @@ Vector2 DragRotatorB::PointerFromTouch(Vector2 pixels)
 void DragRotatorB::OnPicked()
 {
     selectedGroup = selectedPiece->get_transform()->GetParent();
-    Transform* turning = VortanNotNull(pivot)->get_transform();
+    Transform* turning = Checked(pivot)->get_transform();
     turning->AssignParent(selectedGroup);
-    turning->set_position(VortanNotNull(selectedGroup)->get_position());
+    turning->set_position(Checked(selectedGroup)->get_position());
 }
 
 void DragRotatorB::BeforeTurnStep()
@@ -197,7 +194,7 @@ bool DragRotatorB::InGroup(Transform* piece)
 
 Vector3 DragRotatorB::TopTurnCentre()
 {
-    return VortanNotNull(selectedGroup)->get_position();
+    return Checked(selectedGroup)->get_position();
 }
 
 void DragRotatorB::TurnSound()
@@ -222,6 +219,6 @@ Transform* DragRotatorB::RestingParentOf(Transform* piece)
 
 void DragRotatorB::AfterTurnFinished()
 {
-    for (Component* target : *VortanNotNull(spreadTargets))
-        VortanNotNull(target)->get_transform()->set_position(HomeOf(target)->homeOffset);
+    for (Component* target : *Checked(spreadTargets))
+        Checked(target)->get_transform()->set_position(HomeOf(target)->homeOffset);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/InputApi.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 
@@ -86,7 +87,7 @@ float DragSign(float a, float above, float atOrBelow)
 
 void ApplyTurnSound(AudioSource* sound, float step)
 {
-    VortanNotNull(sound);
+    Checked(sound);
     if (sound->get_isPlaying())
     {
         if (step != 0.0f)

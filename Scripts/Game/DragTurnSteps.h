@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Game/DragTurnRules.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -29,11 +30,17 @@
 //   void AfterTurnFinished()                  after the turn-finished message
 //   void AutoTurnEnding()                     when an automatic turn ends, before its finish starts
 // Overridable operations are reached through the class's dispatch, so a subclass may replace them.
+//
+// When a turn snaps: a press picks a piece and its face, the drag turns the slice through it about the
+// axis face and drag direction choose, and the release snaps the pivot to the nearest quarter turns in
+// kSnapSeconds (SnapPivot); at the frame's end the finish rests every piece under its parent, levels the
+// pivot and posts the turn-finished message (CompleteFinish). An automatic turn ends by itself past 87
+// degrees. Nothing turns while the board's root stands off a quarter turn or two fingers touch.
 namespace Game::DragTurn
 {
 inline TavixEngine::Rigidbody* BodyOf(TavixEngine::GameObject* character)
 {
-    return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TavixEngine::Rigidbody>());
+    return ComponentOf<TavixEngine::Rigidbody>(character);
 }
 
 // While a slice turns the character neither collides nor takes taps.
@@ -54,14 +61,14 @@ inline void RestoreCharacter(TavixEngine::GameObject* character)
 template <class R>
 void TurnPivotAbout(R& r, TavixEngine::Vector3 centre, TavixEngine::Vector3 axis)
 {
-    VortanNotNull(r.pivot)->get_transform()->RotateAroundPoint(centre, axis, r.stepAngle);
+    Checked(r.pivot)->get_transform()->RotateAroundPoint(centre, axis, r.stepAngle);
     r.turnedAngle -= r.stepAngle;
 }
 
 template <class R>
 TavixEngine::Vector3 PivotPosition(R& r)
 {
-    return VortanNotNull(r.pivot)->get_transform()->get_position();
+    return Checked(r.pivot)->get_transform()->get_position();
 }
 
 template <class R>
@@ -116,10 +123,10 @@ inline float AutoTurnStepAngle()
 template <class R, class Joined>
 void GatherSlice(R& r, Coordinate coordinate, Joined joined)
 {
-    const double slice = SliceOf(VortanNotNull(r.selectedPiece)->get_transform()->get_position(), coordinate);
-    TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    const double slice = SliceOf(Checked(r.selectedPiece)->get_transform()->get_position(), coordinate);
+    TavixEngine::Transform* pivot = Checked(r.pivot)->get_transform();
     System::String* pieceTag = Texts::Managed(Texts::kPieceTag);
-    auto* pieces = VortanNotNull(r.pieces);
+    auto* pieces = Checked(r.pieces);
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         TavixEngine::Transform* t = pieces->get_Item(i);
@@ -198,11 +205,11 @@ void TurnSideVertical(R& r)
         return;
     const bool alongZ = FacesAlong(r.hitNormal.z) || IsDirection(r.hitNormal, Vector3(0.0f, 0.0f, 0.0f));
     const bool alongX = FacesAlong(r.hitNormal.x);
-    const Vector3 selected = VortanNotNull(r.selectedPiece)->get_transform()->get_position();
+    const Vector3 selected = Checked(r.selectedPiece)->get_transform()->get_position();
     const double sliceX = SliceOf(selected, Coordinate::X), sliceZ = SliceOf(selected, Coordinate::Z);
-    TavixEngine::Transform* pivot = VortanNotNull(r.pivot)->get_transform();
+    TavixEngine::Transform* pivot = Checked(r.pivot)->get_transform();
     System::String* pieceTag = Texts::Managed(Texts::kPieceTag);
-    auto* pieces = VortanNotNull(r.pieces);
+    auto* pieces = Checked(r.pieces);
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         Transform* t = pieces->get_Item(i);
@@ -276,7 +283,7 @@ bool HandlePress(R& r)
     if (held)
         r.dragAngle = DirectionDegrees(r.pressPosition, pointer);
     RaycastHit hit;
-    const Ray ray = VortanNotNull(Camera::get_main())->ScreenPointToRay(pointer);
+    const Ray ray = Checked(Camera::get_main())->ScreenPointToRay(pointer);
     if (!Physics::Raycast(ray, hit, kPickDistance, r.pickMask))
         return true;
     Collider* picked = hit.GetCollider();
@@ -322,17 +329,17 @@ void DragUpdate(R& r)
         if (AnyTurn(r))
         {
             VortanCallVirtual<&R::SnapToQuarterTurn>(&r);
-            AudioSource* click = VortanNotNull(r.template GetComponentOfType<AudioSource>());
+            AudioSource* click = Checked(r.template GetComponentOfType<AudioSource>());
             click->set_volume(Random::Range(kClickVolumeMin, kClickVolumeMax));
             click->set_pitch(Random::Range(kClickPitchMin, kClickPitchMax));
             click->PlayNoDelay();
         }
-        AudioSource* loop = (*VortanNotNull(r.turnSounds))[0];
-        if (VortanNotNull(loop)->get_isPlaying())
+        AudioSource* loop = (*Checked(r.turnSounds))[0];
+        if (Checked(loop)->get_isPlaying())
             loop->Stop();
     }
 
-    if (!IsOnQuarterTurn(VortanNotNull(r.boardRoot)->GetEulerDegrees().y))
+    if (!IsOnQuarterTurn(Checked(r.boardRoot)->GetEulerDegrees().y))
         return;
     if (Input::get_touchCount() > 1)
         return;
@@ -358,12 +365,8 @@ void DragUpdate(R& r)
 template <class R>
 void SnapPivot(R& r)
 {
-    using namespace Support;
-    const TavixEngine::Vector3 target = NearestQuarterTurns(VortanNotNull(r.pivot)->get_transform()->GetEulerDegrees());
-    Tweener::TweenRotationTo(r.pivot, TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
-                                                  TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyOnFinish), Texts::Managed(Texts::kFinishTurnMessage),
-                                                  CallbackHostKey(TweenText(KeyOnFinish)), r.get_gameObject(), TweenText(KeyDuration),
-                                                  VortanBoxValue(kSnapSeconds)}));
+    const TavixEngine::Vector3 target = NearestQuarterTurns(Checked(r.pivot)->get_transform()->GetEulerDegrees());
+    Tween::RotateTo(r.pivot, target).OnFinish(Texts::kFinishTurnMessage).OnFinishTo(r.get_gameObject()).Seconds(kSnapSeconds).Start();
 }
 
 // The finish after the frame's end (each controller's coroutine waits for it, then calls this: a
@@ -377,9 +380,9 @@ void CompleteFinish(R* r)
     r->turnedAngle = 0.0f;
     if (r->FinishStops())
         return;
-    Transform* pivot = VortanNotNull(r->pivot)->get_transform();
+    Transform* pivot = Checked(r->pivot)->get_transform();
     pivot->SetEulerDegrees(NearestQuarterTurns(pivot->GetEulerDegrees()));
-    auto* pieces = VortanNotNull(r->pieces);
+    auto* pieces = Checked(r->pieces);
     for (int32_t i = 0; i < pieces->get_Count(); ++i)
     {
         Transform* t = pieces->get_Item(i);

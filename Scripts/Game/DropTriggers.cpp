@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -13,7 +14,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 VORTAN_CLASS_BEGIN(Game::DropTrigger, kImage, kNamespace, "DropTrigger", kVortanTypeAttrPublic)
@@ -50,33 +50,36 @@ void DropTrigger::OnSecondContact(Collider* other)
 {
     if (IsCharacterContact(other))
         Drop(secondDropList, kSecondHeightDivisor);
-    VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
+    ComponentOf<Collider>(this)->set_enabled(false);
 }
 
 void DropTrigger::Drop(System::ArrayOf<Transform*>* list, float heightDivisor)
 {
-    using namespace Support;
     TapRaycastController* controller = TapRaycastController::On(tapOwner);
     controller->inputEnabled = false;
     controller->ready = false;
-    System::ArrayOf<Transform*>* drops = VortanNotNull(list);
+    System::ArrayOf<Transform*>* drops = Checked(list);
     // What every table of the drop shares, made once: the tables only hold references to them.
     GameObject* host = get_gameObject();
     System::String* startMessage = Managed(Texts::kMoveStartMessage);
     System::String* completeMessage = Managed(Texts::kMoveCompleteMessage);
-    System::String* startHostKey = CallbackHostKey(TweenText(KeyOnBegin));
-    System::String* completeHostKey = CallbackHostKey(TweenText(KeyOnFinish));
-    System::Object* seconds = VortanBoxValue(kDropSeconds);
+    System::Object* seconds = Box(kDropSeconds);
     for (int32_t i = 0; i < drops->Length(); ++i)
     {
-        Transform* dropped = VortanNotNull(drops->Data()[i]);
+        Transform* dropped = Checked(drops->Data()[i]);
         const Vector3 p = dropped->get_position();
         const float delay = Random::Range(0.0f, kMaxRandomDelay) + p.y / heightDivisor;
-        Tweener::TweenPositionTo(dropped->get_gameObject(),
-                                 TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y - kDropDepth), TweenText(KeyZ),
-                                             VortanBoxValue(p.z), TweenText(KeyDuration), seconds, TweenText(KeyOnBegin), startMessage,
-                                             TweenText(KeyOnFinish), completeMessage, completeHostKey, host, startHostKey, host,
-                                             TweenText(KeyStartDelay), VortanBoxValue(delay)}));
+        Tween::MoveTo(dropped->get_gameObject())
+            .X(p.x)
+            .Y(p.y - kDropDepth)
+            .Z(p.z)
+            .Seconds(seconds)
+            .OnBegin(startMessage)
+            .OnFinish(completeMessage)
+            .OnFinishTo(host)
+            .OnBeginTo(host)
+            .Delay(delay)
+            .Start();
     }
 }
 

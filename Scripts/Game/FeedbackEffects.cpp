@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -17,48 +18,18 @@
 using namespace Game;
 using namespace TavixEngine;
 using Support::Tweener;
+using Texts::Managed;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
-System::Object* Box(float value)
-{
-    return VortanBoxValue(value);
-}
-
 bool IsTagged(Collider* other, const char* tag)
 {
-    return VortanNotNull(other)->CompareTag(Text(tag));
+    return Checked(other)->CompareTag(Managed(tag));
 }
 
 void PlayOwnSound(Component* self)
 {
-    VortanNotNull(self->get_gameObject()->GetComponentOfType<AudioSource>())->PlayNoDelay();
-}
-
-// The table of a scale tween to (x, y, z) over seconds, with the further entries given.
-Support::Hashtable* ScaleTable(Vector3 to, System::Object* seconds, std::initializer_list<System::Object*> more = {})
-{
-    using namespace Support;
-    auto* items = System::ArrayOf<System::Object*>::New(static_cast<int32_t>(8 + more.size()));
-    System::Object* head[] = {TweenText(KeyX), Box(to.x), TweenText(KeyY), Box(to.y), TweenText(KeyZ), Box(to.z), TweenText(KeyDuration), seconds};
-    int32_t at = 0;
-    for (System::Object* item : head)
-        items->Data()[at++] = item;
-    for (System::Object* item : more)
-        items->Data()[at++] = item;
-    return Tweener::MakeArguments(items);
-}
-
-// A position tween of the height alone, eased.
-Support::Hashtable* HeightTable(float y, float seconds)
-{
-    using namespace Support;
-    return TweenTable({TweenText(KeyY), Box(y), TweenText(KeyDuration), Box(seconds), TweenText(KeyEaseCurve), Text(Texts::kFeedbackEase)});
+    Checked(self->get_gameObject()->GetComponentOfType<AudioSource>())->PlayNoDelay();
 }
 
 Vector3 Uniform(float s)
@@ -66,10 +37,6 @@ Vector3 Uniform(float s)
     return Vector3(s, s, s);
 }
 
-System::Object* EaseEntryKey()
-{
-    return Support::TweenText(Support::KeyEaseCurve);
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Game::SlideAwayOnce, kImage, kNamespace, "SlideAwayOnce", kVortanTypeAttrPublic)
@@ -160,16 +127,16 @@ void SlideAwayOnce::SlideTarget()
 
 void ProximityBlink::CacheBlinkState()
 {
-    baseColor = VortanNotNull(VortanNotNull(GetComponentOfType<Renderer>())->get_material())->GetMainColor();
-    playerTransform = VortanNotNull(GameObject::FindWithTag(Text(Texts::kPlayerTag)))->get_transform();
+    baseColor = Checked(ComponentOf<Renderer>(this)->get_material())->GetMainColor();
+    playerTransform = Checked(GameObject::FindWithTag(Managed(Texts::kPlayerTag)))->get_transform();
 }
 
 void ProximityBlink::UpdateBlink()
 {
     if (!active)
         return;
-    Material* material = VortanNotNull(VortanNotNull(GetComponentOfType<Renderer>())->get_material());
-    const float diff = get_transform()->get_position().x - VortanNotNull(playerTransform)->get_position().x;
+    Material* material = Checked(ComponentOf<Renderer>(this)->get_material());
+    const float diff = get_transform()->get_position().x - Checked(playerTransform)->get_position().x;
     if (diff >= kFarLimit || diff <= nearLimit)
     {
         material->SetMainColor(baseColor);
@@ -197,9 +164,9 @@ System::Collections::IEnumerator* HopAnimation::StartHop()
 VortanCoroutine HopAnimation::HopSequence()
 {
     PlayOwnSound(this);
-    Tweener::TweenPositionTo(hopObject, HeightTable(kHopHeight, kHopSeconds));
+    Tween::MoveTo(hopObject).Y(kHopHeight).Seconds(kHopSeconds).Ease(Tween::kFeedbackEase).Start();
     co_yield VortanNew<WaitForSeconds>(kHopSeconds);
-    Tweener::TweenPositionTo(hopObject, HeightTable(kLandHeight, kHopSeconds));
+    Tween::MoveTo(hopObject).Y(kLandHeight).Seconds(kHopSeconds).Ease(Tween::kFeedbackEase).Start();
 }
 
 System::Collections::IEnumerator* PopScale::StartPop()
@@ -210,16 +177,16 @@ System::Collections::IEnumerator* PopScale::StartPop()
 VortanCoroutine PopScale::PopSequence()
 {
     PlayOwnSound(this);
-    Tweener::TweenScaleTo(popObject, ScaleTable(Uniform(kPopSize), Box(kPopSeconds), {EaseEntryKey(), Text(Texts::kFeedbackEase)}));
+    Tween::ScaleTo(popObject, Uniform(kPopSize)).Seconds(kPopSeconds).Ease(Tween::kFeedbackEase).Start();
     co_yield VortanNew<WaitForSeconds>(kPopSeconds);
-    Tweener::TweenScaleTo(popObject, ScaleTable(Vector3::One(), Box(kPopSeconds), {EaseEntryKey(), Text(Texts::kFeedbackEase)}));
+    Tween::ScaleTo(popObject, Vector3::One()).Seconds(kPopSeconds).Ease(Tween::kFeedbackEase).Start();
 }
 
 // --- InputStateVisibility ---
 
 void InputStateVisibility::FindPlayer()
 {
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
 }
 
 void InputStateVisibility::HideWhenInputOff()
@@ -234,8 +201,7 @@ void ContactScaleUp::OnContactScaleUp(Collider* other)
 {
     if (!IsTagged(other, Texts::kPlayerTag) && !IsTagged(other, Texts::kSecondPlayerTag))
         return;
-    Tweener::TweenScaleTo(get_gameObject(), ScaleTable(Vector3(kSpread, kSpread, kFlat), Box(kSeconds),
-                                                       {Support::TweenText(Support::KeyUseLocal), VortanBoxValue(true)}));
+    Tween::ScaleTo(get_gameObject(), Vector3(kSpread, kSpread, kFlat)).Seconds(kSeconds).Local().Start();
 }
 
 void ContactScaleTarget::OnContactScaleTarget(Collider* other)
@@ -243,7 +209,7 @@ void ContactScaleTarget::OnContactScaleTarget(Collider* other)
     if (!IsTagged(other, Texts::kPlayerTag))
         return;
     Tweener::StopAllOn(target);
-    Tweener::TweenScaleTo(target, ScaleTable(Uniform(size), Box(kSeconds)));
+    Tween::ScaleTo(target, Uniform(size)).Seconds(kSeconds).Start();
 }
 
 // --- DistanceRipple ---
@@ -257,37 +223,32 @@ float DistanceRipple::FlipScale(int32_t sign)
 void DistanceRipple::IntroRipple()
 {
     MessageHub* hub = MessageHub::GetInstance();
-    hub->AddObserver(this, Text(Texts::kStepMessage));
-    hub->AddObserver(this, Text(Texts::kFailMessage));
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    hub->AddObserver(this, Managed(Texts::kStepMessage));
+    hub->AddObserver(this, Managed(Texts::kFailMessage));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
     if (!introScale)
         return;
     get_transform()->set_localScale(Uniform(kIntroScale));
-    using namespace Support;
-    Tweener::TweenScaleTo(get_gameObject(), ScaleTable(Uniform(kFullScale), VortanBoxValue(kIntroSeconds),
-                                                       {TweenText(KeyUseLocal), VortanBoxValue(true), TweenText(KeyStartDelay), Box(kIntroDelay)}));
+    Tween::ScaleTo(get_gameObject(), Uniform(kFullScale)).Seconds(kIntroSeconds).Local().Delay(kIntroDelay).Start();
 }
 
 float DistanceRipple::DistanceToPlayer()
 {
-    return Vector3::Distance(VortanNotNull(playerObject)->get_transform()->get_position(), get_transform()->get_position());
+    return Vector3::Distance(Checked(playerObject)->get_transform()->get_position(), get_transform()->get_position());
 }
 
 void DistanceRipple::FlipWithRipple()
 {
-    using namespace Support;
     const float d = DistanceToPlayer();
     sign = -sign;
     const float s = FlipScale(sign);
-    Tweener::TweenScaleTo(get_gameObject(), ScaleTable(Uniform(s), Box(kFlipSeconds), {TweenText(KeyUseLocal), VortanBoxValue(true),
-                                                                                       TweenText(KeyStartDelay), Box(d / kDistancePerSecond)}));
+    Tween::ScaleTo(get_gameObject(), Uniform(s)).Seconds(kFlipSeconds).Local().Delay(d / kDistancePerSecond).Start();
 }
 
 void DistanceRipple::ScaleByDistance()
 {
     const float x = DistanceToPlayer() / kDistancePerSecond;
-    Tweener::TweenScaleTo(get_gameObject(), ScaleTable(Uniform(x), Box(kDistanceScaleSeconds),
-                                                       {Support::TweenText(Support::KeyUseLocal), VortanBoxValue(true)}));
+    Tween::ScaleTo(get_gameObject(), Uniform(x)).Seconds(kDistanceScaleSeconds).Local().Start();
 }
 
 // --- DelayedGrow ---
@@ -299,11 +260,9 @@ System::Collections::IEnumerator* DelayedGrow::StartGrow()
 
 VortanCoroutine DelayedGrow::GrowSequence()
 {
-    using namespace Support;
     co_yield VortanNew<WaitForSeconds>(kWait);
     const Vector3 grown = get_transform()->get_localScale() * kGrowth;
-    Tweener::TweenScaleTo(get_gameObject(), ScaleTable(grown, Box(kSeconds), {TweenText(KeyRepeatMode), Text(Texts::kGrowLoop), EaseEntryKey(),
-                                                                              Text(Texts::kFeedbackEase)}));
+    Tween::ScaleTo(get_gameObject(), grown).Seconds(kSeconds).Repeat(Tween::kGrowRepeat).Ease(Tween::kFeedbackEase).Start();
 }
 
 // --- ParentSink ---
@@ -317,8 +276,8 @@ VortanCoroutine ParentSink::SinkSetup()
 {
     co_yield VortanNew<WaitForEndOfFrame>();
     parentRef = get_transform()->GetParent();
-    VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
-    const Vector3 at = VortanNotNull(parentRef)->get_position();
+    ComponentOf<Collider>(this)->set_enabled(false);
+    const Vector3 at = Checked(parentRef)->get_position();
     sinkTarget = Vector3(at.x, at.y - kDepth, at.z);
     sinking = true;
 }
@@ -327,7 +286,7 @@ void ParentSink::UpdateSink()
 {
     if (!sinking)
         return;
-    Transform* parent = VortanNotNull(parentRef);
+    Transform* parent = Checked(parentRef);
     parent->set_position(Vector3::Lerp(parent->get_position(), sinkTarget, Mathf::ClampUnit(Time::get_deltaTime() * kRate)));
     if (!(parent->get_position().y > sinkTarget.y + kStopAbove))
         sinking = false;

@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -15,6 +16,10 @@
 
 using Game::FinaleGoal;
 using namespace TavixEngine;
+using Game::Checked;
+using Game::ChildOf;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 namespace GoalSteps = Game::GoalSteps;
 
@@ -22,7 +27,7 @@ namespace
 {
 void SetMainAlpha(Material* material, float alpha)
 {
-    Color colour = VortanNotNull(material)->GetMainColor();
+    Color colour = Checked(material)->GetMainColor();
     colour.a = alpha;
     material->SetMainColor(colour);
 }
@@ -66,7 +71,7 @@ void FinaleGoal::FadeStep()
     const float t = fadeProgress;
     GradientQuad::EaseMeshTowards(quadMesh, fadeTopColour, fadeBottomColour, t);
     for (Material* material : {fadeMaterialA, fadeMaterialB})
-        SetMainAlpha(material, Mathf::LerpClamped(VortanNotNull(material)->GetMainColor().a, 1.0f, t));
+        SetMainAlpha(material, Mathf::LerpClamped(Checked(material)->GetMainColor().a, 1.0f, t));
     fadeProgress += Time::get_deltaTime() / kFadeSeconds;
 }
 
@@ -77,47 +82,43 @@ System::Collections::IEnumerator* FinaleGoal::HandleTriggerEnter(Collider* other
 
 VortanCoroutine FinaleGoal::PlayFinale(Collider* other)
 {
-    using namespace Support;
     if (!GoalSteps::HasTag(other, Texts::kCharacterTag))
         co_return;
     GoalSteps::Freeze(GoalSteps::ControllerOf(other));
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-    VortanNotNull(hiddenAtGoal)->SetActive(false);
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
+    Checked(hiddenAtGoal)->SetActive(false);
     quadMesh = GradientQuad::MeshOf(backgroundHolder);
     fadeProgress = 0.0f;
 
-    Tweener::TweenScaleTo(VortanNotNull(get_transform()->GetChild(0))->get_gameObject(),
-                          Game::TweenTable({TweenText(KeyZ), VortanBoxValue(kFlatDepth), TweenText(KeyDuration), VortanBoxValue(kFlattenSeconds)}));
-    VortanNotNull(shownFirst)->SetActive(true);
-    VortanNotNull(VortanNotNull(animatedObject)->GetComponentOfType<Animation>())->PlayDefault();
-    for (int32_t i = 0; i < VortanNotNull(risingObjects)->Length(); ++i)
-        Tweener::TweenPositionTo(VortanNotNull((*risingObjects)[i])->get_gameObject(),
-                                 Game::TweenTable({TweenText(KeyY), VortanBoxValue(kRiseHeight), TweenText(KeyDuration), VortanBoxValue(kRiseSeconds),
-                                                   TweenText(KeyEaseCurve), Texts::Managed(Texts::kRevealEasing), TweenText(KeyStartDelay),
-                                                   VortanBoxValue(i / kRisersPerSecond)}));
-    VortanNotNull(shownAtGoal)->SetActive(true);
-    Tweener::TweenPositionTo(VortanNotNull(slidingObject), Game::TweenTable({TweenText(KeyX), VortanBoxValue(kSlideX), TweenText(KeyDuration),
-                                                                             VortanBoxValue(kSlideSeconds), TweenText(KeyEaseCurve),
-                                                                             Texts::Managed(Texts::kRevealEasing)}));
+    Tween::ScaleTo(ChildOf(get_transform(), 0)->get_gameObject()).Z(kFlatDepth).Seconds(kFlattenSeconds).Start();
+    Checked(shownFirst)->SetActive(true);
+    ComponentOf<Animation>(animatedObject)->PlayDefault();
+    for (int32_t i = 0; i < Checked(risingObjects)->Length(); ++i)
+        Tween::MoveTo(Checked((*risingObjects)[i])->get_gameObject())
+            .Y(kRiseHeight)
+            .Seconds(kRiseSeconds)
+            .Ease(Tween::kRevealEase)
+            .Delay(i / kRisersPerSecond)
+            .Start();
+    Checked(shownAtGoal)->SetActive(true);
+    Tween::MoveTo(Checked(slidingObject)).X(kSlideX).Seconds(kSlideSeconds).Ease(Tween::kRevealEase).Start();
     co_yield VortanNew<WaitForSeconds>(kFirstWait);
 
-    VortanNotNull(windCloth)->set_externalAcceleration(Wind());
+    Checked(windCloth)->set_externalAcceleration(Wind());
     co_yield VortanNew<WaitForSeconds>(kWindWait);
 
-    VortanNotNull(shownInThirdStep)->SetActive(true);
-    Transform* growing = VortanNotNull(growingObject)->get_transform();
+    Checked(shownInThirdStep)->SetActive(true);
+    Transform* growing = Checked(growingObject)->get_transform();
     Vector3 scale = growing->get_localScale();
     scale.y = kFlatHeight;
     growing->set_localScale(scale);
     growingObject->SetActive(true);
-    Tweener::TweenScaleTo(growingObject, Game::TweenTable({TweenText(KeyY), VortanBoxValue(kGrowHeight), TweenText(KeyDuration), VortanBoxValue(kGrowSeconds)}));
-    VortanNotNull(poppingObject)->SetActive(true);
-    Tweener::TweenScaleTo(poppingObject, Game::TweenTable({TweenText(KeyX), VortanBoxValue(kPopSize), TweenText(KeyY), VortanBoxValue(kPopSize), TweenText(KeyZ),
-                                                           VortanBoxValue(kPopSize), TweenText(KeyDuration), VortanBoxValue(kPopSeconds),
-                                                           TweenText(KeyEaseCurve), Texts::Managed(Texts::kButtonPulseEasing)}));
+    Tween::ScaleTo(growingObject).Y(kGrowHeight).Seconds(kGrowSeconds).Start();
+    Checked(poppingObject)->SetActive(true);
+    Tween::ScaleTo(poppingObject).X(kPopSize).Y(kPopSize).Z(kPopSize).Seconds(kPopSeconds).Ease(Tween::kButtonPulseEase).Start();
     co_yield VortanNew<WaitForSeconds>(kPopWait);
 
-    VortanNotNull(shownLast)->SetActive(true);
+    Checked(shownLast)->SetActive(true);
     co_yield VortanNew<WaitForSeconds>(kLastWait);
     GoalSteps::FinishLevel();
 }

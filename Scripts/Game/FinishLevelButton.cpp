@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/GoalSteps.h"
 #include "Scripts/Game/GradientBackground.h"
@@ -33,24 +34,21 @@ VORTAN_CLASS_END()
 
 void FinishLevelButton::Activate()
 {
-    using namespace Support;
-    AudioSource* click = VortanNotNull(GetComponentOfType<AudioSource>());
+    AudioSource* click = ComponentOf<AudioSource>(this);
     click->set_pitch(kClickPitch);
     click->PlayNoDelay();
-    VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
+    ComponentOf<Collider>(this)->set_enabled(false);
     if (fadeBackground)
     {
-        quadMesh = VortanNotNull(GradientQuad::MeshOf(VortanNotNull(VortanNotNull(backgroundOwner)->GetChild(0))->get_gameObject()));
+        quadMesh = Checked(GradientQuad::MeshOf(ChildOf(backgroundOwner, 0)->get_gameObject()));
         fadeProgress = 0.0f;
     }
     if (Object::IsAlive(stretchObject))
-        Tweener::TweenScaleTo(stretchObject, Game::TweenTable({TweenText(KeyY), VortanBoxValue(kStretchHeight), TweenText(KeyDuration),
-                                                               VortanBoxValue(stretchDuration)}));
+        Tween::ScaleTo(stretchObject).Y(kStretchHeight).Seconds(stretchDuration).Start();
     if (!Object::IsAlive(growObject))
         return;
     const Vector3 grown = growObject->get_transform()->get_localScale() * growFactor;
-    Tweener::TweenScaleTo(growObject, Game::TweenTable({TweenText(KeyX), VortanBoxValue(grown.x), TweenText(KeyY), VortanBoxValue(grown.y), TweenText(KeyZ),
-                                                        VortanBoxValue(grown.z), TweenText(KeyDuration), VortanBoxValue(kGrowSeconds)}));
+    Tween::ScaleTo(growObject, grown).Seconds(kGrowSeconds).Start();
     GoalSteps::FinishLevel();
 }
 

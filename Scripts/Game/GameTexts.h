@@ -92,12 +92,6 @@ constexpr const char* kIdleStartMethod = "StartIdleBob";
 constexpr const char* kPopupClosedCallback = "PopupClosed";
 constexpr const char* kGustOperation = "StrongGust";
 
-// --- Tween easing and looping names shared by the game's scripts (the tween library's member names) ---
-constexpr const char* kEaseTypeValue1 = "QuadraticOut";
-constexpr const char* kEaseTypeValue2 = "QuadraticInOut";
-constexpr const char* kEaseTypeValue3 = "CubicIn";
-constexpr const char* kPingPongLoop = "PingPong";
-
 // --- Animation clip names ---
 constexpr const char* kRiseClipName = "Rise";
 
@@ -110,10 +104,6 @@ constexpr const char* kPointerAxisY = "Mouse Y";
 constexpr const char* kTintColourY = "_TintY";
 constexpr const char* kTintColourZ = "_TintZ";
 constexpr const char* kTintColourX = "_TintX";
-
-// --- Tween easing and looping names ---
-constexpr const char* kIdleBobEasing = "SineInOut";
-constexpr const char* kBobLooping = kPingPongLoop;
 
 // --- Hub messages (each also the name of the receiving method) ---
 constexpr const char* kTurnStartedMessage = "TurnStarted";
@@ -142,17 +132,12 @@ constexpr const char* kTriggerEnterMessage = "OnTriggerEnter";
 constexpr const char* kTriggerExitMessage = "OnTriggerExit";
 constexpr const char* kRaiseStartCallback = "HoldPlayer";
 constexpr const char* kRaiseFinishCallback = "StartRelease";
-// Ease and loop texts of the feedback, scroller and grow tweens (a curve's member name, a repeat mode's).
-constexpr const char* kFeedbackEase = kEaseTypeValue1;
-constexpr const char* kGrowLoop = kPingPongLoop;
 constexpr const char* kCheckpointKey = "Checkpoint";
 constexpr const char* kCountKey = "TurnCount";
 constexpr const char* kGroupDockText = "ReparentSequence: docking a group.";
 // --- Level exits, the target counter and the decorations ---
 // Build index of the furthest scene reached; the level buttons compare against it.
 constexpr const char* kReachedSceneKey = "ReachedScene";
-// Must name an easing curve of the tween library.
-constexpr const char* kButtonPulseEasing = "ElasticOut";
 constexpr const char* kTargetMarkerTag = kMarkerTag;
 constexpr const char* kTargetMark = "I";
 // The targets send it by name: the managed name of TargetCounter's Decrement.
@@ -165,8 +150,6 @@ constexpr const char* kWanderRemoveMethod = "RemoveSelf";
 constexpr const char* kAnimationReplayMethod = "PlayRandomly";
 constexpr const char* kDecorationClipName = "Idle";
 constexpr const char* kLiftDoneMessage = "LiftDone";
-constexpr const char* kLiftEasing = kEaseTypeValue1;
-constexpr const char* kGoalMarkerEasing = "OvershootOut";
 constexpr const char* kGridContainerName = "Block Grid";
 
 // --- Level triggers: drops, relays, reloads, docking, the turn-time collider switch ---
@@ -177,7 +160,6 @@ constexpr const char* kHazardText = "HazardTrigger: a piece ran into the hazard.
 constexpr const char* kColliderOnText = "TurnColliderSwitch: collider on.";
 
 // --- Level mechanisms: sink, slide-swap, pressure switch, reveal pickup, pivot and key rotators ---
-constexpr const char* kSinkEasing = "ExponentialInOut";
 constexpr const char* kMainColourProperty = "_Color";
 constexpr const char* kSharedClipName = "Default";
 // The managed name of SlideSwapTrigger::FinishSwap; nothing receives the incoming one.
@@ -196,7 +178,6 @@ constexpr const char* kAbsorbedText = "LevelGoal: an object was absorbed.";
 constexpr const char* kAbsorbedMessage = "Absorbed";
 // Broadcast to a goal's grandparent once the character has settled there.
 constexpr const char* kGoalReachedMessage = "GoalReached";
-constexpr const char* kRevealEasing = kEaseTypeValue2;
 // The clip every celebration child plays, by its state's name.
 constexpr const char* kCelebrationClipName = "Celebrate";
 // The move display: start prefix or move prefix, the count, the separator, the par.
@@ -221,8 +202,6 @@ constexpr const char* kThirdColourProperty = "_ThirdColor";
 constexpr const char* kFirstFloatProperty = "_Value1";
 constexpr const char* kSecondFloatProperty = "_Value2";
 constexpr const char* kThirdFloatProperty = "_Value3";
-constexpr const char* kSpinnerEasing = kIdleBobEasing;
-constexpr const char* kSpinnerBobLooping = kBobLooping;
 } // namespace Game::Texts
 
 // --- Scene flow and the menus: start loader, level buttons, chapter carousel, level select, title menu ---
@@ -249,8 +228,6 @@ constexpr const char* kSplashDoneText = "SplashTimer: splash done, loading the m
 // The managed names of ChapterMenu's RefreshItems and FinishAutoAdvance, reached by its tweens.
 constexpr const char* kCarouselRefreshMessage = "RefreshItems";
 constexpr const char* kCarouselFinishMessage = "FinishAutoAdvance";
-// Must name an easing curve of the tween library.
-constexpr const char* kStarEasing = "BounceOut";
 // The managed names of LevelSelectMenu's repeat steps, invoked by the engine while an arrow is held.
 constexpr const char* kRepeatNextMethod = "RepeatNextStep";
 constexpr const char* kRepeatPreviousMethod = "RepeatPreviousStep";

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -19,6 +20,9 @@ using Game::GoalBackgroundFade;
 using Game::GoalCelebration;
 using Game::GoalDismiss;
 using namespace TavixEngine;
+using Game::Checked;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 namespace GoalSteps = Game::GoalSteps;
 namespace GradientQuad = Game::GradientQuad;
@@ -27,7 +31,7 @@ namespace
 {
 void SetPickMask(GameObject* dragOwner, int32_t mask)
 {
-    VortanNotNull(VortanNotNull(dragOwner)->GetComponentOfType<Game::DragRotatorA>())->pickMask = LayerMask(mask);
+    ComponentOf<Game::DragRotatorA>(dragOwner)->pickMask = LayerMask(mask);
 }
 
 // The fades of GoalBackgroundFade: a fixed step per frame, written only while below 1.
@@ -98,48 +102,45 @@ System::Collections::IEnumerator* GoalBackgroundFade::HandleTriggerEnter(Collide
 
 VortanCoroutine GoalBackgroundFade::GoalSequence(Collider* other)
 {
-    using namespace Support;
     if (!GoalSteps::HasTag(other, Texts::kCharacterTag))
         co_return;
     SetPickMask(dragOwner, 0);
     co_yield VortanNew<WaitForSeconds>(kLockDelay);
 
-    GameObject* quad = VortanNotNull(GameObject::Find(Texts::Managed(Texts::kGradientQuadName)));
-    quadMesh = VortanNotNull(VortanNotNull(quad->GetComponentOfType<MeshFilter>())->get_mesh());
+    GameObject* quad = Checked(GameObject::Find(Texts::Managed(Texts::kGradientQuadName)));
+    quadMesh = Checked(Checked(quad->GetComponentOfType<MeshFilter>())->get_mesh());
     capturedColours = quadMesh->GetColors();
     fadeOutProgress = 0.0f;
     waitingForSettle = true;
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-    const Vector3 sunk = get_transform()->get_position() - VortanNotNull(other)->get_transform()->GetUpAxis();
-    Tweener::TweenPositionTo(get_gameObject(), Game::TweenTable({TweenText(KeyX), VortanBoxValue(sunk.x), TweenText(KeyY), VortanBoxValue(sunk.y),
-                                                                 TweenText(KeyZ), VortanBoxValue(sunk.z), TweenText(KeyDuration),
-                                                                 VortanBoxValue(kSinkSeconds)}));
-    VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
+    const Vector3 sunk = get_transform()->get_position() - Checked(other)->get_transform()->GetUpAxis();
+    Tween::MoveTo(get_gameObject(), sunk).Seconds(kSinkSeconds).Start();
+    ComponentOf<Collider>(this)->set_enabled(false);
 }
 
 void GoalBackgroundFade::FrameStep()
 {
-    if (waitingForSettle && VortanNotNull(VortanNotNull(tapOwner)->GetComponentOfType<TapRaycastController>())->ready)
+    if (waitingForSettle && ComponentOf<TapRaycastController>(tapOwner)->ready)
     {
-        Transform* grandparent = VortanNotNull(VortanNotNull(get_transform()->GetParent())->GetParent());
+        Transform* grandparent = Checked(Checked(get_transform()->GetParent())->GetParent());
         grandparent->get_gameObject()->BroadcastMessageSimple(Texts::Managed(Texts::kGoalReachedMessage));
-        VortanNotNull(revealObject)->SetActive(true);
+        Checked(revealObject)->SetActive(true);
         waitingForSettle = false;
     }
     if (AdvanceFade(fadeOutProgress))
-        VortanNotNull(quadMesh)->SetColors(GradientQuad::LerpTowards(capturedColours, topTarget, bottomTarget, fadeOutProgress));
+        Checked(quadMesh)->SetColors(GradientQuad::LerpTowards(capturedColours, topTarget, bottomTarget, fadeOutProgress));
     if (AdvanceFade(fadeBackProgress))
     {
         auto* colours = System::ArrayOf<Color>::New(GradientQuad::kVertexCount);
         for (int32_t i = 0; i < GradientQuad::kVertexCount; ++i)
-            (*colours)[i] = Color::Lerp(Color::Black(), (*VortanNotNull(capturedColours))[i], fadeBackProgress);
-        VortanNotNull(quadMesh)->SetColors(colours);
+            (*colours)[i] = Color::Lerp(Color::Black(), (*Checked(capturedColours))[i], fadeBackProgress);
+        Checked(quadMesh)->SetColors(colours);
     }
 }
 
 void GoalCelebration::FindQuadMesh()
 {
-    Transform* holder = VortanNotNull(VortanNotNull(backgroundOwner)->get_transform()->GetChild(0));
+    Transform* holder = ChildOf(Checked(backgroundOwner)->get_transform(), 0);
     quadMesh = GradientQuad::MeshOf(holder->get_gameObject());
 }
 
@@ -152,26 +153,26 @@ VortanCoroutine GoalCelebration::Celebration(Collider* other)
 {
     if (!GoalSteps::HasTag(other, Texts::kCharacterTag))
         co_return;
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
     for (GameObject* animated : {animatedObjectA, animatedObjectB})
-        VortanNotNull(VortanNotNull(animated)->GetComponentOfType<Animation>())->PlayDefault();
+        ComponentOf<Animation>(animated)->PlayDefault();
     fadeProgress = 0.0f;
     co_yield VortanNew<WaitForSeconds>(kCelebrationDelay);
 
-    VortanNotNull(celebrationRoot)->get_gameObject()->SetActive(true);
+    Checked(celebrationRoot)->get_gameObject()->SetActive(true);
     const int32_t children = celebrationRoot->get_childCount();
     for (int32_t i = 0; i < children; ++i)
     {
-        Animation* animation = VortanNotNull(VortanNotNull(celebrationRoot->GetChild(i))->get_gameObject()->GetComponentOfType<Animation>());
-        VortanNotNull(animation->StateByName(Texts::Managed(Texts::kCelebrationClipName)))->set_speed(kCelebrationSpeed);
+        Animation* animation = Checked(Checked(celebrationRoot->GetChild(i))->get_gameObject()->GetComponentOfType<Animation>());
+        Checked(animation->StateByName(Texts::Managed(Texts::kCelebrationClipName)))->set_speed(kCelebrationSpeed);
     }
-    VortanNotNull(finalObject)->SetActive(true);
+    Checked(finalObject)->SetActive(true);
 }
 
 void GoalCelebration::CloseAfterCharacter(Collider* other)
 {
     if (GoalSteps::HasTag(other, Texts::kCharacterTag))
-        VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
+        ComponentOf<Collider>(this)->set_enabled(false);
 }
 
 void GoalCelebration::EaseBackground()
@@ -186,13 +187,13 @@ void GoalDismiss::Dismiss()
 {
     if (restoreLevel)
     {
-        VortanNotNull(VortanNotNull(soundOwner)->GetComponentOfType<AudioSource>())->PlayNoDelay();
-        VortanNotNull(VortanNotNull(fadeOwner)->GetComponentOfType<GoalBackgroundFade>())->fadeBackProgress = 0.0f;
+        ComponentOf<AudioSource>(soundOwner)->PlayNoDelay();
+        ComponentOf<GoalBackgroundFade>(fadeOwner)->fadeBackProgress = 0.0f;
         SetPickMask(dragOwner, kDragLayerMask);
     }
     BroadcastMessageSimple(Texts::Managed(Texts::kAbsorbedMessage));
     if (Object::IsAlive(extraObject))
         Object::DestroyZeroDelay(extraObject);
-    GameObject* doomed = destroyParent ? VortanNotNull(get_transform()->GetParent())->get_gameObject() : get_gameObject();
+    GameObject* doomed = destroyParent ? Checked(get_transform()->GetParent())->get_gameObject() : get_gameObject();
     Object::DestroyZeroDelay(doomed);
 }

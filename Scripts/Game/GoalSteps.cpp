@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Transform.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LoadingScreen.h"
@@ -21,12 +22,12 @@ namespace Game::GoalSteps
 {
 bool HasTag(Collider* other, const char* tag)
 {
-    return VortanNotNull(other)->CompareTag(Texts::Managed(tag));
+    return Checked(other)->CompareTag(Texts::Managed(tag));
 }
 
 TapRaycastController* ControllerOf(Collider* other)
 {
-    return VortanNotNull(VortanNotNull(other)->get_gameObject()->GetComponentOfType<TapRaycastController>());
+    return ComponentOf<TapRaycastController>(Checked(other)->get_gameObject());
 }
 
 void Freeze(TapRaycastController* controller)
@@ -38,26 +39,24 @@ void Freeze(TapRaycastController* controller)
 
 void RaiseMarker(GameObject* marker)
 {
-    using namespace Support;
-    VortanNotNull(marker)->SetActive(true);
+    Checked(marker)->SetActive(true);
     const float y = marker->get_transform()->get_position().y + kMarkerRise;
-    Tweener::TweenPositionTo(marker, TweenTable({TweenText(KeyY), VortanBoxValue(y), TweenText(KeyDuration), VortanBoxValue(kMarkerRiseSeconds),
-                                                 TweenText(KeyEaseCurve), Texts::Managed(Texts::kGoalMarkerEasing)}));
+    Tween::MoveTo(marker).Y(y).Seconds(kMarkerRiseSeconds).Ease(Tween::kGoalMarkerEase).Start();
 }
 
 void ZoomOutStep(float& progress, float targetSize)
 {
     if (progress >= 1.0f)
         return;
-    Camera* camera = VortanNotNull(Camera::get_main());
+    Camera* camera = Checked(Camera::get_main());
     camera->set_orthographicSize(Mathf::LerpClamped(camera->get_orthographicSize(), targetSize, progress));
     progress += Time::get_deltaTime() / kZoomSeconds;
 }
 
 void FinishLevel()
 {
-    GameObject* holder = VortanNotNull(GameObject::Find(Texts::Managed(Texts::kLoadingScreenObjectName)));
-    LoadingScreen* screen = VortanNotNull(holder->GetComponentOfType<LoadingScreen>());
+    GameObject* holder = Checked(GameObject::Find(Texts::Managed(Texts::kLoadingScreenObjectName)));
+    LoadingScreen* screen = Checked(holder->GetComponentOfType<LoadingScreen>());
     screen->levelOffset = kFinishLevelOffset;
     VortanCallVirtual<kFinishLevel>(screen);
 }

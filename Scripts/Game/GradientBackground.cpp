@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Vector3.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using Game::CameraSetup;
@@ -80,19 +81,19 @@ System::ArrayOf<Color>* GradientQuad::LerpTowards(System::ArrayOf<Color>* from, 
 {
     auto* colours = System::ArrayOf<Color>::New(kVertexCount);
     for (int32_t i = 0; i < kVertexCount; ++i)
-        (*colours)[i] = Color::Lerp((*VortanNotNull(from))[i], Target(i, top, bottom), t);
+        (*colours)[i] = Color::Lerp((*Checked(from))[i], Target(i, top, bottom), t);
     return colours;
 }
 
 void GradientQuad::EaseMeshTowards(Mesh* mesh, Color top, Color bottom, float t)
 {
-    VortanNotNull(mesh)->SetColors(LerpTowards(mesh->GetColors(), top, bottom, t));
+    Checked(mesh)->SetColors(LerpTowards(mesh->GetColors(), top, bottom, t));
 }
 
 Mesh* GradientQuad::MeshOf(GameObject* setupOwner)
 {
-    CameraSetup* setup = VortanNotNull(VortanNotNull(setupOwner)->GetComponentOfType<CameraSetup>());
-    return VortanNotNull(VortanNotNull(setup->quadObject)->GetComponentOfType<MeshFilter>())->get_mesh();
+    CameraSetup* setup = ComponentOf<CameraSetup>(setupOwner);
+    return ComponentOf<MeshFilter>(setup->quadObject)->get_mesh();
 }
 
 void CameraSetup::BuildBackground()
@@ -111,7 +112,7 @@ void CameraSetup::BuildBackground()
     auto* cameraTypes = System::ArrayOf<System::Type*>::New(1);
     (*cameraTypes)[0] = TypeArgument<Camera>();
     auto* cameraObject = VortanNew<GameObject>(Texts::Managed(Texts::kBackgroundCameraName), cameraTypes);
-    Camera* backgroundCamera = VortanNotNull(cameraObject->GetComponentOfType<Camera>());
+    Camera* backgroundCamera = Checked(cameraObject->GetComponentOfType<Camera>());
     backgroundCamera->set_depth(sceneCamera->get_depth() - 1.0f);
     backgroundCamera->set_cullingMask(layerBit);
 
@@ -137,18 +138,18 @@ void CameraSetup::BuildBackground()
     (*quadTypes)[0] = TypeArgument<MeshFilter>();
     (*quadTypes)[1] = TypeArgument<MeshRenderer>();
     quadObject = VortanNew<GameObject>(Texts::Managed(Texts::kGradientQuadName), quadTypes);
-    MeshFilter* filter = VortanNotNull(quadObject->GetComponentOfType<MeshFilter>());
+    MeshFilter* filter = Checked(quadObject->GetComponentOfType<MeshFilter>());
     filter->set_mesh(mesh);
     // The filter's first read makes the mesh its own instance and draws that from then on; keeping
     // what it gives back leaves one mesh that this fade and the goals (who read it too) all recolour.
     quadMesh = filter->get_mesh();
-    VortanNotNull(quadObject->GetComponentOfType<MeshRenderer>())->set_material(material);
+    Checked(quadObject->GetComponentOfType<MeshRenderer>())->set_material(material);
     quadObject->set_layer(backgroundLayer);
 }
 
 void CameraSetup::FadeTo(Color target)
 {
-    topColour = (*VortanNotNull(VortanNotNull(quadMesh)->GetColors()))[0];
+    topColour = (*Checked(Checked(quadMesh)->GetColors()))[0];
     fadeTarget = target;
     fadeProgress = 0.0f;
 }
@@ -162,12 +163,12 @@ void CameraSetup::FadeStep()
     auto* colours = System::ArrayOf<Color>::New(GradientQuad::kVertexCount);
     for (int32_t i = 0; i < GradientQuad::kVertexCount; ++i)
         (*colours)[i] = GradientQuad::Target(i, top, Color::Lerp(bottomColour, bottomColour, fadeProgress));
-    VortanNotNull(quadMesh)->SetColors(colours);
+    Checked(quadMesh)->SetColors(colours);
 }
 
 Color CameraSetup::HexToColour(System::String* hex)
 {
-    if (VortanNotNull(hex)->Length() < kHexTextLength)
+    if (Checked(hex)->Length() < kHexTextLength)
         VortanRaiseArgumentOutOfRange("length", "Index and length must refer to a location within the string.");
     const char16_t* chars = hex->Chars();
     return Color(HexChannel(chars), HexChannel(chars + kHexDigitsPerChannel), HexChannel(chars + 2 * kHexDigitsPerChannel), 1.0f);

@@ -9,7 +9,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 VORTAN_CLASS_BEGIN(Game::DelayedIdleBob, kImage, kNamespace, "DelayedIdleBob", kVortanTypeAttrPublic)
@@ -29,25 +28,23 @@ void DelayedIdleBob::Start()
 
 void DelayedIdleBob::StartIdleBob()
 {
-    using namespace Support;
     const Vector3 p = get_transform()->get_position();
-    Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyY), VortanBoxValue(p.y - kSink), TweenText(KeyDuration), VortanBoxValue(kSeconds),
-                                                           TweenText(KeyEaseCurve), Managed(Texts::kIdleBobEasing), TweenText(KeyRepeatMode),
-                                                           Managed(Texts::kBobLooping)}));
-    Tweener::TweenScaleTo(get_gameObject(),
-                          TweenTable({TweenText(KeyX), VortanBoxValue(kGrownScale), TweenText(KeyY), VortanBoxValue(kGrownScale), TweenText(KeyZ),
-                                      VortanBoxValue(kGrownScale), TweenText(KeyDuration), VortanBoxValue(kSeconds), TweenText(KeyEaseCurve),
-                                      Managed(Texts::kIdleBobEasing), TweenText(KeyRepeatMode), Managed(Texts::kBobLooping)}));
+    Tween::MoveTo(get_gameObject()).Y(p.y - kSink).Seconds(kSeconds).Ease(Tween::kIdleBobEase).Repeat(Tween::kBobRepeat).Start();
+    Tween::ScaleTo(get_gameObject())
+        .X(kGrownScale)
+        .Y(kGrownScale)
+        .Z(kGrownScale)
+        .Seconds(kSeconds)
+        .Ease(Tween::kIdleBobEase)
+        .Repeat(Tween::kBobRepeat)
+        .Start();
 }
 
 VortanCoroutine RandomHover::Start()
 {
-    using namespace Support;
     const Vector3 p = get_transform()->get_position();
     const float h = Random::Range(kHeightMin, kHeightMax);
     const float t = Random::Range(kSecondsMin, kSecondsMax);
-    Tweener::TweenPositionTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y + h),
-                                                           TweenText(KeyZ), VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(t),
-                                                           TweenText(KeyRepeatMode), Managed(Texts::kBobLooping)}));
+    Tween::MoveTo(get_gameObject()).X(p.x).Y(p.y + h).Z(p.z).Seconds(t).Repeat(Tween::kBobRepeat).Start();
     co_yield VortanNew<WaitForEndOfFrame>();
 }

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -35,23 +36,20 @@ VORTAN_CLASS_END()
 
 VortanCoroutine IntroRevealSequence::RevealSequence()
 {
-    using namespace Support;
     co_yield VortanNew<WaitForEndOfFrame>();
     co_yield VortanNew<WaitForSeconds>(kRevealDelay);
     StartCoroutine_Auto(Game::AsEnumerator(MoveFromTo(get_transform()->get_position(), targetPosition, moveDuration)));
     fadeProgress = 0.0f;
     GameObject* holder = get_transform()->GetChild(0)->get_gameObject();
-    GameObject* linked = VortanNotNull(VortanNotNull(holder->GetComponentOfType<LinkedMeshHolder>())->linkedObject);
-    fadeMesh = VortanNotNull(VortanNotNull(linked->GetComponentOfType<MeshFilter>())->get_mesh());
+    GameObject* linked = Checked(Checked(holder->GetComponentOfType<LinkedMeshHolder>())->linkedObject);
+    fadeMesh = Checked(Checked(linked->GetComponentOfType<MeshFilter>())->get_mesh());
     if (!Object::IsAlive(lidObject))
         co_return;
     co_yield VortanNew<WaitForSeconds>(moveDuration - static_cast<float>(kLidSeconds));
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-    Tweener::TweenRotationAdd(lidObject, Game::TweenTable({TweenText(KeyY), VortanBoxValue(kLidTurnDegrees), TweenText(KeyDuration),
-                                                           VortanBoxValue(kLidSeconds), TweenText(KeyEaseCurve),
-                                                           System::String::New(Game::Texts::kEaseTypeValue2)}));
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
+    Tween::RotateBy(lidObject).Y(kLidTurnDegrees).Seconds(kLidSeconds).Ease(Tween::kLidEase).Start();
     co_yield VortanNew<WaitForSeconds>(static_cast<float>(kLidSeconds));
-    VortanNotNull(activateAtEnd)->SetActive(true);
+    Checked(activateAtEnd)->SetActive(true);
 }
 
 // The first t past 1 is clamped by the smoothstep, so the last position set is exactly `to`.

@@ -3,6 +3,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/TapRaycastController.h"
@@ -30,7 +31,7 @@ VORTAN_CLASS_END()
 
 void KeyRotator::Displace()
 {
-    worldRoot = VortanNotNull(GameObject::FindWithTag(Managed(Texts::kWorldTag)))->get_transform();
+    worldRoot = Checked(GameObject::FindWithTag(Managed(Texts::kWorldTag)))->get_transform();
     tapOwner = GameObject::FindWithTag(Managed(Texts::kCharacterTag));
     Transform* own = get_transform();
     homePosition = own->get_position();
@@ -64,21 +65,20 @@ void KeyRotator::Fly()
     if (inward)
         target = Vector3::ScalarMultiply(kInwardTargetFactor, own->get_position());
     else
-        own->RotateAroundPoint(Vector3::Zero(), Vector3(0.0f, 1.0f, 0.0f), -VortanNotNull(worldRoot)->GetEulerDegrees().y);
-    using namespace Support;
+        own->RotateAroundPoint(Vector3::Zero(), Vector3(0.0f, 1.0f, 0.0f), -Checked(worldRoot)->GetEulerDegrees().y);
     // The start callback names the move-start message on this object, as the walkers' flights do.
-    Tweener::TweenPositionTo(get_gameObject(),
-                             Game::TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
-                                               TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyDuration),
-                                               VortanBoxValue(kFlightSeconds), TweenText(KeyOnBegin), Managed(Texts::kMoveStartMessage),
-                                               TweenText(KeyOnFinish), Managed(Texts::kMoveCompleteMessage),
-                                               CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject(),
-                                               CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject()}));
+    Tween::MoveTo(get_gameObject(), target)
+        .Seconds(kFlightSeconds)
+        .OnBegin(Texts::kMoveStartMessage)
+        .OnFinish(Texts::kMoveCompleteMessage)
+        .OnFinishTo(get_gameObject())
+        .OnBeginTo(get_gameObject())
+        .Start();
 }
 
 void KeyRotator::Arrive()
 {
-    Rigidbody* body = VortanNotNull(VortanNotNull(tapOwner)->GetComponentOfType<Rigidbody>());
+    Rigidbody* body = ComponentOf<Rigidbody>(tapOwner);
     body->set_detectCollisions(false);
     body->set_detectCollisions(true); // the refresh makes the physics report the character's contacts anew
     TapRaycastController* controller = TapRaycastController::On(tapOwner);

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LoadingScreen.h"
@@ -13,7 +14,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 VORTAN_CLASS_BEGIN(Game::TapBurstAdvance, kImage, kNamespace, "TapBurstAdvance", kVortanTypeAttrPublic)
@@ -42,13 +42,12 @@ void TapBurstAdvance::CollectPieces()
     System::ArrayOf<GameObject*>* pieces = GameObject::FindGameObjectsWithTag(Managed(Texts::kPieceTag));
     pieceTransforms = System::ArrayOf<Transform*>::New(pieces->Length());
     for (int32_t i = 0; i < pieces->Length(); ++i)
-        pieceTransforms->Data()[i] = VortanNotNull(pieces->Data()[i])->get_transform();
+        pieceTransforms->Data()[i] = Checked(pieces->Data()[i])->get_transform();
     sound = GetComponentOfType<AudioSource>();
 }
 
 void TapBurstAdvance::BurstOnTap()
 {
-    using namespace Support;
     const int32_t n = tapCount++;
     if (n == kAdvanceTap)
     {
@@ -56,47 +55,38 @@ void TapBurstAdvance::BurstOnTap()
         PlayerPrefs::SetIntOrThrow(Managed(Texts::kReachedSceneKey), next);
         Application::LoadSceneIndex(next);
     }
-    AudioSource* source = VortanNotNull(sound);
+    AudioSource* source = Checked(sound);
     source->set_pitch(source->get_pitch() + kPitchStep);
     source->PlayNoDelay();
     if (pieceTransforms != nullptr)
     {
         for (int32_t i = 0; i < pieceTransforms->Length(); ++i)
         {
-            Transform* piece = VortanNotNull(pieceTransforms->Data()[i]);
+            Transform* piece = Checked(pieceTransforms->Data()[i]);
             const Vector3 p = piece->get_position() * kSpreadFactor;
-            Tweener::TweenPositionTo(piece->get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y),
-                                                                         TweenText(KeyZ), VortanBoxValue(p.z), TweenText(KeyDuration),
-                                                                         VortanBoxValue(kBurstSeconds)}));
+            Tween::MoveTo(piece->get_gameObject(), p).Seconds(kBurstSeconds).Start();
             const Vector3 s = get_transform()->get_localScale() * kSwellFactor;
-            Tweener::TweenScaleTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(s.x), TweenText(KeyY), VortanBoxValue(s.y), TweenText(KeyZ),
-                                                                VortanBoxValue(s.z), TweenText(KeyDuration), VortanBoxValue(kBurstSeconds)}));
+            Tween::ScaleTo(get_gameObject(), s).Seconds(kBurstSeconds).Start();
         }
     }
-    Transform* child = VortanNotNull(get_transform()->GetChild(0));
-    Tweener::TweenRotationAdd(child->get_gameObject(),
-                              TweenTable({TweenText(KeyY), VortanBoxValue(kSpinDegrees), TweenText(KeyDuration), VortanBoxValue(kBurstSeconds)}));
+    Transform* child = ChildOf(get_transform(), 0);
+    Tween::RotateBy(child->get_gameObject()).Y(kSpinDegrees).Seconds(kBurstSeconds).Start();
 }
 
 void TwoTapContinueButton::Pulse(float scale)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(get_gameObject(), TweenTable({TweenText(KeyX), VortanBoxValue(scale), TweenText(KeyY), VortanBoxValue(scale), TweenText(KeyZ),
-                                                        VortanBoxValue(scale), TweenText(KeyDuration), VortanBoxValue(kPulseSeconds),
-                                                        TweenText(KeyEaseCurve), Managed(Texts::kButtonPulseEasing)}));
+    Tween::ScaleTo(get_gameObject()).X(scale).Y(scale).Z(scale).Seconds(kPulseSeconds).Ease(Tween::kButtonPulseEase).Start();
 }
 
 VortanCoroutine TwoTapContinueButton::PressSequence()
 {
-    using namespace Support;
     const int32_t n = pressCount++;
     if (n == 0)
     {
-        Tweener::TweenRotationTurns(VortanNotNull(spinObject), TweenTable({TweenText(KeyY), VortanBoxValue(kQuarterTurn), TweenText(KeyDuration),
-                                                                           VortanBoxValue(kTurnSeconds)}));
+        Tween::TurnBy(Checked(spinObject)).Y(kQuarterTurn).Seconds(kTurnSeconds).Start();
         Pulse(kPressedScale);
-        VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-        Collider* collider = VortanNotNull(GetComponentOfType<Collider>());
+        ComponentOf<AudioSource>(this)->PlayNoDelay();
+        Collider* collider = ComponentOf<Collider>(this);
         collider->set_enabled(false);
         co_yield VortanNew<WaitForSeconds>(kColliderOffSeconds);
         Pulse(kRestScale);
@@ -105,7 +95,7 @@ VortanCoroutine TwoTapContinueButton::PressSequence()
     if (pressCount == 2)
     {
         Pulse(kPressedScale);
-        VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+        ComponentOf<AudioSource>(this)->PlayNoDelay();
         co_yield VortanNew<WaitForSeconds>(kLoadDelaySeconds);
         Application::LoadSceneIndex(Application::GetActiveSceneIndex() + 1);
     }
@@ -121,7 +111,7 @@ void TimedMenuReturn::ReturnToMenuOnce()
 {
     if (!armed)
         return;
-    GameObject* host = VortanNotNull(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
-    VortanNotNull(host->GetComponentOfType<LoadingScreen>())->LoadMenu();
+    GameObject* host = Checked(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
+    Checked(host->GetComponentOfType<LoadingScreen>())->LoadMenu();
     armed = false;
 }

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -16,6 +17,8 @@ using Game::LevelGoal;
 using Game::PieceTriggeredReveal;
 using Game::SimpleLevelGoal;
 using namespace TavixEngine;
+using Game::Checked;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 namespace GoalSteps = Game::GoalSteps;
 
@@ -23,7 +26,7 @@ namespace
 {
 void PlayOwnSound(Component* goal)
 {
-    VortanNotNull(goal->GetComponentOfType<AudioSource>())->PlayNoDelay();
+    Checked(goal->GetComponentOfType<AudioSource>())->PlayNoDelay();
 }
 } // namespace
 
@@ -63,7 +66,7 @@ VORTAN_CLASS_END()
 
 void LevelGoal::TakeZoomTarget()
 {
-    zoomTargetSize = VortanNotNull(Camera::get_main())->get_orthographicSize() * kZoomFactor;
+    zoomTargetSize = Checked(Camera::get_main())->get_orthographicSize() * kZoomFactor;
 }
 
 System::Collections::IEnumerator* LevelGoal::HandleTriggerEnter(Collider* other)
@@ -136,21 +139,22 @@ System::Collections::IEnumerator* PieceTriggeredReveal::HandleTriggerEnter(Colli
 
 VortanCoroutine PieceTriggeredReveal::EntrySequence(Collider* other)
 {
-    using namespace Support;
     if (!GoalSteps::HasTag(other, Texts::kCharacterTag))
         co_return;
     GoalSteps::Freeze(GoalSteps::ControllerOf(other));
     co_yield VortanNew<WaitForSeconds>(kRevealDelay);
     PlayOwnSound(this);
-    VortanNotNull(poppedObject)->SetActive(true);
+    Checked(poppedObject)->SetActive(true);
     Transform* popped = poppedObject->get_transform();
     Vector3 scale = popped->get_localScale();
     scale.y = kFlatHeight;
     popped->set_localScale(scale);
-    Tweener::TweenScaleTo(poppedObject, Game::TweenTable({TweenText(KeyY), VortanBoxValue(kPoppedHeight), TweenText(KeyDuration),
-                                                          VortanBoxValue(revealDuration)}));
-    Tweener::TweenPositionTo(VortanNotNull(movedObject)->get_gameObject(),
-                             Game::TweenTable({TweenText(KeyX), VortanBoxValue(targetX), TweenText(KeyY), VortanBoxValue(targetY), TweenText(KeyZ),
-                                               VortanBoxValue(targetZ), TweenText(KeyDuration), VortanBoxValue(revealDuration),
-                                               TweenText(KeyEaseCurve), Texts::Managed(Texts::kRevealEasing)}));
+    Tween::ScaleTo(poppedObject).Y(kPoppedHeight).Seconds(revealDuration).Start();
+    Tween::MoveTo(Checked(movedObject)->get_gameObject())
+        .X(targetX)
+        .Y(targetY)
+        .Z(targetZ)
+        .Seconds(revealDuration)
+        .Ease(Tween::kRevealEase)
+        .Start();
 }

@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -15,7 +16,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 namespace
@@ -24,12 +24,12 @@ constexpr uint8_t kFull = 255;
 
 bool HasTag(Component* component, const char* tag)
 {
-    return VortanNotNull(component)->CompareTag(Managed(tag));
+    return Checked(component)->CompareTag(Managed(tag));
 }
 
 Renderer* RendererOf(GameObject* object)
 {
-    return VortanNotNull(VortanNotNull(object)->GetComponentOfType<Renderer>());
+    return ComponentOf<Renderer>(object);
 }
 
 // Made once (static data: the collector sees them): every enter and exit asks for them per part and piece.
@@ -45,12 +45,6 @@ System::String* ColourProperty()
     return s_Name;
 }
 
-Support::Hashtable* PositionTable(Vector3 target, float seconds)
-{
-    using namespace Support;
-    return TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
-                       VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(seconds)});
-}
 } // namespace
 
 bool Game::IsEitherCharacter(Collider* other)
@@ -63,7 +57,7 @@ bool Game::IsSinkContact(Collider* other)
 {
     if (IsEitherCharacter(other))
         return true;
-    Transform* parent = VortanNotNull(other->get_transform()->GetParent());
+    Transform* parent = Checked(other->get_transform()->GetParent());
     return HasTag(parent, Texts::kMarkerTag);
 }
 
@@ -98,15 +92,11 @@ VortanCoroutine SinkOnContact::SinkSequence(Collider* other)
     // A guard never set, or destroyed, counts as gone.
     if (contactsLeft != 0 && Object::IsAlive(guard))
         co_return;
-    Transform* root = VortanNotNull(sinkRoot);
+    Transform* root = Checked(sinkRoot);
     for (int32_t i = 0; i < root->get_childCount(); ++i)
         root->GetChild(i)->get_gameObject()->set_layer(kIgnoreRaycastLayer);
-    using namespace Support;
-    Tweener::TweenPositionTo(root->get_gameObject(),
-                             TweenTable({TweenText(KeyY), VortanBoxValue(kSunkHeight), TweenText(KeyDuration), VortanBoxValue(kSinkSeconds),
-                                         TweenText(KeyEaseCurve), Managed(Texts::kSinkEasing), TweenText(KeyStartDelay),
-                                         VortanBoxValue(kSinkDelay)}));
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    Tween::MoveTo(root->get_gameObject()).Y(kSunkHeight).Seconds(kSinkSeconds).Ease(Tween::kSinkEase).Delay(kSinkDelay).Start();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
     TapRaycastController::On(character)->ready = false;
     co_yield VortanNew<WaitForSeconds>(kHoldSeconds);
     TapRaycastController::On(character)->ready = true;
@@ -136,27 +126,22 @@ void SlideSwapTrigger::Swap(Collider* other)
 // A missing offset is the array's index error: the objects before it already slide.
 void SlideSwapTrigger::Slide(ObjectArray* objects, OffsetArray* offsets, const char* finished, bool reveal)
 {
-    using namespace Support;
-    ObjectArray& list = *VortanNotNull(objects);
+    ObjectArray& list = *Checked(objects);
     for (int32_t i = 0; i < list.Length(); ++i)
     {
-        GameObject* object = VortanNotNull(list[i]);
+        GameObject* object = Checked(list[i]);
         const Vector3 p = object->get_transform()->get_position();
-        const Vector3 offset = (*VortanNotNull(offsets))[i];
+        const Vector3 offset = (*Checked(offsets))[i];
         if (reveal)
             RendererOf(object)->set_enabled(true);
         const Vector3 target = p + offset;
-        Tweener::TweenPositionTo(object,
-                                 TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
-                                             TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kSlideSeconds),
-                                             TweenText(KeyOnFinish), Managed(finished), CallbackHostKey(TweenText(KeyOnFinish)),
-                                             get_gameObject()}));
+        Tween::MoveTo(object, target).Seconds(kSlideSeconds).OnFinish(finished).OnFinishTo(get_gameObject()).Start();
     }
 }
 
 void SlideSwapTrigger::FinishSwap()
 {
-    ObjectArray& list = *VortanNotNull(outgoing);
+    ObjectArray& list = *Checked(outgoing);
     for (int32_t i = 0; i < list.Length(); ++i)
     {
         GameObject* object = list[i];
@@ -183,9 +168,9 @@ void PressureSwitch::Prepare()
 {
     if (PlayerPrefs::GetIntOrZero(Managed(Texts::kReachedSceneKey)) >= requiredScene)
         TintPieces(0, kFull, kFull);
-    restPosition = VortanNotNull(linkedObject)->get_transform()->get_position();
+    restPosition = Checked(linkedObject)->get_transform()->get_position();
     loweredPosition = Vector3::Subtract(restPosition, Vector3(0.0f, kLowerDepth, 0.0f));
-    Transform* parts = VortanNotNull(animatedParts)->get_transform();
+    Transform* parts = Checked(animatedParts)->get_transform();
     for (int32_t i = 0; i < parts->get_childCount(); ++i)
     {
         Transform* part = parts->GetChild(i);
@@ -217,7 +202,7 @@ void PressureSwitch::Release(Collider* other)
 
 void PressureSwitch::MoveLinked(Vector3 target)
 {
-    Tweener::TweenPositionTo(linkedObject, PositionTable(target, kMoveSeconds));
+    Tween::MoveTo(linkedObject, target).Seconds(kMoveSeconds).Start();
 }
 
 void PressureSwitch::TintPieces(uint8_t r, uint8_t g, uint8_t b)
@@ -227,17 +212,17 @@ void PressureSwitch::TintPieces(uint8_t r, uint8_t g, uint8_t b)
     for (int32_t i = 0; i < own->get_childCount(); ++i)
     {
         Renderer* renderer = RendererOf(own->GetChild(i)->get_gameObject());
-        VortanNotNull(renderer->get_material())->SetColorByName(ColourProperty(), colour);
+        Checked(renderer->get_material())->SetColorByName(ColourProperty(), colour);
     }
 }
 
 void PressureSwitch::PlayParts(float speed)
 {
-    Transform* parts = VortanNotNull(animatedParts)->get_transform();
+    Transform* parts = Checked(animatedParts)->get_transform();
     for (int32_t i = 0; i < parts->get_childCount(); ++i)
     {
-        Animation* animation = VortanNotNull(parts->GetChild(i)->get_gameObject()->GetComponentOfType<Animation>());
-        VortanNotNull(animation->StateByName(ClipName()))->set_speed(speed);
+        Animation* animation = Checked(parts->GetChild(i)->get_gameObject()->GetComponentOfType<Animation>());
+        Checked(animation->StateByName(ClipName()))->set_speed(speed);
         animation->PlayDefault();
     }
 }
@@ -258,7 +243,7 @@ void RevealPickup::FindBeacon()
 
 void RevealPickup::Collect(Collider* other)
 {
-    VortanNotNull(pickupSound)->PlayNoDelay();
+    Checked(pickupSound)->PlayNoDelay();
     if (HasTag(other, Texts::kCharacterTag))
     {
         RendererOf(revealTarget)->set_enabled(true);

@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
@@ -11,17 +12,13 @@
 
 using namespace Game;
 using namespace TavixEngine;
+using Texts::Managed;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 int32_t ReadCount()
 {
-    return PlayerPrefs::GetIntOrZero(Text(Texts::kCountKey));
+    return PlayerPrefs::GetIntOrZero(Managed(Texts::kCountKey));
 }
 } // namespace
 
@@ -78,33 +75,33 @@ VortanCoroutine CheckpointRestorer::RestoreSequence()
 
 void CheckpointRestorer::ReadCheckpoint()
 {
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
-    savedCheckpoint = PlayerPrefs::GetIntOrZero(Text(Texts::kCheckpointKey));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
+    savedCheckpoint = PlayerPrefs::GetIntOrZero(Managed(Texts::kCheckpointKey));
     if (savedCheckpoint <= 0)
         return;
-    Transform* lowered = VortanNotNull(follower);
+    Transform* lowered = Checked(follower);
     const Vector3 at = lowered->get_position();
     lowered->set_position(Vector3(at.x, at.y - kFollowerDrop, at.z));
-    VortanNotNull(hideOnResume)->SetActive(false);
+    Checked(hideOnResume)->SetActive(false);
 }
 
 void CheckpointRestorer::FollowPlayer()
 {
-    VortanNotNull(follower)->set_position(VortanNotNull(playerObject)->get_transform()->get_position());
+    Checked(follower)->set_position(Checked(playerObject)->get_transform()->get_position());
 }
 
 void CheckpointRestorer::PlaceAtCheckpoint()
 {
-    Debug::Log(VortanBoxValue(savedCheckpoint));
-    Transform* checkpoint = (*VortanNotNull(checkpoints))[savedCheckpoint];
-    Transform* player = VortanNotNull(playerObject)->get_transform();
-    player->set_position(VortanNotNull(checkpoint)->get_position());
+    Debug::Log(Box(savedCheckpoint));
+    Transform* checkpoint = (*Checked(checkpoints))[savedCheckpoint];
+    Transform* player = Checked(playerObject)->get_transform();
+    player->set_position(Checked(checkpoint)->get_position());
     player->SetParentKeepWorld(checkpoint);
 }
 
 void CheckpointRestorer::ForgetCheckpoint()
 {
-    PlayerPrefs::SetIntOrThrow(Text(Texts::kCheckpointKey), 0);
+    PlayerPrefs::SetIntOrThrow(Managed(Texts::kCheckpointKey), 0);
 }
 
 // --- PrefFlagSetter ---
@@ -118,15 +115,15 @@ void PrefFlagSetter::MarkDone()
 
 void MarkDoneOnArrival::OnArrival(Collider* other)
 {
-    if (HasTag(VortanNotNull(other)->get_gameObject(), Texts::kCharacterTag))
-        get_gameObject()->SendMessage(Text(Texts::kMarkDoneMethod), nullptr, SendMessageOptions::RequireReceiver);
+    if (HasTag(Checked(other)->get_gameObject(), Texts::kCharacterTag))
+        get_gameObject()->SendMessage(Managed(Texts::kMarkDoneMethod), nullptr, SendMessageOptions::RequireReceiver);
 }
 
 // --- RotationCountMarker ---
 
 void RotationCountMarker::RegisterCountMessage()
 {
-    MessageHub::GetInstance()->AddObserver(this, Text(Texts::kCountMessage));
+    MessageHub::GetInstance()->AddObserver(this, Managed(Texts::kCountMessage));
 }
 
 // Euler angles read in [0, 360): the default rest angle of -180 is never met, so the first message
@@ -145,19 +142,19 @@ void RotationCountMarker::CountIfTurned()
     }
     armed = false;
     get_gameObject()->SetActive(false);
-    PlayerPrefs::SetIntOrThrow(Text(Texts::kCountKey), ReadCount() + 1);
+    PlayerPrefs::SetIntOrThrow(Managed(Texts::kCountKey), ReadCount() + 1);
 }
 
 // --- CountGatedSwitch ---
 
 void CountGatedSwitch::OnGateTouched(Collider* other)
 {
-    if (!VortanNotNull(other)->CompareTag(Text(Texts::kPlayerTag)))
+    if (!Checked(other)->CompareTag(Managed(Texts::kPlayerTag)))
         return;
     const int32_t count = ReadCount();
-    Debug::Log(VortanBoxValue(count));
+    Debug::Log(Box(count));
     if (count > kMaxCount)
         return;
-    VortanNotNull(revealObject)->SetActive(true);
-    VortanNotNull(get_transform()->GetParent())->get_gameObject()->SetActive(false);
+    Checked(revealObject)->SetActive(true);
+    Checked(get_transform()->GetParent())->get_gameObject()->SetActive(false);
 }

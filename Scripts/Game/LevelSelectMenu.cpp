@@ -13,6 +13,7 @@
 #include "Scripts/Game/CarouselNeighbours.h"
 #include "Scripts/Game/ChapterMenu.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LoadingScreen.h"
@@ -113,7 +114,7 @@ void LevelSelectMenu::OpenAtStoredLevel()
 {
     unlockedLevelIndex = LoadingScreen::ReadUnlockedLevel();
     const int32_t stored = StoredInt(Texts::kCurrentLevelKey);
-    const int32_t pictures = VortanNotNull(levelImages)->Length();
+    const int32_t pictures = Checked(levelImages)->Length();
     currentLevel = WrappedLevel(stored, pictures);
     ShowLevel(StartLevel(unlockedLevelIndex, stored, StoredInt(Texts::kLevelFinishedKey), pictures));
     started = true;
@@ -122,17 +123,17 @@ void LevelSelectMenu::OpenAtStoredLevel()
 void LevelSelectMenu::UpdateLabels()
 {
     const int32_t i = currentLevel;
-    VortanNotNull(currentNumberLabel)->SetContent(LevelNumberText(i));
-    VortanNotNull(nextNumberLabel)->SetContent(LevelNumberText(i + 1));
-    VortanNotNull(previousNumberLabel)->SetContent(LevelNumberText(i - 1));
-    VortanNotNull(titleLabel)->SetContent((*VortanNotNull(levelTitles))[i]);
+    Checked(currentNumberLabel)->SetContent(LevelNumberText(i));
+    Checked(nextNumberLabel)->SetContent(LevelNumberText(i + 1));
+    Checked(previousNumberLabel)->SetContent(LevelNumberText(i - 1));
+    Checked(titleLabel)->SetContent((*Checked(levelTitles))[i]);
 }
 
 void LevelSelectMenu::ShowLevel(int32_t level)
 {
     currentLevel = level;
     UpdateLabels();
-    ChapterMenu* chapter = VortanNotNull(chapterMenu);
+    ChapterMenu* chapter = Checked(chapterMenu);
     StartCoroutineFromEnumerator(AsEnumerator(chapter->RevealStars()));
     if (started)
         chapter->pulsing = false;
@@ -154,7 +155,7 @@ void LevelSelectMenu::ShowNextLevel()
         SetItemAlpha(Items::kSecondNextItem, Items::kMissingAlpha);
         return;
     }
-    if (currentLevel >= VortanNotNull(levelImages)->Length() - 1)
+    if (currentLevel >= Checked(levelImages)->Length() - 1)
         return;
     ++currentLevel;
     UpdateLabels();
@@ -175,9 +176,9 @@ void LevelSelectMenu::ShowPreviousLevel()
 void LevelSelectMenu::ShowNeighbours()
 {
     const int32_t i = currentLevel;
-    System::ArrayOf<Sprite*>* pictures = VortanNotNull(levelImages);
-    Transform* items = VortanNotNull(carousel)->get_transform();
-    auto picture = [&](int32_t child) { return VortanNotNull(VortanNotNull(items->GetChild(child))->GetComponentOfType<UI::Image>()); };
+    System::ArrayOf<Sprite*>* pictures = Checked(levelImages);
+    Transform* items = Checked(carousel)->get_transform();
+    auto picture = [&](int32_t child) { return ComponentOf<UI::Image>(items->GetChild(child)); };
     picture(Items::kCentreItem)->SetBaseSprite((*pictures)[i]);
     const struct
     {
@@ -196,8 +197,8 @@ void LevelSelectMenu::ShowNeighbours()
 
 void LevelSelectMenu::SetItemAlpha(int32_t child, float alpha)
 {
-    Transform* item = VortanNotNull(VortanNotNull(carousel)->get_transform()->GetChild(child));
-    UI::Image* image = VortanNotNull(item->GetComponentOfType<UI::Image>());
+    Transform* item = ChildOf(Checked(carousel)->get_transform(), child);
+    UI::Image* image = Checked(item->GetComponentOfType<UI::Image>());
     Color colour = image->GetVertexColor();
     colour.a = alpha;
     image->SetVertexColor(colour);
@@ -205,7 +206,7 @@ void LevelSelectMenu::SetItemAlpha(int32_t child, float alpha)
 
 void LevelSelectMenu::SetCarouselX(float x)
 {
-    Transform* transform = VortanNotNull(carousel)->get_transform();
+    Transform* transform = Checked(carousel)->get_transform();
     Vector3 position = transform->get_position();
     position.x = x;
     transform->set_position(position);
@@ -213,15 +214,15 @@ void LevelSelectMenu::SetCarouselX(float x)
 
 void LevelSelectMenu::PlayStepSound()
 {
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
 }
 
 void LevelSelectMenu::OpenCurrentLevel()
 {
     if (Vector2::Distance(pressPosition, releasePosition) >= kTapPixels)
         return;
-    GameObject* host = VortanNotNull(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
-    VortanNotNull(host->GetComponentOfType<LoadingScreen>())->LoadLevel(currentLevel + LoadingScreen::kFirstLevelScene);
+    GameObject* host = Checked(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
+    Checked(host->GetComponentOfType<LoadingScreen>())->LoadLevel(currentLevel + LoadingScreen::kFirstLevelScene);
     PlayStepSound();
 }
 
@@ -279,7 +280,7 @@ void LevelSelectMenu::RepeatPreviousStep()
 void LevelSelectMenu::CountHiddenTap()
 {
     ++hiddenTapCount;
-    Debug::Log(VortanBoxValue(hiddenTapCount));
+    Debug::Log(Box(hiddenTapCount));
     if (hiddenTapCount <= kHiddenTaps)
         return;
     System::String* unlockedKey = Managed(Texts::kUnlockedLevelKey);

@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 
 using namespace Game;
@@ -22,7 +23,7 @@ VORTAN_CLASS_END()
 
 void SignalReceiver::Signal()
 {
-    GameObject* switched = VortanNotNull(target);
+    GameObject* switched = Checked(target);
     switched->SetActive(!switched->get_activeSelf());
 }
 

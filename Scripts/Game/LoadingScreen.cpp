@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LevelProgress.h"
 #include "Scripts/Game/MessageHub.h"
@@ -15,6 +16,7 @@
 
 using Game::LoadingScreen;
 using namespace TavixEngine;
+using Game::Texts::Managed;
 namespace Texts = Game::Texts;
 
 namespace
@@ -22,11 +24,6 @@ namespace
 constexpr void (LoadingScreen::*kFadeTowardClear)() = &LoadingScreen::FadeTowardClear;
 constexpr void (LoadingScreen::*kBeginFadeOut)() = &LoadingScreen::BeginFadeOut;
 constexpr void (LoadingScreen::*kFadeInStep)() = &LoadingScreen::FadeInStep;
-
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
 
 // One step of a fade: a fixed share of the remaining way, so both fades slow near their end.
 void FadeToward(UI::Image* overlay, Color target, float fadeSpeed)
@@ -67,7 +64,7 @@ System::String* LoadingScreen::BestMovesKey(int32_t buildIndex)
     const int32_t level = buildIndex - kFirstLevelScene;
     if (level < 0 || level >= static_cast<int32_t>(std::size(Texts::kBestMovesKeys)))
         VortanRaiseIndexOutOfRange();
-    return Text(Texts::kBestMovesKeys[level]);
+    return Managed(Texts::kBestMovesKeys[level]);
 }
 
 int32_t LoadingScreen::ReadStoredInRange(System::String* key, int32_t lowest, int32_t highest)
@@ -88,17 +85,17 @@ int32_t LoadingScreen::ReadBestMoves(int32_t buildIndex)
 
 int32_t LoadingScreen::ReadUnlockedLevel()
 {
-    return ReadStoredInRange(Text(Texts::kHighestLevelKey), 0, kHighestStoredLevel);
+    return ReadStoredInRange(Managed(Texts::kHighestLevelKey), 0, kHighestStoredLevel);
 }
 
 UI::Image* LoadingScreen::Overlay()
 {
-    return VortanNotNull(GetComponentOfType<UI::Image>());
+    return ComponentOf<UI::Image>(this);
 }
 
 void LoadingScreen::RegisterStepObserver()
 {
-    MessageHub::GetInstance()->AddObserver(this, Text(Texts::kStepMessage));
+    MessageHub::GetInstance()->AddObserver(this, Managed(Texts::kStepMessage));
 }
 
 void LoadingScreen::Update()
@@ -116,7 +113,7 @@ void LoadingScreen::Update()
     if (overlay->GetVertexColor().a < kReleaseAlpha)
         return;
     PlayerPrefs::Save();
-    VortanNotNull(loadOperation)->set_allowSceneActivation(true);
+    Checked(loadOperation)->set_allowSceneActivation(true);
 }
 
 void LoadingScreen::FadeTowardClear()
@@ -140,7 +137,7 @@ void LoadingScreen::LoadMenu()
     Overlay()->set_enabled(true);
     VortanCallVirtual<kBeginFadeOut>(this);
     loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(kMenuScene);
-    VortanNotNull(loadOperation)->set_allowSceneActivation(true);
+    Checked(loadOperation)->set_allowSceneActivation(true);
 }
 
 void LoadingScreen::LoadLevel(int32_t index)
@@ -149,9 +146,9 @@ void LoadingScreen::LoadLevel(int32_t index)
     Overlay()->set_enabled(true);
     loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(sceneIndex);
     // An index outside the build gives no operation: the null-reference error ends the load here.
-    VortanNotNull(loadOperation)->set_allowSceneActivation(false);
+    Checked(loadOperation)->set_allowSceneActivation(false);
     VortanCallVirtual<kBeginFadeOut>(this);
-    PlayerPrefs::SetIntOrThrow(Text(Texts::kLevelCompleteKey), 0);
+    PlayerPrefs::SetIntOrThrow(Managed(Texts::kLevelCompleteKey), 0);
 }
 
 int32_t LoadingScreen::ExitScene() const
@@ -172,7 +169,7 @@ void LoadingScreen::FinishLevel()
     Overlay()->set_enabled(true);
     VortanCallVirtual<kBeginFadeOut>(this);
     loadOperation = SceneManagement::SceneManager::LoadSceneAsyncByIndex(ExitScene());
-    VortanNotNull(loadOperation)->set_allowSceneActivation(false);
+    Checked(loadOperation)->set_allowSceneActivation(false);
     RecordProgress(Application::GetActiveSceneIndex());
     CheckpointRestorer::ForgetCheckpoint();
 }
@@ -180,12 +177,12 @@ void LoadingScreen::FinishLevel()
 void LoadingScreen::RecordProgress(int32_t activeScene)
 {
     const int32_t level = activeScene - 1;
-    PlayerPrefs::SetIntOrThrow(Text(Texts::kCurrentLevelKey), level - levelOffset);
-    System::String* highestKey = Text(Texts::kHighestLevelKey);
+    PlayerPrefs::SetIntOrThrow(Managed(Texts::kCurrentLevelKey), level - levelOffset);
+    System::String* highestKey = Managed(Texts::kHighestLevelKey);
     if (ReadUnlockedLevel() < level)
         PlayerPrefs::SetIntOrThrow(highestKey, level);
-    PlayerPrefs::SetIntOrThrow(Text(Texts::kLevelCompleteKey), 1);
-    Debug::Log(VortanBoxValue(level));
+    PlayerPrefs::SetIntOrThrow(Managed(Texts::kLevelCompleteKey), 1);
+    Debug::Log(Box(level));
     if (activeScene < kFirstLevelScene || activeScene > kLastLevelScene)
         return;
     System::String* bestKey = BestMovesKey(activeScene);

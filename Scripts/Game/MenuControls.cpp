@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LoadingScreen.h"
@@ -57,7 +58,7 @@ void ChapterButtonUnlocker::UnlockChapterButtons()
     {
         if (unlocked < threshold)
             return;
-        VortanNotNull(button)->SetCanInteract(true);
+        Checked(button)->SetCanInteract(true);
         threshold += kLevelsPerChapter;
     }
 }
@@ -82,7 +83,7 @@ void TitleMenu::ToggleSound()
 
 void TitleMenu::ShowExtraPanel()
 {
-    VortanNotNull(extraPanel)->set_active(true);
+    Checked(extraPanel)->set_active(true);
 }
 
 void TitleMenu::LoadFirstScene()
@@ -97,7 +98,7 @@ void TitleMenu::LoadRandomLevel()
 
 void TitleMenu::PlayClick()
 {
-    AudioSource* sound = VortanNotNull(clickSound);
+    AudioSource* sound = Checked(clickSound);
     sound->set_pitch(kClickPitch);
     sound->PlayNoDelay();
 }
@@ -105,11 +106,11 @@ void TitleMenu::PlayClick()
 void TitleMenu::ShowMessage(System::String* message, bool withFont)
 {
     PlayClick();
-    UI::Text* text = VortanNotNull(VortanNotNull(messageObject)->GetComponentOfType<UI::Text>());
-    text->SetContent(VortanNotNull(message)->Replace(Managed(Texts::kLineBreakMarker), Managed(Texts::kLineBreakReplacement)));
-    VortanNotNull(panelA)->set_active(true);
-    VortanNotNull(panelB)->set_active(false);
-    VortanNotNull(panelC)->set_active(false);
+    UI::Text* text = ComponentOf<UI::Text>(messageObject);
+    text->SetContent(Checked(message)->Replace(Managed(Texts::kLineBreakMarker), Managed(Texts::kLineBreakReplacement)));
+    Checked(panelA)->set_active(true);
+    Checked(panelB)->set_active(false);
+    Checked(panelC)->set_active(false);
     if (withFont && Object::IsAlive(messageFont))
         text->SetFont(messageFont);
 }
@@ -126,18 +127,20 @@ void TitleMenu::ShowMessageB()
 
 void TitleMenu::HideFlyingObject()
 {
-    VortanNotNull(flyingObject)->set_active(false);
+    Checked(flyingObject)->set_active(false);
 }
 
 void TitleMenu::FlyAway()
 {
-    using namespace Support;
     PlayClick();
-    VortanNotNull(messageObject)->set_active(false);
-    Tweener::TweenPositionTo(VortanNotNull(flyingObject),
-                             TweenTable({TweenText(KeyX), VortanBoxValue(kFlyX), TweenText(KeyY), VortanBoxValue(kFlyY), TweenText(KeyZ),
-                                         VortanBoxValue(kFlyZ), TweenText(KeyOnFinish), Managed(Texts::kFlyAwayMessage),
-                                         CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject(), TweenText(KeyDuration),
-                                         VortanBoxValue(kFlySeconds)}));
-    VortanNotNull(panelA)->set_active(false);
+    Checked(messageObject)->set_active(false);
+    Tween::MoveTo(Checked(flyingObject))
+        .X(kFlyX)
+        .Y(kFlyY)
+        .Z(kFlyZ)
+        .OnFinish(Texts::kFlyAwayMessage)
+        .OnFinishTo(get_gameObject())
+        .Seconds(kFlySeconds)
+        .Start();
+    Checked(panelA)->set_active(false);
 }

@@ -9,6 +9,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LevelProgress.h"
@@ -43,24 +44,22 @@ void MenuToggleButton::RegisterTurnMessage()
 void MenuToggleButton::ScaleTo(bool open)
 {
     // Absolute local scales: the whole numbers 2 when opening, the floats 0.5 when closing.
-    System::Object* size = open ? VortanBoxValue(static_cast<int32_t>(kOpenScale)) : VortanBoxValue(kClosedScale);
-    Tweener::TweenScaleTo(get_gameObject(), TweenTable({TweenText(KeyX), size, TweenText(KeyY), size, TweenText(KeyZ), size,
-                                                        TweenText(KeyDuration), VortanBoxValue(kScaleSeconds), TweenText(KeyUseLocal),
-                                                        VortanBoxValue(true)}));
+    System::Object* size = open ? Box(static_cast<int32_t>(kOpenScale)) : Box(kClosedScale);
+    Tween::ScaleTo(get_gameObject()).X(size).Y(size).Z(size).Seconds(kScaleSeconds).Local().Start();
 }
 
 void MenuToggleButton::SetPanelOpen(bool open)
 {
-    Animator* animator = VortanNotNull(menuPanel)->GetComponentOfType<Animator>();
-    VortanNotNull(animator)->SetBool(Managed(Texts::kMenuOpenParameter), open);
+    Animator* animator = Checked(menuPanel)->GetComponentOfType<Animator>();
+    Checked(animator)->SetBool(Managed(Texts::kMenuOpenParameter), open);
 }
 
 void MenuToggleButton::ToggleMenu()
 {
     const bool wasOpen = isOpen;
     ScaleTo(!wasOpen);
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-    Animator* animator = VortanNotNull(VortanNotNull(menuPanel)->GetComponentOfType<Animator>());
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
+    Animator* animator = ComponentOf<Animator>(menuPanel);
     System::String* parameter = Managed(Texts::kMenuOpenParameter);
     animator->SetBool(parameter, !animator->GetBool(parameter));
     isOpen = !isOpen;

@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
 
@@ -24,7 +25,7 @@ VORTAN_CLASS_END()
 
 void Game::SendByName(GameObject* target, System::String* message)
 {
-    VortanNotNull(target)->SendMessage(VortanNotNull(message), nullptr, SendMessageOptions::RequireReceiver);
+    Checked(target)->SendMessage(Checked(message), nullptr, SendMessageOptions::RequireReceiver);
 }
 
 void ContactMessageSender::OnContact(Collider* other)

@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using namespace Game;
@@ -108,7 +109,7 @@ void MessageHub::Post(System::Object* sender, System::String* name, System::Obje
 // 4. The dead are dropped after the walk; the key stays even when its list is now empty.
 void MessageHub::Post(HubMessage* message)
 {
-    System::String* name = VortanNotNull(message)->name;
+    System::String* name = Checked(message)->name;
     if (System::String::IsNullOrEmpty(name))
     {
         Log(Texts::kHubEmptyNameOnPostText);

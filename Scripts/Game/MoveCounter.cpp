@@ -4,6 +4,7 @@
 
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LoadingScreen.h"
 #include "Scripts/Game/MessageHub.h"
@@ -49,16 +50,16 @@ void MoveCounter::Initialise()
 {
     label = CastToTypeArgument<UI::Text>(GetComponentByType(TypeArgument<UI::Text>()));
     MessageHub::GetInstance()->AddObserver(this, Texts::Managed(Texts::kMoveMadeMessage));
-    par = (*VortanNotNull(parTable))[Application::GetActiveSceneIndex() - LoadingScreen::kFirstLevelScene];
-    VortanNotNull(label)->SetContent(LabelText(Texts::kMoveLabelStartPrefix));
+    par = (*Checked(parTable))[Application::GetActiveSceneIndex() - LoadingScreen::kFirstLevelScene];
+    Checked(label)->SetContent(LabelText(Texts::kMoveLabelStartPrefix));
 }
 
 void MoveCounter::OnMoveMade()
 {
     ++moveCount;
-    VortanNotNull(label)->SetContent(LabelText(Texts::kMoveLabelPrefix));
+    Checked(label)->SetContent(LabelText(Texts::kMoveLabelPrefix));
     if (par < moveCount)
-        VortanNotNull(firstStar)->SetActive(false);
+        Checked(firstStar)->SetActive(false);
     if (par + kSecondStarMargin < moveCount)
-        VortanNotNull(secondStar)->SetActive(false);
+        Checked(secondStar)->SetActive(false);
 }

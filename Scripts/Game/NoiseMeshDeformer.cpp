@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 
 using Game::NoiseMeshDeformer;
 using namespace TavixEngine;
@@ -31,14 +32,14 @@ Vector3 NoiseMeshDeformer::Displace(Support::PerlinLattice* lattice, Vector3 bas
 
 void NoiseMeshDeformer::Update()
 {
-    Mesh* mesh = VortanNotNull(VortanNotNull(GetComponentOfType<MeshFilter>())->get_mesh());
+    Mesh* mesh = Checked(ComponentOf<MeshFilter>(this)->get_mesh());
     if (baseVertices == nullptr)
         baseVertices = mesh->GetVertices();
-    const int32_t count = VortanNotNull(baseVertices)->Length();
+    const int32_t count = Checked(baseVertices)->Length();
     auto* out = System::ArrayOf<Vector3>::New(count);
     // The time is one value within a frame, so the three axes share it.
     const float at = Time::get_time() * speed + kNoiseOffset;
-    Support::PerlinLattice* lattice = VortanNotNull(noise);
+    Support::PerlinLattice* lattice = Checked(noise);
     for (int32_t i = 0; i < count; ++i)
         (*out)[i] = Displace(lattice, (*baseVertices)[i], at, strength);
     mesh->SetVertices(out);

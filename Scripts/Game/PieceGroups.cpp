@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
@@ -32,17 +33,17 @@ void ParentCache::Awake()
 void PivotHomeOffset::Start()
 {
     MessageHub::GetInstance()->AddObserver(this, Texts::Managed(Texts::kTurnReleasedMessage));
-    pivot = VortanNotNull(get_transform()->GetParent())->GetParent();
+    pivot = Checked(get_transform()->GetParent())->GetParent();
     homeOffset = get_transform()->get_position();
     randomFactor = Random::Range(kFactorMin, kFactorMax);
-    lastPivotYaw = VortanNotNull(pivot)->GetEulerDegrees().y;
+    lastPivotYaw = Checked(pivot)->GetEulerDegrees().y;
 }
 
 // Euler angles come in [0, 360): across 0 the difference is the real turn less a full turn, which
 // turns the home the same way.
 void PivotHomeOffset::OnTurnReleased()
 {
-    const float y = VortanNotNull(pivot)->GetEulerDegrees().y;
+    const float y = Checked(pivot)->GetEulerDegrees().y;
     if (y == lastPivotYaw)
         return;
     const float d = NearestFloat(y - lastPivotYaw);

@@ -1,6 +1,7 @@
 #include "Scripts/Game/PivotRotator.h"
 
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using Game::PivotRotator;
@@ -30,22 +31,22 @@ void PivotRotator::TakeParts()
 {
     allParts = TransformList::New();
     nearParts = TransformList::New();
-    Transform* structure = VortanNotNull(VortanNotNull(get_transform()->GetParent())->GetParent());
+    Transform* structure = Checked(Checked(get_transform()->GetParent())->GetParent());
     for (int32_t i = 0; i < structure->get_childCount(); ++i)
         allParts->Add(structure->GetChild(i));
 }
 
 void PivotRotator::CollectAndStep()
 {
-    VortanNotNull(nearParts)->Clear();
+    Checked(nearParts)->Clear();
     Transform* own = get_transform();
-    const Vector3 pivot = VortanNotNull(own->GetParent())->get_position();
+    const Vector3 pivot = Checked(own->GetParent())->get_position();
     const Vector3 marker = own->get_position();
     const Vector3 up = own->GetUpAxis();
-    TransformList* parts = VortanNotNull(allParts);
+    TransformList* parts = Checked(allParts);
     for (int32_t i = 0; i < parts->get_Count(); ++i)
     {
-        Transform* part = VortanNotNull(parts->get_Item(i)); // a destroyed part ends the collection
+        Transform* part = Checked(parts->get_Item(i)); // a destroyed part ends the collection
         if (IsNeighbour(pivot, marker, up, part->get_position()))
             nearParts->Add(part);
     }
@@ -57,7 +58,7 @@ Transform* PivotRotator::FirstNear(bool (*beyond)(Vector3 part, Vector3 pivot), 
     for (int32_t i = 0; i < nearParts->get_Count(); ++i)
     {
         Transform* part = nearParts->get_Item(i);
-        if (beyond(VortanNotNull(part)->get_position(), pivot))
+        if (beyond(Checked(part)->get_position(), pivot))
             return part;
     }
     return nullptr;
@@ -67,8 +68,8 @@ Transform* PivotRotator::FirstNear(bool (*beyond)(Vector3 part, Vector3 pivot), 
 void PivotRotator::Step()
 {
     Transform* own = get_transform();
-    const Vector3 pivot = VortanNotNull(own->GetParent())->get_position();
-    VortanNotNull(nearParts);
+    const Vector3 pivot = Checked(own->GetParent())->get_position();
+    Checked(nearParts);
     Transform* found = nullptr;
     bool stepAlongX = false;
     if (checkX && (found = FirstNear(LeftOf, pivot)) != nullptr)

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -15,15 +16,12 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
+using Texts::Managed;
 
-namespace
-{
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-} // namespace
+// A held drag (turn ready, the press on no other object outside the free-drag layer) turns the
+// object about y with the pointer's sideways movement; the release snaps it to the nearest quarter
+// turns in kSnapSeconds and posts the count message, and the snap's end posts the settled message and
+// readies the next turn. A press while the player is still moving finishes the move instead.
 
 VORTAN_CLASS_BEGIN(Game::PointerSoundController, kImage, kNamespace, "PointerSoundController", kVortanTypeAttrPublic)
     VORTAN_FIELD(turnObject, kVortanFieldAttrPublic);
@@ -40,7 +38,7 @@ VORTAN_CLASS_END()
 
 void PointerSoundController::FindTurnTargets()
 {
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
     turnSound = GetComponentOfType<AudioSource>();
 }
 
@@ -52,13 +50,13 @@ void PointerSoundController::Update()
         SnapAndRelease();
         turnReady = false;
     }
-    AudioSource* sound = VortanNotNull(turnSound);
+    AudioSource* sound = Checked(turnSound);
     if (sound->get_volume() < kDecayThreshold && sound->get_isPlaying())
         sound->set_volume(sound->get_volume() - kDecayStep);
 
     if (Input::GetMouseButtonDown(0))
     {
-        const Ray ray = VortanNotNull(Camera::get_main())->ScreenPointToRay(Input::get_mousePosition());
+        const Ray ray = Checked(Camera::get_main())->ScreenPointToRay(Input::get_mousePosition());
         RaycastHit hit;
         if (Physics::Raycast(ray, hit))
         {
@@ -82,7 +80,7 @@ void PointerSoundController::Update()
     TapRaycastController* controller = TapRaycastController::On(playerObject);
     if (!controller->ready || !controller->inputEnabled)
         return;
-    float d = Input::GetAxis(Text(Texts::kDragAxis));
+    float d = Input::GetAxis(Managed(Texts::kDragAxis));
     if (Input::get_touchCount() < 1)
         d *= kMouseDragFactor;
     else
@@ -93,26 +91,22 @@ void PointerSoundController::Update()
         sound->set_pitch(Random::Range(kPitchMin, kPitchMax));
         sound->PlayNoDelay();
     }
-    Transform* turned = VortanNotNull(turnObject)->get_transform();
+    Transform* turned = Checked(turnObject)->get_transform();
     turned->RotateAroundPoint(turned->get_position(), Vector3(0.0f, 1.0f, 0.0f), d * kTurnFactor * Time::get_deltaTime());
 }
 
 void PointerSoundController::SnapAndRelease()
 {
-    using namespace Support;
-    const Vector3 angles = VortanNotNull(turnObject)->get_transform()->GetEulerDegrees();
+    const Vector3 angles = Checked(turnObject)->get_transform()->GetEulerDegrees();
     const Vector3 snapped(NearestQuarterTurn(angles.x), NearestQuarterTurn(angles.y), NearestQuarterTurn(angles.z));
-    MessageHub::GetInstance()->Post(this, Text(Texts::kCountMessage));
-    Tweener::TweenRotationTo(turnObject, TweenTable({TweenText(KeyX), VortanBoxValue(snapped.x), TweenText(KeyY), VortanBoxValue(snapped.y),
-                                                     TweenText(KeyZ), VortanBoxValue(snapped.z), TweenText(KeyOnFinish),
-                                                     Text(Texts::kSnapFinishCallback), CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject(),
-                                                     TweenText(KeyDuration), VortanBoxValue(kSnapSeconds)}));
-    VortanNotNull(turnSound)->set_volume(kReleaseVolume);
+    MessageHub::GetInstance()->Post(this, Managed(Texts::kCountMessage));
+    Tween::RotateTo(turnObject, snapped).OnFinish(Texts::kSnapFinishCallback).OnFinishTo(get_gameObject()).Seconds(kSnapSeconds).Start();
+    Checked(turnSound)->set_volume(kReleaseVolume);
 }
 
 void PointerSoundController::SnapFinished()
 {
     turnReady = true;
-    VortanNotNull(turnSound)->Pause();
-    MessageHub::GetInstance()->Post(this, Text(Texts::kSettledMessage));
+    Checked(turnSound)->Pause();
+    MessageHub::GetInstance()->Post(this, Managed(Texts::kSettledMessage));
 }

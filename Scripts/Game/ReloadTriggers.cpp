@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
@@ -17,7 +18,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 namespace
@@ -47,7 +47,7 @@ VORTAN_CLASS_END()
 
 void Game::PlayTriggerSound(Component* trigger)
 {
-    AudioSource* sound = VortanNotNull(trigger->GetComponentOfType<AudioSource>());
+    AudioSource* sound = Checked(trigger->GetComponentOfType<AudioSource>());
     if (sound->get_isPlaying())
         return;
     sound->set_pitch(kTriggerPitch);
@@ -77,7 +77,7 @@ System::Collections::IEnumerator* DockOrReloadTrigger::OnContact(Collider* other
 
 VortanCoroutine DockOrReloadTrigger::ContactSequence(Collider* other)
 {
-    GameObject* entering = VortanNotNull(other)->get_gameObject();
+    GameObject* entering = Checked(other)->get_gameObject();
     if (!HasTag(entering, Texts::kCharacterTag) || !Object::Equal(entering, tapOwner))
         co_return;
     if (!reloadMode)
@@ -94,7 +94,6 @@ VortanCoroutine DockOrReloadTrigger::ContactSequence(Collider* other)
 
 void DockOrReloadTrigger::Dock()
 {
-    using namespace Support;
     if (!Object::IsAlive(tapOwner))
         return;
     Transform* owner = tapOwner->get_transform();
@@ -102,13 +101,15 @@ void DockOrReloadTrigger::Dock()
         return;
     if (!TapRaycastController::On(tapOwner)->inputEnabled)
         return;
-    GameObject* carrier = VortanNotNull(get_transform()->GetParent())->get_gameObject();
-    Transform* piece = VortanNotNull(owner->GetParent());
+    GameObject* carrier = Checked(get_transform()->GetParent())->get_gameObject();
+    Transform* piece = Checked(owner->GetParent());
     const Vector3 target = piece->get_position();
-    Tweener::TweenPositionTo(carrier, TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
-                                                  VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kDockSeconds), TweenText(KeyOnBegin),
-                                                  Managed(Texts::kMoveStartMessage), TweenText(KeyOnFinish), Managed(Texts::kMoveCompleteMessage),
-                                                  CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject()}));
+    Tween::MoveTo(carrier, target)
+        .Seconds(kDockSeconds)
+        .OnBegin(Texts::kMoveStartMessage)
+        .OnFinish(Texts::kMoveCompleteMessage)
+        .OnFinishTo(get_gameObject())
+        .Start();
     PlayTriggerSound(this);
     PlayerReaction::ReactOn(tapOwner);
     Debug::Log(Managed(Texts::kDockText));
@@ -122,16 +123,16 @@ System::Collections::IEnumerator* HazardTrigger::OnContact(Collider* other)
 
 VortanCoroutine HazardTrigger::ContactSequence(Collider* other)
 {
-    if (!HasTag(VortanNotNull(other)->get_gameObject(), Texts::kPieceTag))
+    if (!HasTag(Checked(other)->get_gameObject(), Texts::kPieceTag))
         co_return;
-    GameObject* parentObject = VortanNotNull(get_transform()->GetParent())->get_gameObject();
+    GameObject* parentObject = Checked(get_transform()->GetParent())->get_gameObject();
     if (TapRaycastController::On(parentObject)->inputEnabled)
         co_return;
     PlayerReaction* reaction = parentObject->GetComponentOfType<PlayerReaction>();
     Debug::Log(Managed(Texts::kHazardText));
     PlayTriggerSound(this);
     get_transform()->AssignParent(nullptr);
-    VortanCallVirtual<&PlayerReaction::React>(VortanNotNull(reaction));
+    VortanCallVirtual<&PlayerReaction::React>(Checked(reaction));
     co_yield VortanNew<WaitForSeconds>(kReloadDelay);
     ReloadActiveScene();
 }

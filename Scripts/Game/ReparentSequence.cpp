@@ -3,6 +3,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
@@ -12,18 +13,14 @@
 
 using namespace Game;
 using namespace TavixEngine;
+using Texts::Managed;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 void AssignAll(System::ArrayOf<Transform*>* members, Transform* parent)
 {
     for (int32_t i = 0; i < members->Length(); ++i)
-        VortanNotNull(members->Data()[i])->AssignParent(parent);
+        Checked(members->Data()[i])->AssignParent(parent);
 }
 } // namespace
 
@@ -44,8 +41,8 @@ VORTAN_CLASS_END()
 void ReparentSequence::RegisterTurnObserver()
 {
     MessageHub* hub = MessageHub::GetInstance();
-    hub->AddObserver(this, Text(Texts::kTurnStartedMessage));
-    hub->AddObserver(this, Text(Texts::kTurnFinishedMessage));
+    hub->AddObserver(this, Managed(Texts::kTurnStartedMessage));
+    hub->AddObserver(this, Managed(Texts::kTurnFinishedMessage));
 }
 
 void ReparentSequence::OnTurnStarted()
@@ -60,20 +57,20 @@ void ReparentSequence::OnTurnFinished()
 
 void ReparentSequence::LocatePlayer()
 {
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
 }
 
 void ReparentSequence::OnDockContact(Collider* other)
 {
-    Debug::Log(VortanNotNull(other)->get_gameObject()->get_tag());
+    Debug::Log(Checked(other)->get_gameObject()->get_tag());
     if (!idle)
         return;
-    if (other->CompareTag(Text(Texts::kPlayerTag)) || other->CompareTag(Text(Texts::kSecondPlayerTag)))
+    if (other->CompareTag(Managed(Texts::kPlayerTag)) || other->CompareTag(Managed(Texts::kSecondPlayerTag)))
     {
         TapRaycastController::On(playerObject)->inputEnabled = false;
         StartCoroutineFromEnumerator(AsEnumerator(ReparentPlayerSequence()));
     }
-    if (other->CompareTag(Text(Texts::kGroupMemberTagA)) || other->CompareTag(Text(Texts::kGroupMemberTagB)))
+    if (other->CompareTag(Managed(Texts::kGroupMemberTagA)) || other->CompareTag(Managed(Texts::kGroupMemberTagB)))
         DockGroup(other);
 }
 
@@ -81,14 +78,14 @@ void ReparentSequence::OnDockContact(Collider* other)
 // the anchor's parent, beside the group.
 void ReparentSequence::DockGroup(Collider* other)
 {
-    Debug::Log(Text(Texts::kGroupDockText));
-    Transform* group = VortanNotNull(other->get_transform()->GetParent());
+    Debug::Log(Managed(Texts::kGroupDockText));
+    Transform* group = Checked(other->get_transform()->GetParent());
     auto* swapper = group->get_gameObject()->GetComponentOfType<TaggedParentSwapper>();
     if (!Object::IsAlive(swapper))
         return;
-    System::ArrayOf<Transform*>* members = VortanNotNull(swapper->waypoints);
+    System::ArrayOf<Transform*>* members = Checked(swapper->waypoints);
     AssignAll(members, group);
-    Transform* dock = VortanNotNull(anchor);
+    Transform* dock = Checked(anchor);
     Transform* dockParent = dock->GetParent();
     group->AssignParent(dockParent);
     group->set_position(dock->get_position());
@@ -99,9 +96,9 @@ void ReparentSequence::DockGroup(Collider* other)
 VortanCoroutine ReparentSequence::ReparentPlayerSequence()
 {
     Support::Tweener::StopAllOn(playerObject);
-    Transform* player = VortanNotNull(playerObject)->get_transform();
-    Transform* dock = VortanNotNull(anchor);
-    Transform* dockParent = VortanNotNull(dock->GetParent());
+    Transform* player = Checked(playerObject)->get_transform();
+    Transform* dock = Checked(anchor);
+    Transform* dockParent = Checked(dock->GetParent());
     player->AssignParent(dockParent);
     player->set_position(dockParent->get_position());
     player->SetEulerDegrees(dock->GetEulerDegrees());
@@ -109,10 +106,10 @@ VortanCoroutine ReparentSequence::ReparentPlayerSequence()
     controller->inputEnabled = true;
     controller->ready = true;
     co_yield VortanNew<WaitForSeconds>(kSwapperDelay);
-    System::ArrayOf<GameObject*>* swappers = GameObject::FindGameObjectsWithTag(Text(Texts::kSwapperTag));
+    System::ArrayOf<GameObject*>* swappers = GameObject::FindGameObjectsWithTag(Managed(Texts::kSwapperTag));
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
-        auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
+        auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
         StartCoroutineFromEnumerator(swapper->StartSequenceA());
     }
 }

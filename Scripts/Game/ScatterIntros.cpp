@@ -3,6 +3,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/TapRaycastController.h"
@@ -13,7 +14,9 @@ using Game::ScatterIntroShort;
 using Game::TapRaycastController;
 using namespace TavixEngine;
 using Game::Texts::Managed;
-using Support::Tweener;
+using Game::Checked;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 
 namespace
 {
@@ -26,36 +29,33 @@ TapRaycastController* CharacterTaps()
 // frame; the flights' start callback reaches the intro's own object.
 void ScatterPieces(float factor, int32_t flyDuration, GameObject* host)
 {
-    using namespace Support;
     System::ArrayOf<GameObject*>* pieces = GameObject::FindGameObjectsWithTag(Managed(Game::Texts::kPieceTag));
-    for (int32_t i = 0; i < VortanNotNull(pieces)->Length(); ++i)
+    for (int32_t i = 0; i < Checked(pieces)->Length(); ++i)
     {
-        GameObject* piece = VortanNotNull((*pieces)[i]);
+        GameObject* piece = Checked((*pieces)[i]);
         Transform* transform = piece->get_transform();
         const Vector3 home = transform->get_position();
         transform->set_position(Vector3::ScalarMultiply(factor, home));
-        Tweener::TweenPositionTo(piece, Game::TweenTable({TweenText(KeyX), VortanBoxValue(home.x), TweenText(KeyY), VortanBoxValue(home.y),
-                                                          TweenText(KeyZ), VortanBoxValue(home.z), TweenText(KeyDuration),
-                                                          VortanBoxValue(flyDuration), TweenText(KeyOnBegin),
-                                                          Managed(Game::Texts::kScatterStartMessage), TweenText(KeyOnFinish),
-                                                          Managed(Game::Texts::kMoveCompleteMessage),
-                                                          CallbackHostKey(TweenText(KeyOnBegin)), host}));
+        Tween::MoveTo(piece, home)
+            .Seconds(flyDuration)
+            .OnBegin(Game::Texts::kScatterStartMessage)
+            .OnFinish(Game::Texts::kMoveCompleteMessage)
+            .OnBeginTo(host)
+            .Start();
     }
 }
 
 void PushOut(GameObject* frame)
 {
-    Transform* transform = VortanNotNull(frame)->get_transform();
+    Transform* transform = Checked(frame)->get_transform();
     const Vector3 p = transform->get_position();
     transform->set_position(Vector3(p.x, p.y, p.z * ScatterIntroLong::kFrameDepthFactor));
 }
 
 void FlyBack(GameObject* frame)
 {
-    using namespace Support;
-    const float z = VortanNotNull(frame)->get_transform()->get_position().z;
-    Tweener::TweenPositionTo(frame, Game::TweenTable({TweenText(KeyZ), VortanBoxValue(z / ScatterIntroLong::kFrameDepthFactor),
-                                                      TweenText(KeyDuration), VortanBoxValue(ScatterIntroLong::kFrameReturnSeconds)}));
+    const float z = Checked(frame)->get_transform()->get_position().z;
+    Tween::MoveTo(frame).Z(z / ScatterIntroLong::kFrameDepthFactor).Seconds(ScatterIntroLong::kFrameReturnSeconds).Start();
 }
 
 WaitForSeconds* Wait(int32_t seconds)
@@ -87,14 +87,14 @@ VortanCoroutine ScatterIntroLong::PlayIntro()
     PushOut(frameObjectA);
     PushOut(frameObjectB);
     ScatterPieces(kPieceStartFactor, flyDuration, get_gameObject());
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
     co_yield Wait(flyDuration - kFrameLeadSeconds);
     FlyBack(frameObjectA);
     FlyBack(frameObjectB);
     co_yield Wait(kStepSeconds);
-    VortanNotNull(endSound)->PlayNoDelay();
+    Checked(endSound)->PlayNoDelay();
     co_yield Wait(kStepSeconds);
-    VortanNotNull(revealObject)->SetActive(true);
+    Checked(revealObject)->SetActive(true);
     taps->inputEnabled = true;
 }
 
@@ -104,9 +104,9 @@ VortanCoroutine ScatterIntroShort::PlayIntro()
     taps->inputEnabled = false;
     ScatterPieces(kPieceStartFactor, flyDuration, get_gameObject());
     co_yield Wait(kStartSoundDelaySeconds);
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
     co_yield Wait(flyDuration - kStartSoundDelaySeconds);
-    VortanNotNull(endSound)->PlayNoDelay();
-    VortanNotNull(revealObject)->SetActive(true);
+    Checked(endSound)->PlayNoDelay();
+    Checked(revealObject)->SetActive(true);
     taps->inputEnabled = true;
 }

@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GradientBackground.h"
 
@@ -69,7 +70,7 @@ void SceneColourSetup::ApplyColours()
 {
     System::ArrayOf<GameObject*>* objects = VortanCallVirtual<kFindObjectsInLayer>(this, layer);
     Shader* shader = Shader::Find(Managed(Texts::kSceneShaderName));
-    VortanNotNull(objects);
+    Checked(objects);
     const float t = GradientPosition();
     const Color tints[] = {Color32::ToColor(Color32::Lerp(gradientStart1, gradientEnd1, t)),
                            Color32::ToColor(Color32::Lerp(gradientStart2, gradientEnd2, t)),
@@ -88,10 +89,10 @@ void SceneColourSetup::ApplyColours()
                                     Managed(Texts::kThirdFloatProperty)};
     for (int32_t i = 0; i < objects->Length(); ++i)
     {
-        Renderer* renderer = VortanNotNull((*objects)[i])->GetComponentOfType<Renderer>();
+        Renderer* renderer = Checked((*objects)[i])->GetComponentOfType<Renderer>();
         if (!Object::IsAlive(renderer))
             continue;
-        Material* material = VortanNotNull(renderer->get_sharedMaterial());
+        Material* material = Checked(renderer->get_sharedMaterial());
         if (Object::NotEqual(material->get_shader(), shader))
             continue;
         // Main, second and third colour, then the three floats, then the y, z and x tints.

@@ -13,6 +13,7 @@
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LoadingScreen.h"
 
@@ -82,9 +83,9 @@ void LevelButton::ColourIfUnlocked()
     const Color cyan = Color32::ToColor(kUnlockedColour);
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
     {
-        GameObject* child = VortanNotNull(transform->GetChild(i))->get_gameObject();
-        Renderer* renderer = VortanNotNull(child->GetComponentOfType<Renderer>());
-        VortanNotNull(renderer->get_material())->SetColorByName(Managed(Texts::kMainColourProperty), cyan);
+        GameObject* child = Checked(transform->GetChild(i))->get_gameObject();
+        Renderer* renderer = Checked(child->GetComponentOfType<Renderer>());
+        Checked(renderer->get_material())->SetColorByName(Managed(Texts::kMainColourProperty), cyan);
     }
 }
 
@@ -96,6 +97,6 @@ void LevelButton::Open()
 void LevelButton::Update()
 {
     // The turn about a point takes degrees: one degree per second of frame time.
-    Transform* spinner = VortanNotNull(get_transform()->GetChild(0));
+    Transform* spinner = ChildOf(get_transform(), 0);
     spinner->RotateAroundPoint(spinner->get_position(), kWorldUp, Time::get_deltaTime());
 }

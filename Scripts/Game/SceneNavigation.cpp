@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 
 using namespace TavixEngine;
 
@@ -27,8 +28,8 @@ void Game::TapToContinue::Update()
 {
     if (!Input::GetMouseButtonUp(kPrimaryButton))
         return;
-    const Vector3 v = VortanNotNull(Camera::get_main())->ScreenToViewportPoint(Input::get_mousePosition());
-    Debug::Log(VortanBoxValue(v));
+    const Vector3 v = Checked(Camera::get_main())->ScreenToViewportPoint(Input::get_mousePosition());
+    Debug::Log(Box(v));
     if (v.x < kPreviousCornerRight && v.y < kCornerHeight)
         Application::LoadSceneIndex(Application::GetActiveSceneIndex() - 1);
     if (v.x > kNextCornerLeft && v.y < kCornerHeight)

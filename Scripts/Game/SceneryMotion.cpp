@@ -8,11 +8,13 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 
 using namespace TavixEngine;
+using Game::Texts::Managed;
 namespace Texts = Game::Texts;
 
 namespace
@@ -21,10 +23,6 @@ namespace
 // operation answers it; the library sends it without requiring a receiver.
 constexpr const char* kToggleFinishCallback = Support::KeyScale;
 
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Game::TapToMove::Spinner, Game::kImage, Game::kTapToMoveNamespace, "Spinner", kVortanTypeAttrPublic)
@@ -84,12 +82,8 @@ void Game::Spinner::Update()
 
 VortanCoroutine Game::Spinner::StartBob()
 {
-    using namespace Support;
     co_yield VortanNew<WaitForSeconds>(kBobDelaySeconds);
-    Tweener::TweenPositionTo(get_gameObject(), Game::TweenTable({TweenText(KeyY), VortanBoxValue(kBobHeight), TweenText(KeyDuration),
-                                                                 VortanBoxValue(kBobSeconds), TweenText(KeyRepeatMode),
-                                                                 Text(Texts::kSpinnerBobLooping), TweenText(KeyEaseCurve),
-                                                                 Text(Texts::kSpinnerEasing)}));
+    Tween::MoveTo(get_gameObject()).Y(kBobHeight).Seconds(kBobSeconds).Repeat(Tween::kSpinnerBobRepeat).Ease(Tween::kSpinnerEase).Start();
 }
 
 VortanCoroutine Game::RotationSettler::DelayedSettle()
@@ -122,9 +116,9 @@ void Game::HeightTriggeredAnimation::Update()
         return;
     if (get_transform()->get_position().y <= triggerHeight)
         return;
-    Animation* animation = VortanNotNull(GetComponentOfType<Animation>());
+    Animation* animation = ComponentOf<Animation>(this);
     animation->PlayDefault();
-    VortanNotNull(animation->StateByName(Text(Texts::kRiseClipName)))->set_speed(Random::Range(kSlowestSpeed, kFastestSpeed));
+    Checked(animation->StateByName(Managed(Texts::kRiseClipName)))->set_speed(Random::Range(kSlowestSpeed, kFastestSpeed));
     animationPending = false;
 }
 
@@ -136,40 +130,40 @@ VortanCoroutine Game::ScaleToggle::DelayedToggle()
 
 void Game::ScaleToggle::PlayScaleTween()
 {
-    using namespace Support;
     System::Object* toX;
     System::Object* toY;
     if (shrink)
     {
         get_transform()->set_localScale(Vector3(1.0f, 1.0f, 1.0f));
-        toX = VortanBoxValue(kSmall);
-        toY = VortanBoxValue(kSmall);
+        toX = Box(kSmall);
+        toY = Box(kSmall);
     }
     else
     {
         get_transform()->set_localScale(Vector3(kSmall, kSmall, 1.0f));
-        toX = VortanBoxValue(kFull);
-        toY = VortanBoxValue(kFull);
+        toX = Box(kFull);
+        toY = Box(kFull);
     }
-    Tweener::TweenScaleTo(get_gameObject(), Game::TweenTable({TweenText(KeyX), toX, TweenText(KeyY), toY, TweenText(KeyZ), VortanBoxValue(kFull),
-                                                              TweenText(KeyDuration), VortanBoxValue(toggleDuration), TweenText(KeyUseLocal),
-                                                              VortanBoxValue(true), TweenText(KeyOnFinish), Text(kToggleFinishCallback),
-                                                              CallbackHostKey(TweenText(KeyOnFinish)), get_gameObject()}));
+    Tween::ScaleTo(get_gameObject())
+        .X(toX)
+        .Y(toY)
+        .Z(kFull)
+        .Seconds(toggleDuration)
+        .Local()
+        .OnFinish(kToggleFinishCallback)
+        .OnFinishTo(get_gameObject())
+        .Start();
 }
 
 VortanCoroutine Game::BobbingMotion::StartBobbing()
 {
-    using namespace Support;
     co_yield VortanNew<WaitForSeconds>(kDelaySeconds);
-    Tweener::TweenPositionTo(get_gameObject(),
-                             Game::TweenTable({TweenText(KeyY), VortanBoxValue(bobHeight), TweenText(KeyDuration), VortanBoxValue(kLegSeconds),
-                                               TweenText(KeyRepeatMode), Text(Texts::kPingPongLoop), TweenText(KeyEaseCurve),
-                                               Text(Texts::kEaseTypeValue3)}));
+    Tween::MoveTo(get_gameObject()).Y(bobHeight).Seconds(kLegSeconds).Repeat(Tween::kBobbingRepeat).Ease(Tween::kBobbingEase).Start();
 }
 
 void Game::ClothWind::StartGusts()
 {
-    InvokeRepeating(Text(Texts::kGustOperation), kGustSeconds, kGustSeconds);
+    InvokeRepeating(Managed(Texts::kGustOperation), kGustSeconds, kGustSeconds);
 }
 
 void Game::ClothWind::StrongGust()
@@ -185,7 +179,7 @@ void Game::ClothWind::GentleGust()
 // z, then x, then y, each an independent draw, the whole vector read and written for each.
 void Game::ClothWind::Gust(float strength)
 {
-    Cloth* cloth = VortanNotNull(GetComponentOfType<Cloth>());
+    Cloth* cloth = ComponentOf<Cloth>(this);
     Vector3 wind = cloth->get_externalAcceleration();
     wind.z = Random::Range(-strength, strength);
     cloth->set_externalAcceleration(wind);

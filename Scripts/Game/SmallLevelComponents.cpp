@@ -3,6 +3,7 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
 
@@ -26,7 +27,7 @@ VORTAN_CLASS_END()
 
 void NamedContactDestroyer::OnContact(Collider* other)
 {
-    GameObject* touching = VortanNotNull(other)->get_gameObject();
+    GameObject* touching = Checked(other)->get_gameObject();
     if (!System::String::op_Equality(touching->get_name(), Managed(Texts::kContactName)))
         return;
     Object::DestroyZeroDelay(touching);
@@ -42,7 +43,7 @@ void TurnColliderSwitch::RegisterTurnObserver()
 
 Collider* TurnColliderSwitch::SwitchedCollider()
 {
-    return VortanNotNull(GetComponentOfType<BoxCollider>());
+    return ComponentOf<BoxCollider>(this);
 }
 
 void TurnColliderSwitch::OnTurnStarted()

@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/UI/Core/Image.h"
 
@@ -17,5 +18,5 @@ VORTAN_CLASS_END()
 void SoundToggleIcon::Start()
 {
     const bool on = PlayerPrefs::GetIntOrZero(Texts::Managed(Texts::kSoundPreferenceKey)) == kSoundOn;
-    VortanNotNull(GetComponentOfType<UI::Image>())->SetBaseSprite(on ? soundOnSprite : soundOffSprite);
+    ComponentOf<UI::Image>(this)->SetBaseSprite(on ? soundOnSprite : soundOffSprite);
 }

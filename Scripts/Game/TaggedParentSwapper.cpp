@@ -6,6 +6,7 @@
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragTurnRules.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
@@ -15,14 +16,13 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 namespace
 {
 Rigidbody* AnchorBodyOf(Transform* walker)
 {
-    return VortanNotNull(walker->GetChild(0)->get_gameObject()->GetComponentOfType<Rigidbody>());
+    return Checked(walker->GetChild(0)->get_gameObject()->GetComponentOfType<Rigidbody>());
 }
 
 constexpr Vector3 kLeft(-1.0f, 0.0f, 0.0f);
@@ -111,9 +111,9 @@ VortanCoroutine TaggedParentSwapper::AutoTurnSetupSequence()
         co_return;
     if (GameObject::FindGameObjectsWithTag(Managed(Texts::kMarkerTag))->Length() >= 2)
         co_yield VortanNew<WaitForSeconds>(kAutoTurnDelay);
-    Transform* standing = VortanNotNull(character)->get_transform();
-    characterParent = VortanNotNull(standing->GetParent())->get_gameObject();
-    DragRotatorA* rotator = VortanNotNull(VortanNotNull(rotatorObject)->GetComponentOfType<DragRotatorA>());
+    Transform* standing = Checked(character)->get_transform();
+    characterParent = Checked(standing->GetParent())->get_gameObject();
+    DragRotatorA* rotator = ComponentOf<DragRotatorA>(rotatorObject);
     rotator->selectedPiece = characterParent;
     rotator->autoTurn = true;
     const Vector3 up = standing->GetUpAxis();
@@ -151,16 +151,15 @@ bool TaggedParentSwapper::Carries(Transform* attachment)
 
 VortanCoroutine TaggedParentSwapper::StepSequence()
 {
-    using namespace Support;
     if (!walking)
         co_return;
-    System::ArrayOf<Transform*>* path = VortanNotNull(waypoints);
+    System::ArrayOf<Transform*>* path = Checked(waypoints);
     if (waypointIndex + 1 == path->Length())
         waypointIndex = -1;
-    Transform* next = VortanNotNull((*path)[waypointIndex + 1]);
-    WaypointStepData* data = VortanNotNull(next->get_gameObject()->GetComponentOfType<WaypointStepData>());
+    Transform* next = Checked((*path)[waypointIndex + 1]);
+    WaypointStepData* data = Checked(next->get_gameObject()->GetComponentOfType<WaypointStepData>());
     arrivedFlag = data->arrived;
-    for (Transform* required : *VortanNotNull(data->requiredAttachments))
+    for (Transform* required : *Checked(data->requiredAttachments))
     {
         if (Object::IsAlive(required) && !Carries(required))
         {
@@ -170,26 +169,26 @@ VortanCoroutine TaggedParentSwapper::StepSequence()
         }
     }
     waypointIndex += step;
-    Transform* waypoint = VortanNotNull((*path)[waypointIndex]);
+    Transform* waypoint = Checked((*path)[waypointIndex]);
     const Vector3 target = waypoint->get_position();
     AnchorBodyOf(get_transform())->set_detectCollisions(false);
-    AudioSource* sound = VortanNotNull(stepSound);
+    AudioSource* sound = Checked(stepSound);
     if (!sound->get_isPlaying())
     {
         sound->set_pitch(Random::Range(kStepPitchMin, kStepPitchMax));
         sound->PlayNoDelay();
     }
-    Tweener::TweenPositionTo(get_gameObject(),
-                             TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
-                                         VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kMoveSeconds), TweenText(KeyOnBegin),
-                                         Managed(Texts::kMoveStartMessage), TweenText(KeyOnFinish), Managed(Texts::kMoveCompleteMessage),
-                                         CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject()}));
+    Tween::MoveTo(get_gameObject(), target)
+        .Seconds(kMoveSeconds)
+        .OnBegin(Texts::kMoveStartMessage)
+        .OnFinish(Texts::kMoveCompleteMessage)
+        .OnBeginTo(get_gameObject())
+        .Start();
     if (waypoint->CompareTag(Managed(Texts::kNoTurnTag)))
         co_return;
     // Not the short way round: the heading difference as it is, in whole degrees.
     const float d = NearestFloat(waypoint->GetEulerDegrees().y - get_transform()->GetEulerDegrees().y);
-    Tweener::TweenRotationTurns(get_gameObject(), TweenTable({TweenText(KeyY), VortanBoxValue(d / kFullTurnDegrees), TweenText(KeyDuration),
-                                                              VortanBoxValue(kTurnSeconds)}));
+    Tween::TurnBy(get_gameObject()).Y(d / kFullTurnDegrees).Seconds(kTurnSeconds).Start();
 }
 
 void TaggedParentSwapper::DisableTaps()
@@ -199,8 +198,8 @@ void TaggedParentSwapper::DisableTaps()
 
 Transform* TaggedParentSwapper::CurrentWaypoint()
 {
-    System::ArrayOf<Transform*>* path = VortanNotNull(waypoints);
-    return VortanNotNull((*path)[waypointIndex == -1 ? path->Length() - 1 : waypointIndex]);
+    System::ArrayOf<Transform*>* path = Checked(waypoints);
+    return Checked((*path)[waypointIndex == -1 ? path->Length() - 1 : waypointIndex]);
 }
 
 VortanCoroutine TaggedParentSwapper::ReAttachSequence()
@@ -210,7 +209,7 @@ VortanCoroutine TaggedParentSwapper::ReAttachSequence()
         get_transform()->SetEulerDegrees(waypoint->GetEulerDegrees());
     const Vector3 anchor = NearestPerComponent(get_transform()->GetChild(0)->get_position());
     co_yield VortanNew<WaitForEndOfFrame>();
-    for (GameObject* piece : *VortanNotNull(pieces))
+    for (GameObject* piece : *Checked(pieces))
     {
         // A piece taken out of the level since the start is passed over.
         if (!Object::IsAlive(piece))
@@ -229,6 +228,6 @@ VortanCoroutine TaggedParentSwapper::ReAttachSequence()
 void TaggedParentSwapper::AttachTo(Transform* parent)
 {
     get_transform()->AssignParent(parent);
-    for (Transform* waypoint : *VortanNotNull(waypoints))
-        VortanNotNull(waypoint)->AssignParent(parent);
+    for (Transform* waypoint : *Checked(waypoints))
+        Checked(waypoint)->AssignParent(parent);
 }

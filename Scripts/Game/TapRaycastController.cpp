@@ -15,6 +15,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
@@ -27,6 +28,14 @@
 using namespace Game;
 using namespace TavixEngine;
 using Support::Tweener;
+using Texts::Managed;
+
+// What a tap does: a release of the pointer over the top face of a neighbouring tile (not the tile
+// below, not one two away, not a side face, not a face an obstacle child blocks) moves the player
+// onto it in kMoveSeconds and turns it by QuarterTurnsFor's turns in kTurnSeconds; the move's begin
+// and finish start the step and swapper sequences, the turn's finish snaps the rotation to quarter
+// turns. No tap counts while inputEnabled is off, while swappers exist and ready is off, or while the
+// start parent stands off a quarter turn.
 
 namespace
 {
@@ -42,24 +51,14 @@ constexpr int32_t kDropTiltMax = 275;
 constexpr int32_t kRedMin = 100, kRedMax = 170, kGreenMin = 10, kGreenMax = 90, kBlueMin = 55, kBlueMax = 155;
 constexpr float kByteScale = 255.0f;
 
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
-System::Object* Box(float value)
-{
-    return VortanBoxValue(value);
-}
-
 System::ArrayOf<GameObject*>* Swappers()
 {
-    return GameObject::FindGameObjectsWithTag(Text(Texts::kSwapperTag));
+    return GameObject::FindGameObjectsWithTag(Managed(Texts::kSwapperTag));
 }
 
 int32_t HeightIndexOf(Transform* tile)
 {
-    return VortanNotNull(VortanNotNull(tile)->get_gameObject()->GetComponentOfType<TileHeightMarker>())->heightIndex;
+    return ComponentOf<TileHeightMarker>(Checked(tile)->get_gameObject())->heightIndex;
 }
 } // namespace
 
@@ -117,6 +116,11 @@ Vector3 TapRaycastController::RoundPerComponent(Vector3 v)
     return NearestPerComponent(v);
 }
 
+// The levels were built for this table, so it is the rule rather than a heading worked out from dir.
+// k only says whether the step runs along the piece's right axis (1: no turn), against it (-1: a
+// quarter turn one way) or across it (0: a quarter turn the other way, forward and back alike, as the
+// dot cannot tell them apart). The rounded dot of two unit vectors is never anything else; the last
+// arm only keeps the rule total.
 float TapRaycastController::QuarterTurnsFor(int32_t k)
 {
     switch (k)
@@ -135,16 +139,16 @@ float TapRaycastController::SunkHeight(int32_t difference)
 
 void TapRaycastController::ApplySoundPreference()
 {
-    AudioListener::set_pause(PlayerPrefs::GetInt(Text(Texts::kSoundPreferenceKey), 0) == 0);
+    AudioListener::set_pause(PlayerPrefs::GetInt(Managed(Texts::kSoundPreferenceKey), 0) == 0);
 }
 
 void TapRaycastController::CacheReferences()
 {
-    stepSound = VortanNotNull(soundObject)->GetComponentOfType<AudioSource>();
+    stepSound = Checked(soundObject)->GetComponentOfType<AudioSource>();
     startParent = get_transform()->GetParent();
-    markerObject = GameObject::FindWithTag(Text(Texts::kMarkerTag));
+    markerObject = GameObject::FindWithTag(Managed(Texts::kMarkerTag));
     tiles = System::ArrayOf<Transform*>::New(0);
-    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Text(Texts::kTileTag));
+    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Managed(Texts::kTileTag));
     tiles = System::ArrayOf<Transform*>::New(found->Length());
     for (int32_t i = 0; i < found->Length(); ++i)
         tiles->Data()[i] = found->Data()[i]->get_transform();
@@ -152,15 +156,15 @@ void TapRaycastController::CacheReferences()
 
 void TapRaycastController::SetAnimationSpeeds(float speed)
 {
-    auto* a = VortanNotNull(VortanNotNull(animatedObjectA)->GetComponentOfType<Animation>());
-    VortanNotNull(a->GetState(Text(Texts::kAnimationStateA)))->set_speed(speed);
-    auto* b = VortanNotNull(VortanNotNull(animatedObjectB)->GetComponentOfType<Animation>());
-    VortanNotNull(b->GetState(Text(Texts::kAnimationStateB)))->set_speed(speed);
+    auto* a = ComponentOf<Animation>(animatedObjectA);
+    Checked(a->GetState(Managed(Texts::kAnimationStateA)))->set_speed(speed);
+    auto* b = ComponentOf<Animation>(animatedObjectB);
+    Checked(b->GetState(Managed(Texts::kAnimationStateB)))->set_speed(speed);
 }
 
 void TapRaycastController::Update()
 {
-    if (!IsOnQuarterTurn(VortanNotNull(startParent)->GetEulerDegrees().y))
+    if (!IsOnQuarterTurn(Checked(startParent)->GetEulerDegrees().y))
     {
         motionValue = 0.0f;
         return;
@@ -171,7 +175,7 @@ void TapRaycastController::Update()
         if (animationControl)
             SetAnimationSpeeds(kHeldAnimationSpeed);
     }
-    const Ray ray = VortanNotNull(Camera::get_main())->ScreenPointToRay(Input::get_mousePosition());
+    const Ray ray = Checked(Camera::get_main())->ScreenPointToRay(Input::get_mousePosition());
     Debug::DrawRay(ray.GetOrigin(), ray.GetDirection() * kRayLength, Color::Green(), 0.0f, true);
     if (!Input::GetMouseButtonUp(0))
         return;
@@ -192,40 +196,38 @@ void TapRaycastController::Update()
     for (int32_t i = 0; i < targetTile->get_childCount(); ++i)
     {
         Transform* child = targetTile->GetChild(i);
-        if (child->CompareTag(Text(Texts::kObstacleTag)) && Vector3::ApproxEqual(child->GetUpAxis(), hit.GetNormal()))
+        if (child->CompareTag(Managed(Texts::kObstacleTag)) && Vector3::ApproxEqual(child->GetUpAxis(), hit.GetNormal()))
             return;
     }
     if (!Vector3::ApproxEqual(RoundPerComponent(hit.GetNormal()), RoundPerComponent(player->GetUpAxis())))
         return;
-    const Vector3 leftAt = VortanNotNull(leftTile)->get_position();
+    const Vector3 leftAt = Checked(leftTile)->get_position();
     const Vector3 targetAt = targetTile->get_position();
     const float distance = Vector3::Magnitude(targetAt - leftAt);
     if (distance >= kFarthestTile || distance <= kNearestTile)
         return;
 
-    using namespace Support;
-    Tweener::TweenPositionTo(get_gameObject(),
-                             TweenTable({TweenText(KeyX), Box(targetAt.x), TweenText(KeyY), Box(targetAt.y), TweenText(KeyZ), Box(targetAt.z),
-                                    TweenText(KeyDuration), Box(kMoveSeconds), TweenText(KeyOnBegin), Text(Texts::kMoveStartCallback),
-                                    TweenText(KeyOnFinish), Text(Texts::kMoveFinishCallback)}));
+    Tween::MoveTo(get_gameObject(), targetAt)
+        .Seconds(kMoveSeconds)
+        .OnBegin(Texts::kMoveStartCallback)
+        .OnFinish(Texts::kMoveFinishCallback)
+        .Start();
     if (dropEnabled)
         SpawnDropPiece();
     const Vector3 dir = RoundPerComponent(Vector3::Normalize(targetAt - leftAt));
     const int32_t k = static_cast<int32_t>(Round(Vector3::Dot(Vector3::Normalize(player->GetRightAxis()), Vector3::Normalize(dir))));
-    Tweener::TweenRotationTurns(get_gameObject(), TweenTable({TweenText(KeyY), Box(QuarterTurnsFor(k)), TweenText(KeyDuration), Box(kTurnSeconds),
-                                                         TweenText(KeyOnFinish), Text(Texts::kTurnFinishCallback)}));
+    Tween::TurnBy(get_gameObject()).Y(QuarterTurnsFor(k)).Seconds(kTurnSeconds).OnFinish(Texts::kTurnFinishCallback).Start();
     player->SetParentKeepWorld(targetTile);
 }
 
 void TapRaycastController::SpawnDropPiece()
 {
-    using namespace Support;
     Transform* player = get_transform();
-    Transform* templateTop = VortanNotNull(dropTemplate)->get_transform()->GetChild(0);
+    Transform* templateTop = Checked(dropTemplate)->get_transform()->GetChild(0);
     const float r = Random::Range(0.0f, kDropMaxHeight);
     const Vector3 topAt = templateTop->get_position();
     templateTop->set_position(Vector3(topAt.x, r, topAt.z));
-    Transform* leftTile = VortanNotNull(player->GetParent());
+    Transform* leftTile = Checked(player->GetParent());
     savedTilePosition = leftTile->get_position();
     const Vector3 up = player->GetUpAxis();
     droppedPiece = Object::Instantiate<GameObject>(dropTemplate, savedTilePosition + up * kDropLift, Quaternion::Identity());
@@ -246,18 +248,19 @@ void TapRaycastController::SpawnDropPiece()
     const Color colour(static_cast<float>(Random::RandomRangeInt(kRedMin, kRedMax)) / kByteScale,
                        static_cast<float>(Random::RandomRangeInt(kGreenMin, kGreenMax)) / kByteScale,
                        static_cast<float>(Random::RandomRangeInt(kBlueMin, kBlueMax)) / kByteScale, 1.0f);
-    VortanNotNull(VortanNotNull(top->get_gameObject()->GetComponentOfType<Renderer>())->get_material())->SetMainColor(colour);
-    VortanNotNull(top->get_gameObject()->GetComponentOfType<AudioSource>())->PlayNoDelay();
+    Checked(Checked(top->get_gameObject()->GetComponentOfType<Renderer>())->get_material())->SetMainColor(colour);
+    Checked(top->get_gameObject()->GetComponentOfType<AudioSource>())->PlayNoDelay();
 
     droppedPiece->get_transform()->SetUpAxis(up);
     droppedPiece->get_transform()->SetParentKeepWorld(leftTile);
     Transform* shadow = droppedPiece->get_transform()->GetChild(1);
     shadow->set_position(savedTilePosition + up * kDropShadowLift);
     shadow->SetParentKeepWorld(leftTile);
-    Tweener::TweenPositionTo(droppedPiece,
-                             TweenTable({TweenText(KeyX), Box(savedTilePosition.x), TweenText(KeyY), Box(savedTilePosition.y), TweenText(KeyZ),
-                                    Box(savedTilePosition.z), TweenText(KeyDuration), Box(kDropSeconds), TweenText(KeyOnBegin),
-                                    Text(Texts::kDropStartCallback), CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject()}));
+    Tween::MoveTo(droppedPiece, savedTilePosition)
+        .Seconds(kDropSeconds)
+        .OnBegin(Texts::kDropStartCallback)
+        .OnBeginTo(get_gameObject())
+        .Start();
 }
 
 void TapRaycastController::SinkFarTilesIfEnabled()
@@ -270,15 +273,13 @@ void TapRaycastController::SinkFarTilesIfEnabled()
 // are already on their way.
 void TapRaycastController::SinkFarTiles()
 {
-    using namespace Support;
     const int32_t h = HeightIndexOf(get_transform()->GetParent());
-    for (int32_t i = 0; i < VortanNotNull(tiles)->Length(); ++i)
+    for (int32_t i = 0; i < Checked(tiles)->Length(); ++i)
     {
         Transform* tile = tiles->Data()[i];
         const int32_t a = std::abs(HeightIndexOf(tile) - h);
         const Vector3 at = tile->get_position();
-        Tweener::TweenPositionTo(tile->get_gameObject(), TweenTable({TweenText(KeyX), Box(at.x), TweenText(KeyY), Box(SunkHeight(a)), TweenText(KeyZ),
-                                                                Box(at.z), TweenText(KeyDuration), Box(kSinkSeconds)}));
+        Tween::MoveTo(tile->get_gameObject()).X(at.x).Y(SunkHeight(a)).Z(at.z).Seconds(kSinkSeconds).Start();
     }
 }
 
@@ -297,14 +298,14 @@ System::Collections::IEnumerator* TapRaycastController::StartSwapperSequence()
 VortanCoroutine TapRaycastController::StepSequence()
 {
     motionValue = 0.0f;
-    AudioSource* sound = VortanNotNull(stepSound);
+    AudioSource* sound = Checked(stepSound);
     if (!sound->get_isPlaying())
     {
         sound->set_pitch(Random::Range(1.2f, 1.5f));
         sound->PlayNoDelay();
     }
     ready = false;
-    MessageHub::GetInstance()->Post(this, Text(Texts::kStepMessage));
+    MessageHub::GetInstance()->Post(this, Managed(Texts::kStepMessage));
     if (sinkEnabled)
         SinkFarTiles();
     co_yield VortanNew<WaitForSeconds>(kStepSwapperDelay);
@@ -314,7 +315,7 @@ VortanCoroutine TapRaycastController::StepSequence()
     ready = false;
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
-        auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
+        auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
         StartCoroutine_Auto(swapper->StartSequenceB());
     }
 }
@@ -331,7 +332,7 @@ VortanCoroutine TapRaycastController::SwapperSequence()
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
         co_yield VortanNew<WaitForSeconds>(kSwapperInterval);
-        auto* swapper = VortanNotNull(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
+        auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
         StartCoroutine_Auto(swapper->StartSequenceA());
     }
 }
@@ -345,12 +346,12 @@ void TapRaycastController::FinishMove()
     }
     if (dropEnabled)
     {
-        VortanNotNull(droppedPiece)->get_transform()->set_position(savedTilePosition);
+        Checked(droppedPiece)->get_transform()->set_position(savedTilePosition);
         Tweener::StopAllOn(droppedPiece);
     }
     Tweener::StopAllOn(get_gameObject());
     Transform* player = get_transform();
-    player->SetParentKeepWorld(VortanNotNull(targetTile));
+    player->SetParentKeepWorld(Checked(targetTile));
     SnapPlayerRotation();
     player->set_position(targetTile->get_position());
     ready = true;
@@ -369,5 +370,5 @@ void TapRaycastController::SnapRotation()
 
 void TapRaycastController::ScheduleDelayedCall()
 {
-    Invoke(Text(Texts::kTapDelayedCall), kDelayedCallSeconds);
+    Invoke(Managed(Texts::kTapDelayedCall), kDelayedCallSeconds);
 }

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/EngineApi/Vector3.h"
+#include "Scripts/Game/GameManaged.h"
 
 // The player piece's controller: a tap on the top face of a neighbouring tile moves the player onto
 // it with a position tween, turns it towards the way it went and re-parents it to that tile. The move
@@ -47,7 +48,7 @@ public:
     // The controller on a character; the runtime's null-reference error for none.
     static TapRaycastController* On(TavixEngine::GameObject* character)
     {
-        return VortanNotNull(VortanNotNull(character)->GetComponentOfType<TapRaycastController>());
+        return ComponentOf<TapRaycastController>(character);
     }
 
     void Start() { CacheReferences(); }

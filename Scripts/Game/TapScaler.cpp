@@ -7,6 +7,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LevelSelectMenu.h"
@@ -40,13 +41,13 @@ VORTAN_CLASS_END()
 
 void HighlightColourTarget::SetColour(Color colour)
 {
-    VortanNotNull(VortanNotNull(GetComponentOfType<Renderer>())->get_material())->SetMainColor(colour);
+    Checked(ComponentOf<Renderer>(this)->get_material())->SetMainColor(colour);
 }
 
 VortanCoroutine TapScaler::StartUp()
 {
     normalScale = Vector3::ScalarMultiply(kNormalFactor, get_transform()->get_localScale());
-    levelMenu = VortanNotNull(levelMenuObject)->GetComponentOfType<LevelSelectMenu>();
+    levelMenu = Checked(levelMenuObject)->GetComponentOfType<LevelSelectMenu>();
     co_yield VortanNew<WaitForEndOfFrame>();
     CheckSelection(false);
 }
@@ -59,7 +60,7 @@ void TapScaler::Update()
 
 void TapScaler::CheckSelection(bool withColour)
 {
-    const int32_t level = VortanNotNull(levelMenu)->currentLevel;
+    const int32_t level = Checked(levelMenu)->currentLevel;
     if (level > maxIndex || level < minIndex)
     {
         Support::Tweener::StopAllOn(get_gameObject());
@@ -68,7 +69,7 @@ void TapScaler::CheckSelection(bool withColour)
     }
     if (withColour)
     {
-        HighlightColourTarget* target = VortanNotNull(VortanNotNull(highlightObject)->GetComponentOfType<HighlightColourTarget>());
+        HighlightColourTarget* target = ComponentOf<HighlightColourTarget>(highlightObject);
         VortanCallVirtual<kSetColour>(target, highlightColour);
     }
     ScaleTo(Vector3::ScalarMultiply(kSelectedFactor, normalScale));
@@ -76,9 +77,5 @@ void TapScaler::CheckSelection(bool withColour)
 
 void TapScaler::ScaleTo(Vector3 target)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(get_gameObject(), Game::TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y),
-                                                              TweenText(KeyZ), VortanBoxValue(target.z), TweenText(KeyDuration),
-                                                              VortanBoxValue(kScaleSeconds), TweenText(KeyEaseCurve),
-                                                              Managed(Texts::kButtonPulseEasing)}));
+    Tween::ScaleTo(get_gameObject(), target).Seconds(kScaleSeconds).Ease(Tween::kButtonPulseEase).Start();
 }

@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -13,22 +14,18 @@
 
 using Game::TapToMove::MoveCounter;
 using namespace TavixEngine;
+using Game::Texts::Managed;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 
 namespace
 {
 constexpr System::Collections::IEnumerator* (MoveCounter::*kStartFailSequence)() = &MoveCounter::StartFailSequence;
 
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 void Spin(Transform* stage)
 {
-    using namespace Support;
-    Tweener::TweenRotationAdd(stage->get_gameObject(), Game::TweenTable({TweenText(KeyZ), VortanBoxValue(MoveCounter::kSpinDegrees),
-                                                                         TweenText(KeyDuration), VortanBoxValue(MoveCounter::kSpinSeconds)}));
+    Tween::RotateBy(stage->get_gameObject()).Z(MoveCounter::kSpinDegrees).Seconds(MoveCounter::kSpinSeconds).Start();
 }
 
 } // namespace
@@ -48,8 +45,8 @@ VORTAN_CLASS_END()
 
 void MoveCounter::RegisterAndFindPlayer()
 {
-    Game::MessageHub::GetInstance()->AddObserver(this, Text(Texts::kStepMessage));
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
+    Game::MessageHub::GetInstance()->AddObserver(this, Managed(Texts::kStepMessage));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
 }
 
 // The hub's delivery is a message: the engine starts the enumerator it returns.
@@ -72,7 +69,7 @@ VortanCoroutine MoveCounter::AdvanceSequence()
     co_yield VortanNew<WaitForSeconds>(kStageSeconds);
     if (stages->get_childCount() == stage + 2)
     {
-        Debug::Log(Text(Texts::kLastStageText));
+        Debug::Log(Managed(Texts::kLastStageText));
         StartCoroutine_Auto(VortanCallVirtual<kStartFailSequence>(this));
     }
     stages->GetChild(stage + 1)->get_gameObject()->SetActive(true);
@@ -84,9 +81,9 @@ VortanCoroutine MoveCounter::FailSequence()
 {
     if (!armed)
         co_return;
-    Game::MessageHub::GetInstance()->Post(this, Text(Texts::kFailMessage));
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-    VortanNotNull(VortanNotNull(playerObject)->GetComponentOfType<Game::PlayerReaction>())->React();
+    Game::MessageHub::GetInstance()->Post(this, Managed(Texts::kFailMessage));
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
+    ComponentOf<Game::PlayerReaction>(playerObject)->React();
     co_yield VortanNew<WaitForSeconds>(kReloadSeconds);
     Application::LoadSceneIndex(Application::GetActiveSceneIndex());
 }

@@ -6,6 +6,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -13,27 +14,26 @@
 using Game::TapToMove::LevelGoal;
 using namespace TavixEngine;
 using TavixEngine::UI::Graphic;
+using Game::Texts::Managed;
+using Game::Checked;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 
 namespace
 {
 constexpr void (LevelGoal::*kSwapGoalObjects)() = &LevelGoal::SwapGoalObjects;
 
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 void SetAlpha(Graphic* graphic, float alpha)
 {
-    Color colour = VortanNotNull(graphic)->GetVertexColor();
+    Color colour = Checked(graphic)->GetVertexColor();
     colour.a = alpha;
     graphic->SetVertexColor(colour);
 }
 
 bool IsPlayer(Collider* other)
 {
-    return VortanNotNull(other)->CompareTag(Text(Texts::kPlayerTag));
+    return Checked(other)->CompareTag(Managed(Texts::kPlayerTag));
 }
 } // namespace
 
@@ -68,8 +68,8 @@ System::Collections::IEnumerator* LevelGoal::OnGoalEntered(Collider* other)
 
 void LevelGoal::SwapGoalObjects()
 {
-    VortanNotNull(hideOnGoal)->SetActive(false);
-    VortanNotNull(showOnGoal)->SetActive(true);
+    Checked(hideOnGoal)->SetActive(false);
+    Checked(showOnGoal)->SetActive(true);
 }
 
 void LevelGoal::UpdateFades()
@@ -88,21 +88,22 @@ void LevelGoal::UpdateFades()
 
 VortanCoroutine LevelGoal::GoalSequence(Collider* other)
 {
-    using namespace Support;
     if (!IsPlayer(other))
         co_return;
     if (Object::IsAlive(flagObject))
     {
-        Tweener::StopAllOn(flagObject);
+        Support::Tweener::StopAllOn(flagObject);
         flagObject->get_transform()->SetEulerDegrees(Vector3(flagAngle - kSwingFrom, 0.0f, 0.0f));
-        Tweener::TweenRotationTo(flagObject, Game::TweenTable({TweenText(KeyX), VortanBoxValue(flagAngle), TweenText(KeyDuration),
-                                                               VortanBoxValue(kSwingSeconds), TweenText(KeyOnFinish),
-                                                               Text(Texts::kFlagSwingFinishCallback), CallbackHostKey(TweenText(KeyOnFinish)),
-                                                               get_gameObject()}));
+        Tween::RotateTo(flagObject)
+            .X(flagAngle)
+            .Seconds(kSwingSeconds)
+            .OnFinish(Texts::kFlagSwingFinishCallback)
+            .OnFinishTo(get_gameObject())
+            .Start();
     }
     if (Object::IsAlive(hideOnGoal))
         VortanCallVirtual<kSwapGoalObjects>(this);
-    fadeStartA = VortanNotNull(fadeGraphicA)->GetVertexColor().a;
+    fadeStartA = Checked(fadeGraphicA)->GetVertexColor().a;
     fadeProgressA = 0.0f;
 
     AudioSource* sound = GetComponentOfType<AudioSource>();
@@ -113,7 +114,7 @@ VortanCoroutine LevelGoal::GoalSequence(Collider* other)
             co_yield VortanNew<WaitForSeconds>(kSecondFadeDelay);
             fadeProgressB = 0.0f;
             sound->PlayNoDelay();
-            PlayerPrefs::SetIntOrThrow(Text(Texts::kLastLevelKey), 0);
+            PlayerPrefs::SetIntOrThrow(Managed(Texts::kLastLevelKey), 0);
             co_yield VortanNew<WaitForSeconds>(kLeaveDelay);
             PlayerPrefs::Save();
             Application::LoadSceneIndex(kMenuScene);
@@ -127,22 +128,19 @@ VortanCoroutine LevelGoal::GoalSequence(Collider* other)
         co_return;
     lateObject->SetActive(true);
     co_yield VortanNew<WaitForSeconds>(kFinalObjectDelay);
-    VortanNotNull(finalObject)->SetActive(true);
+    Checked(finalObject)->SetActive(true);
 }
 
 void LevelGoal::OnGoalLeft(Collider* other)
 {
-    using namespace Support;
     if (!IsPlayer(other))
         return;
     fadeProgressA = 1.0f;
     if (Object::IsAlive(scaleTarget))
     {
-        Tweener::StopAllOn(scaleTarget);
-        Tweener::TweenScaleTo(scaleTarget, Game::TweenTable({TweenText(KeyX), VortanBoxValue(scaleTargetSize), TweenText(KeyY),
-                                                             VortanBoxValue(scaleTargetSize), TweenText(KeyZ), VortanBoxValue(scaleTargetSize),
-                                                             TweenText(KeyDuration), VortanBoxValue(kLeaveScaleSeconds)}));
+        Support::Tweener::StopAllOn(scaleTarget);
+        Tween::ScaleTo(scaleTarget).X(scaleTargetSize).Y(scaleTargetSize).Z(scaleTargetSize).Seconds(kLeaveScaleSeconds).Start();
     }
-    VortanNotNull(flagObject)->get_transform()->SetEulerDegrees(Vector3(flagAngle, 0.0f, 0.0f));
-    VortanNotNull(GetComponentOfType<Collider>())->set_enabled(false);
+    Checked(flagObject)->get_transform()->SetEulerDegrees(Vector3(flagAngle, 0.0f, 0.0f));
+    ComponentOf<Collider>(this)->set_enabled(false);
 }

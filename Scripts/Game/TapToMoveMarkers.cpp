@@ -3,6 +3,7 @@
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 
 using namespace Game;
 
@@ -23,5 +24,5 @@ void PlayerReaction::React()
 
 void PlayerReaction::ReactOn(TavixEngine::GameObject* reacting)
 {
-    VortanCallVirtual<&PlayerReaction::React>(VortanNotNull(VortanNotNull(reacting)->GetComponentOfType<PlayerReaction>()));
+    VortanCallVirtual<&PlayerReaction::React>(ComponentOf<PlayerReaction>(reacting));
 }

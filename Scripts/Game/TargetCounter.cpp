@@ -5,6 +5,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
@@ -48,19 +49,19 @@ int32_t TagCount(const char* tag)
 void TargetCounter::Start()
 {
     remaining = TagCount(Texts::kTargetTag) + TagCount(Texts::kTargetMarkerTag) + extraCount;
-    VortanNotNull(markText)->SetPointSize(kMarkFontSize);
+    Checked(markText)->SetPointSize(kMarkFontSize);
     RebuildMarks(true);
 }
 
 void TargetCounter::RebuildMarks(bool findOwner)
 {
-    UI::Text* text = VortanNotNull(markText);
+    UI::Text* text = Checked(markText);
     text->SetContent(System::String::Empty());
     for (int32_t i = 0; i < remaining; ++i)
     {
         text->SetContent(System::String::Concat(text->GetContent(), Managed(Texts::kTargetMark)));
         if (findOwner)
-            tapOwnerTransform = VortanNotNull(GameObject::FindGameObjectWithTag(Managed(Texts::kCharacterTag)))->get_transform();
+            tapOwnerTransform = Checked(GameObject::FindGameObjectWithTag(Managed(Texts::kCharacterTag)))->get_transform();
     }
 }
 
@@ -78,13 +79,13 @@ void TargetCounter::CheckComplete()
     if (remaining != 0)
         return;
     Debug::Log(Managed(Texts::kAllTargetsDoneText));
-    VortanNotNull(completionObject)->get_gameObject()->SetActive(true);
+    Checked(completionObject)->get_gameObject()->SetActive(true);
 }
 
 void TargetCounter::Complete()
 {
     Debug::Log(Managed(Texts::kTargetCompleteText));
-    VortanNotNull(VortanNotNull(completionTarget)->GetComponentOfType<CompletionSwitch>())->Complete();
+    ComponentOf<CompletionSwitch>(completionTarget)->Complete();
 }
 
 bool TargetCounter::IsOffAxes(Vector3 p)
@@ -119,11 +120,11 @@ VortanCoroutine TargetCounter::CheckAlignment()
             continue;
         const Vector3 p = entry->get_transform()->get_position();
         const bool off = IsOffAxes(p);
-        const Vector3 t = VortanNotNull(tapOwnerTransform)->get_position();
+        const Vector3 t = Checked(tapOwnerTransform)->get_position();
         if (off && IsOffAxes(t))
             Complete();
-        Debug::Log(VortanBoxValue(t));
-        Debug::Log(VortanBoxValue(p));
+        Debug::Log(Box(t));
+        Debug::Log(Box(p));
         if (IsOnAxis(t) && !off)
             Complete();
     }
@@ -132,5 +133,5 @@ VortanCoroutine TargetCounter::CheckAlignment()
 void CompletionSwitch::Complete()
 {
     ++completions;
-    VortanNotNull(switchedObject)->SetActive(true);
+    Checked(switchedObject)->SetActive(true);
 }

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/TapRaycastController.h"
@@ -15,7 +16,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 
 namespace
 {
@@ -24,16 +24,13 @@ constexpr int32_t kPrimaryButton = 0;
 
 Material* ScrolledMaterial(GameObject* scrollObject)
 {
-    return VortanNotNull(VortanNotNull(VortanNotNull(scrollObject)->GetComponentOfType<Renderer>())->get_material());
+    return Checked(ComponentOf<Renderer>(scrollObject)->get_material());
 }
 
 // A scale tween to to over seconds with the scroller's ease.
 void EasedScale(GameObject* host, Vector3 to, System::Object* seconds)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(host, TweenTable({TweenText(KeyX), VortanBoxValue(to.x), TweenText(KeyY), VortanBoxValue(to.y), TweenText(KeyZ),
-                                            VortanBoxValue(to.z), TweenText(KeyDuration), seconds, TweenText(KeyEaseCurve),
-                                            System::String::New(Texts::kFeedbackEase)}));
+    Tween::ScaleTo(host, to).Seconds(seconds).Ease(Tween::kFeedbackEase).Start();
 }
 } // namespace
 
@@ -56,7 +53,7 @@ VORTAN_CLASS_END()
 
 void TextureScroller::ResetGrowObject()
 {
-    VortanNotNull(growObject)->get_transform()->set_localScale(Vector3::Zero());
+    Checked(growObject)->get_transform()->set_localScale(Vector3::Zero());
 }
 
 void TextureScroller::BeginDrag()
@@ -65,7 +62,7 @@ void TextureScroller::BeginDrag()
         return;
     dragging = true;
     pressPosition = Input::get_mousePosition();
-    VortanNotNull(pressIndicator)->SetActive(true);
+    Checked(pressIndicator)->SetActive(true);
 }
 
 void TextureScroller::UpdateDrag()
@@ -73,10 +70,10 @@ void TextureScroller::UpdateDrag()
     if (dragging)
     {
         const float d = Vector3::Distance(pressPosition, Input::get_mousePosition()) / kFullDragPixels;
-        Debug::Log(VortanBoxValue(d));
+        Debug::Log(Box(d));
         const float f = Mathf::ClampUnit(d);
         get_transform()->set_localScale(Vector3(1.0f - f, 1.0f - f, 1.0f - f));
-        VortanNotNull(growObject)->get_transform()->set_localScale(Vector3(f, f, f));
+        Checked(growObject)->get_transform()->set_localScale(Vector3(f, f, f));
         ScrolledMaterial(scrollObject)->SetMainTextureOffset(Vector2(kOffsetPerDrag * f + kOffsetStart, 0.0f));
         if (Input::GetMouseButtonUp(kPrimaryButton))
         {
@@ -95,17 +92,17 @@ void TextureScroller::UpdateDrag()
 void TextureScroller::Release()
 {
     scrolling = true;
-    const float a = TapRaycastController::SnapAngle(VortanNotNull(angleSource)->GetEulerDegrees().y);
+    const float a = TapRaycastController::SnapAngle(Checked(angleSource)->GetEulerDegrees().y);
     if (a != kClosingAngle)
     {
-        VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
-        EasedScale(get_gameObject(), Vector3(kGone, kGone, kGone), VortanBoxValue(kVanishSeconds));
-        EasedScale(VortanNotNull(growObject), Vector3(kGone, kGoneHeight, kGone), VortanBoxValue(kGrowVanishSeconds));
+        ComponentOf<AudioSource>(this)->PlayNoDelay();
+        EasedScale(get_gameObject(), Vector3(kGone, kGone, kGone), Box(kVanishSeconds));
+        EasedScale(Checked(growObject), Vector3(kGone, kGoneHeight, kGone), Box(kGrowVanishSeconds));
         scrollSpeed = Mathf::Abs(scrollSpeed);
         Object::DestroyZeroDelay(removeOnOpen);
         return;
     }
-    EasedScale(get_gameObject(), Vector3::One(), VortanBoxValue(kCloseSeconds));
-    EasedScale(VortanNotNull(growObject), Vector3(kGone, kGone, kGone), VortanBoxValue(kCloseSeconds));
+    EasedScale(get_gameObject(), Vector3::One(), Box(kCloseSeconds));
+    EasedScale(Checked(growObject), Vector3(kGone, kGone, kGone), Box(kCloseSeconds));
     scrollSpeed = -Mathf::Abs(scrollSpeed);
 }

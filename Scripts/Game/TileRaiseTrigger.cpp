@@ -2,6 +2,7 @@
 
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -10,23 +11,12 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
+using Texts::Managed;
 
 namespace
 {
 constexpr void (TileRaiseTrigger::*kRaiseFaceTiles)() = &TileRaiseTrigger::RaiseFaceTiles;
 
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
-Support::Hashtable* PositionTable(Vector3 target, int32_t seconds)
-{
-    using namespace Support;
-    return TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
-                       VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(seconds)});
-}
 } // namespace
 
 VORTAN_CLASS_BEGIN(Game::TileRaiseTrigger, kImage, kNamespace, "TileRaiseTrigger", kVortanTypeAttrPublic)
@@ -57,8 +47,8 @@ VORTAN_CLASS_END()
 
 void TileRaiseTrigger::CollectTiles()
 {
-    playerObject = GameObject::FindWithTag(Text(Texts::kPlayerTag));
-    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Text(Texts::kTileTag));
+    playerObject = GameObject::FindWithTag(Managed(Texts::kPlayerTag));
+    System::ArrayOf<GameObject*>* found = GameObject::FindGameObjectsWithTag(Managed(Texts::kTileTag));
     tiles = System::ArrayOf<Transform*>::New(found->Length());
     for (int32_t i = 0; i < found->Length(); ++i)
         tiles->Data()[i] = found->Data()[i]->get_transform();
@@ -66,11 +56,11 @@ void TileRaiseTrigger::CollectTiles()
 
 void TileRaiseTrigger::OnSwitchEntered(Collider* other)
 {
-    GameObject* entering = VortanNotNull(other)->get_gameObject();
-    if (other->CompareTag(Text(Texts::kPlayerTag)))
+    GameObject* entering = Checked(other)->get_gameObject();
+    if (other->CompareTag(Managed(Texts::kPlayerTag)))
     {
         touched = true;
-        AudioSource* sound = VortanNotNull(switchSound);
+        AudioSource* sound = Checked(switchSound);
         if (!sound->get_isPlaying())
         {
             sound->set_pitch(kEntryPitch);
@@ -78,7 +68,7 @@ void TileRaiseTrigger::OnSwitchEntered(Collider* other)
         }
     }
     const Vector3 target = get_transform()->get_position() - entering->get_transform()->GetUpAxis();
-    Tweener::TweenPositionTo(get_gameObject(), PositionTable(target, kSinkSeconds));
+    Tween::MoveTo(get_gameObject(), target).Seconds(kSinkSeconds).Start();
     TapRaycastController::On(playerObject)->inputEnabled = false;
 }
 
@@ -92,21 +82,21 @@ void TileRaiseTrigger::RaiseWhenReady()
 
 void TileRaiseTrigger::RaiseTile(GameObject* tile, Vector3 target)
 {
-    using namespace Support;
-    Hashtable* table = TweenTable({TweenText(KeyX), VortanBoxValue(target.x), TweenText(KeyY), VortanBoxValue(target.y), TweenText(KeyZ),
-                                   VortanBoxValue(target.z), TweenText(KeyDuration), VortanBoxValue(kRaiseSeconds), TweenText(KeyOnBegin),
-                                   Text(Texts::kRaiseStartCallback), TweenText(KeyOnFinish), Text(Texts::kRaiseFinishCallback),
-                                   CallbackHostKey(TweenText(KeyOnBegin)), get_gameObject(), CallbackHostKey(TweenText(KeyOnFinish)),
-                                   get_gameObject()});
-    Tweener::TweenPositionTo(tile, table);
+    Tween::MoveTo(tile, target)
+        .Seconds(kRaiseSeconds)
+        .OnBegin(Texts::kRaiseStartCallback)
+        .OnFinish(Texts::kRaiseFinishCallback)
+        .OnBeginTo(get_gameObject())
+        .OnFinishTo(get_gameObject())
+        .Start();
 }
 
 // A tile destroyed since start-up reads as null in the cached array and is passed over, so that the
 // tiles after it are raised as well.
 void TileRaiseTrigger::RaiseFaceTiles()
 {
-    System::ArrayOf<Transform*>* cached = VortanNotNull(tiles);
-    System::String* tileTag = Text(Texts::kTileTag);
+    System::ArrayOf<Transform*>* cached = Checked(tiles);
+    System::String* tileTag = Managed(Texts::kTileTag);
     for (int32_t i = 0; i < cached->Length(); ++i)
     {
         Transform* tile = cached->Data()[i];
@@ -132,7 +122,7 @@ void TileRaiseTrigger::RaiseFaceTiles()
 void TileRaiseTrigger::HoldPlayer()
 {
     TapRaycastController::On(playerObject)->ready = false;
-    AudioSource* sound = VortanNotNull(switchSound);
+    AudioSource* sound = Checked(switchSound);
     if (!sound->get_isPlaying())
     {
         sound->set_pitch(Random::Range(kHoldPitchMin, kHoldPitchMax));

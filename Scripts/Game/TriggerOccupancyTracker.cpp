@@ -1,6 +1,7 @@
 #include "Scripts/Game/TriggerOccupancyTracker.h"
 
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 
 using Game::TriggerOccupancyTracker;
@@ -31,7 +32,7 @@ VORTAN_CLASS_END()
 
 bool TriggerOccupancyTracker::IsTracked(Collider* other)
 {
-    VortanNotNull(other);
+    Checked(other);
     System::String* const* tags = TrackedTags();
     for (int i = 0; i < kTrackedTagCount; ++i)
     {

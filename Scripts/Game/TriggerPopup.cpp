@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -11,18 +12,17 @@
 
 using Game::TriggerPopup;
 using namespace TavixEngine;
+using Game::Texts::Managed;
+using Game::Checked;
+using Game::ComponentOf;
+namespace Tween = Game::Tween;
 namespace Texts = Game::Texts;
 
 namespace
 {
-System::String* Text(const char* text)
-{
-    return System::String::New(text);
-}
-
 void SetLocalScaleY(GameObject* object, float y)
 {
-    Transform* transform = VortanNotNull(object)->get_transform();
+    Transform* transform = Checked(object)->get_transform();
     Vector3 scale = transform->get_localScale();
     scale.y = y;
     transform->set_localScale(scale);
@@ -43,32 +43,29 @@ float BadgeSize(GameObject* badge)
 // The badge grows or shrinks uniformly to k.
 void PulseBadge(GameObject* badge, float k)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(badge, Game::TweenTable({TweenText(KeyX), VortanBoxValue(k), TweenText(KeyY), VortanBoxValue(k), TweenText(KeyZ),
-                                                   VortanBoxValue(k), TweenText(KeyDuration), VortanBoxValue(TriggerPopup::kBadgeSeconds),
-                                                   TweenText(KeyEaseCurve), Text(Texts::kEaseTypeValue1)}));
+    Tween::ScaleTo(badge).X(k).Y(k).Z(k).Seconds(TriggerPopup::kBadgeSeconds).Ease(Tween::kBadgeEase).Start();
 }
 
 void Unfold(GameObject* popup)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(popup, Game::TweenTable({TweenText(KeyY), VortanBoxValue(TriggerPopup::kUnfoldTo), TweenText(KeyDuration),
-                                                   VortanBoxValue(TriggerPopup::kUnfoldSeconds)}));
+    Tween::ScaleTo(popup).Y(TriggerPopup::kUnfoldTo).Seconds(TriggerPopup::kUnfoldSeconds).Start();
 }
 
 // The collapse tells the trigger's own object which pop-up it has folded.
 void Fold(GameObject* popup, GameObject* receiver)
 {
-    using namespace Support;
-    Tweener::TweenScaleTo(popup, Game::TweenTable({TweenText(KeyY), VortanBoxValue(TriggerPopup::kFoldedTo), TweenText(KeyDuration),
-                                                   VortanBoxValue(TriggerPopup::kFoldSeconds), TweenText(KeyOnFinish),
-                                                   Text(Texts::kPopupClosedCallback), CallbackHostKey(TweenText(KeyOnFinish)), receiver,
-                                                   CallbackArgumentKey(TweenText(KeyOnFinish)), popup}));
+    Tween::ScaleTo(popup)
+        .Y(TriggerPopup::kFoldedTo)
+        .Seconds(TriggerPopup::kFoldSeconds)
+        .OnFinish(Texts::kPopupClosedCallback)
+        .OnFinishTo(receiver)
+        .OnFinishArgument(popup)
+        .Start();
 }
 
 bool HasTag(Collider* other, const char* tag)
 {
-    return other->CompareTag(Text(tag));
+    return other->CompareTag(Managed(tag));
 }
 } // namespace
 
@@ -96,9 +93,9 @@ void TriggerPopup::HidePopups()
     }
     else
     {
-        for (GameObject* entry : *VortanNotNull(popupObjects))
+        for (GameObject* entry : *Checked(popupObjects))
         {
-            VortanNotNull(entry)->SetActive(false);
+            Checked(entry)->SetActive(false);
             SetLocalScaleY(entry, 0.0f);
         }
     }
@@ -107,7 +104,7 @@ void TriggerPopup::HidePopups()
 
 void TriggerPopup::OpenOnContact(Collider* other)
 {
-    VortanNotNull(other);
+    Checked(other);
     if ((HasTag(other, Texts::kPlayerTag) || HasTag(other, Texts::kSecondPlayerTag)) &&
         Object::IsAlive(other->get_gameObject()->GetComponentOfType<TapRaycastController>()))
     {
@@ -120,12 +117,12 @@ void TriggerPopup::OpenOnContact(Collider* other)
 
 void TriggerPopup::CloseOnContactEnd(Collider* other)
 {
-    VortanNotNull(other);
+    Checked(other);
     if (HasTag(other, Texts::kPlayerTag))
     {
         // A player turned together with the trigger still shares its parent's place: that is no departure.
-        const Vector3 theirs = VortanNotNull(other->get_transform()->GetParent())->get_position();
-        const Vector3 ours = VortanNotNull(get_transform()->GetParent())->get_position();
+        const Vector3 theirs = Checked(other->get_transform()->GetParent())->get_position();
+        const Vector3 ours = Checked(get_transform()->GetParent())->get_position();
         if (Vector3::Distance(theirs, ours) > 0.0f)
         {
             ClosePopup();
@@ -138,18 +135,17 @@ void TriggerPopup::CloseOnContactEnd(Collider* other)
 
 VortanCoroutine TriggerPopup::OpenSequence()
 {
-    using namespace Support;
     if (!openAllowed)
         co_return;
     SetLocalScaleZ(get_transform(), restDepth - kPressDepth);
     co_yield VortanNew<WaitForSeconds>(kPressSeconds);
-    AudioSource* sound = VortanNotNull(GetComponentOfType<AudioSource>());
+    AudioSource* sound = ComponentOf<AudioSource>(this);
     if (!sound->get_isPlaying())
         sound->PlayNoDelay();
     if (Object::IsAlive(popupObject))
     {
         popupObject->SetActive(true);
-        Tweener::StopAllOn(popupObject);
+        Support::Tweener::StopAllOn(popupObject);
         SetLocalScaleY(popupObject, kUnfoldFrom);
         Unfold(popupObject);
         co_yield VortanNew<WaitForSeconds>(kUnfoldSeconds);
@@ -159,9 +155,9 @@ VortanCoroutine TriggerPopup::OpenSequence()
     }
     else
     {
-        for (GameObject* entry : *VortanNotNull(popupObjects))
+        for (GameObject* entry : *Checked(popupObjects))
         {
-            VortanNotNull(entry)->SetActive(true);
+            Checked(entry)->SetActive(true);
             SetLocalScaleY(entry, 0.0f);
             Unfold(entry);
         }
@@ -172,7 +168,7 @@ VortanCoroutine TriggerPopup::OpenSequence()
 void TriggerPopup::ClosePopup()
 {
     openAllowed = true;
-    VortanNotNull(GetComponentOfType<AudioSource>())->PlayNoDelay();
+    ComponentOf<AudioSource>(this)->PlayNoDelay();
     SetLocalScaleZ(get_transform(), restDepth);
     if (Object::IsAlive(popupObject))
     {
@@ -182,8 +178,8 @@ void TriggerPopup::ClosePopup()
     }
     else
     {
-        for (GameObject* entry : *VortanNotNull(popupObjects))
-            Fold(VortanNotNull(entry), get_gameObject());
+        for (GameObject* entry : *Checked(popupObjects))
+            Fold(Checked(entry), get_gameObject());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/ContactTags.h"
 #include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -16,7 +17,6 @@
 
 using namespace Game;
 using namespace TavixEngine;
-using Support::Tweener;
 using Texts::Managed;
 
 VORTAN_CLASS_BEGIN(Game::ContactRelay, kImage, kNamespace, "ContactRelay", kVortanTypeAttrPublic)
@@ -53,35 +53,35 @@ void ContactRelay::StartRelay()
 {
     MessageHub::GetInstance()->AddObserver(this, Managed(Texts::kMessageTriggerMessage));
     beaconObject = GameObject::FindWithTag(Managed(Texts::kBeaconTag));
-    contactSound = VortanNotNull(soundOwner)->GetComponentOfType<AudioSource>();
+    contactSound = Checked(soundOwner)->GetComponentOfType<AudioSource>();
     tapOwner = GameObject::FindWithTag(Managed(Texts::kCharacterTag));
 }
 
 void ContactRelay::SignalTarget()
 {
-    VortanNotNull(VortanNotNull(signalTarget)->GetComponentOfType<SignalReceiver>())->Signal();
+    ComponentOf<SignalReceiver>(signalTarget)->Signal();
 }
 
 void ContactRelay::ReactParent()
 {
-    PlayerReaction::ReactOn(VortanNotNull(get_transform()->GetParent())->get_gameObject());
+    PlayerReaction::ReactOn(Checked(get_transform()->GetParent())->get_gameObject());
 }
 
 void ContactRelay::OnMessageTriggered()
 {
-    VortanNotNull(contactSound)->PlayNoDelay();
+    Checked(contactSound)->PlayNoDelay();
     SignalTarget();
     ReactParent();
 }
 
 void ContactRelay::OnContact(Collider* other)
 {
-    GameObject* entering = VortanNotNull(other)->get_gameObject();
+    GameObject* entering = Checked(other)->get_gameObject();
     const bool character = HasTag(entering, Texts::kCharacterTag);
     const bool accepted = character || HasTag(entering, Texts::kSecondCharacterTag) || (acceptAbsorbedTag && HasTag(entering, Texts::kAbsorbedTag));
     if (accepted)
     {
-        VortanNotNull(contactSound)->PlayNoDelay();
+        Checked(contactSound)->PlayNoDelay();
         SignalTarget();
         TapRaycastController* controller = entering->GetComponentOfType<TapRaycastController>();
         if (Object::IsAlive(controller) && character)
@@ -94,7 +94,7 @@ void ContactRelay::OnContact(Collider* other)
         ReactParent();
         if (Object::IsAlive(beaconObject) && Object::IsAlive(controller))
         {
-            VortanNotNull(beaconObject->GetComponentOfType<Renderer>())->set_enabled(false);
+            Checked(beaconObject->GetComponentOfType<Renderer>())->set_enabled(false);
             entering->set_tag(Managed(Texts::kCharacterTag));
         }
     }
@@ -118,7 +118,7 @@ VortanCoroutine ChainTrigger::ChainSequence(Collider* other)
     for (int32_t index = 0; index < links->Length(); ++index)
     {
         co_yield VortanNew<WaitForSeconds>(kStepSeconds);
-        ChainedEffect* effect = VortanNotNull(VortanNotNull(links->Data()[index])->GetComponentOfType<ChainedEffect>());
+        ChainedEffect* effect = ComponentOf<ChainedEffect>(links->Data()[index]);
         StartCoroutineFromEnumerator(effect->RunChain());
     }
 }
@@ -130,15 +130,13 @@ void ParticleBurstTrigger::FindSystem()
 
 void ParticleBurstTrigger::OnContact(Collider* other)
 {
-    if (HasTag(VortanNotNull(other)->get_gameObject(), Texts::kBurstTag))
-        VortanNotNull(burstSystem)->Emit(kBurstCount);
+    if (HasTag(Checked(other)->get_gameObject(), Texts::kBurstTag))
+        Checked(burstSystem)->Emit(kBurstCount);
 }
 
 void LoadingPanelSlider::Slide()
 {
-    using namespace Support;
-    Tweener::TweenPositionTo(VortanNotNull(panel)->get_gameObject(), TweenTable({TweenText(KeyY), VortanBoxValue(targetY), TweenText(KeyDuration),
-                                                                                VortanBoxValue(slideDuration)}));
-    GameObject* screen = VortanNotNull(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
-    VortanNotNull(screen->GetComponentOfType<LoadingScreen>())->FinishLevel();
+    Tween::MoveTo(Checked(panel)->get_gameObject()).Y(targetY).Seconds(slideDuration).Start();
+    GameObject* screen = Checked(GameObject::Find(Managed(Texts::kLoadingScreenObjectName)));
+    Checked(screen->GetComponentOfType<LoadingScreen>())->FinishLevel();
 }

@@ -112,7 +112,7 @@ TEST_F(TapScalerTest, ReleasesFollowTheMenusLevelAndADeselectingOneStopsTheObjec
 
     // A slow flight of the object's own goes on through a selecting release...
     using namespace Support;
-    Tweener::TweenPositionTo(scaler->get_gameObject(), Game::TweenTable({TweenText(KeyY), VortanBoxValue(10.0f), TweenText(KeyDuration), VortanBoxValue(20.0f)}));
+    Game::Tween::MoveTo(scaler->get_gameObject()).Y(10.0f).Seconds(20.0f).Start();
     Frames(3);
     Release();
     Frames(3);
