@@ -33,7 +33,7 @@
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 namespace Api = TavixEngine;
 using namespace TavixEngine::UI;
@@ -206,14 +206,12 @@ void Step(Reader& in)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
-    TavixEngine::UI::LinkUiFramework();
     VortanCorlib::LinkCoreLibrary();
     InitManagerSlotTypes();
     const char* const arguments[] = {"", nullptr};
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
     VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, kImage};
+    manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kImage, kImage};
     manager->OnAfterLoad(0);
     SetManagerBySlot(kTimeManagerSlot, NewObject<TimeManager>());
     InputManager* input = NewObject<InputManager>();
