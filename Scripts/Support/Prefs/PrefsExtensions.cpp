@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Support/Prefs/PrefsTexts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 VORTAN_ENUM_BEGIN(Support::StoredKind, Support::kImage, Support::kNamespace, "StoredKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(Floats);

@@ -8,10 +8,10 @@ using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(ClickEvent, kImage, "TavixEngine.UI", "ClickEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(ClickEvent, UI::kImage, "TavixEngine.UI", "ClickEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Button, kImage, "TavixEngine.UI", "Button", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Button, UI::kImage, "TavixEngine.UI", "Button", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Button");
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_IMPLEMENTS(SubmitReceiver);

@@ -20,10 +20,10 @@ constexpr float kHalf = 0.5f;
 constexpr int32_t kMaxEditorSteps = 11;
 } // namespace
 
-VORTAN_CLASS_BEGIN(ScrollbarEvent, kImage, "TavixEngine.UI", "ScrollbarEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(ScrollbarEvent, UI::kImage, "TavixEngine.UI", "ScrollbarEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Scrollbar, kImage, "TavixEngine.UI", "Scrollbar", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Scrollbar, UI::kImage, "TavixEngine.UI", "Scrollbar", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Scrollbar");
     VORTAN_IMPLEMENTS(DragStartReceiver);
     VORTAN_IMPLEMENTS(DragReceiver);

@@ -13,10 +13,10 @@ using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(SlideEvent, kImage, "TavixEngine.UI", "SlideEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(SlideEvent, UI::kImage, "TavixEngine.UI", "SlideEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Slider, kImage, "TavixEngine.UI", "Slider", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Slider, UI::kImage, "TavixEngine.UI", "Slider", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Slider");
     VORTAN_IMPLEMENTS(DragReceiver);
     VORTAN_IMPLEMENTS(DragArmReceiver);

@@ -159,7 +159,7 @@ void MakeClipViewport(GameObject* viewport, Sprite* clipShape)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(StandardControlFactory, kImage, "TavixEngine.UI", "StandardControlFactory",
+VORTAN_CLASS_BEGIN(StandardControlFactory, UI::kImage, "TavixEngine.UI", "StandardControlFactory",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(MakePanel, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(MakeButton, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -7,14 +7,14 @@ using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using TavixEngine::EventSystems::NavDirection;
 
-VORTAN_ENUM_BEGIN(TrackDirection, kImage, "TavixEngine.UI", "TrackDirection", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(TrackDirection, UI::kImage, "TavixEngine.UI", "TrackDirection", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(GrowRight);
     VORTAN_ENUM_VALUE(GrowLeft);
     VORTAN_ENUM_VALUE(GrowUp);
     VORTAN_ENUM_VALUE(GrowDown);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(TrackRules, kImage, "TavixEngine.UI", "TrackRules", kVortanTypeAttrSealed)
+VORTAN_CLASS_BEGIN(TrackRules, UI::kImage, "TavixEngine.UI", "TrackRules", kVortanTypeAttrSealed)
 VORTAN_CLASS_END()
 
 bool TrackRules::StepForMove(Selectable* control, TrackDirection direction, NavDirection move, float current, float step,

@@ -18,14 +18,14 @@ using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using EventSystems::ValueAssign;
 
-VORTAN_ENUM_BEGIN(ImageDrawMode, kImage, "TavixEngine.UI", "ImageDrawMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(ImageDrawMode, UI::kImage, "TavixEngine.UI", "ImageDrawMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(DrawStretched);
     VORTAN_ENUM_VALUE(DrawNineSlice);
     VORTAN_ENUM_VALUE(DrawTiled);
     VORTAN_ENUM_VALUE(DrawFilled);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(FillKind, kImage, "TavixEngine.UI", "FillKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(FillKind, UI::kImage, "TavixEngine.UI", "FillKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(FillAlongX);
     VORTAN_ENUM_VALUE(FillAlongY);
     VORTAN_ENUM_VALUE(FillSweep90);
@@ -38,7 +38,7 @@ namespace
 constexpr uint32_t kShared = kVortanMethodAttrFamily | kVortanMethodAttrStatic;
 } // namespace
 
-VORTAN_CLASS_BEGIN(Image, kImage, "TavixEngine.UI", "Image", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Image, UI::kImage, "TavixEngine.UI", "Image", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Image");
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
     VORTAN_IMPLEMENTS(LayoutSizeSource);

@@ -9,7 +9,7 @@
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(RawImage, kImage, "TavixEngine.UI", "RawImage", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(RawImage, UI::kImage, "TavixEngine.UI", "RawImage", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Raw Image");
     VORTAN_FIELD(sourceTexture, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(sourceTexture, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_Tex");

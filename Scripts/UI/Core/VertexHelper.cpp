@@ -6,7 +6,7 @@
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(VertexHelper, kImage, "TavixEngine.UI", "VertexHelper", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_BEGIN(VertexHelper, UI::kImage, "TavixEngine.UI", "VertexHelper", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Positions, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Colors, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Uv0S, kVortanFieldAttrPrivate);
