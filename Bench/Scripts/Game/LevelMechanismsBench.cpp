@@ -248,7 +248,7 @@ void BM_SwitchEnterOnEngineObjects(benchmark::State& state)
         for (::Animation* animation : parts)
         {
             animation->GetState(Game::Texts::kSharedClipName)->SetSpeed(PressureSwitch::kPressedSpeed);
-            animation->PlayDefaultClip(0);
+            animation->PlayDefaultClip(::Animation::kPlaySameLayer);
         }
         own->SetLayer(PressureSwitch::kPressedLayer);
         for (Renderer* piece : pieces)
