@@ -16,10 +16,6 @@
 #include "Platform/Shell/UncaughtException.h"
 #include "Platform/Shell/RenderingAPI.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
-#include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/UI/UiImage.h"
-#include "Scripts/Support/SupportScripts.h"
 
 namespace
 {
@@ -213,10 +209,6 @@ int main(int argc, char** argv)
     ShellResetFeatureSwitches();
     if (!options.deviceModel.empty())
         ShellSetDeviceModel(options.deviceModel.c_str());
-    TavixEngine::LinkEngineApi();
-    Game::LinkGame();
-    TavixEngine::UI::LinkUiFramework();
-    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     InstallShellSignalHandlers();
     TavixAppController controller(options);

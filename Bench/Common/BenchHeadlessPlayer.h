@@ -6,10 +6,6 @@
 
 #include "Bench/Common/BenchStandardOutput.h"
 #include "Classes/TavixAppController.h"
-#include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/Support/SupportScripts.h"
-#include "Scripts/UI/UiImage.h"
 
 // The player's controller as `tavix-player --headless` makes it, on the data folder the content
 // builder writes and the software rasteriser, with the game's script images linked; launched, not yet
@@ -19,10 +15,6 @@ inline std::unique_ptr<TavixAppController> LaunchHeadlessBenchPlayer(const std::
 {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     StandardOutputToError quiet;
-    TavixEngine::LinkEngineApi();
-    Game::LinkGame();
-    TavixEngine::UI::LinkUiFramework();
-    Support::LinkSupportScripts();
     PlayerOptions options;
     options.dataFolder = TAVIX_PLAYER_DATA_DIR;
     options.headless = true;

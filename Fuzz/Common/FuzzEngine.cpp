@@ -15,7 +15,7 @@
 #include "Runtime/Vortan/ScriptingRuntime.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 void FuzzEngineInitialize()
 {
@@ -92,13 +92,11 @@ void FuzzStartEngineScripts()
 
 void FuzzStartSupportScripts()
 {
-    TavixEngine::LinkEngineApi();
-    Support::LinkSupportScripts();
     VortanCorlib::LinkCoreLibrary();
     InitManagerSlotTypes();
     const char* const arguments[] = {"", nullptr};
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
     VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
+    manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImage};
     manager->OnAfterLoad(0);
 }

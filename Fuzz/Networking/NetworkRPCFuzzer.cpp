@@ -153,7 +153,6 @@ void Unpack(NetworkView& view, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    Api::LinkEngineApi();
     FuzzStartEngineScripts();
     g_Server = NewObject<NetworkManager>();
     SetManagerBySlot(kNetworkManagerSlot, g_Server);

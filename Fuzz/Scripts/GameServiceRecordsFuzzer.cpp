@@ -211,7 +211,6 @@ void Deliver(Input& input)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
     FuzzStartEngineScripts();
     // The local user exists as it does once a game has asked for it.
     VortanNew<GameCenterPlatform>()->GetLocalUser();

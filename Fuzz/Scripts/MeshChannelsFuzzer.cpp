@@ -124,7 +124,6 @@ void Run(const Operation& op)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
     FuzzStartEngineScripts();
     g_Mesh = VortanNew<TavixEngine::Mesh>();
     VortanApiGCHandleNew(g_Mesh, false);

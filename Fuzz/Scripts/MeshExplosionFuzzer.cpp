@@ -26,7 +26,6 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
-#include "Scripts/Support/SupportScripts.h"
 
 namespace Api = TavixEngine;
 

@@ -109,7 +109,6 @@ void ReadConverted(const TypeTree& tree, const dynamic_array<uint8_t>& bytes, Fl
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
     FuzzStartEngineScripts();
     GetScriptingManager()->SetClassForNativeType(TypeOf<TextAsset>(), TavixEngine::Object::StaticClass());
     g_Asset = NewObject<TextAsset>();

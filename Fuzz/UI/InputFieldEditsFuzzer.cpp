@@ -33,7 +33,7 @@
 #include "Scripts/EngineApi/GUIUtility.h"
 #include "Scripts/UI/Controls/InputField.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 namespace Api = TavixEngine;
 using namespace TavixEngine::UI;
@@ -41,7 +41,7 @@ using namespace TavixEngine::UI;
 namespace
 {
 constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kImage = "InputFieldFuzz.dll";
+constexpr const char* kFuzzImage = "InputFieldFuzz.dll";
 constexpr int kOperationCount = 10;
 constexpr int kContentKinds = 10;
 constexpr int kLineModes = 3;
@@ -60,7 +60,7 @@ public:
     bool EditsInPlace() { return true; }
 };
 
-VORTAN_CLASS_BEGIN(FuzzedField, kImage, "InputFieldFuzz", "FuzzedField", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(FuzzedField, kFuzzImage, "InputFieldFuzz", "FuzzedField", kVortanTypeAttrPublic)
     VORTAN_METHOD(EditsInPlace, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
@@ -206,14 +206,12 @@ void Step(Reader& in)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    TavixEngine::LinkEngineApi();
-    TavixEngine::UI::LinkUiFramework();
     VortanCorlib::LinkCoreLibrary();
     InitManagerSlotTypes();
     const char* const arguments[] = {"", nullptr};
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);
     VortanManager* manager = NewObject<VortanManager>();
-    manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, kImage};
+    manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kImage, kFuzzImage};
     manager->OnAfterLoad(0);
     SetManagerBySlot(kTimeManagerSlot, NewObject<TimeManager>());
     InputManager* input = NewObject<InputManager>();

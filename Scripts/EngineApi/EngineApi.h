@@ -4,17 +4,13 @@
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Scripts/EngineApi/Object.h"
+#include "Scripts/EngineApi/ScriptImage.h"
 #include "Scripts/EngineApi/StackTraceUtility.h"
 
-// The engine scripting API's image, "TavixEngine.dll": the classes the engine looks up by name. The
-// API's classes arrive with the script API; these are the ones the script bridge itself needs.
+// What an engine API source starts from: the image's name, the object root, the registration macros,
+// and the serialization attributes the script bridge itself reads.
 namespace TavixEngine
 {
-constexpr const char* kImage = "TavixEngine.dll";
-
-// Keeps every unit of the image in the link; the player calls it before the script runtime starts.
-void LinkEngineApi();
-
 // Attributes the engine reads from script classes and fields. Their constructor arguments are kept in
 // the runtime's metadata (VORTAN_CLASS_ATTRIBUTE / VORTAN_FIELD_ATTRIBUTE); instances made by
 // reflection hold the same values in their fields.

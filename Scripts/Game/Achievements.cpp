@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Scripts/EngineApi/SocialPlatforms/Social.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 

@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 

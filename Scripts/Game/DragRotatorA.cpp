@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Game/DragTurnSteps.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 

@@ -3,7 +3,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Game/ContactTags.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

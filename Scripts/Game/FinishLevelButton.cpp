@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/GoalSteps.h"

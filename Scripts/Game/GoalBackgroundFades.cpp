@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/DragRotatorA.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Vector3.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 

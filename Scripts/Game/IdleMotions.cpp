@@ -2,7 +2,7 @@
 
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Support/Tween/Tweener.h"

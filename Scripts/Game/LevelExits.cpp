@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"

@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

@@ -6,7 +6,7 @@
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

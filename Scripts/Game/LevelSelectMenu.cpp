@@ -12,7 +12,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/CarouselNeighbours.h"
 #include "Scripts/Game/ChapterMenu.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

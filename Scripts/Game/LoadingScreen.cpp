@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/InputApi.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LevelProgress.h"

@@ -1,7 +1,7 @@
 #include "Scripts/Game/MessageForwarders.h"
 
 #include "Scripts/Game/ContactTags.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"

@@ -1,7 +1,7 @@
 #include "Scripts/Game/MessageHub.h"
 
 #include "Scripts/EngineApi/Logging.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 

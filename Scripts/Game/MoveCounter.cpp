@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Scripts/EngineApi/Application.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/LoadingScreen.h"

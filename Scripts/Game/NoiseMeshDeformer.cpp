@@ -1,7 +1,7 @@
 #include "Scripts/Game/NoiseMeshDeformer.h"
 
 #include "Scripts/EngineApi/InputApi.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 
 using Game::NoiseMeshDeformer;

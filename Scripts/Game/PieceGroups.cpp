@@ -1,7 +1,7 @@
 #include "Scripts/Game/PieceGroups.h"
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"

@@ -1,6 +1,6 @@
 #include "Scripts/Game/PivotRotator.h"
 
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 

@@ -6,7 +6,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/ContactTags.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"

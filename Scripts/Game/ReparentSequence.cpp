@@ -2,7 +2,7 @@
 
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

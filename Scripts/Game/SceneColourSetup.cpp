@@ -4,7 +4,7 @@
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GradientBackground.h"

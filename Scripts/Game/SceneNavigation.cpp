@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 
 using namespace TavixEngine;

@@ -1,6 +1,6 @@
 #include "Scripts/Game/SceneryMarkers.h"
 
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 
 VORTAN_CLASS_BEGIN(Game::SceneryRoot, Game::kImage, Game::kNamespace, "SceneryRoot", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()

@@ -1,7 +1,7 @@
 #include "Scripts/Game/SoundToggleIcon.h"
 
 #include "Scripts/EngineApi/PlayerPrefs.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/UI/Core/Image.h"

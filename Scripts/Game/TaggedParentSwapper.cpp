@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Game/DragRotatorA.h"
 #include "Scripts/Game/DragTurnRules.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"

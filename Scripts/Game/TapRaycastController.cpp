@@ -14,7 +14,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"

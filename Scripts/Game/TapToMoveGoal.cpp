@@ -5,7 +5,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

@@ -2,7 +2,7 @@
 
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 
 using namespace Game;

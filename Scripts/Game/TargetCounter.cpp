@@ -4,7 +4,7 @@
 
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Logging.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameSequences.h"

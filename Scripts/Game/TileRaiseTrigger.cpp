@@ -1,7 +1,7 @@
 #include "Scripts/Game/TileRaiseTrigger.h"
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameManaged.h"
 #include "Scripts/Game/GameSequences.h"
 #include "Scripts/Game/GameTexts.h"

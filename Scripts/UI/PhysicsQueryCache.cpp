@@ -1,10 +1,10 @@
 #include "Scripts/UI/PhysicsQueryCache.h"
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using TavixEngine::UI::PhysicsQueryCache;
 
-VORTAN_CLASS_BEGIN(PhysicsQueryCache, TavixEngine::UI::kUiImage, "TavixEngine.UI", "PhysicsQueryCache",
+VORTAN_CLASS_BEGIN(PhysicsQueryCache, TavixEngine::UI::kImage, "TavixEngine.UI", "PhysicsQueryCache",
                    kVortanTypeAttrNotPublic | kVortanTypeAttrSealed)
     VORTAN_STATIC_FIELD(s_Instance, kVortanFieldAttrPrivate);
     VORTAN_METHOD(Instance, kVortanMethodAttrPublic);

@@ -29,7 +29,6 @@ public:
     void SetUp() override
     {
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf"});
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());

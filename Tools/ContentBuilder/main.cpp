@@ -15,10 +15,6 @@
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
-#include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/UI/UiImage.h"
-#include "Scripts/Support/SupportScripts.h"
 #include "Tools/Common/ToolArguments.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 #include "Tools/ContentBuilder/ContentDataFolder.h"
@@ -79,12 +75,6 @@ int main(int argc, char** argv)
     std::error_code code;
     std::filesystem::create_directories(out, code);
 
-    // Script classes are known to the builder only when their images are linked into it: a behaviour's
-    // script fields are written through its class.
-    TavixEngine::LinkEngineApi();
-    Game::LinkGame();
-    TavixEngine::UI::LinkUiFramework();
-    Support::LinkSupportScripts();
     PlayerEarlyInit(argc, argv);
     // The Metal texts are proven on the job workers, and proofs are kept beside the builder so that
     // the next build of the same shaders compiles nothing.

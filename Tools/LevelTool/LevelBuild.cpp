@@ -40,7 +40,7 @@ namespace LevelBuild
 namespace
 {
 constexpr const char* kGameTitle = "Tavix";
-constexpr const char* kUiImage = "TavixEngine.UI.dll";
+constexpr const char* kImage = "TavixEngine.UI.dll";
 constexpr int kLayerCount = 32;
 
 bool WriteText(const fs::path& path, const std::string& text, std::string& error)
@@ -117,9 +117,9 @@ bool Managers(const std::string& contentData, int sceneCount, std::string& text,
     auto& images = (*scripts)["m_AssemblyNames"];
     bool hasUi = false;
     for (const auto& image : images.GetArray())
-        hasUi = hasUi || (image.IsString() && image == kUiImage);
+        hasUi = hasUi || (image.IsString() && image == kImage);
     if (!hasUi)
-        images.PushBack(rapidjson::Value(kUiImage, a), a);
+        images.PushBack(rapidjson::Value(kImage, a), a);
 
     rapidjson::Value layers(rapidjson::kArrayType);
     for (int i = 0; i < kLayerCount; ++i)
@@ -225,9 +225,8 @@ bool CheckSolved(const Solved& solved, std::string& error)
     return true;
 }
 
-bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors)
+bool SourceFiles(const std::string& folder, std::vector<fs::path>& paths, std::vector<std::string>& errors)
 {
-    std::vector<fs::path> paths;
     std::error_code code;
     for (const auto& entry : fs::directory_iterator(folder, code))
     {
@@ -241,6 +240,14 @@ bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solve
         return false;
     }
     std::sort(paths.begin(), paths.end());
+    return true;
+}
+
+bool SolveFolder(const std::string& folder, size_t stateLimit, std::vector<Solved>& levels, std::vector<std::string>& errors)
+{
+    std::vector<fs::path> paths;
+    if (!SourceFiles(folder, paths, errors))
+        return false;
     for (const fs::path& path : paths)
     {
         Solved solved;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Solved
     LevelSource::Level level;
     LevelSolver::Result result;
 };
+
+// The folder's "level-*.json" files in name order; false with the message when it cannot be listed.
+bool SourceFiles(const std::string& folder, std::vector<std::filesystem::path>& paths, std::vector<std::string>& errors);
 
 // Reads every "level-*.json" of the folder in name order and solves each, sorted by index. False
 // with the messages of every level that fails: a source error, a goal face turned away from the

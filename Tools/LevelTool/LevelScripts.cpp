@@ -1,8 +1,8 @@
 #include "Tools/LevelTool/LevelScripts.h"
 
 #include "Scripts/EngineApi/Events/ScriptEvents.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 namespace LevelScripts
@@ -21,8 +21,8 @@ constexpr const char* kUiNamespace = "TavixEngine.UI";
 constexpr const char* kEventsNamespace = "TavixEngine.EventSystems";
 constexpr Script kScripts[] = {
     {kLoadingScreen, "LoadingScreen", Game::kNamespace, Game::kImage},
-    {kImage, "Image", kUiNamespace, TavixEngine::UI::kUiImage},
-    {kText, "Text", kUiNamespace, TavixEngine::UI::kUiImage},
+    {kImage, "Image", kUiNamespace, TavixEngine::UI::kImage},
+    {kText, "Text", kUiNamespace, TavixEngine::UI::kImage},
     {kTapController, "TapRaycastController", Game::kNamespace, Game::kImage},
     {kPlayerReaction, "PlayerReaction", Game::kNamespace, Game::kImage},
     {kTileHeightMarker, "TileHeightMarker", Game::kNamespace, Game::kImage},
@@ -37,11 +37,11 @@ constexpr Script kScripts[] = {
     {kLevelSelectMenu, "LevelSelectMenu", Game::kNamespace, Game::kImage},
     {kChapterButtonUnlocker, "ChapterButtonUnlocker", Game::kNamespace, Game::kImage},
     {kTitleMenu, "TitleMenu", Game::kNamespace, Game::kImage},
-    {kButton, "Button", kUiNamespace, TavixEngine::UI::kUiImage},
-    {kEventSystem, "EventSystem", kEventsNamespace, TavixEngine::UI::kUiImage},
-    {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kUiImage},
-    {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kUiImage},
-    {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kUiImage},
+    {kButton, "Button", kUiNamespace, TavixEngine::UI::kImage},
+    {kEventSystem, "EventSystem", kEventsNamespace, TavixEngine::UI::kImage},
+    {kInputModule, "StandaloneInputModule", kEventsNamespace, TavixEngine::UI::kImage},
+    {kPhysicsRaycaster, "PhysicsRaycaster", kEventsNamespace, TavixEngine::UI::kImage},
+    {kEventTrigger, "EventTrigger", kEventsNamespace, TavixEngine::UI::kImage},
     {kFinaleGoal, "FinaleGoal", Game::kNamespace, Game::kImage},
     {kCameraSetup, "CameraSetup", Game::kNamespace, Game::kImage},
     {kDelayedSceneLoad, "DelayedSceneLoad", Game::kNamespace, Game::kImage},
@@ -64,7 +64,7 @@ constexpr Script kScripts[] = {
     {kMenuToggleButton, "MenuToggleButton", Game::kNamespace, Game::kImage},
     {kHazardTrigger, "HazardTrigger", Game::kNamespace, Game::kImage},
     {kSoundToggleIcon, "SoundToggleIcon", Game::kNamespace, Game::kImage},
-    {kGraphicRaycaster, "GraphicRaycaster", kUiNamespace, TavixEngine::UI::kUiImage},
+    {kGraphicRaycaster, "GraphicRaycaster", kUiNamespace, TavixEngine::UI::kImage},
 };
 constexpr bool InIdOrder()
 {

@@ -2,15 +2,20 @@
 //   tavix-levels check LEVELS [--limit N]
 //   tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]
 //   tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]
+//   tavix-levels layout LEVELS   (rewrites every level source in the layout check asks for)
 // Exit status 1 on any level that fails, with the file, the key or the numbers and the reason.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Tools/Common/ToolArguments.h"
 #include "Tools/LevelTool/LevelBuild.h"
 #include "Tools/LevelTool/LevelFraming.h"
+#include "Tools/LevelTool/LevelLayout.h"
 #include "Tools/LevelTool/LevelReplay.h"
 
 namespace
@@ -19,7 +24,8 @@ int Usage()
 {
     std::fprintf(stderr, "usage: tavix-levels check LEVELS [--limit N]\n"
                          "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n"
-                         "       tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]\n");
+                         "       tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]\n"
+                         "       tavix-levels layout LEVELS\n");
     return 1;
 }
 
@@ -98,6 +104,59 @@ int Replay(const std::string& file, int argc, char** argv, size_t limit)
                  replay.quitFrame);
     return 0;
 }
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every source of the folder not in its layout, named with its first differing line.
+std::vector<std::string> LayoutErrors(const std::vector<std::filesystem::path>& paths)
+{
+    std::vector<std::string> errors;
+    for (const std::filesystem::path& path : paths)
+    {
+        if (std::string difference = LevelLayout::Difference(path.filename().string(), ReadText(path)); !difference.empty())
+            errors.push_back(std::move(difference));
+    }
+    return errors;
+}
+
+// Rewrites every source of the folder in the layout; one that is not JSON is left as it is.
+int Layout(const std::string& folder)
+{
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::string> errors;
+    if (!LevelBuild::SourceFiles(folder, paths, errors))
+    {
+        std::fprintf(stderr, "tavix-levels: %s\n", errors.front().c_str());
+        return 1;
+    }
+    int status = 0;
+    for (const std::filesystem::path& path : paths)
+    {
+        const std::string text = ReadText(path);
+        std::string laidOut, error;
+        if (!LevelLayout::LaidOut(text, laidOut, error))
+        {
+            std::fprintf(stderr, "tavix-levels: %s: %s\n", path.filename().string().c_str(), error.c_str());
+            status = 1;
+            continue;
+        }
+        if (laidOut == text)
+            continue;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << laidOut;
+        if (!out)
+        {
+            std::fprintf(stderr, "tavix-levels: cannot write %s\n", path.string().c_str());
+            status = 1;
+        }
+    }
+    return status;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,12 +170,25 @@ int main(int argc, char** argv)
         limit = std::strtoull(text, nullptr, 10);
     if (command == "replay")
         return Replay(levelsFolder, argc, argv, limit);
+    if (command == "layout")
+        return Layout(levelsFolder);
     if (command != "check" && command != "build")
         return Usage();
 
     std::vector<LevelBuild::Solved> levels;
     std::vector<std::string> errors;
-    const bool ok = LevelBuild::SolveFolder(levelsFolder, limit, levels, errors);
+    bool ok = LevelBuild::SolveFolder(levelsFolder, limit, levels, errors);
+    if (command == "check")
+    {
+        // The sources stay written one entry a line, so a change to a level reads as the lines it changes.
+        std::vector<std::filesystem::path> paths;
+        ok = LevelBuild::SourceFiles(levelsFolder, paths, errors) && ok;
+        for (std::string& error : LayoutErrors(paths))
+        {
+            errors.push_back(std::move(error));
+            ok = false;
+        }
+    }
     if (command == "check")
     {
         const std::vector<LevelDifficulty::Rated> rated = LevelBuild::Rate(levels);

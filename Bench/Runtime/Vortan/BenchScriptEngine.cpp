@@ -9,7 +9,6 @@
 
 void BehaviourBench::StartBenchScriptRuntime()
 {
-    TavixEngine::LinkEngineApi();
     VortanCorlib::LinkCoreLibrary();
     if (GetTypeRegistry().GetNumberedTypeCount() == 0)
     {

@@ -22,11 +22,11 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/Game/DragRotatorA.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/TapRaycastController.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ManualFrameClock.h"
 
 namespace
@@ -52,12 +52,10 @@ Board& Scene()
 {
     static Board s_Board = [] {
         BehaviourBench::StartBenchScriptRuntime();
-        TavixEngine::UI::LinkUiFramework();
-        Game::LinkGame();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, Game::kImage};
+            manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kImage, Game::kImage};
             manager->OnAfterLoad(0);
         }
         static ManualFrameClock s_Clock;

@@ -6,9 +6,9 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/VortanManager.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 // The script runtime with the engine, support and game images, the game's tags and a frame clock that
 // one frame has advanced, made once for the game's benchmarks.
@@ -26,13 +26,11 @@ struct Stage
 {
     Stage()
     {
-        Support::LinkSupportScripts();
-        Game::LinkGame();
         BehaviourBench::StartBenchScriptRuntime();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName, Game::kImage};
+            manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImage, Game::kImage};
             manager->OnAfterLoad(0);
         }
         tags = NewObject<TagManager>();

@@ -10,7 +10,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Mesh.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GoalBackgroundFades.h"
 #include "Scripts/Game/GradientBackground.h"
 #include "Tests/Common/ManualFrameClock.h"
@@ -29,7 +29,6 @@ FadeScene& Scene()
 {
     static FadeScene s_Scene = [] {
         BehaviourBench::StartBenchScriptRuntime();
-        Game::LinkGame();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();

@@ -25,10 +25,8 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/Game/FeedbackEffects.h"
-#include "Scripts/Game/GameImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/TileRaiseTrigger.h"
-#include "Scripts/Support/SupportScripts.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace

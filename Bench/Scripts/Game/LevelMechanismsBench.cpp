@@ -22,7 +22,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameRounding.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
@@ -52,7 +52,6 @@ GameObject* Native(Api::GameObject* object)
 
 BenchScriptStage& TheStage()
 {
-    Game::LinkGame();
     BenchScriptStage& stage = TheBenchScriptStage({Game::kImage});
     AddGameManagers();
     return stage;

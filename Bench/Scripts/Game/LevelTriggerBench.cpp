@@ -14,7 +14,7 @@
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/Game/DropTriggers.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/GameTweens.h"
 #include "Scripts/Game/LevelSignals.h"
@@ -22,7 +22,7 @@
 #include "Scripts/Game/TapRaycastController.h"
 #include "Scripts/Game/TapToMoveMarkers.h"
 #include "Scripts/Game/TriggerRelays.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace
@@ -54,9 +54,7 @@ struct TriggerScene
 TriggerScene& Scene()
 {
     static TriggerScene s_Scene = [] {
-        Support::LinkSupportScripts();
-        Game::LinkGame();
-        TheBenchScriptStage({Support::kImageName, Game::kImage});
+        TheBenchScriptStage({Support::kImage, Game::kImage});
         TriggerScene scene;
         auto* character = VortanNew<Api::GameObject>(Text("Character"));
         character->AddComponentOfType<Game::TapRaycastController>();

@@ -19,10 +19,10 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Audio.h"
 #include "Scripts/Game/ChapterMenu.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/LevelSelectMenu.h"
 #include "Scripts/UI/Core/Image.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ManualFrameClock.h"
 #include "Tests/Common/ScreenSizeScope.h"
 
@@ -68,12 +68,10 @@ Carousel& Scene()
 {
     static Carousel s_Carousel = [] {
         BehaviourBench::StartBenchScriptRuntime();
-        Api::UI::LinkUiFramework();
-        Game::LinkGame();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();
-            manager->GetAssemblyNames() = {"TavixEngine.dll", Api::UI::kUiImage, Game::kImage};
+            manager->GetAssemblyNames() = {"TavixEngine.dll", Api::UI::kImage, Game::kImage};
             manager->OnAfterLoad(0);
         }
         static ManualFrameClock s_Clock;

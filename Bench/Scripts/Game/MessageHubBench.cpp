@@ -8,7 +8,7 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Vortan/VortanManager.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/MessageHub.h"
 
 namespace HubBench
@@ -49,7 +49,6 @@ HubScene& Scene()
     // Static data: the collector sees the managed references.
     static HubScene s_Scene = [] {
         BehaviourBench::StartBenchScriptRuntime();
-        Game::LinkGame();
         if (GetVortanManager() == nullptr)
         {
             VortanManager* manager = NewObject<VortanManager>();

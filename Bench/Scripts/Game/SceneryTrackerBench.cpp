@@ -23,7 +23,7 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/SceneryMotion.h"
 #include "Scripts/Game/TriggerOccupancyTracker.h"
@@ -35,7 +35,6 @@ constexpr float kDegreesToRadians = 3.14159265358979f / 180.0f;
 
 BenchScriptStage& TheStage()
 {
-    Game::LinkGame();
     BenchScriptStage& stage = TheBenchScriptStage({Game::kImage});
     AddGameManagers();
     return stage;

@@ -36,13 +36,13 @@
 #include "Runtime/Vortan/VortanBehaviour.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/Game/GameImage.h"
+#include "Scripts/Game/ScriptImage.h"
 #include "Scripts/Game/GameTexts.h"
 #include "Scripts/Game/MessageHub.h"
 #include "Scripts/Game/TapRaycastController.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/Tweener.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 namespace TapBench
 {
@@ -99,12 +99,9 @@ struct TapStage
     {
         (void)StepObserver::StaticClass();
         (void)Plain::StaticClass();
-        TavixEngine::UI::LinkUiFramework();
-        Support::LinkSupportScripts();
-        Game::LinkGame();
         BehaviourBench::StartBenchScriptRuntime();
         VortanManager* manager = NewObject<VortanManager>();
-        manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, Support::kImageName, Game::kImage, TapBench::kImage};
+        manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kImage, Support::kImage, Game::kImage, TapBench::kImage};
         manager->OnAfterLoad(0);
         TagManager* tags = NewObject<TagManager>();
         int id = TagManager::kFirstUserTagID;

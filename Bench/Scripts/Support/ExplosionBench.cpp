@@ -12,7 +12,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 namespace
 {
@@ -39,8 +39,7 @@ System::ArrayOf<T>* Filled(int count, T value)
 void Start()
 {
     static const bool s_Started = [] {
-        Support::LinkSupportScripts();
-        TheBenchScriptStage({Support::kImageName});
+        TheBenchScriptStage({Support::kImage});
 
         const int vertexCount = 3 * kTriangles;
         auto* positions = System::ArrayOf<Api::Vector3>::New(vertexCount);

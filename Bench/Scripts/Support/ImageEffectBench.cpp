@@ -76,7 +76,7 @@
 #include "Scripts/Support/ImageEffects/CameraMotionBlurEffect.h"
 #include "Scripts/Support/ImageEffects/FocusBlurEffect.h"
 #include "Scripts/Support/ImageEffects/TiltFocusEffect.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 namespace
 {
@@ -116,12 +116,11 @@ struct EffectStage
 {
     EffectStage()
     {
-        Support::LinkSupportScripts();
         BehaviourBench::StartBenchScriptRuntime();
         if (gles.device == nullptr)
             return;
         VortanManager* manager = NewObject<VortanManager>();
-        manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImageName};
+        manager->GetAssemblyNames() = {"TavixEngine.dll", Support::kImage};
         manager->OnAfterLoad(0);
         SetManagerBySlot(kVortanManagerSlot, manager);
         CreateSharedPassContext();

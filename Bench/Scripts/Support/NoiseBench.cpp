@@ -8,7 +8,6 @@
 #include "Platform/ScriptRuntime/VortanRandom.h"
 #include "Runtime/Materials/PerlinNoise.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
-#include "Scripts/Support/SupportScripts.h"
 
 namespace
 {
@@ -35,7 +34,6 @@ Support::PerlinLattice* g_Lattice = nullptr; // static data keeps it reachable
 void StartRuntime()
 {
     static const bool s_Started = [] {
-        Support::LinkSupportScripts();
         BehaviourBench::StartBenchScriptRuntime();
         g_Lattice = VortanNew<Support::PerlinLattice>(VortanNew<System::Random>(kSeed));
         return true;

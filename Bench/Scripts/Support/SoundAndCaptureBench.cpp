@@ -22,7 +22,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Support/Capture/ScreenGrab.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/EaseCurves.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
@@ -69,8 +69,7 @@ namespace Api = TavixEngine;
 BenchScriptStage& TheStage()
 {
     (void)PlainSounds::StaticClass();
-    Support::LinkSupportScripts();
-    BenchScriptStage& stage = TheBenchScriptStage({Support::kImageName, "SoundAndCaptureBench.dll"});
+    BenchScriptStage& stage = TheBenchScriptStage({Support::kImage, "SoundAndCaptureBench.dll"});
     static AudioManager* s_Audio = [] {
         AudioKit::SetDeviceOutputEnabled(false);
         AudioKit::SetNoSoundOutputMode(AudioKit::NoSoundOutputMode::kManual);

@@ -16,7 +16,6 @@
 #include "Platform/Shell/UserDefaults.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Support/Prefs/PrefsExtensions.h"
-#include "Scripts/Support/SupportScripts.h"
 
 namespace
 {
@@ -30,7 +29,6 @@ System::String* g_Key = nullptr;
 void StartRuntime()
 {
     static const bool s_Started = [] {
-        Support::LinkSupportScripts();
         BehaviourBench::StartBenchScriptRuntime();
         std::string error;
         const std::filesystem::path file =

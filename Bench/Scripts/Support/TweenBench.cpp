@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
-#include "Scripts/Support/SupportScripts.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace
@@ -38,7 +37,6 @@ const std::vector<float>& Fractions()
 void StartRuntime()
 {
     static const bool s_Started = [] {
-        Support::LinkSupportScripts();
         BehaviourBench::StartBenchScriptRuntime();
         return true;
     }();

@@ -11,7 +11,7 @@
 #include "Bench/Common/BenchScriptStage.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/InputApi.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace TweenFrameBench
@@ -68,8 +68,7 @@ BenchScriptStage& TheStage()
 {
     (void)PlainMovers::StaticClass();
     (void)Plain::StaticClass();
-    Support::LinkSupportScripts();
-    return TheBenchScriptStage({Support::kImageName, "TweenFrameBench.dll"});
+    return TheBenchScriptStage({Support::kImage, "TweenFrameBench.dll"});
 }
 
 // Static data: the collector keeps the objects reachable between iterations.

@@ -292,10 +292,10 @@ BENCHMARK(BM_PlainLayoutWalkHundred)->Unit(benchmark::kMicrosecond);
 
 using namespace UiDrawingBench;
 
-VORTAN_CLASS_BEGIN(BenchQuad, kImage, "UiDrawingBench", "BenchQuad", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(BenchQuad, UiDrawingBench::kImage, "UiDrawingBench", "BenchQuad", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(BenchArranger, kImage, "UiDrawingBench", "BenchArranger", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(BenchArranger, UiDrawingBench::kImage, "UiDrawingBench", "BenchArranger", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(LayoutContainer);
     VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);

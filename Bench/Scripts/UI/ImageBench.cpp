@@ -264,5 +264,5 @@ BENCHMARK(BM_RebuildTwoHundredBaseQuads)->Unit(benchmark::kMicrosecond);
 
 using namespace UiImageBench;
 
-VORTAN_CLASS_BEGIN(BenchPlainQuad, kImage, "UiImageBench", "BenchPlainQuad", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(BenchPlainQuad, UiImageBench::kImage, "UiImageBench", "BenchPlainQuad", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()

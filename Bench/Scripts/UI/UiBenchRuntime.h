@@ -12,7 +12,7 @@
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 namespace UiBench
 {
@@ -20,11 +20,10 @@ namespace UiBench
 inline void StartUiBenchRuntime(const char* benchImage)
 {
     BehaviourBench::StartBenchScriptRuntime();
-    TavixEngine::UI::LinkUiFramework();
     if (GetVortanManager() == nullptr)
     {
         VortanManager* manager = NewObject<VortanManager>();
-        manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kUiImage, benchImage};
+        manager->GetAssemblyNames() = {"TavixEngine.dll", TavixEngine::UI::kImage, benchImage};
         manager->OnAfterLoad(0);
     }
 }

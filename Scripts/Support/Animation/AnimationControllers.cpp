@@ -1,16 +1,16 @@
 #include "Scripts/Support/Animation/AnimationControllers.h"
 
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/UI/Controls/Slider.h"
 
-VORTAN_CLASS_BEGIN(Support::AnimationDirectionPlayer, Support::kImageName, Support::kNamespace, "AnimationDirectionPlayer",
+VORTAN_CLASS_BEGIN(Support::AnimationDirectionPlayer, Support::kImage, Support::kNamespace, "AnimationDirectionPlayer",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(animation, kVortanFieldAttrPublic);
     VORTAN_METHOD(PlayDirection, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::SliderLightAndAnimation, Support::kImageName, Support::kNamespace, "SliderLightAndAnimation",
+VORTAN_CLASS_BEGIN(Support::SliderLightAndAnimation, Support::kImage, Support::kNamespace, "SliderLightAndAnimation",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(colourA, kVortanFieldAttrPublic);
     VORTAN_FIELD(colourB, kVortanFieldAttrPublic);

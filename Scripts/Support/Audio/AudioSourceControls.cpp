@@ -5,10 +5,10 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Support/Audio/RandomPick.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/UI/Core/Graphic.h"
 
-VORTAN_CLASS_BEGIN(Support::AudioGroup, Support::kImageName, Support::kNamespace, "AudioGroup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::AudioGroup, Support::kImage, Support::kNamespace, "AudioGroup", kVortanTypeAttrPublic)
     VORTAN_FIELD(sources, kVortanFieldAttrPublic);
     VORTAN_FIELD(playChance, kVortanFieldAttrPublic);
     VORTAN_FIELD(mutedSources, kVortanFieldAttrPrivate);
@@ -19,7 +19,7 @@ VORTAN_CLASS_BEGIN(Support::AudioGroup, Support::kImageName, Support::kNamespace
     VORTAN_METHOD(RandomStart, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::ToggleAudioPlayer, Support::kImageName, Support::kNamespace, "ToggleAudioPlayer",
+VORTAN_CLASS_BEGIN(Support::ToggleAudioPlayer, Support::kImage, Support::kNamespace, "ToggleAudioPlayer",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(source, kVortanFieldAttrPublic);
     VORTAN_FIELD(toggle, kVortanFieldAttrPublic);
@@ -27,7 +27,7 @@ VORTAN_CLASS_BEGIN(Support::ToggleAudioPlayer, Support::kImageName, Support::kNa
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::PlaybackToggleIndicator, Support::kImageName, Support::kNamespace, "PlaybackToggleIndicator",
+VORTAN_CLASS_BEGIN(Support::PlaybackToggleIndicator, Support::kImage, Support::kNamespace, "PlaybackToggleIndicator",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(source, kVortanFieldAttrPublic);
     VORTAN_FIELD(alphaOffset, kVortanFieldAttrPublic);
@@ -36,7 +36,7 @@ VORTAN_CLASS_BEGIN(Support::PlaybackToggleIndicator, Support::kImageName, Suppor
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::AudioScrubSlider, Support::kImageName, Support::kNamespace, "AudioScrubSlider",
+VORTAN_CLASS_BEGIN(Support::AudioScrubSlider, Support::kImage, Support::kNamespace, "AudioScrubSlider",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(source, kVortanFieldAttrPrivate);
     VORTAN_FIELD(scrubbing, kVortanFieldAttrPrivate);
@@ -45,11 +45,11 @@ VORTAN_CLASS_BEGIN(Support::AudioScrubSlider, Support::kImageName, Support::kNam
     VORTAN_METHOD(Dragged, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::AudioUnmuter, Support::kImageName, Support::kNamespace, "AudioUnmuter", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::AudioUnmuter, Support::kImage, Support::kNamespace, "AudioUnmuter", kVortanTypeAttrPublic)
     VORTAN_METHOD(OnFlag, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::InertComponent, Support::kImageName, Support::kNamespace, "InertComponent", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::InertComponent, Support::kImage, Support::kNamespace, "InertComponent", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
 using TavixEngine::AudioSource;

@@ -7,9 +7,9 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Support/Audio/RandomPick.h"
 #include "Scripts/Support/SupportCoroutines.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::LayeredMusicPlayer, Support::kImageName, Support::kNamespace, "LayeredMusicPlayer",
+VORTAN_CLASS_BEGIN(Support::LayeredMusicPlayer, Support::kImage, Support::kNamespace, "LayeredMusicPlayer",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(masterVolume, kVortanFieldAttrPublic);
     VORTAN_FIELD(autoStart, kVortanFieldAttrPublic);
@@ -50,7 +50,7 @@ VORTAN_CLASS_BEGIN(Support::LayeredMusicPlayer, Support::kImageName, Support::kN
     VORTAN_METHOD(MasterFadeOut, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::LayeredMusicRestarter, Support::kImageName, Support::kNamespace, "LayeredMusicRestarter",
+VORTAN_CLASS_BEGIN(Support::LayeredMusicRestarter, Support::kImage, Support::kNamespace, "LayeredMusicRestarter",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(player, kVortanFieldAttrPublic);
     VORTAN_METHOD(Restart, kVortanMethodAttrPublic);

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::RandomPick, Support::kImageName, Support::kNamespace, "RandomPick", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::RandomPick, Support::kImage, Support::kNamespace, "RandomPick", kVortanTypeAttrPublic)
     VORTAN_METHOD(BellRange, kVortanMethodAttrPublic);
     VORTAN_METHOD(PickWeighted, kVortanMethodAttrPublic);
     VORTAN_METHOD(WeightedIndex, kVortanMethodAttrPublic);

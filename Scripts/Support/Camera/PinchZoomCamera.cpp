@@ -1,9 +1,9 @@
 #include "Scripts/Support/Camera/PinchZoomCamera.h"
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::PinchZoomCamera, Support::kImageName, Support::kNamespace, "PinchZoomCamera", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::PinchZoomCamera, Support::kImage, Support::kNamespace, "PinchZoomCamera", kVortanTypeAttrPublic)
     VORTAN_FIELD(orthographic, kVortanFieldAttrPublic);
     VORTAN_FIELD(zoomStep, kVortanFieldAttrPublic);
     VORTAN_FIELD(targetCamera, kVortanFieldAttrPublic);

@@ -14,9 +14,9 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Support/SupportCoroutines.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::ScreenGrab, Support::kImageName, Support::kNamespace, "ScreenGrab", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::ScreenGrab, Support::kImage, Support::kNamespace, "ScreenGrab", kVortanTypeAttrPublic)
     VORTAN_METHOD(CaptureScreen, kVortanMethodAttrPublic);
     VORTAN_METHOD(CaptureWithAlpha, kVortanMethodAttrPublic);
     VORTAN_METHOD(ReadScreen, kVortanMethodAttrPublic);
@@ -26,12 +26,12 @@ VORTAN_CLASS_BEGIN(Support::ScreenGrab, Support::kImageName, Support::kNamespace
     VORTAN_METHOD(MergeBlackAndWhite, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::ScreenshotKey, Support::kImageName, Support::kNamespace, "ScreenshotKey", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::ScreenshotKey, Support::kImage, Support::kNamespace, "ScreenshotKey", kVortanTypeAttrPublic)
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
     VORTAN_METHOD(SaveAtEndOfFrame, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::SnapshotViewer, Support::kImageName, Support::kNamespace, "SnapshotViewer", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::SnapshotViewer, Support::kImage, Support::kNamespace, "SnapshotViewer", kVortanTypeAttrPublic)
     VORTAN_FIELD(snapshot, kVortanFieldAttrPrivate);
     VORTAN_FIELD(target, kVortanFieldAttrPublic);
     VORTAN_FIELD(lastMousePosition, kVortanFieldAttrPrivate);

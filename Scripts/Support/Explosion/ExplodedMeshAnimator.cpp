@@ -8,9 +8,9 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Physics.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::ExplodedMeshAnimator, Support::kImageName, Support::kNamespace, "ExplodedMeshAnimator",
+VORTAN_CLASS_BEGIN(Support::ExplodedMeshAnimator, Support::kImage, Support::kNamespace, "ExplodedMeshAnimator",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(preparation, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(mesh, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);

@@ -3,7 +3,8 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Support/Explosion/MeshExploder.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
+#include "Scripts/Support/SupportTexts.h"
 
 namespace Support
 {

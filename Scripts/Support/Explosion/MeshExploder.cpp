@@ -15,14 +15,14 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Support/Explosion/ExplodedMeshAnimator.h"
 #include "Scripts/Support/Fading/MaterialFader.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_ENUM_BEGIN(Support::ExplosionMode, Support::kImageName, Support::kNamespace, "ExplosionMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::ExplosionMode, Support::kImage, Support::kNamespace, "ExplosionMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(CombinedMesh);
     VORTAN_ENUM_VALUE(Fragments);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(Support::MeshExplosionPreparation, Support::kImageName, Support::kNamespace, "MeshExplosionPreparation",
+VORTAN_CLASS_BEGIN(Support::MeshExplosionPreparation, Support::kImage, Support::kNamespace, "MeshExplosionPreparation",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(startMesh, kVortanFieldAttrPublic);
     VORTAN_FIELD(directions, kVortanFieldAttrPublic);
@@ -33,7 +33,7 @@ VORTAN_CLASS_BEGIN(Support::MeshExplosionPreparation, Support::kImageName, Suppo
     VORTAN_FIELD(subMeshTriangleCounts, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::MeshExploder, Support::kImageName, Support::kNamespace, "MeshExploder", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::MeshExploder, Support::kImage, Support::kNamespace, "MeshExploder", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Mesh/Mesh Exploder");
     VORTAN_FIELD(mode, kVortanFieldAttrPublic);
     VORTAN_FIELD(speedLow, kVortanFieldAttrPublic);

@@ -7,9 +7,9 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/Renderer.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::MaterialFader, Support::kImageName, Support::kNamespace, "MaterialFader", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::MaterialFader, Support::kImage, Support::kNamespace, "MaterialFader", kVortanTypeAttrPublic)
     VORTAN_FIELD(materials, kVortanFieldAttrPublic);
     VORTAN_FIELD(delay, kVortanFieldAttrPublic);
     VORTAN_FIELD(duration, kVortanFieldAttrPublic);
@@ -20,12 +20,12 @@ VORTAN_CLASS_BEGIN(Support::MaterialFader, Support::kImageName, Support::kNamesp
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::DestroyOnFadeEnd, Support::kImageName, Support::kNamespace, "DestroyOnFadeEnd",
+VORTAN_CLASS_BEGIN(Support::DestroyOnFadeEnd, Support::kImage, Support::kNamespace, "DestroyOnFadeEnd",
                    kVortanTypeAttrPublic)
     VORTAN_METHOD(OnFadeComplete, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::TimedSelfDestroy, Support::kImageName, Support::kNamespace, "TimedSelfDestroy",
+VORTAN_CLASS_BEGIN(Support::TimedSelfDestroy, Support::kImage, Support::kNamespace, "TimedSelfDestroy",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(delay, kVortanFieldAttrPublic);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);

@@ -15,7 +15,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -35,7 +35,7 @@ TavixEngine::Camera* CameraOf(TavixEngine::Component* component)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::DepthOcclusionEffect, Support::kImageName, Support::kNamespace, "DepthOcclusionEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::DepthOcclusionEffect, Support::kImage, Support::kNamespace, "DepthOcclusionEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Rendering/Screen Space Ambient Occlusion");
     VORTAN_FIELD(sampleRadius, kVortanFieldAttrPublic);
@@ -58,7 +58,7 @@ VORTAN_CLASS_BEGIN(Support::DepthOcclusionEffect, Support::kImageName, Support::
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::ObscuranceEffect, Support::kImageName, Support::kNamespace, "ObscuranceEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::ObscuranceEffect, Support::kImage, Support::kNamespace, "ObscuranceEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Rendering/Screen Space Ambient Obscurance");
     VORTAN_FIELD(strength, kVortanFieldAttrPublic);
     VORTAN_FIELD(radius, kVortanFieldAttrPublic);

@@ -5,7 +5,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -13,7 +13,7 @@ using TavixEngine::Material;
 using TavixEngine::RenderTexture;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::AntialiasingEffect, Support::kImageName, Support::kNamespace, "AntialiasingEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::AntialiasingEffect, Support::kImage, Support::kNamespace, "AntialiasingEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Other/Antialiasing");
     VORTAN_FIELD(mode, kVortanFieldAttrPublic);
     VORTAN_FIELD(mode4AltPass, kVortanFieldAttrPublic);

@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/Vector2.h"
 #include "Scripts/EngineApi/Vector3.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Mesh;
@@ -108,7 +108,7 @@ MeshArray* CachedMeshes(const Primitive& primitive, int32_t perMesh, MeshArray*&
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::QuadBatchMeshes, Support::kImageName, Support::kNamespace, "QuadBatchMeshes", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::QuadBatchMeshes, Support::kImage, Support::kNamespace, "QuadBatchMeshes", kVortanTypeAttrPublic)
     VORTAN_STATIC_FIELD(meshes, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(quadCount, kVortanFieldAttrPrivate);
     VORTAN_METHOD(HoldsMeshes, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
@@ -117,7 +117,7 @@ VORTAN_CLASS_BEGIN(Support::QuadBatchMeshes, Support::kImageName, Support::kName
     VORTAN_METHOD(MeshFor, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::TriangleBatchMeshes, Support::kImageName, Support::kNamespace, "TriangleBatchMeshes", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::TriangleBatchMeshes, Support::kImage, Support::kNamespace, "TriangleBatchMeshes", kVortanTypeAttrPublic)
     VORTAN_STATIC_FIELD(meshes, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(triangleCount, kVortanFieldAttrPrivate);
     VORTAN_METHOD(HoldsMeshes, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -14,7 +14,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Color;
@@ -88,7 +88,7 @@ Vector4 StreakTint(const Color& tint, float flareIntensity)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::BloomEffect, Support::kImageName, Support::kNamespace, "BloomEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::BloomEffect, Support::kImage, Support::kNamespace, "BloomEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Bloom and Glow/Bloom");
     VORTAN_FIELD(blendPass, kVortanFieldAttrPublic);
     VORTAN_FIELD(hdrMode, kVortanFieldAttrPublic);
@@ -128,7 +128,7 @@ VORTAN_CLASS_BEGIN(Support::BloomEffect, Support::kImageName, Support::kNamespac
     VORTAN_METHOD(ApplyFlareMask, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::BloomFlaresEffect, Support::kImageName, Support::kNamespace, "BloomFlaresEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::BloomFlaresEffect, Support::kImage, Support::kNamespace, "BloomFlaresEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Bloom and Glow/BloomAndFlares (Deprecated)");
     VORTAN_FIELD(blendPass, kVortanFieldAttrPublic);
     VORTAN_FIELD(hdrMode, kVortanFieldAttrPublic);
@@ -171,7 +171,7 @@ VORTAN_CLASS_BEGIN(Support::BloomFlaresEffect, Support::kImageName, Support::kNa
     VORTAN_METHOD(MaskEdges, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::FastBloomEffect, Support::kImageName, Support::kNamespace, "FastBloomEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::FastBloomEffect, Support::kImage, Support::kNamespace, "FastBloomEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Bloom and Glow/Bloom (Optimized)");
     VORTAN_FIELD(threshold, kVortanFieldAttrPublic);
     VORTAN_FIELD(intensity, kVortanFieldAttrPublic);

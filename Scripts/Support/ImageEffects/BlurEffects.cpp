@@ -9,7 +9,7 @@
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -36,7 +36,7 @@ void SetBlurParameters(Material* material, float width)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::TapBlurEffect, Support::kImageName, Support::kNamespace, "TapBlurEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::TapBlurEffect, Support::kImage, Support::kNamespace, "TapBlurEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Blur/Blur");
     VORTAN_FIELD(iterations, kVortanFieldAttrPublic);
     VORTAN_FIELD(blurReach, kVortanFieldAttrPublic);
@@ -50,7 +50,7 @@ VORTAN_CLASS_BEGIN(Support::TapBlurEffect, Support::kImageName, Support::kNamesp
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrFamily);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::FastBlurEffect, Support::kImageName, Support::kNamespace, "FastBlurEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::FastBlurEffect, Support::kImage, Support::kNamespace, "FastBlurEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Blur/Blur (Optimized)");
     VORTAN_FIELD(downscalePower, kVortanFieldAttrPublic);
     VORTAN_FIELD(blurWidth, kVortanFieldAttrPublic);

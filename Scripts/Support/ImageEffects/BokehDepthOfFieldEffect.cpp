@@ -10,7 +10,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::ComputeBuffer;
@@ -20,7 +20,7 @@ using TavixEngine::Vector3;
 using TavixEngine::Vector4;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::BokehDepthOfFieldEffect, Support::kImageName, Support::kNamespace, "BokehDepthOfFieldEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::BokehDepthOfFieldEffect, Support::kImage, Support::kNamespace, "BokehDepthOfFieldEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Camera/Depth of Field (Lens Blur, Scatter, DX11)");
     VORTAN_FIELD(showFocus, kVortanFieldAttrPublic);
     VORTAN_FIELD(focalDistance, kVortanFieldAttrPublic);

@@ -15,7 +15,7 @@
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Camera;
@@ -28,7 +28,7 @@ using TavixEngine::Vector3;
 using TavixEngine::Vector4;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::CameraMotionBlurEffect, Support::kImageName, Support::kNamespace, "CameraMotionBlurEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::CameraMotionBlurEffect, Support::kImage, Support::kNamespace, "CameraMotionBlurEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Camera/Camera Motion Blur");
     VORTAN_FIELD(blurMode, kVortanFieldAttrPublic);
     VORTAN_FIELD(previewMode, kVortanFieldAttrPublic);

@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -24,19 +24,19 @@ System::String* Property(const char* name)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::GrayRampEffect, Support::kImageName, Support::kNamespace, "GrayRampEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::GrayRampEffect, Support::kImage, Support::kNamespace, "GrayRampEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Grayscale");
     VORTAN_FIELD(toneRamp, kVortanFieldAttrPublic);
     VORTAN_FIELD(rampShift, kVortanFieldAttrPublic);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::SepiaFilterEffect, Support::kImageName, Support::kNamespace, "SepiaFilterEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::SepiaFilterEffect, Support::kImage, Support::kNamespace, "SepiaFilterEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Sepia Tone");
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::AccumulationBlurEffect, Support::kImageName, Support::kNamespace, "AccumulationBlurEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::AccumulationBlurEffect, Support::kImage, Support::kNamespace, "AccumulationBlurEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Blur/Motion Blur (Color Accumulation)");
     VORTAN_FIELD(trailAmount, kVortanFieldAttrPublic);
     VORTAN_FIELD(additionalBlur, kVortanFieldAttrPublic);
@@ -46,7 +46,7 @@ VORTAN_CLASS_BEGIN(Support::AccumulationBlurEffect, Support::kImageName, Support
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::TextureOverlayEffect, Support::kImageName, Support::kNamespace, "TextureOverlayEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::TextureOverlayEffect, Support::kImage, Support::kNamespace, "TextureOverlayEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Other/Screen Overlay");
     VORTAN_FIELD(compositeMode, kVortanFieldAttrPublic);
     VORTAN_FIELD(overlayIntensity, kVortanFieldAttrPublic);

@@ -11,7 +11,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -47,7 +47,7 @@ bool Usable(Shader* shader)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::UnsharpContrastEffect, Support::kImageName, Support::kNamespace, "UnsharpContrastEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::UnsharpContrastEffect, Support::kImage, Support::kNamespace, "UnsharpContrastEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Contrast Enhance (Unsharp Mask)");
     VORTAN_FIELD(intensity, kVortanFieldAttrPublic);
     VORTAN_FIELD(threshold, kVortanFieldAttrPublic);
@@ -60,7 +60,7 @@ VORTAN_CLASS_BEGIN(Support::UnsharpContrastEffect, Support::kImageName, Support:
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::ContrastStretchEffect, Support::kImageName, Support::kNamespace, "ContrastStretchEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::ContrastStretchEffect, Support::kImage, Support::kNamespace, "ContrastStretchEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Contrast Stretch");
     VORTAN_FIELD(adaptRate, kVortanFieldAttrPublic);
     VORTAN_FIELD(lowerLimit, kVortanFieldAttrPublic);

@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/Vector3.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -27,7 +27,7 @@ System::String* Property(const char* name)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::EffectBlitUtility, Support::kImageName, Support::kNamespace, "EffectBlitUtility", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::EffectBlitUtility, Support::kImage, Support::kNamespace, "EffectBlitUtility", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "");
     VORTAN_METHOD(ApplyDistortion, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(CopyTexture, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
@@ -36,7 +36,7 @@ VORTAN_CLASS_BEGIN(Support::EffectBlitUtility, Support::kImageName, Support::kNa
     VORTAN_METHOD_ATTRIBUTE(CopyWithMaterial, System::ObsoleteAttribute, kCopyWithMaterialObsolete);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::LensBulgeEffect, Support::kImageName, Support::kNamespace, "LensBulgeEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::LensBulgeEffect, Support::kImage, Support::kNamespace, "LensBulgeEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Displacement/Fisheye");
     VORTAN_FIELD(bulgeX, kVortanFieldAttrPublic);
     VORTAN_FIELD(bulgeY, kVortanFieldAttrPublic);
@@ -46,7 +46,7 @@ VORTAN_CLASS_BEGIN(Support::LensBulgeEffect, Support::kImageName, Support::kName
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::SwirlEffect, Support::kImageName, Support::kNamespace, "SwirlEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::SwirlEffect, Support::kImage, Support::kNamespace, "SwirlEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Displacement/Twirl");
     VORTAN_FIELD(radius, kVortanFieldAttrPublic);
     VORTAN_FIELD(angle, kVortanFieldAttrPublic);
@@ -54,7 +54,7 @@ VORTAN_CLASS_BEGIN(Support::SwirlEffect, Support::kImageName, Support::kNamespac
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::WhirlEffect, Support::kImageName, Support::kNamespace, "WhirlEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::WhirlEffect, Support::kImage, Support::kNamespace, "WhirlEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Displacement/Vortex");
     VORTAN_FIELD(radius, kVortanFieldAttrPublic);
     VORTAN_FIELD(angle, kVortanFieldAttrPublic);

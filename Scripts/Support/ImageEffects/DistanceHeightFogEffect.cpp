@@ -13,7 +13,7 @@
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::GL;
@@ -39,7 +39,7 @@ constexpr CornerVertex kCorners[] = {
 };
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::DistanceHeightFogEffect, Support::kImageName, Support::kNamespace, "DistanceHeightFogEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::DistanceHeightFogEffect, Support::kImage, Support::kNamespace, "DistanceHeightFogEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Rendering/Global Fog");
     VORTAN_FIELD(fogByDistance, kVortanFieldAttrPublic);
     VORTAN_FIELD(skipFarPixels, kVortanFieldAttrPublic);

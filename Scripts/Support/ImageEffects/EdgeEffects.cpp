@@ -7,7 +7,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -16,7 +16,7 @@ using TavixEngine::RenderTexture;
 using TavixEngine::Vector4;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::EdgeOutlineEffect, Support::kImageName, Support::kNamespace, "EdgeOutlineEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::EdgeOutlineEffect, Support::kImage, Support::kNamespace, "EdgeOutlineEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Edge Detection/Edge Detection");
     VORTAN_FIELD(detectMode, kVortanFieldAttrPublic);
     VORTAN_FIELD(depthSensitivity, kVortanFieldAttrPublic);
@@ -36,7 +36,7 @@ VORTAN_CLASS_BEGIN(Support::EdgeOutlineEffect, Support::kImageName, Support::kNa
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::CreaseShadingEffect, Support::kImageName, Support::kNamespace, "CreaseShadingEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::CreaseShadingEffect, Support::kImage, Support::kNamespace, "CreaseShadingEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Edge Detection/Crease Shading");
     VORTAN_FIELD(intensity, kVortanFieldAttrPublic);
     VORTAN_FIELD(softness, kVortanFieldAttrPublic);

@@ -6,7 +6,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::GL;
@@ -46,7 +46,7 @@ void DrawEachPass(Material* material, const Quad (&quads)[N], float z)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::EffectDrawUtility, Support::kImageName, Support::kNamespace, "EffectDrawUtility", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::EffectDrawUtility, Support::kImage, Support::kNamespace, "EffectDrawUtility", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(DrawPlaneQuad, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -12,7 +12,7 @@
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Color;
@@ -22,7 +22,7 @@ using TavixEngine::Vector3;
 using TavixEngine::Vector4;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::FocusBlurEffect, Support::kImageName, Support::kNamespace, "FocusBlurEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::FocusBlurEffect, Support::kImage, Support::kNamespace, "FocusBlurEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Camera/Depth of Field (deprecated)");
     VORTAN_FIELD(blurQuality, kVortanFieldAttrPublic);
     VORTAN_FIELD(resolutionLevel, kVortanFieldAttrPublic);

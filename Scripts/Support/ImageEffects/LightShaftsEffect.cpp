@@ -10,7 +10,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -33,7 +33,7 @@ int32_t DividerFor(int32_t resolution)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::LightShaftsEffect, Support::kImageName, Support::kNamespace, "LightShaftsEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::LightShaftsEffect, Support::kImage, Support::kNamespace, "LightShaftsEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Rendering/Sun Shafts");
     VORTAN_FIELD(shaftResolution, kVortanFieldAttrPublic);
     VORTAN_FIELD(compositeMode, kVortanFieldAttrPublic);

@@ -14,7 +14,7 @@
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::AnimationCurve;
@@ -64,7 +64,7 @@ Texture2D* MakeLookup(Texture2D* current, int32_t height)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::CurvesColorCorrection, Support::kImageName, Support::kNamespace, "CurvesColorCorrection", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::CurvesColorCorrection, Support::kImage, Support::kNamespace, "CurvesColorCorrection", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Color Correction (Curves, Saturation)");
     VORTAN_FIELD(redCurve, kVortanFieldAttrPublic);
     VORTAN_FIELD(greenCurve, kVortanFieldAttrPublic);
@@ -96,7 +96,7 @@ VORTAN_CLASS_BEGIN(Support::CurvesColorCorrection, Support::kImageName, Support:
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::LutColorCorrection, Support::kImageName, Support::kNamespace, "LutColorCorrection", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::LutColorCorrection, Support::kImage, Support::kNamespace, "LutColorCorrection", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Color Correction (3D Lookup Texture)");
     VORTAN_FIELD(lutShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(lutMaterial, kVortanFieldAttrPrivate);

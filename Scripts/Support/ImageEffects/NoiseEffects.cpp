@@ -18,7 +18,7 @@
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::GL;
@@ -37,7 +37,7 @@ constexpr int32_t kWorkFormat = static_cast<int32_t>(TavixEngine::RenderTextureF
 
 float FilmGrainEffect::tileCount = 64.0f;
 
-VORTAN_CLASS_BEGIN(Support::FilmGrainEffect, Support::kImageName, Support::kNamespace, "FilmGrainEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::FilmGrainEffect, Support::kImage, Support::kNamespace, "FilmGrainEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Noise/Noise And Grain (Filmic)");
     VORTAN_FIELD(intensityScale, kVortanFieldAttrPublic);
     VORTAN_FIELD(overallIntensity, kVortanFieldAttrPublic);
@@ -62,7 +62,7 @@ VORTAN_CLASS_BEGIN(Support::FilmGrainEffect, Support::kImageName, Support::kName
     VORTAN_METHOD(DrawNoiseGrid, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::GrainScratchEffect, Support::kImageName, Support::kNamespace, "GrainScratchEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::GrainScratchEffect, Support::kImage, Support::kNamespace, "GrainScratchEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Noise/Noise and Scratches");
     VORTAN_FIELD(monochrome, kVortanFieldAttrPublic);

@@ -9,7 +9,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Support/ImageEffects/EffectDrawUtility.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Material;
@@ -50,7 +50,7 @@ Material* NewMaterial(Shader* shader, TavixEngine::HideFlags flags)
 
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::ScreenEffectBase, Support::kImageName, Support::kNamespace, "ScreenEffectBase",
+VORTAN_CLASS_BEGIN(Support::ScreenEffectBase, Support::kImage, Support::kNamespace, "ScreenEffectBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_FIELD(hdrTexturesSupported, kVortanFieldAttrFamily);

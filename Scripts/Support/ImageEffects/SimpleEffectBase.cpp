@@ -6,12 +6,12 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using EngineObject = TavixEngine::Object;
 
-VORTAN_CLASS_BEGIN(Support::SimpleEffectBase, Support::kImageName, Support::kNamespace, "SimpleEffectBase", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::SimpleEffectBase, Support::kImage, Support::kNamespace, "SimpleEffectBase", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "");
     VORTAN_FIELD(shader, kVortanFieldAttrPublic);
@@ -21,7 +21,7 @@ VORTAN_CLASS_BEGIN(Support::SimpleEffectBase, Support::kImageName, Support::kNam
     VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::RampColorCorrection, Support::kImageName, Support::kNamespace, "RampColorCorrection", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::RampColorCorrection, Support::kImage, Support::kNamespace, "RampColorCorrection", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Color Correction (Ramp)");
     VORTAN_FIELD(rampTexture, kVortanFieldAttrPublic);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);

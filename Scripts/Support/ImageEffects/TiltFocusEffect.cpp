@@ -5,13 +5,13 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
 using TavixEngine::RenderTexture;
 
-VORTAN_CLASS_BEGIN(Support::TiltFocusEffect, Support::kImageName, Support::kNamespace, "TiltFocusEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::TiltFocusEffect, Support::kImage, Support::kNamespace, "TiltFocusEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Camera/Tilt Shift (Lens Blur)");
     VORTAN_FIELD(focusMode, kVortanFieldAttrPublic);
     VORTAN_FIELD(sampleQuality, kVortanFieldAttrPublic);

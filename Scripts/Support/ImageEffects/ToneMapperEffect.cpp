@@ -13,7 +13,7 @@
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -62,7 +62,7 @@ void DestroyIfAlive(EngineObject* object)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::ToneMapperEffect, Support::kImageName, Support::kNamespace, "ToneMapperEffect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::ToneMapperEffect, Support::kImage, Support::kNamespace, "ToneMapperEffect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Color Adjustments/Tonemapping");
     VORTAN_FIELD(mapperType, kVortanFieldAttrPublic);
     VORTAN_FIELD(luminanceTextureSize, kVortanFieldAttrPublic);

@@ -9,7 +9,7 @@
 #include "Scripts/Support/ImageEffects/EffectPropertyText.h"
 #include "Scripts/Support/ImageEffects/EffectTemporaries.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 using namespace Support;
 using TavixEngine::Graphics;
@@ -32,7 +32,7 @@ float Strength(float v)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(Support::VignetteAberrationEffect, Support::kImageName, Support::kNamespace, "VignetteAberrationEffect",
+VORTAN_CLASS_BEGIN(Support::VignetteAberrationEffect, Support::kImage, Support::kNamespace, "VignetteAberrationEffect",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Image Effects/Camera/Vignette and Chromatic Aberration");
     VORTAN_FIELD(aberrationMode, kVortanFieldAttrPublic);

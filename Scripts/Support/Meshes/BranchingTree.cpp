@@ -4,9 +4,9 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Object.h"
 #include "Scripts/EngineApi/Quaternion.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::BranchSettings, Support::kImageName, Support::kNamespace, "BranchSettings",
+VORTAN_CLASS_BEGIN(Support::BranchSettings, Support::kImage, Support::kNamespace, "BranchSettings",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(branchAngle, kVortanFieldAttrPublic);
     VORTAN_FIELD(minScale, kVortanFieldAttrPublic);
@@ -16,7 +16,7 @@ VORTAN_CLASS_BEGIN(Support::BranchSettings, Support::kImageName, Support::kNames
     VORTAN_FIELD(maxDepth, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::BranchingTree, Support::kImageName, Support::kNamespace, "BranchingTree", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::BranchingTree, Support::kImage, Support::kNamespace, "BranchingTree", kVortanTypeAttrPublic)
     VORTAN_FIELD(segmentPrefab, kVortanFieldAttrPublic);
     VORTAN_FIELD(growDirection, kVortanFieldAttrPublic);
     VORTAN_FIELD(settings, kVortanFieldAttrPublic);

@@ -4,9 +4,9 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Quaternion.h"
 #include "Scripts/EngineApi/Rendering/Graphics.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::HypercubeMesh, Support::kImageName, Support::kNamespace, "HypercubeMesh", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::HypercubeMesh, Support::kImage, Support::kNamespace, "HypercubeMesh", kVortanTypeAttrPublic)
     VORTAN_FIELD(meshFilter, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(mesh, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(baseCorners, kVortanFieldAttrPrivate | kVortanFieldAttrNotSerialized);

@@ -2,9 +2,9 @@
 
 #include "Scripts/EngineApi/Application.h"
 #include "Scripts/EngineApi/GUILayoutUtility.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::InfoLinkPanel, Support::kImageName, Support::kNamespace, "InfoLinkPanel",
+VORTAN_CLASS_BEGIN(Support::InfoLinkPanel, Support::kImage, Support::kNamespace, "InfoLinkPanel",
                    kVortanTypeAttrPublic)
     VORTAN_METHOD(OnGUI, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()

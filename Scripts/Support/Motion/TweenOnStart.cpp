@@ -1,16 +1,16 @@
 #include "Scripts/Support/Motion/TweenOnStart.h"
 
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/TweenTexts.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
-VORTAN_CLASS_BEGIN(Support::MoveByTweenOnStart, Support::kImageName, Support::kNamespace, "MoveByTweenOnStart",
+VORTAN_CLASS_BEGIN(Support::MoveByTweenOnStart, Support::kImage, Support::kNamespace, "MoveByTweenOnStart",
                    kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Support::QuarterTurnTweenOnStart, Support::kImageName, Support::kNamespace,
+VORTAN_CLASS_BEGIN(Support::QuarterTurnTweenOnStart, Support::kImage, Support::kNamespace,
                    "QuarterTurnTweenOnStart", kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()

@@ -5,9 +5,9 @@
 #include "Runtime/Foundation/Math/FloatToInt.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/Support/Noise/PerlinLattice.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::FractalNoise, Support::kImageName, Support::kNamespace, "FractalNoise",
+VORTAN_CLASS_BEGIN(Support::FractalNoise, Support::kImage, Support::kNamespace, "FractalNoise",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(lattice, kVortanFieldAttrPrivate);
     VORTAN_FIELD(octaveWeights, kVortanFieldAttrPrivate);

@@ -2,9 +2,9 @@
 
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Support/Noise/FractalNoise.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::NoiseMotion, Support::kImageName, Support::kNamespace, "NoiseMotion",
+VORTAN_CLASS_BEGIN(Support::NoiseMotion, Support::kImage, Support::kNamespace, "NoiseMotion",
                    kVortanTypeAttrPublic)
     VORTAN_STATIC_FIELD(sharedNoise, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetSharedNoise, kVortanMethodAttrPublic);

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "Platform/ScriptRuntime/VortanRandom.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_CLASS_BEGIN(Support::PerlinLattice, Support::kImageName, Support::kNamespace, "PerlinLattice",
+VORTAN_CLASS_BEGIN(Support::PerlinLattice, Support::kImage, Support::kNamespace, "PerlinLattice",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(permutation, kVortanFieldAttrPrivate);
     VORTAN_FIELD(gradients3, kVortanFieldAttrPrivate);

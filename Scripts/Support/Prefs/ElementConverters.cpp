@@ -1,7 +1,7 @@
 #include "Scripts/Support/Prefs/ElementConverters.h"
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
 namespace
 {
@@ -12,7 +12,7 @@ constexpr int kAppenderArguments = 2;
 } // namespace
 
 #define TAVIX_SUPPORT_REGISTER_CALLABLE(Name)                                                                   \
-    VORTAN_CLASS_BEGIN(Support::Name, Support::kImageName, Support::kNamespace, #Name, kCallableType)            \
+    VORTAN_CLASS_BEGIN(Support::Name, Support::kImage, Support::kNamespace, #Name, kCallableType)            \
         VORTAN_METHOD(Invoke, kCallableMethod);                                                                  \
         VORTAN_METHOD(BeginInvoke, kCallableMethod);                                                             \
         VORTAN_METHOD(EndInvoke, kCallableMethod);                                                               \
@@ -20,7 +20,7 @@ constexpr int kAppenderArguments = 2;
 
 // An adaptor's registration and its Adapt: the general callable over the adaptor's own Invoke.
 #define TAVIX_SUPPORT_REGISTER_ADAPTOR(Name, Specific, General, arguments)                                      \
-    VORTAN_CLASS_BEGIN(Support::Name, Support::kImageName, Support::kNamespace, #Name, kCallableType)            \
+    VORTAN_CLASS_BEGIN(Support::Name, Support::kImage, Support::kNamespace, #Name, kCallableType)            \
         VORTAN_FIELD(wrapped, kVortanFieldAttrPrivate);                                                          \
         VORTAN_METHOD(Adapt, kVortanMethodAttrPublic);                                                           \
         VORTAN_METHOD(Invoke, kVortanMethodAttrPublic);                                                          \

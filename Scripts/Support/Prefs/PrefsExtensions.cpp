@@ -12,8 +12,9 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Support/Prefs/PrefsTexts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_ENUM_BEGIN(Support::StoredKind, Support::kImageName, Support::kNamespace, "StoredKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::StoredKind, Support::kImage, Support::kNamespace, "StoredKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(Floats);
     VORTAN_ENUM_VALUE(Ints);
     VORTAN_ENUM_VALUE(Bools);
@@ -24,7 +25,7 @@ VORTAN_ENUM_BEGIN(Support::StoredKind, Support::kImageName, Support::kNamespace,
     VORTAN_ENUM_VALUE(Colours);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(Support::PrefsExtensions, Support::kImageName, Support::kNamespace, "PrefsExtensions", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::PrefsExtensions, Support::kImage, Support::kNamespace, "PrefsExtensions", kVortanTypeAttrPublic)
     VORTAN_METHOD(WriteBool, kVortanMethodAttrPublic);
     VORTAN_METHOD(ReadBool, kVortanMethodAttrPublic);
     VORTAN_METHOD(ReadBoolOr, kVortanMethodAttrPublic);

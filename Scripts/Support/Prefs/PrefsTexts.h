@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/SupportTexts.h"
 
 // The texts of the stored lists' errors and log line: one text per role. The empty-list text is the
 // support scripts' shared error opening (kEmptyListText).

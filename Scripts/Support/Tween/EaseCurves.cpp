@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 
-VORTAN_ENUM_BEGIN(Support::EaseCurve, Support::kImageName, Support::kNamespace, "EaseCurve", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::EaseCurve, Support::kImage, Support::kNamespace, "EaseCurve", kVortanTypeAttrPublic)
 #define TAVIX_EASE_CURVE_VALUE(name, number) VORTAN_ENUM_VALUE(name);
     TAVIX_EASE_CURVES(TAVIX_EASE_CURVE_VALUE)
 #undef TAVIX_EASE_CURVE_VALUE

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
-VORTAN_CLASS_BEGIN(Support::PathSpline, Support::kImageName, Support::kNamespace, "PathSpline", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::PathSpline, Support::kImage, Support::kNamespace, "PathSpline", kVortanTypeAttrPublic)
     VORTAN_FIELD(points, kVortanFieldAttrPublic);
     VORTAN_METHOD(PointAt, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()

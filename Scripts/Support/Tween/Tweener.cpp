@@ -1,27 +1,27 @@
 #include "Scripts/Support/Tween/Tweener.h"
 
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Scripts/Support/Tween/TweenTable.h"
 
-VORTAN_ENUM_BEGIN(Support::RepeatMode, Support::kImageName, Support::kNamespace, "RepeatMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::RepeatMode, Support::kImage, Support::kNamespace, "RepeatMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(None);
     VORTAN_ENUM_VALUE(Restart);
     VORTAN_ENUM_VALUE(PingPong);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(Support::CoordFrame, Support::kImageName, Support::kNamespace, "CoordFrame", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::CoordFrame, Support::kImage, Support::kNamespace, "CoordFrame", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(World);
     VORTAN_ENUM_VALUE(Self);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(Support::ColourProperty, Support::kImageName, Support::kNamespace, "ColourProperty", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::ColourProperty, Support::kImage, Support::kNamespace, "ColourProperty", kVortanTypeAttrPublic)
     members.Value(Support::ColourPropertyName(ThisEnum::Color), ThisEnum::Color);
     members.Value(Support::ColourPropertyName(ThisEnum::SpecColor), ThisEnum::SpecColor);
     members.Value(Support::ColourPropertyName(ThisEnum::Emission), ThisEnum::Emission);
     members.Value(Support::ColourPropertyName(ThisEnum::ReflectColor), ThisEnum::ReflectColor);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(Support::Tweener, Support::kImageName, Support::kNamespace, "Tweener", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Support::Tweener, Support::kImage, Support::kNamespace, "Tweener", kVortanTypeAttrPublic)
     VORTAN_FIELD(arguments, kVortanFieldAttrPublic);
     VORTAN_FIELD(tweenId, kVortanFieldAttrPublic);
     VORTAN_FIELD(kind, kVortanFieldAttrPublic);

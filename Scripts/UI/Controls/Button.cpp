@@ -2,16 +2,16 @@
 
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/InputApi.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(ClickEvent, kUiImage, "TavixEngine.UI", "ClickEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(ClickEvent, UI::kImage, "TavixEngine.UI", "ClickEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Button, kUiImage, "TavixEngine.UI", "Button", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Button, UI::kImage, "TavixEngine.UI", "Button", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Button");
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_IMPLEMENTS(SubmitReceiver);

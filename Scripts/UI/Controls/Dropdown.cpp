@@ -14,7 +14,7 @@
 #include "Scripts/UI/Controls/Button.h"
 #include "Scripts/UI/Core/GraphicRaycaster.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -42,7 +42,7 @@ RectTransform* RectOf(Component* component)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(OptionEntry, kUiImage, "TavixEngine.UI", "OptionEntry", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(OptionEntry, UI::kImage, "TavixEngine.UI", "OptionEntry", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(label, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(picture, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_METHOD(get_label, kVortanMethodProperty);
@@ -51,16 +51,16 @@ VORTAN_CLASS_BEGIN(OptionEntry, kUiImage, "TavixEngine.UI", "OptionEntry", kVort
     VORTAN_METHOD(set_picture, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(OptionEntryList, kUiImage, "TavixEngine.UI", "OptionEntryList", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(OptionEntryList, UI::kImage, "TavixEngine.UI", "OptionEntryList", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(entries, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_METHOD(get_entries, kVortanMethodProperty);
     VORTAN_METHOD(set_entries, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(DropdownValueEvent, kUiImage, "TavixEngine.UI", "DropdownValueEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(DropdownValueEvent, UI::kImage, "TavixEngine.UI", "DropdownValueEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ListRow, kUiImage, "TavixEngine.UI", "ListRow", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ListRow, UI::kImage, "TavixEngine.UI", "ListRow", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(HoverEnterReceiver);
     VORTAN_IMPLEMENTS(CancelReceiver);
@@ -72,7 +72,7 @@ VORTAN_CLASS_BEGIN(ListRow, kUiImage, "TavixEngine.UI", "ListRow", kVortanTypeAt
     VORTAN_METHOD(Cancelled, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Dropdown, kUiImage, "TavixEngine.UI", "Dropdown", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Dropdown, UI::kImage, "TavixEngine.UI", "Dropdown", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Dropdown", 35);
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::RectTransform::StaticClass());
     VORTAN_IMPLEMENTS(ClickReceiver);

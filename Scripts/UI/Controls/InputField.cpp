@@ -11,7 +11,7 @@
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -71,7 +71,7 @@ System::String* StringOf(std::u16string_view units)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(InputContentKind, kUiImage, "TavixEngine.UI", "InputContentKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(InputContentKind, UI::kImage, "TavixEngine.UI", "InputContentKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(FreeText);
     VORTAN_ENUM_VALUE(FreeTextCorrected);
     VORTAN_ENUM_VALUE(WholeNumber);
@@ -84,19 +84,19 @@ VORTAN_ENUM_BEGIN(InputContentKind, kUiImage, "TavixEngine.UI", "InputContentKin
     VORTAN_ENUM_VALUE(UserDefined);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(InputLineMode, kUiImage, "TavixEngine.UI", "InputLineMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(InputLineMode, UI::kImage, "TavixEngine.UI", "InputLineMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(OneLine);
     VORTAN_ENUM_VALUE(ManyLinesEnterSubmits);
     VORTAN_ENUM_VALUE(ManyLinesEnterBreaks);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(InputEntryKind, kUiImage, "TavixEngine.UI", "InputEntryKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(InputEntryKind, UI::kImage, "TavixEngine.UI", "InputEntryKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(PlainEntry);
     VORTAN_ENUM_VALUE(CorrectedEntry);
     VORTAN_ENUM_VALUE(MaskedEntry);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(CharacterRule, kUiImage, "TavixEngine.UI", "CharacterRule", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(CharacterRule, UI::kImage, "TavixEngine.UI", "CharacterRule", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(RuleNone);
     VORTAN_ENUM_VALUE(RuleSignedInteger);
     VORTAN_ENUM_VALUE(RuleSignedDecimal);
@@ -105,24 +105,24 @@ VORTAN_ENUM_BEGIN(CharacterRule, kUiImage, "TavixEngine.UI", "CharacterRule", kV
     VORTAN_ENUM_VALUE(RuleMailAddress);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(EditOutcome, kUiImage, "TavixEngine.UI", "EditOutcome", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(EditOutcome, UI::kImage, "TavixEngine.UI", "EditOutcome", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(KeepEditing);
     VORTAN_ENUM_VALUE(StopEditing);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(InputEndEditEvent, kUiImage, "TavixEngine.UI", "InputEndEditEvent",
+VORTAN_CLASS_BEGIN(InputEndEditEvent, UI::kImage, "TavixEngine.UI", "InputEndEditEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(InputChangedEvent, kUiImage, "TavixEngine.UI", "InputChangedEvent",
+VORTAN_CLASS_BEGIN(InputChangedEvent, UI::kImage, "TavixEngine.UI", "InputChangedEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(CharacterCheck, kUiImage, "TavixEngine.UI", "CharacterCheck", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_BEGIN(CharacterCheck, UI::kImage, "TavixEngine.UI", "CharacterCheck", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(InputField, kUiImage, "TavixEngine.UI", "InputField", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(InputField, UI::kImage, "TavixEngine.UI", "InputField", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Input Field", 31);
     VORTAN_IMPLEMENTS(SelectedTickReceiver);
     VORTAN_IMPLEMENTS(DragStartReceiver);

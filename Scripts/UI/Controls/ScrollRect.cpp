@@ -13,7 +13,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -30,23 +30,23 @@ Vector3 Flat(Vector2 v)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(MovementKind, kUiImage, "TavixEngine.UI", "MovementKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(MovementKind, UI::kImage, "TavixEngine.UI", "MovementKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(MoveFree);
     VORTAN_ENUM_VALUE(MoveSpring);
     VORTAN_ENUM_VALUE(MoveBounded);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(BarVisibility, kUiImage, "TavixEngine.UI", "BarVisibility", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(BarVisibility, UI::kImage, "TavixEngine.UI", "BarVisibility", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(BarAlways);
     VORTAN_ENUM_VALUE(BarWhenNeeded);
     VORTAN_ENUM_VALUE(BarWhenNeededExpandView);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(ScrollPositionEvent, kUiImage, "TavixEngine.UI", "ScrollPositionEvent",
+VORTAN_CLASS_BEGIN(ScrollPositionEvent, UI::kImage, "TavixEngine.UI", "ScrollPositionEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ScrollRect, kUiImage, "TavixEngine.UI", "ScrollRect", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ScrollRect, UI::kImage, "TavixEngine.UI", "ScrollRect", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Scroll Rect");
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(DragArmReceiver);

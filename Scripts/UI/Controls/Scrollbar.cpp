@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -20,10 +20,10 @@ constexpr float kHalf = 0.5f;
 constexpr int32_t kMaxEditorSteps = 11;
 } // namespace
 
-VORTAN_CLASS_BEGIN(ScrollbarEvent, kUiImage, "TavixEngine.UI", "ScrollbarEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(ScrollbarEvent, UI::kImage, "TavixEngine.UI", "ScrollbarEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Scrollbar, kUiImage, "TavixEngine.UI", "Scrollbar", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Scrollbar, UI::kImage, "TavixEngine.UI", "Scrollbar", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Scrollbar");
     VORTAN_IMPLEMENTS(DragStartReceiver);
     VORTAN_IMPLEMENTS(DragReceiver);

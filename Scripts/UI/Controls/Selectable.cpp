@@ -9,7 +9,7 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -30,21 +30,21 @@ bool Allows(NavigationMode mode, int32_t bit)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(InteractionState, kUiImage, "TavixEngine.UI", "InteractionState", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(InteractionState, UI::kImage, "TavixEngine.UI", "InteractionState", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(StateNormal);
     VORTAN_ENUM_VALUE(StateHighlighted);
     VORTAN_ENUM_VALUE(StatePressed);
     VORTAN_ENUM_VALUE(StateDisabled);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(TransitionKind, kUiImage, "TavixEngine.UI", "TransitionKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(TransitionKind, UI::kImage, "TavixEngine.UI", "TransitionKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(TransitionOff);
     VORTAN_ENUM_VALUE(TransitionTint);
     VORTAN_ENUM_VALUE(TransitionSprite);
     VORTAN_ENUM_VALUE(TransitionTrigger);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(NavigationMode, kUiImage, "TavixEngine.UI", "NavigationMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(NavigationMode, UI::kImage, "TavixEngine.UI", "NavigationMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(NavOff);
     VORTAN_ENUM_VALUE(NavHorizontal);
     VORTAN_ENUM_VALUE(NavVertical);
@@ -52,7 +52,7 @@ VORTAN_ENUM_BEGIN(NavigationMode, kUiImage, "TavixEngine.UI", "NavigationMode", 
     VORTAN_ENUM_VALUE(NavFixedTargets);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(Navigation, kUiImage, "TavixEngine.UI", "Navigation", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(Navigation, UI::kImage, "TavixEngine.UI", "Navigation", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(mode, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(selectOnUp, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(selectOnDown, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -62,7 +62,7 @@ VORTAN_CLASS_BEGIN(Navigation, kUiImage, "TavixEngine.UI", "Navigation", kVortan
     VORTAN_METHOD(DefaultNavigation, kShared);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(TransitionColors, kUiImage, "TavixEngine.UI", "TransitionColors",
+VORTAN_CLASS_BEGIN(TransitionColors, UI::kImage, "TavixEngine.UI", "TransitionColors",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(normalColor, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(highlightedColor, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -78,7 +78,7 @@ VORTAN_CLASS_BEGIN(TransitionColors, kUiImage, "TavixEngine.UI", "TransitionColo
     VORTAN_METHOD(DefaultColors, kShared);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(SpriteState, kUiImage, "TavixEngine.UI", "SpriteState", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(SpriteState, UI::kImage, "TavixEngine.UI", "SpriteState", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(highlightedSprite, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(highlightedSprite, FormerName, "m_SelectedSprite");
     VORTAN_FIELD(pressedSprite, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -86,7 +86,7 @@ VORTAN_CLASS_BEGIN(SpriteState, kUiImage, "TavixEngine.UI", "SpriteState", kVort
     VORTAN_METHOD(Equals, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(TransitionTriggers, kUiImage, "TavixEngine.UI", "TransitionTriggers",
+VORTAN_CLASS_BEGIN(TransitionTriggers, UI::kImage, "TavixEngine.UI", "TransitionTriggers",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(normalTrigger, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(highlightedTrigger, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -103,7 +103,7 @@ VORTAN_CLASS_BEGIN(TransitionTriggers, kUiImage, "TavixEngine.UI", "TransitionTr
     VORTAN_METHOD(set_disabledTrigger, kVortanMethodProperty);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Selectable, kUiImage, "TavixEngine.UI", "Selectable", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Selectable, UI::kImage, "TavixEngine.UI", "Selectable", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Selectable");
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(MoveReceiver);

@@ -7,16 +7,16 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/RectTransformUtility.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(SlideEvent, kUiImage, "TavixEngine.UI", "SlideEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(SlideEvent, UI::kImage, "TavixEngine.UI", "SlideEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Slider, kUiImage, "TavixEngine.UI", "Slider", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Slider, UI::kImage, "TavixEngine.UI", "Slider", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Slider");
     VORTAN_IMPLEMENTS(DragReceiver);
     VORTAN_IMPLEMENTS(DragArmReceiver);

@@ -13,7 +13,7 @@
 #include "Scripts/UI/Core/Image.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/RawImage.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -159,7 +159,7 @@ void MakeClipViewport(GameObject* viewport, Sprite* clipShape)
 }
 } // namespace
 
-VORTAN_CLASS_BEGIN(StandardControlFactory, kUiImage, "TavixEngine.UI", "StandardControlFactory",
+VORTAN_CLASS_BEGIN(StandardControlFactory, UI::kImage, "TavixEngine.UI", "StandardControlFactory",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(MakePanel, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(MakeButton, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

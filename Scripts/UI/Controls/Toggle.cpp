@@ -7,7 +7,7 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -21,15 +21,15 @@ std::string Label(System::Object* object)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(SwitchEffect, kUiImage, "TavixEngine.UI", "SwitchEffect", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(SwitchEffect, UI::kImage, "TavixEngine.UI", "SwitchEffect", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(SwitchInstant);
     VORTAN_ENUM_VALUE(SwitchFade);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(SwitchEvent, kUiImage, "TavixEngine.UI", "SwitchEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(SwitchEvent, UI::kImage, "TavixEngine.UI", "SwitchEvent", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Toggle, kUiImage, "TavixEngine.UI", "Toggle", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Toggle, UI::kImage, "TavixEngine.UI", "Toggle", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Toggle");
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_IMPLEMENTS(SubmitReceiver);
@@ -62,7 +62,7 @@ VORTAN_CLASS_BEGIN(Toggle, kUiImage, "TavixEngine.UI", "Toggle", kVortanTypeAttr
     VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ToggleGroup, kUiImage, "TavixEngine.UI", "ToggleGroup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ToggleGroup, UI::kImage, "TavixEngine.UI", "ToggleGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Toggle Group");
     VORTAN_FIELD(canTurnAllOff, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(members, kVortanFieldAttrPrivate);

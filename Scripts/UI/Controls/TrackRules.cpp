@@ -1,20 +1,20 @@
 #include "Scripts/UI/Controls/TrackRules.h"
 
 #include "Scripts/EngineApi/RectTransformUtility.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using TavixEngine::EventSystems::NavDirection;
 
-VORTAN_ENUM_BEGIN(TrackDirection, kUiImage, "TavixEngine.UI", "TrackDirection", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(TrackDirection, UI::kImage, "TavixEngine.UI", "TrackDirection", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(GrowRight);
     VORTAN_ENUM_VALUE(GrowLeft);
     VORTAN_ENUM_VALUE(GrowUp);
     VORTAN_ENUM_VALUE(GrowDown);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(TrackRules, kUiImage, "TavixEngine.UI", "TrackRules", kVortanTypeAttrSealed)
+VORTAN_CLASS_BEGIN(TrackRules, UI::kImage, "TavixEngine.UI", "TrackRules", kVortanTypeAttrSealed)
 VORTAN_CLASS_END()
 
 bool TrackRules::StepForMove(Selectable* control, TrackDirection direction, NavDirection move, float current, float step,

@@ -2,11 +2,11 @@
 
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/EngineApi/Logging.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_ENUM_BEGIN(RebuildPhase, kUiImage, "TavixEngine.UI", "RebuildPhase", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(RebuildPhase, kImage, "TavixEngine.UI", "RebuildPhase", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(LayoutPrepare);
     VORTAN_ENUM_VALUE(LayoutMain);
     VORTAN_ENUM_VALUE(LayoutFinish);
@@ -14,7 +14,7 @@ VORTAN_ENUM_BEGIN(RebuildPhase, kUiImage, "TavixEngine.UI", "RebuildPhase", kVor
     VORTAN_ENUM_VALUE(GraphicLate);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(IRebuildable, kUiImage, "TavixEngine.UI", "IRebuildable",
+VORTAN_CLASS_BEGIN(IRebuildable, kImage, "TavixEngine.UI", "IRebuildable",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(RunRebuildPhase, void(RebuildPhase), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(GetOwnerTransform, TavixEngine::Transform*(), kVortanMethodAttrPublic);
@@ -23,12 +23,12 @@ VORTAN_CLASS_BEGIN(IRebuildable, kUiImage, "TavixEngine.UI", "IRebuildable",
     VORTAN_ABSTRACT_METHOD(IsDestroyedElement, bool(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(IClipSource, kUiImage, "TavixEngine.UI", "IClipSource",
+VORTAN_CLASS_BEGIN(IClipSource, kImage, "TavixEngine.UI", "IClipSource",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(ApplyClipping, void(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(CanvasRebuildQueue, kUiImage, "TavixEngine.UI", "CanvasRebuildQueue", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(CanvasRebuildQueue, kImage, "TavixEngine.UI", "CanvasRebuildQueue", kVortanTypeAttrPublic)
     VORTAN_FIELD(layoutRunning, kVortanFieldAttrPrivate);
     VORTAN_FIELD(graphicRunning, kVortanFieldAttrPrivate);
     VORTAN_FIELD(layoutQueue, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
@@ -50,7 +50,7 @@ VORTAN_CLASS_BEGIN(CanvasRebuildQueue, kUiImage, "TavixEngine.UI", "CanvasRebuil
     VORTAN_METHOD(PurgeDestroyedEntries, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ClipperTable, kUiImage, "TavixEngine.UI", "ClipperTable", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ClipperTable, kImage, "TavixEngine.UI", "ClipperTable", kVortanTypeAttrPublic)
     VORTAN_FIELD(clippers, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_STATIC_FIELD(s_Instance, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetInstance, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

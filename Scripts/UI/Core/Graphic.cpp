@@ -9,28 +9,28 @@
 #include "Scripts/EngineApi/RectTransformUtility.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(IMeshModifier, kUiImage, "TavixEngine.UI", "IMeshModifier",
+VORTAN_CLASS_BEGIN(IMeshModifier, UI::kImage, "TavixEngine.UI", "IMeshModifier",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(ModifyMesh, void(Mesh*), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(ModifyMesh, void(VertexHelper*), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(IMaterialOverrider, kUiImage, "TavixEngine.UI", "IMaterialOverrider",
+VORTAN_CLASS_BEGIN(IMaterialOverrider, UI::kImage, "TavixEngine.UI", "IMaterialOverrider",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(OverrideMaterial, Material*(Material*), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(IHitLocationFilter, kUiImage, "TavixEngine.UI", "IHitLocationFilter",
+VORTAN_CLASS_BEGIN(IHitLocationFilter, UI::kImage, "TavixEngine.UI", "IHitLocationFilter",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(IsHitLocationValid, bool(Vector2, Camera*), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(GraphicTable, kUiImage, "TavixEngine.UI", "GraphicTable", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(GraphicTable, UI::kImage, "TavixEngine.UI", "GraphicTable", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Graphics, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_STATIC_FIELD(s_Instance, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_EmptyList, kVortanFieldAttrPrivate);
@@ -45,7 +45,7 @@ constexpr int32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr int32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
 } // namespace
 
-VORTAN_CLASS_BEGIN(Graphic, kUiImage, "TavixEngine.UI", "Graphic", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
+VORTAN_CLASS_BEGIN(Graphic, UI::kImage, "TavixEngine.UI", "Graphic", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(IRebuildable);
     VORTAN_FIELD(material, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(material, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_Mat");

@@ -13,21 +13,21 @@
 #include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/PhysicsQueryCache.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 using TavixEngine::EventSystems::HitList;
 using TavixEngine::EventSystems::PointerEventRecord;
 using TavixEngine::EventSystems::RaycastResult;
 
-VORTAN_ENUM_BEGIN(BlockerKind, kUiImage, "TavixEngine.UI", "BlockerKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(BlockerKind, kImage, "TavixEngine.UI", "BlockerKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(BlockNothing);
     VORTAN_ENUM_VALUE(BlockPhysics2D);
     VORTAN_ENUM_VALUE(BlockPhysics3D);
     VORTAN_ENUM_VALUE(BlockAllPhysics);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(GraphicRaycaster, kUiImage, "TavixEngine.UI", "GraphicRaycaster", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(GraphicRaycaster, kImage, "TavixEngine.UI", "GraphicRaycaster", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Graphic Raycaster");
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Canvas::StaticClass());
     VORTAN_FIELD(ignoreReversedGraphics, kVortanFieldAttrPrivate, TavixEngine::SerializeField);

@@ -12,20 +12,20 @@
 #include "Scripts/EngineApi/TavixException.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 using EventSystems::ValueAssign;
 
-VORTAN_ENUM_BEGIN(ImageDrawMode, kUiImage, "TavixEngine.UI", "ImageDrawMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(ImageDrawMode, UI::kImage, "TavixEngine.UI", "ImageDrawMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(DrawStretched);
     VORTAN_ENUM_VALUE(DrawNineSlice);
     VORTAN_ENUM_VALUE(DrawTiled);
     VORTAN_ENUM_VALUE(DrawFilled);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(FillKind, kUiImage, "TavixEngine.UI", "FillKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(FillKind, UI::kImage, "TavixEngine.UI", "FillKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(FillAlongX);
     VORTAN_ENUM_VALUE(FillAlongY);
     VORTAN_ENUM_VALUE(FillSweep90);
@@ -38,7 +38,7 @@ namespace
 constexpr uint32_t kShared = kVortanMethodAttrFamily | kVortanMethodAttrStatic;
 } // namespace
 
-VORTAN_CLASS_BEGIN(Image, kUiImage, "TavixEngine.UI", "Image", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Image, UI::kImage, "TavixEngine.UI", "Image", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Image");
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
     VORTAN_IMPLEMENTS(LayoutSizeSource);

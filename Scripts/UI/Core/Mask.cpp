@@ -10,16 +10,16 @@
 #include "Scripts/UI/Core/RectClipping.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
 #include "Scripts/UI/EventSystem/DeclaredSlots.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(IMaskTarget, kUiImage, "TavixEngine.UI", "IMaskTarget",
+VORTAN_CLASS_BEGIN(IMaskTarget, kImage, "TavixEngine.UI", "IMaskTarget",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(RefreshMasking, void(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Mask, kUiImage, "TavixEngine.UI", "Mask", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Mask, kImage, "TavixEngine.UI", "Mask", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Mask");
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::RectTransform::StaticClass());
     VORTAN_IMPLEMENTS(IMaterialOverrider);

@@ -7,15 +7,15 @@
 #include "Scripts/UI/Core/ComponentLookup.h"
 #include "Scripts/UI/Core/Mask.h"
 #include "Scripts/UI/Core/StencilMaterialCache.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(CullStateChangedEvent, kUiImage, "TavixEngine.UI", "CullStateChangedEvent",
+VORTAN_CLASS_BEGIN(CullStateChangedEvent, kImage, "TavixEngine.UI", "CullStateChangedEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(MaskAwareGraphic, kUiImage, "TavixEngine.UI", "MaskAwareGraphic",
+VORTAN_CLASS_BEGIN(MaskAwareGraphic, kImage, "TavixEngine.UI", "MaskAwareGraphic",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(IMaterialOverrider);
     VORTAN_IMPLEMENTS(IClipTarget);

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -15,7 +15,7 @@ namespace
 constexpr int32_t kFullAlpha = 255;
 } // namespace
 
-VORTAN_CLASS_BEGIN(BaseMeshEffect, kUiImage, "TavixEngine.UI", "BaseMeshEffect", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
+VORTAN_CLASS_BEGIN(BaseMeshEffect, UI::kImage, "TavixEngine.UI", "BaseMeshEffect", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(IMeshModifier);
     VORTAN_FIELD(cachedGraphic, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetGraphic, kVortanMethodAttrFamily);
@@ -26,7 +26,7 @@ VORTAN_CLASS_BEGIN(BaseMeshEffect, kUiImage, "TavixEngine.UI", "BaseMeshEffect",
     VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Shadow, kUiImage, "TavixEngine.UI", "Shadow", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Shadow, UI::kImage, "TavixEngine.UI", "Shadow", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Effects/Shadow");
     VORTAN_FIELD(shadowColor, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(shadowOffset, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -41,12 +41,12 @@ VORTAN_CLASS_BEGIN(Shadow, kUiImage, "TavixEngine.UI", "Shadow", kVortanTypeAttr
     VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Outline, kUiImage, "TavixEngine.UI", "Outline", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Outline, UI::kImage, "TavixEngine.UI", "Outline", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Effects/Outline");
     VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(PositionAsUV1, kUiImage, "TavixEngine.UI", "PositionAsUV1", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(PositionAsUV1, UI::kImage, "TavixEngine.UI", "PositionAsUV1", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Effects/Position As UV1");
     VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()

@@ -4,12 +4,12 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(RawImage, kUiImage, "TavixEngine.UI", "RawImage", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(RawImage, UI::kImage, "TavixEngine.UI", "RawImage", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Raw Image");
     VORTAN_FIELD(sourceTexture, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(sourceTexture, TavixEngine::Serialization::FormerlySerializedAsAttribute, "m_Tex");

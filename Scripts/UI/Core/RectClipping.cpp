@@ -9,11 +9,11 @@
 #include "Scripts/UI/Core/ComponentLookup.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/EventSystem/DeclaredSlots.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(IClipTarget, kUiImage, "TavixEngine.UI", "IClipTarget",
+VORTAN_CLASS_BEGIN(IClipTarget, kImage, "TavixEngine.UI", "IClipTarget",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(GetGameObject, TavixEngine::GameObject*(), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(RefreshClipParent, void(), kVortanMethodAttrPublic);
@@ -22,19 +22,19 @@ VORTAN_CLASS_BEGIN(IClipTarget, kUiImage, "TavixEngine.UI", "IClipTarget",
     VORTAN_ABSTRACT_METHOD(SetClipRect, void(TavixEngine::Rect, bool), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(RectVertexClipper, kUiImage, "TavixEngine.UI", "RectVertexClipper", kVortanTypeAttrNotPublic)
+VORTAN_CLASS_BEGIN(RectVertexClipper, kImage, "TavixEngine.UI", "RectVertexClipper", kVortanTypeAttrNotPublic)
     VORTAN_FIELD(m_WorldCorners, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_FIELD(m_CanvasCorners, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_METHOD(GetCanvasRect, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ClipRectMath, kUiImage, "TavixEngine.UI", "ClipRectMath",
+VORTAN_CLASS_BEGIN(ClipRectMath, kImage, "TavixEngine.UI", "ClipRectMath",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(FindClipRect, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(IntersectRects, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(RectMask2D, kUiImage, "TavixEngine.UI", "RectMask2D", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(RectMask2D, kImage, "TavixEngine.UI", "RectMask2D", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Rect Mask 2D");
     VORTAN_IMPLEMENTS(IClipSource);
     VORTAN_IMPLEMENTS(IHitLocationFilter);
@@ -58,7 +58,7 @@ VORTAN_CLASS_BEGIN(RectMask2D, kUiImage, "TavixEngine.UI", "RectMask2D", kVortan
     VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(MaskTreeUtil, kUiImage, "TavixEngine.UI", "MaskTreeUtil",
+VORTAN_CLASS_BEGIN(MaskTreeUtil, kImage, "TavixEngine.UI", "MaskTreeUtil",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(IsSameOrAncestor, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(FindClipParentFor, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -6,11 +6,11 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(StencilMaterialEntry, kUiImage, "TavixEngine.UI", "StencilMaterialEntry", kVortanTypeAttrNotPublic)
+VORTAN_CLASS_BEGIN(StencilMaterialEntry, kImage, "TavixEngine.UI", "StencilMaterialEntry", kVortanTypeAttrNotPublic)
     VORTAN_FIELD(baseMaterial, kVortanFieldAttrPublic);
     VORTAN_FIELD(customMaterial, kVortanFieldAttrPublic);
     VORTAN_FIELD(referenceCount, kVortanFieldAttrPublic);
@@ -23,7 +23,7 @@ VORTAN_CLASS_BEGIN(StencilMaterialEntry, kUiImage, "TavixEngine.UI", "StencilMat
     VORTAN_FIELD(colorMask, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(StencilMaterialCache, kUiImage, "TavixEngine.UI", "StencilMaterialCache",
+VORTAN_CLASS_BEGIN(StencilMaterialCache, kImage, "TavixEngine.UI", "StencilMaterialCache",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_STATIC_FIELD(s_Entries, kVortanFieldAttrPrivate);
     using AcquireShort = TavixEngine::Material* (*)(TavixEngine::Material*, int32_t, int32_t, int32_t, int32_t);
@@ -34,7 +34,7 @@ VORTAN_CLASS_BEGIN(StencilMaterialCache, kUiImage, "TavixEngine.UI", "StencilMat
     VORTAN_METHOD(ReleaseAll, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(DestroyUtil, kUiImage, "TavixEngine.UI", "DestroyUtil",
+VORTAN_CLASS_BEGIN(DestroyUtil, kImage, "TavixEngine.UI", "DestroyUtil",
                    kVortanTypeAttrNotPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(DestroyObject, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(DestroyByMode, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/ISerializationCallbackReceiver.h"
 #include "Scripts/EngineApi/Material.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -23,17 +23,17 @@ constexpr int32_t kAnchorColumns = 3;
 constexpr int32_t kAnchorCount = 9;
 } // namespace
 
-VORTAN_ENUM_BEGIN(WidthOverflowMode, kUiImage, "TavixEngine.UI", "WidthOverflowMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(WidthOverflowMode, UI::kImage, "TavixEngine.UI", "WidthOverflowMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(WidthWrap);
     VORTAN_ENUM_VALUE(WidthRunOn);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(HeightOverflowMode, kUiImage, "TavixEngine.UI", "HeightOverflowMode", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(HeightOverflowMode, UI::kImage, "TavixEngine.UI", "HeightOverflowMode", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(HeightCut);
     VORTAN_ENUM_VALUE(HeightRunOn);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(FontData, kUiImage, "TavixEngine.UI", "FontData", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
+VORTAN_CLASS_BEGIN(FontData, UI::kImage, "TavixEngine.UI", "FontData", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     using FormerName = TavixEngine::Serialization::FormerlySerializedAsAttribute;
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
     VORTAN_FIELD(fontAsset, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
@@ -83,7 +83,7 @@ VORTAN_CLASS_BEGIN(FontData, kUiImage, "TavixEngine.UI", "FontData", kVortanType
     VORTAN_METHOD(SetLineHeightScale, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(FontRebuildTracker, kUiImage, "TavixEngine.UI", "FontRebuildTracker",
+VORTAN_CLASS_BEGIN(FontRebuildTracker, UI::kImage, "TavixEngine.UI", "FontRebuildTracker",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_STATIC_FIELD(textsByFont, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_Handler, kVortanFieldAttrPrivate);
@@ -93,7 +93,7 @@ VORTAN_CLASS_BEGIN(FontRebuildTracker, kUiImage, "TavixEngine.UI", "FontRebuildT
     VORTAN_METHOD(OnFontRebuilt, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Text, kUiImage, "TavixEngine.UI", "Text", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Text, UI::kImage, "TavixEngine.UI", "Text", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "UI/Text");
     VORTAN_IMPLEMENTS(LayoutSizeSource);
     VORTAN_FIELD(fontSettings, kVortanFieldAttrPrivate, TavixEngine::SerializeField);

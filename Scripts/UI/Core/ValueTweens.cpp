@@ -1,17 +1,17 @@
 #include "Scripts/UI/Core/ValueTweens.h"
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_ENUM_BEGIN(TintChannels, kUiImage, "TavixEngine.UI.CoroutineTween", "TintChannels", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(TintChannels, UI::kImage, "TavixEngine.UI.CoroutineTween", "TintChannels", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(ChannelsAll);
     VORTAN_ENUM_VALUE(ChannelsRgb);
     VORTAN_ENUM_VALUE(ChannelsAlpha);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(TweenedValue, kUiImage, "TavixEngine.UI.CoroutineTween", "TweenedValue",
+VORTAN_CLASS_BEGIN(TweenedValue, UI::kImage, "TavixEngine.UI.CoroutineTween", "TweenedValue",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(ApplyAt, void(float), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(UsesUnscaledTime, bool(), kVortanMethodAttrPublic);
@@ -27,7 +27,7 @@ VORTAN_CLASS_END()
     VORTAN_METHOD(UsesUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                           \
     VORTAN_METHOD(ApplyAt, kVortanMethodAttrPublic | kVortanMethodAttrVirtual)
 
-VORTAN_CLASS_BEGIN(ColorTween, kUiImage, "TavixEngine.UI.CoroutineTween", "ColorTween", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ColorTween, UI::kImage, "TavixEngine.UI.CoroutineTween", "ColorTween", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TweenedValue);
     VORTAN_FIELD(m_Target, kVortanFieldAttrPrivate);
     VORTAN_FIELD(fromColor, kVortanFieldAttrPrivate);
@@ -48,7 +48,7 @@ VORTAN_CLASS_BEGIN(ColorTween, kUiImage, "TavixEngine.UI.CoroutineTween", "Color
     VORTAN_METHOD(set_useUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(FloatTween, kUiImage, "TavixEngine.UI.CoroutineTween", "FloatTween", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(FloatTween, UI::kImage, "TavixEngine.UI.CoroutineTween", "FloatTween", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TweenedValue);
     VORTAN_FIELD(m_Target, kVortanFieldAttrPrivate);
     VORTAN_FIELD(fromValue, kVortanFieldAttrPrivate);

@@ -1,12 +1,12 @@
 #include "Scripts/UI/Core/VertexHelper.h"
 
 #include "Scripts/EngineApi/CanvasRenderer.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(VertexHelper, kUiImage, "TavixEngine.UI", "VertexHelper", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
+VORTAN_CLASS_BEGIN(VertexHelper, UI::kImage, "TavixEngine.UI", "VertexHelper", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Positions, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Colors, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Uv0S, kVortanFieldAttrPrivate);

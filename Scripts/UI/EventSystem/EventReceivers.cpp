@@ -1,15 +1,15 @@
 #include "Scripts/UI/EventSystem/EventReceivers.h"
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(UiEventReceiver, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiEventReceiver",
+VORTAN_CLASS_BEGIN(UiEventReceiver, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiEventReceiver",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
 VORTAN_CLASS_END()
 
 #define TAVIX_UI_RECEIVER_CLASS(Interface, Operation, Record)                                                     \
-    VORTAN_CLASS_BEGIN(Interface, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", #Interface,            \
+    VORTAN_CLASS_BEGIN(Interface, TavixEngine::UI::kImage, "TavixEngine.EventSystems", #Interface,            \
                        kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)              \
         VORTAN_ABSTRACT_METHOD(Operation, void(Record*), kVortanMethodAttrPublic);                               \
     VORTAN_CLASS_END()

@@ -3,12 +3,12 @@
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 using System::Text::StringBuilder;
 
-VORTAN_ENUM_BEGIN(NavDirection, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "NavDirection", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(NavDirection, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "NavDirection", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(Leftward);
     VORTAN_ENUM_VALUE(Upward);
     VORTAN_ENUM_VALUE(Rightward);
@@ -16,13 +16,13 @@ VORTAN_ENUM_BEGIN(NavDirection, TavixEngine::UI::kUiImage, "TavixEngine.EventSys
     VORTAN_ENUM_VALUE(NoDirection);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(PointerButton, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "PointerButton", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(PointerButton, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "PointerButton", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(Primary);
     VORTAN_ENUM_VALUE(Secondary);
     VORTAN_ENUM_VALUE(Tertiary);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(RaycastResult, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "RaycastResult",
+VORTAN_CLASS_BEGIN(RaycastResult, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "RaycastResult",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_GameObject, kVortanFieldAttrPrivate);
     VORTAN_FIELD(raycaster, kVortanFieldAttrPublic);
@@ -39,19 +39,19 @@ VORTAN_CLASS_BEGIN(RaycastResult, TavixEngine::UI::kUiImage, "TavixEngine.EventS
     VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(UiEventRecord, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiEventRecord", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(UiEventRecord, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiEventRecord", kVortanTypeAttrPublic)
     VORTAN_FIELD(eventSystem, kVortanFieldAttrPrivate | kVortanFieldAttrInitOnly);
     VORTAN_METHOD(ActiveModule, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_Selection, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_Selection, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(AxisEventRecord, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "AxisEventRecord", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(AxisEventRecord, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "AxisEventRecord", kVortanTypeAttrPublic)
     VORTAN_FIELD(moveAxes, kVortanFieldAttrPublic);
     VORTAN_FIELD(direction, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(PointerEventRecord, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "PointerEventRecord",
+VORTAN_CLASS_BEGIN(PointerEventRecord, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "PointerEventRecord",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(hoverTarget, kVortanFieldAttrPublic);
     VORTAN_FIELD(pressTarget, kVortanFieldAttrPrivate);

@@ -12,11 +12,11 @@
 #include "Scripts/EngineApi/Sprite.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(EventSystem, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "EventSystem", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(EventSystem, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "EventSystem", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Event System");
     VORTAN_FIELD(modules, kVortanFieldAttrPrivate);
     VORTAN_FIELD(activeModule, kVortanFieldAttrPrivate);

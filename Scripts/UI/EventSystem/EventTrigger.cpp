@@ -3,11 +3,11 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_ENUM_BEGIN(TriggerKind, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "TriggerKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(TriggerKind, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "TriggerKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(HoverEnter);
     VORTAN_ENUM_VALUE(HoverExit);
     VORTAN_ENUM_VALUE(Press);
@@ -27,17 +27,17 @@ VORTAN_ENUM_BEGIN(TriggerKind, TavixEngine::UI::kUiImage, "TavixEngine.EventSyst
     VORTAN_ENUM_VALUE(Cancel);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(TriggerCallbackEvent, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "TriggerCallbackEvent",
+VORTAN_CLASS_BEGIN(TriggerCallbackEvent, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "TriggerCallbackEvent",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(TriggerBinding, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "TriggerBinding",
+VORTAN_CLASS_BEGIN(TriggerBinding, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "TriggerBinding",
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(kind, kVortanFieldAttrPublic);
     VORTAN_FIELD(callback, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(EventTrigger, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "EventTrigger", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(EventTrigger, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "EventTrigger", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Event Trigger");
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(HoverEnterReceiver);

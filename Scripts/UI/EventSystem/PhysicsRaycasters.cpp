@@ -10,12 +10,12 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/PhysicsQueryCache.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 using TavixEngine::UI::PhysicsQueryCache;
 
-VORTAN_CLASS_BEGIN(PhysicsRaycaster, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "PhysicsRaycaster",
+VORTAN_CLASS_BEGIN(PhysicsRaycaster, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "PhysicsRaycaster",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Physics Raycaster");
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
@@ -30,7 +30,7 @@ VORTAN_CLASS_BEGIN(PhysicsRaycaster, TavixEngine::UI::kUiImage, "TavixEngine.Eve
     VORTAN_METHOD(CastPointer, kOverride);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Physics2DRaycaster, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "Physics2DRaycaster",
+VORTAN_CLASS_BEGIN(Physics2DRaycaster, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "Physics2DRaycaster",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Physics 2D Raycaster");
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());

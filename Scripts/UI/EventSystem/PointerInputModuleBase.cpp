@@ -6,18 +6,18 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_ENUM_BEGIN(ButtonFrameChange, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "ButtonFrameChange", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(ButtonFrameChange, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "ButtonFrameChange", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(Down);
     VORTAN_ENUM_VALUE(Up);
     VORTAN_ENUM_VALUE(DownAndUp);
     VORTAN_ENUM_VALUE(Unchanged);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(MouseButtonFrame, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "MouseButtonFrame",
+VORTAN_CLASS_BEGIN(MouseButtonFrame, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "MouseButtonFrame",
                    kVortanTypeAttrNotPublic)
     VORTAN_FIELD(change, kVortanFieldAttrPublic);
     VORTAN_FIELD(record, kVortanFieldAttrPublic);
@@ -25,13 +25,13 @@ VORTAN_CLASS_BEGIN(MouseButtonFrame, TavixEngine::UI::kUiImage, "TavixEngine.Eve
     VORTAN_METHOD(WentUpThisFrame, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(MouseButtonEntry, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "MouseButtonEntry",
+VORTAN_CLASS_BEGIN(MouseButtonEntry, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "MouseButtonEntry",
                    kVortanTypeAttrNotPublic)
     VORTAN_FIELD(button, kVortanFieldAttrPublic);
     VORTAN_FIELD(frame, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(MouseButtonStates, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "MouseButtonStates",
+VORTAN_CLASS_BEGIN(MouseButtonStates, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "MouseButtonStates",
                    kVortanTypeAttrNotPublic)
     VORTAN_FIELD(entries, kVortanFieldAttrPrivate);
     VORTAN_METHOD(EntryFor, kVortanMethodAttrPublic);
@@ -40,7 +40,7 @@ VORTAN_CLASS_BEGIN(MouseButtonStates, TavixEngine::UI::kUiImage, "TavixEngine.Ev
     VORTAN_METHOD(AnyUpThisFrame, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(PointerInputModuleBase, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "PointerInputModuleBase",
+VORTAN_CLASS_BEGIN(PointerInputModuleBase, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "PointerInputModuleBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_FIELD(pointerRecords, kVortanFieldAttrFamily);
     VORTAN_FIELD(mouseStates, kVortanFieldAttrPrivate);

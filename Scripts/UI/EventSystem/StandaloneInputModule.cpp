@@ -6,7 +6,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
@@ -17,7 +17,7 @@ constexpr const char* kMobileActivationObsolete = "Use forceModuleActive instead
 constexpr const char* kPointerModeObsolete = "The module handles mouse and keyboard together.";
 }
 
-VORTAN_CLASS_BEGIN(StandaloneInputModule, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "StandaloneInputModule",
+VORTAN_CLASS_BEGIN(StandaloneInputModule, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "StandaloneInputModule",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Standalone Input Module");
     using FormerName = TavixEngine::Serialization::FormerlySerializedAsAttribute;

@@ -4,7 +4,7 @@
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
@@ -14,7 +14,7 @@ constexpr const char* kTouchModuleObsolete = "Use the StandaloneInputModule: it 
 constexpr const char* kStandaloneActivationObsolete = "Use forceModuleActive instead.";
 }
 
-VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "TouchInputModule", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "TouchInputModule", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(System::ObsoleteAttribute, kTouchModuleObsolete);
     VORTAN_FIELD(previousMousePoint, kVortanFieldAttrPrivate);
     VORTAN_FIELD(currentMousePoint, kVortanFieldAttrPrivate);

@@ -1,12 +1,12 @@
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
 // The hooks in slot order; the engine finds the message names on the most derived class.
-VORTAN_CLASS_BEGIN(UiBehaviourBase, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiBehaviourBase",
+VORTAN_CLASS_BEGIN(UiBehaviourBase, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiBehaviourBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_METHOD(Awake, kVortanMethodHook);
     VORTAN_METHOD(OnEnable, kVortanMethodHook);
@@ -23,6 +23,6 @@ VORTAN_CLASS_BEGIN(UiBehaviourBase, TavixEngine::UI::kUiImage, "TavixEngine.Even
     VORTAN_METHOD(HasBeenDestroyed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(ValueAssign, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "ValueAssign",
+VORTAN_CLASS_BEGIN(ValueAssign, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "ValueAssign",
                    kVortanTypeAttrNotPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
 VORTAN_CLASS_END()

@@ -1,10 +1,10 @@
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(UiEventDispatch, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiEventDispatch",
+VORTAN_CLASS_BEGIN(UiEventDispatch, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiEventDispatch",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(CollectAncestry, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()

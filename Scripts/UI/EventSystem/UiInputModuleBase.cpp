@@ -9,11 +9,11 @@
 #include "Scripts/UI/EventSystem/DeclaredSlots.h"
 #include "Scripts/UI/EventSystem/EventSystem.h"
 #include "Scripts/UI/EventSystem/UiEventDispatch.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(UiInputModuleBase, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiInputModuleBase",
+VORTAN_CLASS_BEGIN(UiInputModuleBase, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiInputModuleBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, EventSystem::StaticClass());
     VORTAN_FIELD(hitCache, kVortanFieldAttrFamily);

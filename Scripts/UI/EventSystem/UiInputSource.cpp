@@ -1,10 +1,10 @@
 #include "Scripts/UI/EventSystem/UiInputSource.h"
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(UiInputSource, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiInputSource", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(UiInputSource, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiInputSource", kVortanTypeAttrPublic)
     constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName;
     constexpr uint32_t kCall = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
     VORTAN_METHOD(get_compositionString, kProperty);

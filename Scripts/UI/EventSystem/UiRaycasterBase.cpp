@@ -1,11 +1,11 @@
 #include "Scripts/UI/EventSystem/UiRaycasterBase.h"
 
 #include "Platform/ScriptRuntime/VortanStringBuilder.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::EventSystems;
 
-VORTAN_CLASS_BEGIN(UiRaycasterBase, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "UiRaycasterBase",
+VORTAN_CLASS_BEGIN(UiRaycasterBase, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiRaycasterBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(CastPointer, void(PointerEventRecord*, HitList*), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(get_castCamera, TavixEngine::Camera*(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
@@ -17,7 +17,7 @@ VORTAN_CLASS_BEGIN(UiRaycasterBase, TavixEngine::UI::kUiImage, "TavixEngine.Even
     VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(RaycasterRegistry, TavixEngine::UI::kUiImage, "TavixEngine.EventSystems", "RaycasterRegistry",
+VORTAN_CLASS_BEGIN(RaycasterRegistry, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "RaycasterRegistry",
                    kVortanTypeAttrNotPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(Register, kVortanMethodAttrPublic);
     VORTAN_METHOD(Unregister, kVortanMethodAttrPublic);

@@ -10,7 +10,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Rendering/Display.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -20,19 +20,19 @@ namespace
 constexpr float kLogBase = 2.0f;
 } // namespace
 
-VORTAN_ENUM_BEGIN(ScaleKind, kUiImage, "TavixEngine.UI", "ScaleKind", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(ScaleKind, UI::kImage, "TavixEngine.UI", "ScaleKind", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(ScaleFixedPixels);
     VORTAN_ENUM_VALUE(ScaleByScreen);
     VORTAN_ENUM_VALUE(ScaleFixedPhysical);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(MatchRule, kUiImage, "TavixEngine.UI", "MatchRule", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(MatchRule, UI::kImage, "TavixEngine.UI", "MatchRule", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(MatchBlend);
     VORTAN_ENUM_VALUE(MatchSmaller);
     VORTAN_ENUM_VALUE(MatchLarger);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(SizeUnit, kUiImage, "TavixEngine.UI", "SizeUnit", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(SizeUnit, UI::kImage, "TavixEngine.UI", "SizeUnit", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(UnitCm);
     VORTAN_ENUM_VALUE(UnitMm);
     VORTAN_ENUM_VALUE(UnitInch);
@@ -40,7 +40,7 @@ VORTAN_ENUM_BEGIN(SizeUnit, kUiImage, "TavixEngine.UI", "SizeUnit", kVortanTypeA
     VORTAN_ENUM_VALUE(UnitPica);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(CanvasScaler, kUiImage, "TavixEngine.UI", "CanvasScaler", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(CanvasScaler, UI::kImage, "TavixEngine.UI", "CanvasScaler", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Canvas Scaler");
     VORTAN_FIELD(scaleKind, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(scaleKind, TavixEngine::TooltipTextAttribute, "Determines how UI elements in the Canvas are scaled.");

@@ -7,7 +7,7 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -24,25 +24,25 @@ int32_t Clamp(int32_t value, int32_t lower, int32_t upper)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(GridCorner, kUiImage, "TavixEngine.UI", "GridCorner", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(GridCorner, UI::kImage, "TavixEngine.UI", "GridCorner", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(CornerTopLeft);
     VORTAN_ENUM_VALUE(CornerTopRight);
     VORTAN_ENUM_VALUE(CornerBottomLeft);
     VORTAN_ENUM_VALUE(CornerBottomRight);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(GridFillAxis, kUiImage, "TavixEngine.UI", "GridFillAxis", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(GridFillAxis, UI::kImage, "TavixEngine.UI", "GridFillAxis", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(FillRowFirst);
     VORTAN_ENUM_VALUE(FillColumnFirst);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(GridCountRule, kUiImage, "TavixEngine.UI", "GridCountRule", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(GridCountRule, UI::kImage, "TavixEngine.UI", "GridCountRule", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(CountFree);
     VORTAN_ENUM_VALUE(CountFixedColumns);
     VORTAN_ENUM_VALUE(CountFixedRows);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(GridLayoutGroup, kUiImage, "TavixEngine.UI", "GridLayoutGroup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(GridLayoutGroup, UI::kImage, "TavixEngine.UI", "GridLayoutGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Grid Layout Group");
     VORTAN_FIELD(firstCorner, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD(fillAxis, kVortanFieldAttrFamily, TavixEngine::SerializeField);

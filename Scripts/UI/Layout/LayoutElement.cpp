@@ -3,11 +3,11 @@
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(LayoutElement, kUiImage, "TavixEngine.UI", "LayoutElement", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(LayoutElement, kImage, "TavixEngine.UI", "LayoutElement", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Layout Element");
     VORTAN_IMPLEMENTS(LayoutSizeSource);
     VORTAN_IMPLEMENTS(LayoutOptOut);

@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -25,13 +25,13 @@ RectTransform::Axis AxisOf(int32_t axis)
 }
 } // namespace
 
-VORTAN_ENUM_BEGIN(SizeFit, kUiImage, "TavixEngine.UI", "SizeFit", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(SizeFit, UI::kImage, "TavixEngine.UI", "SizeFit", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(FitNone);
     VORTAN_ENUM_VALUE(FitMinimum);
     VORTAN_ENUM_VALUE(FitDesired);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(AspectRule, kUiImage, "TavixEngine.UI", "AspectRule", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(AspectRule, UI::kImage, "TavixEngine.UI", "AspectRule", kVortanTypeAttrPublic)
     VORTAN_ENUM_VALUE(AspectOff);
     VORTAN_ENUM_VALUE(AspectHeightFromWidth);
     VORTAN_ENUM_VALUE(AspectWidthFromHeight);
@@ -39,7 +39,7 @@ VORTAN_ENUM_BEGIN(AspectRule, kUiImage, "TavixEngine.UI", "AspectRule", kVortanT
     VORTAN_ENUM_VALUE(AspectCoverParent);
 VORTAN_ENUM_END()
 
-VORTAN_CLASS_BEGIN(ContentSizeFitter, kUiImage, "TavixEngine.UI", "ContentSizeFitter", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(ContentSizeFitter, UI::kImage, "TavixEngine.UI", "ContentSizeFitter", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Content Size Fitter");
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(SelfLayoutArranger);
@@ -59,7 +59,7 @@ VORTAN_CLASS_BEGIN(ContentSizeFitter, kUiImage, "TavixEngine.UI", "ContentSizeFi
     VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(AspectRatioFitter, kUiImage, "TavixEngine.UI", "AspectRatioFitter", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(AspectRatioFitter, UI::kImage, "TavixEngine.UI", "AspectRatioFitter", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Aspect Ratio Fitter");
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(SelfLayoutArranger);

@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
@@ -20,7 +20,7 @@ constexpr int32_t kAnchorColumns = 3;
 constexpr float kAnchorStep = 0.5f;
 } // namespace
 
-VORTAN_CLASS_BEGIN(LayoutGroupBase, kUiImage, "TavixEngine.UI", "LayoutGroupBase",
+VORTAN_CLASS_BEGIN(LayoutGroupBase, UI::kImage, "TavixEngine.UI", "LayoutGroupBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(LayoutSizeSource);
     VORTAN_IMPLEMENTS(LayoutArranger);
@@ -68,7 +68,7 @@ VORTAN_CLASS_BEGIN(LayoutGroupBase, kUiImage, "TavixEngine.UI", "LayoutGroupBase
     VORTAN_METHOD(RelayoutAfterFrame, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LinearLayoutGroup, kUiImage, "TavixEngine.UI", "LinearLayoutGroup",
+VORTAN_CLASS_BEGIN(LinearLayoutGroup, UI::kImage, "TavixEngine.UI", "LinearLayoutGroup",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_FIELD(itemGap, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD(expandChildWidth, kVortanFieldAttrFamily, TavixEngine::SerializeField);
@@ -91,7 +91,7 @@ VORTAN_CLASS_BEGIN(LinearLayoutGroup, kUiImage, "TavixEngine.UI", "LinearLayoutG
     VORTAN_METHOD(ArrangeAxis, kVortanMethodAttrFamily);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(HorizontalLayoutGroup, kUiImage, "TavixEngine.UI", "HorizontalLayoutGroup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(HorizontalLayoutGroup, UI::kImage, "TavixEngine.UI", "HorizontalLayoutGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Horizontal Layout Group");
     VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
     VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);
@@ -99,7 +99,7 @@ VORTAN_CLASS_BEGIN(HorizontalLayoutGroup, kUiImage, "TavixEngine.UI", "Horizonta
     VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(VerticalLayoutGroup, kUiImage, "TavixEngine.UI", "VerticalLayoutGroup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(VerticalLayoutGroup, UI::kImage, "TavixEngine.UI", "VerticalLayoutGroup", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Layout/Vertical Layout Group");
     VORTAN_METHOD(ComputeWidthInputs, kVortanMethodSlot);
     VORTAN_METHOD(ComputeHeightInputs, kVortanMethodSlot);

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <limits>
 
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
-VORTAN_CLASS_BEGIN(LayoutSizeSource, kUiImage, "TavixEngine.UI", "LayoutSizeSource",
+VORTAN_CLASS_BEGIN(LayoutSizeSource, UI::kImage, "TavixEngine.UI", "LayoutSizeSource",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(ComputeWidthInputs, void(), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(ComputeHeightInputs, void(), kVortanMethodAttrPublic);
@@ -21,26 +21,26 @@ VORTAN_CLASS_BEGIN(LayoutSizeSource, kUiImage, "TavixEngine.UI", "LayoutSizeSour
     VORTAN_ABSTRACT_METHOD(get_sizePriority, int32_t(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LayoutArranger, kUiImage, "TavixEngine.UI", "LayoutArranger",
+VORTAN_CLASS_BEGIN(LayoutArranger, UI::kImage, "TavixEngine.UI", "LayoutArranger",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(ArrangeWidths, void(), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(ArrangeHeights, void(), kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(SelfLayoutArranger, kUiImage, "TavixEngine.UI", "SelfLayoutArranger",
+VORTAN_CLASS_BEGIN(SelfLayoutArranger, UI::kImage, "TavixEngine.UI", "SelfLayoutArranger",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LayoutContainer, kUiImage, "TavixEngine.UI", "LayoutContainer",
+VORTAN_CLASS_BEGIN(LayoutContainer, UI::kImage, "TavixEngine.UI", "LayoutContainer",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LayoutOptOut, kUiImage, "TavixEngine.UI", "LayoutOptOut",
+VORTAN_CLASS_BEGIN(LayoutOptOut, UI::kImage, "TavixEngine.UI", "LayoutOptOut",
                    kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(get_excludeFromLayout, bool(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LayoutRebuildJob, kUiImage, "TavixEngine.UI", "LayoutRebuildJob", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(LayoutRebuildJob, UI::kImage, "TavixEngine.UI", "LayoutRebuildJob", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IRebuildable);
     VORTAN_FIELD(target, kVortanFieldAttrPrivate);
     VORTAN_FIELD(targetHash, kVortanFieldAttrPrivate);
@@ -59,7 +59,7 @@ VORTAN_CLASS_BEGIN(LayoutRebuildJob, kUiImage, "TavixEngine.UI", "LayoutRebuildJ
     VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(LayoutQuery, kUiImage, "TavixEngine.UI", "LayoutQuery",
+VORTAN_CLASS_BEGIN(LayoutQuery, UI::kImage, "TavixEngine.UI", "LayoutQuery",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract | kVortanTypeAttrSealed)
     VORTAN_METHOD(GetMinimumSize, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(GetDesiredSize, kVortanMethodAttrPublic | kVortanMethodAttrStatic);

@@ -22,7 +22,6 @@ public:
     void SetUp() override
     {
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-BoldOblique.ttf", "DejaVuSansMono.ttf"});
-        TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());

@@ -10,8 +10,8 @@
 #include "Runtime/Vortan/InternalCalls/PlayerPrefsBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/GameImage.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"
 #include "Tests/Scripts/Game/PreferenceRefusal.h"
@@ -28,12 +28,9 @@ bool TrySetIntUnlessRefused(ScriptingString* key, int32_t value)
 class GameScriptsEnvironment : public ScriptEngineEnvironment
 {
 public:
-    GameScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", TavixEngine::UI::kUiImage, Game::kImage, HubTests::kImage}) {}
+    GameScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", TavixEngine::UI::kImage, Game::kImage, HubTests::kImage}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
-        TavixEngine::UI::LinkUiFramework();
-        Game::LinkGame();
         HubTests::LinkReceivers();
         ScriptEngineEnvironment::SetUp();
         // Colliders and bodies follow their transforms, as in the player, so pieces walk through triggers.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Scripts/Support/SupportScripts.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/Support/ScriptImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/UiScriptEnvironment.h"
 
 // The engine, UI and support images with the UI's message table (the support scripts' controls
@@ -12,13 +12,11 @@ public:
     using HandlerRegistration = void (*)(MessageDispatchTable&);
 
     explicit SupportUiEnvironment(std::initializer_list<HandlerRegistration> moreHandlers = {})
-        : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kUiImage, Support::kImageName}), m_MoreHandlers(moreHandlers)
+        : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kImage, Support::kImage}), m_MoreHandlers(moreHandlers)
     {
     }
     void SetUp() override
     {
-        TavixEngine::UI::LinkUiFramework();
-        Support::LinkSupportScripts();
         UiScriptEnvironment::SetUp();
         if (m_MoreHandlers.empty())
             return;

@@ -6,7 +6,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/UiScriptEnvironment.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
@@ -26,12 +26,11 @@ class UiFrameworkEnvironment : public UiScriptEnvironment
 {
 public:
     explicit UiFrameworkEnvironment(const char* testImage)
-        : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kUiImage, testImage})
+        : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kImage, testImage})
     {
     }
     void SetUp() override
     {
-        TavixEngine::UI::LinkUiFramework();
         UiScriptEnvironment::SetUp();
     }
 };

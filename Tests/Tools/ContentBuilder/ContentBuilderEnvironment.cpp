@@ -14,7 +14,6 @@ public:
     ContentBuilderEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", ContentTests::kImage}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
     }
 };

@@ -20,7 +20,6 @@ public:
     DirectorTestEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", DirectorTests::kImage}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         DirectorTests::LinkScripts();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());

@@ -10,7 +10,6 @@ public:
     AnimationScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
     }

@@ -16,7 +16,6 @@ public:
     AudioScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
         // The message table as the player builds it: sources and listeners hear added components.

@@ -13,7 +13,6 @@ public:
     CullingGroupScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
         if (!JobSystemExists())

@@ -73,7 +73,6 @@ public:
     void SetUp() override
     {
         // The engine image carries the stack-trace utility that logged exceptions are read through.
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         (void)DerivedStarter::StaticClass();
         RegisterAllNativeClasses();

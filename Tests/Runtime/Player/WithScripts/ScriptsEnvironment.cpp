@@ -29,7 +29,6 @@ public:
     ScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", "LivenessTests.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         LivenessTests::LinkLivenessTestClasses();
         SceneScriptTests::LinkSceneScriptClasses();
         ScriptEngineEnvironment::SetUp();

@@ -39,7 +39,6 @@ public:
     ScriptFieldEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", "FieldTests.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         LinkFieldTestClasses();
         ScriptEngineEnvironment::SetUp();

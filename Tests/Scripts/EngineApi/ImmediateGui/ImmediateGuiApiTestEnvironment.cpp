@@ -15,7 +15,6 @@ public:
     void SetUp() override
     {
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf"});
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         m_OwnsScreen = GetScreenManagerPtr() == nullptr;

@@ -25,7 +25,6 @@ public:
     void RegisterTestClasses() override { RegisterPhysics2DTestClasses(); }
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         MessageDispatchTable& table = GetMessageDispatchTable();

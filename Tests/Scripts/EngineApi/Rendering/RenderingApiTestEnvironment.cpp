@@ -11,7 +11,6 @@ namespace
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
     {"TavixEngine.dll"},
     [] {
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
     },
     {&Light::RegisterMessageHandlers, &Collider::RegisterMessageHandlers}));

@@ -1,17 +1,14 @@
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Support/SupportScripts.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/Support/ScriptImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/RenderingScriptEnvironment.h"
 
 namespace
 {
 // The engine, UI and support images over the script runtime, with the camera and renderer handlers.
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
-    {"TavixEngine.dll", TavixEngine::UI::kUiImage, Support::kImageName}, [] {
-        TavixEngine::LinkEngineApi();
-        TavixEngine::UI::LinkUiFramework();
-        Support::LinkSupportScripts();
+    {"TavixEngine.dll", TavixEngine::UI::kImage, Support::kImage}, [] {
         VortanCorlib::LinkCoreLibrary();
     }));
 } // namespace

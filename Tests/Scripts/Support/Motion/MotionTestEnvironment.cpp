@@ -2,7 +2,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Tests/Common/ScratchFontConfig.h"
 #include "Tests/Common/ScreenSizeScope.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
@@ -16,12 +16,10 @@ constexpr int kScreenSide = 64;
 class MotionEnvironment : public ScriptEngineEnvironment
 {
 public:
-    MotionEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImageName}) {}
+    MotionEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImage}) {}
     void SetUp() override
     {
         m_Fonts = std::make_unique<ScratchFontConfig>(std::initializer_list<const char*>{"DejaVuSans.ttf"});
-        TavixEngine::LinkEngineApi();
-        Support::LinkSupportScripts();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         m_Screen = std::make_unique<ScreenSizeScope>(kScreenSide, kScreenSide);

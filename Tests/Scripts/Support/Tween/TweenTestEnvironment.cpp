@@ -2,7 +2,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Vortan/InternalCalls/GraphicsBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Support/SupportScripts.h"
+#include "Scripts/Support/ScriptImage.h"
 #include "Tests/Common/ScreenSizeScope.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Scripts/Support/Tween/TweenTestSupport.h"
@@ -24,11 +24,9 @@ void RecordColour(ColorRGBAf& colour)
 class TweenEnvironment : public ScriptEngineEnvironment
 {
 public:
-    TweenEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImageName}) {}
+    TweenEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImage}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
-        Support::LinkSupportScripts();
         VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());

@@ -3,7 +3,7 @@
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/AddComponent.h"
-#include "Scripts/UI/UiImage.h"
+#include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/UiScriptEnvironment.h"
 
 namespace EventSystemTests
@@ -31,10 +31,9 @@ GameObject* Made(GameObject* object, GameObject* parent)
 class EventSystemEnvironment : public UiScriptEnvironment
 {
 public:
-    EventSystemEnvironment() : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kUiImage, kTestImage}) {}
+    EventSystemEnvironment() : UiScriptEnvironment({"TavixEngine.dll", TavixEngine::UI::kImage, kTestImage}) {}
     void SetUp() override
     {
-        TavixEngine::UI::LinkUiFramework();
         UiScriptEnvironment::SetUp();
     }
 };

@@ -16,7 +16,6 @@ public:
     RequestsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", RequestTests::kImage}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         RequestTests::LinkRequestTestClasses();
         ScriptEngineEnvironment::SetUp();
         if (Manager() == nullptr)

@@ -13,7 +13,6 @@ public:
     GameCenterEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        TavixEngine::LinkEngineApi();
         VortanCorlib::LinkCoreLibrary();
         LinkGameCenterObserver();
         ScriptEngineEnvironment::SetUp();
