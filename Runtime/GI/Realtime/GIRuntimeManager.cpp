@@ -462,7 +462,7 @@ void GIRuntimeManager::CommitAndUploadOutputs()
 {
     for (const auto& [guid, system] : m_Systems)
     {
-        GIKit::SolutionSpace* space = system->GetSolutionSpace();
+        GIKit::SolutionSpace* space = system->m_MainThreadSolution;
         GIAtlasTextures* set = system->m_AtlasTextures;
         if (space == nullptr || !m_UpdateManager->IsNewOutputAvailable(space))
             continue;
@@ -490,7 +490,7 @@ bool GIRuntimeManager::AreAllSystemOutputsCurrent() const
 {
     for (const auto& [guid, system] : m_Systems)
     {
-        if (m_UpdateManager == nullptr || !m_UpdateManager->IsSolutionAvailable(system->GetSolutionSpace()))
+        if (m_UpdateManager == nullptr || !m_UpdateManager->IsSolutionAvailable(system->m_MainThreadSolution))
             return false;
         if (const GIAtlasTextures* set = system->m_AtlasTextures)
         {
@@ -583,7 +583,7 @@ void GIRuntimeManager::SyncSystems(const SortedHashSet<Hash128>& targets, bool u
         auto found = m_Systems.find(record.guid);
         if (found != m_Systems.end())
         {
-            GIKit::SolutionSpace* space = found->second->GetSolutionSpace();
+            GIKit::SolutionSpace* space = found->second->m_MainThreadSolution;
             if (space != nullptr)
                 m_UpdateManager->ReleaseSystemSolutionSpaces(&space, 1);
             m_Systems.erase(found);
@@ -649,7 +649,8 @@ void GIRuntimeManager::AddSystem(const Hash128& dataHash)
         m_UpdateManager->RemoveSystem(ToGeoGuid(guid), 0);
         return;
     }
-    system->SetSolutionSpace(space);
+    // The allocation's command sets the kit's field on the update thread.
+    system->m_MainThreadSolution = space;
     using EnvironmentSetter = GIKit::SetParameterCommand<GIKit::BaseSystem, GIKit::GeoGuid>;
     m_UpdateManager->EnqueueCommand(EnvironmentSetter(ToGeoGuid(guid), &GIKit::BaseSystem::SetEnvironmentGuid, ToGeoGuid(m_EnvironmentGuid)));
     m_AddedSystems.Insert(GIAddedRecord{dataHash, guid});

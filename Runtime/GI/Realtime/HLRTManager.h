@@ -17,6 +17,9 @@ public:
     void Release() override;
 
     GIAtlasTextures* m_AtlasTextures = nullptr;
+    // The solution space the runtime manager gave the system, read and written on the main thread
+    // only: the kit's own field is the update thread's, set there by the allocation's command.
+    GIKit::SolutionSpace* m_MainThreadSolution = nullptr;
 };
 
 // The engine's update manager: the kit's, with a system factory that makes AtlasedSystems. Made

@@ -20,6 +20,7 @@ namespace
 {
 constexpr int kScreenWidth = 160, kScreenHeight = 120;
 constexpr int kWindowSize = 32;
+constexpr auto kVideoStartGuard = std::chrono::seconds(10);
 
 class MetalWindowTest : public testing::Test
 {
@@ -36,7 +37,15 @@ protected:
         ASSERT_TRUE(server->Running()) << "Xvfb could not be started: is the xvfb package installed?";
         setenv("DISPLAY", server->Display().c_str(), 1);
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        // A server just started on a busy machine may refuse its first client for a moment.
+        const auto deadline = std::chrono::steady_clock::now() + kVideoStartGuard;
+        int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        while (started != 0 && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        }
+        ASSERT_EQ(started, 0) << SDL_GetError();
         device = MTLRef<MTLDevice>::adopt(MTLCreateSystemDefaultDevice());
         ASSERT_TRUE(device);
         queue = MTLRef<MTLCommandQueue>::adopt(device->newCommandQueue());

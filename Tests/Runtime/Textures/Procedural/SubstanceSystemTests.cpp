@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -315,10 +316,15 @@ TEST_F(SubstanceSystemTest, ANewMaterialRecordsTheLoadCounter)
 
 namespace
 {
+// A guard against a hung worker, not a timer: a sanitizer build on a busy machine takes many
+// times a quiet run's few milliseconds.
+constexpr auto kWorkerGuard = std::chrono::seconds(120);
+
 // Frames the worker until it has handled what it was handed.
 bool WaitForWorker(const SubstanceSystem& system)
 {
-    for (int i = 0; i < 20000 && system.IsWorkerBusy(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + kWorkerGuard;
+    while (system.IsWorkerBusy() && std::chrono::steady_clock::now() < deadline)
         usleep(500);
     return !system.IsWorkerBusy();
 }
