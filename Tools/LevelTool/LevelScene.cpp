@@ -31,7 +31,6 @@ constexpr const char* kLitShader = "Tavix/Lit/Color";
 constexpr double kCubeScale = 0.96;
 constexpr double kCharacterRadius = 0.2;
 constexpr double kGoalTriggerSize = 0.5;
-constexpr int kShadowsSoft = 2;
 
 std::string Str(int v)
 {
@@ -169,14 +168,15 @@ private:
 
     void Lights()
     {
-        // The sun comes from over the camera's shoulder so the faces the player taps are lit.
+        // The sun comes from over the camera's shoulder so the faces the player taps are lit. It casts no
+        // shadow: shining along the orthographic camera's view, every shadow falls behind its caster,
+        // where the camera never sees it.
         Placement sunAt;
         sunAt.rotation = LevelView::RotationFromAxes(m_Camera.right, m_Camera.up, m_Camera.forward);
         const auto sun = m_Scene.Add("Sun", 0, sunAt);
         m_Scene.AddComponent(sun, "Light",
                              "\"m_Enabled\": true, \"m_Type\": 1, \"m_Color\": {\"r\": 1, \"g\": 0.96, \"b\": 0.9, \"a\": 1}, \"m_Intensity\": 1, "
-                             "\"m_Shadows\": {\"m_Type\": " +
-                                 Str(kShadowsSoft) + ", \"m_Strength\": 0.8, \"m_Bias\": 0.05, \"m_NormalBias\": 0.4, \"m_NearPlane\": 0.2}");
+                             "\"m_Shadows\": {\"m_Type\": 0}");
         Placement lampAt;
         lampAt.position = {0, 4, 0};
         const auto lamp = m_Scene.Add("Lamp", 0, lampAt);
