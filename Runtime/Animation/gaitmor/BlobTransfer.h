@@ -204,6 +204,18 @@ size_t BytesLeftToRead(TransferFunction& transfer)
     return position < end ? end - position : 0;
 }
 
+// Whether the reader met a read past the data or refused a count: the counts after it are read at
+// positions the data no longer backs, each fitting the bytes left on its own, so no storage is made
+// for them.
+template <class TransferFunction>
+bool PastBadRead(TransferFunction& transfer)
+{
+    if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
+        return transfer.GetCachedReader().IsOutOfBounds();
+    else
+        return false;
+}
+
 // A stored blob size is a hint for one reservation: a reader reserves at most this many blob bytes
 // per stored byte left, so a forged size cannot reserve more than the data could fill.
 constexpr size_t kBlobBytesPerStoredByte = 2;
@@ -345,7 +357,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored))
+        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored) || PastBadRead(transfer))
             stored = 0;
         AllocateBlobArray(count, pointer, stored, *allocator);
         if (count != stored)
@@ -381,7 +393,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
             found = transfer.LastMemberFound();
         if (found)
         {
-            AllocateBlobArray(count, pointer, values.size(), *allocator);
+            AllocateBlobArray(count, pointer, PastBadRead(transfer) ? 0 : values.size(), *allocator);
             for (uint32_t i = 0; i < count; ++i)
                 pointer[i] = ElementValue(values[i]);
         }
@@ -497,7 +509,7 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, leastStoredBytes, stored))
+        if (!ReadContainerCount(transfer, leastStoredBytes, stored) || PastBadRead(transfer))
             stored = 0;
         AllocateBlobArray(count, data, stored, *allocator);
         blob_transfer_detail::ReadBlobElements(transfer, count, data, init, element);
@@ -510,7 +522,7 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
         int32_t stored = 0;
         if (found > 0 && transfer.BeginArrayTransfer("Array", "Array", stored))
         {
-            AllocateBlobArray(count, data, stored > 0 ? size_t(stored) : 0, *allocator);
+            AllocateBlobArray(count, data, stored > 0 && !PastBadRead(transfer) ? size_t(stored) : 0, *allocator);
             blob_transfer_detail::ReadBlobElements(transfer, count, data, init, element);
             transfer.EndArrayTransfer();
         }

@@ -690,3 +690,30 @@ TEST_F(ControllerTest, NestedCountsClaimingTheSameDataMakeNoRecordsPastIt)
         EXPECT_EQ(StateOf(*result, 0).m_BlendTreeConstantArray.m_Count, kTrees) << "the first state read whole";
     }
 }
+
+TEST_F(ControllerTest, CountsAfterARefusedOneMakeNoStorage)
+{
+    AnimatorController* source = MakeFullController();
+    const TypeTree tree = TreeOf(*source);
+    std::vector<uint8_t> bytes = Write(*source);
+    Put(bytes, Find(bytes, 2048), 0); // no reservation: the chain holds only what the records take
+    AnimatorController* plain = NewController();
+    ASSERT_TRUE(ReadConvertedController(tree, bytes, *plain));
+
+    // The plane's two positions, (1, 0) and (0, 1), after their count: a count the bytes left cannot
+    // hold in 8-byte positions is refused, and the counts read after it, at positions the data no
+    // longer backs, each fit the bytes left on their own.
+    const uint32_t positions[] = {2, 0x3F800000u, 0, 0, 0x3F800000u};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(positions),
+                                reinterpret_cast<const uint8_t*>(positions) + sizeof(positions));
+    ASSERT_NE(at, bytes.end());
+    const size_t countAt = size_t(at - bytes.begin());
+    // Half as many again as the bytes left hold in positions: refused, yet three quarters of what
+    // they hold in 4-byte values.
+    Put(bytes, countAt, uint32_t(3 * (bytes.size() - countAt - 4) / 16));
+    AnimatorController* read = NewController();
+    EXPECT_FALSE(ReadConvertedController(tree, bytes, *read));
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
+    EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), plain->GetControllerAllocator().GetTotalCapacity());
+}
