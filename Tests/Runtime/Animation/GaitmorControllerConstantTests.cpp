@@ -636,3 +636,84 @@ TEST(GaitmorGeneratedControllerConstant, DestroyingFreesEveryRecordAndArray)
     EXPECT_EQ(allocator.held, 0);
     DestroyGeneratedControllerConstant(nullptr, allocator);
 }
+
+TEST_F(ControllerTest, NestedCountsClaimingTheSameDataMakeNoRecordsPastIt)
+{
+    // One state machine, one state with many empty trees: a legitimate stream whose trees take most
+    // of its bytes.
+    constexpr uint32_t kTrees = 200;
+    constexpr uint32_t kSizeMarker = 0x5A5A0010u;
+    AnimatorController* source = NewController();
+    gaitmor::memory::ChainedAllocator& allocator = source->GetControllerAllocator();
+    ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
+    StateMachineConstant* machine = AddRecords(constant->m_StateMachineArray, 1, allocator);
+    StateConstant* state = AddRecords(machine->m_StateConstantArray, 1, allocator);
+    AddRecords(state->m_BlendTreeConstantArray, kTrees, allocator);
+    source->SetControllerConstant(constant, kSizeMarker);
+    const TypeTree tree = TreeOf(*source);
+    std::vector<uint8_t> bytes = Write(*source);
+    const size_t sizeAt = Find(bytes, kSizeMarker);
+    Put(bytes, sizeAt, 0); // no reservation: the chain holds only what the records take
+    std::vector<uint8_t> forged = bytes;
+    // The machine count and the state count each claim all the data left, which the first state's
+    // trees already fill: each count alone fits the data, together they claim the same bytes twice.
+    const size_t machinesAt = sizeAt + 8;
+    const size_t statesAt = machinesAt + 4;
+    ASSERT_EQ(bytes[machinesAt], 1u);
+    ASSERT_EQ(bytes[statesAt], 1u);
+    Put(forged, machinesAt, uint32_t((bytes.size() - machinesAt - 4) / 20));
+    Put(forged, statesAt, uint32_t((bytes.size() - statesAt - 4) / 52));
+
+    struct Case
+    {
+        const char* reader;
+        std::function<bool(AnimatorController&, const std::vector<uint8_t>&)> read;
+    };
+    const Case cases[] = {
+        {"native", [&](AnimatorController& c, const std::vector<uint8_t>& b) { return Read<StreamReader>(c, b); }},
+        {"converting", [&](AnimatorController& c, const std::vector<uint8_t>& b) { return ReadConvertedController(tree, b, c); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.reader);
+        AnimatorController* plain = NewController();
+        ASSERT_TRUE(c.read(*plain, bytes));
+        AnimatorController* read = NewController();
+        c.read(*read, forged);
+        const ControllerConstant* result = read->GetControllerConstant();
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(IsCompleteControllerConstant(*result));
+        EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), plain->GetControllerAllocator().GetTotalCapacity())
+            << "no records for the machines and states the data does not reach";
+        ASSERT_GE(result->m_StateMachineArray.m_Count, 1u);
+        ASSERT_GE(result->m_StateMachineArray[0]->m_StateConstantArray.m_Count, 1u);
+        EXPECT_EQ(StateOf(*result, 0).m_BlendTreeConstantArray.m_Count, kTrees) << "the first state read whole";
+    }
+}
+
+TEST_F(ControllerTest, CountsAfterARefusedOneMakeNoStorage)
+{
+    AnimatorController* source = MakeFullController();
+    const TypeTree tree = TreeOf(*source);
+    std::vector<uint8_t> bytes = Write(*source);
+    Put(bytes, Find(bytes, 2048), 0); // no reservation: the chain holds only what the records take
+    AnimatorController* plain = NewController();
+    ASSERT_TRUE(ReadConvertedController(tree, bytes, *plain));
+
+    // The plane's two positions, (1, 0) and (0, 1), after their count: a count the bytes left cannot
+    // hold in 8-byte positions is refused, and the counts read after it, at positions the data no
+    // longer backs, each fit the bytes left on their own.
+    const uint32_t positions[] = {2, 0x3F800000u, 0, 0, 0x3F800000u};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(positions),
+                                reinterpret_cast<const uint8_t*>(positions) + sizeof(positions));
+    ASSERT_NE(at, bytes.end());
+    const size_t countAt = size_t(at - bytes.begin());
+    // Half as many again as the bytes left hold in positions: refused, yet three quarters of what
+    // they hold in 4-byte values.
+    Put(bytes, countAt, uint32_t(3 * (bytes.size() - countAt - 4) / 16));
+    AnimatorController* read = NewController();
+    EXPECT_FALSE(ReadConvertedController(tree, bytes, *read));
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
+    EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), plain->GetControllerAllocator().GetTotalCapacity());
+}
