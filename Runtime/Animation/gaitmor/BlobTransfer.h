@@ -204,18 +204,6 @@ size_t BytesLeftToRead(TransferFunction& transfer)
     return position < end ? end - position : 0;
 }
 
-// Whether the reader met a read past the data or refused a count: the counts after it are read at
-// positions the data no longer backs, each fitting the bytes left on its own, so no storage is made
-// for them.
-template <class TransferFunction>
-bool PastBadRead(TransferFunction& transfer)
-{
-    if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
-        return transfer.GetCachedReader().IsOutOfBounds();
-    else
-        return false;
-}
-
 // A stored blob size is a hint for one reservation: a reader reserves at most this many blob bytes
 // per stored byte left, so a forged size cannot reserve more than the data could fill.
 constexpr size_t kBlobBytesPerStoredByte = 2;
@@ -357,7 +345,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored) || PastBadRead(transfer))
+        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored))
             stored = 0;
         AllocateBlobArray(count, pointer, stored, *allocator);
         if (count != stored)
@@ -393,7 +381,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
             found = transfer.LastMemberFound();
         if (found)
         {
-            AllocateBlobArray(count, pointer, PastBadRead(transfer) ? 0 : values.size(), *allocator);
+            AllocateBlobArray(count, pointer, values.size(), *allocator);
             for (uint32_t i = 0; i < count; ++i)
                 pointer[i] = ElementValue(values[i]);
         }
@@ -462,30 +450,10 @@ T* CreateBlobSlotRecord(memory::Allocator& allocator)
     return memory != nullptr ? new (memory) T() : nullptr;
 }
 
-namespace blob_transfer_detail
-{
-// Each element made by init(E*) just before it is read. Every count is checked against the bytes
-// left, so an inner array's count may claim again the bytes its outer array's count claimed: the
-// elements the data no longer reaches get no record, and the array keeps those it reached.
-template <class TransferFunction, class E, class Init, class Element>
-void ReadBlobElements(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& data, Init& init, Element& element)
-{
-    uint32_t reached = 0;
-    for (; reached < count && !transfer.GetCachedReader().IsOutOfBounds(); ++reached)
-    {
-        init(data.Get() + reached);
-        element(transfer, data[reached]);
-    }
-    count = reached;
-    if (count == 0)
-        data.Reset();
-}
-} // namespace blob_transfer_detail
-
 // A counted array whose elements transfer themselves through element(transfer, E&), each as its own
-// "data" node. Readers check the count against the bytes left (leastStoredBytes an element) before
-// anything is allocated, give a stored array fresh storage and make each element as they come to
-// it; an array cut short by the data keeps the elements it reached, the last one ending in defaults.
+// "data" node. Readers give a stored array fresh storage whose elements init(E*) makes before any
+// is read, so an array cut short by the data ends in defaults; the count is checked against the
+// bytes left (leastStoredBytes an element) before anything is allocated.
 template <class TransferFunction, class E, class Init, class Element>
 void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& data, const char* name, size_t leastStoredBytes,
                          memory::Allocator* allocator, Init&& init, Element&& element)
@@ -509,10 +477,11 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, leastStoredBytes, stored) || PastBadRead(transfer))
+        if (!ReadContainerCount(transfer, leastStoredBytes, stored))
             stored = 0;
-        AllocateBlobArray(count, data, stored, *allocator);
-        blob_transfer_detail::ReadBlobElements(transfer, count, data, init, element);
+        AllocateBlobArray(count, data, stored, *allocator, init);
+        for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+            element(transfer, data[i]);
     }
     else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
     {
@@ -522,8 +491,9 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
         int32_t stored = 0;
         if (found > 0 && transfer.BeginArrayTransfer("Array", "Array", stored))
         {
-            AllocateBlobArray(count, data, stored > 0 && !PastBadRead(transfer) ? size_t(stored) : 0, *allocator);
-            blob_transfer_detail::ReadBlobElements(transfer, count, data, init, element);
+            AllocateBlobArray(count, data, stored > 0 ? size_t(stored) : 0, *allocator, init);
+            for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+                element(transfer, data[i]);
             transfer.EndArrayTransfer();
         }
         transfer.EndTransfer();
@@ -531,9 +501,8 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
 }
 
 // An array of records held through OffsetPtr slots: "name" a "vector" of "OffsetPtr" whose "data" is
-// typeName. Readers give every slot a default record of its own before reading it: no slot stays null,
-// also where the stored element is not an OffsetPtr or the data ends inside it; the writer fills null
-// slots likewise.
+// typeName. Readers give every slot a default record of its own first: no slot stays null, also where
+// the stored element is not an OffsetPtr or the data ends early; the writer fills null slots likewise.
 template <class TransferFunction, class T, class Fields>
 void TransferBlobRecordArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<OffsetPtr<T>>& slots, const char* name,
                              const char* typeName, size_t leastStoredBytes, memory::Allocator* allocator, Fields&& fields)
