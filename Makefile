@@ -32,7 +32,7 @@ bench: deps
 fuzz: deps
 	BUILD_DIR=$(BUILD_DIR)-fuzz bash scripts/run-fuzzers.sh
 
-# ThreadSanitizer: the thread, job-system, memory, object-model, file-system, script-runtime,
+# ThreadSanitizer: the thread, job-system, memory, object-model, physics, file-system, script-runtime,
 # serialization (file block cache, loading thread), audio (the kit's mixer thread), renderer-scene
 # (cull and node jobs), texture (streamed uploads: reader thread, conversion jobs) and game-service
 # (deliveries from the service's worker thread) suites, built in
@@ -61,6 +61,8 @@ TSAN_TESTS += Platform_GIKit_Tests Runtime_GI_Realtime_Tests
 TSAN_TESTS += Platform_ProceduralKit_Tests
 # The procedural system's worker thread and its inbox.
 TSAN_TESTS += Runtime_Textures_Procedural_Tests
+# The physics kit's tasks, handed between the thread waiting for a step and the job workers.
+TSAN_TESTS += Runtime_Physics_Tests
 # The advertising identifier holder, asked from several threads.
 TSAN_TESTS += Runtime_Services_Tests
 # The connect client: events sent from two threads while it starts, its scheduler worker, the loopback server.
