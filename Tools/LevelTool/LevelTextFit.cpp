@@ -9,6 +9,7 @@
 
 #include <rapidjson/document.h>
 
+#include "Platform/Shell/ShellJson.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 
@@ -252,7 +253,7 @@ struct Scene
 
 bool CheckScene(const std::string& sceneName, const std::string& sceneText, std::vector<std::string>& errors)
 {
-    rapidjson::Document document;
+    ShellJsonDocument document; // its parse stacks are safe to test for room while empty
     document.Parse(sceneText.c_str());
     if (document.HasParseError() || !document.IsObject() || !document.HasMember("objects") || !document["objects"].IsArray())
     {
