@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_Animation->AddClip(clip);
     if (AnimationState* state = g_Animation->GetState("Fuzzed"))
     {
-        g_Animation->Play(*state, 0);
+        g_Animation->Play(*state, Animation::kPlaySameLayer);
         g_Animation->UpdateAnimation(state->GetLastTime() + 0.3);
     }
     g_Animation->GetClips().clear();
