@@ -13,12 +13,8 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
 WITH_TESTS=${FUZZ_WITH_TESTS:-OFF}
-# Each instrumented fuzz target links most of the engine (about 3 GiB a link): no more jobs than
-# the memory holds, or the kernel kills links.
-LINK_KIB=$((3 * 1024 * 1024))
-MEMORY_JOBS=$(($(awk '/MemAvailable/ {print $2}' /proc/meminfo) / LINK_KIB))
-[ "$MEMORY_JOBS" -lt 1 ] && MEMORY_JOBS=1
-[ "$JOBS" -gt "$MEMORY_JOBS" ] && JOBS=$MEMORY_JOBS
+# Instrumented links: no more jobs than the memory holds.
+JOBS=$(bash "$(dirname "$0")/memory-jobs.sh" "$JOBS")
 
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAVIX_BUILD_FUZZ=ON -DTAVIX_BUILD_TESTS="$WITH_TESTS"
