@@ -17,7 +17,7 @@ std::string SceneWithText(const std::string& content, int pointSize, int width, 
     {"id": 4, "class": "RectTransform", "fields": {"m_GameObject": {"ref": 3}, "m_Father": {"ref": 2},
       "m_AnchorMin": {"x": 0.5, "y": 0.5}, "m_AnchorMax": {"x": 0.5, "y": 0.5}, "m_SizeDelta": {"x": )" +
            std::to_string(width) + R"(, "y": )" + std::to_string(height) + R"(}}},
-    {"id": 5, "class": "MonoBehaviour", "fields": {"m_GameObject": {"ref": 3}, "content": ")" + content +
+    {"id": 5, "class": "VortanBehaviour", "fields": {"m_GameObject": {"ref": 3}, "content": ")" + content +
            R"(", "fontSettings": {"pointSize": )" + std::to_string(pointSize) + R"(, "anchor": 4}}}]})";
 }
 } // namespace
