@@ -242,9 +242,7 @@ void BM_SwitchEnterOnEngineObjects(benchmark::State& state)
     {
         using namespace Support;
         Tweener::TweenPositionTo(g_Switch->linkedObject,
-                                 Game::TweenTable({TweenText(KeyX), VortanBoxValue(lowered.x), TweenText(KeyY), VortanBoxValue(lowered.y),
-                                                   TweenText(KeyZ), VortanBoxValue(lowered.z), TweenText(KeyDuration),
-                                                   VortanBoxValue(PressureSwitch::kMoveSeconds)}));
+                                 Game::Tween::Table().To(lowered).Seconds(PressureSwitch::kMoveSeconds).Build());
         for (::Animation* animation : parts)
         {
             animation->GetState(Game::Texts::kSharedClipName)->SetSpeed(PressureSwitch::kPressedSpeed);
