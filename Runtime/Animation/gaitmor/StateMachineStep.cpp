@@ -43,6 +43,7 @@ enum Side : int
     kCurrentSide = kCurrentStatePort,
     kNextSide = kNextStatePort,
 };
+constexpr uint32_t kStateSides = 2;
 
 // Which transition list a pass scans.
 enum ListKind : int
@@ -479,7 +480,11 @@ float Step::WeighStateLeaves(Side side, const StateConstant& state)
         BlendTreeLeafSet* leaves = blend->leafSets[i];
         context->valueConstant = scratch.valueConstant;
         context->values = input.values;
-        EvaluateBlendTree(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants);
+        const uint32_t memo = uint32_t(side) * blend->motionSetCount + i;
+        if (memo < scratch.treeMemoCount)
+            EvaluateBlendTreeMemo(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants, scratch.treeMemos[memo]);
+        else
+            EvaluateBlendTree(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants);
         const int clipInputs = view.ClipCount();
         for (uint32_t l = 0; l < leaves->capacity && leaves->leaves[l].clipId != kNoLeafClip; ++l)
         {
@@ -1017,7 +1022,13 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
         return nullptr;
     auto* scratch = new (block) StateMachineScratch();
     scratch->leafCapacity = leafCapacity;
-    scratch->blendSets = CreateBlendTreeScratchSet(MotionSetCount(constant), LargestBlendTreeNodeCount(constant), leafCapacity, allocator);
+    const uint32_t motionSets = MotionSetCount(constant);
+    const uint32_t nodeCapacity = LargestBlendTreeNodeCount(constant);
+    scratch->blendSets = CreateBlendTreeScratchSet(motionSets, nodeCapacity, leafCapacity, allocator);
+    // Without memos every tree is evaluated each step, with the same results.
+    const uint32_t memoCount = motionSets * kStateSides;
+    scratch->treeMemos = scratch->blendSets != nullptr ? CreateBlendTreeMemos(memoCount, nodeCapacity, leafCapacity, allocator) : nullptr;
+    scratch->treeMemoCount = scratch->treeMemos != nullptr ? memoCount : 0;
     return scratch;
 }
 
@@ -1026,6 +1037,7 @@ void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator&
     if (scratch == nullptr)
         return;
     DestroyBlendTreeScratchSet(scratch->blendSets, allocator);
+    DestroyBlendTreeMemos(scratch->treeMemos, scratch->treeMemoCount, allocator);
     scratch->~StateMachineScratch();
     allocator.Deallocate(scratch);
 }

@@ -91,6 +91,10 @@ struct StateMachineStepOutput
 struct StateMachineScratch
 {
     BlendTreeScratchSet* blendSets = nullptr;
+    // Per state side (current, next) and motion set, the last evaluation of the tree that side plays:
+    // a state whose parameters did not change is not evaluated again.
+    BlendTreeMemo* treeMemos = nullptr;
+    uint32_t treeMemoCount = 0;
     const ValueArrayConstant* valueConstant = nullptr;
     uint8_t* consumedTriggers = nullptr; // one byte per bool value index
     uint32_t consumedTriggerCount = 0;
