@@ -411,8 +411,13 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext
         const uint32_t children = std::min(node->m_ChildIndices.m_Count, scratch.capacity);
         if (children == 0)
             continue;
-        if (!SplitNode(*node, context, children, scratch) && context.reads != nullptr)
-            context.reads->complete = false;
+        const bool split = SplitNode(*node, context, children, scratch);
+        if (BlendTreeReadLog* reads = context.reads)
+        {
+            reads->complete = reads->complete && split;
+            if (split)
+                reads->childWeightsWritten = std::max(reads->childWeightsWritten, children);
+        }
         for (uint32_t k = 0; k < children; ++k)
         {
             const uint32_t child = node->m_ChildIndices[k];
@@ -433,8 +438,10 @@ void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalCon
     if (fits && memo.tree == &tree && memo.valueConstant == context.valueConstant && memo.values == context.values &&
         memo.clips.clips == clips.clips && memo.clips.count == clips.count && ReadsUnchanged(memo.reads))
     {
-        std::copy_n(memo.leaves, leafSet.capacity, leafSet.leaves);
-        std::copy_n(memo.childWeights, scratch.capacity, scratch.childWeights);
+        std::copy_n(memo.leaves, memo.leafCount, leafSet.leaves);
+        for (uint32_t i = memo.leafCount; i < leafSet.capacity; ++i)
+            leafSet.leaves[i].clipId = kNoLeafClip;
+        std::copy_n(memo.childWeights, memo.reads.childWeightsWritten, scratch.childWeights);
         leafSet.duration = memo.duration;
         return;
     }
@@ -451,8 +458,12 @@ void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalCon
     memo.valueConstant = context.valueConstant;
     memo.values = context.values;
     memo.clips = clips;
-    std::copy_n(leafSet.leaves, leafSet.capacity, memo.leaves);
-    std::copy_n(scratch.childWeights, scratch.capacity, memo.childWeights);
+    uint32_t listed = 0;
+    while (listed < leafSet.capacity && leafSet.leaves[listed].clipId != kNoLeafClip)
+        ++listed;
+    memo.leafCount = listed;
+    std::copy_n(leafSet.leaves, listed, memo.leaves);
+    std::copy_n(scratch.childWeights, memo.reads.childWeightsWritten, memo.childWeights);
     memo.duration = leafSet.duration;
 }
 

@@ -27,14 +27,16 @@ enum BlendTreeType : uint32_t
 // Marks the end of the used leaves of a set.
 constexpr uint32_t kNoLeafClip = 0xFFFFFFFFu;
 
-// The float slots one evaluation read and the bits it found there. complete is false when a node
-// kept the child weights an earlier evaluation left in the scratch.
+// The float slots one evaluation read and the bits it found there, and how many of the scratch's
+// child weights it wrote (from the first). complete is false when a node kept the child weights an
+// earlier evaluation left in the scratch.
 struct BlendTreeReadLog
 {
     static constexpr uint32_t kCapacity = 8;
     const float* slots[kCapacity] = {};
     uint32_t bits[kCapacity] = {};
     uint32_t count = 0;
+    uint32_t childWeightsWritten = 0;
     bool overflow = false;
     bool complete = true;
 };
@@ -107,14 +109,17 @@ struct BlendTreeMemo
     BlendTreeReadLog reads;
     BlendTreeLeaf* leaves = nullptr;
     uint32_t leafCapacity = 0;
+    uint32_t leafCount = 0; // the listed leaves; the rest only end the list
     float* childWeights = nullptr;
     uint32_t weightCapacity = 0;
     float duration = 0.0f;
 };
 
 // As EvaluateBlendTree, but when memo holds the same tree, context and clips and every slot it read
-// holds the same bits, the leaf set and the scratch's child weights are restored from it instead:
-// both end as the evaluation would leave them. Otherwise evaluates and keeps a complete result.
+// holds the same bits, what the evaluation would write is restored from it instead (the listed
+// leaves, the end marks after them, the child weights it wrote, the duration): the leaf set and the
+// child weights end as the evaluation would leave them (every evaluation sets the node weights
+// afresh before it reads them). Otherwise evaluates and keeps a complete result.
 void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
                            BlendTreeScratch& scratch, const BlendTreeClipTable& clips, BlendTreeMemo& memo);
 

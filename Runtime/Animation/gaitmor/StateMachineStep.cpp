@@ -714,9 +714,11 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
         if (!view)
             break;
         const int clipInputs = view.ClipCount();
+        // Clearing needs no weights.
+        const bool clearing = mask == kNoStateMessages;
         for (int k = 0; k < clipInputs; ++k)
             if (AnimationClipPlayable* clip = view.Clip(k))
-                clip->SetMessageMask(view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
+                clip->SetMessageMask(clearing || view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
     }
 }
 
@@ -1054,16 +1056,6 @@ void DestroyStateMachineOutput(StateMachineStepOutput* output, memory::Allocator
         return;
     output->~StateMachineStepOutput();
     allocator.Deallocate(output);
-}
-
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeConstantIndexArray.size())
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.size())
-        return nullptr;
-    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
 }
 
 int32_t FindStateById(const StateMachineConstant& constant, uint32_t id)
