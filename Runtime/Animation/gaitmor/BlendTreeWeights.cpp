@@ -34,6 +34,25 @@ bool FloatParameter(const BlendTreeEvalContext& context, uint32_t id, float& val
     if (slot >= context.values->m_FloatCount)
         return false;
     value = context.values->m_FloatValues[slot];
+    if (BlendTreeReadLog* reads = context.reads)
+    {
+        if (reads->count < BlendTreeReadLog::kCapacity)
+        {
+            reads->slots[reads->count] = &context.values->m_FloatValues[slot];
+            std::memcpy(&reads->bits[reads->count], &value, sizeof(float));
+            ++reads->count;
+        }
+        else
+            reads->overflow = true;
+    }
+    return true;
+}
+
+bool ReadsUnchanged(const BlendTreeReadLog& reads)
+{
+    for (uint32_t i = 0; i < reads.count; ++i)
+        if (std::memcmp(reads.slots[i], &reads.bits[i], sizeof(float)) != 0)
+            return false;
     return true;
 }
 
@@ -392,7 +411,13 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext
         const uint32_t children = std::min(node->m_ChildIndices.m_Count, scratch.capacity);
         if (children == 0)
             continue;
-        SplitNode(*node, context, children, scratch);
+        const bool split = SplitNode(*node, context, children, scratch);
+        if (BlendTreeReadLog* reads = context.reads)
+        {
+            reads->complete = reads->complete && split;
+            if (split)
+                reads->childWeightsWritten = std::max(reads->childWeightsWritten, children);
+        }
         for (uint32_t k = 0; k < children; ++k)
         {
             const uint32_t child = node->m_ChildIndices[k];
@@ -404,6 +429,42 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext
         leafSet.duration = 1.0f;
     else if (sum < 1.0f)
         leafSet.duration /= sum;
+}
+
+void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
+                           BlendTreeScratch& scratch, const BlendTreeClipTable& clips, BlendTreeMemo& memo)
+{
+    const bool fits = memo.leafCapacity == leafSet.capacity && memo.weightCapacity == scratch.capacity;
+    if (fits && memo.tree == &tree && memo.valueConstant == context.valueConstant && memo.values == context.values &&
+        memo.clips.clips == clips.clips && memo.clips.count == clips.count && ReadsUnchanged(memo.reads))
+    {
+        std::copy_n(memo.leaves, memo.leafCount, leafSet.leaves);
+        for (uint32_t i = memo.leafCount; i < leafSet.capacity; ++i)
+            leafSet.leaves[i].clipId = kNoLeafClip;
+        std::copy_n(memo.childWeights, memo.reads.childWeightsWritten, scratch.childWeights);
+        leafSet.duration = memo.duration;
+        return;
+    }
+    memo.reads = BlendTreeReadLog();
+    BlendTreeEvalContext logged = context;
+    logged.reads = &memo.reads;
+    EvaluateBlendTree(tree, logged, leafSet, scratch, clips);
+    if (!fits || !memo.reads.complete || memo.reads.overflow)
+    {
+        memo.tree = nullptr;
+        return;
+    }
+    memo.tree = &tree;
+    memo.valueConstant = context.valueConstant;
+    memo.values = context.values;
+    memo.clips = clips;
+    uint32_t listed = 0;
+    while (listed < leafSet.capacity && leafSet.leaves[listed].clipId != kNoLeafClip)
+        ++listed;
+    memo.leafCount = listed;
+    std::copy_n(leafSet.leaves, listed, memo.leaves);
+    std::copy_n(scratch.childWeights, memo.reads.childWeightsWritten, memo.childWeights);
+    memo.duration = leafSet.duration;
 }
 
 BlendTreeScratchSet* CreateBlendTreeScratchSet(uint32_t motionSetCount, uint32_t nodeCapacity, uint32_t leafCapacity,
@@ -480,5 +541,55 @@ void DestroyBlendTreeScratchSet(BlendTreeScratchSet* set, memory::Allocator& all
     allocator.Deallocate(set->leafSets);
     allocator.Deallocate(set->scratches);
     allocator.Deallocate(set);
+}
+BlendTreeMemo* CreateBlendTreeMemos(uint32_t count, uint32_t nodeCapacity, uint32_t leafCapacity, memory::Allocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    void* block = allocator.Allocate(count * sizeof(BlendTreeMemo), alignof(BlendTreeMemo));
+    if (block == nullptr)
+        return nullptr;
+    auto* memos = static_cast<BlendTreeMemo*>(block);
+    bool complete = true;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        BlendTreeMemo* memo = new (memos + i) BlendTreeMemo();
+        if (!complete)
+            continue;
+        if (leafCapacity != 0)
+        {
+            void* leaves = allocator.Allocate(leafCapacity * sizeof(BlendTreeLeaf), alignof(BlendTreeLeaf));
+            memo->leaves = static_cast<BlendTreeLeaf*>(leaves);
+            for (uint32_t l = 0; leaves != nullptr && l < leafCapacity; ++l)
+                new (memo->leaves + l) BlendTreeLeaf();
+            memo->leafCapacity = leaves != nullptr ? leafCapacity : 0;
+            complete = leaves != nullptr;
+        }
+        if (nodeCapacity != 0 && complete)
+        {
+            memo->childWeights = AllocateZeroed<float>(nodeCapacity, allocator);
+            memo->weightCapacity = memo->childWeights != nullptr ? nodeCapacity : 0;
+            complete = memo->childWeights != nullptr;
+        }
+    }
+    if (!complete)
+    {
+        DestroyBlendTreeMemos(memos, count, allocator);
+        return nullptr;
+    }
+    return memos;
+}
+
+void DestroyBlendTreeMemos(BlendTreeMemo* memos, uint32_t count, memory::Allocator& allocator)
+{
+    if (memos == nullptr)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        allocator.Deallocate(memos[i].leaves);
+        allocator.Deallocate(memos[i].childWeights);
+        memos[i].~BlendTreeMemo();
+    }
+    allocator.Deallocate(memos);
 }
 } // namespace gaitmor

@@ -27,10 +27,25 @@ enum BlendTreeType : uint32_t
 // Marks the end of the used leaves of a set.
 constexpr uint32_t kNoLeafClip = 0xFFFFFFFFu;
 
+// The float slots one evaluation read and the bits it found there, and how many of the scratch's
+// child weights it wrote (from the first). complete is false when a node kept the child weights an
+// earlier evaluation left in the scratch.
+struct BlendTreeReadLog
+{
+    static constexpr uint32_t kCapacity = 8;
+    const float* slots[kCapacity] = {};
+    uint32_t bits[kCapacity] = {};
+    uint32_t count = 0;
+    uint32_t childWeightsWritten = 0;
+    bool overflow = false;
+    bool complete = true;
+};
+
 struct BlendTreeEvalContext
 {
     const ValueArrayConstant* valueConstant = nullptr;
     const ValueArray* values = nullptr;
+    BlendTreeReadLog* reads = nullptr; // when set, every float read is logged
 };
 
 struct BlendTreeLeaf
@@ -82,6 +97,32 @@ struct BlendTreeClipTable
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
                        BlendTreeScratch& scratch, const BlendTreeClipTable& clips);
 
+// One tree's last complete evaluation into one leaf set and scratch: what the leaf set and the
+// scratch's child weights held after it. The tree must not change while the memo keeps it (a built
+// controller's constant): only the parameter slots it read are compared.
+struct BlendTreeMemo
+{
+    const BlendTreeConstant* tree = nullptr; // null: nothing kept
+    const ValueArrayConstant* valueConstant = nullptr;
+    const ValueArray* values = nullptr;
+    BlendTreeClipTable clips;
+    BlendTreeReadLog reads;
+    BlendTreeLeaf* leaves = nullptr;
+    uint32_t leafCapacity = 0;
+    uint32_t leafCount = 0; // the listed leaves; the rest only end the list
+    float* childWeights = nullptr;
+    uint32_t weightCapacity = 0;
+    float duration = 0.0f;
+};
+
+// As EvaluateBlendTree, but when memo holds the same tree, context and clips and every slot it read
+// holds the same bits, what the evaluation would write is restored from it instead (the listed
+// leaves, the end marks after them, the child weights it wrote, the duration): the leaf set and the
+// child weights end as the evaluation would leave them (every evaluation sets the node weights
+// afresh before it reads them). Otherwise evaluates and keeps a complete result.
+void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
+                           BlendTreeScratch& scratch, const BlendTreeClipTable& clips, BlendTreeMemo& memo);
+
 // The child weights of one rule for a blend point, into weights (count entries); exposed for the rules'
 // own checks. Positions, magnitudes, pair data and neighbour lists as the node stores them.
 void Blend1DWeights(const float* thresholds, uint32_t count, float x, float* weights);
@@ -95,4 +136,7 @@ void Blend2DFreeformCartesianWeights(const Blend2dDataConstant& data, uint32_t c
 BlendTreeScratchSet* CreateBlendTreeScratchSet(uint32_t motionSetCount, uint32_t nodeCapacity, uint32_t leafCapacity,
                                                memory::Allocator& allocator);
 void DestroyBlendTreeScratchSet(BlendTreeScratchSet* set, memory::Allocator& allocator);
+// count memos sized for a scratch set of those capacities; null when an allocation fails.
+BlendTreeMemo* CreateBlendTreeMemos(uint32_t count, uint32_t nodeCapacity, uint32_t leafCapacity, memory::Allocator& allocator);
+void DestroyBlendTreeMemos(BlendTreeMemo* memos, uint32_t count, memory::Allocator& allocator);
 } // namespace gaitmor

@@ -43,6 +43,7 @@ enum Side : int
     kCurrentSide = kCurrentStatePort,
     kNextSide = kNextStatePort,
 };
+constexpr uint32_t kStateSides = 2;
 
 // Which transition list a pass scans.
 enum ListKind : int
@@ -479,7 +480,11 @@ float Step::WeighStateLeaves(Side side, const StateConstant& state)
         BlendTreeLeafSet* leaves = blend->leafSets[i];
         context->valueConstant = scratch.valueConstant;
         context->values = input.values;
-        EvaluateBlendTree(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants);
+        const uint32_t memo = uint32_t(side) * blend->motionSetCount + i;
+        if (memo < scratch.treeMemoCount)
+            EvaluateBlendTreeMemo(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants, scratch.treeMemos[memo]);
+        else
+            EvaluateBlendTree(*tree, *context, *leaves, *blend->scratches[i], input.clipConstants);
         const int clipInputs = view.ClipCount();
         for (uint32_t l = 0; l < leaves->capacity && leaves->leaves[l].clipId != kNoLeafClip; ++l)
         {
@@ -709,9 +714,11 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
         if (!view)
             break;
         const int clipInputs = view.ClipCount();
+        // Clearing needs no weights.
+        const bool clearing = mask == kNoStateMessages;
         for (int k = 0; k < clipInputs; ++k)
             if (AnimationClipPlayable* clip = view.Clip(k))
-                clip->SetMessageMask(view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
+                clip->SetMessageMask(clearing || view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
     }
 }
 
@@ -1017,7 +1024,13 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
         return nullptr;
     auto* scratch = new (block) StateMachineScratch();
     scratch->leafCapacity = leafCapacity;
-    scratch->blendSets = CreateBlendTreeScratchSet(MotionSetCount(constant), LargestBlendTreeNodeCount(constant), leafCapacity, allocator);
+    const uint32_t motionSets = MotionSetCount(constant);
+    const uint32_t nodeCapacity = LargestBlendTreeNodeCount(constant);
+    scratch->blendSets = CreateBlendTreeScratchSet(motionSets, nodeCapacity, leafCapacity, allocator);
+    // Without memos every tree is evaluated each step, with the same results.
+    const uint32_t memoCount = motionSets * kStateSides;
+    scratch->treeMemos = scratch->blendSets != nullptr ? CreateBlendTreeMemos(memoCount, nodeCapacity, leafCapacity, allocator) : nullptr;
+    scratch->treeMemoCount = scratch->treeMemos != nullptr ? memoCount : 0;
     return scratch;
 }
 
@@ -1026,6 +1039,7 @@ void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator&
     if (scratch == nullptr)
         return;
     DestroyBlendTreeScratchSet(scratch->blendSets, allocator);
+    DestroyBlendTreeMemos(scratch->treeMemos, scratch->treeMemoCount, allocator);
     scratch->~StateMachineScratch();
     allocator.Deallocate(scratch);
 }
@@ -1042,16 +1056,6 @@ void DestroyStateMachineOutput(StateMachineStepOutput* output, memory::Allocator
         return;
     output->~StateMachineStepOutput();
     allocator.Deallocate(output);
-}
-
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
-{
-    if (motionSet >= state.m_BlendTreeConstantIndexArray.size())
-        return nullptr;
-    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
-    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.size())
-        return nullptr;
-    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
 }
 
 int32_t FindStateById(const StateMachineConstant& constant, uint32_t id)

@@ -91,6 +91,10 @@ struct StateMachineStepOutput
 struct StateMachineScratch
 {
     BlendTreeScratchSet* blendSets = nullptr;
+    // Per state side (current, next) and motion set, the last evaluation of the tree that side plays:
+    // a state whose parameters did not change is not evaluated again.
+    BlendTreeMemo* treeMemos = nullptr;
+    uint32_t treeMemoCount = 0;
     const ValueArrayConstant* valueConstant = nullptr;
     uint8_t* consumedTriggers = nullptr; // one byte per bool value index
     uint32_t consumedTriggerCount = 0;
@@ -116,7 +120,15 @@ uint32_t MotionSetCount(const StateMachineConstant& constant);
 // The largest node count of any blend tree the machine's states use: its leaf and node capacity.
 uint32_t LargestBlendTreeNodeCount(const StateMachineConstant& constant);
 // Null when the state has no motion in that motion set (or its index is outside the trees).
-const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet);
+inline const BlendTreeConstant* GetStateBlendTree(const StateConstant& state, uint32_t motionSet)
+{
+    if (motionSet >= state.m_BlendTreeConstantIndexArray.size())
+        return nullptr;
+    const int32_t index = state.m_BlendTreeConstantIndexArray[motionSet];
+    if (index < 0 || uint32_t(index) >= state.m_BlendTreeConstantArray.size())
+        return nullptr;
+    return state.m_BlendTreeConstantArray[uint32_t(index)].Get();
+}
 // The first state whose full path, path or name id is id; -1 when none.
 int32_t FindStateById(const StateMachineConstant& constant, uint32_t id);
 // The most leaves a state of the machine plays in one motion set.

@@ -121,6 +121,8 @@ protected:
         return weights;
     }
 
+    const BlendTreeEvalContext& Context() const { return m_Context; }
+
     static constexpr uint32_t kCapacity = 16;
     memory::ChainedAllocator m_Allocator{4096};
     BlendTreeScratchSet* m_Set = nullptr;
@@ -350,6 +352,79 @@ TEST_F(BlendTreeTest, NestedNodesMissingParametersAndBadChildren)
     m_Set->scratches[0]->childWeights[0] = 0.75f;
     m_Set->scratches[0]->childWeights[1] = 0.25f;
     ExpectWeights(LeafWeights(Evaluate(missing), 2), {0.75f, 0.25f});
+}
+
+// A memo leaves the leaf set and the scratch's child weights as evaluating would, step after step:
+// it follows a change of any slot a tree read (also one read by a nested node), restores the child
+// weights a later tree with a missing parameter falls back on, and keeps nothing of such a tree.
+TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
+{
+    NodeSpec root;
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    NodeSpec inner;
+    inner.type = kBlend2DSimpleDirectional;
+    inner.children = {3, 4};
+    inner.positions = {{1, 0}, {0, 1}};
+    const BlendTreeConstant& nested = Tree({root, Leaf(0), inner, Leaf(1), Leaf(2)});
+    NodeSpec other = root;
+    other.thresholds = {0.2f, 0.6f};
+    const BlendTreeConstant& plain = Tree({other, Leaf(0), Leaf(1)});
+    BlendTreeConstant& missing = Tree({root, Leaf(0), Leaf(1)});
+    missing.m_NodeArray[0]->m_BlendEventID = 999;
+
+    BlendTreeScratchSet* reference = CreateBlendTreeScratchSet(1, kCapacity, kCapacity, m_Allocator);
+    BlendTreeMemo* memos = CreateBlendTreeMemos(2, kCapacity, kCapacity, m_Allocator);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(memos, nullptr);
+
+    struct Step
+    {
+        const char* name;
+        const BlendTreeConstant* tree;
+        int memo; // -1: evaluated without one
+        float x, y, z;
+    };
+    const Step steps[] = {
+        {"first evaluation", &nested, 0, 0.7f, 0.3f, 0},
+        {"nothing changed", &nested, 0, 0.7f, 0.3f, 0},
+        {"a slot only the nested node reads", &nested, 0, 0.7f, 0.9f, 0},
+        {"a slot no node reads", &nested, 0, 0.7f, 0.9f, 0.4f},
+        {"another tree over the same scratch", &plain, -1, 0.4f, 0.9f, 0.4f},
+        {"the kept tree again", &nested, 0, 0.7f, 0.9f, 0.4f},
+        {"a tree that falls back on the child weights", &missing, 1, 0.7f, 0.9f, 0.4f},
+        {"the other tree moves the child weights", &plain, -1, 0.5f, 0.9f, 0.4f},
+        {"the fallback follows them", &missing, 1, 0.5f, 0.9f, 0.4f},
+    };
+    const ClipMuscleConstant clip;
+    const ClipMuscleConstant* table[] = {&clip, &clip, &clip};
+    const BlendTreeClipTable clips{table, 3};
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        SetParameters(step.x, step.y, step.z);
+        EvaluateBlendTree(*step.tree, Context(), *reference->leafSets[0], *reference->scratches[0], clips);
+        if (step.memo < 0)
+            EvaluateBlendTree(*step.tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips);
+        else
+            EvaluateBlendTreeMemo(*step.tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips, memos[step.memo]);
+        const BlendTreeLeafSet& expected = *reference->leafSets[0];
+        const BlendTreeLeafSet& got = *m_Set->leafSets[0];
+        EXPECT_EQ(got.duration, expected.duration);
+        for (uint32_t i = 0; i < kCapacity; ++i)
+        {
+            ASSERT_EQ(got.leaves[i].clipId, expected.leaves[i].clipId) << i;
+            if (got.leaves[i].clipId == kNoLeafClip)
+                break;
+            EXPECT_EQ(got.leaves[i].weight, expected.leaves[i].weight) << i;
+            EXPECT_EQ(got.leaves[i].inputIndex, expected.leaves[i].inputIndex) << i;
+        }
+        for (uint32_t k = 0; k < kCapacity; ++k)
+            EXPECT_EQ(m_Set->scratches[0]->childWeights[k], reference->scratches[0]->childWeights[k]) << k;
+    }
+    EXPECT_EQ(memos[1].tree, nullptr);
+    DestroyBlendTreeMemos(memos, 2, m_Allocator);
+    DestroyBlendTreeScratchSet(reference, m_Allocator);
 }
 
 TEST(GaitmorBlendTreeScratch, EverythingMadeIsFreed)
