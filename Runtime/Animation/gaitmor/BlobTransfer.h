@@ -494,7 +494,8 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
         if (!ReadContainerCount(transfer, leastStoredBytes, stored) || PastBadRead(transfer))
             stored = 0;
         AllocateBlobArray(count, data, stored, *allocator, init);
-        // The count fitted the bytes left less the outer tail: the tail with the later elements does too.
+        // The count fitted the bytes left less the outer tail, so the tail with the later elements'
+        // least bytes stays within the data.
         CachedReader& reader = transfer.GetCachedReader();
         const size_t outerTail = reader.GetReservedTail();
         for (uint32_t i = 0; i < count && !reader.IsOutOfBounds(); ++i)
