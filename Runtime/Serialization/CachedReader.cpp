@@ -18,6 +18,7 @@ void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t siz
     m_MinimumPosition = position;
     m_MaximumPosition = size <= std::numeric_limits<size_t>::max() - position ? position + size : std::numeric_limits<size_t>::max();
     m_End = std::min(m_MaximumPosition, source.GetFileLength());
+    m_ReservedTail = 0;
     m_OutOfBoundsRead = false;
     // A start past the data locks the last block; SetPosition then reports the bad start.
     LockBlock(std::min(position, source.GetFileLength()) / m_CacheSize);
@@ -49,6 +50,7 @@ void CachedReader::HandOver(CachedReader& to)
     to.m_MinimumPosition = m_MinimumPosition;
     to.m_MaximumPosition = m_MaximumPosition;
     to.m_End = m_End;
+    to.m_ReservedTail = m_ReservedTail;
     to.m_OutOfBoundsRead = m_OutOfBoundsRead;
     m_Cursor = nullptr;
     m_Block = nullptr;
@@ -93,7 +95,8 @@ void CachedReader::ReadAcrossBlocks(void* destination, size_t size)
 
 bool CachedReader::ValidateReadSizeOutsideBlock(size_t size)
 {
-    if (IsInRange(GetPosition(), size))
+    const size_t position = GetPosition();
+    if (IsInRange(position, size) && m_ReservedTail <= m_End - position - size)
         return true;
     ReportOutOfBounds();
     return false;

@@ -114,16 +114,24 @@ public:
         Skip(((offset + 3) & ~size_t(3)) - offset);
     }
 
-    // Whether the next `size` bytes lie within the range and the source. When they do not, the
-    // corrupt-file error is reported (once) and the reader is flagged, as for a read past the end;
-    // used to refuse stored counts the data cannot hold before anything is allocated for them.
+    // Whether the next `size` bytes lie within the range and the source and still leave the reserved
+    // tail. When they do not, the corrupt-file error is reported (once) and the reader is flagged, as
+    // for a read past the end; used to refuse stored counts the data cannot hold before anything is
+    // allocated for them.
     bool ValidateReadSize(size_t size)
     {
         // The locked block never reaches past the range end or the data.
-        if (size <= static_cast<size_t>(m_BlockEnd - m_Cursor))
+        const size_t held = static_cast<size_t>(m_BlockEnd - m_Cursor);
+        if (size <= held && m_ReservedTail <= held - size)
             return true;
         return ValidateReadSizeOutsideBlock(size);
     }
+    // The least bytes the elements after the one being read still take at the end of the range: a
+    // count read inside an element may not claim them too. A reader of an array sets it before each
+    // element (the outer value plus the later elements' least sizes) and puts the outer value back
+    // after the array. InitRead clears it.
+    size_t GetReservedTail() const { return m_ReservedTail; }
+    void SetReservedTail(size_t bytes) { m_ReservedTail = bytes; }
 
     bool IsOutOfBounds() const { return m_OutOfBoundsRead; }
     // Flags the reader as after a bad read without a report: another reader of the same range made it.
@@ -225,5 +233,6 @@ private:
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;
     size_t m_End = 0; // min(range end, source length): no read reaches it
+    size_t m_ReservedTail = 0;
     bool m_OutOfBoundsRead = false;
 };

@@ -671,11 +671,25 @@ void ConvertingBinaryReader::EndArrayTransfer()
     EndTransfer();
 }
 
+int64_t ConvertingBinaryReader::BytesLaterElementsNeed() const
+{
+    int64_t bytes = 0;
+    for (const ArrayRecord& array : m_Arrays)
+    {
+        const size_t element = FromPlan(m_Plan[array.node].arrayElement);
+        if (element != kNoNode && array.count > array.nextElement)
+            bytes += (array.count - array.nextElement) * m_Plan[element].minimumSize;
+    }
+    return bytes;
+}
+
 bool ConvertingBinaryReader::CountFitsData(size_t element, int64_t count, int64_t position)
 {
     // Every element takes at least one byte here: a count of empty elements is not believed either.
     const int64_t elementSize = std::max<int64_t>(m_Plan[element].minimumSize, 1);
-    const int64_t bytesLeft = std::max<int64_t>(m_Start + m_Size - position, 0);
+    // The later elements of the arrays around this one follow it: counts nested in one element
+    // cannot claim their bytes too.
+    const int64_t bytesLeft = std::max<int64_t>(m_Start + m_Size - position - BytesLaterElementsNeed(), 0);
     if (count >= 0 && count <= bytesLeft / elementSize)
         return true;
     ReportCorruptData();

@@ -415,8 +415,10 @@ private:
         return (m_Plan[node].metaFlags & kTransferMetaFlagAlignBytes) != 0 ? (position + 3) & ~int64_t(3) : position;
     }
     int64_t SkipNode(size_t node, int64_t position);
-    // Whether count elements of the node fit the bytes from position to the range end; reports the
-    // corrupt data when they do not.
+    // The least bytes the elements after the current one of each open array still take.
+    int64_t BytesLaterElementsNeed() const;
+    // Whether count elements of the node fit the bytes from position to the range end, less what
+    // the open arrays' later elements need; reports the corrupt data when they do not.
     bool CountFitsData(size_t element, int64_t count, int64_t position);
     void ReportCorruptData();
     int64_t ElementPosition(size_t element, int64_t firstPosition);
@@ -738,6 +740,10 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
     const uint8_t* elements = m_Cache.BytesInBlockAt(static_cast<size_t>(first), bytes);
     if (elements == nullptr || static_cast<int32_t>(count) < 0)
+        return false;
+    // Inside an array's element the bytes its later elements need are no count's to claim: the
+    // checked way refuses them.
+    if (count != 0 && !m_Arrays.empty() && static_cast<int64_t>(bytes) > m_Start + m_Size - first - BytesLaterElementsNeed())
         return false;
     if (ResizeContainer(data, count) && count != 0)
     {

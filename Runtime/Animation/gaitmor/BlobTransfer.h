@@ -204,6 +204,18 @@ size_t BytesLeftToRead(TransferFunction& transfer)
     return position < end ? end - position : 0;
 }
 
+// Whether the reader met a read past the data or refused a count: the counts after it are read at
+// positions the data no longer backs, each fitting the bytes left on its own, so no storage is made
+// for them.
+template <class TransferFunction>
+bool PastBadRead(TransferFunction& transfer)
+{
+    if constexpr (kIsReadTransfer<TransferFunction> && !kIsJsonTransfer<TransferFunction>)
+        return transfer.GetCachedReader().IsOutOfBounds();
+    else
+        return false;
+}
+
 // A stored blob size is a hint for one reservation: a reader reserves at most this many blob bytes
 // per stored byte left, so a forged size cannot reserve more than the data could fill.
 constexpr size_t kBlobBytesPerStoredByte = 2;
@@ -345,7 +357,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored))
+        if (!ReadContainerCount(transfer, LeastStoredBytes<T>(), stored) || PastBadRead(transfer))
             stored = 0;
         AllocateBlobArray(count, pointer, stored, *allocator);
         if (count != stored)
@@ -381,7 +393,7 @@ void TransferBlobArray(TransferFunction& transfer, uint32_t& count, OffsetPtr<T>
             found = transfer.LastMemberFound();
         if (found)
         {
-            AllocateBlobArray(count, pointer, values.size(), *allocator);
+            AllocateBlobArray(count, pointer, PastBadRead(transfer) ? 0 : values.size(), *allocator);
             for (uint32_t i = 0; i < count; ++i)
                 pointer[i] = ElementValue(values[i]);
         }
@@ -453,7 +465,9 @@ T* CreateBlobSlotRecord(memory::Allocator& allocator)
 // A counted array whose elements transfer themselves through element(transfer, E&), each as its own
 // "data" node. Readers give a stored array fresh storage whose elements init(E*) makes before any
 // is read, so an array cut short by the data ends in defaults; the count is checked against the
-// bytes left (leastStoredBytes an element) before anything is allocated.
+// bytes left (leastStoredBytes an element) before anything is allocated. While an element is read,
+// the later ones' least bytes are kept from the counts inside it, so that nested counts cannot
+// claim the same bytes.
 template <class TransferFunction, class E, class Init, class Element>
 void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<E>& data, const char* name, size_t leastStoredBytes,
                          memory::Allocator* allocator, Init&& init, Element&& element)
@@ -477,11 +491,19 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
     else if constexpr (kIsStreamReadTransfer<TransferFunction>)
     {
         size_t stored = 0;
-        if (!ReadContainerCount(transfer, leastStoredBytes, stored))
+        if (!ReadContainerCount(transfer, leastStoredBytes, stored) || PastBadRead(transfer))
             stored = 0;
         AllocateBlobArray(count, data, stored, *allocator, init);
-        for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
+        // The count fitted the bytes left less the outer tail, so the tail with the later elements'
+        // least bytes stays within the data.
+        CachedReader& reader = transfer.GetCachedReader();
+        const size_t outerTail = reader.GetReservedTail();
+        for (uint32_t i = 0; i < count && !reader.IsOutOfBounds(); ++i)
+        {
+            reader.SetReservedTail(outerTail + size_t(count - 1 - i) * leastStoredBytes);
             element(transfer, data[i]);
+        }
+        reader.SetReservedTail(outerTail);
     }
     else if constexpr (std::is_same_v<TransferFunction, ConvertingBinaryReader>)
     {
@@ -491,7 +513,7 @@ void TransferBlobArrayOf(TransferFunction& transfer, uint32_t& count, OffsetPtr<
         int32_t stored = 0;
         if (found > 0 && transfer.BeginArrayTransfer("Array", "Array", stored))
         {
-            AllocateBlobArray(count, data, stored > 0 ? size_t(stored) : 0, *allocator, init);
+            AllocateBlobArray(count, data, stored > 0 && !PastBadRead(transfer) ? size_t(stored) : 0, *allocator, init);
             for (uint32_t i = 0; i < count && !transfer.GetCachedReader().IsOutOfBounds(); ++i)
                 element(transfer, data[i]);
             transfer.EndArrayTransfer();

@@ -636,3 +636,116 @@ TEST(GaitmorGeneratedControllerConstant, DestroyingFreesEveryRecordAndArray)
     EXPECT_EQ(allocator.held, 0);
     DestroyGeneratedControllerConstant(nullptr, allocator);
 }
+
+namespace
+{
+// A controller whose first machine's one state holds `trees` empty trees (the other machines are
+// empty), its stream without a reservation (the chain holds only what the records take), where the
+// machine count and the first state count lie and where the last machine ends.
+struct TreeHeavyStream
+{
+    std::vector<uint8_t> bytes;
+    TypeTree tree;
+    size_t machinesAt = 0;
+    size_t statesAt = 0;
+    size_t machinesEnd = 0;
+};
+
+TreeHeavyStream MakeTreeHeavyStream(AnimatorController& source, uint32_t trees, uint32_t machines)
+{
+    constexpr uint32_t kSizeMarker = 0x5A5A0010u;
+    constexpr uint32_t kLastFieldMarker = 0x5A5A0123u;
+    gaitmor::memory::ChainedAllocator& allocator = source.GetControllerAllocator();
+    ControllerConstant* constant = CreateEmptyControllerConstant(allocator);
+    StateMachineConstant* machine = AddRecords(constant->m_StateMachineArray, machines, allocator);
+    StateConstant* state = AddRecords(machine->m_StateConstantArray, 1, allocator);
+    AddRecords(state->m_BlendTreeConstantArray, trees, allocator);
+    constant->m_StateMachineArray[machines - 1]->m_MotionSetCount = kLastFieldMarker;
+    source.SetControllerConstant(constant, kSizeMarker);
+    TreeHeavyStream stream{WriteObjectForm(source), ObjectTypeTree(source)};
+    const size_t sizeAt = Find(stream.bytes, kSizeMarker);
+    Put(stream.bytes, sizeAt, 0);
+    stream.machinesAt = sizeAt + 8; // after the size and the (empty) layers
+    stream.statesAt = stream.machinesAt + 4;
+    stream.machinesEnd = Find(stream.bytes, kLastFieldMarker) + 4;
+    return stream;
+}
+} // namespace
+
+TEST_F(ControllerTest, CountsInsideARecordLeaveTheBytesTheLaterRecordsNeed)
+{
+    struct Reader
+    {
+        const char* name;
+        std::function<bool(AnimatorController&, const TypeTree&, const std::vector<uint8_t>&)> read;
+    };
+    const Reader readers[] = {
+        {"native", [](AnimatorController& c, const TypeTree&, const std::vector<uint8_t>& b) { return Read<StreamReader>(c, b); }},
+        {"converting",
+         [](AnimatorController& c, const TypeTree& t, const std::vector<uint8_t>& b) { return ReadConvertedController(t, b, c); }},
+    };
+    constexpr uint32_t kTrees = 200;
+
+    // A stream that ends where the second (empty) machine does: the first machine's counts fit the
+    // bytes left less the second machine's least size exactly, and are all kept.
+    AnimatorController* twoMachines = NewController();
+    TreeHeavyStream tight = MakeTreeHeavyStream(*twoMachines, kTrees, 2);
+    tight.bytes.resize(tight.machinesEnd);
+
+    // One machine whose state's trees take most of the data; the machine count and the state count
+    // each claim all the data left: each count alone fits it, together they claim the same bytes.
+    AnimatorController* source = NewController();
+    TreeHeavyStream heavy = MakeTreeHeavyStream(*source, kTrees, 1);
+    ASSERT_EQ(heavy.bytes[heavy.machinesAt], 1u);
+    ASSERT_EQ(heavy.bytes[heavy.statesAt], 1u);
+    std::vector<uint8_t> forged = heavy.bytes;
+    Put(forged, heavy.machinesAt, uint32_t((forged.size() - heavy.machinesAt - 4) / 20));
+    Put(forged, heavy.statesAt, uint32_t((forged.size() - heavy.statesAt - 4) / 52));
+
+    for (const Reader& reader : readers)
+    {
+        SCOPED_TRACE(reader.name);
+        AnimatorController* cut = NewController();
+        EXPECT_FALSE(reader.read(*cut, tight.tree, tight.bytes)) << "the stream ends inside the controller";
+        ExpectSameConstant(*twoMachines->GetControllerConstant(), *cut->GetControllerConstant());
+
+        AnimatorController* plain = NewController();
+        ASSERT_TRUE(reader.read(*plain, heavy.tree, heavy.bytes));
+        AnimatorController* read = NewController();
+        EXPECT_FALSE(reader.read(*read, heavy.tree, forged));
+        const ControllerConstant* result = read->GetControllerConstant();
+        ASSERT_NE(result, nullptr);
+        EXPECT_TRUE(IsCompleteControllerConstant(*result));
+        EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), plain->GetControllerAllocator().GetTotalCapacity())
+            << "no records for the states and trees the data cannot hold beside the machines";
+        ASSERT_GE(result->m_StateMachineArray.m_Count, 1u);
+        EXPECT_EQ(result->m_StateMachineArray[0]->m_StateConstantArray.m_Count, 0u) << "the state count claims the later machines' bytes";
+    }
+}
+
+TEST_F(ControllerTest, CountsAfterARefusedOneMakeNoStorage)
+{
+    AnimatorController* source = MakeFullController();
+    const TypeTree tree = TreeOf(*source);
+    std::vector<uint8_t> bytes = Write(*source);
+    Put(bytes, Find(bytes, 2048), 0); // no reservation: the chain holds only what the records take
+    AnimatorController* plain = NewController();
+    ASSERT_TRUE(ReadConvertedController(tree, bytes, *plain));
+
+    // The plane's two positions, (1, 0) and (0, 1), after their count: a count the bytes left cannot
+    // hold in 8-byte positions is refused, and the counts read after it, at positions the data no
+    // longer backs, each fit the bytes left on their own.
+    const uint32_t positions[] = {2, 0x3F800000u, 0, 0, 0x3F800000u};
+    const auto at = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(positions),
+                                reinterpret_cast<const uint8_t*>(positions) + sizeof(positions));
+    ASSERT_NE(at, bytes.end());
+    const size_t countAt = size_t(at - bytes.begin());
+    // Half as many again as the bytes left hold in positions: refused, yet three quarters of what
+    // they hold in 4-byte values.
+    Put(bytes, countAt, uint32_t(3 * (bytes.size() - countAt - 4) / 16));
+    AnimatorController* read = NewController();
+    EXPECT_FALSE(ReadConvertedController(tree, bytes, *read));
+    ASSERT_NE(read->GetControllerConstant(), nullptr);
+    EXPECT_TRUE(IsCompleteControllerConstant(*read->GetControllerConstant()));
+    EXPECT_LE(read->GetControllerAllocator().GetTotalCapacity(), plain->GetControllerAllocator().GetTotalCapacity());
+}

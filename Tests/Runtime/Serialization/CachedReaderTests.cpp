@@ -307,24 +307,28 @@ TEST(CachedReader, BadStartsAndSizesAreRefused)
 TEST(CachedReader, ValidateReadSizeAnswersTheSameInsideAndAcrossBlocks)
 {
     // 30 bytes in blocks of 8, range [3, 3 + 25) = [3, 28): a size is valid exactly when the bytes end
-    // by 28, whether they lie in the locked block or not.
+    // by 28 less the reserved tail, whether they lie in the locked block or not.
     const std::vector<uint8_t> bytes = CountingBytes(30);
     struct Case
     {
         size_t skip; // from the range start
         size_t size;
+        size_t tail = 0;
     };
     const Case cases[] = {{0, 0}, {0, 5}, {0, 6}, {0, 25}, {0, 26}, {4, 1}, {5, 0}, {5, 1}, {5, 8}, {5, 20}, {5, 21},
-                          {13, 12}, {13, 13}, {24, 1}, {24, 2}, {25, 0}, {25, 1}, {0, SIZE_MAX}, {5, SIZE_MAX - 3}};
+                          {13, 12}, {13, 13}, {24, 1}, {24, 2}, {25, 0}, {25, 1}, {0, SIZE_MAX}, {5, SIZE_MAX - 3},
+                          // in the block and across it, up to the tail and one past it
+                          {0, 2, 3}, {0, 3, 3}, {5, 15, 5}, {5, 16, 5}, {25, 0, 1}, {5, 0, 20}, {5, 0, 21}, {0, 1, SIZE_MAX}};
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << "skip " << c.skip << ", size " << c.size);
+        SCOPED_TRACE(testing::Message() << "skip " << c.skip << ", size " << c.size << ", tail " << c.tail);
         LogCapture log;
         BlockSplitBytes blocks(bytes, 8);
         CachedReader reader;
         reader.InitRead(blocks.Source(), 3, 25);
         reader.Skip(c.skip);
-        const bool valid = c.size <= 25 - c.skip;
+        reader.SetReservedTail(c.tail);
+        const bool valid = c.size <= 25 - c.skip && c.tail <= 25 - c.skip - c.size;
         EXPECT_EQ(reader.ValidateReadSize(c.size), valid);
         EXPECT_EQ(reader.IsOutOfBounds(), !valid);
         EXPECT_EQ(reader.GetPosition(), 3 + c.skip);
@@ -473,12 +477,14 @@ TEST(CachedReader, HandOverPassesTheLockedBlockRangeAndBadReadFlag)
         CachedReader first;
         first.InitRead(source, 100, 300);
         first.Skip(50);
+        first.SetReservedTail(40);
         CachedReader second;
         first.HandOver(second);
         EXPECT_EQ(source.GetLockCount(), 1);
         EXPECT_EQ(second.GetPosition(), 150u);
         EXPECT_EQ(second.GetRangeStart(), 100u);
         EXPECT_EQ(second.GetRangeSize(), 300u);
+        EXPECT_EQ(second.GetReservedTail(), 40u);
         EXPECT_EQ(second.ReadUInt32(250), ValueAt<uint32_t>(bytes, 250));
 
         // The range end travels along: a read past it is refused and flagged, and the flag comes back.
@@ -490,6 +496,9 @@ TEST(CachedReader, HandOverPassesTheLockedBlockRangeAndBadReadFlag)
         EXPECT_TRUE(first.IsOutOfBounds());
         EXPECT_EQ(first.ReadUInt8(300), bytes[300]);
         EXPECT_EQ(source.GetLockCount(), 1);
+        first.End();
+        first.InitRead(source, 0, 10);
+        EXPECT_EQ(first.GetReservedTail(), 0u) << "a new range reserves nothing";
         first.End();
     }
     // The reader that handed its block over never unlocks it again.

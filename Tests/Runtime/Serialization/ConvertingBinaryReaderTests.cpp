@@ -421,6 +421,93 @@ TEST_F(ConvertingBinaryReaderTest, CountsTheDataCannotHoldAreRefusedBeforeAlloca
     }
 }
 
+// A fixed field before the label: a record's plan reads the label's count within a run.
+struct TaggedLabel
+{
+    int32_t tag = 0;
+    core::string label;
+    int32_t weight = 0;
+
+    static const char* GetTypeString() { return "TaggedLabel"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(tag, "tag");
+        transfer.Transfer(label, "label");
+        transfer.Align();
+        transfer.Transfer(weight, "weight");
+    }
+};
+
+struct TaggedLabels
+{
+    std::vector<TaggedLabel> entries;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(entries, "entries");
+    }
+};
+
+TEST_F(ConvertingBinaryReaderTest, ACountInsideAnElementLeavesTheLaterElementsTheirLeastBytes)
+{
+    const TypeTree tree = MakeStoredTree({{0, "TaggedLabels", "Base", -1, kHasAlign},
+                                          {1, "vector", "entries", -1, kHasAlign},
+                                          {2, "Array", "Array", -1, kHasAlign, true},
+                                          {3, "int", "size", 4},
+                                          {3, "TaggedLabel", "data", -1, kHasAlign},
+                                          {4, "int", "tag", 4},
+                                          STRING_NODES(4, "label", kAlign),
+                                          {4, "int", "weight", 4}});
+    // Four entries, the others at their least (a tag, an empty label and a weight: 12 bytes). After
+    // the long label's count come its 8 letters, its weight and the later entries: the count may
+    // claim 12 bytes, not one more. The first entry finds its fields, the second reads by the
+    // first one's plan.
+    const struct
+    {
+        size_t at;
+        int32_t labelCount;
+        size_t readLength; // 0: refused
+    } cases[] = {{0, 8, 8}, {0, 12, 12}, {0, 13, 0}, {1, 8, 8}, {1, 12, 12}, {1, 13, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "entry " << c.at << ", count " << c.labelCount);
+        StoredBytes stored;
+        stored.Add<int32_t>(4);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            stored.Add<int32_t>(int32_t(10 + i));
+            if (i != c.at)
+            {
+                stored.AddText("").Add<int32_t>(int32_t(i));
+                continue;
+            }
+            stored.Add<int32_t>(c.labelCount);
+            for (const char letter : std::string("abcdefgh"))
+                stored.Add<char>(letter);
+            stored.Add<int32_t>(int32_t(i));
+        }
+        LogCapture log;
+        TaggedLabels data;
+        // Through the tree: a plain stream of the elements' own layout does not know the array.
+        const bool read = ReadConverted(tree, stored.Bytes(), data, "TaggedLabels", 0, nullptr, false);
+        ASSERT_EQ(data.entries.size(), 4u);
+        EXPECT_EQ(data.entries[c.at].label.size(), c.readLength);
+        if (c.labelCount == 8)
+        {
+            EXPECT_TRUE(read);
+            EXPECT_EQ(data.entries[c.at].label, "abcdefgh");
+            EXPECT_EQ(data.entries[3].tag, 13);
+            EXPECT_EQ(data.entries[3].weight, 3);
+        }
+        if (c.readLength == 0)
+        {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+        }
+    }
+}
+
 TEST_F(ConvertingBinaryReaderTest, EntriesWithAVariableSizeAreWalkedEvenWhenTheCountIsLarge)
 {
     // 1000 entries claimed, but each takes at least 8 bytes and only a few remain.
