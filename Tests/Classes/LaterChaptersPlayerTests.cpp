@@ -156,37 +156,3 @@ TEST(LaterChaptersPlayer, AStepOntoAReloadTileRestartsTheLevel)
     EXPECT_EQ(ScenePlayHarness::CountIn(played.log, Game::Texts::kReloadText), 1u) << played.log;
     EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
 }
-
-// The levels walked without a turn, where the mechanics meet: the solver's taps finish each at par.
-// One test a level, so the runs of the player spread over the test run's processes.
-namespace
-{
-struct MechanicsMeeting
-{
-    int level;
-    const char* meeting;
-};
-
-class LaterChaptersMeetingPlayer : public testing::TestWithParam<MechanicsMeeting>
-{
-};
-} // namespace
-
-TEST_P(LaterChaptersMeetingPlayer, TheSolversTapsFinishTheLevelAtPar)
-{
-    const MechanicsMeeting& c = GetParam();
-    SCOPED_TRACE(c.meeting);
-    const LevelSource::Level level = BundledLevel(c.level);
-    const LevelSolver::Result solved = LevelSolver::Solve(level);
-    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
-    ASSERT_EQ(solved.turns, 0);
-    const Played played = PlayTaps(level, solved.solution);
-    EXPECT_NE(played.stored.find(BestMovesEntry(solved.moves)), std::string::npos) << played.stored << played.log;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, LaterChaptersMeetingPlayer,
-                         testing::Values(MechanicsMeeting{12, "the door, an obstacle and the move limit"},
-                                         MechanicsMeeting{19, "the door and the slide swap"},
-                                         MechanicsMeeting{6, "the raise switch, whose trigger took its own tile for the character"},
-                                         MechanicsMeeting{13, "the raise switch and the door"}),
-                         [](const testing::TestParamInfo<MechanicsMeeting>& info) { return "Level" + std::to_string(info.param.level); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -84,6 +85,34 @@ std::string Whereabouts(int index, const LevelSolver::Result& solved, const Leve
     return text;
 }
 
+// What some levels are there to show, checked on the solution the run then plays: the mechanic it
+// must use, or (where the later chapters' mechanics meet) a walk without a turn finished at the
+// whole par, in one life.
+struct LevelShows
+{
+    int level;
+    const char* mechanic; // nullptr: a meeting of mechanics
+    const char* what;
+};
+constexpr LevelShows kLevelsShowing[] = {
+    {6, nullptr, "the raise switch, whose trigger took its own tile for the character"},
+    {12, nullptr, "the door, an obstacle and the move limit"},
+    {13, nullptr, "the raise switch and the door"},
+    {19, nullptr, "the door and the slide swap"},
+    {24, "key rotator", "the key's switch flies the key home"},
+    {27, "pivot rotator", "the marker steps aside each move"},
+    {32, "docking trigger", "the dock carries the character to the far island"},
+    {36, "checkpoint", "the move limit's reload starts the second life at the saved checkpoint"},
+};
+
+const LevelShows* ShowingOf(int index)
+{
+    for (const LevelShows& shows : kLevelsShowing)
+        if (shows.level == index)
+            return &shows;
+    return nullptr;
+}
+
 class LevelFinishPlayer : public testing::TestWithParam<int>
 {
 };
@@ -95,6 +124,19 @@ TEST_P(LevelFinishPlayer, TheReplayOfItsSolutionFinishesTheLevel)
     const LevelSource::Level level = BundledLevel(index);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     ASSERT_EQ(solved.status, LevelSolver::Status::Solvable) << "level " << index << ": " << solved.reason;
+    const LevelShows* shows = ShowingOf(index);
+    if (shows != nullptr)
+    {
+        SCOPED_TRACE(shows->what);
+        if (shows->mechanic != nullptr)
+        {
+            ASSERT_NE(std::find(solved.mechanicsUsed.begin(), solved.mechanicsUsed.end(), shows->mechanic), solved.mechanicsUsed.end());
+        }
+        else
+        {
+            ASSERT_EQ(solved.turns, 0);
+        }
+    }
     LevelReplay::Replay replay;
     std::string error;
     ASSERT_TRUE(LevelReplay::Write(level, solved.solution, LevelStartFrame(index), replay, error)) << "level " << index << ": " << error;
@@ -126,6 +168,10 @@ TEST_P(LevelFinishPlayer, TheReplayOfItsSolutionFinishesTheLevel)
         lastLifeMoves = (step.events & LevelRules::kReloaded) ? 0 : lastLifeMoves + (step.kind == LevelSolver::Step::Kind::Tap ? 1 : 0);
     EXPECT_NE(stored.find(Entry(Game::Texts::kBestMovesKeys[index], lastLifeMoves)), std::string::npos)
         << "the moves of " << lastLifeMoves << " (a par of " << solved.moves << ")";
+    if (shows != nullptr && shows->mechanic == nullptr)
+    {
+        EXPECT_EQ(lastLifeMoves, solved.moves) << shows->what << ": finished at the whole par, in one life";
+    }
     EXPECT_NE(stored.find(Entry(Game::Texts::kUnlockedLevelKey, index + 1)), std::string::npos) << "the highest level";
     EXPECT_NE(stored.find(Entry(Game::Texts::kLevelFinishedKey, 1)), std::string::npos) << "the finished flag";
     const int exit = LevelSpecialScenes::ExitSceneOf(index, LevelSource::kLevelCount - 1);
