@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Bench/Common/BenchScriptStage.h"
+#include "Bench/Scripts/Game/GameBenchTables.h"
 #include "Bench/Scripts/Game/GameBenchManagers.h"
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -242,7 +243,7 @@ void BM_SwitchEnterOnEngineObjects(benchmark::State& state)
     {
         using namespace Support;
         Tweener::TweenPositionTo(g_Switch->linkedObject,
-                                 Game::TweenTable({TweenText(KeyX), VortanBoxValue(lowered.x), TweenText(KeyY), VortanBoxValue(lowered.y),
+                                 BenchTweenTable({TweenText(KeyX), VortanBoxValue(lowered.x), TweenText(KeyY), VortanBoxValue(lowered.y),
                                                    TweenText(KeyZ), VortanBoxValue(lowered.z), TweenText(KeyDuration),
                                                    VortanBoxValue(PressureSwitch::kMoveSeconds)}));
         for (::Animation* animation : parts)

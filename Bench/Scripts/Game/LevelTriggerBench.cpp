@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Bench/Common/BenchScriptStage.h"
+#include "Bench/Scripts/Game/GameBenchTables.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/Transform.h"
@@ -125,7 +126,7 @@ void BM_FiftyTweenStartsWithPrebuiltTables(benchmark::State& state)
         {
             const Api::Vector3 p = scene.dropped->Data()[i]->get_position();
             Api::GameObject* host = scene.trigger->get_gameObject();
-            s_Tables->Data()[i] = Game::TweenTable(
+            s_Tables->Data()[i] = BenchTweenTable(
                 {TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y - DropTrigger::kDropDepth), TweenText(KeyZ),
                  VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(DropTrigger::kDropSeconds), TweenText(KeyOnBegin),
                  Text(Game::Texts::kMoveStartMessage), TweenText(KeyOnFinish), Text(Game::Texts::kMoveCompleteMessage),
