@@ -406,20 +406,43 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
 {
     // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
-    std::vector<Slot> removed;
+    // The object's calls are few among many (a frame's coroutines): each store is scanned for the object
+    // alone, and only its calls are merged into the order the matcher sees them in.
     std::vector<uint64_t> queued;
     std::vector<Container::const_iterator> mapped;
-    VisitInOrder([&](const Slot& slot, uint64_t position, Container::const_iterator it) {
-        if (slot.call.m_Object == objectInstanceID && matches(slot.call))
+    for (uint64_t position = m_NextFrameQueue.Begin(); position != m_NextFrameQueue.End(); ++position)
+    {
+        const Slot& slot = m_NextFrameQueue.At(position);
+        if (slot.call.m_Object == objectInstanceID && slot.Live())
+            queued.push_back(position);
+    }
+    for (auto it = m_CallObjects.cbegin(); it != m_CallObjects.cend(); ++it)
+    {
+        if (it->second.call.m_Object == objectInstanceID)
+            mapped.push_back(it);
+    }
+    if (queued.empty() && mapped.empty())
+        return;
+    std::vector<Slot> removed;
+    size_t keptQueued = 0;
+    size_t keptMapped = 0;
+    for (size_t q = 0, m = 0; q < queued.size() || m < mapped.size();)
+    {
+        // VisitInOrder's merge of the two stores, over the object's calls alone.
+        const bool fromQueue = q < queued.size() && (m == mapped.size() || Before(m_NextFrameQueue.At(queued[q]), mapped[m]->second));
+        const Slot& slot = fromQueue ? m_NextFrameQueue.At(queued[q]) : mapped[m]->second;
+        if (matches(slot.call))
         {
             removed.push_back(slot);
-            if (it != m_CallObjects.end())
-                mapped.push_back(it);
+            if (fromQueue)
+                queued[keptQueued++] = queued[q];
             else
-                queued.push_back(position);
+                mapped[keptMapped++] = mapped[m];
         }
-        return true;
-    });
+        ++(fromQueue ? q : m);
+    }
+    queued.resize(keptQueued);
+    mapped.resize(keptMapped);
     for (const uint64_t position : queued)
         m_NextFrameQueue.Kill(position);
     for (const Container::const_iterator it : mapped)
