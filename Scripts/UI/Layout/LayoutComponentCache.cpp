@@ -35,7 +35,11 @@ Cache& TheCache()
     return s_Cache;
 }
 
-uint8_t RolesOf(Component* component)
+// What a class is never changes: the casts are answered once per class (metadata, not managed memory;
+// the UI runs on the main thread).
+constexpr uint8_t kBehaviourClass = 0x80;
+
+uint8_t ClassRoles(Component* component)
 {
     uint8_t roles = 0;
     if (VortanAs<LayoutSizeSource>(component) != nullptr)
@@ -46,7 +50,24 @@ uint8_t RolesOf(Component* component)
         roles |= LayoutComponentCache::kContainer;
     if (VortanAs<LayoutOptOut>(component) != nullptr)
         roles |= LayoutComponentCache::kOptOut;
+    if (VortanAs<Behaviour>(component) != nullptr)
+        roles |= kBehaviourClass;
     return roles;
+}
+
+uint8_t RolesOfClass(Component* component)
+{
+    static std::unordered_map<const VortanClass*, uint8_t> s_Roles;
+    const VortanClass* klass = component->m_VortanClass;
+    const auto found = s_Roles.find(klass);
+    if (found != s_Roles.end())
+        return found->second;
+    return s_Roles.emplace(klass, ClassRoles(component)).first->second;
+}
+
+uint8_t RolesOf(Component* component)
+{
+    return component != nullptr ? RolesOfClass(component) & static_cast<uint8_t>(~kBehaviourClass) : 0;
 }
 
 const Roles& RolesOfObject(Cache& cache, GameObject* gameObject, ComponentList* scratch)
@@ -82,6 +103,12 @@ LayoutComponentCache::Use::~Use()
     Cache& cache = TheCache();
     if (--cache.depth == 0)
         cache.byObject.clear();
+}
+
+Behaviour* LayoutComponentCache::AsBehaviour(Component* component)
+{
+    return component != nullptr && (RolesOfClass(component) & kBehaviourClass) != 0 ? static_cast<Behaviour*>(component)
+                                                                                     : nullptr;
 }
 
 bool LayoutComponentCache::InUse()

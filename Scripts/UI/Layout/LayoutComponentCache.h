@@ -37,6 +37,8 @@ public:
     // The object's components in a role, in component order: CollectImplementers' answer.
     static void Collect(GameObject* gameObject, Role role, ComponentList* into);
     static bool InUse();
+    // VortanAs<Behaviour>(component), answered once per class.
+    static Behaviour* AsBehaviour(Component* component);
 };
 
 template <class I>

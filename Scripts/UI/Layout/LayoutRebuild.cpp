@@ -164,7 +164,7 @@ void LayoutRebuildJob::DropDisabledBehaviours(ComponentList* components)
 {
     for (int32_t i = components->get_Count() - 1; i >= 0; --i)
     {
-        auto* behaviour = VortanAs<Behaviour>(components->get_Item(i));
+        Behaviour* behaviour = LayoutComponentCache::AsBehaviour(components->get_Item(i));
         if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             components->RemoveAt(i);
     }
@@ -389,7 +389,7 @@ float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float 
     for (int32_t i = 0; i < sources->get_Count(); ++i)
     {
         Component* candidate = sources->get_Item(i);
-        auto* behaviour = VortanAs<Behaviour>(candidate);
+        Behaviour* behaviour = LayoutComponentCache::AsBehaviour(candidate);
         if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         const int32_t priority = LayoutSizeSource::SizePriorityOf(candidate);
