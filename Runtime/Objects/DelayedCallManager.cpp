@@ -128,6 +128,20 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
+    if (m_InsertedInMap)
+        CountMapped(objectInstanceID);
+}
+
+void DelayedCallManager::CountMapped(int objectInstanceID)
+{
+    ++m_MappedCallsOf[objectInstanceID];
+}
+
+void DelayedCallManager::UncountMapped(int objectInstanceID)
+{
+    const auto found = m_MappedCallsOf.find(objectInstanceID);
+    if (found != m_MappedCallsOf.end() && --found->second == 0)
+        m_MappedCallsOf.erase(found);
 }
 
 inline bool DelayedCallManager::IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
@@ -194,8 +208,10 @@ DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
         queued.sequence = key.sequence;
         if (hidden)
             m_NextQueued = m_NextFrameQueue.End();
+        m_InsertedInMap = false;
         return queued.call;
     }
+    m_InsertedInMap = true;
     const Iterator it = m_CallObjects.emplace(std::piecewise_construct, std::forward_as_tuple(time), std::forward_as_tuple());
     it->second.call.m_Time = time;
     it->second.sequence = key.sequence;
@@ -210,6 +226,7 @@ void DelayedCallManager::Remove(Container::const_iterator it)
 {
     if (it == m_NextIterator)
         ++m_NextIterator;
+    UncountMapped(it->second.call.m_Object);
     m_CallObjects.erase(it);
 }
 
@@ -308,6 +325,8 @@ void DelayedCallManager::Update(int mode)
             const double time = next.m_Time;
             next = fired;
             next.m_Time = time;
+            if (m_InsertedInMap)
+                CountMapped(fired.m_Object);
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
                 next.m_FrameCount = ReadClock(m_PassTime).frameCount + 1;
             fired.m_Callback(object, fired.m_UserData);
@@ -416,10 +435,15 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
         if (slot.call.m_Object == objectInstanceID && slot.Live())
             queued.push_back(position);
     }
-    for (auto it = m_CallObjects.cbegin(); it != m_CallObjects.cend(); ++it)
+    const auto counted = m_MappedCallsOf.find(objectInstanceID);
+    uint32_t unmet = counted != m_MappedCallsOf.end() ? counted->second : 0;
+    for (auto it = m_CallObjects.cbegin(); unmet > 0 && it != m_CallObjects.cend(); ++it)
     {
         if (it->second.call.m_Object == objectInstanceID)
+        {
             mapped.push_back(it);
+            --unmet;
+        }
     }
     if (queued.empty() && mapped.empty())
         return;
@@ -494,6 +518,7 @@ std::vector<DelayedCall> DelayedCallManager::TakeAllInOrder()
     for (const auto& [time, slot] : m_CallObjects)
         slots.push_back(slot);
     m_CallObjects.clear();
+    m_MappedCallsOf.clear();
     m_NextIterator = m_CallObjects.end();
     m_NextQueued = m_NextFrameQueue.End();
     std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
