@@ -318,6 +318,7 @@ void System::Collections::Hashtable::set_Item(Object* key, Object* value)
     if (index >= 0)
     {
         _values->Data()[index] = value;
+        NoteEdit();
         return;
     }
     Append(key, value);
@@ -339,6 +340,7 @@ void System::Collections::Hashtable::Append(Object* key, Object* value)
     _keys->Data()[_count] = key;
     _values->Data()[_count] = value;
     ++_count;
+    NoteEdit();
 }
 
 System::Collections::Hashtable::Hashtable(int32_t capacity)
@@ -374,6 +376,7 @@ void System::Collections::Hashtable::Remove(Object* key)
     --_count;
     _keys->Data()[_count] = nullptr; // the freed slot keeps nothing alive
     _values->Data()[_count] = nullptr;
+    NoteEdit();
 }
 
 System::Collections::Hashtable* System::Collections::Hashtable::Clone()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "Platform/ScriptRuntime/ManagedObjects.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 
@@ -160,7 +163,14 @@ public:
 
     int32_t IndexOf(Object* key);
 
+    // Grows with every change of any table's entries (set_Item, Add, Remove), so that a reader can keep
+    // what it learnt from tables that no change has touched since.
+    static uint64_t EditStamp() { return s_EditStamp.load(std::memory_order_relaxed); }
+
 private:
+    static void NoteEdit() { s_EditStamp.fetch_add(1, std::memory_order_relaxed); }
+    static inline std::atomic<uint64_t> s_EditStamp{0};
+
     // A key known to be absent, at the end.
     void Append(Object* key, Object* value);
 };

@@ -4,6 +4,7 @@
 #include "Runtime/Objects/CloneObjectParts.h"
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
@@ -54,6 +55,7 @@ GameObject* CloneGameObjectShell(const GameObject& source, TempRemapTable& table
     GameObject::CopySerializedStateForClone(source, *copy);
 
     dynamic_array<ComponentPair>& components = copy->GetComponentListInternal();
+    NoteComponentListEdit();
     components.reserve(static_cast<size_t>(source.GetComponentCount()));
     const Transform* sourceTransform = source.FindTransform();
     for (int i = 0; i < source.GetComponentCount(); ++i)

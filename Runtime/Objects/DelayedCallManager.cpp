@@ -128,6 +128,20 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
     call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
+    if (m_InsertedInMap)
+        CountMapped(objectInstanceID);
+}
+
+void DelayedCallManager::CountMapped(int objectInstanceID)
+{
+    ++m_MappedCallsOf[objectInstanceID];
+}
+
+void DelayedCallManager::UncountMapped(int objectInstanceID)
+{
+    const auto found = m_MappedCallsOf.find(objectInstanceID);
+    if (found != m_MappedCallsOf.end() && --found->second == 0)
+        m_MappedCallsOf.erase(found);
 }
 
 inline bool DelayedCallManager::IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData,
@@ -194,8 +208,10 @@ DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
         queued.sequence = key.sequence;
         if (hidden)
             m_NextQueued = m_NextFrameQueue.End();
+        m_InsertedInMap = false;
         return queued.call;
     }
+    m_InsertedInMap = true;
     const Iterator it = m_CallObjects.emplace(std::piecewise_construct, std::forward_as_tuple(time), std::forward_as_tuple());
     it->second.call.m_Time = time;
     it->second.sequence = key.sequence;
@@ -210,6 +226,7 @@ void DelayedCallManager::Remove(Container::const_iterator it)
 {
     if (it == m_NextIterator)
         ++m_NextIterator;
+    UncountMapped(it->second.call.m_Object);
     m_CallObjects.erase(it);
 }
 
@@ -308,6 +325,8 @@ void DelayedCallManager::Update(int mode)
             const double time = next.m_Time;
             next = fired;
             next.m_Time = time;
+            if (m_InsertedInMap)
+                CountMapped(fired.m_Object);
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
                 next.m_FrameCount = ReadClock(m_PassTime).frameCount + 1;
             fired.m_Callback(object, fired.m_UserData);
@@ -406,20 +425,48 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
 {
     // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
-    std::vector<Slot> removed;
+    // The object's calls are few among many (a frame's coroutines): each store is scanned for the object
+    // alone, and only its calls are merged into the order the matcher sees them in.
     std::vector<uint64_t> queued;
     std::vector<Container::const_iterator> mapped;
-    VisitInOrder([&](const Slot& slot, uint64_t position, Container::const_iterator it) {
-        if (slot.call.m_Object == objectInstanceID && matches(slot.call))
+    for (uint64_t position = m_NextFrameQueue.Begin(); position != m_NextFrameQueue.End(); ++position)
+    {
+        const Slot& slot = m_NextFrameQueue.At(position);
+        if (slot.call.m_Object == objectInstanceID && slot.Live())
+            queued.push_back(position);
+    }
+    const auto counted = m_MappedCallsOf.find(objectInstanceID);
+    uint32_t unmet = counted != m_MappedCallsOf.end() ? counted->second : 0;
+    for (auto it = m_CallObjects.cbegin(); unmet > 0 && it != m_CallObjects.cend(); ++it)
+    {
+        if (it->second.call.m_Object == objectInstanceID)
+        {
+            mapped.push_back(it);
+            --unmet;
+        }
+    }
+    if (queued.empty() && mapped.empty())
+        return;
+    std::vector<Slot> removed;
+    size_t keptQueued = 0;
+    size_t keptMapped = 0;
+    for (size_t q = 0, m = 0; q < queued.size() || m < mapped.size();)
+    {
+        // VisitInOrder's merge of the two stores, over the object's calls alone.
+        const bool fromQueue = q < queued.size() && (m == mapped.size() || Before(m_NextFrameQueue.At(queued[q]), mapped[m]->second));
+        const Slot& slot = fromQueue ? m_NextFrameQueue.At(queued[q]) : mapped[m]->second;
+        if (matches(slot.call))
         {
             removed.push_back(slot);
-            if (it != m_CallObjects.end())
-                mapped.push_back(it);
+            if (fromQueue)
+                queued[keptQueued++] = queued[q];
             else
-                queued.push_back(position);
+                mapped[keptMapped++] = mapped[m];
         }
-        return true;
-    });
+        ++(fromQueue ? q : m);
+    }
+    queued.resize(keptQueued);
+    mapped.resize(keptMapped);
     for (const uint64_t position : queued)
         m_NextFrameQueue.Kill(position);
     for (const Container::const_iterator it : mapped)
@@ -471,6 +518,7 @@ std::vector<DelayedCall> DelayedCallManager::TakeAllInOrder()
     for (const auto& [time, slot] : m_CallObjects)
         slots.push_back(slot);
     m_CallObjects.clear();
+    m_MappedCallsOf.clear();
     m_NextIterator = m_CallObjects.end();
     m_NextQueued = m_NextFrameQueue.End();
     std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "Runtime/Objects/GameManager.h"
@@ -205,7 +206,14 @@ private:
     // Empties both stores, returning their calls in (time, scheduling) order.
     std::vector<DelayedCall> TakeAllInOrder();
 
+    // The map's calls are counted per object, so that a cancel stops walking the map once it has met
+    // all of the object's calls (and skips it when there are none).
+    void CountMapped(int objectInstanceID);
+    void UncountMapped(int objectInstanceID);
+
     Container m_CallObjects;
+    std::unordered_map<int, uint32_t> m_MappedCallsOf;
+    bool m_InsertedInMap = false; // where the last Insert put its call
     CallQueue m_NextFrameQueue;
     // The running pass's next call: the earlier of the map's and the queue's next.
     Iterator m_NextIterator;

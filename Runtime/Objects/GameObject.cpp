@@ -7,6 +7,7 @@
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/ComponentRequirements.h"
 #include "Runtime/Objects/ObjectReachability.h"
 
@@ -19,7 +20,11 @@ GameObject::GameObject(MemoryLabel label, ObjectCreationMode mode) : EditorExten
 
 // Runs on the deletion worker for batched objects: it must not touch the active lists, which the
 // main thread owns. CleanupBeforeDestroy has left them already.
-GameObject::~GameObject() = default;
+GameObject::~GameObject()
+{
+    // A later object may take this one's address: what was collected from its list must not match it.
+    NoteComponentListEdit();
+}
 
 void GameObject::CleanupBeforeDestroy()
 {
@@ -79,6 +84,7 @@ void GameObject::AttachComponentQuiet(Tavix::Component* component)
         return;
     }
     m_Component.push_back(ComponentPair{static_cast<int32_t>(component->GetRuntimeTypeIndex()), component});
+    NoteComponentListEdit();
     component->SetGameObjectInternal(this);
 }
 
@@ -106,6 +112,7 @@ void GameObject::RemoveComponentAtIndex(int index)
     }
     Tavix::Component* component = m_Component[static_cast<size_t>(index)].GetComponentPtr();
     RemoveEntryQuiet(static_cast<size_t>(index));
+    NoteComponentListEdit();
     if (component != nullptr)
         component->SetGameObjectInternal(nullptr);
     MessageData data;

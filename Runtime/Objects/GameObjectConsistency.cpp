@@ -2,6 +2,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ClassIDs.h"
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -51,6 +52,7 @@ void GameObject::CheckConsistency()
                                      GetType()->className, GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex)),
                               instanceID);
             RemoveEntryQuiet(j);
+            NoteComponentListEdit();
         }
     }
 
@@ -63,6 +65,7 @@ void GameObject::CheckConsistency()
         }
         ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", instanceID);
         RemoveEntryQuiet(i);
+        NoteComponentListEdit();
     }
 
     for (ComponentPair& pair : m_Component)
@@ -79,6 +82,7 @@ void GameObject::CheckConsistency()
             ErrorStringObject(Format("Failed to load component (%s)! Removing it!", ClassNameOfTypeIndex(m_Component[i].typeIndex)),
                               instanceID);
             RemoveEntryQuiet(i);
+            NoteComponentListEdit();
             continue;
         }
         GameObject* owner = component->GetGameObjectPtr();
@@ -97,6 +101,7 @@ void GameObject::CheckConsistency()
         ErrorStringObject(Format("Failed to load component (%s)! Removing it!", component->GetType()->className), instanceID);
         component->SetHideFlags(kHideFlagsOfForeignComponent);
         RemoveEntryQuiet(i);
+        NoteComponentListEdit();
     }
 
     if (!EnsureUniqueTransform(false, false))
@@ -177,6 +182,7 @@ bool GameObject::EnsureUniqueTransform(bool preferNew, bool allowPersistent)
         const ComponentPair kept = m_Component[keptIndex];
         m_Component.erase(keptIndex, keptIndex + 1);
         m_Component.insert(0, kept);
+        NoteComponentListEdit();
     }
     return found <= 1;
 }

@@ -4,6 +4,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/InternedNameTransfer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -110,7 +111,10 @@ void GameObject::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
     if ((transfer.GetFlags() & kTransferSkipOwnerLinks) == 0)
+    {
         TransferComponentList(m_Component, transfer);
+        NoteComponentListEdit();
+    }
     transfer.Transfer(m_Layer, "m_Layer");
     TransferInternedName(m_Name, transfer, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");

@@ -1,3 +1,10 @@
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "Platform/ScriptRuntime/VortanCollector.h"
+
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -41,6 +48,99 @@ bool SameValue(System::Object* a, System::Object* b)
     if (a->m_VortanClass->IsValueType())
         return a->Equals(b);
     return a == b;
+}
+
+using TableList = System::Collections::Generic::List<Hashtable*>;
+
+// Where Dispose finds its table: the first pending table, in list order, whose id is the tween's. A
+// run of disposals with nothing changing the list or any table between them (a stop of many tweens)
+// reads the tables once into lists by id, in list order, instead of walking them for each tween.
+class PendingTablesById
+{
+public:
+    // The list as it is now: its identity, its edit count and the tables' edit stamp.
+    struct State
+    {
+        TableList* list = nullptr;
+        int32_t version = 0;
+        uint64_t stamp = 0;
+
+        static State Of(TableList* tables) { return {tables, tables->_version, Hashtable::EditStamp()}; }
+        bool operator==(const State&) const = default;
+    };
+
+    // True while the list and the tables are as the last disposal left them.
+    bool Holds(const State& now) const { return m_Valid && now == m_Left; }
+
+    // Reads the tables into the index unless it holds them already; false when a null entry leaves
+    // the answer to the walk. Holds must be true.
+    bool Ready(TableList* tables, System::String* idKey)
+    {
+        if (!m_Built)
+            m_Built = Build(tables, idKey);
+        return m_Built;
+    }
+
+    // The first table of the id, taken out of the index (null for none); Ready must be true.
+    Hashtable* TakeFirst(System::String* tweenId)
+    {
+        const auto found = m_ById.find(Text(tweenId));
+        if (found == m_ById.end())
+            return nullptr;
+        Tables& tables = found->second;
+        Hashtable* table = tables.items[tables.next++];
+        if (tables.next == tables.items.size())
+            m_ById.erase(found);
+        return table;
+    }
+
+    void Left(const State& state, bool keepIndex)
+    {
+        m_Left = state;
+        m_Valid = true;
+        if (!keepIndex && m_Built)
+        {
+            m_ById.clear();
+            m_Built = false;
+        }
+    }
+
+private:
+    static std::u16string Text(System::String* text) { return std::u16string(text->Chars(), static_cast<size_t>(text->Length())); }
+
+    bool Build(TableList* tables, System::String* idKey)
+    {
+        m_ById.clear();
+        for (Hashtable* table : *tables)
+        {
+            if (table == nullptr)
+                return false;
+            const int32_t index = table->IndexOf(idKey);
+            if (System::String* id = index >= 0 ? AsText(table->_values->Data()[index]) : nullptr)
+                m_ById[Text(id)].items.push_back(table);
+        }
+        return true;
+    }
+
+    // The tables of one id in list order, from the first not yet taken; in memory the collector scans.
+    struct Tables
+    {
+        std::vector<Hashtable*, VortanTracedAllocator<Hashtable*>> items;
+        size_t next = 0;
+    };
+    using ById = std::unordered_map<std::u16string, Tables, std::hash<std::u16string>, std::equal_to<std::u16string>,
+                                    VortanTracedAllocator<std::pair<const std::u16string, Tables>>>;
+
+    State m_Left;
+    bool m_Valid = false;
+    bool m_Built = false;
+    ById m_ById;
+};
+
+PendingTablesById& PendingIndex()
+{
+    static PendingTablesById s_Index;
+    return s_Index;
 }
 } // namespace
 
@@ -257,18 +357,38 @@ void Support::Tweener::ResolveConflicts()
 
 void Support::Tweener::Dispose()
 {
-    System::Collections::Generic::List<Hashtable*>* tables = PendingTables();
+    TableList* tables = PendingTables();
     System::String* idKey = TweenKey(KeyTweenId);
-    for (int32_t i = 0; i < tables->get_Count(); ++i)
+    PendingTablesById& byId = PendingIndex();
+    // A null id matches a table whose id is no text: only the walk answers that.
+    const bool indexed =
+        tweenId != nullptr && byId.Holds(PendingTablesById::State::Of(tables)) && byId.Ready(tables, idKey);
+    if (indexed)
     {
-        Hashtable* table = tables->get_Item(i);
-        // One search of the keys answers both whether the id is there and what it is.
-        const int32_t index = table->IndexOf(idKey);
-        if (index >= 0 && SameText(AsText(table->_values->Data()[index]), tweenId))
+        if (Hashtable* table = byId.TakeFirst(tweenId))
         {
+            Hashtable** items = tables->begin();
+            int32_t i = 0;
+            while (items[i] != table)
+                ++i;
             tables->RemoveAt(i);
-            break;
         }
     }
+    else
+    {
+        for (int32_t i = 0; i < tables->get_Count(); ++i)
+        {
+            Hashtable* table = tables->get_Item(i);
+            // One search of the keys answers both whether the id is there and what it is.
+            const int32_t index = table->IndexOf(idKey);
+            if (index >= 0 && SameText(AsText(table->_values->Data()[index]), tweenId))
+            {
+                tables->RemoveAt(i);
+                break;
+            }
+        }
+    }
+    // The next disposal reads the index only if nothing changes in between; the first of a run walks.
+    byId.Left(PendingTablesById::State::Of(tables), indexed);
     TavixEngine::Object::DestroyZeroDelay(this);
 }

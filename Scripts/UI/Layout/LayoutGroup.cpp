@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
+#include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
@@ -223,7 +224,7 @@ bool LayoutGroupBase::IsOutermostContainer()
     if (parent == nullptr)
         return true;
     ComponentList* containers = UiListPool<Component*>::Get();
-    CollectImplementers<LayoutContainer>(parent->get_gameObject(), containers);
+    CollectLayoutImplementers<LayoutContainer>(parent->get_gameObject(), containers);
     const bool outermost = containers->get_Count() == 0;
     UiListPool<Component*>::Release(containers);
     return outermost;
@@ -240,7 +241,7 @@ void LayoutGroupBase::CollectLayoutChildren()
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         optOuts->Clear();
-        CollectImplementers<LayoutOptOut>(child->get_gameObject(), optOuts);
+        CollectLayoutImplementers<LayoutOptOut>(child->get_gameObject(), optOuts);
         bool takesPart = optOuts->get_Count() == 0;
         for (int32_t k = 0; k < optOuts->get_Count() && !takesPart; ++k)
             takesPart = !LayoutOptOut::ExcludeFromLayoutOf(optOuts->get_Item(k));
@@ -268,7 +269,7 @@ ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, boo
         const Selector desired = axis == 0 ? &LayoutSizeSource::DesiredWidthOf : &LayoutSizeSource::DesiredHeightOf;
         const Selector grow = axis == 0 ? &LayoutSizeSource::GrowWidthOf : &LayoutSizeSource::GrowHeightOf;
         ComponentList* sources = UiListPool<Component*>::Get();
-        CollectImplementers<LayoutSizeSource>(child->get_gameObject(), sources);
+        CollectLayoutImplementers<LayoutSizeSource>(child->get_gameObject(), sources);
         sizes.minimum = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
         const float least = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
         const float wanted = LayoutQuery::QueryCollectedValue(sources, desired, 0.0f);

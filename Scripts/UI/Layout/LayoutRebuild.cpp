@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
@@ -112,7 +113,7 @@ RectTransform* ChildRect(RectTransform* rect, int32_t index)
 template <class I>
 ComponentList* EnabledImplementers(RectTransform* rect, ComponentList* into)
 {
-    CollectImplementers<I>(rect->get_gameObject(), into);
+    CollectLayoutImplementers<I>(rect->get_gameObject(), into);
     LayoutRebuildJob::DropDisabledBehaviours(into);
     return into;
 }
@@ -163,7 +164,7 @@ void LayoutRebuildJob::DropDisabledBehaviours(ComponentList* components)
 {
     for (int32_t i = components->get_Count() - 1; i >= 0; --i)
     {
-        auto* behaviour = VortanAs<Behaviour>(components->get_Item(i));
+        Behaviour* behaviour = LayoutComponentCache::AsBehaviour(components->get_Item(i));
         if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             components->RemoveAt(i);
     }
@@ -237,6 +238,7 @@ void LayoutRebuildJob::RunRebuildPhase(RebuildPhase phase)
 
 void LayoutRebuildJob::RunPasses()
 {
+    const LayoutComponentCache::Use cache;
     WalkComputeInputs(target, &LayoutSizeSource::ComputeWidthInputsOf);
     WalkArrange(target, &LayoutArranger::ArrangeWidthsOf);
     WalkComputeInputs(target, &LayoutSizeSource::ComputeHeightInputsOf);
@@ -253,7 +255,7 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     if (!visitChildren)
     {
         ComponentList* containers = UiListPool<Component*>::Get();
-        CollectImplementers<LayoutContainer>(rect->get_gameObject(), containers);
+        CollectLayoutImplementers<LayoutContainer>(rect->get_gameObject(), containers);
         visitChildren = containers->get_Count() > 0;
         UiListPool<Component*>::Release(containers);
     }
@@ -366,7 +368,7 @@ float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, floa
     if (!TavixEngine::Object::IsAlive(rect))
         return 0.0f;
     ComponentList* sources = UiListPool<Component*>::Get();
-    CollectImplementers<LayoutSizeSource>(rect->get_gameObject(), sources);
+    CollectLayoutImplementers<LayoutSizeSource>(rect->get_gameObject(), sources);
     const float value = StatedValue(sources, selector, defaultValue, source);
     UiListPool<Component*>::Release(sources);
     return value;
@@ -387,7 +389,7 @@ float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float 
     for (int32_t i = 0; i < sources->get_Count(); ++i)
     {
         Component* candidate = sources->get_Item(i);
-        auto* behaviour = VortanAs<Behaviour>(candidate);
+        Behaviour* behaviour = LayoutComponentCache::AsBehaviour(candidate);
         if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         const int32_t priority = LayoutSizeSource::SizePriorityOf(candidate);

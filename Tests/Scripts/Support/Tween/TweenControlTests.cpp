@@ -111,3 +111,32 @@ TEST_F(TweenControl, StopAllOnStopsPausedTweensAndLeavesObjectsWithoutTweensAlon
     EXPECT_EQ(Tweener::CountOn(m_Parent), 0);
     EXPECT_EQ(Tweener::CountOn(m_Child), 1);
 }
+
+TEST_F(TweenControl, StopsInARowTakeTheFirstTableOfTheIdAndSeeATableEditedBetweenThem)
+{
+    Tweener::StopAll();
+    Frame();
+    // Newest first in the list: d (id "c"), c ("a"), b ("b"), a ("a").
+    Api::GameObject* hosts[4] = {Host("a"), Host("b"), Host("c"), Host("d")};
+    const char* ids[4] = {"a", "b", "a", "c"};
+    for (int i = 0; i < 4; ++i)
+        Tweener::TweenPositionBy(hosts[i], Table({{KeyAmount, V3(1.0f, 0.0f, 0.0f)}, {KeyTweenId, Text(ids[i])}}));
+    auto pending = [] {
+        std::string names;
+        for (System::Collections::Hashtable* table : *Tweener::PendingTables())
+            names += VortanCast<Api::GameObject>(table->get_Item(Text("host")))->get_name()->ToUtf8();
+        return names;
+    };
+    ASSERT_EQ(pending(), "dcba");
+    // Stopping a's tween takes the first table of its id, c's; then b's own.
+    Tweener::StopAllOn(hosts[0]);
+    EXPECT_EQ(pending(), "dba");
+    Tweener::StopAllOn(hosts[1]);
+    EXPECT_EQ(pending(), "da");
+    // d's table now carries "a": it comes before a's, so c's stop takes it.
+    Tweener::PendingTables()->get_Item(0)->set_Item(Text("tweenid"), Text("a"));
+    Tweener::StopAllOn(hosts[2]);
+    EXPECT_EQ(pending(), "a");
+    Tweener::StopAllOn(hosts[3]);
+    EXPECT_EQ(pending(), "a") << "no table carries d's id any more";
+}

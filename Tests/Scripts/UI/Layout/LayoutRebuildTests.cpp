@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Tests/Scripts/UI/Layout/LayoutTestSupport.h"
@@ -11,6 +13,33 @@
 using namespace LayoutTests;
 using Node = TavixEngine::GameObject;
 using TavixEngine::RectTransform;
+
+namespace LayoutTests
+{
+// A group whose width arrangement runs a script's change of the hierarchy's components.
+class Rearranger : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(Rearranger, TavixEngine::VortanBehaviour)
+
+public:
+    void ArrangeWidths()
+    {
+        Note(this, "rearrange widths");
+        if (s_Change)
+            s_Change();
+    }
+    void ArrangeHeights() { Note(this, "rearrange heights"); }
+
+    static inline std::function<void()> s_Change;
+};
+} // namespace LayoutTests
+
+VORTAN_CLASS_BEGIN(Rearranger, kTestImage, "LayoutTests", "Rearranger", kVortanTypeAttrPublic)
+    VORTAN_IMPLEMENTS(LayoutArranger);
+    VORTAN_IMPLEMENTS(LayoutContainer);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
+VORTAN_CLASS_END()
 
 namespace
 {
@@ -231,4 +260,26 @@ TEST_F(LayoutSuite, ALayoutElementsChangeIsLaidOutInTheSameFrame)
     RunLoop();
     element->set_enabled(true);
     EXPECT_EQ(QueuedRoots(), Strings{"root"}) << "enabling marks the layout";
+}
+
+TEST_F(LayoutSuite, ComponentsAScriptAddsOrRemovesBetweenPassesTakePartInTheLaterPasses)
+{
+    Node* root = m_Objects.Object("root");
+    root->AddComponentOfType<Rearranger>();
+    Node* kept = m_Objects.Object("kept", root);
+    Source(kept, 0, 1.0f);
+    Node* emptied = m_Objects.Object("emptied", root);
+    SizeSource* removed = Source(emptied, 0, 1.0f);
+    Node* grown = m_Objects.Object("grown", root);
+    Rearranger::s_Change = [&] {
+        TavixEngine::Object::DestroyImmediateNoAssets(removed);
+        Source(grown, 0, 1.0f);
+        grown->AddComponentOfType<Fitter>();
+    };
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    Rearranger::s_Change = nullptr;
+    // The change runs before the width pass reaches the children: grown's fitter takes part at once.
+    EXPECT_EQ(Trace(), (Strings{"kept:widths", "emptied:widths", "root:rearrange widths", "grown:fit widths", "kept:heights",
+                                "grown:heights", "root:rearrange heights", "grown:fit heights"}));
 }

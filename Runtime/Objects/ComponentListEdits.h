@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+// A count of the changes to any game object's component list: a component attached, removed or moved,
+// a list read from a file or filled by a copy, a game object freed. A reader that sees the same count
+// twice knows that no list changed in between, so what it collected from the lists still holds.
+uint64_t ComponentListEdits();
+void NoteComponentListEdit();
