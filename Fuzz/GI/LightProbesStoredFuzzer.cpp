@@ -66,20 +66,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEngineInitialize();
-    static bool s_Hooked = false;
-    if (!s_Hooked)
+    // The class's tree is the same for every input: built once, on the first run.
+    static TypeTree* s_Tree = nullptr;
+    if (s_Tree == nullptr)
     {
-        s_Hooked = true;
         RegisterDefaultConversions();
+        LightProbes* model = NewObject<LightProbes>();
+        s_Tree = new TypeTree(MemoryLabel::Test);
+        GenerateTypeTree(*model, *s_Tree, 0);
+        DestroyAndFreeObject(model);
     }
     if (size < 1)
         return 0;
     LightProbes* probes = NewObject<LightProbes>();
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);
     bytes.assign(data + 1, data + size);
-    TypeTree tree(MemoryLabel::Test);
-    GenerateTypeTree(*probes, tree, 0);
-    FuzzReadByMode(*probes, data[0], tree, bytes);
+    FuzzReadByMode(*probes, data[0], *s_Tree, bytes);
 
     const LightProbeData& stored = probes->GetData();
     const int cells = static_cast<int>(stored.m_Tetrahedralization.m_Tetrahedra.size());
