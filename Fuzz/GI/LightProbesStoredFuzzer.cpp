@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEngineInitialize();
-    // The class's tree is the same for every input: built once, on the first run.
+    // The class's tree is the same for every input: built once, on the first run. Each input reads
+    // under a copy, which starts without the read plan an earlier input left in the tree.
     static TypeTree* s_Tree = nullptr;
     if (s_Tree == nullptr)
     {
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LightProbes* probes = NewObject<LightProbes>();
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);
     bytes.assign(data + 1, data + size);
-    FuzzReadByMode(*probes, data[0], *s_Tree, bytes);
+    const TypeTree tree(*s_Tree);
+    FuzzReadByMode(*probes, data[0], tree, bytes);
 
     const LightProbeData& stored = probes->GetData();
     const int cells = static_cast<int>(stored.m_Tetrahedralization.m_Tetrahedra.size());
