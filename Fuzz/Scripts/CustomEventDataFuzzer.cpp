@@ -26,7 +26,7 @@ using namespace TavixEngine::Analytics;
 namespace
 {
 constexpr size_t kLongestName = 300;
-// All names of an input together: past the handler's total-size limit several times over, so
+// All names of an input together: more than twice the handler's total-size limit, so
 // longer inputs only repeat the same per-character loops.
 constexpr size_t kMostNameCharacters = 4 * kLongestName;
 constexpr float kLargestDecimal = 7.9228162514264337593543950335e28f;
