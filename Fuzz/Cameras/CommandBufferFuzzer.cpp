@@ -1,9 +1,10 @@
 // Arbitrary command streams through a command buffer's three passes (preparation, execution on the
 // recording device, the global properties), against a fixed set of live objects: a mesh, a material,
 // a render texture and a shadow-map texture, with the temporary pool. Input: the draw-node count
-// (two bytes, unrelated to the stream's draws), a flags byte (bit 0: the buffer takes part in the
-// global pass), then the stream bytes. Seeds are recorded streams naming the live objects; their ids
-// are the same in every run of this target.
+// (two bytes, unrelated to the stream's draws, capped at one more than the stream could hold), a
+// flags byte (bit 0: the buffer takes part in the global pass), then the stream bytes. Seeds are
+// recorded streams naming the live objects; their ids are the same in every run of this target.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -107,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < kHeaderBytes)
         return 0;
     RenderingCommandBuffer* buffer = TAVIX_NEW(RenderingCommandBuffer, MemoryLabel::Renderer, MemoryLabel::Renderer, "fuzz");
-    buffer->SetDrawNodeCount(static_cast<uint32_t>(data[0] | (data[1] << 8)));
+    // Every command takes at least its id, so a stream holds at most that many draws: a larger count
+    // only reserves (and clears) nodes no draw can take, up to 65535 of them per run.
+    const uint32_t mostDraws = static_cast<uint32_t>((size - kHeaderBytes) / sizeof(uint32_t)) + 1;
+    buffer->SetDrawNodeCount(std::min<uint32_t>(static_cast<uint32_t>(data[0] | (data[1] << 8)), mostDraws));
     buffer->SetAppliesGlobalProperties((data[2] & 1) != 0);
     CommandBufferStream& stream = buffer->GetStream();
     stream.Resize(size - kHeaderBytes);

@@ -66,19 +66,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzEngineInitialize();
-    static bool s_Hooked = false;
-    if (!s_Hooked)
+    // The class's tree is the same for every input: built once, on the first run. Each input reads
+    // under a copy, which starts without the read plan an earlier input left in the tree.
+    static TypeTree* s_Tree = nullptr;
+    if (s_Tree == nullptr)
     {
-        s_Hooked = true;
         RegisterDefaultConversions();
+        LightProbes* model = NewObject<LightProbes>();
+        s_Tree = new TypeTree(MemoryLabel::Test);
+        GenerateTypeTree(*model, *s_Tree, 0);
+        DestroyAndFreeObject(model);
     }
     if (size < 1)
         return 0;
     LightProbes* probes = NewObject<LightProbes>();
     dynamic_array<uint8_t> bytes(MemoryLabel::Test);
     bytes.assign(data + 1, data + size);
-    TypeTree tree(MemoryLabel::Test);
-    GenerateTypeTree(*probes, tree, 0);
+    const TypeTree tree(*s_Tree);
     FuzzReadByMode(*probes, data[0], tree, bytes);
 
     const LightProbeData& stored = probes->GetData();

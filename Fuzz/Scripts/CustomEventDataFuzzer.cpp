@@ -3,6 +3,7 @@
 // data, which then goes through the analytics handler's limits. Nothing may crash; the first refused
 // value decides the exception (ArgumentException for a reference type, OverflowException for a float
 // outside the decimal); without one every entry was added and the event's JSON parses.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,9 @@ using namespace TavixEngine::Analytics;
 namespace
 {
 constexpr size_t kLongestName = 300;
+// All names of an input together: more than twice the handler's total-size limit, so
+// longer inputs only repeat the same per-character loops.
+constexpr size_t kMostNameCharacters = 4 * kLongestName;
 constexpr float kLargestDecimal = 7.9228162514264337593543950335e28f;
 
 enum Expect
@@ -113,10 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Input input(data, size);
     ParameterDictionary* values = ParameterDictionary::New();
     Expect first = kAdded;
+    size_t nameCharacters = 0;
     for (int index = 0; !input.AtEnd(); ++index)
     {
         // Names are distinct by their index; their length reaches past any limit the handler has.
-        const size_t length = input.Byte() * kLongestName / 255;
+        const size_t length = std::min<size_t>(input.Byte() * kLongestName / 255, kMostNameCharacters - nameCharacters);
+        nameCharacters += length;
         std::string name = std::to_string(index);
         name.append(length, 'n');
         Expect expect = kAdded;
