@@ -42,13 +42,13 @@ public:
 };
 
 template <class I>
-constexpr LayoutComponentCache::Role kLayoutRoleOf = LayoutComponentCache::kSizeSource;
+inline constexpr LayoutComponentCache::Role kLayoutRoleOf = LayoutComponentCache::kSizeSource;
 template <>
-constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutArranger> = LayoutComponentCache::kArranger;
+inline constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutArranger> = LayoutComponentCache::kArranger;
 template <>
-constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutContainer> = LayoutComponentCache::kContainer;
+inline constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutContainer> = LayoutComponentCache::kContainer;
 template <>
-constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutOptOut> = LayoutComponentCache::kOptOut;
+inline constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutOptOut> = LayoutComponentCache::kOptOut;
 
 // CollectImplementers for the layout interfaces, from the cache while a rebuild runs.
 template <class I>
