@@ -11,7 +11,7 @@
 
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Scripts/EngineApi/ScriptImage.h"
-#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"

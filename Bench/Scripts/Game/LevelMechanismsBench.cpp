@@ -22,12 +22,12 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/GameRounding.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/GameTweens.h"
-#include "Scripts/Game/LevelMechanisms.h"
-#include "Scripts/Game/PivotRotator.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Core/GameRounding.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Core/GameTweens.h"
+#include "Scripts/Game/Mechanics/LevelMechanisms.h"
+#include "Scripts/Game/Mechanics/PivotRotator.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace
