@@ -241,10 +241,7 @@ void BM_SwitchEnterOnEngineObjects(benchmark::State& state)
     for (auto _ : state)
     {
         using namespace Support;
-        Tweener::TweenPositionTo(g_Switch->linkedObject,
-                                 Game::TweenTable({TweenText(KeyX), VortanBoxValue(lowered.x), TweenText(KeyY), VortanBoxValue(lowered.y),
-                                                   TweenText(KeyZ), VortanBoxValue(lowered.z), TweenText(KeyDuration),
-                                                   VortanBoxValue(PressureSwitch::kMoveSeconds)}));
+        Game::Tween::MoveTo(g_Switch->linkedObject, lowered).Seconds(PressureSwitch::kMoveSeconds).Start();
         for (::Animation* animation : parts)
         {
             animation->GetState(Game::Texts::kSharedClipName)->SetSpeed(PressureSwitch::kPressedSpeed);

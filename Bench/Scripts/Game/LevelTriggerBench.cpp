@@ -125,12 +125,17 @@ void BM_FiftyTweenStartsWithPrebuiltTables(benchmark::State& state)
         {
             const Api::Vector3 p = scene.dropped->Data()[i]->get_position();
             Api::GameObject* host = scene.trigger->get_gameObject();
-            s_Tables->Data()[i] = Game::TweenTable(
-                {TweenText(KeyX), VortanBoxValue(p.x), TweenText(KeyY), VortanBoxValue(p.y - DropTrigger::kDropDepth), TweenText(KeyZ),
-                 VortanBoxValue(p.z), TweenText(KeyDuration), VortanBoxValue(DropTrigger::kDropSeconds), TweenText(KeyOnBegin),
-                 Text(Game::Texts::kMoveStartMessage), TweenText(KeyOnFinish), Text(Game::Texts::kMoveCompleteMessage),
-                 CallbackHostKey(TweenText(KeyOnFinish)), host, CallbackHostKey(TweenText(KeyOnBegin)), host, TweenText(KeyStartDelay),
-                 VortanBoxValue(p.y / DropTrigger::kFirstHeightDivisor)});
+            s_Tables->Data()[i] = Game::Tween::Table()
+                                      .X(p.x)
+                                      .Y(p.y - DropTrigger::kDropDepth)
+                                      .Z(p.z)
+                                      .Seconds(DropTrigger::kDropSeconds)
+                                      .OnBegin(Game::Texts::kMoveStartMessage)
+                                      .OnFinish(Game::Texts::kMoveCompleteMessage)
+                                      .OnFinishTo(host)
+                                      .OnBeginTo(host)
+                                      .Delay(p.y / DropTrigger::kFirstHeightDivisor)
+                                      .Build();
         }
         state.ResumeTiming();
         for (int i = 0; i < kDropped; ++i)
