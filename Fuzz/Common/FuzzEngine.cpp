@@ -5,7 +5,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -75,7 +74,6 @@ const char* FuzzTempFolder()
 
 void FuzzStartEngineScripts()
 {
-    VortanCorlib::LinkCoreLibrary();
     if (GetTypeRegistry().GetNumberedTypeCount() == 0)
     {
         RegisterAllNativeClasses();
@@ -92,7 +90,6 @@ void FuzzStartEngineScripts()
 
 void FuzzStartSupportScripts()
 {
-    VortanCorlib::LinkCoreLibrary();
     InitManagerSlotTypes();
     const char* const arguments[] = {"", nullptr};
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);

@@ -84,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int sourceWidth = in.Next() % 48, sourceHeight = in.Next() % 48;
     const int destinationWidth = in.Next() % 48, destinationHeight = in.Next() % 48;
     const int mode = in.Next() % 6;
+    // Modes 4 and 5 lie outside the list, which the blits answer by doing nothing.
+    const ImageBlitMode blitMode = static_cast<ImageBlitMode>(mode);
     const int padding = in.Next() % 9;
     const int x = int(int8_t(in.Next())) % 50, y = int(int8_t(in.Next())) % 50;
     size_t restSize = 0;
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (operation)
     {
         case 0:
-            destinationView.Blit(sourceView, mode);
+            destinationView.Blit(sourceView, blitMode);
             break;
         case 1:
             destinationView.CopyAt(x, y, sourceView.GetSubView(x / 2, y / 2, sourceWidth, sourceHeight));
@@ -144,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             OwnedImage owned(sourceWidth, sourceHeight, sourceFormat);
             owned.Assign(sourceView, (mode & 1) != 0);
-            owned.Resize(destinationWidth, destinationHeight, destinationFormat, mode);
-            destinationView.Blit(owned, mode);
+            owned.Resize(destinationWidth, destinationHeight, destinationFormat, blitMode);
+            destinationView.Blit(owned, blitMode);
             break;
         }
     }

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "Fuzz/Common/FuzzEngine.h"
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"
@@ -206,7 +205,6 @@ void Step(Reader& in)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    VortanCorlib::LinkCoreLibrary();
     InitManagerSlotTypes();
     const char* const arguments[] = {"", nullptr};
     StartScriptingRuntime("Data/Managed", "Data/Managed", 1, arguments);

@@ -144,7 +144,6 @@ core::string WriteJson(Everything* object)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzEngineInitialize();
-    VortanCorlib::LinkCoreLibrary();
     LinkFieldTestClasses();
     if (GetTypeRegistry().GetNumberedTypeCount() == 0)
     {

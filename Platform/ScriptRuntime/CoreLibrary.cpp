@@ -5,19 +5,12 @@
 #include <ctime>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
-#include "Platform/ScriptRuntime/VortanBase64.h"
 #include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanDelegates.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanFormat.h"
-#include "Platform/ScriptRuntime/VortanDecimal.h"
-#include "Platform/ScriptRuntime/VortanGuid.h"
-#include "Platform/ScriptRuntime/VortanRandom.h"
-#include "Platform/ScriptRuntime/VortanMarshal.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Platform/ScriptRuntime/VortanReflection.h"
-#include "Platform/ScriptRuntime/VortanStringBuilder.h"
-#include "Platform/ScriptRuntime/VortanUri.h"
 
 // The core library's root classes. Object, String, Array, Type and the primitives are declared in
 // ManagedObjects.h (the templates need them first), so they register here by hand.
@@ -721,23 +714,4 @@ VortanImage* VortanApiGetCorlib()
 {
     VortanMetadataEnsureComplete();
     return VortanFindImage(VortanCorlib::kImageName);
-}
-
-void VortanCorlib::LinkCoreLibrary()
-{
-    // Each reference pulls one registering unit of the core library into the link. The stores are
-    // volatile: an array the optimiser may drop keeps nothing in the link.
-    static const VortanClass* volatile s_Units[11];
-    s_Units[0] = System::Exception::StaticClass();
-    s_Units[1] = System::Delegate::StaticClass();
-    s_Units[2] = VortanCorlibListDefinition();
-    s_Units[3] = System::Uri::StaticClass();
-    s_Units[4] = System::Text::StringBuilder::StaticClass();
-    s_Units[5] = System::Reflection::ParameterInfo::StaticClass();
-    s_Units[6] = System::Runtime::InteropServices::MarshalDirectiveException::StaticClass();
-    s_Units[7] = System::Guid::StaticClass();
-    s_Units[8] = System::Random::StaticClass();
-    s_Units[9] = System::Convert::StaticClass();
-    s_Units[10] = System::Decimal::StaticClass();
-    (void)s_Units;
 }

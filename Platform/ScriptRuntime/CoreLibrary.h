@@ -25,9 +25,6 @@ VortanClass* Attribute();
 // member has. Only member names count, not numbers.
 bool EnumTryParseIgnoreCase(VortanClass* enumClass, System::String* name, int64_t& value);
 
-// Keeps every core library unit in the link (the classes register themselves at static initialisation).
-void LinkCoreLibrary();
-
 // The same for a C++ enum registered with VORTAN_ENUM_BEGIN.
 template <class E>
 bool EnumTryParseIgnoreCase(System::String* name, E& value)

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
+#include "Platform/ScriptRuntime/VortanCollections.h"
 #include "Platform/ScriptRuntime/VortanCollector.h"
 
 namespace
@@ -288,7 +289,9 @@ void VortanMetadataEnsureComplete()
     if (registry.complete.load(std::memory_order_relaxed) || registry.completing)
         return;
     registry.completing = true;
-    VortanCorlib::LinkCoreLibrary();
+    // The generic definitions before anything completes: a completion during static initialisation can
+    // come before their unit's own initialiser, and the members it registers name constructed lists.
+    (void)VortanCorlibListDefinition();
     CompleteLocked(registry);
     registry.completing = false;
     registry.complete.store(true, std::memory_order_release);

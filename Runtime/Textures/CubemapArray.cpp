@@ -67,7 +67,7 @@ void CubemapArray::UploadToGfxDevice()
         UploadTexture();
 }
 
-bool CubemapArray::ExtractImage(ImageView& destination, int blitMode, bool /*nearestMip*/, int /*image*/) const
+bool CubemapArray::ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool /*nearestMip*/, int /*image*/) const
 {
     if (!m_Data.HasData() || m_Width <= 0 || IsCompressedTextureFormat(m_Format) || ComputeTextureSize(m_Width, m_Width, m_Format) > m_Data.GetSize())
         return false;

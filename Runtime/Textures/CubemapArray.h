@@ -33,7 +33,7 @@ public:
     // Readable: uploads the buffer; otherwise the object is reloaded from its file.
     void UploadToGfxDevice() override;
     // The top mip of the first face.
-    bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
+    bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const override;
     int GetCubemapCount() const { return m_CubemapCount; }
 
     // Checks (logged, false, nothing changed on failure), then a new buffer filled with 0xFF. The

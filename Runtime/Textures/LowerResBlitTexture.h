@@ -22,7 +22,7 @@ public:
     int GetDimension() const override { return kTexDim2D; }
     void UnloadFromGfxDevice(bool /*forceUnloadAll*/) override {}
     void UploadToGfxDevice() override {}
-    bool ExtractImage(ImageView& /*destination*/, int /*blitMode*/, bool /*nearestMip*/, int /*image*/) const override { return false; }
+    bool ExtractImage(ImageView& /*destination*/, ImageBlitMode /*blitMode*/, bool /*nearestMip*/, int /*image*/) const override { return false; }
 
     // The copied surface's size in pixels; the texel size follows it (1/width, 1/height).
     void SetSize(int width, int height);

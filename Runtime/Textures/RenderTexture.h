@@ -89,7 +89,7 @@ public:
     int GetVRUsage() const override { return m_VRUsage; }
     void UnloadFromGfxDevice(bool /*forceUnloadAll*/) override {}
     void UploadToGfxDevice() override {}
-    bool ExtractImage(ImageView& /*destination*/, int /*blitMode*/, bool /*nearestMip*/, int /*image*/) const override { return false; }
+    bool ExtractImage(ImageView& /*destination*/, ImageBlitMode /*blitMode*/, bool /*nearestMip*/, int /*image*/) const override { return false; }
 
     // Setters: refused (logged with the instance id, field unchanged) once created, as each says.
     void SetWidth(int width);

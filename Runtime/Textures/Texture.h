@@ -7,6 +7,7 @@
 #include "Runtime/Textures/GLTextureSettings.h"
 
 class ImageView;
+enum ImageBlitMode : int;
 class SharedTextureData;
 
 // The abstract base of every texture asset: sampler settings, the device texture id, the virtual
@@ -54,7 +55,7 @@ public:
     virtual void UploadToGfxDevice() = 0;
     // Fills destination from the CPU pixels (blitMode of ImageView::Blit; nearestMip picks the level
     // nearest to the destination's size; image picks the cube face); false when there are none.
-    virtual bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const = 0;
+    virtual bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const = 0;
 
     // Each stores the value and applies the settings only when it differs.
     void SetFilterMode(int mode);

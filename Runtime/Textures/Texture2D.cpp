@@ -93,14 +93,14 @@ void PadImageBorder(ImageView& view, int width, int height)
 }
 } // namespace
 
-bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image)
+bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image)
 {
     return ExtractImageFromPixels(data.GetData(), data.GetDataSize(), data.GetWidth(), data.GetHeight(), data.GetFormat(), data.GetImageSize(),
                                   data.GetImageCount(), data.GetMipCount(), destination, blitMode, nearestMip, image);
 }
 
 bool ExtractImageFromPixels(const uint8_t* data, uint64_t dataSize, int width, int height, TextureFormat format, uint64_t imageSize,
-                            int imageCount, int mipCount, ImageView& destination, int blitMode, bool nearestMip, int image)
+                            int imageCount, int mipCount, ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image)
 {
     if (data == nullptr || width <= 0 || height <= 0 || image < 0 || image >= imageCount || mipCount < 1)
         return false;
@@ -452,7 +452,7 @@ void Texture2D::UploadToGfxDevice()
         UploadTexture();
 }
 
-bool Texture2D::ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const
+bool Texture2D::ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const
 {
     if (m_CPUData == nullptr)
     {

@@ -75,7 +75,7 @@ public:
     int GetDimension() const override { return m_TextureDimension; }
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
-    bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
+    bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const override;
 
     virtual void UploadTexture();
     // Records sizes, scaling and upload targets of a streamed upload in request.
@@ -199,10 +199,10 @@ private:
 
 // Fills destination from one image of data (see Texture2D::ExtractImage); compressed levels are
 // decoded first. False when a compressed level has no decoder.
-bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, int blitMode, bool nearestMip, int image);
+bool ExtractImageFromSharedData(const SharedTextureData& data, ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image);
 // The same from raw pixels: imageCount images of imageSize bytes (mipCount levels each) in dataSize bytes.
 bool ExtractImageFromPixels(const uint8_t* data, uint64_t dataSize, int width, int height, TextureFormat format, uint64_t imageSize,
-                            int imageCount, int mipCount, ImageView& destination, int blitMode, bool nearestMip, int image);
+                            int imageCount, int mipCount, ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image);
 
 // The message of a texture whose CPU pixels scripts may not read (the texture's name for %s).
 inline constexpr const char* kNotReadableMessage =

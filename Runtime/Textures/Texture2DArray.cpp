@@ -71,7 +71,7 @@ void Texture2DArray::UploadToGfxDevice()
         UploadTexture();
 }
 
-bool Texture2DArray::ExtractImage(ImageView& destination, int blitMode, bool /*nearestMip*/, int /*image*/) const
+bool Texture2DArray::ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool /*nearestMip*/, int /*image*/) const
 {
     if (!m_Data.HasData() || IsCompressedTextureFormat(m_Format) || m_Width <= 0 || m_Height <= 0 ||
         ComputeTextureSize(m_Width, m_Height, m_Format) > m_Data.GetSize())

@@ -30,7 +30,7 @@ public:
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     // Level 0 of slice 0.
-    bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
+    bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const override;
 
     // Checks (logged, false, nothing changed on failure), then a new buffer of depth slices filled
     // with 0xFF.

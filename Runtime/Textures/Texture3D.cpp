@@ -77,7 +77,7 @@ void Texture3D::UploadToGfxDevice()
         UploadTexture();
 }
 
-bool Texture3D::ExtractImage(ImageView& destination, int blitMode, bool /*nearestMip*/, int /*image*/) const
+bool Texture3D::ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool /*nearestMip*/, int /*image*/) const
 {
     if (!m_Data.HasData() || m_Width <= 0 || m_Height <= 0 || ComputeTextureSize(m_Width, m_Height, m_Format) > m_Data.GetSize())
         return false;

@@ -34,7 +34,7 @@ public:
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     // Level 0 of slice 0.
-    bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
+    bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const override;
 
     // Checks (logged, false, nothing changed on failure), then a new buffer filled with 0xCD.
     bool InitTexture(int width, int height, int depth, TextureFormat format, bool mipmap);

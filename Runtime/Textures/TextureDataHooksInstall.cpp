@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr int kBlitCopy = kImageBlitCopy;
-
 size_t ImageSize(int width, int height, int format)
 {
     return ComputeTextureSize(width, height, static_cast<TextureFormat>(format));
@@ -34,7 +32,7 @@ bool Convert(int width, int height, int sourceFormat, const uint8_t* source, int
         return false;
     const ImageView input(width, height, static_cast<int>(sourceRow), from, const_cast<uint8_t*>(source));
     ImageView output(width, height, static_cast<int>(destinationRow), to, destination);
-    output.Blit(input, kBlitCopy);
+    output.Blit(input, kImageBlitCopy);
     return true;
 }
 

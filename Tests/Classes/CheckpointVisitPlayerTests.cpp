@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/SceneFlowBuild.h"
 #include "Tests/Classes/ScenePlayHarness.h"

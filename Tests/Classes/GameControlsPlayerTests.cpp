@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/SceneFlowBuild.h"

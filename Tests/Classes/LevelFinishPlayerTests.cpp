@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/Menus/LoadingScreen.h"
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"

@@ -6,7 +6,7 @@
 #include <vector>
 #include <string>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/LevelFlowSources.h"
 
 namespace

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/LoadingScreen.h"
 #include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/PlayThroughReplay.h"
 #include "Tests/Classes/ScenePlayHarness.h"

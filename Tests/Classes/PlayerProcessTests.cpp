@@ -20,7 +20,7 @@
 
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/RunGuard.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 

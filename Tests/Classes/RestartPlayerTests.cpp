@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/PlayThroughReplay.h"
 #include "Tests/Classes/ScenePlayHarness.h"

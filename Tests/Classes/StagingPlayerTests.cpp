@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
 // The staging build played headless on the replay's virtual 30 Hz clock: the stage (build index 0)

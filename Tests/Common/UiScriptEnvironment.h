@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/EngineMessages.h"
@@ -29,7 +28,6 @@ public:
     void SetUp() override
     {
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf"});
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
         MessageDispatchTable& table = GetMessageDispatchTable();

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Scripts/EngineApi/ScriptImage.h"
-#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 
 // Nothing here names a script class: the classes are found only because the build links every image
-// whole, as the player and the content builder are linked.
+// (and the script runtime with its core library) whole, as the player and the content builder are linked.
 namespace
 {
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(
@@ -29,10 +30,11 @@ struct ImageFolder
     const char* image;
 };
 constexpr ImageFolder kImageFolders[] = {
-    {"EngineApi", TavixEngine::kImage},
-    {"UI", TavixEngine::UI::kImage},
-    {"Support", Support::kImage},
-    {"Game", Game::kImage},
+    {"Platform/ScriptRuntime", VortanCorlib::kImageName},
+    {"Scripts/EngineApi", TavixEngine::kImage},
+    {"Scripts/UI", TavixEngine::UI::kImage},
+    {"Scripts/Support", Support::kImage},
+    {"Scripts/Game", Game::kImage},
 };
 
 struct Registered
@@ -84,7 +86,7 @@ TEST(ScriptImages, EveryRegisteredClassOfTheSourcesIsInItsImage)
             if (klass->declaringType == nullptr)
                 ++topLevel[std::string(klass->namespaze) + "." + klass->name];
         }
-        const std::vector<Registered> registered = RegisteredIn(std::filesystem::path(TAVIX_SCRIPTS_DIR) / imageFolder.folder);
+        const std::vector<Registered> registered = RegisteredIn(std::filesystem::path(TAVIX_SOURCE_DIR) / imageFolder.folder);
         EXPECT_GT(registered.size(), 20u) << "the sources' registrations were not read";
         for (const Registered& entry : registered)
             EXPECT_TRUE(names.count(entry.name) != 0) << entry.file << " registers " << entry.name << ", absent at run time";

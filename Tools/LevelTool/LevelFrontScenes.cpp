@@ -1,6 +1,6 @@
 #include "Tools/LevelTool/LevelFrontScenes.h"
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"

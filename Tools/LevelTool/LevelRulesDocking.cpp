@@ -1,6 +1,6 @@
 #include "Tools/LevelTool/LevelRules.h"
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"

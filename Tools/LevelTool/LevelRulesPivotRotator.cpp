@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelView.h"

@@ -1,7 +1,7 @@
 #include "Tools/LevelTool/LevelScripts.h"
 
 #include "Scripts/EngineApi/Events/ScriptEvents.h"
-#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/UI/ScriptImage.h"
 #include "Tools/LevelTool/SceneWriter.h"
 

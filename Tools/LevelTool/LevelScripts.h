@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 
 // The script classes the generated scenes use, each at its id in "globalgamemanagers.assets" (the

@@ -1,5 +1,4 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
@@ -9,7 +8,6 @@
 
 void BehaviourBench::StartBenchScriptRuntime()
 {
-    VortanCorlib::LinkCoreLibrary();
     if (GetTypeRegistry().GetNumberedTypeCount() == 0)
     {
         RegisterAllNativeClasses();

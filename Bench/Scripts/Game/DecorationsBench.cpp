@@ -20,7 +20,7 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/Decorations.h"
+#include "Scripts/Game/Staging/Decorations.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Physics/PhysicsManager.h"
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 
 // The game's tags registered as the bundled managers do, and physics for the objects' colliders;
 // each only once per process.

@@ -6,8 +6,8 @@
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Vortan/VortanManager.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Support/ScriptImage.h"
 
 // The script runtime with the engine, support and game images, the game's tags and a frame clock that

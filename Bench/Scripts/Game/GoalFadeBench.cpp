@@ -10,9 +10,9 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/Mesh.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/GoalBackgroundFades.h"
-#include "Scripts/Game/GradientBackground.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Goals/GoalBackgroundFades.h"
+#include "Scripts/Game/Goals/GradientBackground.h"
 #include "Tests/Common/ManualFrameClock.h"
 
 namespace

@@ -24,9 +24,9 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/GameObject.h"
-#include "Scripts/Game/FeedbackEffects.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/TileRaiseTrigger.h"
+#include "Scripts/Game/Staging/FeedbackEffects.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/TapToMove/TileRaiseTrigger.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace

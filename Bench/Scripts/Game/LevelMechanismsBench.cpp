@@ -22,12 +22,12 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/GameRounding.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/GameTweens.h"
-#include "Scripts/Game/LevelMechanisms.h"
-#include "Scripts/Game/PivotRotator.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Core/GameRounding.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Core/GameTweens.h"
+#include "Scripts/Game/Mechanics/LevelMechanisms.h"
+#include "Scripts/Game/Mechanics/PivotRotator.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
 namespace
@@ -241,8 +241,7 @@ void BM_SwitchEnterOnEngineObjects(benchmark::State& state)
     for (auto _ : state)
     {
         using namespace Support;
-        Tweener::TweenPositionTo(g_Switch->linkedObject,
-                                 Game::Tween::Table().To(lowered).Seconds(PressureSwitch::kMoveSeconds).Build());
+        Game::Tween::MoveTo(g_Switch->linkedObject, lowered).Seconds(PressureSwitch::kMoveSeconds).Start();
         for (::Animation* animation : parts)
         {
             animation->GetState(Game::Texts::kSharedClipName)->SetSpeed(PressureSwitch::kPressedSpeed);

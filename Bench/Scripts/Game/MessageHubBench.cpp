@@ -8,8 +8,8 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Vortan/VortanManager.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Core/MessageHub.h"
 
 namespace HubBench
 {

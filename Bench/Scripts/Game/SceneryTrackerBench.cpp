@@ -23,10 +23,10 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/ScriptImage.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/SceneryMotion.h"
-#include "Scripts/Game/TriggerOccupancyTracker.h"
+#include "Scripts/Game/Core/ScriptImage.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Staging/SceneryMotion.h"
+#include "Scripts/Game/Mechanics/TriggerOccupancyTracker.h"
 
 namespace
 {

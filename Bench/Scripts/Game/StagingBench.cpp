@@ -20,8 +20,8 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mesh.h"
-#include "Scripts/Game/NoiseMeshDeformer.h"
-#include "Scripts/Game/SceneColourSetup.h"
+#include "Scripts/Game/Staging/NoiseMeshDeformer.h"
+#include "Scripts/Game/Staging/SceneColourSetup.h"
 
 namespace
 {

@@ -35,7 +35,7 @@ AxisSteps BilinearSteps(int sourceSize, int destinationSize)
     return {0, static_cast<uint32_t>(((uint64_t(sourceSize) << 16) - 65536u) / divisor)};
 }
 
-bool IsScaling(const ImageView& source, const ImageView& destination, int mode)
+bool IsScaling(const ImageView& source, const ImageView& destination, ImageBlitMode mode)
 {
     return (source.GetWidth() != destination.GetWidth() || source.GetHeight() != destination.GetHeight()) &&
            (mode == kImageBlitPoint || mode == kImageBlitBilinear);
@@ -85,7 +85,7 @@ private:
 };
 
 // The working format of an integer scaling blit.
-TextureFormat ChooseWorkingFormat(TextureFormat source, TextureFormat destination, int sourceWidth, int destinationWidth, int mode)
+TextureFormat ChooseWorkingFormat(TextureFormat source, TextureFormat destination, int sourceWidth, int destinationWidth, ImageBlitMode mode)
 {
     if (source == destination)
         return source;
@@ -132,7 +132,7 @@ private:
     int m_Rows[2] = {-1, -1};
 };
 
-void BlitScaledInteger(const ImageView& source, const ImageView& destination, int mode)
+void BlitScaledInteger(const ImageView& source, const ImageView& destination, ImageBlitMode mode)
 {
     if (source.GetWidth() > kMaxScaledSourceEdge || source.GetHeight() > kMaxScaledSourceEdge)
         return;
@@ -272,7 +272,7 @@ bool CanConvertPixels(TextureFormat from, TextureFormat to)
     return from == to || PixelRowConverter(from, to).IsValid();
 }
 
-void BlitImage(const ImageView& source, const ImageView& destination, int mode)
+void BlitImage(const ImageView& source, const ImageView& destination, ImageBlitMode mode)
 {
     if (!source.HasData() || !destination.HasData() || source.GetWidth() <= 0 || source.GetHeight() <= 0 ||
         destination.GetWidth() <= 0 || destination.GetHeight() <= 0)
@@ -301,7 +301,7 @@ void BlitImage(const ImageView& source, const ImageView& destination, int mode)
     BlitScaledInteger(source, destination, mode);
 }
 
-void BlitFloatImage(const ImageView& source, const ImageView& destination, int mode)
+void BlitFloatImage(const ImageView& source, const ImageView& destination, ImageBlitMode mode)
 {
     const bool scaling = IsScaling(source, destination, mode);
     const bool sourceFloat = IsFloatPixelFormat(source.GetFormat());

@@ -5,6 +5,7 @@
 #include "Runtime/Textures/Formats/PixelFormats.h"
 
 class ImageView;
+enum ImageBlitMode : int;
 
 // The blitter behind ImageView::Blit modes 0-2: copies between two views of any image-capable
 // format, converting the pixel format and rescaling with point or bilinear sampling. Row routines
@@ -12,9 +13,9 @@ class ImageView;
 // separate paths. A pair of formats without conversion routines (format 21 against any other
 // format) writes nothing.
 
-void BlitImage(const ImageView& source, const ImageView& destination, int mode);
+void BlitImage(const ImageView& source, const ImageView& destination, ImageBlitMode mode);
 // The path of BlitImage when either format is half or float.
-void BlitFloatImage(const ImageView& source, const ImageView& destination, int mode);
+void BlitFloatImage(const ImageView& source, const ImageView& destination, ImageBlitMode mode);
 // Bilinear resampling between two views of the same half or float format; different formats are
 // refused with an error.
 void BlitBilinearFloat(const ImageView& source, const ImageView& destination);

@@ -48,7 +48,7 @@ ImageView ImageView::GetSubView(int x, int y, int width, int height) const
     return ImageView(w, h, m_RowBytes, m_Format, data);
 }
 
-void ImageView::Blit(const ImageView& source, int mode)
+void ImageView::Blit(const ImageView& source, ImageBlitMode mode)
 {
     if (!HasData() || !source.HasData())
         return;
@@ -270,7 +270,7 @@ void OwnedImage::Assign(const ImageView& source, bool exactSize)
     Blit(source, kImageBlitCopy);
 }
 
-void OwnedImage::Resize(int width, int height, TextureFormat format, int mode)
+void OwnedImage::Resize(int width, int height, TextureFormat format, ImageBlitMode mode)
 {
     if (width == m_Width && height == m_Height && format == m_Format)
         return;

@@ -6,8 +6,9 @@
 #include "Runtime/Foundation/Math/ColorRGBA32.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"
 
-// Blit modes of ImageView::Blit.
-enum ImageBlitMode
+// Blit modes of ImageView::Blit; an int underneath, so a number read from elsewhere stays a value
+// of the type even outside the list.
+enum ImageBlitMode : int
 {
     kImageBlitCopy = 0,      // convert without scaling (the common top-left rectangle)
     kImageBlitPoint = 1,     // point-sampled scaling
@@ -44,8 +45,8 @@ public:
     // shortening the requested size. A view without data gives {format, 0, 0, 0, null}.
     ImageView GetSubView(int x, int y, int width, int height) const;
 
-    // Copies, converts and/or rescales source into this view (ImageBlitMode); other modes do nothing.
-    void Blit(const ImageView& source, int mode);
+    // Copies, converts and/or rescales source into this view; a mode outside the list does nothing.
+    void Blit(const ImageView& source, ImageBlitMode mode);
     // Copies source with its first pixel at (x, y) of this view, clipped to both, converting formats.
     void CopyAt(int x, int y, const ImageView& source);
     // Swaps rows top to bottom in place.
@@ -95,7 +96,7 @@ public:
     // Reformat to the source's layout, then a mode-0 blit; nothing when source is this image.
     void Assign(const ImageView& source, bool exactSize);
     // New storage of the new layout, the old contents blitted into it with mode.
-    void Resize(int width, int height, TextureFormat format, int mode);
+    void Resize(int width, int height, TextureFormat format, ImageBlitMode mode);
 
 private:
     void Allocate();

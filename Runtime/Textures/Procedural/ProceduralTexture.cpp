@@ -334,7 +334,7 @@ bool ProceduralTexture::HoldsBakedFirstLevel() const
     return firstLevel != 0 && firstLevel <= m_BakedData.size();
 }
 
-bool ProceduralTexture::ExtractImage(ImageView& destination, int blitMode, bool /*nearestMip*/, int /*image*/) const
+bool ProceduralTexture::ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool /*nearestMip*/, int /*image*/) const
 {
     bool written = false;
     if (destination.HasData())

@@ -60,7 +60,7 @@ public:
     int GetDimension() const override { return kTexDim2D; }
     void UnloadFromGfxDevice(bool /*forceUnloadAll*/) override { UnloadFromDevice(); }
     void UploadToGfxDevice() override;
-    bool ExtractImage(ImageView& destination, int blitMode, bool nearestMip, int image) const override;
+    bool ExtractImage(ImageView& destination, ImageBlitMode blitMode, bool nearestMip, int image) const override;
 
     // A new texture with a run-time instance id, reset and after-loaded in mode; without baked pixels
     // it holds the placeholder at once.

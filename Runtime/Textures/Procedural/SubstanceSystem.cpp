@@ -438,7 +438,7 @@ void SubstanceSystem::ServeTextureInputRequest()
     if (texture != nullptr)
     {
         destination.Reformat(std::max(1, texture->GetDataWidth()), std::max(1, texture->GetDataHeight()), kTexFormatRGBA32, true);
-        filled = texture->ExtractImage(destination, 0, false, 0);
+        filled = texture->ExtractImage(destination, kImageBlitCopy, false, 0);
         if (!filled)
         {
             const Object* material = InstanceIDToObject(m_TextureRequest.materialID);

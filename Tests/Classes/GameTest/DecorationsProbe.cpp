@@ -8,8 +8,8 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/TargetCounter.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Goals/TargetCounter.h"
 #include "Scripts/UI/Core/Text.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 

@@ -10,10 +10,10 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/MessageHub.h"
-#include "Scripts/Game/TaggedParentSwapper.h"
-#include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Core/MessageHub.h"
+#include "Scripts/Game/TapToMove/TaggedParentSwapper.h"
+#include "Scripts/Game/TapToMove/TapRaycastController.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

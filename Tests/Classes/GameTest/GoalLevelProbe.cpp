@@ -5,8 +5,8 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Core/MessageHub.h"
 #include "Scripts/UI/Core/Text.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 

@@ -8,7 +8,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
-#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/Core/MessageHub.h"
 
 namespace HubDemo
 {

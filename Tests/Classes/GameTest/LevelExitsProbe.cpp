@@ -8,8 +8,8 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/LevelExits.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Goals/LevelExits.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

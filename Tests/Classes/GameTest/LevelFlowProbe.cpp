@@ -10,8 +10,8 @@
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/LoadingScreen.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/LoadingScreen.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

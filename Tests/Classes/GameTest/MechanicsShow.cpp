@@ -9,7 +9,7 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/LevelProgress.h"
+#include "Scripts/Game/Mechanics/LevelProgress.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

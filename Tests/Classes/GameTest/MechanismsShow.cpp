@@ -8,8 +8,8 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/PivotRotator.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Mechanics/PivotRotator.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

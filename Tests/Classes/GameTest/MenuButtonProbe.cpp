@@ -9,9 +9,9 @@
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/MenuToggleButton.h"
-#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/MenuToggleButton.h"
+#include "Scripts/Game/Core/MessageHub.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

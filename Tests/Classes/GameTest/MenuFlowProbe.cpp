@@ -13,9 +13,9 @@
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/ChapterMenu.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/LevelSelectMenu.h"
+#include "Scripts/Game/Menus/ChapterMenu.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/LevelSelectMenu.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 

@@ -8,8 +8,8 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/TriggerOccupancyTracker.h"
-#include "Scripts/Game/TriggerPopup.h"
+#include "Scripts/Game/Mechanics/TriggerOccupancyTracker.h"
+#include "Scripts/Game/Mechanics/TriggerPopup.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

@@ -9,7 +9,7 @@
 #include "Scripts/EngineApi/Object.h"
 #include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
-#include "Scripts/Game/GameTexts.h"
+#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

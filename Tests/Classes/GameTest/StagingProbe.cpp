@@ -14,9 +14,9 @@
 #include "Scripts/EngineApi/Rendering/Renderer.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/GameTexts.h"
-#include "Scripts/Game/LevelSelectMenu.h"
-#include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/LevelSelectMenu.h"
+#include "Scripts/Game/TapToMove/TapRaycastController.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

@@ -8,8 +8,8 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/SmallLevelComponents.h"
-#include "Scripts/Game/TapRaycastController.h"
+#include "Scripts/Game/Mechanics/SmallLevelComponents.h"
+#include "Scripts/Game/TapToMove/TapRaycastController.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
 
 namespace Game

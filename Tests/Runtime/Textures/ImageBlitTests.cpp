@@ -151,7 +151,7 @@ TEST(ImageBlit, ScaledConversionsReadOnlyTheirSourceRows)
     const TextureFormat formats[] = {1, 2, 3, 4, 5, 7, 8, 13, 14, 1000, 15, 17, 18, 20, 23};
     for (TextureFormat from : formats)
         for (TextureFormat to : formats)
-            for (int mode : {kImageBlitPoint, kImageBlitBilinear})
+            for (ImageBlitMode mode : {kImageBlitPoint, kImageBlitBilinear})
                 for (const auto& size : {std::pair{3, 2}, std::pair{11, 9}})
                 {
                     std::vector<uint8_t> results[2];

@@ -205,6 +205,6 @@ TEST(ImageResample, UnsupportedFormatsLeaveTheDestination)
     uint16_t destination[4] = {1, 2, 3, 4};
     ImageView(2, 2, 4, kTexFormatRHalf, destination).Blit(ImageView(4, 4, 8, kTexFormatRHalf, source), kImageBlitResample);
     EXPECT_EQ(destination[0], 1);
-    ImageView(2, 2, 4, kTexFormatRHalf, destination).Blit(ImageView(4, 4, 8, kTexFormatRHalf, source), 7);
+    ImageView(2, 2, 4, kTexFormatRHalf, destination).Blit(ImageView(4, 4, 8, kTexFormatRHalf, source), static_cast<ImageBlitMode>(7));
     EXPECT_EQ(destination[3], 4);
 }

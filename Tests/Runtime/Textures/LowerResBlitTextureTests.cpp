@@ -55,7 +55,7 @@ TEST(LowerResBlitTexture, IsAHiddenTextureWithoutPixelsMadeOnceByTheScreenManage
     texture->UploadToGfxDevice();
     texture->UnloadFromGfxDevice(true);
     ImageView destination;
-    EXPECT_FALSE(texture->ExtractImage(destination, 0, false, 0));
+    EXPECT_FALSE(texture->ExtractImage(destination, kImageBlitCopy, false, 0));
     EXPECT_TRUE(bridge.params.empty());
     EXPECT_TRUE(bridge.uploads.empty());
     EXPECT_TRUE(bridge.deleted.empty());

@@ -245,7 +245,7 @@ TEST_F(RenderTextureTest, ShapeQueriesFollowTheDimensionAndFormat)
         EXPECT_EQ(texture->IsDepthFormat(), format == 1 || format == 3) << format;
     }
     OwnedImage image(2, 2, kTexFormatRGBA32);
-    EXPECT_FALSE(texture->ExtractImage(image, 0, false, 0));
+    EXPECT_FALSE(texture->ExtractImage(image, kImageBlitCopy, false, 0));
 }
 
 TEST_F(RenderTextureTest, OnAfterLoadNormalisesTheLoadedDescriptor)

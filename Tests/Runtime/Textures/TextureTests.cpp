@@ -68,7 +68,7 @@ public:
     int GetDimension() const override { return m_Dimension; }
     void UnloadFromGfxDevice(bool) override {}
     void UploadToGfxDevice() override {}
-    bool ExtractImage(ImageView&, int, bool, int) const override { return false; }
+    bool ExtractImage(ImageView&, ImageBlitMode, bool, int) const override { return false; }
     void SetSettings(const GLTextureSettings& settings) { m_TextureSettings = settings; }
 
 private:

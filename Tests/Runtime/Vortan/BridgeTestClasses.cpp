@@ -138,7 +138,6 @@ VORTAN_CLASS_END()
 
 void BridgeTests::LinkBridgeTestClasses()
 {
-    VortanCorlib::LinkCoreLibrary();
     (void)EngineComponent::StaticClass();
     (void)ApiComponent::StaticClass();
     (void)FragileObject::StaticClass();

@@ -37,7 +37,6 @@ public:
     EngineApiEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
     }
 };

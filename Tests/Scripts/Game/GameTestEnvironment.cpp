@@ -10,7 +10,7 @@
 #include "Runtime/Vortan/InternalCalls/PlayerPrefsBindings.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Scripts/EngineApi/EngineApi.h"
-#include "Scripts/Game/ScriptImage.h"
+#include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/UI/ScriptImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Scripts/Game/MessageHub.h"
+#include "Scripts/Game/Core/MessageHub.h"
 
 // Script components that observe the hub in the hub's tests, in an image of their own.
 namespace HubTests

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
@@ -12,7 +11,6 @@ public:
     SupportScriptsEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImage}) {}
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
     }
 };

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
@@ -73,7 +72,6 @@ public:
     void SetUp() override
     {
         // The engine image carries the stack-trace utility that logged exceptions are read through.
-        VortanCorlib::LinkCoreLibrary();
         (void)DerivedStarter::StaticClass();
         RegisterAllNativeClasses();
         GetTypeRegistry().InitializeAllTypes();

@@ -39,7 +39,6 @@ public:
     ScriptFieldEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", "FieldTests.dll"}) {}
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         LinkFieldTestClasses();
         ScriptEngineEnvironment::SetUp();
         SetIIMGUI(&m_StyleModule);

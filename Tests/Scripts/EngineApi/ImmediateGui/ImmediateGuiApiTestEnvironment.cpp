@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -15,7 +14,6 @@ public:
     void SetUp() override
     {
         m_Fonts = new ScratchFontConfig({"DejaVuSans.ttf"});
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         m_OwnsScreen = GetScreenManagerPtr() == nullptr;
         if (m_OwnsScreen)

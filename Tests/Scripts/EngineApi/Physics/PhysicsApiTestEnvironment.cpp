@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
@@ -25,7 +24,6 @@ public:
     void RegisterTestClasses() override { RegisterPhysics2DTestClasses(); }
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         MessageDispatchTable& table = GetMessageDispatchTable();
         table.BuildMessages(*GetEngineMessageList(), GetTypeRegistry(), TypeOf<Object>());

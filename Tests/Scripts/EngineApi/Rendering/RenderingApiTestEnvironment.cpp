@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Runtime/Cameras/Light.h"
 #include "Runtime/Physics/Collider.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -10,8 +9,6 @@ namespace
 // with the engine's classes), and job workers for the culling and physics jobs.
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
     {"TavixEngine.dll"},
-    [] {
-        VortanCorlib::LinkCoreLibrary();
-    },
+    [] {},
     {&Light::RegisterMessageHandlers, &Collider::RegisterMessageHandlers}));
 } // namespace

@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Scripts/UI/ScriptImage.h"
@@ -8,7 +7,5 @@ namespace
 {
 // The engine, UI and support images over the script runtime, with the camera and renderer handlers.
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
-    {"TavixEngine.dll", TavixEngine::UI::kImage, Support::kImage}, [] {
-        VortanCorlib::LinkCoreLibrary();
-    }));
+    {"TavixEngine.dll", TavixEngine::UI::kImage, Support::kImage}, [] {}));
 } // namespace

@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Tests/Common/RenderingScriptEnvironment.h"
@@ -7,7 +6,5 @@ namespace
 {
 // The engine and support images over the script runtime, with the camera and renderer handlers.
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new RenderingScriptEnvironment(
-    {"TavixEngine.dll", Support::kImage}, [] {
-        VortanCorlib::LinkCoreLibrary();
-    }));
+    {"TavixEngine.dll", Support::kImage}, [] {}));
 } // namespace

@@ -1,6 +1,5 @@
 #include <memory>
 
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/Support/ScriptImage.h"
 #include "Tests/Common/ScratchFontConfig.h"
@@ -20,7 +19,6 @@ public:
     void SetUp() override
     {
         m_Fonts = std::make_unique<ScratchFontConfig>(std::initializer_list<const char*>{"DejaVuSans.ttf"});
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         m_Screen = std::make_unique<ScreenSizeScope>(kScreenSide, kScreenSide);
     }

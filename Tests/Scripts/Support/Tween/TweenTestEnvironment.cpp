@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Vortan/InternalCalls/GraphicsBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
@@ -27,7 +26,6 @@ public:
     TweenEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll", Support::kImage}) {}
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         ScriptEngineEnvironment::SetUp();
         SetManagerBySlot(kVortanManagerSlot, Manager());
         // Replaced before the first gizmo call resolves its stub.

@@ -1,4 +1,3 @@
-#include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/ScriptEngineEnvironment.h"
 #include "Tests/Runtime/Platform/iOS/GameCenter/GameCenterObserver.h"
@@ -13,7 +12,6 @@ public:
     GameCenterEnvironment() : ScriptEngineEnvironment({"TavixEngine.dll"}) {}
     void SetUp() override
     {
-        VortanCorlib::LinkCoreLibrary();
         LinkGameCenterObserver();
         ScriptEngineEnvironment::SetUp();
     }

@@ -1,8 +1,0 @@
-#include "Tests/Scripts/Game/LevelTriggerProbes.h"
-
-#include "Tests/Scripts/Game/HubTestReceivers.h"
-
-VORTAN_CLASS_BEGIN(TapToMoveTests::ReactionProbe, HubTests::kImage, "Game", "ReactionProbe", kVortanTypeAttrPublic)
-    VORTAN_FIELD(reactions, kVortanFieldAttrPublic);
-    VORTAN_METHOD(React, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-VORTAN_CLASS_END()
