@@ -158,6 +158,16 @@ T* NewRecord(memory::Allocator& allocator)
     void* memory = allocator.Allocate(sizeof(T), alignof(T));
     return memory != nullptr ? new (memory) T() : nullptr;
 }
+
+// Default-constructed leaves, or null when the allocator is out of memory.
+BlendTreeLeaf* NewLeaves(uint32_t capacity, memory::Allocator& allocator)
+{
+    void* memory = allocator.Allocate(capacity * sizeof(BlendTreeLeaf), alignof(BlendTreeLeaf));
+    auto* leaves = static_cast<BlendTreeLeaf*>(memory);
+    for (uint32_t i = 0; memory != nullptr && i < capacity; ++i)
+        new (leaves + i) BlendTreeLeaf();
+    return leaves;
+}
 } // namespace
 
 void Blend1DWeights(const float* thresholds, uint32_t count, float x, float* weights)
@@ -488,12 +498,9 @@ BlendTreeScratchSet* CreateBlendTreeScratchSet(uint32_t motionSetCount, uint32_t
             break;
         if (leafCapacity != 0)
         {
-            void* memory = allocator.Allocate(leafCapacity * sizeof(BlendTreeLeaf), alignof(BlendTreeLeaf));
-            leaves->leaves = static_cast<BlendTreeLeaf*>(memory);
-            for (uint32_t i = 0; memory != nullptr && i < leafCapacity; ++i)
-                new (leaves->leaves + i) BlendTreeLeaf();
-            leaves->capacity = memory != nullptr ? leafCapacity : 0;
-            complete = memory != nullptr;
+            leaves->leaves = NewLeaves(leafCapacity, allocator);
+            leaves->capacity = leaves->leaves != nullptr ? leafCapacity : 0;
+            complete = leaves->leaves != nullptr;
         }
         if (nodeCapacity != 0)
         {
@@ -558,12 +565,9 @@ BlendTreeMemo* CreateBlendTreeMemos(uint32_t count, uint32_t nodeCapacity, uint3
             continue;
         if (leafCapacity != 0)
         {
-            void* leaves = allocator.Allocate(leafCapacity * sizeof(BlendTreeLeaf), alignof(BlendTreeLeaf));
-            memo->leaves = static_cast<BlendTreeLeaf*>(leaves);
-            for (uint32_t l = 0; leaves != nullptr && l < leafCapacity; ++l)
-                new (memo->leaves + l) BlendTreeLeaf();
-            memo->leafCapacity = leaves != nullptr ? leafCapacity : 0;
-            complete = leaves != nullptr;
+            memo->leaves = NewLeaves(leafCapacity, allocator);
+            memo->leafCapacity = memo->leaves != nullptr ? leafCapacity : 0;
+            complete = memo->leaves != nullptr;
         }
         if (nodeCapacity != 0 && complete)
         {
