@@ -623,8 +623,9 @@ void PresentGLES(TavixDisplaySurfaceGLES* surface)
     ContextScopeGLES scope(surface);
     GLESApiLayer& api = device->GetApi();
     api.glBindRenderbuffer(GL_RENDERBUFFER, surface->systemColorRenderbuffer);
-    // The layer's storage is the image; the main screen's also reaches the context's own surface.
-    if (surface->layer == nullptr || !surface->layer->presentsToContextSurface)
+    // The layer's storage is the image; the main screen's also reaches the context's own surface,
+    // when it has one (off screen it has none: nothing would show the copy).
+    if (surface->layer == nullptr || !surface->layer->presentsToContextSurface || !GLContextHasSurface(surface->context))
         return;
     if (api.glBlitFramebuffer != nullptr)
     {

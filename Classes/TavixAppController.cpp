@@ -253,6 +253,9 @@ void TavixAppController::DidFinishLaunching()
         surface.width = kScreenWidth;
         surface.height = kScreenHeight;
     }
+    // Off screen the frame's last stop is the display surface's own target: a context surface would
+    // only receive a copy per frame that nothing shows.
+    surface.pbufferSurface = surface.nativeWindow != 0;
     SetGLContextDefaults(surface);
     SelectRenderingAPI();
     if (m_WindowGaveDisplay && GetSelectedRenderingAPI() == kRenderingAPINone)
@@ -262,6 +265,7 @@ void TavixAppController::DidFinishLaunching()
         GLContextCloseDisplay();
         m_WindowGaveDisplay = false;
         surface.nativeWindow = 0;
+        surface.pbufferSurface = false;
         SetGLContextDefaults(surface);
         SelectRenderingAPI();
     }

@@ -51,8 +51,9 @@ std::filesystem::path UseTestSurroundings()
     // shared by the suites' runs.
     setenv("MESA_SHADER_CACHE_DIR", TAVIX_TEST_SHADER_CACHE, 0);
     // llvmpipe and lavapipe start a rasteriser thread per core in every process that draws, and ctest
-    // runs many such processes at once: one thread each, as the suites' PROCESSORS count them.
-    setenv("LP_NUM_THREADS", "1", 0);
+    // runs many such processes at once: none, the drawing thread rasterises itself (one processor, as
+    // the suites' PROCESSORS count them, and less work than handing each frame to a thread of its own).
+    setenv("LP_NUM_THREADS", "0", 0);
     return made;
 }
 } // namespace

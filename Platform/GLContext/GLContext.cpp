@@ -228,6 +228,13 @@ void GLContextPresent(GLContextHandle handle)
         eglSwapBuffers(s_Display, surface);
 }
 
+bool GLContextHasSurface(GLContextHandle handle)
+{
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    auto it = s_Surfaces.find(reinterpret_cast<EGLContext>(handle));
+    return it != s_Surfaces.end() && it->second != EGL_NO_SURFACE;
+}
+
 void SetGLContextDefaults(const GLContextDesc& desc)
 {
     s_Defaults = desc;

@@ -42,6 +42,9 @@ bool GLContextMakeCurrent(GLContextHandle context);
 GLContextHandle GLContextGetCurrent();
 // Hands a finished frame over (swaps the surface of the current context; a pbuffer only flushes).
 void GLContextPresent(GLContextHandle context);
+// Whether the context was made with a surface (a window's or a pbuffer): without one it has no
+// framebuffer 0 to present into.
+bool GLContextHasSurface(GLContextHandle context);
 
 // What the shell creates its master context with (the selected rendering API sets the ES version).
 void SetGLContextDefaults(const GLContextDesc& desc);

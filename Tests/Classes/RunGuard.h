@@ -22,7 +22,7 @@ namespace RunGuard
 {
 // Start-up and loading, or a tool's whole run.
 constexpr std::chrono::seconds kStartAllowance{180};
-// A frame of the heaviest levels takes some 200 ms on one rasteriser thread, the start scene's 50;
+// A frame of the heaviest levels takes some 200 ms rasterised on one thread, the start scene's 50;
 // a loaded machine takes twice as long or more.
 constexpr std::chrono::milliseconds kFrameAllowance{500};
 

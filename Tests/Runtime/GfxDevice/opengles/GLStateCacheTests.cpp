@@ -344,6 +344,13 @@ TEST(GLContextTests, SurfacelessContextHasNoDefaultFramebuffer)
     const auto checkStatus = reinterpret_cast<GLenum (*)(GLenum)>(ResolveGLFunction("glCheckFramebufferStatus"));
     ASSERT_NE(checkStatus, nullptr);
     EXPECT_EQ(checkStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_UNDEFINED));
+    EXPECT_FALSE(GLContextHasSurface(context));
+    desc.pbufferSurface = true;
+    const GLContextHandle withSurface = GLContextCreate(desc, 0);
+    ASSERT_NE(withSurface, 0u);
+    EXPECT_TRUE(GLContextHasSurface(withSurface));
+    GLContextDestroy(withSurface);
+    EXPECT_FALSE(GLContextHasSurface(withSurface));
     GLContextDestroy(context);
     EXPECT_EQ(GLContextGetCurrent(), 0u);
     GLContextDestroy(context); // a second destroy is harmless
