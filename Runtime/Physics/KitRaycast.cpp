@@ -221,16 +221,23 @@ private:
 };
 
 template <class Candidates>
-bool PacketTouchesAny(const ParticleQueryPacket& packet, const Candidates& candidates, size_t count, Box lanes[kLanes])
+bool AnyLaneTouches(const Box lanes[kLanes], const Candidates& candidates, size_t count)
 {
     bool any = false;
     for (int lane = 0; lane < kLanes; ++lane)
     {
-        lanes[lane] = LaneBox(packet, lane);
         for (size_t c = 0; c < count && !any; ++c)
             any = lanes[lane].Overlaps(candidates[c].bounds);
     }
     return any;
+}
+
+template <class Candidates>
+bool PacketTouchesAny(const ParticleQueryPacket& packet, const Candidates& candidates, size_t count, Box lanes[kLanes])
+{
+    for (int lane = 0; lane < kLanes; ++lane)
+        lanes[lane] = LaneBox(packet, lane);
+    return AnyLaneTouches(lanes, candidates, count);
 }
 
 // Collects the candidates from the pre-filter and records nothing itself. The kit has no height fields,
@@ -310,7 +317,7 @@ void KitRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPac
         for (size_t n = 0; n < nearIndices.size(); ++n)
             nearCandidates[n] = candidates[nearIndices[n]];
         const size_t nearCount = nearCandidates.size();
-        if (!PacketTouchesAny(packet, nearCandidates, nearCount, lanes))
+        if (!AnyLaneTouches(lanes, nearCandidates, nearCount))
             continue;
         for (int lane = 0; lane < kLanes; ++lane)
         {
