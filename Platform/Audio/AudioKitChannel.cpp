@@ -486,9 +486,18 @@ int Channel::get3DMix(float* attenuation, float* pan) const
 
 int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb)
 {
+    const bool given = frame.attenuation >= 0.0f && m_System->m_RolloffCallback != nullptr;
+    m_GivenAttenuation = given ? frame.attenuation : Channel3DFrame::kAskRolloffCallback;
     results[Channel3DFrame::kAttributes] = set3DAttributes(&frame.position, &frame.velocity);
     results[Channel3DFrame::kPanLevel] = set3DPanLevel(frame.panLevel);
     results[Channel3DFrame::kSpread] = set3DSpread(frame.spread);
+    if (given && frame.attenuationHoldsUntilUpdate)
+    {
+        // The mix the system's update would make now, so that update can skip this voice.
+        Refresh3D();
+        m_RefreshedForUpdate = true;
+    }
+    m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
     results[Channel3DFrame::kPan] = setPan(frame.pan);
     // The send already follows this room: a reverb unit made later updates every channel's send.
     const bool sendCurrent = m_ReverbSendFollowsRoom && m_Reverb.room == frame.reverbRoom;
@@ -525,7 +534,7 @@ void Channel::Refresh3D()
     float attenuation = 1.0f;
     if (m_System->m_RolloffCallback != nullptr)
     {
-        attenuation = m_System->m_RolloffCallback(this, distance);
+        attenuation = m_GivenAttenuation >= 0.0f ? m_GivenAttenuation : m_System->m_RolloffCallback(this, distance);
     }
     else if (distance > m_MinDistance)
     {

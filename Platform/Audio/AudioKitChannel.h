@@ -49,6 +49,13 @@ struct Channel3DFrame
     float pan;
     int reverbRoom;
     float frequency;
+    // The rolloff callback's answer for this voice when the caller already knows it, negative when not:
+    // the frame's refreshes then take it instead of asking the callback.
+    float attenuation = kAskRolloffCallback;
+    // The answer stays the callback's until the system's next update, which then need not ask again.
+    bool attenuationHoldsUntilUpdate = false;
+
+    static constexpr float kAskRolloffCallback = -1.0f;
 };
 
 class Channel
@@ -191,6 +198,10 @@ private:
     std::atomic<float> m_Attenuation{1.0f};
     std::atomic<float> m_Pan3D{0.0f};
     float m_Spread = 0.0f;
+    // During a frame update: the caller's rolloff answer, or negative to ask the callback.
+    float m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
+    // Refreshed from a given answer that holds until the system's next update.
+    bool m_RefreshedForUpdate = false;
     ReverbChannelProperties m_Reverb = {};
     DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
     bool m_ReverbSendFollowsRoom = false;  // the send was updated since m_Reverb.room last changed

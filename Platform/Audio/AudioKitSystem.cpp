@@ -668,9 +668,16 @@ int System::update()
     if (!m_Initialized)
         return Fail(kErrUninitialized, "update");
     DeliverEndedChannels();
-    // Every 3D voice's attenuation is asked again (its owner's listener may have moved).
+    // Every 3D voice's attenuation is asked again (its owner's listener may have moved), but for voices
+    // refreshed since from an answer that holds until now.
     for (size_t i = 0; i < m_Channels.size(); ++i)
-        m_Channels[i]->Refresh3D();
+    {
+        Channel* channel = m_Channels[i];
+        if (channel->m_RefreshedForUpdate)
+            channel->m_RefreshedForUpdate = false;
+        else
+            channel->Refresh3D();
+    }
     UpdateReverbProperties();
     ChooseVirtualVoices();
     // Asking the devices costs a scan on some back-ends: at most a few times a second.

@@ -164,7 +164,11 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void UpdateChannels();
-    void UpdateChannel3D(const SoundChannel& channel, const Vector3f& position, const Vector3f& velocity);
+    // placedAtTransform: the position is the source's transform's now, so the one-call path can give the
+    // kit the rolloff callback's answer; frameUpdate: called from the manager's frame update, before the
+    // kit's own update, so that answer holds until then.
+    void UpdateChannel3D(const SoundChannel& channel, const Vector3f& position, const Vector3f& velocity, bool placedAtTransform = false,
+                         bool frameUpdate = false);
     float GetRolloffAttenuation(float distance) const;
     float GetDistanceAttenuation() const;
     void RefreshConeOrientation();
@@ -183,7 +187,7 @@ public:
     size_t GetOneShotCount() const;
 
     // AudioManagedComponent.
-    void AudioUpdate() override { Update(); }
+    void AudioUpdate() override { UpdateChannelsIfDynamic(true); }
     void AudioFixedUpdate() override { FixedUpdate(); }
     void SetScheduledStartTick(uint64_t tick) override;
     void ApplyScheduledState() override;
@@ -223,9 +227,17 @@ private:
     // With a spatializer the channel is updated through the separate setters; without one, in one
     // kit call.
     void UpdateChannel3DSeparately(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
-    void UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
+    void UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, bool placedAtTransform,
+                                  bool frameUpdate);
+    void UpdateChannels(bool frameUpdate);
+    // The frame update's body; frameUpdate as for UpdateChannel3D.
+    void UpdateChannelsIfDynamic(bool frameUpdate);
     int ReverbRoomAt(float distance) const;
     float DopplerFactor(const AudioListener* listener, const Vector3f& position, const Vector3f& velocity, float blend) const;
+    float DopplerFactorFrom(const AudioListener& listener, const Vector3f& r, float length, const Vector3f& velocity, float blend,
+                            float dopplerFactor) const;
+    // The rolloff attenuation with the manager's rolloff scale given.
+    float RolloffAttenuationAt(float distance, float scale) const;
     Vector3f CurrentVelocity(const Vector3f& position) const;
 
     // Stored and runtime fields, in the declared order.

@@ -76,10 +76,15 @@ int DecideVelocityUpdateMode(const GameObject* gameObject)
 
 void AudioSource::Update()
 {
+    UpdateChannelsIfDynamic(false);
+}
+
+void AudioSource::UpdateChannelsIfDynamic(bool frameUpdate)
+{
     if (m_VelocityUpdateMode == kVelocityUndecided)
         m_VelocityUpdateMode = DecideVelocityUpdateMode(GetGameObjectPtr());
     if (m_VelocityUpdateMode == kVelocityDynamic && IsActiveAndEnabled())
-        UpdateChannels();
+        UpdateChannels(frameUpdate);
 }
 
 void AudioSource::FixedUpdate()
@@ -104,6 +109,11 @@ Vector3f AudioSource::CurrentVelocity(const Vector3f& position) const
 
 void AudioSource::UpdateChannels()
 {
+    UpdateChannels(false);
+}
+
+void AudioSource::UpdateChannels(bool frameUpdate)
+{
     Transform* transform = GetOwnTransform();
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f velocity = CurrentVelocity(position);
@@ -114,21 +124,22 @@ void AudioSource::UpdateChannels()
         const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
         if (channel.IsValid())
         {
-            UpdateChannel3D(channel, position, velocity);
+            UpdateChannel3D(channel, position, velocity, transform != nullptr, frameUpdate);
             updated = true;
         }
         element = next;
     }
     if (m_Channel.IsValid())
     {
-        UpdateChannel3D(m_Channel, position, velocity);
+        UpdateChannel3D(m_Channel, position, velocity, transform != nullptr, frameUpdate);
         updated = true;
     }
     if (updated)
         m_LastPosition = position;
 }
 
-void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& position, const Vector3f& velocity)
+void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& position, const Vector3f& velocity, bool placedAtTransform,
+                                  bool frameUpdate)
 {
     SoundChannelInstance* channel = handle.GetInstance();
     if (channel == nullptr)
@@ -139,7 +150,7 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
     if (m_SpatializerDSP != nullptr || m_SpatializerData != nullptr)
         UpdateChannel3DSeparately(*channel, position, velocity);
     else
-        UpdateChannel3DInOneCall(*channel, position, velocity);
+        UpdateChannel3DInOneCall(*channel, position, velocity, placedAtTransform, frameUpdate);
     SetVolume(m_Volume);
 }
 
@@ -156,7 +167,8 @@ void AudioSource::UpdateChannel3DSeparately(SoundChannelInstance& channel, const
 }
 
 // The same values as the separate path without a spatializer, in the same order of effects.
-void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity)
+void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
+                                           bool placedAtTransform, bool frameUpdate)
 {
     // What the separate path reports for each step, beside the sound layer's own report.
     static const char* const kStepTexts[AudioKit::Channel3DFrame::kStepCount] = {
@@ -167,9 +179,11 @@ void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const 
         "channel.setReverbProperties(&props)",
         nullptr,
     };
-    const AudioListener* listener = FirstListener();
-    const Vector3f listenerPosition = listener != nullptr ? listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    const float distance = listener != nullptr ? Magnitude(position - listenerPosition) : 0.0f;
+    // The manager once for the listener, the rolloff scale and the doppler factor.
+    const AudioManager* audio = GetAudioManagerPtr();
+    const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
+    const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
     const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
     const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
     AudioKit::Channel3DFrame frame;
@@ -180,7 +194,15 @@ void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const 
     frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
     frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
     frame.frequency = 0.0f;
-    channel.m_DopplerPitch = DopplerFactor(listener, position, velocity, blend);
+    // What the rolloff callback would answer for this channel: this source's attenuation at its
+    // transform's distance.
+    if (placedAtTransform && channel.m_OwnerSource == this)
+    {
+        frame.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
+        frame.attenuationHoldsUntilUpdate = frameUpdate;
+    }
+    channel.m_DopplerPitch =
+        listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
     channel.Update3D(frame, kSourcePath, kStepTexts);
 }
 
@@ -201,13 +223,17 @@ float AudioSource::ReadCurve(const AnimationCurve& curve, float distance) const
 
 float AudioSource::GetRolloffAttenuation(float distance) const
 {
+    const AudioManager* audio = GetAudioManagerPtr();
+    return RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
+}
+
+float AudioSource::RolloffAttenuationAt(float distance, float scale) const
+{
     float attenuation = 1.0f;
     switch (rolloffMode)
     {
         case kRolloffLogarithmic:
         {
-            const AudioManager* audio = GetAudioManagerPtr();
-            const float scale = audio != nullptr ? audio->GetRolloffScale() : 1.0f;
             if (scale != 1.0f && MinDistance < distance)
                 distance = MinDistance + scale * (distance - MinDistance);
             attenuation = MinDistance / std::max(distance, kSmallestDistance);
@@ -320,17 +346,24 @@ void AudioSource::UpdateDoppler(SoundChannelInstance& channel, const Vector3f& p
 
 float AudioSource::DopplerFactor(const AudioListener* listener, const Vector3f& position, const Vector3f& velocity, float blend) const
 {
+    if (listener == nullptr || !(blend > 0.0f && DopplerLevel > 0.0f))
+        return 1.0f;
+    const AudioManager* audio = GetAudioManagerPtr();
+    const Vector3f r = position - listener->GetPosition();
+    return DopplerFactorFrom(*listener, r, Magnitude(r), velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f);
+}
+
+// r: from the listener to the source, length its magnitude.
+float AudioSource::DopplerFactorFrom(const AudioListener& listener, const Vector3f& r, float length, const Vector3f& velocity, float blend,
+                                     float dopplerFactor) const
+{
     float factor = 1.0f;
-    if (listener != nullptr && blend > 0.0f && DopplerLevel > 0.0f)
+    if (blend > 0.0f && DopplerLevel > 0.0f)
     {
-        const AudioManager* audio = GetAudioManagerPtr();
-        const Vector3f r = position - listener->GetPosition();
-        const float length = Magnitude(r);
-        float relative = length > 0.0f ? Dot(velocity - listener->GetVelocity(), r) / length : 0.0f;
+        float relative = length > 0.0f ? Dot(velocity - listener.GetVelocity(), r) / length : 0.0f;
         // A velocity that is not finite (a zero time step) counts as still.
         if (!std::isfinite(relative))
             relative = 0.0f;
-        const float dopplerFactor = audio != nullptr ? audio->GetDopplerFactor() : 1.0f;
         const float pitch = std::max((kSpeedOfSound - dopplerFactor * DopplerLevel * relative) / kSpeedOfSound, kSmallestDopplerPitch);
         factor = (1.0f - blend) + blend * pitch;
     }

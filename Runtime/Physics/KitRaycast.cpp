@@ -86,17 +86,158 @@ Box LaneBox(const ParticleQueryPacket& packet, int lane)
     return Box{center - half, center + half};
 }
 
+// The candidates binned on a coarse grid over the query's union box, so each packet looks only at the
+// candidates near it instead of all of them. A packet's list keeps the candidates' order, so the
+// nearest-hit choice among equals is the one the full scan makes.
+class CandidateGrid
+{
+public:
+    CandidateGrid(const Box& area, const QueryCandidate* candidates, size_t count)
+        : m_Starts(MemoryLabel::TempAlloc), m_Entries(MemoryLabel::TempAlloc), m_Fill(MemoryLabel::TempAlloc), m_Seen(count, MemoryLabel::TempAlloc),
+          m_Area(area)
+    {
+        std::fill(m_Seen.begin(), m_Seen.end(), 0u);
+        // Cells about the size of a candidate on each axis, within the cell budget.
+        Vector3f mean(0.0f, 0.0f, 0.0f);
+        size_t finite = 0;
+        for (size_t c = 0; c < count; ++c)
+        {
+            const Vector3f extent = candidates[c].bounds.max - candidates[c].bounds.min;
+            if (IsFinite(extent))
+            {
+                mean = mean + extent;
+                ++finite;
+            }
+        }
+        if (finite > 0)
+            mean = mean / static_cast<float>(finite);
+        const Vector3f size = area.max - area.min;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float cells = mean[axis] > 0.0f ? size[axis] / mean[axis] : 1.0f;
+            m_Cells[axis] = cells >= 1.0f ? static_cast<int>(std::min(cells, static_cast<float>(kMaxCellsPerAxis))) : 1;
+        }
+        while (static_cast<size_t>(m_Cells[0]) * m_Cells[1] * m_Cells[2] > kMaxCells)
+        {
+            int* largest = std::max_element(m_Cells, m_Cells + 3);
+            *largest = std::max(1, *largest / 2);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+            m_Scale[axis] = size[axis] > 0.0f ? static_cast<float>(m_Cells[axis]) / size[axis] : 0.0f;
+
+        const size_t cellCount = static_cast<size_t>(m_Cells[0]) * m_Cells[1] * m_Cells[2];
+        m_Starts.resize_initialized(cellCount + 1, 0u);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (size_t c = 0; c < count; ++c)
+            {
+                int lo[3], hi[3];
+                if (!CellRange(candidates[c].bounds, lo, hi))
+                    continue;
+                for (int z = lo[2]; z <= hi[2]; ++z)
+                    for (int y = lo[1]; y <= hi[1]; ++y)
+                        for (int x = lo[0]; x <= hi[0]; ++x)
+                        {
+                            const size_t cell = CellIndex(x, y, z);
+                            if (pass == 0)
+                                ++m_Starts[cell + 1];
+                            else
+                                m_Entries[m_Fill[cell]++] = static_cast<uint32_t>(c);
+                        }
+            }
+            if (pass == 0)
+            {
+                for (size_t cell = 0; cell < cellCount; ++cell)
+                    m_Starts[cell + 1] += m_Starts[cell];
+                m_Entries.resize_uninitialized(m_Starts[cellCount]);
+                m_Fill.resize_uninitialized(cellCount);
+                std::copy(m_Starts.begin(), m_Starts.begin() + cellCount, m_Fill.begin());
+            }
+        }
+    }
+
+    // The candidates whose cells meet any of the boxes, in ascending order, into `out`.
+    void Gather(const Box* boxes, int boxCount, dynamic_array<uint32_t>& out)
+    {
+        out.resize_uninitialized(0);
+        ++m_Stamp;
+        for (int b = 0; b < boxCount; ++b)
+        {
+            int lo[3], hi[3];
+            if (!CellRange(boxes[b], lo, hi))
+                continue;
+            for (int z = lo[2]; z <= hi[2]; ++z)
+                for (int y = lo[1]; y <= hi[1]; ++y)
+                    for (int x = lo[0]; x <= hi[0]; ++x)
+                    {
+                        const size_t cell = CellIndex(x, y, z);
+                        for (uint32_t e = m_Starts[cell]; e < m_Starts[cell + 1]; ++e)
+                        {
+                            const uint32_t c = m_Entries[e];
+                            if (m_Seen[c] != m_Stamp)
+                            {
+                                m_Seen[c] = m_Stamp;
+                                out.push_back(c);
+                            }
+                        }
+                    }
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int kMaxCellsPerAxis = 64;
+    static constexpr size_t kMaxCells = 4096;
+
+    size_t CellIndex(int x, int y, int z) const { return (static_cast<size_t>(z) * m_Cells[1] + y) * m_Cells[0] + x; }
+
+    // The cells a box covers, clamped to the grid; false for a box no overlap test can accept (NaN).
+    bool CellRange(const Box& box, int lo[3], int hi[3]) const
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (!(box.min[axis] <= box.max[axis]) || box.max[axis] < m_Area.min[axis] || box.min[axis] > m_Area.max[axis])
+                return false;
+            if (m_Scale[axis] == 0.0f)
+            {
+                lo[axis] = hi[axis] = 0;
+                continue;
+            }
+            const float last = static_cast<float>(m_Cells[axis] - 1);
+            lo[axis] = static_cast<int>(std::clamp((box.min[axis] - m_Area.min[axis]) * m_Scale[axis], 0.0f, last));
+            hi[axis] = static_cast<int>(std::clamp((box.max[axis] - m_Area.min[axis]) * m_Scale[axis], 0.0f, last));
+        }
+        return true;
+    }
+
+    dynamic_array<uint32_t> m_Starts;
+    dynamic_array<uint32_t> m_Entries;
+    dynamic_array<uint32_t> m_Fill;
+    dynamic_array<uint32_t> m_Seen;
+    Box m_Area;
+    int m_Cells[3] = {1, 1, 1};
+    float m_Scale[3] = {0.0f, 0.0f, 0.0f};
+    uint32_t m_Stamp = 0;
+};
+
 template <class Candidates>
-bool PacketTouchesAny(const ParticleQueryPacket& packet, const Candidates& candidates, size_t count, Box lanes[kLanes])
+bool AnyLaneTouches(const Box lanes[kLanes], const Candidates& candidates, size_t count)
 {
     bool any = false;
     for (int lane = 0; lane < kLanes; ++lane)
     {
-        lanes[lane] = LaneBox(packet, lane);
         for (size_t c = 0; c < count && !any; ++c)
             any = lanes[lane].Overlaps(candidates[c].bounds);
     }
     return any;
+}
+
+template <class Candidates>
+bool PacketTouchesAny(const ParticleQueryPacket& packet, const Candidates& candidates, size_t count, Box lanes[kLanes])
+{
+    for (int lane = 0; lane < kLanes; ++lane)
+        lanes[lane] = LaneBox(packet, lane);
+    return AnyLaneTouches(lanes, candidates, count);
 }
 
 // Collects the candidates from the pre-filter and records nothing itself. The kit has no height fields,
@@ -161,10 +302,22 @@ void KitRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPac
     for (size_t c = 0; c < count; ++c)
         candidates[c].bounds = ComputeShapeWorldBounds(*candidates[c].shape);
 
+    CandidateGrid grid(unionBox, candidates.data(), count);
+    dynamic_array<uint32_t> nearIndices(MemoryLabel::TempAlloc);
+    dynamic_array<QueryCandidate> nearCandidates(MemoryLabel::TempAlloc);
+    nearIndices.reserve(count);
+    nearCandidates.reserve(count);
     for (const ParticleQueryPacket& packet : packets)
     {
         Box lanes[kLanes];
-        if (!PacketTouchesAny(packet, candidates, count, lanes))
+        for (int lane = 0; lane < kLanes; ++lane)
+            lanes[lane] = LaneBox(packet, lane);
+        grid.Gather(lanes, kLanes, nearIndices);
+        nearCandidates.resize_uninitialized(nearIndices.size());
+        for (size_t n = 0; n < nearIndices.size(); ++n)
+            nearCandidates[n] = candidates[nearIndices[n]];
+        const size_t nearCount = nearCandidates.size();
+        if (!AnyLaneTouches(lanes, nearCandidates, nearCount))
             continue;
         for (int lane = 0; lane < kLanes; ++lane)
         {
@@ -184,24 +337,24 @@ void KitRaycast::SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPac
             float nearest = INFINITY;
             PhysicsKit::SweepHit best;
             const QueryCandidate* bestCandidate = nullptr;
-            for (size_t c = 0; c < count; ++c)
+            for (size_t c = 0; c < nearCount; ++c)
             {
-                if (!lanes[lane].Overlaps(candidates[c].bounds))
+                if (!lanes[lane].Overlaps(nearCandidates[c].bounds))
                     continue;
                 PhysicsKit::SweepHit hit;
                 if (!PhysicsKit::GeometryQuery::sweep(direction, length, sphere, PhysicsKit::Pose(start, Quaternionf::identity),
-                                                      candidates[c].shape->getGeometry(), ShapeWorldPose(*candidates[c].shape), hit,
+                                                      nearCandidates[c].shape->getGeometry(), ShapeWorldPose(*nearCandidates[c].shape), hit,
                                                       kSweepHitFlags | (acceptInitialOverlap ? 0u : PhysicsKit::kHitDistance)))
                     continue;
                 const float squared = SqrMagnitude(hit.position - start);
                 if (!(hit.distance > minDistance) || squared >= nearest)
                     continue;
-                const Collider* collider = static_cast<const Collider*>(candidates[c].shape->userData);
+                const Collider* collider = static_cast<const Collider*>(nearCandidates[c].shape->userData);
                 if (collider != nullptr && collider->GetIsTrigger())
                     continue;
                 nearest = squared;
                 best = hit;
-                bestCandidate = &candidates[c];
+                bestCandidate = &nearCandidates[c];
                 found = true;
             }
             if (!found)

@@ -238,6 +238,8 @@ void RunWorldCollision(benchmark::State& state, int quality, int64_t budget)
     const FallingParticles fresh;
     ParticleStorage storage;
     AddStillBenchParticles(storage, kParticleCount, [](int) { return Vector3f(0, 0, 0); }, [](int) { return 0.0f; });
+    // The module never changes sizes: the fresh ones are set once, so both sides sweep the same spheres.
+    storage.sizeX = fresh.storage.sizeX;
     CollisionModule module;
     module.enabled = true;
     module.type = CollisionModule::kTypeWorld;
@@ -290,8 +292,9 @@ void BM_SweptSpheresOneByOne10k(benchmark::State& state)
         found = 0;
         for (size_t i = 0; i < static_cast<size_t>(p.Count()); ++i)
         {
-            const Vector3f start(p.positionX[i], p.positionY[i], p.positionZ[i]);
-            const Vector3f end = start + Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]) * kStep;
+            // The segment the module sweeps at quality 0: from where the step began to where it ends.
+            const Vector3f end(p.positionX[i], p.positionY[i], p.positionZ[i]);
+            const Vector3f start = end - Vector3f(p.velocityX[i], p.velocityY[i], p.velocityZ[i]) * kStep;
             ParticleQueryPacket& q = packet[0];
             for (int lane = 0; lane < kParticleGroupSize; ++lane)
             {

@@ -409,6 +409,74 @@ TEST_F(AudioKitTest, UpdateReportsDriverListChanges)
     EXPECT_EQ(s_DeviceListChanges, 1);
 }
 
+namespace
+{
+int g_RolloffCalls = 0;
+float g_RolloffAnswer = 0.5f;
+float CountingRolloff(Channel* /*channel*/, float /*distance*/)
+{
+    ++g_RolloffCalls;
+    return g_RolloffAnswer;
+}
+} // namespace
+
+// A frame that brings the rolloff answer along is mixed with it and asks the callback nothing; one whose
+// answer holds until the system's update spares that update's question too, once.
+TEST_F(AudioKitTest, FrameWithTheRolloffAnswerSparesTheCallback)
+{
+    float one = 1.0f;
+    const DSPDescription description = Description("voice", &ConstantRead, &one);
+    DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &dsp), kOK);
+    Channel* channel = nullptr;
+    ASSERT_EQ(m_System->playDSP(-1, dsp, false, &channel), kOK);
+    ASSERT_EQ(channel->setMode(kMode3D), kOK);
+    ASSERT_EQ(m_System->set3DRolloffCallback(&CountingRolloff), kOK);
+    g_RolloffCalls = 0;
+
+    Channel3DFrame frame = {};
+    frame.position = {0.0f, 0.0f, 5.0f};
+    frame.panLevel = 1.0f;
+    frame.frequency = 48000.0f;
+    frame.attenuation = 0.25f;
+    int results[Channel3DFrame::kStepCount] = {};
+    ASSERT_EQ(channel->update3DFrame(frame, results, nullptr), kOK);
+    float attenuation = 0.0f;
+    channel->get3DMix(&attenuation, nullptr);
+    EXPECT_FLOAT_EQ(attenuation, 0.25f);
+    EXPECT_EQ(g_RolloffCalls, 0);
+    // Not held until the update: the update asks.
+    ASSERT_EQ(m_System->update(), kOK);
+    EXPECT_EQ(g_RolloffCalls, 1);
+    channel->get3DMix(&attenuation, nullptr);
+    EXPECT_FLOAT_EQ(attenuation, 0.5f);
+
+    frame.position = {0.0f, 0.0f, 6.0f};
+    frame.attenuationHoldsUntilUpdate = true;
+    ASSERT_EQ(channel->update3DFrame(frame, results, nullptr), kOK);
+    ASSERT_EQ(m_System->update(), kOK);
+    EXPECT_EQ(g_RolloffCalls, 1);
+    channel->get3DMix(&attenuation, nullptr);
+    EXPECT_FLOAT_EQ(attenuation, 0.25f);
+    // The next update asks again; so does a move through the plain setter.
+    ASSERT_EQ(m_System->update(), kOK);
+    EXPECT_EQ(g_RolloffCalls, 2);
+    const Vector moved = {1.0f, 0.0f, 6.0f};
+    ASSERT_EQ(channel->set3DAttributes(&moved, nullptr), kOK);
+    EXPECT_EQ(g_RolloffCalls, 3);
+
+    // Without an answer the frame asks the callback as the setters do.
+    frame.position = {2.0f, 0.0f, 6.0f};
+    frame.attenuation = Channel3DFrame::kAskRolloffCallback;
+    ASSERT_EQ(channel->update3DFrame(frame, results, nullptr), kOK);
+    EXPECT_EQ(g_RolloffCalls, 4);
+    ASSERT_EQ(m_System->update(), kOK);
+    EXPECT_EQ(g_RolloffCalls, 5);
+    channel->stop();
+    m_System->set3DRolloffCallback(nullptr);
+    ASSERT_EQ(dsp->release(), kOK);
+}
+
 TEST(AudioKitTimedOutput, MixesOnItsOwnThreadAtTheOutputRate)
 {
     SetDeviceOutputEnabled(false);

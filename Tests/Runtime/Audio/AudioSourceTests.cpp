@@ -4,6 +4,7 @@
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/TimeManager.h"
+#include "Runtime/Objects/Transform.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Audio/AudioSourceTestSupport.h"
 
@@ -45,6 +46,25 @@ TEST_F(AudioSourceTest, DistanceAttenuationAndThreeDPanningShapeTheMixedSamples)
         EXPECT_NEAR(right, m_Level * c.right, kTolerance) << c.position.x << "," << c.position.z;
         source->Stop(true);
     }
+}
+
+// Frame after frame the mix follows what moved: the source, then the listener, then the rolloff alone.
+TEST_F(AudioSourceTest, EachFrameAttenuatesAtTheDistanceOfThatFrame)
+{
+    AudioListener* listener = MakeListener(Vector3f(0, 0, 0));
+    AudioSource* source = MakeSource(Vector3f(0, 0, 4), 1.0f);
+    PlayNow(source);
+    EXPECT_NEAR(SteadyFrame().first, m_Level * 0.25f, kTolerance);
+    source->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(0, 0, 8));
+    Frame();
+    EXPECT_NEAR(SteadyFrame().first, m_Level * 0.125f, kTolerance) << "the source moved";
+    listener->GetGameObjectPtr()->FindTransform()->SetPosition(Vector3f(0, 0, 6));
+    Frame();
+    EXPECT_NEAR(SteadyFrame().first, m_Level * 0.5f, kTolerance) << "the listener moved";
+    source->SetMinDistance(2.0f);
+    Frame();
+    EXPECT_NEAR(SteadyFrame().first, m_Level * 1.0f, kTolerance) << "only the rolloff changed";
+    source->Stop(true);
 }
 
 TEST_F(AudioSourceTest, TheRolloffModesGiveTheirAttenuation)

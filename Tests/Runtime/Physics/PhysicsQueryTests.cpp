@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Physics/CastFilter.h"
@@ -170,6 +171,47 @@ TEST_F(PhysicsQueryTest, ParticlePacketsAgainstTheScene)
     packet.SetInt(ParticleQueryPacket::kResultRow, 0, 7);
     raycast->TestParticlesAgainstColliders(packets, colliders, 1);
     EXPECT_EQ(packet.GetInt(ParticleQueryPacket::kResultRow, 0), 7);
+}
+
+// Many boxes spread over the packets' area: each falling lane meets the box under it and no other, and
+// a lane that falls between boxes meets none.
+TEST_F(PhysicsQueryTest, ParticlePacketsEachFindTheBoxUnderThem)
+{
+    constexpr int kSide = 8;
+    constexpr float kSpacing = 3.0f;
+    std::vector<BoxCollider*> boxes;
+    for (int i = 0; i < kSide * kSide; ++i)
+        boxes.push_back(Make<BoxCollider>("Box", Vector3f(static_cast<float>(i % kSide) * kSpacing, 0, static_cast<float>(i / kSide) * kSpacing)));
+    // One lane over every box, then one lane between boxes.
+    const int lanes = kSide * kSide + 1;
+    dynamic_array<ParticleQueryPacket> packets(static_cast<size_t>((lanes + 3) / 4), MemoryLabel::TempAlloc);
+    for (int n = 0; n < static_cast<int>(packets.size()) * 4; ++n)
+    {
+        ParticleQueryPacket& packet = packets[static_cast<size_t>(n / 4)];
+        const int lane = n % 4;
+        const bool between = n >= kSide * kSide;
+        const float x = between ? 1.5f : static_cast<float>(n % kSide) * kSpacing;
+        const float z = between ? 1.5f : static_cast<float>(n / kSide) * kSpacing;
+        packet.SetInt(ParticleQueryPacket::kIndexRow, lane, n < lanes ? n : lanes);
+        const float start[3] = {x, 2.0f, z};
+        const float end[3] = {x, 0.0f, z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            packet.rows[ParticleQueryPacket::kStartRow + axis].lanes[lane] = start[axis];
+            packet.rows[ParticleQueryPacket::kEndRow + axis].lanes[lane] = end[axis];
+        }
+        packet.rows[ParticleQueryPacket::kRadiusRow].lanes[lane] = 0.1f;
+    }
+    KitRaycast* raycast = static_cast<KitRaycast*>(GetIRaycast());
+    dynamic_array<ParticleSceneHit> hits(MemoryLabel::TempAlloc);
+    raycast->SweepParticlesAgainstScene(packets, lanes, hits, kAllLayers, true, 256, QueryTriggerInteraction::UseGlobal, false);
+    ASSERT_EQ(hits.size(), static_cast<size_t>(kSide * kSide));
+    for (size_t k = 0; k < hits.size(); ++k)
+    {
+        EXPECT_EQ(hits[k].particleIndex, static_cast<int>(k));
+        EXPECT_EQ(hits[k].colliderInstanceID, boxes[k]->GetInstanceID());
+        EXPECT_NEAR(hits[k].normal.y, 1.0f, 1e-3f);
+    }
 }
 
 // The bundled level's layout: the main camera at (0, 1, -10), a board with a flat box under a tile at
