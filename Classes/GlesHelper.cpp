@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "Classes/RenderPluginDelegate.h"
 #include "Classes/ShellAssert.h"
 #include "Classes/VideoTextureCache.h"
 #include "Platform/GLContext/GLESPlatformContext.h"
@@ -43,6 +44,19 @@ bool CoreCalls(const TavixDisplaySurfaceGLES* surface)
 bool Multisampled(const TavixDisplaySurfaceGLES* surface)
 {
     return s_Flags.supportsMSAA && surface->msaaSampleCount > 1;
+}
+
+// Whether anything reads this frame's resolved image: the context's surface, a copy to the display,
+// a capture or a plug-in told of the resolved frame. Off screen mostly nothing does, and the
+// multisampled image is discarded at the frame's end either way.
+bool ResolvedFrameRead(const TavixDisplaySurfaceGLES* surface)
+{
+    if (GLContextHasSurface(surface->context) || surface->targetColorRT != 0)
+        return true;
+    if (surface->allowScreenshot && PlayerScreenshotPending())
+        return true;
+    const RenderPluginDelegate* delegate = GetRenderDelegate();
+    return delegate != nullptr && delegate->Answers(kOnFrameResolved);
 }
 
 // Multisampled storage of the bound renderbuffer: the core call under ES 3, the extension's below.
@@ -551,7 +565,7 @@ void PreparePresentGLES(TavixDisplaySurfaceGLES* surface, void (*frameResolved)(
         ContextScopeGLES scope(surface);
         const uint32_t shown = surface->targetFramebuffer != 0 ? surface->targetFramebuffer : surface->systemFramebuffer;
 
-        if (Multisampled(surface) && surface->msaaFramebuffer != 0)
+        if (Multisampled(surface) && surface->msaaFramebuffer != 0 && ResolvedFrameRead(surface))
         {
             PlayerBindFramebufferGLES(kReadBinding, surface->msaaFramebuffer);
             api.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shown);

@@ -61,7 +61,9 @@ TEST(WebRequestPlayer, ADownloadReachesTheScenesScriptInChunksOfItsArray)
     const std::filesystem::path home = harness.Scratch() / "home";
     std::filesystem::create_directories(home);
     ScopedHome scopedHome(home);
-    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 150, "type": "quit"}]})");
+    // The probe's frames wait 5 ms each while the download runs: 600 of them give the loopback
+    // transfer of well under a second three seconds.
+    const ScenePlayHarness::Play play = harness.Run(R"({"events": [{"frame": 600, "type": "quit"}]})");
     ASSERT_EQ(play.status, 0) << play.log;
     EXPECT_NE(play.log.find("web download started: True"), std::string::npos) << play.log;
     EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "web length 20000"), 1u) << play.log;

@@ -1,7 +1,9 @@
 // A script of the game test's image that downloads its url into itself through a script download
 // handler, as the engine's own reports do: the body arrives chunk by chunk in a preallocated array on
 // the main thread, and the probe logs the announced length, the chunks' total and a checksum.
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Services/WebRequest/HttpHeaderMap.h"
@@ -24,6 +26,7 @@ class WebDownloadProbe : public VortanBehaviour
 
 public:
     static constexpr int32_t kArrayLength = 1000;
+    static constexpr std::chrono::milliseconds kWaitingFrame{5};
 
     void Start()
     {
@@ -46,8 +49,15 @@ public:
     void ReceiveContentLength(int32_t length) { Say("web length {0}", length); }
     void Update()
     {
-        if (m_Reported || m_Handler == nullptr || !(m_Handler->IsDone() || m_Handler->HasFailed()))
+        if (m_Reported || m_Handler == nullptr)
             return;
+        if (!(m_Handler->IsDone() || m_Handler->HasFailed()))
+        {
+            // The transfer runs on the wall clock, the replay's frames as fast as they draw: frames
+            // that wait for it span wall time, so a replay's length bounds the wait in seconds.
+            std::this_thread::sleep_for(kWaitingFrame);
+            return;
+        }
         m_Reported = true;
         Say("web download done: {0} bytes in {1} chunks of at most {2}, sum {3}, failed {4} at frame {5}", m_Received, m_Chunks,
             m_Largest, static_cast<int64_t>(m_Sum), m_Handler->HasFailed(), Time::get_frameCount());
