@@ -7,37 +7,76 @@
 
 #include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Runtime/Objects/ComponentListEdits.h"
+#include "Scripts/UI/EventSystem/DeclaredSlots.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
 
 using namespace TavixEngine;
 using namespace TavixEngine::UI;
 
 namespace
 {
-// The components of one game object that play a layout role, with their roles. Held in memory the
-// collector scans, so neither they nor the key can be collected (and their addresses reused) meanwhile.
-struct Roles
-{
-    std::vector<std::pair<Component*, uint8_t>, VortanTracedAllocator<std::pair<Component*, uint8_t>>> components;
-};
-using RolesByObject = std::unordered_map<GameObject*, Roles, std::hash<GameObject*>, std::equal_to<GameObject*>,
-                                         VortanTracedAllocator<std::pair<GameObject* const, Roles>>>;
+template <class T>
+using TracedVector = std::vector<T, VortanTracedAllocator<T>>;
+using Entry = LayoutComponentCache::Entry;
+
+// The entries of one game object, keyed by the object and by its rect transform (the walks hold
+// rects). Held in memory the collector scans, so neither they nor the keys can be collected (and
+// their addresses reused) while cached.
+using EntriesByObject = std::unordered_map<System::Object*, TracedVector<Entry>, std::hash<System::Object*>,
+                                           std::equal_to<System::Object*>,
+                                           VortanTracedAllocator<std::pair<System::Object* const, TracedVector<Entry>>>>;
 
 struct Cache
 {
     int32_t depth = 0;
     uint64_t edits = 0;
-    RolesByObject byObject;
+    EntriesByObject byObject;
+    // Caches a change of the lists replaced while views into them may still be held.
+    TracedVector<EntriesByObject> retired;
 };
+
+// Used only once the runtime runs, long after static initialisation.
+Cache g_Cache;
 
 Cache& TheCache()
 {
-    static Cache s_Cache;
-    return s_Cache;
+    return g_Cache;
 }
 
-// What a class is never changes: the casts are answered once per class (metadata, not managed memory;
-// the UI runs on the main thread).
-constexpr uint8_t kBehaviourClass = 0x80;
+// The sizes whose implementations decide whether a class answers quietly.
+VortanMethod* const* SizeSlots()
+{
+    static VortanMethod* const s_Slots[] = {
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_minimumWidth", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_desiredWidth", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_growWidth", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_minimumHeight", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_desiredHeight", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_growHeight", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("get_sizePriority", 0),
+        nullptr,
+    };
+    return s_Slots;
+}
+
+// Which of the element's and the groups' own sizes the class answers with; none when it overrides one.
+uint8_t QuietSizesOf(Component* component)
+{
+    const VortanClass* owner = nullptr;
+    for (VortanMethod* const* slot = SizeSlots(); *slot != nullptr; ++slot)
+    {
+        VortanMethod* implementation = VortanApiObjectGetVirtualMethod(component, *slot);
+        if (implementation == nullptr || (owner != nullptr && implementation->klass != owner))
+            return 0;
+        owner = implementation->klass;
+    }
+    if (owner == LayoutElement::StaticClass())
+        return LayoutComponentCache::kElementSizes;
+    if (owner == LayoutGroupBase::StaticClass())
+        return LayoutComponentCache::kGroupSizes;
+    return 0;
+}
 
 uint8_t ClassRoles(Component* component)
 {
@@ -50,11 +89,17 @@ uint8_t ClassRoles(Component* component)
         roles |= LayoutComponentCache::kContainer;
     if (VortanAs<LayoutOptOut>(component) != nullptr)
         roles |= LayoutComponentCache::kOptOut;
+    if (VortanAs<SelfLayoutArranger>(component) != nullptr)
+        roles |= LayoutComponentCache::kSelfArranger;
     if (VortanAs<Behaviour>(component) != nullptr)
-        roles |= kBehaviourClass;
+        roles |= LayoutComponentCache::kBehaviour;
+    if ((roles & LayoutComponentCache::kSizeSource) != 0)
+        roles |= QuietSizesOf(component);
     return roles;
 }
 
+// What a class is never changes: answered once per class (metadata, not managed memory; the UI runs
+// on the main thread).
 uint8_t RolesOfClass(Component* component)
 {
     static std::unordered_map<const VortanClass*, uint8_t> s_Roles;
@@ -65,31 +110,46 @@ uint8_t RolesOfClass(Component* component)
     return s_Roles.emplace(klass, ClassRoles(component)).first->second;
 }
 
-uint8_t RolesOf(Component* component)
-{
-    return component != nullptr ? RolesOfClass(component) & static_cast<uint8_t>(~kBehaviourClass) : 0;
-}
+constexpr uint8_t kAnyRole = LayoutComponentCache::kSizeSource | LayoutComponentCache::kArranger |
+                             LayoutComponentCache::kContainer | LayoutComponentCache::kOptOut;
 
-const Roles& RolesOfObject(Cache& cache, GameObject* gameObject, ComponentList* scratch)
+void CheckEdits(Cache& cache)
 {
     const uint64_t edits = ComponentListEdits();
-    if (edits != cache.edits)
-    {
-        cache.byObject.clear();
-        cache.edits = edits;
-    }
-    const auto found = cache.byObject.find(gameObject);
+    if (edits == cache.edits)
+        return;
+    cache.edits = edits;
+    if (cache.depth > 0)
+        cache.retired.push_back(std::move(cache.byObject));
+    cache.byObject = EntriesByObject();
+}
+
+LayoutComponentCache::View ViewOf(const TracedVector<Entry>& entries)
+{
+    return {entries.data(), entries.data() + entries.size()};
+}
+
+LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject)
+{
+    Cache& cache = TheCache();
+    CheckEdits(cache);
+    const auto found = cache.byObject.find(key);
     if (found != cache.byObject.end())
-        return found->second;
+        return ViewOf(found->second);
+    if (gameObject == nullptr)
+        gameObject = VortanNotNull(static_cast<RectTransform*>(key)->get_gameObject());
     // Collected before the entry is made: a search that raises leaves nothing behind.
+    ComponentList* scratch = UiListPool<Component*>::Get();
     gameObject->GetComponentsIntoList<Component>(scratch);
-    Roles roles;
+    TracedVector<Entry> entries;
     for (Component* component : *scratch)
     {
-        if (const uint8_t playing = RolesOf(component))
-            roles.components.emplace_back(component, playing);
+        const uint8_t roles = component != nullptr ? RolesOfClass(component) : 0;
+        if ((roles & kAnyRole) != 0)
+            entries.push_back({component, roles});
     }
-    return cache.byObject.emplace(gameObject, std::move(roles)).first->second;
+    UiListPool<Component*>::Release(scratch);
+    return ViewOf(cache.byObject.emplace(key, std::move(entries)).first->second);
 }
 } // namespace
 
@@ -102,29 +162,33 @@ LayoutComponentCache::Use::~Use()
 {
     Cache& cache = TheCache();
     if (--cache.depth == 0)
-        cache.byObject.clear();
+        cache.retired.clear();
+}
+
+LayoutComponentCache::View LayoutComponentCache::Of(GameObject* gameObject)
+{
+    return EntriesOf(VortanNotNull(gameObject), gameObject);
+}
+
+LayoutComponentCache::View LayoutComponentCache::Of(RectTransform* rect)
+{
+    return EntriesOf(VortanNotNull(rect), nullptr);
 }
 
 Behaviour* LayoutComponentCache::AsBehaviour(Component* component)
 {
-    return component != nullptr && (RolesOfClass(component) & kBehaviourClass) != 0 ? static_cast<Behaviour*>(component)
-                                                                                     : nullptr;
-}
-
-bool LayoutComponentCache::InUse()
-{
-    return TheCache().depth > 0;
+    return component != nullptr && (RolesOfClass(component) & kBehaviour) != 0 ? static_cast<Behaviour*>(component)
+                                                                                : nullptr;
 }
 
 void LayoutComponentCache::Collect(GameObject* gameObject, Role role, ComponentList* into)
 {
     VortanNotNull(gameObject);
     into->Clear();
-    const Roles& roles = RolesOfObject(TheCache(), gameObject, into);
-    into->Clear();
-    for (const auto& [component, playing] : roles.components)
+    const Use use;
+    for (const Entry& entry : Of(gameObject))
     {
-        if ((playing & role) != 0)
-            into->Add(component);
+        if ((entry.roles & role) != 0)
+            into->Add(entry.component);
     }
 }
