@@ -1,6 +1,6 @@
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
 
-#include <functional>
+#include <cstdint>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,12 +20,76 @@ template <class T>
 using TracedVector = std::vector<T, VortanTracedAllocator<T>>;
 using Entry = LayoutComponentCache::Entry;
 
-// The entries of one game object, keyed by the object and by its rect transform (the walks hold
-// rects). Held in memory the collector scans, so neither they nor the keys can be collected (and
-// their addresses reused) while cached.
-using EntriesByObject = std::unordered_map<System::Object*, TracedVector<Entry>, std::hash<System::Object*>,
-                                           std::equal_to<System::Object*>,
-                                           VortanTracedAllocator<std::pair<System::Object* const, TracedVector<Entry>>>>;
+// The entries of each game object, keyed by the object and by its rect transform (the walks hold
+// rects), in an open-addressed table probed in a line: the passes look objects up several times each.
+// Held in memory the collector scans, so neither the entries nor the keys can be collected (and their
+// addresses reused) while cached.
+class EntriesByObject
+{
+public:
+    const TracedVector<Entry>* Find(System::Object* key) const
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        const std::size_t mask = m_Slots.size() - 1;
+        for (std::size_t i = SlotOf(key, mask);; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_Slots[i];
+            if (slot.key == key)
+                return &m_Lists[slot.list];
+            if (slot.key == nullptr)
+                return nullptr;
+        }
+    }
+
+    // The entries' storage never moves while the table lives: views keep pointing at it.
+    const TracedVector<Entry>& Add(System::Object* key, TracedVector<Entry>&& entries)
+    {
+        if ((m_Lists.size() + 1) * 2 > m_Slots.size())
+            Grow();
+        m_Lists.push_back(std::move(entries));
+        Place(key, static_cast<uint32_t>(m_Lists.size() - 1));
+        return m_Lists.back();
+    }
+
+private:
+    struct Slot
+    {
+        System::Object* key = nullptr;
+        uint32_t list = 0;
+    };
+    static constexpr std::size_t kFirstSlots = 64;
+
+    static std::size_t SlotOf(System::Object* key, std::size_t mask)
+    {
+        // Objects are 16-byte aligned; the multiply spreads neighbours over the table.
+        const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(bits >> 32) & mask;
+    }
+
+    void Place(System::Object* key, uint32_t list)
+    {
+        const std::size_t mask = m_Slots.size() - 1;
+        std::size_t i = SlotOf(key, mask);
+        while (m_Slots[i].key != nullptr)
+            i = (i + 1) & mask;
+        m_Slots[i] = {key, list};
+    }
+
+    void Grow()
+    {
+        TracedVector<Slot> old = std::move(m_Slots);
+        m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+        for (const Slot& slot : old)
+        {
+            if (slot.key != nullptr)
+                Place(slot.key, slot.list);
+        }
+    }
+
+    TracedVector<Slot> m_Slots;
+    TracedVector<TracedVector<Entry>> m_Lists;
+};
 
 struct Cache
 {
@@ -61,7 +125,7 @@ VortanMethod* const* SizeSlots()
 }
 
 // Which of the element's and the groups' own sizes the class answers with; none when it overrides one.
-uint8_t QuietSizesOf(Component* component)
+uint16_t QuietSizesOf(Component* component)
 {
     const VortanClass* owner = nullptr;
     for (VortanMethod* const* slot = SizeSlots(); *slot != nullptr; ++slot)
@@ -78,9 +142,25 @@ uint8_t QuietSizesOf(Component* component)
     return 0;
 }
 
-uint8_t ClassRoles(Component* component)
+// Whether the class's input passes are the element's own.
+uint16_t NoInputsOf(Component* component)
 {
-    uint8_t roles = 0;
+    static VortanMethod* const s_Inputs[] = {
+        EventSystems::DeclaredSlot<LayoutSizeSource>("ComputeWidthInputs", 0),
+        EventSystems::DeclaredSlot<LayoutSizeSource>("ComputeHeightInputs", 0),
+    };
+    for (VortanMethod* slot : s_Inputs)
+    {
+        VortanMethod* implementation = VortanApiObjectGetVirtualMethod(component, slot);
+        if (implementation == nullptr || implementation->klass != LayoutElement::StaticClass())
+            return 0;
+    }
+    return LayoutComponentCache::kNoInputs;
+}
+
+uint16_t ClassRoles(Component* component)
+{
+    uint16_t roles = 0;
     if (VortanAs<LayoutSizeSource>(component) != nullptr)
         roles |= LayoutComponentCache::kSizeSource;
     if (VortanAs<LayoutArranger>(component) != nullptr)
@@ -94,15 +174,15 @@ uint8_t ClassRoles(Component* component)
     if (VortanAs<Behaviour>(component) != nullptr)
         roles |= LayoutComponentCache::kBehaviour;
     if ((roles & LayoutComponentCache::kSizeSource) != 0)
-        roles |= QuietSizesOf(component);
+        roles |= QuietSizesOf(component) | NoInputsOf(component);
     return roles;
 }
 
 // What a class is never changes: answered once per class (metadata, not managed memory; the UI runs
 // on the main thread).
-uint8_t RolesOfClass(Component* component)
+uint16_t RolesOfClass(Component* component)
 {
-    static std::unordered_map<const VortanClass*, uint8_t> s_Roles;
+    static std::unordered_map<const VortanClass*, uint16_t> s_Roles;
     const VortanClass* klass = component->m_VortanClass;
     const auto found = s_Roles.find(klass);
     if (found != s_Roles.end())
@@ -110,18 +190,23 @@ uint8_t RolesOfClass(Component* component)
     return s_Roles.emplace(klass, ClassRoles(component)).first->second;
 }
 
-constexpr uint8_t kAnyRole = LayoutComponentCache::kSizeSource | LayoutComponentCache::kArranger |
+constexpr uint16_t kAnyRole = LayoutComponentCache::kSizeSource | LayoutComponentCache::kArranger |
                              LayoutComponentCache::kContainer | LayoutComponentCache::kOptOut;
 
-void CheckEdits(Cache& cache)
+// A change of the lists starts a new cache.
+[[gnu::noinline]] void StartAfresh(Cache& cache, uint64_t edits)
 {
-    const uint64_t edits = ComponentListEdits();
-    if (edits == cache.edits)
-        return;
     cache.edits = edits;
     if (cache.depth > 0)
         cache.retired.push_back(std::move(cache.byObject));
     cache.byObject = EntriesByObject();
+}
+
+void CheckEdits(Cache& cache)
+{
+    const uint64_t edits = ComponentListEdits();
+    if (edits != cache.edits)
+        StartAfresh(cache, edits);
 }
 
 LayoutComponentCache::View ViewOf(const TracedVector<Entry>& entries)
@@ -129,13 +214,9 @@ LayoutComponentCache::View ViewOf(const TracedVector<Entry>& entries)
     return {entries.data(), entries.data() + entries.size()};
 }
 
-LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject)
+// The first look-up of an object collects its components; kept apart from the look-up that finds them.
+[[gnu::noinline]] LayoutComponentCache::View CollectEntries(Cache& cache, System::Object* key, GameObject* gameObject)
 {
-    Cache& cache = TheCache();
-    CheckEdits(cache);
-    const auto found = cache.byObject.find(key);
-    if (found != cache.byObject.end())
-        return ViewOf(found->second);
     if (gameObject == nullptr)
         gameObject = VortanNotNull(static_cast<RectTransform*>(key)->get_gameObject());
     // Collected before the entry is made: a search that raises leaves nothing behind.
@@ -144,12 +225,21 @@ LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject
     TracedVector<Entry> entries;
     for (Component* component : *scratch)
     {
-        const uint8_t roles = component != nullptr ? RolesOfClass(component) : 0;
+        const uint16_t roles = component != nullptr ? RolesOfClass(component) : 0;
         if ((roles & kAnyRole) != 0)
             entries.push_back({component, roles});
     }
     UiListPool<Component*>::Release(scratch);
-    return ViewOf(cache.byObject.emplace(key, std::move(entries)).first->second);
+    return ViewOf(cache.byObject.Add(key, std::move(entries)));
+}
+
+LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject)
+{
+    Cache& cache = TheCache();
+    CheckEdits(cache);
+    if (const TracedVector<Entry>* found = cache.byObject.Find(key))
+        return ViewOf(*found);
+    return CollectEntries(cache, key, gameObject);
 }
 } // namespace
 

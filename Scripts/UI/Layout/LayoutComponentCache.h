@@ -27,7 +27,7 @@ public:
         kOptOut = 8,
     };
     // What else the class of a component is.
-    enum Trait : uint8_t
+    enum Trait : uint16_t
     {
         kSelfArranger = 0x10,
         kBehaviour = 0x20,
@@ -36,12 +36,14 @@ public:
         kElementSizes = 0x40,
         kGroupSizes = 0x80,
         kQuietSizes = kElementSizes | kGroupSizes,
+        // Its width and height inputs are the element's own, which compute nothing.
+        kNoInputs = 0x100,
     };
 
     struct Entry
     {
         Component* component;
-        uint8_t roles;
+        uint16_t roles;
     };
 
     // One object's layout components in component order. A view stays valid while a Use lives: a

@@ -260,7 +260,11 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     for (int32_t i = 0; i < children; ++i)
         WalkComputeInputs(ChildRect(rect, i), action);
     for (int32_t i = 0; i < sources.Count(); ++i)
-        action(sources.At(i).component);
+    {
+        // The element's own inputs compute nothing: not calling them cannot be seen.
+        if ((sources.At(i).roles & LayoutComponentCache::kNoInputs) == 0)
+            action(sources.At(i).component);
+    }
 }
 
 void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
