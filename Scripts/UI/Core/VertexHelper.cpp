@@ -43,6 +43,26 @@ void AppendAll(System::Collections::Generic::List<T>* list, System::ArrayOf<T>* 
     for (T value : *values)
         list->Add(value);
 }
+
+constexpr int32_t kQuadCorners = 4;
+
+// One stream's four corners, as four Adds leave the list (its growth, count and version), written at
+// once when the list has room.
+template <class T, class Field>
+void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* corners, Field field)
+{
+    if (list->get_Capacity() - list->_size < kQuadCorners)
+    {
+        for (int32_t i = 0; i < kQuadCorners; ++i)
+            list->Add(corners[i].*field);
+        return;
+    }
+    T* data = list->_items->Data() + list->_size;
+    for (int32_t i = 0; i < kQuadCorners; ++i)
+        data[i] = corners[i].*field;
+    list->_size += kQuadCorners;
+    list->_version += kQuadCorners;
+}
 } // namespace
 
 VertexHelper::VertexHelper()
@@ -179,10 +199,24 @@ void VertexHelper::AppendTriangle(int32_t i0, int32_t i1, int32_t i2)
 
 void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
 {
-    constexpr int32_t kQuadCorners = 4;
     const int32_t start = GetVertexCount();
-    for (int32_t i = 0; i < kQuadCorners; ++i)
-        AppendVertex((*VortanNotNull(vertices))[i]);
+    // The streams are made and released together: all present, stream by stream is vertex by vertex.
+    if (VortanNotNull(vertices)->Length() >= kQuadCorners && m_Colors != nullptr && m_Uv0S != nullptr &&
+        m_Uv1S != nullptr && m_Normals != nullptr && m_Tangents != nullptr)
+    {
+        const UIVertex* corners = vertices->Data();
+        AppendCorners(m_Positions, corners, &UIVertex::position);
+        AppendCorners(m_Colors, corners, &UIVertex::color);
+        AppendCorners(m_Uv0S, corners, &UIVertex::uv0);
+        AppendCorners(m_Uv1S, corners, &UIVertex::uv1);
+        AppendCorners(m_Normals, corners, &UIVertex::normal);
+        AppendCorners(m_Tangents, corners, &UIVertex::tangent);
+    }
+    else
+    {
+        for (int32_t i = 0; i < kQuadCorners; ++i)
+            AppendVertex((*vertices)[i]);
+    }
     AppendTriangle(start, start + 1, start + 2);
     AppendTriangle(start + 2, start + 3, start);
 }
