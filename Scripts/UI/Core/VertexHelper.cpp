@@ -1,5 +1,7 @@
 #include "Scripts/UI/Core/VertexHelper.h"
 
+#include <algorithm>
+
 #include "Scripts/EngineApi/CanvasRenderer.h"
 #include "Scripts/UI/ScriptImage.h"
 
@@ -45,23 +47,30 @@ void AppendAll(System::Collections::Generic::List<T>* list, System::ArrayOf<T>* 
 }
 
 constexpr int32_t kQuadCorners = 4;
+constexpr int32_t kQuadIndices = 6;
 
-// One stream's four corners, as four Adds leave the list (its growth, count and version), written at
-// once when the list has room.
+// Values appended as that many Adds leave the list (its growth, count and version), written at once
+// when the list has room.
+template <class T, int32_t N>
+void AppendRun(System::Collections::Generic::List<T>* list, const T (&values)[N])
+{
+    if (list->get_Capacity() - list->_size < N)
+    {
+        for (const T& value : values)
+            list->Add(value);
+        return;
+    }
+    std::copy(values, values + N, list->_items->Data() + list->_size);
+    list->_size += N;
+    list->_version += N;
+}
+
+// One stream's four corners.
 template <class T, class Field>
 void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* corners, Field field)
 {
-    if (list->get_Capacity() - list->_size < kQuadCorners)
-    {
-        for (int32_t i = 0; i < kQuadCorners; ++i)
-            list->Add(corners[i].*field);
-        return;
-    }
-    T* data = list->_items->Data() + list->_size;
-    for (int32_t i = 0; i < kQuadCorners; ++i)
-        data[i] = corners[i].*field;
-    list->_size += kQuadCorners;
-    list->_version += kQuadCorners;
+    const T values[kQuadCorners] = {corners[0].*field, corners[1].*field, corners[2].*field, corners[3].*field};
+    AppendRun(list, values);
 }
 } // namespace
 
@@ -217,8 +226,9 @@ void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
         for (int32_t i = 0; i < kQuadCorners; ++i)
             AppendVertex((*vertices)[i]);
     }
-    AppendTriangle(start, start + 1, start + 2);
-    AppendTriangle(start + 2, start + 3, start);
+    // The two triangles AppendTriangle would add.
+    const int32_t indices[kQuadIndices] = {start, start + 1, start + 2, start + 2, start + 3, start};
+    AppendRun(VortanNotNull(m_Indices), indices);
 }
 
 void VertexHelper::LoadVertexStream(List<UIVertex>* vertices, List<int32_t>* indices)
