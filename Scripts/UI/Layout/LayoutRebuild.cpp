@@ -459,8 +459,9 @@ void ReadOwnSizes(Source* source, int32_t axis, QuietSource& into)
     into.grow = axis == 0 ? source->get_growWidth() : source->get_growHeight();
 }
 
-// The enabled sources' sizes when every source answers quietly; false (nothing read) otherwise. The
-// quiet classes' implementations are the element's and the groups' own, so they are called directly.
+// The enabled sources' sizes when every source answers quietly; false otherwise (what was read so far
+// was read without effect). The quiet classes' implementations are the element's and the groups' own,
+// so they are called directly.
 bool ReadQuietSources(LayoutComponentCache::View view, int32_t axis, QuietSource* into, int32_t& count)
 {
     count = 0;
@@ -470,12 +471,7 @@ bool ReadQuietSources(LayoutComponentCache::View view, int32_t axis, QuietSource
             continue;
         if ((entry.roles & LayoutComponentCache::kQuietSizes) == 0 || count == kQuietSources)
             return false;
-        ++count;
-    }
-    count = 0;
-    for (const LayoutComponentCache::Entry& entry : view)
-    {
-        if ((entry.roles & LayoutComponentCache::kSizeSource) == 0 || !LayoutComponentCache::IsEnabledEntry(entry))
+        if (!LayoutComponentCache::IsEnabledEntry(entry))
             continue;
         QuietSource& source = into[count++];
         source.component = entry.component;
@@ -486,7 +482,6 @@ bool ReadQuietSources(LayoutComponentCache::View view, int32_t axis, QuietSource
     }
     return true;
 }
-
 } // namespace
 
 ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
