@@ -1,6 +1,7 @@
 #include "Scripts/UI/Core/VertexHelper.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "Scripts/EngineApi/CanvasRenderer.h"
 #include "Scripts/UI/ScriptImage.h"
@@ -44,6 +45,17 @@ void AppendAll(System::Collections::Generic::List<T>* list, System::ArrayOf<T>* 
         return;
     for (T value : *values)
         list->Add(value);
+}
+
+// A stream emptied as Clear leaves it for every reader (count, version; readers stop at the count),
+// without wiping the freed slots: they hold plain values, no references, and are rewritten by the
+// next mesh, so a rebuild does not clear the whole stream first.
+template <class T>
+void Empty(System::Collections::Generic::List<T>* list)
+{
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>);
+    list->_size = 0;
+    ++list->_version;
 }
 
 constexpr int32_t kQuadCorners = 4;
@@ -95,13 +107,13 @@ VertexHelper::VertexHelper(Mesh* mesh) : VertexHelper()
 
 void VertexHelper::Clear()
 {
-    VortanNotNull(m_Positions)->Clear();
-    VortanNotNull(m_Colors)->Clear();
-    VortanNotNull(m_Uv0S)->Clear();
-    VortanNotNull(m_Uv1S)->Clear();
-    VortanNotNull(m_Normals)->Clear();
-    VortanNotNull(m_Tangents)->Clear();
-    VortanNotNull(m_Indices)->Clear();
+    Empty(VortanNotNull(m_Positions));
+    Empty(VortanNotNull(m_Colors));
+    Empty(VortanNotNull(m_Uv0S));
+    Empty(VortanNotNull(m_Uv1S));
+    Empty(VortanNotNull(m_Normals));
+    Empty(VortanNotNull(m_Tangents));
+    Empty(VortanNotNull(m_Indices));
 }
 
 int32_t VertexHelper::GetVertexCount()
