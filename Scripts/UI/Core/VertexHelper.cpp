@@ -77,12 +77,23 @@ void AppendRun(System::Collections::Generic::List<T>* list, const T (&values)[N]
     list->_version += N;
 }
 
-// One stream's four corners.
-template <class T, class Field>
-void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* corners, Field field)
+// One stream's four corners, the field picked at compile time.
+template <auto Field, class T>
+void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* corners)
 {
-    const T values[kQuadCorners] = {corners[0].*field, corners[1].*field, corners[2].*field, corners[3].*field};
-    AppendRun(list, values);
+    if (list->get_Capacity() - list->_size < kQuadCorners)
+    {
+        for (int32_t i = 0; i < kQuadCorners; ++i)
+            list->Add(corners[i].*Field);
+        return;
+    }
+    T* data = list->_items->Data() + list->_size;
+    data[0] = corners[0].*Field;
+    data[1] = corners[1].*Field;
+    data[2] = corners[2].*Field;
+    data[3] = corners[3].*Field;
+    list->_size += kQuadCorners;
+    list->_version += kQuadCorners;
 }
 } // namespace
 
@@ -226,12 +237,12 @@ void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
         m_Uv1S != nullptr && m_Normals != nullptr && m_Tangents != nullptr)
     {
         const UIVertex* corners = vertices->Data();
-        AppendCorners(m_Positions, corners, &UIVertex::position);
-        AppendCorners(m_Colors, corners, &UIVertex::color);
-        AppendCorners(m_Uv0S, corners, &UIVertex::uv0);
-        AppendCorners(m_Uv1S, corners, &UIVertex::uv1);
-        AppendCorners(m_Normals, corners, &UIVertex::normal);
-        AppendCorners(m_Tangents, corners, &UIVertex::tangent);
+        AppendCorners<&UIVertex::position>(m_Positions, corners);
+        AppendCorners<&UIVertex::color>(m_Colors, corners);
+        AppendCorners<&UIVertex::uv0>(m_Uv0S, corners);
+        AppendCorners<&UIVertex::uv1>(m_Uv1S, corners);
+        AppendCorners<&UIVertex::normal>(m_Normals, corners);
+        AppendCorners<&UIVertex::tangent>(m_Tangents, corners);
     }
     else
     {
