@@ -3,8 +3,8 @@
 #include <sys/random.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
@@ -60,10 +60,36 @@ System::Guid System::Guid::NewGuid()
     return guid;
 }
 
+namespace
+{
+// The value's lowest digits in lower-case hex, most significant first; what "%0Nx" writes, without
+// the format parser (an id is made for every tween).
+char* WriteHex(char* out, uint32_t value, int digits)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = digits - 1; i >= 0; --i)
+    {
+        out[i] = kDigits[value & 0xFu];
+        value >>= 4;
+    }
+    return out + digits;
+}
+} // namespace
+
 System::String* System::Guid::ToString()
 {
     char text[kTextLength + 1];
-    std::snprintf(text, sizeof(text), "%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x", static_cast<uint32_t>(_a),
-                  static_cast<uint16_t>(_b), static_cast<uint16_t>(_c), _d, _e, _f, _g, _h, _i, _j, _k);
+    char* at = WriteHex(text, static_cast<uint32_t>(_a), 8);
+    *at++ = '-';
+    at = WriteHex(at, static_cast<uint16_t>(_b), 4);
+    *at++ = '-';
+    at = WriteHex(at, static_cast<uint16_t>(_c), 4);
+    *at++ = '-';
+    for (const uint8_t byte : {_d, _e})
+        at = WriteHex(at, byte, 2);
+    *at++ = '-';
+    for (const uint8_t byte : {_f, _g, _h, _i, _j, _k})
+        at = WriteHex(at, byte, 2);
+    *at = '\0';
     return String::New(text);
 }

@@ -1,5 +1,8 @@
 #include "Scripts/UI/Core/VertexHelper.h"
 
+#include <algorithm>
+#include <type_traits>
+
 #include "Scripts/EngineApi/CanvasRenderer.h"
 #include "Scripts/UI/ScriptImage.h"
 
@@ -43,6 +46,55 @@ void AppendAll(System::Collections::Generic::List<T>* list, System::ArrayOf<T>* 
     for (T value : *values)
         list->Add(value);
 }
+
+// A stream emptied as Clear leaves it for every reader (count, version; readers stop at the count),
+// without wiping the freed slots: they hold plain values, no references, and are rewritten by the
+// next mesh, so a rebuild does not clear the whole stream first.
+template <class T>
+void Empty(System::Collections::Generic::List<T>* list)
+{
+    static_assert(std::is_trivially_copyable_v<T> && !std::is_pointer_v<T>);
+    list->_size = 0;
+    ++list->_version;
+}
+
+constexpr int32_t kQuadCorners = 4;
+constexpr int32_t kQuadIndices = 6;
+
+// Values appended as that many Adds leave the list (its growth, count and version), written at once
+// when the list has room.
+template <class T, int32_t N>
+void AppendRun(System::Collections::Generic::List<T>* list, const T (&values)[N])
+{
+    if (list->get_Capacity() - list->_size < N)
+    {
+        for (const T& value : values)
+            list->Add(value);
+        return;
+    }
+    std::copy(values, values + N, list->_items->Data() + list->_size);
+    list->_size += N;
+    list->_version += N;
+}
+
+// One stream's four corners, the field picked at compile time.
+template <auto Field, class T>
+void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* corners)
+{
+    if (list->get_Capacity() - list->_size < kQuadCorners)
+    {
+        for (int32_t i = 0; i < kQuadCorners; ++i)
+            list->Add(corners[i].*Field);
+        return;
+    }
+    T* data = list->_items->Data() + list->_size;
+    data[0] = corners[0].*Field;
+    data[1] = corners[1].*Field;
+    data[2] = corners[2].*Field;
+    data[3] = corners[3].*Field;
+    list->_size += kQuadCorners;
+    list->_version += kQuadCorners;
+}
 } // namespace
 
 VertexHelper::VertexHelper()
@@ -66,13 +118,13 @@ VertexHelper::VertexHelper(Mesh* mesh) : VertexHelper()
 
 void VertexHelper::Clear()
 {
-    VortanNotNull(m_Positions)->Clear();
-    VortanNotNull(m_Colors)->Clear();
-    VortanNotNull(m_Uv0S)->Clear();
-    VortanNotNull(m_Uv1S)->Clear();
-    VortanNotNull(m_Normals)->Clear();
-    VortanNotNull(m_Tangents)->Clear();
-    VortanNotNull(m_Indices)->Clear();
+    Empty(VortanNotNull(m_Positions));
+    Empty(VortanNotNull(m_Colors));
+    Empty(VortanNotNull(m_Uv0S));
+    Empty(VortanNotNull(m_Uv1S));
+    Empty(VortanNotNull(m_Normals));
+    Empty(VortanNotNull(m_Tangents));
+    Empty(VortanNotNull(m_Indices));
 }
 
 int32_t VertexHelper::GetVertexCount()
@@ -179,12 +231,27 @@ void VertexHelper::AppendTriangle(int32_t i0, int32_t i1, int32_t i2)
 
 void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
 {
-    constexpr int32_t kQuadCorners = 4;
     const int32_t start = GetVertexCount();
-    for (int32_t i = 0; i < kQuadCorners; ++i)
-        AppendVertex((*VortanNotNull(vertices))[i]);
-    AppendTriangle(start, start + 1, start + 2);
-    AppendTriangle(start + 2, start + 3, start);
+    // The streams are made and released together: all present, stream by stream is vertex by vertex.
+    if (VortanNotNull(vertices)->Length() >= kQuadCorners && m_Colors != nullptr && m_Uv0S != nullptr &&
+        m_Uv1S != nullptr && m_Normals != nullptr && m_Tangents != nullptr)
+    {
+        const UIVertex* corners = vertices->Data();
+        AppendCorners<&UIVertex::position>(m_Positions, corners);
+        AppendCorners<&UIVertex::color>(m_Colors, corners);
+        AppendCorners<&UIVertex::uv0>(m_Uv0S, corners);
+        AppendCorners<&UIVertex::uv1>(m_Uv1S, corners);
+        AppendCorners<&UIVertex::normal>(m_Normals, corners);
+        AppendCorners<&UIVertex::tangent>(m_Tangents, corners);
+    }
+    else
+    {
+        for (int32_t i = 0; i < kQuadCorners; ++i)
+            AppendVertex((*vertices)[i]);
+    }
+    // The two triangles AppendTriangle would add.
+    const int32_t indices[kQuadIndices] = {start, start + 1, start + 2, start + 2, start + 3, start};
+    AppendRun(VortanNotNull(m_Indices), indices);
 }
 
 void VertexHelper::LoadVertexStream(List<UIVertex>* vertices, List<int32_t>* indices)

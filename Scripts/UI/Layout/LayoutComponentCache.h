@@ -1,18 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
+
+#include "Platform/ScriptRuntime/VortanCollector.h"
 
 #include "Scripts/UI/Core/ComponentLookup.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
 namespace TavixEngine::UI
 {
-// The layout interfaces of each game object's components, collected once while a rebuild runs: its
-// passes ask every rect for its components several times, and between two asks only a script callback
-// runs, which changes what they answer only by changing a component list (a component added, removed
-// or moved), and that any such change empties the cache. Enabled states are not kept: callers still
-// read them each time.
+// The layout interfaces of each game object's components, collected once and kept while no component
+// list changes: the engine counts every change (a component added, removed or moved, a game object
+// freed), and a changed count empties the cache. What a component answers through the interfaces is
+// not kept, nor whether it is enabled: callers still ask each time.
 class LayoutComponentCache
 {
 public:
@@ -23,8 +26,43 @@ public:
         kContainer = 4,
         kOptOut = 8,
     };
+    // What else the class of a component is.
+    enum Trait : uint16_t
+    {
+        kSelfArranger = 0x10,
+        kBehaviour = 0x20,
+        // Its sizes (minimum, desired, grow, priority) are the element's or the groups' own, reads of
+        // their fields: asking them more or fewer times, or in another order, cannot be seen.
+        kElementSizes = 0x40,
+        kGroupSizes = 0x80,
+        kQuietSizes = kElementSizes | kGroupSizes,
+        // Its width and height inputs are the element's own, which compute nothing.
+        kNoInputs = 0x100,
+    };
 
-    // A rebuild's passes, nested ones included; the cache lives from the outermost start to its end.
+    struct Entry
+    {
+        Component* component;
+        uint16_t roles;
+    };
+
+    // One object's layout components in component order. A view stays valid while a Use lives: a
+    // change of the lists meanwhile starts a new cache and keeps the old one until the outermost Use ends.
+    class View
+    {
+    public:
+        View() = default;
+        View(const Entry* first, const Entry* last) : m_First(first), m_Last(last) {}
+        const Entry* begin() const { return m_First; }
+        const Entry* end() const { return m_Last; }
+        bool Has(Role role) const;
+
+    private:
+        const Entry* m_First = nullptr;
+        const Entry* m_Last = nullptr;
+    };
+
+    // Marks a stretch of work that holds views; nests.
     class Use
     {
     public:
@@ -34,12 +72,61 @@ public:
         Use& operator=(const Use&) = delete;
     };
 
+    // The components in a role, the behaviours among them that are not active and enabled left out,
+    // as they were when it was made. Kept on the stack, which the collector scans; a long list spills
+    // into collector-scanned memory.
+    class Enabled
+    {
+    public:
+        Enabled(View view, Role role);
+        Enabled(const Enabled&) = delete;
+        Enabled& operator=(const Enabled&) = delete;
+        int32_t Count() const { return m_Count; }
+        const Entry& At(int32_t index) const { return index < kInline ? m_Inline[index] : m_Spill[static_cast<std::size_t>(index - kInline)]; }
+
+    private:
+        static constexpr int32_t kInline = 4;
+        Entry m_Inline[kInline];
+        std::vector<Entry, VortanTracedAllocator<Entry>> m_Spill;
+        int32_t m_Count = 0;
+    };
+
+    // Both need a Use around the view's whole use.
+    static View Of(GameObject* gameObject);
+    static View Of(RectTransform* rect);
     // The object's components in a role, in component order: CollectImplementers' answer.
     static void Collect(GameObject* gameObject, Role role, ComponentList* into);
-    static bool InUse();
     // VortanAs<Behaviour>(component), answered once per class.
     static Behaviour* AsBehaviour(Component* component);
+    static bool IsEnabledEntry(const Entry& entry)
+    {
+        return (entry.roles & kBehaviour) == 0 || static_cast<Behaviour*>(entry.component)->get_isActiveAndEnabled();
+    }
 };
+
+inline LayoutComponentCache::Enabled::Enabled(View view, Role role)
+{
+    for (const Entry& entry : view)
+    {
+        if ((entry.roles & role) == 0 || !IsEnabledEntry(entry))
+            continue;
+        if (m_Count < kInline)
+            m_Inline[m_Count] = entry;
+        else
+            m_Spill.push_back(entry);
+        ++m_Count;
+    }
+}
+
+inline bool LayoutComponentCache::View::Has(Role role) const
+{
+    for (const Entry& entry : *this)
+    {
+        if ((entry.roles & role) != 0)
+            return true;
+    }
+    return false;
+}
 
 template <class I>
 inline constexpr LayoutComponentCache::Role kLayoutRoleOf = LayoutComponentCache::kSizeSource;
@@ -50,15 +137,12 @@ inline constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutContainer> = Lay
 template <>
 inline constexpr LayoutComponentCache::Role kLayoutRoleOf<LayoutOptOut> = LayoutComponentCache::kOptOut;
 
-// CollectImplementers for the layout interfaces, from the cache while a rebuild runs.
+// CollectImplementers for the layout interfaces, from the cache.
 template <class I>
 void CollectLayoutImplementers(GameObject* gameObject, ComponentList* into)
 {
     static_assert(std::is_same_v<I, LayoutSizeSource> || std::is_same_v<I, LayoutArranger> ||
                   std::is_same_v<I, LayoutContainer> || std::is_same_v<I, LayoutOptOut>);
-    if (LayoutComponentCache::InUse())
-        LayoutComponentCache::Collect(gameObject, kLayoutRoleOf<I>, into);
-    else
-        CollectImplementers<I>(gameObject, into);
+    LayoutComponentCache::Collect(gameObject, kLayoutRoleOf<I>, into);
 }
 } // namespace TavixEngine::UI

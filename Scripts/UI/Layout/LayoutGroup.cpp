@@ -233,22 +233,26 @@ bool LayoutGroupBase::IsOutermostContainer()
 void LayoutGroupBase::CollectLayoutChildren()
 {
     layoutChildren->Clear();
-    ComponentList* optOuts = UiListPool<Component*>::Get();
+    const LayoutComponentCache::Use cache;
     RectTransform* rect = GetCachedRect();
     for (int32_t i = 0; i < rect->get_childCount(); ++i)
     {
-        auto* child = VortanAs<RectTransform>(rect->GetChild(i));
+        RectTransform* child = AsRectTransform(rect->GetChild(i));
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
-        optOuts->Clear();
-        CollectLayoutImplementers<LayoutOptOut>(child->get_gameObject(), optOuts);
-        bool takesPart = optOuts->get_Count() == 0;
-        for (int32_t k = 0; k < optOuts->get_Count() && !takesPart; ++k)
-            takesPart = !LayoutOptOut::ExcludeFromLayoutOf(optOuts->get_Item(k));
+        // Without an opt-out it takes part; with some, once one of them does not exclude it.
+        const LayoutComponentCache::View components = LayoutComponentCache::Of(child);
+        bool takesPart = !components.Has(LayoutComponentCache::kOptOut);
+        for (const LayoutComponentCache::Entry& entry : components)
+        {
+            if (takesPart)
+                break;
+            if ((entry.roles & LayoutComponentCache::kOptOut) != 0)
+                takesPart = !LayoutOptOut::ExcludeFromLayoutOf(entry.component);
+        }
         if (takesPart)
             layoutChildren->Add(child);
     }
-    UiListPool<Component*>::Release(optOuts);
     drivenTracker.Clear();
 }
 
@@ -262,20 +266,7 @@ ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, boo
     }
     else if (TavixEngine::Object::IsAlive(child))
     {
-        // The queries of LayoutQuery in their order (minimum; minimum and desired; grow) over one
-        // collection of the child's sources instead of four.
-        using Selector = LayoutQuery::Selector;
-        const Selector minimum = axis == 0 ? &LayoutSizeSource::MinimumWidthOf : &LayoutSizeSource::MinimumHeightOf;
-        const Selector desired = axis == 0 ? &LayoutSizeSource::DesiredWidthOf : &LayoutSizeSource::DesiredHeightOf;
-        const Selector grow = axis == 0 ? &LayoutSizeSource::GrowWidthOf : &LayoutSizeSource::GrowHeightOf;
-        ComponentList* sources = UiListPool<Component*>::Get();
-        CollectLayoutImplementers<LayoutSizeSource>(child->get_gameObject(), sources);
-        sizes.minimum = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
-        const float least = LayoutQuery::QueryCollectedValue(sources, minimum, 0.0f);
-        const float wanted = LayoutQuery::QueryCollectedValue(sources, desired, 0.0f);
-        sizes.desired = least > wanted ? least : wanted;
-        sizes.grow = LayoutQuery::QueryCollectedValue(sources, grow, 0.0f);
-        UiListPool<Component*>::Release(sources);
+        sizes = LayoutQuery::MeasureSizes(child, axis);
     }
     if (forceExpand)
         sizes.grow = std::max(sizes.grow, 1.0f);

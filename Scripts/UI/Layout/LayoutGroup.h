@@ -12,14 +12,6 @@
 
 namespace TavixEngine::UI
 {
-// What one child states on one axis, as a group measures it.
-struct ChildSizes
-{
-    float minimum = 0.0f;
-    float desired = 0.0f;
-    float grow = 0.0f;
-};
-
 // Sizes and places the direct children of its rect: gathers those that take part, keeps the totals it
 // reports to its own parent, and places children from its top-left corner.
 class LayoutGroupBase : public EventSystems::UiBehaviourBase

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
+#include "Scripts/UI/Layout/LayoutGroup.h"
 #include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
@@ -106,7 +108,7 @@ RectTransform* ParentRect(Transform* transform)
 
 RectTransform* ChildRect(RectTransform* rect, int32_t index)
 {
-    return VortanAs<RectTransform>(rect->GetChild(index));
+    return AsRectTransform(rect->GetChild(index));
 }
 
 // A pooled list of the rect's active and enabled components that implement I.
@@ -249,48 +251,42 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
-    ComponentList* sources = EnabledImplementers<LayoutSizeSource>(rect, UiListPool<Component*>::Get());
+    const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
+    const LayoutComponentCache::Enabled sources(components, LayoutComponentCache::kSizeSource);
     // A present container counts even when disabled: its children may still state sizes.
-    bool visitChildren = sources->get_Count() > 0;
-    if (!visitChildren)
+    if (sources.Count() == 0 && !components.Has(LayoutComponentCache::kContainer))
+        return;
+    const int32_t children = rect->get_childCount();
+    for (int32_t i = 0; i < children; ++i)
+        WalkComputeInputs(ChildRect(rect, i), action);
+    for (int32_t i = 0; i < sources.Count(); ++i)
     {
-        ComponentList* containers = UiListPool<Component*>::Get();
-        CollectLayoutImplementers<LayoutContainer>(rect->get_gameObject(), containers);
-        visitChildren = containers->get_Count() > 0;
-        UiListPool<Component*>::Release(containers);
+        // The element's own inputs compute nothing: not calling them cannot be seen.
+        if ((sources.At(i).roles & LayoutComponentCache::kNoInputs) == 0)
+            action(sources.At(i).component);
     }
-    if (visitChildren)
-    {
-        const int32_t children = rect->get_childCount();
-        for (int32_t i = 0; i < children; ++i)
-            WalkComputeInputs(ChildRect(rect, i), action);
-        for (int32_t i = 0; i < sources->get_Count(); ++i)
-            action(sources->get_Item(i));
-    }
-    UiListPool<Component*>::Release(sources);
 }
 
 void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
-    ComponentList* arrangers = EnabledImplementers<LayoutArranger>(rect, UiListPool<Component*>::Get());
-    if (arrangers->get_Count() > 0)
+    const LayoutComponentCache::Enabled arrangers(LayoutComponentCache::Of(rect), LayoutComponentCache::kArranger);
+    if (arrangers.Count() == 0)
+        return;
+    // Self arrangers first: a fitter sizes the rect its group then fills.
+    for (const bool selfArrangers : {true, false})
     {
-        // Self arrangers first: a fitter sizes the rect its group then fills.
-        for (const bool selfArrangers : {true, false})
+        for (int32_t i = 0; i < arrangers.Count(); ++i)
         {
-            for (int32_t i = 0; i < arrangers->get_Count(); ++i)
-            {
-                if ((VortanAs<SelfLayoutArranger>(arrangers->get_Item(i)) != nullptr) == selfArrangers)
-                    action(arrangers->get_Item(i));
-            }
+            const LayoutComponentCache::Entry& arranger = arrangers.At(i);
+            if (((arranger.roles & LayoutComponentCache::kSelfArranger) != 0) == selfArrangers)
+                action(arranger.component);
         }
-        const int32_t children = rect->get_childCount();
-        for (int32_t i = 0; i < children; ++i)
-            WalkArrange(ChildRect(rect, i), action);
     }
-    UiListPool<Component*>::Release(arrangers);
+    const int32_t children = rect->get_childCount();
+    for (int32_t i = 0; i < children; ++i)
+        WalkArrange(ChildRect(rect, i), action);
 }
 
 // --- LayoutQuery ------------------------------------------------------------------------------------
@@ -353,6 +349,39 @@ float LayoutQuery::GetGrowHeight(RectTransform* rect)
 namespace
 {
 // The value the enabled sources state: the highest priority wins, among equals the largest value.
+class StatedMerge
+{
+public:
+    explicit StatedMerge(float defaultValue) : m_Value(defaultValue) {}
+    // Whether a source of the priority can change the answer (else its value is not asked).
+    bool Wants(int32_t priority) const { return priority >= m_Best; }
+    void Offer(Component* candidate, int32_t priority, float stated)
+    {
+        // Negative states nothing; so does a size a script made non-finite, which would spread to
+        // every sibling's position.
+        if (!(stated >= 0.0f) || !std::isfinite(stated))
+            return;
+        if (priority > m_Best)
+        {
+            m_Value = stated;
+            m_Best = priority;
+            m_Source = candidate;
+        }
+        else if (stated > m_Value)
+        {
+            m_Value = stated;
+            m_Source = candidate;
+        }
+    }
+    float Value() const { return m_Value; }
+    Component* Source() const { return m_Source; }
+
+private:
+    float m_Value;
+    int32_t m_Best = std::numeric_limits<int32_t>::min();
+    Component* m_Source = nullptr;
+};
+
 float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float defaultValue, Component*& source);
 } // namespace
 
@@ -374,18 +403,11 @@ float LayoutQuery::QueryLayoutValue(RectTransform* rect, Selector selector, floa
     return value;
 }
 
-float LayoutQuery::QueryCollectedValue(ComponentList* sources, Selector selector, float defaultValue)
-{
-    Component* source = nullptr;
-    return StatedValue(sources, selector, defaultValue, source);
-}
-
 namespace
 {
 float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float defaultValue, Component*& source)
 {
-    float value = defaultValue;
-    int32_t best = std::numeric_limits<int32_t>::min();
+    StatedMerge merge(defaultValue);
     for (int32_t i = 0; i < sources->get_Count(); ++i)
     {
         Component* candidate = sources->get_Item(i);
@@ -393,25 +415,110 @@ float StatedValue(ComponentList* sources, LayoutQuery::Selector selector, float 
         if (behaviour != nullptr && !behaviour->get_isActiveAndEnabled())
             continue;
         const int32_t priority = LayoutSizeSource::SizePriorityOf(candidate);
-        if (priority < best)
-            continue;
-        const float stated = selector(candidate);
-        // Negative states nothing; so does a size a script made non-finite, which would spread to
-        // every sibling's position.
-        if (!(stated >= 0.0f) || !std::isfinite(stated))
-            continue;
-        if (priority > best)
-        {
-            value = stated;
-            best = priority;
-            source = candidate;
-        }
-        else if (stated > value)
-        {
-            value = stated;
-            source = candidate;
-        }
+        if (merge.Wants(priority))
+            merge.Offer(candidate, priority, selector(candidate));
     }
-    return value;
+    source = merge.Source();
+    return merge.Value();
+}
+
+// The same over a view's sources.
+float StatedValue(LayoutComponentCache::View sources, LayoutQuery::Selector selector)
+{
+    StatedMerge merge(0.0f);
+    for (const LayoutComponentCache::Entry& entry : sources)
+    {
+        if ((entry.roles & LayoutComponentCache::kSizeSource) == 0 || !LayoutComponentCache::IsEnabledEntry(entry))
+            continue;
+        const int32_t priority = LayoutSizeSource::SizePriorityOf(entry.component);
+        if (merge.Wants(priority))
+            merge.Offer(entry.component, priority, selector(entry.component));
+    }
+    return merge.Value();
+}
+
+// Up to this many sources of one rect that all answer quietly are read once each.
+constexpr int32_t kQuietSources = 8;
+
+// What one quiet source states on an axis.
+struct QuietSource
+{
+    Component* component;
+    int32_t priority;
+    float minimum;
+    float desired;
+    float grow;
+};
+
+template <class Source>
+void ReadOwnSizes(Source* source, int32_t axis, QuietSource& into)
+{
+    into.priority = source->get_sizePriority();
+    into.minimum = axis == 0 ? source->get_minimumWidth() : source->get_minimumHeight();
+    into.desired = axis == 0 ? source->get_desiredWidth() : source->get_desiredHeight();
+    into.grow = axis == 0 ? source->get_growWidth() : source->get_growHeight();
+}
+
+// The enabled sources' sizes when every source answers quietly; false otherwise (what was read so far
+// was read without effect). The quiet classes' implementations are the element's and the groups' own,
+// so they are called directly.
+bool ReadQuietSources(LayoutComponentCache::View view, int32_t axis, QuietSource* into, int32_t& count)
+{
+    count = 0;
+    for (const LayoutComponentCache::Entry& entry : view)
+    {
+        if ((entry.roles & LayoutComponentCache::kSizeSource) == 0)
+            continue;
+        if ((entry.roles & LayoutComponentCache::kQuietSizes) == 0 || count == kQuietSources)
+            return false;
+        if (!LayoutComponentCache::IsEnabledEntry(entry))
+            continue;
+        QuietSource& source = into[count++];
+        source.component = entry.component;
+        if ((entry.roles & LayoutComponentCache::kElementSizes) != 0)
+            ReadOwnSizes(static_cast<LayoutElement*>(entry.component), axis, source);
+        else
+            ReadOwnSizes(static_cast<LayoutGroupBase*>(entry.component), axis, source);
+    }
+    return true;
 }
 } // namespace
+
+ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
+{
+    const LayoutComponentCache::Use use;
+    const LayoutComponentCache::View sources = LayoutComponentCache::Of(VortanNotNull(rect));
+    ChildSizes sizes;
+    QuietSource quiet[kQuietSources];
+    int32_t count = 0;
+    if (ReadQuietSources(sources, axis, quiet, count))
+    {
+        // Their answers cannot change between the queries, so one reading gives what each would.
+        StatedMerge least(0.0f);
+        StatedMerge wanted(0.0f);
+        StatedMerge grows(0.0f);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const QuietSource& source = quiet[i];
+            if (least.Wants(source.priority))
+                least.Offer(source.component, source.priority, source.minimum);
+            if (wanted.Wants(source.priority))
+                wanted.Offer(source.component, source.priority, source.desired);
+            if (grows.Wants(source.priority))
+                grows.Offer(source.component, source.priority, source.grow);
+        }
+        sizes.minimum = least.Value();
+        sizes.desired = least.Value() > wanted.Value() ? least.Value() : wanted.Value();
+        sizes.grow = grows.Value();
+        return sizes;
+    }
+    const Selector minimum = axis == 0 ? &LayoutSizeSource::MinimumWidthOf : &LayoutSizeSource::MinimumHeightOf;
+    const Selector desired = axis == 0 ? &LayoutSizeSource::DesiredWidthOf : &LayoutSizeSource::DesiredHeightOf;
+    const Selector grow = axis == 0 ? &LayoutSizeSource::GrowWidthOf : &LayoutSizeSource::GrowHeightOf;
+    sizes.minimum = StatedValue(sources, minimum);
+    const float least = StatedValue(sources, minimum);
+    const float wanted = StatedValue(sources, desired);
+    sizes.desired = least > wanted ? least : wanted;
+    sizes.grow = StatedValue(sources, grow);
+    return sizes;
+}

@@ -7,6 +7,23 @@
 
 namespace TavixEngine::UI
 {
+// What one child states on one axis, as a group measures it.
+struct ChildSizes
+{
+    float minimum = 0.0f;
+    float desired = 0.0f;
+    float grow = 0.0f;
+};
+
+// VortanAs<RectTransform>, without the walk over the class tree for a rect transform itself.
+inline RectTransform* AsRectTransform(System::Object* object)
+{
+    static VortanClass* const s_Rect = RectTransform::StaticClass();
+    if (object != nullptr && object->m_VortanClass == s_Rect)
+        return static_cast<RectTransform*>(object);
+    return VortanAs<RectTransform>(object);
+}
+
 // A component that states sizes; negative values state nothing.
 class LayoutSizeSource : public System::Object
 {
@@ -115,8 +132,8 @@ public:
     static float GetGrowHeight(RectTransform* rect);
     static float QueryLayoutValue(RectTransform* rect, Selector selector, float defaultValue);
     static float QueryLayoutValue(RectTransform* rect, Selector selector, float defaultValue, Component*& source);
-    // The same over the size sources collected from a live rect once (CollectImplementers<LayoutSizeSource>),
-    // for callers asking several values of one rect in a row.
-    static float QueryCollectedValue(ComponentList* sources, Selector selector, float defaultValue);
+    // The minimum, the desired (never below the minimum) and the grow size on the axis, as the queries
+    // in that order answer them (the minimum asked twice), over one collection of the live rect's sources.
+    static ChildSizes MeasureSizes(RectTransform* rect, int32_t axis);
 };
 } // namespace TavixEngine::UI

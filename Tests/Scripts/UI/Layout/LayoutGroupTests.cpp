@@ -35,6 +35,21 @@ public:
 
     bool m_Done = false;
 };
+
+// An element whose minimum height a script works out: asked by every query that reads it.
+class CountedElement : public TavixEngine::UI::LayoutElement
+{
+    VORTAN_CLASS(CountedElement, TavixEngine::UI::LayoutElement)
+
+public:
+    float get_minimumHeight()
+    {
+        ++s_Asked;
+        return 12.0f;
+    }
+
+    static inline int32_t s_Asked = 0;
+};
 } // namespace LayoutTests
 
 VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTests", "GapChanger", kVortanTypeAttrPublic)
@@ -42,6 +57,10 @@ VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTest
     VORTAN_IMPLEMENTS(TavixEngine::UI::SelfLayoutArranger);
     VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(LayoutTests::CountedElement, LayoutTests::kTestImage, "LayoutTests", "CountedElement", kVortanTypeAttrPublic)
+    VORTAN_METHOD(get_minimumHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 namespace
@@ -187,6 +206,32 @@ TEST_F(LayoutGroupSuite, ALineSharesItsLengthByMinimumDesiredAndGrowSizes)
         }
         m_Objects.DestroyAll();
     }
+}
+
+TEST_F(LayoutGroupSuite, ElementsAddedOrRemovedBetweenRelayoutsAndScriptedSizesAreAskedAnew)
+{
+    auto* group = NewGroup<VerticalLayoutGroup>(Vector2(50.0f, 100.0f));
+    group->SetExpandChildHeight(false);
+    RectTransform* child = NewChild({10.0f, 20.0f, 0.0f}, 1);
+    Relayout();
+    EXPECT_FLOAT_EQ(PlaceOf(child).height, 20.0f);
+
+    // Nothing but the component lists changes between the relayouts.
+    auto* second = child->get_gameObject()->AddComponentOfType<TavixEngine::UI::LayoutElement>();
+    second->set_desiredHeight(30.0f);
+    Relayout();
+    EXPECT_FLOAT_EQ(PlaceOf(child).height, 30.0f) << "of equal priorities the largest desired height";
+    TavixEngine::Object::DestroyImmediateNoAssets(second);
+    Relayout();
+    EXPECT_FLOAT_EQ(PlaceOf(child).height, 20.0f) << "a removed element states nothing";
+
+    auto* counted = child->get_gameObject()->AddComponentOfType<CountedElement>();
+    counted->set_desiredHeight(15.0f);
+    CountedElement::s_Asked = 0;
+    Relayout();
+    EXPECT_EQ(CountedElement::s_Asked, 2) << "the minimum query and the desired query each ask it";
+    EXPECT_FLOAT_EQ(group->GetTotalMinimum(1), 12.0f);
+    EXPECT_FLOAT_EQ(PlaceOf(child).height, 20.0f);
 }
 
 TEST_F(LayoutGroupSuite, AcrossTheLineAChildFillsTheGroupOrKeepsItsDesiredSizeByTheAnchorRow)
