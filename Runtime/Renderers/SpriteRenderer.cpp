@@ -180,6 +180,23 @@ void FreeSpriteBatch(void* header)
     TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
 }
 
+// Nodes are large records read in entry order, mostly missing the cache: the planning and filling
+// loops ask for the lines they will read this many sprites ahead.
+constexpr int kNodePrefetchDistance = 8;
+
+void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int i, int count, bool withMatrix)
+{
+    if (i + kNodePrefetchDistance >= count || context.nodes == nullptr)
+        return;
+    const uint32_t index = entries[i + kNodePrefetchDistance].nodeIndex;
+    if (index >= static_cast<uint32_t>(context.nodeCount))
+        return;
+    const RendererSnapshot& node = context.nodes[index];
+    __builtin_prefetch(&node.extraData);
+    if (withMatrix)
+        __builtin_prefetch(&node.worldMatrix);
+}
+
 // Where one chunk of a batch ends: the sprites from first up to (not including) the answer, in
 // groupCount groups holding entryCount sprites.
 int PlanSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int first, int count, int& groupCount,
@@ -193,6 +210,7 @@ int PlanSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry*
     int i = first;
     for (; i < count; ++i)
     {
+        PrefetchNode(context, entries, i, count, false);
         const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
         if (data == nullptr || data->renderData == nullptr)
             continue;
@@ -268,6 +286,7 @@ void DrawSpriteNodes(const RenderNodeDrawContext& context, const RenderNodeEntry
         const RendererSnapshot* firstNode = nullptr;
         for (int i = first; i < end; ++i)
         {
+            PrefetchNode(context, entries, i, end, true);
             const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
             if (data == nullptr || data->renderData == nullptr)
                 continue;

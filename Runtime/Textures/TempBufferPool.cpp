@@ -88,8 +88,12 @@ size_t TempBufferPool::LentSlot(int32_t instanceID) const
 
 void TempBufferPool::AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash)
 {
-    if (FindLent(instanceID) != nullptr)
-        return;
+    if (FindLent(instanceID) == nullptr)
+        InsertLent(instanceID, desc, descHash);
+}
+
+void TempBufferPool::InsertLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash)
+{
     if (2 * (m_LentCount + 1) > m_Lent.size())
     {
         dynamic_array<LentEntry> old(std::move(m_Lent));
@@ -192,7 +196,7 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         RenderTexture* texture = it->texture;
         if (texture == nullptr)
             continue;
-        AddLent(texture->GetInstanceID(), it->desc, it->descHash);
+        InsertLent(texture->GetInstanceID(), it->desc, it->descHash);
         m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
         --m_FreeCount;
 
@@ -245,6 +249,10 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
     }
+    if (m_FreeCount == 0)
+        m_OldestRelease = m_NewestRelease = m_FrameCounter;
+    m_OldestRelease = std::min(m_OldestRelease, m_FrameCounter);
+    m_NewestRelease = std::max(m_NewestRelease, m_FrameCounter);
     const TempBufferEntry entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), lent->desc, lent->descHash};
     if (m_SpareNodes.empty())
         m_Free.push_back(entry);
@@ -260,9 +268,20 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
 void TempBufferPool::GarbageCollect(int maxAge)
 {
     ++m_FrameCounter;
+    if (m_FreeCount == 0 || (static_cast<int64_t>(m_FrameCounter) - m_OldestRelease <= maxAge &&
+                             static_cast<int64_t>(m_FrameCounter) - m_NewestRelease >= 0))
+        return;
+    bool first = true;
     for (auto it = m_Free.begin(); it != m_Free.end();)
     {
         const int64_t age = static_cast<int64_t>(m_FrameCounter) - it->releaseFrame;
+        if (age <= maxAge && age >= 0)
+        {
+            // The bounds of what stays.
+            m_OldestRelease = first ? it->releaseFrame : std::min(m_OldestRelease, it->releaseFrame);
+            m_NewestRelease = first ? it->releaseFrame : std::max(m_NewestRelease, it->releaseFrame);
+            first = false;
+        }
         if (age > maxAge || age < 0)
         {
             DestroyPooledTexture(it->texture);

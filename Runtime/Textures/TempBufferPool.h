@@ -85,6 +85,8 @@ private:
 
     // Adds the entry unless its id is lent already.
     void AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash);
+    // Adds an entry whose id is known not to be lent (it came off the free list).
+    void InsertLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash);
     LentEntry* FindLent(int32_t instanceID);
     void RemoveLent(LentEntry& entry);
     size_t LentSlot(int32_t instanceID) const;
@@ -94,6 +96,10 @@ private:
     FreeList m_Free;
     FreeList m_SpareNodes;
     int m_FreeCount = 0;
+    // Bounds of the free entries' release frames: a collection that finds none old enough (nor
+    // from the future) walks nothing.
+    int32_t m_OldestRelease = 0;
+    int32_t m_NewestRelease = 0;
     // One entry per lent texture in an open-addressed table keyed by instance id (a power-of-two
     // size, at most half full); Cleanup destroys them in instance-id order.
     dynamic_array<LentEntry> m_Lent;

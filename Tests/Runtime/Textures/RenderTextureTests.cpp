@@ -797,6 +797,37 @@ TEST_F(TempBufferPoolTest, FreeTexturesAgeOutAfterFifteenPasses)
     EXPECT_EQ(m_Pool.GetLentCount(), 0u);
 }
 
+TEST_F(TempBufferPoolTest, FreeTexturesOfSeveralDescriptorsAgeAndLendApart)
+{
+    // Released over two frames, interleaving descriptors: each ages from its own release.
+    RenderTexture* oldSmall = Get(32, 32);
+    RenderTexture* oldLarge = Get(64, 64);
+    m_Pool.ReleaseTempBuffer(oldSmall);
+    m_Pool.ReleaseTempBuffer(oldLarge);
+    m_Pool.GarbageCollect(TempBufferPool::kFrameMaxAge);
+    RenderTexture* newSmall = Get(32, 32, 0, 0, 2);
+    RenderTexture* newLarge = Get(64, 64);
+    RenderTexture* gone = Get(64, 64);
+    EXPECT_EQ(newLarge, oldLarge) << "the 64 x 64 released a frame earlier is still free";
+    m_Pool.ReleaseTempBuffer(newSmall);
+    m_Pool.ReleaseTempBuffer(gone);
+    m_Pool.ReleaseTempBuffer(newLarge);
+    const int32_t oldSmallID = oldSmall->GetInstanceID(), newSmallID = newSmall->GetInstanceID();
+    for (int pass = 1; pass < TempBufferPool::kFrameMaxAge; ++pass)
+        m_Pool.GarbageCollect(TempBufferPool::kFrameMaxAge);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 4);
+    m_Pool.GarbageCollect(TempBufferPool::kFrameMaxAge);
+    EXPECT_EQ(FindRegisteredObject(oldSmallID), nullptr) << "released a frame earlier";
+    EXPECT_NE(FindRegisteredObject(newSmallID), nullptr);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 3);
+
+    // A free texture destroyed elsewhere is passed over; the next of its descriptor is lent.
+    DestroyAndFreeObject(gone);
+    EXPECT_EQ(Get(64, 64), newLarge);
+    EXPECT_EQ(Get(32, 32, 0, 0, 2), newSmall);
+    EXPECT_EQ(m_Pool.GetCreatedCount(), 4);
+}
+
 TEST_F(TempBufferPoolTest, ScriptTemporariesAreMadeOnFirstUseAndDiscardedOnReuse)
 {
     RenderTexture* texture = Get(32, 32, kTempBufferScriptTemporary);
