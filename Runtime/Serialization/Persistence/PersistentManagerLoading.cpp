@@ -21,6 +21,31 @@ namespace
 {
 constexpr int kLoadSceneFileMode = 1;
 
+// The manager whose integration lock this thread holds through the read it runs (a file load's
+// batch): the references that read meets take no lock round trip of their own.
+thread_local const PathNamePersistentManager* t_IntegrationHeldThroughRead = nullptr;
+
+class IntegrationLockUnlessHeld
+{
+public:
+    IntegrationLockUnlessHeld(Mutex& mutex, bool held) : m_Mutex(mutex), m_Take(!held)
+    {
+        if (m_Take)
+            m_Mutex.Lock();
+    }
+    ~IntegrationLockUnlessHeld()
+    {
+        if (m_Take)
+            m_Mutex.Unlock();
+    }
+    IntegrationLockUnlessHeld(const IntegrationLockUnlessHeld&) = delete;
+    IntegrationLockUnlessHeld& operator=(const IntegrationLockUnlessHeld&) = delete;
+
+private:
+    Mutex& m_Mutex;
+    bool m_Take;
+};
+
 enum StoredEntryKind
 {
     kNotStored,
@@ -118,7 +143,10 @@ void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_
     bool converted = false;
     if (locking == ReadLocking::kHeldReleasedDuringRead)
         m_IntegrationMutex.Unlock();
+    const PathNamePersistentManager* previousHolder = t_IntegrationHeldThroughRead;
+    t_IntegrationHeldThroughRead = locking == ReadLocking::kHeldThroughRead ? this : nullptr;
     file.ReadObject(localID, 1, persistent, &storedTree, &converted, object);
+    t_IntegrationHeldThroughRead = previousHolder;
     t_ReadingManager = previousReader;
     m_ActiveReadFile = previous;
     // Held from here to the caller's next read (a caller that held it) or to the end of this one.
@@ -368,7 +396,7 @@ Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID, bool ask
 {
     SerializedObjectLocation location;
     {
-        Mutex::AutoLock integration(m_IntegrationMutex);
+        IntegrationLockUnlessHeld integration(m_IntegrationMutex, t_IntegrationHeldThroughRead == this);
         auto found = m_Integration.find(instanceID);
         if (found != m_Integration.end())
             return found->second.object;
