@@ -202,22 +202,39 @@ private:
     Object* ReadStoredObject(int instanceID);
     // Entered with the integration lock held; releases it before the after-load step.
     Object* TakeCompletedObjectLocked(int instanceID);
-    // Reads the object's data (with the integration lock released), then marks its record read
-    // under that lock. integrationHeld: the caller holds the lock once and gets it back held.
-    // known: the object's record as GetOrProduceRecord gave it, with the edit count of then.
-    // Entered with the manager lock held; while the data is read, the references it meets on this
-    // thread skip that lock (t_ReadingManager).
+    // How ReadInto takes the integration lock: after the read only; or held by the caller, who gets it
+    // back held, and let go while the data is read (so that another thread can take finished objects
+    // meanwhile) or kept through the read as well (a batch of a file's objects).
+    enum class ReadLocking
+    {
+        kTakenAfterRead,
+        kHeldReleasedDuringRead,
+        kHeldThroughRead,
+    };
+    // Reads the object's data, then marks its record read under the integration lock. known: the
+    // object's record as GetOrProduceRecord gave it, with the edit count of then. Entered with the
+    // manager lock held; while the data is read, the references it meets on this thread skip that
+    // lock (t_ReadingManager).
     void ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
-                  bool integrationHeld = false, IntegrationRecord* known = nullptr, uint32_t knownEdits = 0);
+                  ReadLocking locking = ReadLocking::kTakenAfterRead, IntegrationRecord* known = nullptr, uint32_t knownEdits = 0);
     // After the read, under the integration lock: the thread-side after-load hook, then the record
     // (found again when the table changed since known was taken) marked read.
     void MarkObjectRead(Object& object, int instanceID, const TypeTree* storedTree, bool converted, IntegrationRecord* known, uint32_t knownEdits);
     // A file load holds the integration lock between its reads, so that producing an object and
-    // marking the one before read take no lock round trip of their own. Callbacks run unlocked.
+    // marking the one before read take no lock round trip of their own, and through the reads of a
+    // batch of objects: the lock is let go once a batch. Callbacks run unlocked.
     class ListReadLock
     {
     public:
         explicit ListReadLock(Mutex& integration) : m_Mutex(integration) { m_Mutex.Lock(); }
+        // How the next read takes the lock: the batch's last read lets it go while it reads.
+        ReadLocking NextRead()
+        {
+            if (++m_ReadsInBatch < kReadsPerBatch)
+                return ReadLocking::kHeldThroughRead;
+            m_ReadsInBatch = 0;
+            return ReadLocking::kHeldReleasedDuringRead;
+        }
         ~ListReadLock() { m_Mutex.Unlock(); }
         ListReadLock(const ListReadLock&) = delete;
         ListReadLock& operator=(const ListReadLock&) = delete;
@@ -231,7 +248,9 @@ private:
         }
 
     private:
+        static constexpr int kReadsPerBatch = 64;
         Mutex& m_Mutex;
+        int m_ReadsInBatch = 0;
     };
     core::string ResolvePath(const core::string& path) const;
 

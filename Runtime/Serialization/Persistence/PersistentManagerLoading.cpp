@@ -21,6 +21,31 @@ namespace
 {
 constexpr int kLoadSceneFileMode = 1;
 
+// The manager whose integration lock this thread holds through the read it runs (a file load's
+// batch): the references that read meets take no lock round trip of their own.
+thread_local const PathNamePersistentManager* t_IntegrationHeldThroughRead = nullptr;
+
+class IntegrationLockUnlessHeld
+{
+public:
+    IntegrationLockUnlessHeld(Mutex& mutex, bool held) : m_Mutex(mutex), m_Take(!held)
+    {
+        if (m_Take)
+            m_Mutex.Lock();
+    }
+    ~IntegrationLockUnlessHeld()
+    {
+        if (m_Take)
+            m_Mutex.Unlock();
+    }
+    IntegrationLockUnlessHeld(const IntegrationLockUnlessHeld&) = delete;
+    IntegrationLockUnlessHeld& operator=(const IntegrationLockUnlessHeld&) = delete;
+
+private:
+    Mutex& m_Mutex;
+    bool m_Take;
+};
+
 enum StoredEntryKind
 {
     kNotStored,
@@ -108,7 +133,7 @@ Object* PathNamePersistentManager::ProduceRecord(SerializedFile& file, int index
 }
 
 void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_t localID, bool persistent, Object& object, int instanceID,
-                                         bool integrationHeld, IntegrationRecord* known, uint32_t knownEdits)
+                                         ReadLocking locking, IntegrationRecord* known, uint32_t knownEdits)
 {
     const int previous = m_ActiveReadFile;
     m_ActiveReadFile = index;
@@ -116,16 +141,19 @@ void PathNamePersistentManager::ReadInto(SerializedFile& file, int index, int64_
     t_ReadingManager = this;
     const TypeTree* storedTree = nullptr;
     bool converted = false;
-    // Released while the data is read, so that the main thread can take finished objects meanwhile.
-    if (integrationHeld)
+    if (locking == ReadLocking::kHeldReleasedDuringRead)
         m_IntegrationMutex.Unlock();
+    const PathNamePersistentManager* previousHolder = t_IntegrationHeldThroughRead;
+    t_IntegrationHeldThroughRead = locking == ReadLocking::kHeldThroughRead ? this : nullptr;
     file.ReadObject(localID, 1, persistent, &storedTree, &converted, object);
+    t_IntegrationHeldThroughRead = previousHolder;
     t_ReadingManager = previousReader;
     m_ActiveReadFile = previous;
-    // Held from here to the caller's next read (integrationHeld) or to the end of this one.
-    m_IntegrationMutex.Lock();
+    // Held from here to the caller's next read (a caller that held it) or to the end of this one.
+    if (locking != ReadLocking::kHeldThroughRead)
+        m_IntegrationMutex.Lock();
     MarkObjectRead(object, instanceID, storedTree, converted, known, knownEdits);
-    if (!integrationHeld)
+    if (locking == ReadLocking::kTakenAfterRead)
         m_IntegrationMutex.Unlock();
 }
 
@@ -368,7 +396,7 @@ Object* PathNamePersistentManager::FindOrProduceForRead(int instanceID, bool ask
 {
     SerializedObjectLocation location;
     {
-        Mutex::AutoLock integration(m_IntegrationMutex);
+        IntegrationLockUnlessHeld integration(m_IntegrationMutex, t_IntegrationHeldThroughRead == this);
         auto found = m_Integration.find(instanceID);
         if (found != m_Integration.end())
             return found->second.object;
@@ -529,12 +557,12 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
 
     {
         ListReadLock integration(m_IntegrationMutex);
-        const auto readListed = [&](int i) {
+        const auto readListed = [&](int i, ReadLocking locking) {
             IntegrationRecord* record = nullptr;
             Object* object = GetOrProduceRecordLocked(*file, index, localIDs[i], instanceIDs[i], true, &record);
             if (object == nullptr)
                 return;
-            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], true, record, m_IntegrationEdits);
+            ReadInto(*file, index, localIDs[i], !sceneFile, *object, instanceIDs[i], locking, record, m_IntegrationEdits);
             integration.ObjectLoaded(progress, object);
         };
         // A script behaviour makes its script instance as it is read, so a script asset of the same file
@@ -551,12 +579,13 @@ bool PathNamePersistentManager::LoadFileObjects(const char* path, const int64_t*
             }
             progress.Step();
             if (kind == kStored)
-                readListed(i);
+                readListed(i, integration.NextRead());
         }
+        // Unlocked while each reads: a script instance's set-up may wait on a thread that takes the lock.
         for (int i : behaviours)
         {
             progress.Step();
-            readListed(i);
+            readListed(i, ReadLocking::kHeldReleasedDuringRead);
         }
     }
     ReadRemainingObjects();

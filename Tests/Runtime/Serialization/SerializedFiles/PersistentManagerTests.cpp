@@ -3,6 +3,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Cameras/GUILayer.h"
@@ -426,11 +427,12 @@ core::string WriteGameObjectWithManyComponents(const core::string& path, int com
 }
 
 // Through a list load the table grows several times during the game object's read; through a file
-// load it was grown beforehand, but the read still adds records. Either way every read must be
-// recorded on its own object.
+// load it was grown beforehand, but the read still adds records, and its reads run in several batches
+// under one lock each. Either way every read must be recorded on its own object, and the lock is free
+// for another thread once the load returns.
 TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecordedAsRead)
 {
-    constexpr int kComponentCount = 40;
+    constexpr int kComponentCount = 150;
     for (const bool wholeFile : {false, true})
     {
         SCOPED_TRACE(wholeFile ? "file load" : "list load");
@@ -451,6 +453,14 @@ TEST_F(PersistentManagerLoadingTest, AReadThatProducesManyObjectsIsStillRecorded
         ASSERT_NE(read, nullptr);
         for (int i = 0; i < kComponentCount; ++i)
             EXPECT_NE(manager.FindIntegratedObject(manager.InstanceIDForPathAndLocalID(path.c_str(), 2 + i)), nullptr) << i;
+        // An id with no record: taking it only needs the lock.
+        bool lockFree = false;
+        std::thread other([&] {
+            Object* none = nullptr;
+            lockFree = manager.TryTakeCompletedObject(0, none);
+        });
+        other.join();
+        EXPECT_TRUE(lockFree);
         manager.IntegrateAll();
         ASSERT_EQ(FindRegisteredObject(id), read);
         Track(read);
