@@ -127,11 +127,6 @@ int VortanApiGCRunPendingFinalizers()
     return GC_invoke_finalizers();
 }
 
-uint64_t VortanCollectorCollectionCount()
-{
-    return GC_get_gc_no();
-}
-
 size_t VortanApiGCGetHeapSize()
 {
     return GC_get_heap_size();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -31,10 +30,6 @@ void* VortanCollectorAllocatePointerFreeForOverwrite(std::size_t bytes);
 // tables and VortanTracedAllocator.
 void* VortanCollectorAllocateTraced(std::size_t bytes);
 void VortanCollectorFreeTraced(void* memory);
-
-// How many collections have finished. Objects are freed only by a collection, so a managed object's
-// address names that object for as long as this count stays the same.
-uint64_t VortanCollectorCollectionCount();
 
 // Whether the pointer is the start of a block of collector memory.
 bool VortanCollectorOwnsObjectStart(const void* pointer);

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "Platform/ScriptRuntime/VortanCollector.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
@@ -124,20 +123,6 @@ struct InternedTag
 constexpr size_t kInternedTagCount = 16;
 thread_local InternedTag t_InternedTags[kInternedTagCount];
 
-// The last string that named a tag, by its address: a script keeping its tag name in a field asks with
-// the same string each time, and then not even its units are read. Managed strings never change and
-// the collector neither moves nor frees an object outside a collection, so the address is that string
-// while the collection count stays the one the entry was made at.
-struct LastTagString
-{
-    const ScriptingString* string;
-    uint64_t collections;
-    const TagManager* manager;
-    uint32_t version;
-    int number;
-};
-thread_local LastTagString t_LastTagString;
-
 size_t InternedTagSlot(const char16_t* units, int32_t length)
 {
     const size_t ends = length > 0 ? static_cast<size_t>(units[0]) + 7u * static_cast<size_t>(units[length - 1]) : 0u;
@@ -197,23 +182,13 @@ bool SameUnits(const char16_t* a, const char16_t* b, int32_t length)
 int FindTagOfScriptString(ScriptingString& tag)
 {
     const auto* manager = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
-    LastTagString& last = t_LastTagString;
-    const uint64_t collections = VortanCollectorCollectionCount();
-    if (last.string == &tag && last.manager == manager && last.version == manager->GetTagsVersion() &&
-        last.collections == collections)
-        return last.number;
     const int32_t length = tag.Length();
     const char16_t* units = tag.Chars();
     InternedTag& entry = t_InternedTags[InternedTagSlot(units, length)];
-    int number;
     if (entry.manager == manager && entry.length == length && entry.version == manager->GetTagsVersion() &&
         SameUnits(entry.text, units, length))
-        number = entry.number;
-    else
-        number = FindTagByName(*manager, tag, entry);
-    if (number != -1)
-        last = {&tag, collections, manager, manager->GetTagsVersion(), number};
-    return number;
+        return entry.number;
+    return FindTagByName(*manager, tag, entry);
 }
 
 int TagFromScriptString(ScriptingString* tag)
