@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
@@ -636,6 +637,58 @@ template <auto Function, class C, class... Args>
                                                                              std::forward<Args>(args)...);
 }
 
+// The dispatch of the calls of one registered member function. Its state is constant-initialised, so
+// a call reads the kept record without a guard; the rest runs only for a class the site has not kept.
+template <auto Function, class Parameters = typename VortanFunctionTraits<decltype(Function)>::Arguments>
+struct VortanVirtualCallSite;
+
+template <auto Function, class... A>
+struct VortanVirtualCallSite<Function, std::tuple<A...>>
+{
+    using Traits = VortanFunctionTraits<decltype(Function)>;
+    using Class = typename Traits::Class;
+    using R = typename Traits::Result;
+    using Call = R (*)(VortanMethod* method, void* target, A... arguments);
+
+    static inline constinit VortanSiteState s_State{&g_VortanNoSiteRecord, nullptr};
+
+    // An override whose C++ signature differs from the site's goes through its invoker.
+    static R CallOverride(VortanMethod* method, void* target, A... arguments)
+    {
+        return VortanCallOverride<Function>(method, static_cast<Class*>(target), std::forward<A>(arguments)...);
+    }
+
+    // The record for the object's class, kept in the site when the answer lasts.
+    [[gnu::noinline]] static VortanSiteRecord Find(System::Object* self)
+    {
+        static VortanMethod* const s_Declared =
+            VortanFindMethodByInvoker(VortanClassOf<Class*>(), &VortanInvokeThunk<Function>);
+        VortanSiteRecord record;
+        record.klass = self->m_VortanClass;
+        bool lasting = s_Declared == nullptr; // an unregistered function is always called directly
+        VortanMethod* target = s_Declared != nullptr ? VortanFindLastingVirtualMethod(self, s_Declared, &lasting) : nullptr;
+        if (target != nullptr && target != s_Declared)
+        {
+            record.method = target;
+            if constexpr (VortanTypedResultType<R>)
+            {
+                // An override of the site's C++ signature takes the arguments as they are.
+                if (target->typedSignature == VortanTypedSignature<R, std::tuple<A...>>::Tag())
+                {
+                    record.call = target->typedCall;
+                    record.receiverOffset = static_cast<unsigned char*>(VortanReceiverFor(target, self)) -
+                                            reinterpret_cast<unsigned char*>(self);
+                }
+            }
+            if (record.call == nullptr)
+                record.call = reinterpret_cast<VortanTypedCall>(&CallOverride);
+        }
+        if (lasting)
+            VortanKeepSiteRecord(s_State, record);
+        return record;
+    }
+};
+
 // Calls a registered method through managed dispatch: the override for the receiver's class runs
 // (on a box of a value type, the value type's method with the unboxed data).
 // VortanCallVirtual<&Graphic::OnPopulateMesh>(graphic, helper). Exceptions pass on as C++ exceptions.
@@ -643,21 +696,18 @@ template <auto Function, class C, class... Args>
 decltype(auto) VortanCallVirtual(C* self, Args&&... args)
 {
     using Traits = VortanFunctionTraits<decltype(Function)>;
-    using R = typename Traits::Result;
     static_assert(Traits::kIsMember, "virtual calls need a receiver");
+    using Site = VortanVirtualCallSite<Function>;
     VortanNotNull(self);
-    static VortanMethod* const s_Declared =
-        VortanFindMethodByInvoker(VortanClassOf<typename Traits::Class*>(), &VortanInvokeThunk<Function>);
-    VortanMethod* target = s_Declared != nullptr ? VortanFindVirtualMethod(self, s_Declared) : nullptr;
-    if (target == nullptr || target == s_Declared)
-        return (self->*Function)(std::forward<Args>(args)...);
-    if constexpr (VortanTypedResultType<R>)
-    {
-        // An override of the caller's C++ signature takes the arguments as they are.
-        using Signature = VortanTypedSignature<R, typename Traits::Arguments>;
-        if (target->typedSignature == Signature::Tag())
-            return reinterpret_cast<typename Signature::Call>(target->typedCall)(target, VortanReceiverFor(target, self),
-                                                                                 std::forward<Args>(args)...);
-    }
-    return VortanCallOverride<Function>(target, self, std::forward<Args>(args)...);
+    auto call = [&](const VortanSiteRecord& record) -> decltype(auto) {
+        if (record.call == nullptr)
+            return (self->*Function)(std::forward<Args>(args)...);
+        return reinterpret_cast<typename Site::Call>(record.call)(
+            record.method, reinterpret_cast<unsigned char*>(static_cast<System::Object*>(self)) + record.receiverOffset,
+            std::forward<Args>(args)...);
+    };
+    const VortanSiteRecord* kept = Site::s_State.kept.load(std::memory_order_acquire);
+    if (kept->klass == self->m_VortanClass) [[likely]]
+        return call(*kept);
+    return call(Site::Find(self));
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 VortanMethod g_VortanDispatchUnfilled;
+const VortanSiteRecord g_VortanNoSiteRecord;
 
 namespace
 {
@@ -138,4 +139,41 @@ VortanMethod* VortanApiObjectGetVirtualMethod(System::Object* object, VortanMeth
     VortanMethod* found = FindOverride(objectClass, method);
     entry = {objectClass, method, found};
     return found;
+}
+
+VortanMethod* VortanFindLastingVirtualMethod(System::Object* object, VortanMethod* method, bool* lasting)
+{
+    VortanMethod* found = VortanFindVirtualMethod(object, method);
+    // The search ran for the object's class, so its table (when it has one) holds the answer now.
+    const int32_t slot = method->dispatchSlot.load(std::memory_order_acquire);
+    const VortanDispatchTable* table = object->m_VortanClass->dispatch.load(std::memory_order_acquire);
+    const int32_t depth = method->dispatchDepth;
+    *lasting = slot >= 0 && table != nullptr && table->depth >= depth && table->ancestors[depth] == method->klass &&
+               table->entries[slot].load(std::memory_order_acquire) == found;
+    return found;
+}
+
+namespace
+{
+std::mutex& SiteMutex()
+{
+    static std::mutex* const s_Mutex = new std::mutex;
+    return *s_Mutex;
+}
+} // namespace
+
+void VortanKeepSiteRecord(VortanSiteState& site, const VortanSiteRecord& record)
+{
+    std::lock_guard<std::mutex> lock(SiteMutex());
+    const VortanSiteRecord* kept = site.made;
+    while (kept != nullptr && kept->klass != record.klass)
+        kept = kept->next;
+    if (kept == nullptr)
+    {
+        auto* made = new VortanSiteRecord(record);
+        made->next = site.made;
+        site.made = made;
+        kept = made;
+    }
+    site.kept.store(kept, std::memory_order_release);
 }

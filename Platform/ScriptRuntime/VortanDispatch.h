@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/ManagedObjects.h"
@@ -40,3 +41,34 @@ inline VortanMethod* VortanFindVirtualMethod(System::Object* object, VortanMetho
     }
     return VortanApiObjectGetVirtualMethod(object, method);
 }
+
+// --- Call sites of one declared method ---------------------------------------------------------------
+// A site's answer for one receiver class: the call to make and how to make it. call is the site's own
+// C++ signature, stored without it; null calls the declared C++ member directly. The receiver is the
+// object moved on by receiverOffset (a value type's method runs on the data inside its box).
+struct VortanSiteRecord
+{
+    VortanClass* klass = nullptr;
+    VortanTypedCall call = nullptr;
+    VortanMethod* method = nullptr;
+    std::ptrdiff_t receiverOffset = 0;
+    const VortanSiteRecord* next = nullptr; // the site's records, for a class seen again
+};
+
+// A site keeps the record of the last receiver class it saw, so a call on an instance of that class
+// reads one record: no slot, table or signature is looked at. Records are made once per site and class
+// and live as long as the classes do. Starts on a record of no class, which matches nothing.
+struct VortanSiteState
+{
+    std::atomic<const VortanSiteRecord*> kept;
+    const VortanSiteRecord* made; // under the sites' lock
+};
+
+extern const VortanSiteRecord g_VortanNoSiteRecord;
+
+// The method that runs for the object (as VortanFindVirtualMethod); *lasting tells whether the answer
+// comes from the class's table, and so holds for every later call on the class.
+VortanMethod* VortanFindLastingVirtualMethod(System::Object* object, VortanMethod* method, bool* lasting);
+
+// Makes the site keep the record for its class: the one made before for that class, else a copy.
+void VortanKeepSiteRecord(VortanSiteState& site, const VortanSiteRecord& record);

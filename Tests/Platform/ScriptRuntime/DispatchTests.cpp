@@ -129,3 +129,31 @@ TEST(Dispatch, TheOverrideRunsInItsOwnFrame)
     }
     EXPECT_EQ(VortanCallVirtual<&Shape::Trace>(VortanNew<Shape>())->ToUtf8(), "shape");
 }
+
+// A call site keeps the answer for one receiver class: receivers of other classes in turn (a value
+// type's box, whose method runs on the data inside it, an override, the declared method itself) each
+// get their own class's method, the first time and when they come back.
+TEST(Dispatch, ASiteAnswersEachReceiverByItsOwnClass)
+{
+    struct Case
+    {
+        System::Object* object;
+        const char* text;
+    };
+    const Case cases[] = {
+        {VortanBoxValue(2.5f), "2.5"},
+        {VortanNew<Shape>(), "DispatchTests.Shape"},
+        {System::String::New("text"), "text"},
+        {VortanBoxValue(7), "7"},
+        {VortanNew<Square>(), "DispatchTests.Square"},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.text) + " round " + std::to_string(round));
+            EXPECT_EQ(VortanCallVirtual<&System::Object::ToString>(c.object)->ToUtf8(), c.text);
+            EXPECT_EQ(VortanCallVirtual<&System::Object::ToString>(c.object)->ToUtf8(), c.text) << "kept";
+        }
+    }
+}

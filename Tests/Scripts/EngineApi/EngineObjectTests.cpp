@@ -294,6 +294,34 @@ TEST(GameObjectApi, TagNamesFollowTheTagManagersChanges)
     manager.RegisterTag(TagManager::kFirstUserTagID, LabeledString("Enemy", MemoryLabel::BaseObject));
 }
 
+// One string object asked with again and again (a script keeping its tag name in a field) follows the
+// tag manager's changes as fresh strings do, before and after a collection.
+TEST(GameObjectApi, AKeptTagNameFollowsTheTagManagersChanges)
+{
+    TagManagerScope tags;
+    ScriptGameObject go("Tagged");
+    Api::Transform* transform = go->get_transform();
+    System::String* enemy = Text("Enemy");
+    System::String* player = Text("Player");
+    go->set_tag(enemy);
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    EXPECT_FALSE(transform->CompareTag(player));
+    EXPECT_TRUE(transform->CompareTag(enemy)) << "asked with again";
+    TagManager& manager = GetTagManager();
+    manager.SetDefaults();
+    manager.RegisterTag(TagManager::kFirstUserTagID + 1, LabeledString("Enemy", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(enemy)) << "the name has a new number";
+    go->set_tag(enemy);
+    VortanApiGCCollect();
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    manager.SetDefaults();
+    EXPECT_EQ(Raised([&] { transform->CompareTag(enemy); }), "TavixEngine.TavixException: Tag: Enemy is not defined.");
+    manager.RegisterTag(TagManager::kFirstUserTagID, LabeledString("Enemy", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(enemy)) << "the object keeps the number the name had";
+    go->set_tag(enemy);
+    EXPECT_TRUE(transform->CompareTag(enemy));
+}
+
 TEST(ComponentApi, LinksAndSearchesThroughTheScriptClasses)
 {
     ScriptGameObject root("Root");
