@@ -435,6 +435,30 @@ TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
     DestroyBlendTreeScratchSet(reference, m_Allocator);
 }
 
+// A memo kept again over other sets: the sets it filled before take its new result when it restores.
+TEST_F(BlendTreeTest, AMemoKeptOverOtherSetsRestoresItsNewResult)
+{
+    NodeSpec root;
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    const BlendTreeConstant& tree = Tree({root, Leaf(0), Leaf(1)});
+    BlendTreeScratchSet* other = CreateBlendTreeScratchSet(1, kCapacity, kCapacity, m_Allocator);
+    BlendTreeMemo* memo = CreateBlendTreeMemos(1, kCapacity, kCapacity, m_Allocator);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(memo, nullptr);
+    const ClipMuscleConstant clip;
+    const ClipMuscleConstant* table[] = {&clip, &clip};
+    const BlendTreeClipTable clips{table, 2};
+    SetParameters(0.25f, 0);
+    EvaluateBlendTreeMemo(tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips, *memo);
+    SetParameters(0.75f, 0);
+    EvaluateBlendTreeMemo(tree, Context(), *other->leafSets[0], *other->scratches[0], clips, *memo);
+    EvaluateBlendTreeMemo(tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips, *memo);
+    ExpectWeights(LeafWeights(*m_Set->leafSets[0], 2), {0.25f, 0.75f});
+    DestroyBlendTreeMemos(memo, 1, m_Allocator);
+    DestroyBlendTreeScratchSet(other, m_Allocator);
+}
+
 TEST(GaitmorBlendTreeScratch, EverythingMadeIsFreed)
 {
     // Counts what is out; fails the request that reaches failAt.
