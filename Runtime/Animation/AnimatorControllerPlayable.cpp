@@ -13,7 +13,6 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/CloneObject.h"
-#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Vortan/ScriptObjectLifetime.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -379,7 +378,7 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     if (m_Memory.compactSize != 0 && m_Memory.compactAllocator != nullptr)
         m_Memory.compactAllocator->Deallocate(m_Memory.controllerMemory);
     else
-        DestroyControllerMemory(m_Memory.controllerMemory, m_SubtreeAllocator);
+        DestroyControllerMemory(m_Memory.controllerMemory, m_Allocator);
     m_Memory.controllerMemory = nullptr;
     m_Memory.compactSize = 0;
     m_Memory.compactAllocator = nullptr;
@@ -388,10 +387,10 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
 void AnimatorControllerPlayable::ReleaseRecords()
 {
     ReleaseControllerMemory();
-    DestroyControllerWorkspace(m_Memory.workspace, m_SubtreeAllocator);
-    DestroyControllerInput(m_Memory.input, m_SubtreeAllocator);
+    DestroyControllerWorkspace(m_Memory.workspace, m_Allocator);
+    DestroyControllerInput(m_Memory.input, m_Allocator);
     for (AnimationPlayable** mixers : m_Memory.machineMixers)
-        m_SubtreeAllocator.Deallocate(mixers);
+        m_Allocator.Deallocate(mixers);
     m_Memory.machineMixers.clear();
     m_Memory.machineMotionSets.clear();
     m_Memory.machineOwners.clear();
@@ -406,8 +405,8 @@ void AnimatorControllerPlayable::ReleaseRecords()
 void AnimatorControllerPlayable::FreeLayerTrees()
 {
     for (int i = 0; i < m_LayerTreeCount; ++i)
-        m_SubtreeAllocator.Deallocate(m_LayerTrees[i].mixers);
-    m_SubtreeAllocator.Deallocate(m_LayerTrees);
+        m_Allocator.Deallocate(m_LayerTrees[i].mixers);
+    m_Allocator.Deallocate(m_LayerTrees);
     m_LayerTrees = nullptr;
     m_LayerTreeCount = 0;
 }
@@ -421,11 +420,8 @@ void AnimatorControllerPlayable::Rebuild()
         return;
     }
     m_RebuildPending = false;
-    // Everything of the last build goes before its blocks are given back at once.
-    RemoveSubtree();
     ReleaseRecords();
     FreeLayerTrees();
-    m_SubtreeAllocator.Reset();
     m_BoundConstant = m_Controller != nullptr ? m_Controller->GetControllerConstant() : nullptr;
     if (m_Controller != nullptr)
     {
@@ -434,9 +430,9 @@ void AnimatorControllerPlayable::Rebuild()
         {
             m_ReportedInvalidController = 0;
             m_Memory.constant = constant;
-            m_Memory.input = CreateControllerInput(*constant, m_SubtreeAllocator);
-            m_Memory.controllerMemory = CreateControllerMemory(*constant, m_SubtreeAllocator);
-            m_Memory.workspace = CreateControllerWorkspace(*constant, m_SubtreeAllocator);
+            m_Memory.input = CreateControllerInput(*constant, m_Allocator);
+            m_Memory.controllerMemory = CreateControllerMemory(*constant, m_Allocator);
+            m_Memory.workspace = CreateControllerWorkspace(*constant, m_Allocator);
             if (m_Memory.input == nullptr || m_Memory.controllerMemory == nullptr || m_Memory.workspace == nullptr)
                 ReleaseRecords();
         }
@@ -449,45 +445,6 @@ void AnimatorControllerPlayable::Rebuild()
         }
     }
     BuildSubtree();
-    CollectStepMemory();
-}
-
-void AnimatorControllerPlayable::CollectStepMemory()
-{
-    m_StepMemory.clear();
-    if (!IsValid())
-        return;
-    auto add = [this](const void* begin, const void* end) {
-        if (begin != nullptr && begin < end)
-            m_StepMemory.push_back(MemoryRange{begin, end});
-    };
-    auto addTable = [&add](const auto& table) { add(table.data(), table.data() + table.size()); };
-    // The subtree's nodes live in the node pool and their lists on the heap: walk it once.
-    auto addNodes = [&add](AnimationPlayable* root, auto& self) -> void {
-        if (root == nullptr)
-            return;
-        const PlayableNode& node = root->GetNode();
-        add(&node, &node + 1);
-        add(root->GetInputConnections(), root->GetInputConnections() + root->GetInputCount());
-        for (int i = 0; i < root->GetInputCount(); ++i)
-            self(root->ResolveInput(i), self);
-    };
-    addNodes(m_BuiltLayerMixer, addNodes);
-    addTable(m_Memory.machineMixers);
-    addTable(m_Memory.machineMotionSets);
-    addTable(m_Memory.machineOwners);
-    addTable(m_Memory.syncedStart);
-    addTable(m_Memory.syncedLayers);
-}
-
-void AnimatorControllerPlayable::PrefetchStepMemory() const
-{
-    m_SubtreeAllocator.VisitCarvedBytes([](const void* begin, const void* end) { PrefetchBytes(begin, end); });
-    for (const MemoryRange& range : m_StepMemory)
-        PrefetchBytes(range.begin, range.end);
-    // A compacted or restored memory lives elsewhere.
-    if (m_Memory.compactSize != 0)
-        PrefetchBytes(m_Memory.controllerMemory, reinterpret_cast<const uint8_t*>(m_Memory.controllerMemory) + m_Memory.compactSize);
 }
 
 void AnimatorControllerPlayable::RebuildIfControllerChanged()
@@ -508,7 +465,7 @@ void AnimatorControllerPlayable::RemoveSubtree()
         if (input != nullptr)
         {
             AnimationPlayable::ReleaseTree(input);
-            input->DestroyTree(m_SubtreeAllocator);
+            input->DestroyTree(m_Allocator);
         }
     }
 }
@@ -519,7 +476,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     if (!IsValid())
         return;
     const ControllerConstant& constant = *m_Memory.constant;
-    auto* layerMixer = MakePlayable<AnimationLayerMixerPlayable>(m_SubtreeAllocator);
+    auto* layerMixer = MakePlayable<AnimationLayerMixerPlayable>(m_Allocator);
     if (layerMixer == nullptr)
         return;
     AnimationPlayable::ConnectAnimation(layerMixer, this, 0, GetInputCount() == 0 ? -1 : 0);
@@ -530,7 +487,7 @@ void AnimatorControllerPlayable::BuildSubtree()
     {
         const StateMachineConstant* machine = Machine(constant, m);
         const uint32_t sets = machine != nullptr ? MotionSetCount(*machine) : 0;
-        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_SubtreeAllocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
+        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_Allocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
         if (mixers != nullptr)
             std::fill_n(mixers, sets, nullptr);
         m_Memory.machineMixers.push_back(mixers);
@@ -546,7 +503,7 @@ void AnimatorControllerPlayable::BuildSubtree()
         }
 
     m_LayerTreeCount = int(constant.m_LayerCount);
-    m_LayerTrees = static_cast<LayerTree*>(m_SubtreeAllocator.Allocate(sizeof(LayerTree) * std::max<size_t>(m_LayerTreeCount, 1), alignof(LayerTree)));
+    m_LayerTrees = static_cast<LayerTree*>(m_Allocator.Allocate(sizeof(LayerTree) * std::max<size_t>(m_LayerTreeCount, 1), alignof(LayerTree)));
     for (int l = 0; l < m_LayerTreeCount; ++l)
         m_LayerTrees[l] = LayerTree{};
     for (int l = 0; l < m_LayerTreeCount; ++l)
@@ -554,11 +511,11 @@ void AnimatorControllerPlayable::BuildSubtree()
         const LayerConstant* layer = Layer(constant, uint32_t(l));
         const StateMachineConstant* machine = layer != nullptr ? Machine(constant, layer->m_StateMachineIndex) : nullptr;
         // Every layer gets an input, so that layer i stays input i of the layer mixer.
-        auto* machineMixer = MakePlayable<AnimationMixerPlayable>(m_SubtreeAllocator);
+        auto* machineMixer = MakePlayable<AnimationMixerPlayable>(m_Allocator);
         if (machineMixer == nullptr)
             continue;
         Playable::Connect(machineMixer, layerMixer, 0, -1);
-        m_LayerTrees[l].mixers = static_cast<AnimationMixerPlayable**>(m_SubtreeAllocator.Allocate(sizeof(AnimationMixerPlayable*), alignof(void*)));
+        m_LayerTrees[l].mixers = static_cast<AnimationMixerPlayable**>(m_Allocator.Allocate(sizeof(AnimationMixerPlayable*), alignof(void*)));
         m_LayerTrees[l].mixers[0] = machineMixer;
         m_LayerTrees[l].count = 1;
         if (machine == nullptr)
@@ -566,24 +523,24 @@ void AnimatorControllerPlayable::BuildSubtree()
         const int slots = ClipSlotCount(*machine);
         for (int side = 0; side < 2; ++side)
         {
-            auto* stateMixer = MakePlayable<AnimationMixerPlayable>(m_SubtreeAllocator);
+            auto* stateMixer = MakePlayable<AnimationMixerPlayable>(m_Allocator);
             if (stateMixer == nullptr)
                 continue;
             for (int j = 0; j < slots; ++j)
             {
-                auto* clip = MakePlayable<AnimationClipPlayable>(m_SubtreeAllocator);
+                auto* clip = MakePlayable<AnimationClipPlayable>(m_Allocator);
                 if (clip == nullptr)
                     continue;
                 clip->SetPlayState(kPlayStatePaused);
                 Playable::Connect(clip, stateMixer, 0, -1);
                 Playable::SetInputWeight(stateMixer, stateMixer->GetInputCount() - 1, 0.0f);
             }
-            Playable::Connect(MakePlayable<AnimationPosePlayable>(m_SubtreeAllocator), stateMixer, 0, -1);
+            Playable::Connect(MakePlayable<AnimationPosePlayable>(m_Allocator), stateMixer, 0, -1);
             Playable::SetInputWeight(stateMixer, stateMixer->GetInputCount() - 1, 0.0f);
             Playable::Connect(stateMixer, machineMixer, 0, -1);
             Playable::SetInputWeight(machineMixer, side, side == kCurrentStatePort ? 1.0f : 0.0f);
         }
-        Playable::Connect(MakePlayable<AnimationPosePlayable>(m_SubtreeAllocator), machineMixer, 0, -1);
+        Playable::Connect(MakePlayable<AnimationPosePlayable>(m_Allocator), machineMixer, 0, -1);
         Playable::SetInputWeight(machineMixer, kPoseSnapshotPort, 0.0f);
         const uint32_t set = layer->m_StateMachineMotionSetIndex;
         AnimationPlayable** mixers = m_Memory.machineMixers[layer->m_StateMachineIndex];
@@ -680,7 +637,6 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     SetMemoryRequested(false);
     if (!IsValid() || m_Memory.constant == nullptr)
         return;
-    PrefetchStepMemory();
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.controllerMemory;
     ControllerWorkspace& workspace = *m_Memory.workspace;

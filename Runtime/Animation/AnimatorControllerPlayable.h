@@ -28,7 +28,7 @@ using AnimatorStateInfoRecord = gaitmor::AnimatorStateInfoRecord;
 // per layer a state-machine mixer of the current state, the next state and a frozen pose; per state
 // side a clip playable per clip slot and a pose playable), the controller's run-time records, and
 // the step of every state machine once per frame. Parameters, layers, states and behaviours are
-// reached through it. The subtree's playables and the records live on its subtree allocator.
+// reached through it. The subtree's playables live on this playable's allocator.
 class AnimatorControllerPlayable : public AnimationPlayable, public gaitmor::IStateMachineBehaviourSender
 {
 public:
@@ -152,27 +152,12 @@ private:
     void BuildMachineLayers(const gaitmor::ControllerConstant& constant);
     void RemoveSubtree();
     void ReleaseControllerMemory();
-    void CollectStepMemory();
-    void PrefetchStepMemory() const;
     int FindParameter(uint32_t id, const ValueConstant*& value) const;
     // The status of an operation on a parameter of T's kind and, when done, its value's slot.
     template <class T>
     int ParameterSlot(uint32_t id, bool write, T*& slot) const;
     const gaitmor::StateMachineMemory* LayerMachineMemory(int layer) const;
 
-    // The subtree's playables and the records the step reads, carved in build order from blocks of
-    // their own, so that one controller's frame reads neighbouring memory; freed at once by Rebuild.
-    static constexpr size_t kSubtreeBlockSize = 4096;
-    gaitmor::memory::ChainedAllocator m_SubtreeAllocator{kSubtreeBlockSize};
-    // What a step reads besides the subtree allocator's blocks: the subtree's connection nodes and
-    // input lists and the per-machine tables, collected by each build. The step asks for all of it
-    // at once, so that its reads wait on memory together instead of one after another.
-    struct MemoryRange
-    {
-        const void* begin;
-        const void* end;
-    };
-    dynamic_array<MemoryRange> m_StepMemory{MemoryLabel::Animation};
     RuntimeAnimatorController* m_Controller = nullptr;
     // The constant of the last rebuild, valid or not: a changed one rebuilds.
     const gaitmor::ControllerConstant* m_BoundConstant = nullptr;

@@ -74,15 +74,6 @@ public:
     // Blocks in the chain, and the capacity of all of them together.
     size_t GetBlockCount() const;
     size_t GetTotalCapacity() const;
-    // visit(begin, end) for each block in chain order: its bytes up to the cursor for the tail, its
-    // whole capacity for the others.
-    template <class Visit>
-    void VisitCarvedBytes(Visit&& visit) const
-    {
-        for (const Block* block = m_Head; block != nullptr; block = block->next)
-            visit(static_cast<const void*>(block->dataStart),
-                  static_cast<const void*>(block == m_Tail ? m_Cursor : block->dataStart + block->capacity));
-    }
 
 private:
     struct Block
