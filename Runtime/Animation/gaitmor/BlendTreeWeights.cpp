@@ -38,8 +38,9 @@ bool FloatParameter(const BlendTreeEvalContext& context, uint32_t id, float& val
     {
         if (reads->count < BlendTreeReadLog::kCapacity)
         {
-            reads->slots[reads->count] = &context.values->m_FloatValues[slot];
-            std::memcpy(&reads->bits[reads->count], &value, sizeof(float));
+            BlendTreeReadLog::Read& read = reads->reads[reads->count];
+            read.slot = &context.values->m_FloatValues[slot];
+            std::memcpy(&read.bits, &value, sizeof(float));
             ++reads->count;
         }
         else
@@ -51,7 +52,7 @@ bool FloatParameter(const BlendTreeEvalContext& context, uint32_t id, float& val
 bool ReadsUnchanged(const BlendTreeReadLog& reads)
 {
     for (uint32_t i = 0; i < reads.count; ++i)
-        if (std::memcmp(reads.slots[i], &reads.bits[i], sizeof(float)) != 0)
+        if (std::memcmp(reads.reads[i].slot, &reads.reads[i].bits, sizeof(float)) != 0)
             return false;
     return true;
 }
@@ -377,6 +378,8 @@ void Blend2DFreeformCartesianWeights(const Blend2dDataConstant& data, uint32_t c
 void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
                        BlendTreeScratch& scratch, const BlendTreeClipTable& clips)
 {
+    leafSet.heldMemo = nullptr;
+    scratch.heldMemo = nullptr;
     for (uint32_t i = 0; i < leafSet.capacity; ++i)
         leafSet.leaves[i].clipId = kNoLeafClip;
     leafSet.duration = 0.0f;
@@ -448,11 +451,23 @@ void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalCon
     if (fits && memo.tree == &tree && memo.valueConstant == context.valueConstant && memo.values == context.values &&
         memo.clips.clips == clips.clips && memo.clips.count == clips.count && ReadsUnchanged(memo.reads))
     {
-        std::copy_n(memo.leaves, memo.leafCount, leafSet.leaves);
-        for (uint32_t i = memo.leafCount; i < leafSet.capacity; ++i)
-            leafSet.leaves[i].clipId = kNoLeafClip;
-        std::copy_n(memo.childWeights, memo.reads.childWeightsWritten, scratch.childWeights);
-        leafSet.duration = memo.duration;
+        // Only this memo's restores and keeps tag the sets, so a set tagged with its current keep holds
+        // exactly that result.
+        if (leafSet.heldMemo != &memo || leafSet.heldKeep != memo.keep)
+        {
+            std::copy_n(memo.leaves, memo.leafCount, leafSet.leaves);
+            for (uint32_t i = memo.leafCount; i < leafSet.capacity; ++i)
+                leafSet.leaves[i].clipId = kNoLeafClip;
+            leafSet.duration = memo.duration;
+            leafSet.heldMemo = &memo;
+            leafSet.heldKeep = memo.keep;
+        }
+        if (scratch.heldMemo != &memo || scratch.heldKeep != memo.keep)
+        {
+            std::copy_n(memo.childWeights, memo.reads.childWeightsWritten, scratch.childWeights);
+            scratch.heldMemo = &memo;
+            scratch.heldKeep = memo.keep;
+        }
         return;
     }
     memo.reads = BlendTreeReadLog();
@@ -475,6 +490,9 @@ void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalCon
     std::copy_n(leafSet.leaves, listed, memo.leaves);
     std::copy_n(scratch.childWeights, memo.reads.childWeightsWritten, memo.childWeights);
     memo.duration = leafSet.duration;
+    ++memo.keep;
+    leafSet.heldMemo = scratch.heldMemo = &memo;
+    leafSet.heldKeep = scratch.heldKeep = memo.keep;
 }
 
 BlendTreeScratchSet* CreateBlendTreeScratchSet(uint32_t motionSetCount, uint32_t nodeCapacity, uint32_t leafCapacity,

@@ -33,12 +33,17 @@ constexpr uint32_t kNoLeafClip = 0xFFFFFFFFu;
 struct BlendTreeReadLog
 {
     static constexpr uint32_t kCapacity = 8;
-    const float* slots[kCapacity] = {};
-    uint32_t bits[kCapacity] = {};
+    // A slot beside its bits, the count first: a memo's check reads the log's first line.
+    struct Read
+    {
+        const float* slot = nullptr;
+        uint32_t bits = 0;
+    };
     uint32_t count = 0;
     uint32_t childWeightsWritten = 0;
     bool overflow = false;
     bool complete = true;
+    Read reads[kCapacity] = {};
 };
 
 struct BlendTreeEvalContext
@@ -58,11 +63,17 @@ struct BlendTreeLeaf
     uint32_t inputIndex = 0;
 };
 
+struct BlendTreeMemo;
+
 struct BlendTreeLeafSet
 {
     BlendTreeLeaf* leaves = nullptr;
     uint32_t capacity = 0;
     float duration = 0.0f;
+    // The memo and its keep whose result the leaves hold as it restores it; null after any other
+    // evaluation.
+    const BlendTreeMemo* heldMemo = nullptr;
+    uint32_t heldKeep = 0;
 };
 
 // Sized for the largest tree of a state machine; capacity (nodes, and children of one node) bounds
@@ -74,6 +85,10 @@ struct BlendTreeScratch
     int32_t* closestChild = nullptr;
     Vector2f* childVectors = nullptr;
     uint32_t capacity = 0;
+    // The memo and its keep whose child weights these are as it restores them; null after any other
+    // evaluation.
+    const BlendTreeMemo* heldMemo = nullptr;
+    uint32_t heldKeep = 0;
 };
 
 struct BlendTreeScratchSet
@@ -102,24 +117,27 @@ void EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeEvalContext
 // controller's constant): only the parameter slots it read are compared.
 struct BlendTreeMemo
 {
+    // What the check reads comes first.
     const BlendTreeConstant* tree = nullptr; // null: nothing kept
     const ValueArrayConstant* valueConstant = nullptr;
     const ValueArray* values = nullptr;
     BlendTreeClipTable clips;
+    uint32_t leafCapacity = 0;
+    uint32_t weightCapacity = 0;
     BlendTreeReadLog reads;
     BlendTreeLeaf* leaves = nullptr;
-    uint32_t leafCapacity = 0;
     uint32_t leafCount = 0; // the listed leaves; the rest only end the list
-    float* childWeights = nullptr;
-    uint32_t weightCapacity = 0;
     float duration = 0.0f;
+    float* childWeights = nullptr;
+    uint32_t keep = 0; // counts the results kept
 };
 
 // As EvaluateBlendTree, but when memo holds the same tree, context and clips and every slot it read
 // holds the same bits, what the evaluation would write is restored from it instead (the listed
 // leaves, the end marks after them, the child weights it wrote, the duration): the leaf set and the
 // child weights end as the evaluation would leave them (every evaluation sets the node weights
-// afresh before it reads them). Otherwise evaluates and keeps a complete result.
+// afresh before it reads them); a leaf set and scratch that still hold this memo's result are left
+// as they are. Otherwise evaluates and keeps a complete result.
 void EvaluateBlendTreeMemo(const BlendTreeConstant& tree, const BlendTreeEvalContext& context, BlendTreeLeafSet& leafSet,
                            BlendTreeScratch& scratch, const BlendTreeClipTable& clips, BlendTreeMemo& memo);
 

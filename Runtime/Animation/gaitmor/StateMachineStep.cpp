@@ -152,6 +152,7 @@ struct Step
     void FinishTransitionPorts();
     uint32_t CountWeightedStateInputs(uint32_t motionSet, Side side) const;
     void SetStateMessageMask(uint32_t mask, Side side);
+    void MarkPortsMoved() { scratch.sideMasksClear[kCurrentSide] = scratch.sideMasksClear[kNextSide] = 0; }
 };
 
 // The last input of a state mixer holds the pose; the others are clip inputs. The controller builds
@@ -578,7 +579,10 @@ void Step::AdvanceState(Side side, const StateConstant& state, bool continueRequ
                 if (clip == nullptr || clip->GetClip() == nullptr)
                     continue;
                 if (clip->GetMessageMask() == kNoStateMessages && weight > 0.0f)
+                {
                     clip->SetMessageMask(enterOrUpdate);
+                    scratch.sideMasksClear[side] = 0;
+                }
                 const float length = clip->GetClip()->GetAverageDuration();
                 AnimationClipStateInfo& info = clip->GetStateInfo();
                 info.ikOnFeet = state.m_IKOnFeet ? 1 : 0;
@@ -669,6 +673,7 @@ void Step::FinishTransitionPorts()
         Playable* p0 = mixer->GetInput(kCurrentStatePort);
         Playable* p1 = mixer->GetInput(kNextStatePort);
         Playable* p2 = mixer->GetInput(kPoseSnapshotPort);
+        MarkPortsMoved();
         if (memory.m_InInterruptedTransition)
             ReconnectPorts(mixer, p1, p2, p0);
         else
@@ -708,6 +713,10 @@ uint32_t Step::CountWeightedStateInputs(uint32_t motionSet, Side side) const
 
 void Step::SetStateMessageMask(uint32_t mask, Side side)
 {
+    const bool clearing = mask == kNoStateMessages;
+    if (clearing && scratch.sideMasksClear[side] != 0)
+        return;
+    scratch.sideMasksClear[side] = clearing ? 1 : 0;
     for (uint32_t i = 0; i < motionSets; ++i)
     {
         const StateMixerView view = StateView(i, side);
@@ -715,7 +724,6 @@ void Step::SetStateMessageMask(uint32_t mask, Side side)
             break;
         const int clipInputs = view.ClipCount();
         // Clearing needs no weights.
-        const bool clearing = mask == kNoStateMessages;
         for (int k = 0; k < clipInputs; ++k)
             if (AnimationClipPlayable* clip = view.Clip(k))
                 clip->SetMessageMask(clearing || view.inputs[k].weight > 0.0f ? mask : uint32_t(kNoStateMessages));
@@ -866,8 +874,11 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
             if (mixer == nullptr || mixer->GetInputCount() <= kPoseSnapshotPort)
                 continue;
             if (!memory.m_InInterruptedTransition)
+            {
+                s.MarkPortsMoved();
                 ReconnectPorts(mixer, mixer->GetInput(kPoseSnapshotPort), mixer->GetInput(kNextStatePort),
                                mixer->GetInput(kCurrentStatePort));
+            }
             RequestCapture(mixer->GetInput(kCurrentStatePort));
         }
         memory.m_InInterruptedTransition = true;

@@ -99,6 +99,10 @@ struct StateMachineScratch
     uint8_t* consumedTriggers = nullptr; // one byte per bool value index
     uint32_t consumedTriggerCount = 0;
     uint32_t leafCapacity = 0;
+    // Per state side: every clip its state mixers hold has no message mask, as this machine's steps
+    // (the masks' only writer) left them, so clearing that side again is skipped. Moving ports makes
+    // both sides unknown.
+    uint8_t sideMasksClear[2] = {};
 };
 
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,

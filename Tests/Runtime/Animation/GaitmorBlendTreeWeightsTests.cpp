@@ -356,7 +356,8 @@ TEST_F(BlendTreeTest, NestedNodesMissingParametersAndBadChildren)
 
 // A memo leaves the leaf set and the scratch's child weights as evaluating would, step after step:
 // it follows a change of any slot a tree read (also one read by a nested node), restores the child
-// weights a later tree with a missing parameter falls back on, and keeps nothing of such a tree.
+// weights a later tree with a missing parameter falls back on, keeps nothing of such a tree, and
+// restores its result over another memo's.
 TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
 {
     NodeSpec root;
@@ -374,7 +375,8 @@ TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
     missing.m_NodeArray[0]->m_BlendEventID = 999;
 
     BlendTreeScratchSet* reference = CreateBlendTreeScratchSet(1, kCapacity, kCapacity, m_Allocator);
-    BlendTreeMemo* memos = CreateBlendTreeMemos(2, kCapacity, kCapacity, m_Allocator);
+    constexpr uint32_t kMemos = 3;
+    BlendTreeMemo* memos = CreateBlendTreeMemos(kMemos, kCapacity, kCapacity, m_Allocator);
     ASSERT_NE(reference, nullptr);
     ASSERT_NE(memos, nullptr);
 
@@ -395,6 +397,12 @@ TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
         {"a tree that falls back on the child weights", &missing, 1, 0.7f, 0.9f, 0.4f},
         {"the other tree moves the child weights", &plain, -1, 0.5f, 0.9f, 0.4f},
         {"the fallback follows them", &missing, 1, 0.5f, 0.9f, 0.4f},
+        // Two kept trees taking turns over the same sets, as a state machine's two sides do.
+        {"a second kept tree over the same sets", &plain, 2, 0.5f, 0.9f, 0.4f},
+        {"the first kept tree again", &nested, 0, 0.5f, 0.9f, 0.4f},
+        {"the second, nothing changed", &plain, 2, 0.5f, 0.9f, 0.4f},
+        {"the first, nothing changed", &nested, 0, 0.5f, 0.9f, 0.4f},
+        {"the first once more", &nested, 0, 0.5f, 0.9f, 0.4f},
     };
     const ClipMuscleConstant clip;
     const ClipMuscleConstant* table[] = {&clip, &clip, &clip};
@@ -423,8 +431,32 @@ TEST_F(BlendTreeTest, MemoEndsAsEvaluatingWould)
             EXPECT_EQ(m_Set->scratches[0]->childWeights[k], reference->scratches[0]->childWeights[k]) << k;
     }
     EXPECT_EQ(memos[1].tree, nullptr);
-    DestroyBlendTreeMemos(memos, 2, m_Allocator);
+    DestroyBlendTreeMemos(memos, kMemos, m_Allocator);
     DestroyBlendTreeScratchSet(reference, m_Allocator);
+}
+
+// A memo kept again over other sets: the sets it filled before take its new result when it restores.
+TEST_F(BlendTreeTest, AMemoKeptOverOtherSetsRestoresItsNewResult)
+{
+    NodeSpec root;
+    root.children = {1, 2};
+    root.thresholds = {0, 1};
+    const BlendTreeConstant& tree = Tree({root, Leaf(0), Leaf(1)});
+    BlendTreeScratchSet* other = CreateBlendTreeScratchSet(1, kCapacity, kCapacity, m_Allocator);
+    BlendTreeMemo* memo = CreateBlendTreeMemos(1, kCapacity, kCapacity, m_Allocator);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(memo, nullptr);
+    const ClipMuscleConstant clip;
+    const ClipMuscleConstant* table[] = {&clip, &clip};
+    const BlendTreeClipTable clips{table, 2};
+    SetParameters(0.25f, 0);
+    EvaluateBlendTreeMemo(tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips, *memo);
+    SetParameters(0.75f, 0);
+    EvaluateBlendTreeMemo(tree, Context(), *other->leafSets[0], *other->scratches[0], clips, *memo);
+    EvaluateBlendTreeMemo(tree, Context(), *m_Set->leafSets[0], *m_Set->scratches[0], clips, *memo);
+    ExpectWeights(LeafWeights(*m_Set->leafSets[0], 2), {0.25f, 0.75f});
+    DestroyBlendTreeMemos(memo, 1, m_Allocator);
+    DestroyBlendTreeScratchSet(other, m_Allocator);
 }
 
 TEST(GaitmorBlendTreeScratch, EverythingMadeIsFreed)

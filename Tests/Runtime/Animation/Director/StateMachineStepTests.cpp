@@ -334,6 +334,45 @@ TEST_F(StateMachineStep, AZeroDurationTransitionEndsInItsStepAndThePortsSwapNext
     EXPECT_EQ(m_Memory->m_CurrentStatePreviousTime, 0.125f);
 }
 
+// Through the first evaluation and transitions back and forth, after every step a clip at the two
+// state ports holds its side's messages exactly when it weighs in, and the next side weighs nothing
+// once a finished transition's ports swapped back.
+TEST_F(StateMachineStep, MessageMasksFollowTheWeightsThroughTransitions)
+{
+    Machine machine;
+    machine.states = {State{{ExitAt(1, 0.5f, 0.25f)}}, State{{ExitAt(0, 0.5f, 0.25f)}}};
+    Build(machine);
+    int transitions = 0;
+    bool wasInTransition = false;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        SCOPED_TRACE(frame);
+        m_Input.firstEvaluation = frame == 0 ? kFirstEvaluation : kFirstEvaluationDone;
+        Step();
+        transitions += m_Memory->m_InTransition && !wasInTransition ? 1 : 0;
+        wasInTransition = m_Memory->m_InTransition;
+        for (int port = kCurrentStatePort; port <= kNextStatePort; ++port)
+        {
+            Playable* stateMixer = AtPort(port);
+            ASSERT_NE(stateMixer, nullptr);
+            for (int i = 0; i + 1 < stateMixer->GetInputCount(); ++i)
+            {
+                auto* clip = dynamic_cast<AnimationClipPlayable*>(stateMixer->GetInput(i));
+                ASSERT_NE(clip, nullptr);
+                const bool weighs = Playable::GetInputWeight(stateMixer, i) > 0.0f;
+                const uint32_t sideMessages = port == kCurrentStatePort ? m_Output.currentMessages : m_Output.nextMessages;
+                EXPECT_EQ(clip->GetMessageMask(), weighs ? sideMessages : uint32_t(AnimationClipPlayable::kNoStateMessages))
+                    << port << " " << i;
+                if (port == kNextStatePort && !m_Memory->m_InTransition && !m_Memory->m_CleanAfterTransition)
+                {
+                    EXPECT_FALSE(weighs) << i;
+                }
+            }
+        }
+    }
+    EXPECT_GE(transitions, 3);
+}
+
 TEST_F(StateMachineStep, ANormalisedDurationRunsInStateTimeAndAFixedOneInSeconds)
 {
     for (bool fixed : {false, true})
