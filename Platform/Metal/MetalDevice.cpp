@@ -184,6 +184,10 @@ bool MTLDevice::Init()
 
 MTLDevice::~MTLDevice()
 {
+    // Work still in flight may read the default arguments freed below: it ends first (its handlers
+    // then run on the completion thread, which stops after them).
+    if (m_Vulkan != nullptr && m_Vulkan->device != VK_NULL_HANDLE)
+        vkDeviceWaitIdle(m_Vulkan->device);
     if (m_CompletionThread.joinable())
     {
         {

@@ -60,7 +60,8 @@ void ExpectInOrder(const std::string& log, std::initializer_list<const char*> li
 
 constexpr const char* kAchievement = R"("achievements": [{"id": "puzzle.solved", "title": "Solved", "points": 10}])";
 // The service answers from its own thread: the view is closed and the player quits well after the
-// answers can come, also on a loaded machine (the frames pass on the virtual clock, fast).
+// answers can come, also on a loaded machine (until the report's answer the road's frames wait 5 ms
+// each on the wall clock, then pass on the virtual clock, fast).
 constexpr const char* kCloseView = R"({"events": [{"frame": 90, "type": "gameServiceViewDone"}, {"frame": 100, "type": "quit"}]})";
 } // namespace
 

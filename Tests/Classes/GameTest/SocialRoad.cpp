@@ -4,6 +4,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
+#include "Tests/Classes/GameTest/WallClockWait.h"
 
 namespace Game
 {
@@ -25,6 +26,14 @@ public:
         SocialRoad* self = this;
         user->Authenticate(VortanDelegateForCallable<FlagCallback, void, bool>([self](bool success) { self->Authenticated(success); }));
         Say("social road: authenticate returned");
+    }
+
+    // The service answers from its own thread: frames wait for it on the wall clock until the report's
+    // answer, the road's last.
+    void Update()
+    {
+        if (!m_ReportAnswered)
+            WaitOnTheWallClock();
     }
 
     void OnApplicationFocus(bool focus) { Say("social road: focus {0} at frame {1}", focus, Time::get_frameCount()); }
@@ -53,14 +62,18 @@ public:
 
     void Reported(bool success)
     {
+        m_ReportAnswered = true;
         Say("social road: report answered {0} at frame {1}", success, Time::get_frameCount());
         Social::ShowAchievementsUI();
         Say("social road: achievements view asked for");
     }
+
+    bool m_ReportAnswered;
 };
 } // namespace Game
 
 VORTAN_CLASS_BEGIN(Game::SocialRoad, "GameTest.dll", "Game", "SocialRoad", kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnApplicationFocus, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()

@@ -1,9 +1,7 @@
 // A script of the game test's image that downloads its url into itself through a script download
 // handler, as the engine's own reports do: the body arrives chunk by chunk in a preallocated array on
 // the main thread, and the probe logs the announced length, the chunks' total and a checksum.
-#include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Services/WebRequest/HttpHeaderMap.h"
@@ -15,6 +13,7 @@
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Tests/Classes/GameTest/GameTestLog.h"
+#include "Tests/Classes/GameTest/WallClockWait.h"
 
 namespace Game
 {
@@ -26,7 +25,6 @@ class WebDownloadProbe : public VortanBehaviour
 
 public:
     static constexpr int32_t kArrayLength = 1000;
-    static constexpr std::chrono::milliseconds kWaitingFrame{5};
 
     void Start()
     {
@@ -53,9 +51,7 @@ public:
             return;
         if (!(m_Handler->IsDone() || m_Handler->HasFailed()))
         {
-            // The transfer runs on the wall clock, the replay's frames as fast as they draw: frames
-            // that wait for it span wall time, so a replay's length bounds the wait in seconds.
-            std::this_thread::sleep_for(kWaitingFrame);
+            WaitOnTheWallClock();
             return;
         }
         m_Reported = true;

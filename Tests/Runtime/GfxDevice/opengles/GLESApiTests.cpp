@@ -148,9 +148,9 @@ TEST_F(GLESApiLayerTests, ES3RendererRunsAtLevel2OnMesa)
     EXPECT_TRUE(CheckGLError(Api(), nullptr, __FILE__, __LINE__));
 }
 
-// ctest runs many suites at once, each counted as one processor: a context made in a suite draws with
-// the one rasteriser thread the suites are started with, not one per core.
-TEST_F(GLESApiLayerTests, ASuitesContextDrawsWithOneRasteriserThread)
+// ctest runs many suites at once, each counted as one processor: a context made in a suite rasterises
+// on the thread that draws, with no rasteriser thread per core beside it.
+TEST_F(GLESApiLayerTests, ASuitesContextDrawsWithoutRasteriserThreads)
 {
     StartOrFail(kGLESContextES30);
     std::vector<std::string> rasterisers;
@@ -161,9 +161,15 @@ TEST_F(GLESApiLayerTests, ASuitesContextDrawsWithOneRasteriserThread)
         if (name.rfind("llvmpipe-", 0) == 0)
             rasterisers.push_back(name);
     }
-    ASSERT_FALSE(rasterisers.empty()) << Caps().rendererName;
-    for (const std::string& name : rasterisers)
-        EXPECT_EQ(name, "llvmpipe-0");
+    ASSERT_NE(Caps().rendererName.find("llvmpipe"), std::string::npos) << Caps().rendererName;
+    EXPECT_TRUE(rasterisers.empty()) << rasterisers.size() << " rasteriser threads, the first " << rasterisers.front();
+    // The first frame's draw is rasterised all the same.
+    Api().glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    Api().glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    Api().glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[1], 255);
+    EXPECT_EQ(pixel[0], 0);
 }
 
 TEST_F(GLESApiLayerTests, ExtensionQueriesAndString)
