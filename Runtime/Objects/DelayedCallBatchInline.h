@@ -126,8 +126,12 @@ inline void DelayedCallManager::Pass::Track(const Slot& slot)
 // The front is always live, the held slot or the end: only killing the front can uncover dead slots.
 inline void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
-    At(position).call.m_Callback = nullptr;
+    Slot& slot = At(position);
+    slot.call.m_Callback = nullptr;
     ++m_Dead;
+    // The firing call's slot is counted until its hold ends: a refill then costs no count.
+    if (position != m_Held)
+        Uncount(slot.call.m_Object);
     if (position != m_Head)
         return;
     while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
@@ -140,6 +144,8 @@ inline void DelayedCallManager::CallQueue::Kill(uint64_t position)
 inline void DelayedCallManager::CallQueue::Unhold()
 {
     const bool atFront = m_Held == m_Head;
+    if (HeldInQueue() && !At(m_Held).Live())
+        Uncount(At(m_Held).call.m_Object);
     m_Held = std::numeric_limits<uint64_t>::max();
     if (!atFront)
         return;
