@@ -143,9 +143,14 @@ inline void DelayedCallManager::CallQueue::Kill(uint64_t position)
 
 inline void DelayedCallManager::CallQueue::Unhold()
 {
-    const bool atFront = m_Held == m_Head;
     if (HeldInQueue() && !At(m_Held).Live())
         Uncount(At(m_Held).call.m_Object);
+    UnholdRefilled();
+}
+
+inline void DelayedCallManager::CallQueue::UnholdRefilled()
+{
+    const bool atFront = m_Held == m_Head;
     m_Held = std::numeric_limits<uint64_t>::max();
     if (!atFront)
         return;
@@ -216,7 +221,7 @@ inline bool DelayedCallBatch::TakeNext()
     m_Cleanup = call.m_Cleanup;
     m_Mode = call.m_Mode;
     m_Position = position;
-    queue.Kill(position);
+    queue.KillHeld();
     ++m_Taken;
     return true;
 }
@@ -236,7 +241,7 @@ inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
     // What EndFired does for a call that keeps its user data.
     DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
     calls.m_Firing = false;
-    queue.Unhold();
+    queue.UnholdRefilled();
     m_Pass.Track(queue.At(m_Position));
     return true;
 }

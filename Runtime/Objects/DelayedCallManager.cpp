@@ -343,7 +343,9 @@ void DelayedCallManager::Update(int mode)
             m_FiringPosition = position;
             m_FiringCallback = fired.m_Callback;
         }
-        if (queued)
+        if (refillable)
+            m_NextFrameQueue.KillHeld();
+        else if (queued)
             m_NextFrameQueue.Kill(position);
         else
             Remove(it);

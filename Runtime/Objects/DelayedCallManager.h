@@ -142,7 +142,15 @@ private:
         // Keeps the front from moving past that position while its call fires, so the slot can be
         // refilled in place; Unhold drops the dead front again.
         void Hold(uint64_t position) { m_Held = position; }
+        // Kills the held slot as its call fires: it stays counted, and the front stops at it.
+        void KillHeld()
+        {
+            At(m_Held).call.m_Callback = nullptr;
+            ++m_Dead;
+        }
         void Unhold();
+        // Unhold when the held slot was just refilled: its count stands.
+        void UnholdRefilled();
         // The killed held slot counts as live again (its contents are the caller's).
         void Revive() { --m_Dead; }
         // Drops the dead front; squeezes out the dead middle once it outweighs the live calls.
