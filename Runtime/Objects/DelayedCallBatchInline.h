@@ -126,8 +126,12 @@ inline void DelayedCallManager::Pass::Track(const Slot& slot)
 // The front is always live, the held slot or the end: only killing the front can uncover dead slots.
 inline void DelayedCallManager::CallQueue::Kill(uint64_t position)
 {
-    At(position).call.m_Callback = nullptr;
+    Slot& slot = At(position);
+    slot.call.m_Callback = nullptr;
     ++m_Dead;
+    // The firing call's slot is counted until its hold ends: a refill then costs no count.
+    if (position != m_Held)
+        Uncount(slot.call.m_Object);
     if (position != m_Head)
         return;
     while (m_Head != m_Tail && m_Head != m_Held && !At(m_Head).Live())
@@ -138,6 +142,13 @@ inline void DelayedCallManager::CallQueue::Kill(uint64_t position)
 }
 
 inline void DelayedCallManager::CallQueue::Unhold()
+{
+    if (HeldInQueue() && !At(m_Held).Live())
+        Uncount(At(m_Held).call.m_Object);
+    UnholdRefilled();
+}
+
+inline void DelayedCallManager::CallQueue::UnholdRefilled()
 {
     const bool atFront = m_Held == m_Head;
     m_Held = std::numeric_limits<uint64_t>::max();
@@ -210,7 +221,7 @@ inline bool DelayedCallBatch::TakeNext()
     m_Cleanup = call.m_Cleanup;
     m_Mode = call.m_Mode;
     m_Position = position;
-    queue.Kill(position);
+    queue.KillHeld();
     ++m_Taken;
     return true;
 }
@@ -230,7 +241,7 @@ inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
     // What EndFired does for a call that keeps its user data.
     DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
     calls.m_Firing = false;
-    queue.Unhold();
+    queue.UnholdRefilled();
     m_Pass.Track(queue.At(m_Position));
     return true;
 }

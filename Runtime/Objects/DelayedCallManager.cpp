@@ -48,8 +48,9 @@ DelayedCallBatching DelayedCallManager::SetBatchStep(DelayedCallback callback, D
     return replaced;
 }
 
-DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
+DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack(int objectInstanceID)
 {
+    ++m_CountOf[objectInstanceID];
     if (m_Tail - m_Head == m_Slots.size())
     {
         std::vector<Slot> grown(std::max<size_t>(64, m_Slots.size() * 2));
@@ -58,7 +59,26 @@ DelayedCallManager::Slot& DelayedCallManager::CallQueue::PushBack()
         m_Slots.swap(grown);
         m_Mask = m_Slots.size() - 1;
     }
-    return At(m_Tail++);
+    Slot& slot = At(m_Tail++);
+    slot.call.m_Object = objectInstanceID;
+    return slot;
+}
+
+void DelayedCallManager::CallQueue::Uncount(int objectInstanceID)
+{
+    const auto found = m_CountOf.find(objectInstanceID);
+    if (found != m_CountOf.end() && --found->second == 0)
+        m_CountOf.erase(found);
+}
+
+uint32_t DelayedCallManager::CallQueue::LiveCallsOf(int objectInstanceID) const
+{
+    const auto found = m_CountOf.find(objectInstanceID);
+    if (found == m_CountOf.end())
+        return 0;
+    // The held slot is counted while it is held, live or not.
+    const bool heldDead = HeldInQueue() && !At(m_Held).Live() && At(m_Held).call.m_Object == objectInstanceID;
+    return found->second - (heldDead ? 1 : 0);
 }
 
 void DelayedCallManager::CallQueue::Compact()
@@ -76,7 +96,22 @@ void DelayedCallManager::CallQueue::Compact()
     m_Dead = 0;
 }
 
+void DelayedCallManager::CallQueue::Sort()
+{
+    // The same calls stay live, so their counts hold; the queue, empty now, has room for them all.
+    std::vector<Slot> slots = TakeLive();
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
+    for (const Slot& slot : slots)
+        At(m_Tail++) = slot;
+}
+
 std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeAll()
+{
+    m_CountOf.clear();
+    return TakeLive();
+}
+
+std::vector<DelayedCallManager::Slot> DelayedCallManager::CallQueue::TakeLive()
 {
     std::vector<Slot> slots;
     slots.reserve(LiveCount());
@@ -118,18 +153,15 @@ void DelayedCallManager::ScheduleCall(DelayedCallback callback, int objectInstan
         return;
 
     // Filled in place: the slot is written once, never copied.
-    DelayedCall& call = Insert(due.time, delay == 0.0f);
+    DelayedCall& call = Insert(due.time, delay == 0.0f, objectInstanceID);
     call.m_FrameCount = due.frameCount;
     call.m_RepeatRate = repeatRate;
     call.m_Repeat = repeatRate != 0.0f;
     call.m_UserData = userData;
     call.m_Callback = callback;
     call.m_Cleanup = cleanup;
-    call.m_Object = objectInstanceID;
     call.m_Mode = mode;
     call.m_TimeStamp = m_TimeStamp;
-    if (m_InsertedInMap)
-        CountMapped(objectInstanceID);
 }
 
 void DelayedCallManager::CountMapped(int objectInstanceID)
@@ -176,14 +208,11 @@ uint64_t DelayedCallManager::FirstLiveQueued(uint64_t position) const
 
 void DelayedCallManager::SortQueue()
 {
-    std::vector<Slot> slots = m_NextFrameQueue.TakeAll();
-    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return Before(a, b); });
-    for (const Slot& slot : slots)
-        m_NextFrameQueue.PushBack() = slot;
+    m_NextFrameQueue.Sort();
     m_QueueReordered = false;
 }
 
-DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
+DelayedCall& DelayedCallManager::Insert(double time, bool noDelay, int objectInstanceID)
 {
     // NaN would break the ordering (a NaN delay or repeat rate): such a call is kept as never due; it
     // can still be cancelled.
@@ -203,18 +232,18 @@ DelayedCall& DelayedCallManager::Insert(double time, bool noDelay)
         // With a live queued call ahead the new one lands behind it. Otherwise the map's next decides.
         const bool hidden = passRunning && !queuedAhead &&
                             (m_NextIterator == m_CallObjects.end() || Before(key, m_NextIterator->second));
-        Slot& queued = m_NextFrameQueue.PushBack();
+        Slot& queued = m_NextFrameQueue.PushBack(objectInstanceID);
         queued.call.m_Time = time;
         queued.sequence = key.sequence;
         if (hidden)
             m_NextQueued = m_NextFrameQueue.End();
-        m_InsertedInMap = false;
         return queued.call;
     }
-    m_InsertedInMap = true;
     const Iterator it = m_CallObjects.emplace(std::piecewise_construct, std::forward_as_tuple(time), std::forward_as_tuple());
     it->second.call.m_Time = time;
+    it->second.call.m_Object = objectInstanceID;
     it->second.sequence = key.sequence;
+    CountMapped(objectInstanceID);
     // Landing before the map's next but behind the queued next: the pass must still reach it.
     if (queuedAhead && Before(m_NextFrameQueue.At(m_NextQueued), key) &&
         (m_NextIterator == m_CallObjects.end() || Before(key, m_NextIterator->second)))
@@ -314,19 +343,19 @@ void DelayedCallManager::Update(int mode)
             m_FiringPosition = position;
             m_FiringCallback = fired.m_Callback;
         }
-        if (queued)
+        if (refillable)
+            m_NextFrameQueue.KillHeld();
+        else if (queued)
             m_NextFrameQueue.Kill(position);
         else
             Remove(it);
         Object* object = pass.Find(fired.m_Object);
         if (object != nullptr && fired.m_Repeat)
         {
-            DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false);
+            DelayedCall& next = Insert(fired.m_Time + fired.m_RepeatRate, false, fired.m_Object);
             const double time = next.m_Time;
             next = fired;
             next.m_Time = time;
-            if (m_InsertedInMap)
-                CountMapped(fired.m_Object);
             if ((next.m_Mode & NotBeforeNextFrame) != 0)
                 next.m_FrameCount = ReadClock(m_PassTime).frameCount + 1;
             fired.m_Callback(object, fired.m_UserData);
@@ -426,17 +455,22 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
     // Unlink first, run the cleanups after: a cleanup that cancels or schedules calls cannot pull a call
     // out from under the walk.
     // The object's calls are few among many (a frame's coroutines): each store is scanned for the object
-    // alone, and only its calls are merged into the order the matcher sees them in.
+    // alone, up to its last call there by the store's count, and only its calls are merged into the
+    // order the matcher sees them in.
     std::vector<uint64_t> queued;
     std::vector<Container::const_iterator> mapped;
-    for (uint64_t position = m_NextFrameQueue.Begin(); position != m_NextFrameQueue.End(); ++position)
+    uint32_t unmet = m_NextFrameQueue.LiveCallsOf(objectInstanceID);
+    for (uint64_t position = m_NextFrameQueue.Begin(); unmet > 0 && position != m_NextFrameQueue.End(); ++position)
     {
         const Slot& slot = m_NextFrameQueue.At(position);
         if (slot.call.m_Object == objectInstanceID && slot.Live())
+        {
             queued.push_back(position);
+            --unmet;
+        }
     }
     const auto counted = m_MappedCallsOf.find(objectInstanceID);
-    uint32_t unmet = counted != m_MappedCallsOf.end() ? counted->second : 0;
+    unmet = counted != m_MappedCallsOf.end() ? counted->second : 0;
     for (auto it = m_CallObjects.cbegin(); unmet > 0 && it != m_CallObjects.cend(); ++it)
     {
         if (it->second.call.m_Object == objectInstanceID)

@@ -136,22 +136,42 @@ private:
         Slot& At(uint64_t position) { return m_Slots.data()[position & m_Mask]; }
         const Slot& At(uint64_t position) const { return m_Slots.data()[position & m_Mask]; }
         Slot& Back() { return At(m_Tail - 1); }
-        // A new slot at the back (its contents are left to the caller).
-        Slot& PushBack();
+        // A new slot at the back for a call of that object (its other contents are left to the caller).
+        Slot& PushBack(int objectInstanceID);
         void Kill(uint64_t position);
         // Keeps the front from moving past that position while its call fires, so the slot can be
         // refilled in place; Unhold drops the dead front again.
         void Hold(uint64_t position) { m_Held = position; }
+        // Kills the held slot as its call fires: it stays counted, and the front stops at it.
+        void KillHeld()
+        {
+            At(m_Held).call.m_Callback = nullptr;
+            ++m_Dead;
+        }
         void Unhold();
-        // A killed slot at or behind the held position counts as live again (its contents are the caller's).
+        // Unhold when the held slot was just refilled: its count stands.
+        void UnholdRefilled();
+        // The killed held slot counts as live again (its contents are the caller's).
         void Revive() { --m_Dead; }
         // Drops the dead front; squeezes out the dead middle once it outweighs the live calls.
         // Positions change, so never while a pass walks the queue.
         void Compact();
+        // Puts the live calls in (time, scheduling) order. Positions change, as with Compact.
+        void Sort();
         // Takes every call out, leaving the queue empty.
         std::vector<Slot> TakeAll();
+        // How many of the object's calls are live: a cancel stops scanning once it has met them all.
+        uint32_t LiveCallsOf(int objectInstanceID) const;
 
     private:
+        // The live calls, out of the queue (left empty); the counts stay with the caller.
+        std::vector<Slot> TakeLive();
+        void Uncount(int objectInstanceID);
+        bool HeldInQueue() const { return m_Held >= m_Head && m_Held < m_Tail; }
+
+        // Live calls per object, and the held slot's call while it is held: a call that fires and is
+        // refilled in place stays counted throughout, and the hold's end settles a call not refilled.
+        std::unordered_map<int, uint32_t> m_CountOf;
         std::vector<Slot> m_Slots; // the size is a power of two (or zero)
         uint64_t m_Mask = 0;       // the size less one, kept for the walk's many look-ups
         uint64_t m_Held = std::numeric_limits<uint64_t>::max();
@@ -160,9 +180,10 @@ private:
         size_t m_Dead = 0;
     };
 
-    // Places a new call of that time (after every call scheduled before it) and returns it to be filled
-    // in: only its time is set. The reference is good until the next insert.
-    DelayedCall& Insert(double time, bool noDelay);
+    // Places a new call of that time and object (after every call scheduled before it) and returns it to
+    // be filled in: only its time and object are set, and the call is counted in the store it lands in.
+    // The reference is good until the next insert.
+    DelayedCall& Insert(double time, bool noDelay, int objectInstanceID);
     // Unlinks the node; a pass then goes on with the node after it.
     void Remove(Container::const_iterator it);
     uint64_t FirstLiveQueued(uint64_t position) const;
@@ -206,14 +227,13 @@ private:
     // Empties both stores, returning their calls in (time, scheduling) order.
     std::vector<DelayedCall> TakeAllInOrder();
 
-    // The map's calls are counted per object, so that a cancel stops walking the map once it has met
-    // all of the object's calls (and skips it when there are none).
+    // The map's calls are counted per object, as the queue counts its own, so that a cancel stops
+    // walking the map once it has met all of the object's calls (and skips it when there are none).
     void CountMapped(int objectInstanceID);
     void UncountMapped(int objectInstanceID);
 
     Container m_CallObjects;
     std::unordered_map<int, uint32_t> m_MappedCallsOf;
-    bool m_InsertedInMap = false; // where the last Insert put its call
     CallQueue m_NextFrameQueue;
     // The running pass's next call: the earlier of the map's and the queue's next.
     Iterator m_NextIterator;

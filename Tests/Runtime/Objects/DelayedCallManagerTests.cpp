@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -685,6 +686,120 @@ TEST_P(RescheduledCalls, RefillReadsTheClockInTheSlotWhenItChangesDuringThePass)
     DestroyAndFreeObject(later);
 }
 
+namespace
+{
+// A coroutine-like call of its own object: it refills its slot each frame it fires.
+struct Resumed
+{
+    std::string name;
+    int object = 0;
+    bool thinned = false; // cancelled first in the cases that thin the queue out
+    bool cancelsOwnObject = false; // cancels its object's other calls while it fires, then goes on
+};
+
+void ResumedCleanup(void* userData)
+{
+    s_Trace.push_back("~" + static_cast<Resumed*>(userData)->name);
+}
+
+bool StepResumed(Object* /*object*/, void* userData)
+{
+    auto* step = static_cast<Resumed*>(userData);
+    s_Trace.push_back(step->name);
+    if (step->cancelsOwnObject)
+        s_Calls->CancelCalls(step->object, StepResumed, [](void* data, void* self) { return data != self ? 1 : 0; }, step);
+    s_Calls->ScheduleCall(StepResumed, step->object, step, ResumedCleanup, kNextFrame, 0.0f, 0.0f);
+    return false;
+}
+
+class CountedCancels : public RefilledCalls
+{
+protected:
+    DelayedCallback Batched() const override { return StepResumed; }
+};
+} // namespace
+
+// The queue counts each object's live calls so that a cancel scans only as far as the object's last one;
+// whatever moved the slots meanwhile, a cancel still finds exactly its object's calls, in order.
+TEST_P(CountedCancels, CancelsFindExactlyTheObjectsCallsAmongOthersAfterRefillsSortsAndCompaction)
+{
+    struct Case
+    {
+        const char* name;
+        bool targetQueued;   // the target's undelayed calls sit among the bystander's
+        bool refill;         // a pass first refills every queued call in place
+        bool leftBehind;     // a bystander call the pass leaves behind mid-queue, so its end sorts the queue
+        bool thin;           // most bystander calls are cancelled first, so the queue is compacted
+        bool selfCancel;     // the target's first call cancels the target's other calls while it fires
+        Trace targetCleanups;
+    };
+    const Case cases[] = {
+        {"no queued calls", false, false, false, false, false, {"~t-late"}},
+        {"queued among others", true, false, false, false, false, {"~t0", "~t1", "~t2", "~t-late"}},
+        {"after a refill in place", true, true, false, false, false, {"~t0", "~t1", "~t2", "~t-late"}},
+        {"after a refill and a sort", true, true, true, false, false, {"~t0", "~t1", "~t2", "~t-late"}},
+        {"after a compaction", true, false, false, true, false, {"~t0", "~t1", "~t2", "~t-late"}},
+        {"after a refill and a compaction", true, true, false, true, false, {"~t0", "~t1", "~t2", "~t-late"}},
+        {"no queued calls after a compaction", false, true, false, true, false, {"~t-late"}},
+        {"after cancelling from its own firing call", true, true, false, false, true, {"~t0"}},
+    };
+    constexpr int kBystanderCalls = 200;
+    constexpr int kTargetEvery = 70; // the target's queued calls among the bystander's
+    GameObject* bystander = MakeGameObject("Bystander");
+    const int target = s_TargetID;
+    const int other = bystander->GetInstanceID();
+    std::vector<std::unique_ptr<Resumed>> steps; // kept for every case: a failed one leaves calls behind
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetFrame(0.0, 0);
+        Trace bystanderCleanups;
+        auto schedule = [&](std::string name, int object, float delay, int mode) {
+            steps.push_back(std::make_unique<Resumed>(Resumed{std::move(name), object}));
+            m_Calls->ScheduleCall(StepResumed, object, steps.back().get(), ResumedCleanup, mode, delay, 0.0f);
+            return steps.back().get();
+        };
+        int targetIndex = 0;
+        for (int i = 0; i < kBystanderCalls; ++i)
+        {
+            if (c.targetQueued && i % kTargetEvery == 1)
+            {
+                Resumed* step = schedule("t" + std::to_string(targetIndex++), target, 0.0f, kNextFrame);
+                step->cancelsOwnObject = c.selfCancel && targetIndex == 1;
+            }
+            if (c.leftBehind && i == kBystanderCalls / 2)
+            {
+                schedule("b-behind", other, 0.0f, AfterSceneLoadPass);
+                bystanderCleanups.insert(bystanderCleanups.begin(), "~b-behind"); // its time stays the earliest
+            }
+            Resumed* step = schedule("b" + std::to_string(i), other, 0.0f, kNextFrame);
+            step->thinned = c.thin && i > 0 && i <= 150; // the front stays, so the dead slots stay too
+            if (!step->thinned)
+                bystanderCleanups.push_back("~b" + std::to_string(i));
+        }
+        schedule("t-late", target, 5.0f, kNextFrame); // in the map
+        SetFrame(1.0, 1);
+        if (c.refill)
+            Pass(FramePass);
+        if (c.thin)
+        {
+            m_Calls->CancelCalls(other, StepResumed, [](void* data, void*) { return static_cast<Resumed*>(data)->thinned ? 1 : 0; },
+                                 nullptr);
+            s_Trace.clear();
+        }
+
+        m_Calls->CancelCalls(target, StepResumed, nullptr, nullptr);
+        EXPECT_EQ(std::exchange(s_Trace, {}), c.targetCleanups);
+        EXPECT_EQ(m_Calls->GetCallCount(), bystanderCleanups.size());
+        m_Calls->CancelCalls(target, StepResumed, nullptr, nullptr);
+        EXPECT_TRUE(s_Trace.empty());
+        m_Calls->CancelCalls(other, StepResumed, nullptr, nullptr);
+        EXPECT_EQ(std::exchange(s_Trace, {}), bystanderCleanups);
+        EXPECT_EQ(m_Calls->GetCallCount(), 0u);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, DelayedCalls, testing::Bool());
 INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, RefilledCalls, testing::Bool());
 INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, RescheduledCalls, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(OneByOneAndBatched, CountedCancels, testing::Bool());
