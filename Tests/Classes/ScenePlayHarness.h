@@ -255,9 +255,15 @@ private:
         const std::string progressEntry = std::string(RunGuard::kProgressVariable) + "=" + progressFile.string();
         std::vector<char*> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0)
+            if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0 &&
+                !(DrawsWithMetal(arguments) && std::strncmp(*entry, kRasteriserThreads, std::strlen(kRasteriserThreads)) == 0))
                 environment.push_back(*entry);
         environment.push_back(const_cast<char*>(progressEntry.c_str()));
+        // The Metal device's software Vulkan ended its runs with a crash at exit now and then under load
+        // when it rasterised on its queue's thread: its runs keep the one rasteriser thread they had.
+        std::string metalThreads = std::string(kRasteriserThreads) + "1";
+        if (DrawsWithMetal(arguments))
+            environment.push_back(metalThreads.data());
         environment.push_back(nullptr);
         pid_t child = -1;
         Play play;
@@ -274,6 +280,16 @@ private:
         if (!killed.empty())
             RunGuard::ReportKilled(killed, play.log);
         return play;
+    }
+
+    static constexpr const char* kRasteriserThreads = "LP_NUM_THREADS=";
+
+    static bool DrawsWithMetal(const std::vector<std::string>& arguments)
+    {
+        for (size_t i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments[i] == "--rendering-api" && arguments[i + 1] == "metal")
+                return true;
+        return false;
     }
 
     static inline int s_Runs = 0;
