@@ -253,16 +253,17 @@ private:
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         const std::string progressEntry = std::string(RunGuard::kProgressVariable) + "=" + progressFile.string();
+        const bool metal = DrawsWithMetal(arguments);
         std::vector<char*> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
             if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0 &&
-                !(DrawsWithMetal(arguments) && std::strncmp(*entry, kRasteriserThreads, std::strlen(kRasteriserThreads)) == 0))
+                !(metal && std::strncmp(*entry, kRasteriserThreads, std::strlen(kRasteriserThreads)) == 0))
                 environment.push_back(*entry);
         environment.push_back(const_cast<char*>(progressEntry.c_str()));
         // The Metal device's software Vulkan ended its runs with a crash at exit now and then under load
         // when it rasterised on its queue's thread: its runs keep the one rasteriser thread they had.
         std::string metalThreads = std::string(kRasteriserThreads) + "1";
-        if (DrawsWithMetal(arguments))
+        if (metal)
             environment.push_back(metalThreads.data());
         environment.push_back(nullptr);
         pid_t child = -1;
