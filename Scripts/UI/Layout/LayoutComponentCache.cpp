@@ -100,12 +100,12 @@ struct Cache
     TracedVector<EntriesByObject> retired;
 };
 
-// Used only once the runtime runs, long after static initialisation.
-Cache g_Cache;
-
+// Kept filled from one layout run to the next, so it is never destroyed: at exit its entries' memory
+// belongs to a collector that is already gone.
 Cache& TheCache()
 {
-    return g_Cache;
+    static Cache* const s_Cache = new Cache;
+    return *s_Cache;
 }
 
 // The sizes whose implementations decide whether a class answers quietly.
