@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # Rounds of `make bench`: every benchmark file in a process of its own, in a new order each round.
 BENCH_ROUNDS ?= 2
 
-.PHONY: deps configure build test run bench fuzz tsan clean
+.PHONY: deps configure build test run bench fuzz tsan sanitize clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -28,6 +28,11 @@ bench: deps
 	cmake -S . -B $(BUILD_DIR)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIX_BUILD_BENCH=ON -DTAVIX_BUILD_TESTS=OFF
 	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
 	bash scripts/run-bench.sh --build-dir $(BUILD_DIR)-bench --rounds $(BENCH_ROUNDS)
+
+# The slow checks, out of CI's default run: `make tsan`, the tests under ASan + UBSan, the fuzz
+# targets over their seeds (scripts/sanitize.sh).
+sanitize: deps
+	JOBS=$(JOBS) bash scripts/sanitize.sh
 
 fuzz: deps
 	BUILD_DIR=$(BUILD_DIR)-fuzz bash scripts/run-fuzzers.sh
