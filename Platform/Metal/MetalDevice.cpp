@@ -388,3 +388,14 @@ void MTLDevice::waitUntilCompletionsIdle()
     std::unique_lock<std::mutex> lock(m_CompletionMutex);
     m_CompletionIdle.wait(lock, [this] { return m_Stopping || (m_Pending.empty() && !m_Completing); });
 }
+
+void MTLDevice::waitUntilIdle()
+{
+    if (m_Vulkan == nullptr || m_Vulkan->device == VK_NULL_HANDLE)
+        return;
+    std::lock_guard<std::mutex> lock(m_Vulkan->queueMutex);
+    // The driver signals a submission before it frees what was released meanwhile; its next
+    // submission is only taken after that: the second wait returns once the clean-up is over.
+    vkDeviceWaitIdle(m_Vulkan->device);
+    vkDeviceWaitIdle(m_Vulkan->device);
+}

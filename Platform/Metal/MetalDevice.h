@@ -64,6 +64,9 @@ public:
     // Returns once every committed buffer has been finished and released by the completion thread:
     // a buffer's handlers run before its release, so a handler having run does not mean that.
     void waitUntilCompletionsIdle();
+    // Returns once the driver has finished all it was handed, its own deferred clean-up included
+    // (released pipelines are freed on its queue's thread at its next submission).
+    void waitUntilIdle();
     MTLInjectedFault injectedFault() const { return m_Fault; }
     // Vulkan objects made and not yet destroyed, by kind (pipelines), for leak and cache tests.
     int livePipelineCount() const;

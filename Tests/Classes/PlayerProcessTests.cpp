@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -120,11 +119,8 @@ protected:
     {
         std::vector<std::string> arguments = {TAVIX_PLAYER, "--data", data, "--headless"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        // Metal runs keep one rasteriser thread, as the scene harness gives them.
-        const bool metal = std::search(extra.begin(), extra.end(), kMetalOption.begin(), kMetalOption.end()) != extra.end();
-        return RunTool(arguments, metal ? Environment{{"LP_NUM_THREADS", "1"}} : Environment{});
+        return RunTool(arguments);
     }
-    inline static const std::vector<std::string> kMetalOption = {"--rendering-api", "metal"};
     // The project's content with the data sources replaced, added or removed, built as loose files or
     // packed by the given content builder.
     // With builtins the built-in resources' shaders come along (the GUI layer draws with them).

@@ -253,18 +253,11 @@ private:
             argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         const std::string progressEntry = std::string(RunGuard::kProgressVariable) + "=" + progressFile.string();
-        const bool metal = DrawsWithMetal(arguments);
         std::vector<char*> environment;
         for (char** entry = environ; *entry != nullptr; ++entry)
-            if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0 &&
-                !(metal && std::strncmp(*entry, kRasteriserThreads, std::strlen(kRasteriserThreads)) == 0))
+            if (std::strncmp(*entry, progressEntry.c_str(), std::strlen(RunGuard::kProgressVariable) + 1) != 0)
                 environment.push_back(*entry);
         environment.push_back(const_cast<char*>(progressEntry.c_str()));
-        // The Metal device's software Vulkan ended its runs with a crash at exit now and then under load
-        // when it rasterised on its queue's thread: its runs keep the one rasteriser thread they had.
-        std::string metalThreads = std::string(kRasteriserThreads) + "1";
-        if (metal)
-            environment.push_back(metalThreads.data());
         environment.push_back(nullptr);
         pid_t child = -1;
         Play play;
@@ -281,16 +274,6 @@ private:
         if (!killed.empty())
             RunGuard::ReportKilled(killed, play.log);
         return play;
-    }
-
-    static constexpr const char* kRasteriserThreads = "LP_NUM_THREADS=";
-
-    static bool DrawsWithMetal(const std::vector<std::string>& arguments)
-    {
-        for (size_t i = 0; i + 1 < arguments.size(); ++i)
-            if (arguments[i] == "--rendering-api" && arguments[i + 1] == "metal")
-                return true;
-        return false;
     }
 
     static inline int s_Runs = 0;

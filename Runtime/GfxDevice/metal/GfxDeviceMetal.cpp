@@ -210,6 +210,9 @@ GfxDeviceMetal::~GfxDeviceMetal()
         DeallocRenderSurface(*surface);
         *surface = nullptr;
     }
+    // The driver frees the pipelines released above on its queue's thread, through the engine's
+    // allocator: that ends now, not while the player's clean-up takes the allocators down.
+    m_Device->waitUntilIdle();
 }
 
 // --- Command buffers ---
