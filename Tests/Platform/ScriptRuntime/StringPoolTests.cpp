@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,18 @@ TEST(StringPool, OneStringPerTextKeptThroughCollections)
         EXPECT_EQ(VortanStringIntern(String::New(text)), literal) << text;
     }
     EXPECT_NE(VortanStringLiteral("pool-literal"), VortanStringLiteral("pool-literaL"));
+
+    // Texts asked for again from one address whose bytes changed in between.
+    char buffer[32] = "pool-buffer-a";
+    String* before = VortanStringLiteral(buffer);
+    for (const char* text : {"pool-buffer-b", "pool-buffer", "pool-buffer-bb", "pool-buffer-\xC3\xA9"})
+    {
+        std::strncpy(buffer, text, sizeof buffer - 1);
+        String* after = VortanStringLiteral(buffer);
+        EXPECT_EQ(after->ToUtf8(), buffer);
+        EXPECT_NE(after, before) << buffer;
+        EXPECT_EQ(after, VortanStringLiteral(std::string(buffer).c_str())) << buffer;
+    }
 
     const uint32_t version = VortanStringPoolVersion();
     VortanStringLiteral("pool-literal");
