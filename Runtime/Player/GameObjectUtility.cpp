@@ -183,8 +183,8 @@ bool SameUnits(const char16_t* a, const char16_t* b, int32_t length)
     return bytes == 0 || SameWord<uint16_t>(x, y);
 }
 
-// Gives the pooled string of the text, if there is one, the id found for the text: its next lookups
-// are answered by address. Asked again only when the pool has grown since.
+// Keeps number for the pooled string of tag's text, when the pool has one, so that string's next
+// lookups are answered by its address; the pool is asked again only after it has grown.
 void KeepForPooledString(const TagManager& manager, ScriptingString& tag, int number, uint32_t& poolVersion)
 {
     const uint32_t current = VortanStringPoolVersion();
