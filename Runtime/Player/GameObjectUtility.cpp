@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Platform/ScriptRuntime/VortanStringPool.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
@@ -109,7 +110,8 @@ namespace
 // comparison by tag then costs a short compare of units, not a conversion and a search by name.
 // Entries hold while the manager and its tags stay the ones they were made with. A name has one
 // place, picked from its length and end units, so a lookup reads one entry. Zero-initialised (no
-// manager), an entry matches nothing.
+// manager), an entry matches nothing. poolVersion is the string pool's version when the entry last
+// looked for the pooled string of its text.
 struct InternedTag
 {
     static constexpr int32_t kMaxLength = 32;
@@ -118,10 +120,30 @@ struct InternedTag
     uint32_t version;
     int number;
     int32_t length;
+    uint32_t poolVersion;
     char16_t text[kMaxLength];
 };
 constexpr size_t kInternedTagCount = 16;
 thread_local InternedTag t_InternedTags[kInternedTagCount];
+
+// Tag ids of pooled strings (script literals) by the string's address: a pooled string is never
+// collected, so its address stands for its text for good and the lookup is one compare of addresses.
+// Unknown names are kept too: a tag registered later changes the tags' version.
+struct PooledTag
+{
+    const ScriptingString* string;
+    const TagManager* manager;
+    uint32_t version;
+    int number;
+};
+constexpr size_t kPooledTagCount = 16;
+thread_local PooledTag t_PooledTags[kPooledTagCount];
+
+PooledTag& PooledTagSlot(const ScriptingString* string)
+{
+    constexpr unsigned kObjectAlignmentBits = 4; // collector objects start on 16-byte boundaries
+    return t_PooledTags[(reinterpret_cast<uintptr_t>(string) >> kObjectAlignmentBits) % kPooledTagCount];
+}
 
 size_t InternedTagSlot(const char16_t* units, int32_t length)
 {
@@ -161,18 +183,42 @@ bool SameUnits(const char16_t* a, const char16_t* b, int32_t length)
     return bytes == 0 || SameWord<uint16_t>(x, y);
 }
 
-// The search by name, and the entry kept of its answer; apart, so the lookup above stays small.
-[[gnu::noinline]] int FindTagByName(const TagManager& manager, ScriptingString& tag, InternedTag& entry)
+// Keeps number for the pooled string of tag's text, when the pool has one, so that string's next
+// lookups are answered by its address; the pool is asked again only after it has grown.
+void KeepForPooledString(const TagManager& manager, ScriptingString& tag, int number, uint32_t& poolVersion)
 {
+    const uint32_t current = VortanStringPoolVersion();
+    if (poolVersion == current)
+        return;
+    poolVersion = current;
+    if (const ScriptingString* pooled = VortanStringIsInterned(&tag))
+        PooledTagSlot(pooled) = {pooled, &manager, manager.GetTagsVersion(), number};
+}
+
+// The lookups after the one by address, apart, so that one stays small: the kept text, then the
+// search by name.
+[[gnu::noinline]] int FindTagByText(const TagManager& manager, ScriptingString& tag)
+{
+    const int32_t length = tag.Length();
+    const char16_t* units = tag.Chars();
+    InternedTag& entry = t_InternedTags[InternedTagSlot(units, length)];
+    if (entry.manager == &manager && entry.length == length && entry.version == manager.GetTagsVersion() &&
+        SameUnits(entry.text, units, length))
+    {
+        KeepForPooledString(manager, tag, entry.number, entry.poolVersion);
+        return entry.number;
+    }
     const core::string name = ScriptingStringToUtf8(&tag);
     const int number = manager.StringToTag(LabeledString(name, MemoryLabel::TempAlloc));
-    const int32_t length = tag.Length();
+    uint32_t poolVersion = 0;
+    KeepForPooledString(manager, tag, number, poolVersion);
     if (number != -1 && length <= InternedTag::kMaxLength)
     {
         entry.manager = &manager;
         entry.version = manager.GetTagsVersion();
         entry.number = number;
         entry.length = length;
+        entry.poolVersion = poolVersion;
         std::memcpy(entry.text, tag.Chars(), static_cast<size_t>(length) * sizeof(char16_t));
     }
     return number;
@@ -182,14 +228,20 @@ bool SameUnits(const char16_t* a, const char16_t* b, int32_t length)
 int FindTagOfScriptString(ScriptingString& tag)
 {
     const auto* manager = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
-    const int32_t length = tag.Length();
-    const char16_t* units = tag.Chars();
-    InternedTag& entry = t_InternedTags[InternedTagSlot(units, length)];
-    if (entry.manager == manager && entry.length == length && entry.version == manager->GetTagsVersion() &&
-        SameUnits(entry.text, units, length))
-        return entry.number;
-    return FindTagByName(*manager, tag, entry);
+    const PooledTag& pooled = PooledTagSlot(&tag);
+    if (pooled.string == &tag && pooled.manager == manager && pooled.version == manager->GetTagsVersion())
+        return pooled.number;
+    return FindTagByText(*manager, tag);
 }
+
+namespace
+{
+// Apart, so the names' text is made only here and not on the way of every lookup.
+[[noreturn, gnu::noinline]] void RaiseUndefinedTag(ScriptingString* tag)
+{
+    RaiseEngineException("Tag: %s is not defined.", ScriptingStringToUtf8(tag).c_str());
+}
+} // namespace
 
 int TagFromScriptString(ScriptingString* tag)
 {
@@ -197,7 +249,7 @@ int TagFromScriptString(ScriptingString* tag)
         RaiseNullException("Tag: tag name is null.");
     const int number = FindTagOfScriptString(*tag);
     if (number == -1)
-        RaiseEngineException("Tag: %s is not defined.", ScriptingStringToUtf8(tag).c_str());
+        RaiseUndefinedTag(tag);
     return number;
 }
 

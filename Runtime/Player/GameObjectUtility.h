@@ -41,8 +41,8 @@ Camera* FindMainCamera();
 // The tag number of a script string; raises "Tag: tag name is null." for null and "Tag: %s is not
 // defined." for an unknown name (then -1).
 int TagFromScriptString(ScriptingString* tag);
-// The tag number of a script string, -1 when no tag has that name; repeated names are answered from
-// the ids kept of earlier calls.
+// The tag number of a script string, -1 when no tag has that name. A pooled string (a script literal)
+// is answered by its address after its first lookup, a repeated name from the ids kept by its text.
 int FindTagOfScriptString(ScriptingString& tag);
 
 // Components of the type (or derived) of the game object and its subtree, depth first; inactive game

@@ -1,13 +1,14 @@
 // The script layer's per-call costs against the plain C++ they stand for:
 // - a virtual script method overridden in a script subclass, called through managed dispatch with an
 //   integer argument and result, against a C++ virtual call of the same work (goal: within 2x);
-// - Component.CompareTag on a component of a tagged game object against comparing the tag's number
-//   with an integer (goal: within 2x).
+// - Component.CompareTag on a component of a tagged game object, with a literal tag name, against
+//   comparing the tag's number with an integer (goal: within 2x).
 #include <benchmark/benchmark.h>
 
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Platform/ScriptRuntime/VortanStringPool.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
@@ -108,8 +109,7 @@ TagScene& Scene()
         scene.native->SetTag(6); // "Player"
         scene.component =
             static_cast<TavixEngine::Component*>(GetScriptingObjectForNative(scene.native->GetComponentPtrAtIndex(0)));
-        scene.tag = System::String::New("Player");
-        VortanApiGCHandleNew(scene.tag, false); // held for the whole run
+        scene.tag = VortanStringLiteral("Player"); // as a script's literal is: pooled
         return scene;
     }();
     return s_Scene;

@@ -424,7 +424,7 @@ bool MatchBoundCall(BoundCallBase* self, Object* target, MethodInfo* method)
     return static_cast<BoundCall*>(self)->Matches(target, method);
 }
 
-constexpr BoundCallOps kBoundCallOps{&InvokeBoundCall, &MatchBoundCall};
+constexpr BoundCallOps kBoundCallOps{&InvokeBoundCall, &MatchBoundCall, false};
 } // namespace
 
 BoundCall::BoundCall()
@@ -520,21 +520,19 @@ void BoundCallList::ClearStored()
     needsRebuild = true;
 }
 
+void BoundCallList::RebuildSnapshot()
+{
+    executingCalls->Clear();
+    for (BoundCallBase* call : *storedCalls)
+        executingCalls->Add(call);
+    for (BoundCallBase* call : *runtimeCalls)
+        executingCalls->Add(call);
+    needsRebuild = false;
+}
+
 void BoundCallList::Invoke(ArrayOf<Object*>* arguments)
 {
-    if (needsRebuild)
-    {
-        executingCalls->Clear();
-        for (BoundCallBase* call : *storedCalls)
-            executingCalls->Add(call);
-        for (BoundCallBase* call : *runtimeCalls)
-            executingCalls->Add(call);
-        needsRebuild = false;
-    }
-    // By index, with the count read again each step: a nested invocation may rebuild the snapshot in
-    // place, and no position into a list a listener can change is held across a call.
-    for (int32_t i = 0; i < executingCalls->get_Count(); ++i)
-        VortanNotNull(executingCalls->_items->Data()[i])->Invoke(arguments); // i < count: in range
+    ForEachExecuting([arguments](BoundCallBase* call) { call->Invoke(arguments); });
 }
 
 // --- ScriptEventBase --------------------------------------------------------------------------------

@@ -104,6 +104,9 @@ struct BoundCallOps
 {
     void (*invoke)(BoundCallBase* self, System::ArrayOf<System::Object*>* arguments);
     bool (*matches)(BoundCallBase* self, System::Object* target, System::Reflection::MethodInfo* method);
+    // False for calls that never look at the event's arguments (no argument, or a fixed one): an event
+    // need not box its value for them.
+    bool readsArguments;
 };
 
 class BoundCallBase : public System::Object
@@ -177,11 +180,25 @@ public:
     void RemoveRuntimeMatching(System::Object* target, System::Reflection::MethodInfo* method);
     void ClearStored();
     void Invoke(System::ArrayOf<System::Object*>* arguments);
+    // Runs visit(call) over the snapshot, rebuilt first when the lists changed. By index, with the count
+    // read again each step: a nested invocation may rebuild the snapshot in place, and no position into
+    // a list a listener can change is held across a call.
+    template <class Visit>
+    void ForEachExecuting(Visit&& visit)
+    {
+        if (needsRebuild)
+            RebuildSnapshot();
+        for (int32_t i = 0; i < executingCalls->get_Count(); ++i)
+            visit(VortanNotNull(executingCalls->_items->Data()[i])); // i < count: in range
+    }
 
     CallList* storedCalls;
     CallList* runtimeCalls;
     CallList* executingCalls;
     bool needsRebuild = true;
+
+private:
+    void RebuildSnapshot();
 };
 
 struct ScriptEventOps

@@ -190,6 +190,18 @@ public:
         }(std::index_sequence_for<T...>{});
     }
 
+    // Whether call is exactly a call of this class (a derived class with its own table is not).
+    static bool IsThisClass(const BoundCallBase* call) { return call->m_Ops == &s_Ops; }
+
+    // Invoke with the one argument unboxed: what Invoke does with an array holding its box, whose count
+    // and type checks pass by construction.
+    void InvokeValue(const std::tuple_element_t<0, std::tuple<T...>>& value)
+        requires(kArity == 1)
+    {
+        if (MayInvokeInline(callback))
+            callback->Invoke(value);
+    }
+
     bool Matches(System::Object* target, System::Reflection::MethodInfo* method)
     {
         VortanNotNull(callback);
@@ -238,7 +250,7 @@ private:
     {
         return static_cast<BoundCallOf*>(self)->Matches(target, method);
     }
-    static constexpr BoundCallOps s_Ops{&InvokeThunk, &MatchesThunk};
+    static constexpr BoundCallOps s_Ops{&InvokeThunk, &MatchesThunk, true};
 };
 
 // A stored listener's call with its fixed argument: the event's arguments never reach it.
@@ -296,7 +308,7 @@ private:
     {
         return static_cast<CachedBoundCall*>(self)->Matches(target, method);
     }
-    static constexpr BoundCallOps s_Ops{&InvokeThunk, &MatchesThunk};
+    static constexpr BoundCallOps s_Ops{&InvokeThunk, &MatchesThunk, false};
 };
 
 // Events with one to four typed arguments. Only the one-argument form has AddListener, RemoveListener
@@ -306,6 +318,11 @@ class ScriptEventOf : public ScriptEventBase
 {
     static_assert(sizeof...(T) >= 1 && sizeof...(T) <= 4);
     static constexpr std::size_t kArity = sizeof...(T);
+    using First = std::tuple_element_t<0, std::tuple<T...>>;
+    static constexpr bool kValueArgument = kArity == 1 && !std::is_pointer_v<First>;
+    struct NoArgument
+    {
+    };
 
 public:
     using Action = ScriptActionOf<T...>;
@@ -344,8 +361,13 @@ public:
     void Invoke(T... values)
         requires(kArity == 1)
     {
-        invokeArguments->Data()[0] = EventDetail::Pack(values...);
-        InvokeAll(invokeArguments);
+        if constexpr (kValueArgument)
+            InvokeValue(values...);
+        else
+        {
+            invokeArguments->Data()[0] = EventDetail::Pack(values...);
+            InvokeAll(invokeArguments);
+        }
     }
 
     System::Reflection::MethodInfo* FindMethodForEventArguments(System::String* name, System::Object* target)
@@ -379,6 +401,28 @@ public:
     }
 
 private:
+    // A value argument reaches this event's own typed calls unboxed, and calls that ignore the arguments
+    // as they are; it is boxed into the shared array, once per value, only when a call that reads the
+    // array comes. The value is kept in the event as the array's element is: a nested invocation
+    // replaces it for the rest of the outer walk too.
+    void InvokeValue(const First& value)
+        requires(kValueArgument)
+    {
+        m_Argument = value;
+        m_ArgumentBoxed = false;
+        RebuildStoredIfDirty();
+        VortanNotNull(boundCalls)->ForEachExecuting([this](BoundCallBase* call) {
+            if (Call::IsThisClass(call))
+                return static_cast<Call*>(call)->InvokeValue(m_Argument);
+            if ((call->m_Ops == nullptr || call->m_Ops->readsArguments) && !m_ArgumentBoxed)
+            {
+                invokeArguments->Data()[0] = EventDetail::Pack(m_Argument);
+                m_ArgumentBoxed = true;
+            }
+            call->Invoke(invokeArguments);
+        });
+    }
+
     std::vector<VortanClass*> ArgumentClasses()
     {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -395,5 +439,9 @@ private:
         return static_cast<ScriptEventOf*>(self)->MakeCallForMethod(target, method);
     }
     static constexpr ScriptEventOps s_Ops{&FindThunk, &MakeThunk};
+
+    // Not managed fields: the value of the running invocation and whether the array holds its box.
+    [[no_unique_address]] std::conditional_t<kValueArgument, First, NoArgument> m_Argument{};
+    bool m_ArgumentBoxed = false;
 };
 } // namespace TavixEngine::Events

@@ -10,13 +10,15 @@
 // Every tag of kTags is registered in the TagManager of Content/Data/globalgamemanagers.json (a test
 // of the built player data checks it); a class that adds a tag adds it to both.
 #include "Platform/ScriptRuntime/ManagedObjects.h"
+#include "Platform/ScriptRuntime/VortanStringPool.h"
 
 namespace Game::Texts
 {
-// A new managed string of one of the texts below.
+// The managed string of one of the texts below: pooled, as a script's literal is, so it is made once
+// and a tag name is compared by its address.
 inline System::String* Managed(const char* text)
 {
-    return System::String::New(text);
+    return VortanStringLiteral(text);
 }
 
 // --- Tags ---

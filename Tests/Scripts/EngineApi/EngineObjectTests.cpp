@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanStringPool.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
 #include "Runtime/Vortan/InternalCalls/ObjectBindings.h"
@@ -320,6 +321,48 @@ TEST(GameObjectApi, AKeptTagNameFollowsTheTagManagersChanges)
     EXPECT_FALSE(transform->CompareTag(enemy)) << "the object keeps the number the name had";
     go->set_tag(enemy);
     EXPECT_TRUE(transform->CompareTag(enemy));
+}
+
+// Pooled names (script literals) are answered by their address: the answers must follow the tag
+// manager as the text's do, and agree with a fresh string of the same text whichever came first.
+TEST(GameObjectApi, PooledTagNamesAnswerAsTheirTextDoes)
+{
+    TagManagerScope tags;
+    ScriptGameObject go("Tagged");
+    Api::Transform* transform = go->get_transform();
+    TagManager& manager = GetTagManager();
+    System::String* pickup = VortanStringLiteral("PooledPickup");
+    EXPECT_EQ(Raised([&] { transform->CompareTag(pickup); }), "TavixEngine.TavixException: Tag: PooledPickup is not defined.");
+    {
+        LogCapture log;
+        go->set_tag(pickup);
+        EXPECT_EQ(log.CountContaining("Tag: PooledPickup is not defined.", kLogTypeError), 1u);
+    }
+    manager.RegisterTag(TagManager::kFirstUserTagID + 5, LabeledString("PooledPickup", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(pickup)) << "a tag registered after the first lookup";
+    go->set_tag(pickup);
+    EXPECT_TRUE(transform->CompareTag(pickup));
+    EXPECT_TRUE(transform->CompareTag(Text("PooledPickup"))) << "a fresh string of the same text";
+    EXPECT_FALSE(transform->CompareTag(VortanStringLiteral("Player")));
+    EXPECT_FALSE(transform->CompareTag(Text("Player")));
+
+    // The text asked for first, then a literal of it made and asked for, then the text again.
+    go->set_tag(Text("Enemy"));
+    EXPECT_TRUE(transform->CompareTag(Text("Enemy")));
+    System::String* enemy = VortanStringLiteral("Enemy");
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    EXPECT_FALSE(transform->CompareTag(pickup));
+    EXPECT_TRUE(transform->CompareTag(Text("Enemy")));
+
+    manager.SetDefaults();
+    EXPECT_EQ(Raised([&] { transform->CompareTag(enemy); }), "TavixEngine.TavixException: Tag: Enemy is not defined.");
+    manager.RegisterTag(TagManager::kFirstUserTagID + 1, LabeledString("Enemy", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(enemy)) << "the object keeps the number the name had";
+    go->set_tag(enemy);
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    manager.SetDefaults();
+    manager.RegisterTag(TagManager::kFirstUserTagID, LabeledString("Enemy", MemoryLabel::BaseObject));
 }
 
 TEST(ComponentApi, LinksAndSearchesThroughTheScriptClasses)

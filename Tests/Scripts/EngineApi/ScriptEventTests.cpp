@@ -36,10 +36,24 @@ public:
     void Pick(int32_t value) { Trace().push_back("int " + std::to_string(value)); }
     void Pick(float value) { Trace().push_back("float " + std::to_string(value)); }
     void Flag(bool value) { Trace().push_back(value ? "true" : "false"); }
+    void Slide(float value) { Trace().push_back("slide " + std::to_string(value)); }
     void Say(String* text) { Trace().push_back(text != nullptr ? "say " + text->ToUtf8() : "say null"); }
     void Take(TavixEngine::Object* object) { Trace().push_back(object != nullptr ? "object" : "object null"); }
     void TakeListener(Listener* listener) { Trace().push_back(listener != nullptr ? "listener" : "listener null"); }
     static void Shared() { Trace().push_back("static"); }
+};
+
+// A call class of its own, reached through managed dispatch: it reads the event's argument array.
+class ArrayReader : public BoundCallBase
+{
+    VORTAN_CLASS(ArrayReader, BoundCallBase)
+
+public:
+    void Invoke(System::ArrayOf<System::Object*>* arguments)
+    {
+        Trace().push_back("array " + std::to_string(VortanUnbox<float>(arguments->Data()[0])));
+    }
+    bool Matches(System::Object*, System::Reflection::MethodInfo*) { return false; }
 };
 
 // A plain script object (not an engine object).
@@ -59,10 +73,16 @@ VORTAN_CLASS_BEGIN(Listener, kTestImage, "EventTests", "Listener", kVortanTypeAt
     VORTAN_METHOD_OVERLOAD(Pick, void (ThisClass::*)(int32_t), kVortanMethodAttrPublic);
     VORTAN_METHOD_OVERLOAD(Pick, void (ThisClass::*)(float), kVortanMethodAttrPublic);
     VORTAN_METHOD(Flag, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Slide, kVortanMethodAttrPublic);
     VORTAN_METHOD(Say, kVortanMethodAttrPublic);
     VORTAN_METHOD(Take, kVortanMethodAttrPublic);
     VORTAN_METHOD(TakeListener, kVortanMethodAttrPublic);
     VORTAN_METHOD(Shared, kVortanMethodAttrPublic);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ArrayReader, kTestImage, "EventTests", "ArrayReader", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Plain, kTestImage, "EventTests", "Plain", kVortanTypeAttrPublic)
@@ -341,6 +361,50 @@ TEST_F(ScriptEventTest, OneArgumentEventsShareTheirArgumentArray)
     EXPECT_EQ(Take(), (std::vector<std::string>{"say outer", "say nested", "say nested", "say nested"}));
     event->Invoke(nullptr);
     EXPECT_EQ(Take(), (std::vector<std::string>{"say null", "say null"}));
+}
+
+TEST_F(ScriptEventTest, ValueEventsGiveEveryKindOfCallTheValueOfTheInvocationRunning)
+{
+    ScriptEventOf<float>* event = VortanNew<ScriptEventOf<float>>();
+    auto* calls = event->m_StoredListeners->m_StoredCalls;
+    calls->Add(Stored(m_Listener, "Pick", StoredListenerMode::WithEventArguments)); // the float one
+    StoredListener* fixedInt = Stored(m_Listener, "Pick", StoredListenerMode::WithInt);
+    fixedInt->m_Args->m_IntArg = 3;
+    calls->Add(fixedInt);
+    StoredListener* fixedFloat = Stored(m_Listener, "Pick", StoredListenerMode::WithFloat); // a float call of its own
+    fixedFloat->m_Args->m_FloatArg = 1.5f;
+    calls->Add(fixedFloat);
+    event->AddRuntimeCall(VortanNew<ArrayReader>());
+    int depth = 0;
+    event->AddListener(VortanDelegateForCallable<ScriptActionOf<float>, void, float>([&](float value) {
+        Trace().push_back("nester " + std::to_string(value));
+        if (depth++ == 0)
+            event->Invoke(9.0f);
+    }));
+    event->AddListener(ActionOf<ScriptActionOf<float>>(m_Listener, "Slide"));
+    event->AddRuntimeCall(VortanNew<ArrayReader>());
+
+    event->Invoke(0.5f);
+    // After the nested invocation the outer walk's calls, typed or reading the array, see its value.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"float 0.500000", "int 3", "float 1.500000", "array 0.500000",
+                                                "nester 0.500000",
+                                                "float 9.000000", "int 3", "float 1.500000", "array 9.000000",
+                                                "nester 9.000000", "slide 9.000000", "array 9.000000",
+                                                "slide 9.000000", "array 9.000000"}));
+    event->Invoke(-2.0f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"float -2.000000", "int 3", "float 1.500000", "array -2.000000",
+                                                "nester -2.000000", "slide -2.000000", "array -2.000000"}));
+
+    // A typed call without a callback fails the invocation where it is reached; a destroyed target is skipped.
+    ScriptEventOf<float>* broken = VortanNew<ScriptEventOf<float>>();
+    broken->AddListener(ActionOf<ScriptActionOf<float>>(m_Listener, "Slide"));
+    broken->AddListener(nullptr);
+    broken->AddListener(ActionOf<ScriptActionOf<float>>(m_Listener, "Slide"));
+    EXPECT_EQ(RaisedBy([&] { broken->Invoke(1.0f); }), "System.NullReferenceException");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"slide 1.000000"}));
+    TavixEngine::Object::DestroyImmediate(m_Listener, false);
+    EXPECT_EQ(RaisedBy([&] { broken->Invoke(1.0f); }), "System.NullReferenceException");
+    EXPECT_EQ(Take(), (std::vector<std::string>{}));
 }
 
 TEST_F(ScriptEventTest, RemoveListenerRemovesEveryRuntimeCopyAndNoStoredCall)
