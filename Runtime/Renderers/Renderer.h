@@ -182,12 +182,27 @@ protected:
 private:
     void ApplySortingKey();
     void WriteLayerToSceneNode();
+    // The game object's transform and layer as last read from it, current while the renderer sits on
+    // the same game object and no component list has changed since (a freed game object counts as a
+    // change): the frame's node fill then reads neither the game object nor its component list.
+    // Written on the main thread only (transform refresh, layer message); readers elsewhere fall back
+    // to the game object.
+    struct ObjectLinks
+    {
+        const GameObject* gameObject = nullptr;
+        Transform* transform = nullptr;
+        uint64_t listEdits = 0;
+        int32_t layer = 0;
+    };
+    bool AreObjectLinksCurrent() const;
+    void RefreshObjectLinks();
     static void OnTransformChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
     static void OnLayersChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
 
     PPtr<Transform> m_StaticBatchRoot;
     PPtr<GameObject> m_LightProbeVolumeOverride;
     LODGroup* m_LodGroup = nullptr;
+    ObjectLinks m_ObjectLinks;
     RendererListNode m_PendingNode;
     bool m_Enabled = true;
     bool m_IsRenderable = true;
