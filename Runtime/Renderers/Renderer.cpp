@@ -454,7 +454,7 @@ void Renderer::UpdateTransformInfo()
         RefreshObjectLinks();
     if (m_TransformDirty)
     {
-        Transform* transform = GetRenderTransform();
+        Transform* transform = data.m_StaticBatchInfo.subMeshCount == 0 ? m_ObjectLinks.transform : GetRenderTransform();
         if (transform != nullptr)
         {
             const TransformAccess access = transform->GetTransformAccess();
