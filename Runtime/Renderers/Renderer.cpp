@@ -138,9 +138,7 @@ void Renderer::OnTransformChangedHandler(Tavix::Component* receiver, int, Messag
 
 void Renderer::OnLayersChangedHandler(Tavix::Component* receiver, int, MessageData*)
 {
-    Renderer& renderer = *static_cast<Renderer*>(receiver);
-    renderer.RefreshObjectLinks();
-    renderer.WriteLayerToSceneNode();
+    static_cast<Renderer*>(receiver)->WriteLayerToSceneNode();
 }
 
 Transform* Renderer::GetIdentityTransform()
@@ -398,7 +396,7 @@ int Renderer::GetLayer() const
 bool Renderer::AreObjectLinksCurrent() const
 {
     return m_ObjectLinks.gameObject != nullptr && m_ObjectLinks.gameObject == GetGameObjectPtr() &&
-           m_ObjectLinks.listEdits == ComponentListEdits();
+           m_ObjectLinks.listEdits == ComponentListEdits() && m_ObjectLinks.layerWrites == GameObject::LayerWrites();
 }
 
 void Renderer::RefreshObjectLinks()
@@ -410,6 +408,7 @@ void Renderer::RefreshObjectLinks()
         return;
     }
     m_ObjectLinks.listEdits = ComponentListEdits();
+    m_ObjectLinks.layerWrites = GameObject::LayerWrites();
     m_ObjectLinks.gameObject = gameObject;
     m_ObjectLinks.transform = gameObject->FindTransform();
     m_ObjectLinks.layer = static_cast<int32_t>(gameObject->GetLayer());

@@ -183,15 +183,16 @@ private:
     void ApplySortingKey();
     void WriteLayerToSceneNode();
     // The game object's transform and layer as last read from it, current while the renderer sits on
-    // the same game object and no component list has changed since (a freed game object counts as a
-    // change): the frame's node fill then reads neither the game object nor its component list.
-    // Written on the main thread only (transform refresh, layer message); readers elsewhere fall back
-    // to the game object.
+    // the same game object and neither a component list nor a layer has been written since (a freed
+    // game object counts as a list change): the frame's node fill then reads neither the game object
+    // nor its component list. Refreshed on the main thread only, by the transform refresh; other
+    // threads only compare and read.
     struct ObjectLinks
     {
         const GameObject* gameObject = nullptr;
         Transform* transform = nullptr;
         uint64_t listEdits = 0;
+        uint64_t layerWrites = 0;
         int32_t layer = 0;
     };
     bool AreObjectLinksCurrent() const;
