@@ -48,6 +48,7 @@ void GameObject::Reset()
 {
     Super::Reset();
     m_Layer = 0;
+    NoteLayerWrite();
     m_Tag = 0;
 }
 
@@ -202,6 +203,7 @@ void GameObject::SetLayer(uint32_t layer)
         return;
     }
     m_Layer = layer;
+    NoteLayerWrite();
     DispatchMessage(EngineMessages::OnLayersChanged);
 }
 
@@ -261,6 +263,7 @@ bool GameObject::HandlesMessage(const EngineMessage& message) const
 void GameObject::CopySerializedStateForClone(const GameObject& source, GameObject& target)
 {
     target.m_Layer = source.m_Layer;
+    NoteLayerWrite();
     target.m_Tag = source.m_Tag;
     target.m_IsActive = source.m_IsActive;
     target.m_IsActiveCached = kActiveCacheUnknown;

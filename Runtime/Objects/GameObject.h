@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
@@ -133,6 +134,10 @@ public:
     uint32_t GetLayer() const { return m_Layer; }
     // 0-31; others are refused with an error. Sends "OnLayersChanged".
     void SetLayer(uint32_t layer);
+    // A count of the writes to any game object's layer (set, reset, copied for a clone, read from a
+    // file): a reader that sees the same count twice knows that no layer changed in between.
+    static uint64_t LayerWrites() { return s_LayerWrites.load(std::memory_order_relaxed); }
+    static void NoteLayerWrite() { s_LayerWrites.fetch_add(1, std::memory_order_relaxed); }
     uint16_t GetTag() const { return m_Tag; }
     // May move the object between the active lists. Sends "OnLayersChanged".
     void SetTag(uint16_t tag);
@@ -166,4 +171,6 @@ private:
     uint32_t m_NotificationMask = 0;
     InternedName m_Name;
     GameObjectListNode m_ActiveGONode;
+
+    static inline std::atomic<uint64_t> s_LayerWrites{0};
 };

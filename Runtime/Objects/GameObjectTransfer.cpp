@@ -9,6 +9,7 @@
 #include "Runtime/Objects/InternedNameTransfer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
+#include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
 
@@ -116,6 +117,8 @@ void GameObject::Transfer(TransferFunction& transfer)
         NoteComponentListEdit();
     }
     transfer.Transfer(m_Layer, "m_Layer");
+    if constexpr (kIsReadTransfer<TransferFunction>)
+        NoteLayerWrite();
     TransferInternedName(m_Name, transfer, "m_Name");
     transfer.Transfer(m_Tag, "m_Tag");
     transfer.Transfer(m_IsActive, "m_IsActive");

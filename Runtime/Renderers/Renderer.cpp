@@ -12,6 +12,7 @@
 #include "Runtime/Meshes/LODSelectionManager.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
@@ -386,8 +387,31 @@ int32_t Renderer::GetLightProbeProxyIndex() const
 
 int Renderer::GetLayer() const
 {
+    if (AreObjectLinksCurrent())
+        return m_ObjectLinks.layer;
     const GameObject* gameObject = GetGameObjectPtr();
     return gameObject != nullptr ? static_cast<int>(gameObject->GetLayer()) : 0;
+}
+
+bool Renderer::AreObjectLinksCurrent() const
+{
+    return m_ObjectLinks.gameObject != nullptr && m_ObjectLinks.gameObject == GetGameObjectPtr() &&
+           m_ObjectLinks.listEdits == ComponentListEdits() && m_ObjectLinks.layerWrites == GameObject::LayerWrites();
+}
+
+void Renderer::RefreshObjectLinks()
+{
+    const GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+    {
+        m_ObjectLinks = ObjectLinks{};
+        return;
+    }
+    m_ObjectLinks.listEdits = ComponentListEdits();
+    m_ObjectLinks.layerWrites = GameObject::LayerWrites();
+    m_ObjectLinks.gameObject = gameObject;
+    m_ObjectLinks.transform = gameObject->FindTransform();
+    m_ObjectLinks.layer = static_cast<int32_t>(gameObject->GetLayer());
 }
 
 // --- Transform and bounds ---
@@ -412,6 +436,8 @@ Transform* Renderer::GetRenderTransform() const
 {
     if (m_RendererData.m_StaticBatchInfo.subMeshCount == 0)
     {
+        if (AreObjectLinksCurrent())
+            return m_ObjectLinks.transform;
         const GameObject* gameObject = GetGameObjectPtr();
         return gameObject != nullptr ? gameObject->FindTransform() : nullptr;
     }
@@ -423,9 +449,11 @@ Transform* Renderer::GetRenderTransform() const
 void Renderer::UpdateTransformInfo()
 {
     RendererData& data = m_RendererData;
+    if (!AreObjectLinksCurrent())
+        RefreshObjectLinks();
     if (m_TransformDirty)
     {
-        Transform* transform = GetRenderTransform();
+        Transform* transform = data.m_StaticBatchInfo.subMeshCount == 0 ? m_ObjectLinks.transform : GetRenderTransform();
         if (transform != nullptr)
         {
             const TransformAccess access = transform->GetTransformAccess();

@@ -182,12 +182,28 @@ protected:
 private:
     void ApplySortingKey();
     void WriteLayerToSceneNode();
+    // The game object's transform and layer as last read from it, current while the renderer sits on
+    // the same game object and neither a component list nor a layer has been written since (a freed
+    // game object counts as a list change): the frame's node fill then reads neither the game object
+    // nor its component list. Refreshed on the main thread only, by the transform refresh; other
+    // threads only compare and read.
+    struct ObjectLinks
+    {
+        const GameObject* gameObject = nullptr;
+        Transform* transform = nullptr;
+        uint64_t listEdits = 0;
+        uint64_t layerWrites = 0;
+        int32_t layer = 0;
+    };
+    bool AreObjectLinksCurrent() const;
+    void RefreshObjectLinks();
     static void OnTransformChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
     static void OnLayersChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
 
     PPtr<Transform> m_StaticBatchRoot;
     PPtr<GameObject> m_LightProbeVolumeOverride;
     LODGroup* m_LodGroup = nullptr;
+    ObjectLinks m_ObjectLinks;
     RendererListNode m_PendingNode;
     bool m_Enabled = true;
     bool m_IsRenderable = true;

@@ -2,12 +2,15 @@
 // transform information, visibility events and the per-renderer materials and property sheets.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
@@ -266,4 +269,85 @@ TEST_F(RendererSceneMembership, MaterialInstanceGrowsTheArrayAndPropertySheetIsC
     EXPECT_EQ(own->GetRefCount(), 1) << "the renderer let go of the shared one";
     own->Release();
     DestroyAndFreeObject(instance);
+}
+
+// The node fill keeps what it last read from the renderer's game object (its transform, its layer):
+// a change written after the renderer has drawn must still reach the next node and the scene.
+TEST_F(RendererSceneMembership, ChangesAfterADrawReachTheNextNode)
+{
+    Mesh* mesh = NewObject<Mesh>();
+    const Vector3f corners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    ASSERT_TRUE(mesh->SetVertices(corners, 3));
+    mesh->ClearChangeFlags(0xFF); // nothing to upload
+    Material* swapped = Material::CreateMaterial(nullptr, 0);
+    swapped->SetCustomRenderQueue(2100);
+    constexpr uint32_t kLayer = 7;
+    const Vector3f kMoved(4.0f, 5.0f, 6.0f);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(MeshRenderer&)> change;
+        bool staysInScene;
+        std::function<void(const RendererSnapshot&)> check;
+    };
+    const Case cases[] = {
+        {"layer set", [&](MeshRenderer& r) { r.GetGameObjectPtr()->SetLayer(kLayer); }, true,
+         [&](const RendererSnapshot& node) { EXPECT_EQ(node.layer, kLayer); }},
+        {"material swapped", [&](MeshRenderer& r) { r.SetMaterial(PPtr<Material>(swapped), 0); }, true,
+         [&](const RendererSnapshot& node) {
+             ASSERT_EQ(node.materialCount, 1);
+             EXPECT_EQ(node.materials[0].customRenderQueue, 2100);
+         }},
+        {"transform replaced, then moved",
+         [&](MeshRenderer& r) {
+             ASSERT_NE(AddComponentByName(r.GetGameObjectPtr(), "RectTransform", nullptr), nullptr);
+             r.GetGameObjectPtr()->FindTransform()->SetLocalPositionNotify(kMoved);
+         },
+         true,
+         [&](const RendererSnapshot& node) {
+             EXPECT_FLOAT_EQ(node.worldMatrix.Get(0, 3), kMoved.x);
+             EXPECT_FLOAT_EQ(node.worldMatrix.Get(2, 3), kMoved.z);
+         }},
+        {"renderer disabled", [&](MeshRenderer& r) { r.SetEnabled(false); }, false, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MeshRenderer& r = Make();
+        r.SetSharedMeshID(mesh->GetInstanceID());
+        Renderer::ProcessPendingSceneUpdates(true);
+        ASSERT_TRUE(r.IsInScene());
+        auto fillNode = [&](auto&& inspect) {
+            RenderNodeQueue queue(MemoryLabel::Test);
+            queue.Reserve(1);
+            PagedLinearBuffer buffer;
+            buffer.Init(&queue.GetPageAllocator());
+            ASSERT_TRUE(MeshRenderer::PrepareRenderNode(queue, RenderNodeCullEntry{&r, 0.0f, 0, &buffer},
+                                                        kRenderNodeQueueCameraFlags));
+            queue.SetFinalNodeCount(1);
+            inspect(queue.GetNode(0));
+        };
+        fillNode([](const RendererSnapshot& node) {
+            EXPECT_EQ(node.layer, 0u);
+            EXPECT_EQ(node.materials[0].customRenderQueue, -1) << "the default material stands in";
+        });
+
+        c.change(r);
+        Renderer::ProcessPendingSceneUpdates(true);
+        ASSERT_EQ(r.IsInScene(), c.staysInScene);
+        if (!c.staysInScene)
+        {
+            for (const SceneNode& node : Scene().GetNodes())
+                EXPECT_NE(node.renderer, static_cast<BaseRenderer*>(&r));
+            continue;
+        }
+        EXPECT_EQ(Scene().GetNodes()[static_cast<size_t>(r.GetSceneHandle())].layer, static_cast<uint32_t>(r.GetLayer()));
+        fillNode(c.check);
+    }
+    for (GameObject* object : m_Objects)
+        DestroyGameObjectHierarchy(*object);
+    m_Objects.clear();
+    DestroyAndFreeObject(swapped);
+    DestroyAndFreeObject(mesh);
 }
