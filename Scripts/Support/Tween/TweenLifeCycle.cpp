@@ -129,7 +129,10 @@ private:
         for (Hashtable* table : *tables)
         {
             if (table == nullptr)
+            {
+                Entries().swap(m_Entries);
                 return false;
+            }
             const int32_t index = table->IndexOf(idKey);
             if (System::String* id = index >= 0 ? AsText(table->_values->Data()[index]) : nullptr)
                 m_Entries.push_back(Entry{Hash(id), position, id, table});
