@@ -163,10 +163,15 @@ public:
     // Grows with every change of any table's entries (set_Item, Add, Remove), so that a reader can keep
     // what it learnt from tables that no change has touched since.
     static uint64_t EditStamp() { return s_EditStamp.load(std::memory_order_relaxed); }
+    // The value EditStamp took at this table's last change: no two changes of any tables share one, so
+    // a reader keeps what it learnt from this table while the stamp stays. 0 for a table no change has
+    // touched (a copy, or one filled field by field), which a reader must not keep anything for.
+    uint64_t TableStamp() const { return _stamp; }
 
 private:
-    static void NoteEdit() { s_EditStamp.fetch_add(1, std::memory_order_relaxed); }
+    void NoteEdit() { _stamp = s_EditStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
     static inline std::atomic<uint64_t> s_EditStamp{0};
+    uint64_t _stamp = 0;
 
     // A key known to be absent, at the end.
     void Append(Object* key, Object* value);

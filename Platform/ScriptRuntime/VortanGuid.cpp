@@ -1,7 +1,9 @@
 #include "Platform/ScriptRuntime/VortanGuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -51,10 +53,49 @@ void FillRandom(void* bytes, size_t count)
 }
 } // namespace
 
+namespace
+{
+// Random bytes drawn from the system a batch at a time (an id is made for every tween: one system call
+// each would cost more than the rest of the id). Per thread; a forked child draws afresh, so parent and
+// child never hand out the same bytes.
+constexpr size_t kRandomBatchBytes = 256;
+std::atomic<uint32_t> g_ForkCount{0};
+
+struct RandomBatch
+{
+    unsigned char bytes[kRandomBatchBytes];
+    size_t used = kRandomBatchBytes;
+    uint32_t forkCount = 0;
+
+    void Take(void* out, size_t count)
+    {
+        static const bool s_ForkWatched = [] {
+            pthread_atfork(nullptr, nullptr, [] { g_ForkCount.fetch_add(1, std::memory_order_relaxed); });
+            return true;
+        }();
+        (void)s_ForkWatched;
+        const uint32_t forks = g_ForkCount.load(std::memory_order_relaxed);
+        if (used + count > kRandomBatchBytes || forkCount != forks)
+        {
+            FillRandom(bytes, kRandomBatchBytes);
+            used = 0;
+            forkCount = forks;
+        }
+        std::memcpy(out, bytes + used, count);
+        // The bytes handed out leave the batch: nothing keeps a copy of an id's randomness.
+        std::memset(bytes + used, 0, count);
+        used += count;
+    }
+};
+
+thread_local RandomBatch t_RandomBatch;
+} // namespace
+
 System::Guid System::Guid::NewGuid()
 {
     Guid guid;
-    FillRandom(&guid, sizeof(guid));
+    static_assert(sizeof(Guid) <= kRandomBatchBytes);
+    t_RandomBatch.Take(&guid, sizeof(guid));
     guid._c = static_cast<int16_t>((static_cast<uint16_t>(guid._c) & kVersionMask) | kVersion4);
     guid._d = static_cast<uint8_t>((guid._d & kVariantMask) | kVariantRfc4122);
     return guid;

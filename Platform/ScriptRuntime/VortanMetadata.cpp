@@ -37,6 +37,13 @@ struct Registry
 // Set with the registry's flag: the check every query makes first, without the registry's guard.
 std::atomic<bool> g_MetadataComplete{false};
 
+std::atomic<uint64_t> g_MetadataGeneration{0};
+
+void NoteMetadataChange()
+{
+    g_MetadataGeneration.fetch_add(1, std::memory_order_release);
+}
+
 Registry& GetRegistry()
 {
     // Never destroyed: the layer is used until the process ends, past the engine's memory shutdown.
@@ -170,6 +177,7 @@ void VortanClassBuilder::AddAttribute(VortanClass* attributeClass, std::vector<V
 {
     klass->attributes->classes.push_back(attributeClass);
     klass->attributes->arguments.push_back(std::move(arguments));
+    NoteMetadataChange();
 }
 
 void VortanClassBuilder::AddMethodAttribute(const char* methodName, VortanClass* attributeClass,
@@ -275,6 +283,12 @@ void VortanRegisterClass(VortanClass* klass, const VortanClassIdentity& identity
     registry.pending.push_back(klass);
     if (registry.complete.load(std::memory_order_acquire))
         CompleteLocked(registry);
+    NoteMetadataChange();
+}
+
+uint64_t VortanMetadataGeneration()
+{
+    return g_MetadataGeneration.load(std::memory_order_acquire);
 }
 
 void VortanMetadataEnsureComplete()

@@ -171,6 +171,10 @@ void VortanRegisterClass(VortanClass* klass, const VortanClassIdentity& identity
 // Runs the member registration of every class registered so far, once; idempotent and cheap after.
 void VortanMetadataEnsureComplete();
 
+// Grows with every class registered and every class attribute added, so that what is learnt of a
+// class (its attributes, what it requires) can be kept while the number stays.
+uint64_t VortanMetadataGeneration();
+
 // The constructed class of a generic definition for these argument classes, made on first use
 // (instanceSize and registerMembers come from the C++ instantiation asking for it).
 VortanClass* VortanInflateGenericClass(VortanClass* definition, const std::vector<VortanClass*>& arguments,

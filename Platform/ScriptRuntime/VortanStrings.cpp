@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,10 +28,33 @@ String* AllocateString(int32_t length)
     return string;
 }
 
+// True when every byte is below 0x80: each is then one unit of the same value.
+bool IsAscii(const char* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 String* StringFromUtf8OrNull(const char* utf8, std::size_t byteLength)
 {
     if (utf8 == nullptr)
         return nullptr;
+    // Most texts (keys, names, numbers) are ASCII: widened in place, without the converter's buffer.
+    if (byteLength <= static_cast<std::size_t>(INT32_MAX) && IsAscii(utf8, byteLength))
+    {
+        String* string = AllocateString(static_cast<int32_t>(byteLength));
+        if (string != nullptr)
+        {
+            char16_t* units = string->Chars();
+            for (std::size_t i = 0; i < byteLength; ++i)
+                units[i] = static_cast<char16_t>(static_cast<unsigned char>(utf8[i]));
+        }
+        return string;
+    }
     std::vector<uint16_t> units(byteLength);
     const int length = ConvertUtf8ToUtf16WithSurrogatePairs(utf8, byteLength, units.data());
     String* string = AllocateString(length);

@@ -1,6 +1,7 @@
 #include "Runtime/Vortan/ScriptingApi.h"
 
 #include "Platform/ScriptRuntime/VortanApi.h"
+#include "Platform/ScriptRuntime/VortanMetadata.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/UtfConversion.h"
 
@@ -40,6 +41,12 @@ bool ScriptingClassIsSubclassOf(ScriptingClass* klass, ScriptingClass* other)
 {
     return VortanApiClassIsSubclassOf(klass, other, true);
 }
+
+uint64_t ScriptingMetadataGeneration()
+{
+    return VortanMetadataGeneration();
+}
+
 bool ScriptingClassHasParent(ScriptingClass* klass, ScriptingClass* other)
 {
     return VortanApiClassIsSubclassOf(klass, other, false);

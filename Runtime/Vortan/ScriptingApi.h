@@ -38,6 +38,9 @@ ScriptingClass* ScriptingClassGetParent(ScriptingClass* klass);
 ScriptingClass* ScriptingClassGetDeclaringType(ScriptingClass* klass);
 bool ScriptingClassIsSubclassOf(ScriptingClass* klass, ScriptingClass* other); // interfaces counted
 bool ScriptingClassHasParent(ScriptingClass* klass, ScriptingClass* other);    // base chain only
+// Grows with every class registered and every class attribute added: what is learnt of a class may be
+// kept while it stays.
+uint64_t ScriptingMetadataGeneration();
 bool ScriptingClassIsValueType(ScriptingClass* klass);
 bool ScriptingClassIsEnum(ScriptingClass* klass);
 bool ScriptingClassIsAbstract(ScriptingClass* klass);

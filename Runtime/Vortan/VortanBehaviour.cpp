@@ -1,6 +1,9 @@
 #include "Runtime/Vortan/VortanBehaviour.h"
 
 #include <atomic>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -28,6 +31,7 @@
 #include "Runtime/Vortan/ScriptingLogException.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/VortanComponentAdding.h"
+#include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/ScriptingManager.h"
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/Serialization/ScriptFieldBackends.h"
@@ -44,17 +48,68 @@ RenderImageFilterHooks s_RenderImageFilterHooks;
 
 namespace
 {
+// The attribute helper's answers per class, kept: a class's attributes and bases are fixed once it is
+// registered, so an answer holds while no class or attribute is registered since and the helper is the
+// same method. An answer the helper raised for is not kept: each ask logs its exception again.
+class HelperAnswers
+{
+public:
+    // The kept classes of klass from this helper; null when there are none to trust.
+    const std::vector<ScriptingClass*>* Find(ScriptingClass* klass, ScriptingMethod* helper) const
+    {
+        const auto found = m_Answers.find(klass);
+        if (found == m_Answers.end() || found->second.helper != helper ||
+            found->second.generation != ScriptingMetadataGeneration())
+            return nullptr;
+        return &found->second.classes;
+    }
+
+    // Read after the helper ran: its first ask completes the registration, which counts as a change.
+    void Keep(ScriptingClass* klass, ScriptingMethod* helper, std::vector<ScriptingClass*> classes)
+    {
+        m_Answers[klass] = Answer{helper, ScriptingMetadataGeneration(), std::move(classes)};
+    }
+
+private:
+    struct Answer
+    {
+        ScriptingMethod* helper = nullptr;
+        uint64_t generation = 0;
+        std::vector<ScriptingClass*> classes;
+    };
+    std::unordered_map<ScriptingClass*, Answer> m_Answers;
+};
+
+// Main thread, as adding components; never destroyed (asked until the process ends).
+HelperAnswers& SingleInclusionAnswers()
+{
+    static HelperAnswers* const s_Answers = new HelperAnswers;
+    return *s_Answers;
+}
+
+HelperAnswers& RequiredComponentAnswers()
+{
+    static HelperAnswers* const s_Answers = new HelperAnswers;
+    return *s_Answers;
+}
+
 // What the script layer's attribute helper says about a class, for adding components.
 ScriptingClass* ParentTypeDisallowingMultipleInclusion(ScriptingClass* klass)
 {
     ScriptingMethod* method = GetCoreScriptingClasses().attributeHelperEngineGetParentTypeDisallowingMultipleInclusion;
     if (method == nullptr || klass == nullptr)
         return nullptr;
+    if (const std::vector<ScriptingClass*>* kept = SingleInclusionAnswers().Find(klass, method))
+        return kept->front();
     ScriptingInvocation invocation(method);
     invocation.AddObject(ScriptingClassGetSystemType(klass));
     ScriptingException* exception = nullptr;
     ScriptingObject* type = invocation.Invoke(&exception);
-    return exception == nullptr ? ScriptingClassFromSystemType(reinterpret_cast<ScriptingSystemType*>(type)) : nullptr;
+    if (exception != nullptr)
+        return nullptr;
+    ScriptingClass* single = ScriptingClassFromSystemType(reinterpret_cast<ScriptingSystemType*>(type));
+    SingleInclusionAnswers().Keep(klass, method, {single});
+    return single;
 }
 
 // A scene's objects are all read when it becomes ready: references waiting for a script instance are
@@ -140,19 +195,30 @@ void GetRequiredComponentsForClass(ScriptingClass* klass, dynamic_array<Scriptin
     ScriptingMethod* method = GetCoreScriptingClasses().attributeHelperEngineGetRequiredComponents;
     if (method == nullptr || klass == nullptr)
         return;
+    if (const std::vector<ScriptingClass*>* kept = RequiredComponentAnswers().Find(klass, method))
+    {
+        for (ScriptingClass* required : *kept)
+            result.push_back(required);
+        return;
+    }
     ScriptingInvocation invocation(method);
     invocation.AddObject(ScriptingClassGetSystemType(klass));
     ScriptingException* exception = nullptr;
     auto* types = reinterpret_cast<ScriptingArray*>(invocation.Invoke(&exception));
     if (exception != nullptr)
         return;
+    std::vector<ScriptingClass*> found;
     const uint32_t count = ScriptingArrayLengthSafe(types);
     for (uint32_t i = 0; i < count; ++i)
     {
         auto* type = reinterpret_cast<ScriptingSystemType*>(ScriptingArrayGetRef(types, i));
         if (ScriptingClass* required = ScriptingClassFromSystemType(type))
+        {
+            found.push_back(required);
             result.push_back(required);
+        }
     }
+    RequiredComponentAnswers().Keep(klass, method, std::move(found));
 }
 
 ScriptingObject* InstanceIDToScriptingObject(int32_t instanceID, TransferOptions flags)
@@ -837,5 +903,6 @@ void VortanBehaviour::CleanupBeforeDestroy()
 
 ScriptingClass* GetVortanBehaviourScriptingClass()
 {
-    return GetScriptingClassByName("TavixEngine.dll", "TavixEngine", "VortanBehaviour");
+    const VortanManager* manager = GetVortanManager();
+    return manager != nullptr ? manager->FindBehaviourBaseClass() : nullptr;
 }

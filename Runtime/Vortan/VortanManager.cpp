@@ -137,6 +137,7 @@ void VortanManager::InitCommonClasses()
 
 void VortanManager::LoadAssemblies()
 {
+    m_BehaviourBaseKnown = false;
     m_AssemblyImages.resize_initialized(m_AssemblyNames.size(), nullptr);
     for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
     {
@@ -168,6 +169,18 @@ ScriptingClass* VortanManager::FindClass(const char* assemblyName, const char* n
             return klass;
     }
     return nullptr;
+}
+
+ScriptingClass* VortanManager::FindBehaviourBaseClass() const
+{
+    const uint64_t generation = ScriptingMetadataGeneration();
+    if (!m_BehaviourBaseKnown || m_BehaviourBaseGeneration != generation)
+    {
+        m_BehaviourBaseClass = FindClass("TavixEngine.dll", "TavixEngine", "VortanBehaviour");
+        m_BehaviourBaseGeneration = generation;
+        m_BehaviourBaseKnown = true;
+    }
+    return m_BehaviourBaseClass;
 }
 
 void VortanManager::AddScript(const VortanScript& script)

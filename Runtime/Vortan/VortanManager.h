@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/String.h"
@@ -35,6 +36,9 @@ public:
     // the same name, or the image name without folder and extension ("TavixEngine" finds
     // "TavixEngine.dll"). "mscorlib" and "mscorlib.dll" search only the core library. Null when none.
     ScriptingClass* FindClass(const char* assemblyName, const char* namespaze, const char* className) const;
+    // FindClass of "TavixEngine.VortanBehaviour" in "TavixEngine.dll", asked on every component added:
+    // kept until the assemblies load again or a class is registered. Main thread.
+    ScriptingClass* FindBehaviourBaseClass() const;
     // The image's position in the table; 0xFFFFFFFF when absent.
     uint32_t GetAssemblyIndex(ScriptingImage* image) const;
     // Index 0 is the engine assembly. No bounds check.
@@ -50,6 +54,9 @@ public:
 private:
     std::vector<core::string> m_AssemblyNames;
     dynamic_array<ScriptingImage*> m_AssemblyImages{MemoryLabel::Vortan}; // parallel to the names
+    mutable ScriptingClass* m_BehaviourBaseClass = nullptr;
+    mutable uint64_t m_BehaviourBaseGeneration = 0;
+    mutable bool m_BehaviourBaseKnown = false;
 };
 
 VortanManager* GetVortanManager(); // manager slot 5

@@ -9,6 +9,8 @@ using System::Collections::Hashtable;
 
 namespace
 {
+constexpr int32_t kKeysAddedByCreators = 4;
+
 System::String* KeyText(System::Object* key)
 {
     if (key->m_VortanClass == System::String::StaticClass())
@@ -48,7 +50,8 @@ void Support::Tweener::NumbersToFloats(Hashtable* args)
 Hashtable* Support::Tweener::NormaliseArguments(Hashtable* args)
 {
     NumbersToFloats(args);
-    Hashtable* result = VortanNew<Hashtable>(args->get_Count());
+    // Room for what the creators add before queueing (kind, variant, id, host): no growth on the way.
+    Hashtable* result = VortanNew<Hashtable>(args->get_Count() + kKeysAddedByCreators);
     ForEachEntry(args, [&](System::Object* key, System::Object* value) { result->Add(KeyText(key)->ToLowerInvariant(), value); });
     return result;
 }

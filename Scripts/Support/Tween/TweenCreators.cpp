@@ -27,8 +27,9 @@ System::Object* Box(Vector3 value)
 
 void MarkKind(Hashtable* args, const char* kind, const char* variant)
 {
-    Set(args, Support::KeyKind, Support::TweenText(kind));
-    Set(args, Support::KeyVariant, Support::TweenText(variant));
+    // The kept strings: texts are immutable, so every table may share them as values.
+    Set(args, Support::KeyKind, Support::TweenKey(kind));
+    Set(args, Support::KeyVariant, Support::TweenKey(variant));
 }
 
 void EaseLinearUnlessGiven(Hashtable* args)

@@ -1,6 +1,5 @@
-#include <string>
-#include <unordered_map>
-#include <utility>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanCollector.h"
@@ -54,7 +53,8 @@ using TableList = System::Collections::Generic::List<Hashtable*>;
 
 // Where Dispose finds its table: the first pending table, in list order, whose id is the tween's. A
 // run of disposals with nothing changing the list or any table between them (a stop of many tweens)
-// reads the tables once into lists by id, in list order, instead of walking them for each tween.
+// reads the tables' ids once into one array, ordered by the text's hash and then by list order,
+// instead of walking the tables for each tween.
 class PendingTablesById
 {
 public:
@@ -81,16 +81,26 @@ public:
         return m_Built;
     }
 
-    // The first table of the id, taken out of the index (null for none); Ready must be true.
-    Hashtable* TakeFirst(System::String* tweenId)
+    // The first table of the id, taken out of the index (null for none), and whether the list holds
+    // that table once (a table queued twice is read twice under its id). Ready must be true.
+    Hashtable* TakeFirst(System::String* tweenId, bool& once)
     {
-        const auto found = m_ById.find(Text(tweenId));
-        if (found == m_ById.end())
+        const size_t hash = Hash(tweenId);
+        auto at = std::lower_bound(m_Entries.begin(), m_Entries.end(), hash,
+                                   [](const Entry& entry, size_t wanted) { return entry.hash < wanted; });
+        const auto sameHash = [&](auto i) { return i != m_Entries.end() && i->hash == hash; };
+        for (; sameHash(at); ++at)
+        {
+            if (at->table != nullptr && at->id->ContentEquals(tweenId))
+                break;
+        }
+        if (!sameHash(at))
             return nullptr;
-        Tables& tables = found->second;
-        Hashtable* table = tables.items[tables.next++];
-        if (tables.next == tables.items.size())
-            m_ById.erase(found);
+        Hashtable* table = at->table;
+        at->table = nullptr;
+        once = true;
+        for (auto other = at + 1; sameHash(other); ++other)
+            once = once && other->table != table;
         return table;
     }
 
@@ -100,42 +110,80 @@ public:
         m_Valid = true;
         if (!keepIndex && m_Built)
         {
-            m_ById.clear();
+            Entries().swap(m_Entries); // nothing of the old list is kept alive
             m_Built = false;
         }
     }
 
 private:
-    static std::u16string Text(System::String* text) { return std::u16string(text->Chars(), static_cast<size_t>(text->Length())); }
+    static size_t Hash(System::String* text)
+    {
+        return std::hash<std::u16string_view>{}(std::u16string_view(text->Chars(), static_cast<size_t>(text->Length())));
+    }
 
     bool Build(TableList* tables, System::String* idKey)
     {
-        m_ById.clear();
+        m_Entries.clear();
+        m_Entries.reserve(static_cast<size_t>(tables->get_Count()));
+        int32_t position = 0;
         for (Hashtable* table : *tables)
         {
             if (table == nullptr)
+            {
+                Entries().swap(m_Entries);
                 return false;
+            }
             const int32_t index = table->IndexOf(idKey);
             if (System::String* id = index >= 0 ? AsText(table->_values->Data()[index]) : nullptr)
-                m_ById[Text(id)].items.push_back(table);
+                m_Entries.push_back(Entry{Hash(id), position, id, table});
+            ++position;
         }
+        std::sort(m_Entries.begin(), m_Entries.end(), [](const Entry& a, const Entry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.position < b.position;
+        });
         return true;
     }
 
-    // The tables of one id in list order, from the first not yet taken; in memory the collector scans.
-    struct Tables
+    // A table with a text id; a taken one keeps its place with a null table. In memory the collector
+    // scans: the index holds the ids and tables it read.
+    struct Entry
     {
-        std::vector<Hashtable*, VortanTracedAllocator<Hashtable*>> items;
-        size_t next = 0;
+        size_t hash;
+        int32_t position;
+        System::String* id;
+        Hashtable* table;
     };
-    using ById = std::unordered_map<std::u16string, Tables, std::hash<std::u16string>, std::equal_to<std::u16string>,
-                                    VortanTracedAllocator<std::pair<const std::u16string, Tables>>>;
+    using Entries = std::vector<Entry, VortanTracedAllocator<Entry>>;
 
     State m_Left;
     bool m_Valid = false;
     bool m_Built = false;
-    ById m_ById;
+    Entries m_Entries;
 };
+
+// The first position of a table the list holds.
+int32_t PositionFromFront(TableList* tables, Hashtable* table)
+{
+    Hashtable** items = tables->begin();
+    int32_t i = 0;
+    while (items[i] != table)
+        ++i;
+    return i;
+}
+
+// The position of a table the list holds once, searched from both ends: tweens stopped oldest first
+// find theirs at the back, newest first at the front.
+int32_t PositionFromEitherEnd(TableList* tables, Hashtable* table)
+{
+    Hashtable** items = tables->begin();
+    for (int32_t front = 0, back = tables->get_Count() - 1;; ++front, --back)
+    {
+        if (items[back] == table)
+            return back;
+        if (items[front] == table)
+            return front;
+    }
+}
 
 PendingTablesById& PendingIndex()
 {
@@ -248,8 +296,21 @@ void Support::Tweener::OnDestroy()
 void Support::Tweener::Step()
 {
     ApplyStep();
-    SendCallback(KeyOnStep);
+    SendStepCallback();
     AdvanceProgress();
+}
+
+void Support::Tweener::SendStepCallback()
+{
+    // Asked on every frame: a table that named no step callback names none while no change touches it.
+    const uint64_t stamp = arguments != nullptr ? arguments->TableStamp() : 0;
+    if (stamp != 0 && arguments == m_SilentStepTable && stamp == m_SilentStepStamp)
+        return;
+    if (!SendCallback(KeyOnStep))
+    {
+        m_SilentStepTable = arguments;
+        m_SilentStepStamp = stamp;
+    }
 }
 
 void Support::Tweener::AdvanceProgress()
@@ -296,11 +357,11 @@ void Support::Tweener::Repeat()
     }
 }
 
-void Support::Tweener::SendCallback(const char* callbackKey)
+bool Support::Tweener::SendCallback(const char* callbackKey)
 {
     System::String* key = TweenKey(callbackKey);
     if (!arguments->ContainsKey(key) || Has(arguments, KeyChildCopy))
-        return;
+        return false;
     GameObject* receiver = get_gameObject();
     System::String* hostKey = CallbackHostKey(key);
     if (arguments->ContainsKey(hostKey))
@@ -312,12 +373,13 @@ void Support::Tweener::SendCallback(const char* callbackKey)
             TweenText("Tween callback: the message name must be a text, under the key "), key));
         // Disposed rather than only destroyed: its table leaves the pending list too.
         Dispose();
-        return;
+        return true;
     }
     System::String* argumentKey = CallbackArgumentKey(key);
     System::Object* argument = arguments->ContainsKey(argumentKey) ? arguments->get_Item(argumentKey) : nullptr;
     VortanNotNull(receiver)->SendMessage(static_cast<System::String*>(message), argument,
                                          TavixEngine::SendMessageOptions::DontRequireReceiver);
+    return true;
 }
 
 void Support::Tweener::ResolveConflicts()
@@ -365,14 +427,9 @@ void Support::Tweener::Dispose()
         tweenId != nullptr && byId.Holds(PendingTablesById::State::Of(tables)) && byId.Ready(tables, idKey);
     if (indexed)
     {
-        if (Hashtable* table = byId.TakeFirst(tweenId))
-        {
-            Hashtable** items = tables->begin();
-            int32_t i = 0;
-            while (items[i] != table)
-                ++i;
-            tables->RemoveAt(i);
-        }
+        bool once = false;
+        if (Hashtable* table = byId.TakeFirst(tweenId, once))
+            tables->RemoveAt(once ? PositionFromEitherEnd(tables, table) : PositionFromFront(tables, table));
     }
     else
     {

@@ -47,7 +47,7 @@ void Support::Tweener::ReadArguments()
 
     // The newest table queued for this object; it stays in the list until the tween is disposed.
     TavixEngine::GameObject* self = get_gameObject();
-    System::String* hostKey = TweenText(KeyHost);
+    System::String* hostKey = TweenKey(KeyHost);
     for (Hashtable* table : *PendingTables())
     {
         if (TavixEngine::Object::Equal(VortanCast<TavixEngine::GameObject>(VortanNotNull(table)->get_Item(hostKey)), self))

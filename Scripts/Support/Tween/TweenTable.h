@@ -18,14 +18,16 @@ namespace Support::TweenTable
 {
 using System::Collections::Hashtable;
 
+// The kept key strings are never null, so one search of the keys answers both presence and value.
 inline bool Has(Hashtable* table, const char* key)
 {
-    return VortanNotNull(table)->ContainsKey(TweenKey(key));
+    return VortanNotNull(table)->IndexOf(TweenKey(key)) >= 0;
 }
 
 inline System::Object* Get(Hashtable* table, const char* key)
 {
-    return VortanNotNull(table)->get_Item(TweenKey(key));
+    const int32_t index = VortanNotNull(table)->IndexOf(TweenKey(key));
+    return index >= 0 ? table->_values->Data()[index] : nullptr;
 }
 
 inline void Set(Hashtable* table, const char* key, System::Object* value)
@@ -50,10 +52,10 @@ void ForEachEntry(Hashtable* table, Visit visit)
 // The value under a key when the key is present.
 inline bool TryGet(Hashtable* table, const char* key, System::Object*& value)
 {
-    System::String* text = TweenKey(key);
-    if (!VortanNotNull(table)->ContainsKey(text))
+    const int32_t index = VortanNotNull(table)->IndexOf(TweenKey(key));
+    if (index < 0)
         return false;
-    value = table->get_Item(text);
+    value = table->_values->Data()[index];
     return true;
 }
 

@@ -238,7 +238,10 @@ public:
     void AdvanceProgress();
     void Finish();
     void Repeat();
-    void SendCallback(const char* callbackKey);
+    // False when the table names no such callback (or the tween is a child's copy): nothing was sent.
+    bool SendCallback(const char* callbackKey);
+    // The step's callback; skips the table's search while the table that named none is unchanged.
+    void SendStepCallback();
     void ResolveConflicts();
     void Dispose();
     void ContinueDelay();
@@ -318,6 +321,11 @@ public:
     static inline System::Collections::Generic::Dictionary<System::String*, int32_t>* kindIndices = nullptr;
 
 private:
+    // The table that named no step callback and its stamp then; compared, never read through (not a
+    // field the collector scans: the tween holds the table under `arguments` while it matters).
+    Hashtable* m_SilentStepTable = nullptr;
+    uint64_t m_SilentStepStamp = 0;
+
     // Setups (TweenSetup.cpp); each allocates its working array anew.
     void PrepareFloatValue();
     void PrepareVector2Value();

@@ -756,8 +756,11 @@ class AttributeHelperEngine : public System::Object
     VORTAN_CLASS(AttributeHelperEngine, System::Object)
 
 public:
+    static inline int asks = 0;
+
     static System::ArrayOf<System::Type*>* GetRequiredComponents(System::Type* type)
     {
+        ++asks;
         std::vector<System::Type*> required;
         for (ScriptingClass* klass = ScriptingClassFromSystemType(type); klass != nullptr; klass = ScriptingClassGetParent(klass))
         {
@@ -854,7 +857,27 @@ TEST_F(VortanBehaviourTest, RequiredComponentsComeFromTheAttributeHelperInItsOrd
         LogCapture log;
         EXPECT_TRUE(RequiredOf(Wreck::StaticClass()).empty());
         EXPECT_EQ(log.CountContaining("no answer"), 1u) << "the helper's exception is logged";
+        EXPECT_TRUE(RequiredOf(Wreck::StaticClass()).empty());
+        EXPECT_EQ(log.CountContaining("no answer"), 2u) << "a raised answer is not kept: each ask logs";
     }
+
+    // An answer is kept until a class is registered; the kept answer is the one the helper gave.
+    static VortanClass s_LateClasses[2];
+    auto registerLate = [](int i) {
+        VortanClassIdentity late;
+        late.name = i == 0 ? "LateRegisteredFirst" : "LateRegisteredSecond";
+        late.parent = VortanCorlib::Object();
+        VortanRegisterClass(&s_LateClasses[i], late);
+    };
+    const std::vector<ScriptingClass*> racer = RequiredOf(Racer::StaticClass());
+    registerLate(0);
+    const int asks = AttributeHelperEngine::asks;
+    EXPECT_EQ(RequiredOf(Racer::StaticClass()), racer);
+    EXPECT_EQ(RequiredOf(Racer::StaticClass()), racer);
+    EXPECT_EQ(AttributeHelperEngine::asks, asks + 1) << "asked once after the registration, then kept";
+    registerLate(1);
+    EXPECT_EQ(RequiredOf(Racer::StaticClass()), racer);
+    EXPECT_EQ(AttributeHelperEngine::asks, asks + 2) << "a class registered since: the helper is asked again";
 
     // Adding a component adds what it requires first, for classes that have a script asset.
     VortanScript* wheelScript = CreateVortanScriptForClass(Wheel::StaticClass());

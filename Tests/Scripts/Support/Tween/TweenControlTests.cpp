@@ -140,3 +140,28 @@ TEST_F(TweenControl, StopsInARowTakeTheFirstTableOfTheIdAndSeeATableEditedBetwee
     Tweener::StopAllOn(hosts[3]);
     EXPECT_EQ(pending(), "a") << "no table carries d's id any more";
 }
+
+TEST_F(TweenControl, AStopTakesTheFirstPlaceOfATableQueuedTwice)
+{
+    Tweener::StopAll();
+    Frame();
+    Api::GameObject* hosts[3] = {Host("a"), Host("b"), Host("c")};
+    for (Api::GameObject* host : hosts)
+        Tweener::TweenPositionBy(host, Table({{KeyAmount, V3(1.0f, 0.0f, 0.0f)}}));
+    auto pending = [] {
+        std::string names;
+        for (System::Collections::Hashtable* table : *Tweener::PendingTables())
+            names += VortanCast<Api::GameObject>(table->get_Item(Text("host")))->get_name()->ToUtf8();
+        return names;
+    };
+    System::Collections::Hashtable* oldest = Tweener::PendingTables()->get_Item(2);
+    Tweener::PendingTables()->Insert(0, oldest);
+    ASSERT_EQ(pending(), "acba");
+    // A run of stops: the second reads the index, which must still take a's first place.
+    Tweener::StopAllOn(hosts[2]);
+    EXPECT_EQ(pending(), "aba");
+    Tweener::StopAllOn(hosts[0]);
+    EXPECT_EQ(pending(), "ba");
+    Tweener::StopAllOn(hosts[1]);
+    EXPECT_EQ(pending(), "a");
+}

@@ -147,6 +147,49 @@ TEST_F(TweenLifeCycle, ValueTweensReportEveryStepAndEndExactlyOnTheEnd)
     EXPECT_EQ(Calls(), (Strings{"stepped 0.000000", "stepped 5.000000", "stepped 10.000000"}));
 }
 
+// The step callback is looked up in the table as it is on each frame, whatever an earlier frame found.
+TEST_F(TweenLifeCycle, EditsOfTheTableBetweenFramesDecideTheNextStepCallback)
+{
+    Api::GameObject* host = Host();
+    host->AddComponentOfType<Receiver>();
+    Tweener::TweenPositionTo(host, Table({{KeyPosition, V3(1.0f, 0.0f, 0.0f)},
+                                          {KeyDuration, Box(10.0f)},
+                                          {KeyEaseCurve, Text("linear")}}));
+    Frames(2);
+    ASSERT_TRUE(Calls().empty());
+    System::Collections::Hashtable* table = (*host->GetComponentsOfType<Tweener>())[0]->arguments;
+    struct Edit
+    {
+        const char* what;
+        void (*apply)(System::Collections::Hashtable*);
+        Strings expected;
+    };
+    const Edit edits[] = {
+        {"named",
+         [](System::Collections::Hashtable* t) {
+             t->set_Item(Text(KeyOnStep), Text("Stepped"));
+             t->set_Item(Text(KeyOnStepArgument), Box(1.0f));
+         },
+         {"stepped 1.000000"}},
+        {"given another argument", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyOnStepArgument), Box(2.0f)); },
+         {"stepped 2.000000"}},
+        {"removed", [](System::Collections::Hashtable* t) { t->Remove(Text(KeyOnStep)); }, {}},
+        {"named again", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyOnStep), Text("Stepped")); },
+         {"stepped 2.000000"}},
+        {"marked a child's copy", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyChildCopy), VortanBoxValue(true)); }, {}},
+    };
+    for (const Edit& edit : edits)
+    {
+        edit.apply(table);
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(Calls(), edit.expected) << "callback " << edit.what;
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(Calls(), edit.expected) << "callback " << edit.what << ", an unchanged frame later";
+    }
+}
+
 TEST_F(TweenLifeCycle, AReceiverElsewhereGetsTheMessageAndAnEnumeratorRunsAsACoroutine)
 {
     Api::GameObject* host = Host();
