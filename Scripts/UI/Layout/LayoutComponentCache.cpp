@@ -32,7 +32,7 @@ public:
     {
         if (m_Slots.empty())
             return false;
-        const std::size_t mask = m_Slots.size() - 1;
+        const std::size_t mask = m_Mask;
         for (std::size_t i = SlotOf(key, mask);; i = (i + 1) & mask)
         {
             const Slot& slot = m_Slots[i];
@@ -88,6 +88,7 @@ private:
     {
         TracedVector<Slot> old = std::move(m_Slots);
         m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+        m_Mask = m_Slots.size() - 1;
         for (const Slot& slot : old)
         {
             if (slot.key != nullptr)
@@ -96,6 +97,8 @@ private:
     }
 
     TracedVector<Slot> m_Slots;
+    // The slot count less one (a power of two): kept, so a look-up does not divide the table's size.
+    std::size_t m_Mask = 0;
     TracedVector<TracedVector<Entry>> m_Lists;
 };
 
