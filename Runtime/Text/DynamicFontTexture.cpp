@@ -181,6 +181,26 @@ void DropGlyphsNoLongerHeld(KeptGlyphs& kept, const FontImpl& impl)
     kept = std::move(held);
 }
 
+// Adds a free position unless it is there; one placed before the cursor's keeps the cursor on its point.
+void InsertFreePosition(FontImpl& impl, FontPoint point)
+{
+    FontImpl::FreePositions& points = impl.freePositions;
+    const FontPoint* at = std::lower_bound(points.begin(), points.end(), point, FontPointLess());
+    if (at != points.end() && !FontPointLess()(point, *at))
+        return;
+    const size_t index = static_cast<size_t>(at - points.begin());
+    points.insert(index, point);
+    if (index <= impl.cursor)
+        ++impl.cursor;
+}
+
+void RestartFreePositions(FontImpl& impl)
+{
+    impl.freePositions.clear();
+    impl.freePositions.push_back(FontPoint{0, 0});
+    impl.cursor = 0;
+}
+
 int GlyphPixelSize(int maxSize, float scale)
 {
     const double size = std::floor(static_cast<double>(maxSize) * scale + 0.5);
@@ -397,15 +417,17 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     int64_t y = 0;
     for (;;)
     {
-        const bool fromFirst = impl.cursor == impl.freePositions.begin();
-        auto position = impl.cursor;
-        while (position != impl.freePositions.end() && !fits(position->x, position->y))
+        const bool fromFirst = impl.cursor == 0;
+        size_t position = impl.cursor;
+        const size_t positions = impl.freePositions.size();
+        while (position < positions && !fits(impl.freePositions[position].x, impl.freePositions[position].y))
             ++position;
-        if (position != impl.freePositions.end())
+        if (position < positions)
         {
-            x = position->x;
-            y = position->y;
-            impl.cursor = impl.freePositions.erase(position);
+            x = impl.freePositions[position].x;
+            y = impl.freePositions[position].y;
+            impl.freePositions.erase(position, position + 1);
+            impl.cursor = position;
             break;
         }
         if (fromFirst)
@@ -415,10 +437,9 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
                 return false;
             ++impl.blockIndex;
             impl.placedCells.clear();
-            impl.freePositions.clear();
-            impl.freePositions.insert(FontPoint{0, 0});
+            RestartFreePositions(impl);
         }
-        impl.cursor = impl.freePositions.begin();
+        impl.cursor = 0;
     }
     // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
     // block's edge (the same place one-texel steps reach, found in one pass over the cells).
@@ -440,9 +461,9 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     y = top;
     impl.placedCells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(cellWidth), int32_t(cellHeight)});
     if (x + cellWidth < side)
-        impl.freePositions.insert(FontPoint{int32_t(x + cellWidth), int32_t(y)});
+        InsertFreePosition(impl, FontPoint{int32_t(x + cellWidth), int32_t(y)});
     if (y + cellHeight < side)
-        impl.freePositions.insert(FontPoint{int32_t(x), int32_t(y + cellHeight)});
+        InsertFreePosition(impl, FontPoint{int32_t(x), int32_t(y + cellHeight)});
 
     // 8-10. Texel position of the cell, its texels, its texture rectangle.
     const uint64_t blockStart = uint64_t(impl.blockSide) * impl.blockIndex;
@@ -542,9 +563,7 @@ bool Font::ResetDynamicTexture()
     }
 
     impl.placedCells.clear();
-    impl.freePositions.clear();
-    impl.freePositions.insert(FontPoint{0, 0});
-    impl.cursor = impl.freePositions.begin();
+    RestartFreePositions(impl);
     impl.blockIndex = 0;
     impl.blockSide =
         std::min(impl.textureWidth, std::max(impl.blockSide, NextPowerOfTwo(8 * uint64_t(std::max(m_FontSize, 0)))));

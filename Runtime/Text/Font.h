@@ -130,7 +130,9 @@ struct KeptGlyphs
 // The font's state; the Font object owns it. Field order as stored in memory by the engine.
 struct FontImpl
 {
-    using FreePositions = std::set<FontPoint, FontPointLess, LabelAllocator<FontPoint>>;
+    // In FontPointLess order, each point once, in one array: a glyph inserts two and erases one, and
+    // the search walks them in order. The cursor is an index that inserts before it move on.
+    using FreePositions = dynamic_array<FontPoint>;
 
     FontImpl(Font& owner, MemoryLabel label);
 
@@ -149,7 +151,7 @@ struct FontImpl
     FontReferenceList m_FallbackFonts;
     dynamic_array<RectInt> placedCells;
     FreePositions freePositions;
-    FreePositions::iterator cursor;
+    size_t cursor = 0;
     uint32_t textureWidth = 256;
     uint32_t textureHeight = 256;
     uint32_t blockSide = 1;
