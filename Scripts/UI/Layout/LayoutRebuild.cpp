@@ -247,21 +247,35 @@ void LayoutRebuildJob::RunPasses()
     WalkArrange(target, &LayoutArranger::ArrangeHeightsOf);
 }
 
+namespace
+{
+// Without a container and without a source that computes inputs, a rect without children has nothing
+// to call whichever of its sources are enabled: the leaves of a group end here. Asked by the parent's
+// loop, so a leaf costs no visit of its own.
+bool IsComputeLeaf(LayoutComponentCache::View components, RectTransform* rect, int32_t& children)
+{
+    children = -1;
+    if (components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs())
+        return false;
+    children = rect->get_childCount();
+    return children == 0;
+}
+
+bool IsArrangeLeaf(LayoutComponentCache::View components)
+{
+    return !components.Has(LayoutComponentCache::kArranger);
+}
+} // namespace
+
 void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
     const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
-    // Without a container and without a source that computes inputs, a rect without children has
-    // nothing to call whichever of its sources are enabled: the leaves of a group end here.
-    const bool container = components.Has(LayoutComponentCache::kContainer);
     int32_t children = -1;
-    if (!container && !components.HasSourceWithInputs())
-    {
-        children = rect->get_childCount();
-        if (children == 0)
-            return;
-    }
+    if (IsComputeLeaf(components, rect, children))
+        return;
+    const bool container = components.Has(LayoutComponentCache::kContainer);
     const LayoutComponentCache::Enabled sources(components, LayoutComponentCache::kSizeSource);
     // A present container counts even when disabled: its children may still state sizes.
     if (sources.Count() == 0 && !container)
@@ -269,7 +283,12 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     if (children < 0)
         children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
-        WalkComputeInputs(ChildRect(rect, i), action);
+    {
+        RectTransform* child = ChildRect(rect, i);
+        int32_t grandchildren = 0;
+        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(LayoutComponentCache::Of(child), child, grandchildren))
+            WalkComputeInputs(child, action);
+    }
     for (int32_t i = 0; i < sources.Count(); ++i)
     {
         // The element's own inputs compute nothing: not calling them cannot be seen.
@@ -283,7 +302,7 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
     if (!TavixEngine::Object::IsAlive(rect))
         return;
     const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
-    if (!components.Has(LayoutComponentCache::kArranger))
+    if (IsArrangeLeaf(components))
         return;
     const LayoutComponentCache::Enabled arrangers(components, LayoutComponentCache::kArranger);
     if (arrangers.Count() == 0)
@@ -300,7 +319,11 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
     }
     const int32_t children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
-        WalkArrange(ChildRect(rect, i), action);
+    {
+        RectTransform* child = ChildRect(rect, i);
+        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(LayoutComponentCache::Of(child)))
+            WalkArrange(child, action);
+    }
 }
 
 // --- LayoutQuery ------------------------------------------------------------------------------------
