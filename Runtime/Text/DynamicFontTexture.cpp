@@ -110,6 +110,97 @@ bool InsertKey(dynamic_array<CharacterInfo>& keys, const CharacterInfo& key)
     return true;
 }
 
+// Kept glyphs stop being kept past this many texels (a 1024 x 1024 texture's worth): beyond it a
+// rebuild rasterises the rest again.
+constexpr size_t kMaxKeptTexelBytes = size_t(1) << 20;
+constexpr size_t kFirstKeptGlyphs = 128;
+
+uint32_t FloatBits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+bool KeptBefore(const KeptGlyph& a, const KeptGlyph& b)
+{
+    if (a.code != b.code)
+        return a.code < b.code;
+    if (a.size != b.size)
+        return a.size < b.size;
+    if (a.style != b.style)
+        return a.style < b.style;
+    if (a.scaleBits != b.scaleBits)
+        return a.scaleBits < b.scaleBits;
+    if (a.renderStyle != b.renderStyle)
+        return a.renderStyle < b.renderStyle;
+    return a.renderingMode < b.renderingMode;
+}
+
+// The glyph rasterised for exactly this request and these settings before the last rebuild; null when
+// there is none.
+const KeptGlyph* FindKeptGlyph(const KeptGlyphs& kept, const KeptGlyph& key)
+{
+    const KeptGlyph* first = kept.glyphs.begin();
+    const KeptGlyph* last = first + kept.sorted;
+    const KeptGlyph* at = std::lower_bound(first, last, key, KeptBefore);
+    return at != last && !KeptBefore(key, *at) ? at : nullptr;
+}
+
+void SortKeptGlyphs(KeptGlyphs& kept)
+{
+    std::sort(kept.glyphs.begin(), kept.glyphs.end(), KeptBefore);
+    kept.sorted = kept.glyphs.size();
+}
+
+// Keeps only the glyphs the font's lookup still holds (a rebuild drops the others), texels compacted.
+void DropGlyphsNoLongerHeld(KeptGlyphs& kept, const FontImpl& impl)
+{
+    KeptGlyphs held;
+    for (const KeptGlyph& glyph : kept.glyphs)
+    {
+        CharacterInfo key;
+        key.index = glyph.code - static_cast<uint32_t>(impl.m_AsciiStartOffset);
+        key.size = glyph.size;
+        key.style = static_cast<int32_t>(glyph.style);
+        std::memcpy(&key.scale, &glyph.scaleBits, sizeof(key.scale));
+        const CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
+        if (at == impl.glyphLookup.end() || GlyphCompare(key, *at))
+            continue;
+        KeptGlyph moved = glyph;
+        if (glyph.hasTexels)
+        {
+            const size_t bytes = size_t(glyph.width) * size_t(glyph.rows);
+            moved.texelOffset = held.texels.size();
+            held.texels.resize_uninitialized(held.texels.size() + bytes);
+            std::memcpy(held.texels.data() + moved.texelOffset, kept.texels.data() + glyph.texelOffset, bytes);
+        }
+        held.glyphs.push_back(moved);
+    }
+    SortKeptGlyphs(held);
+    kept = std::move(held);
+}
+
+// Adds a free position unless it is there; one placed before the cursor's keeps the cursor on its point.
+void InsertFreePosition(FontImpl& impl, FontPoint point)
+{
+    FontImpl::FreePositions& points = impl.freePositions;
+    const FontPoint* at = std::lower_bound(points.begin(), points.end(), point, FontPointLess());
+    if (at != points.end() && !FontPointLess()(point, *at))
+        return;
+    const size_t index = static_cast<size_t>(at - points.begin());
+    points.insert(index, point);
+    if (index <= impl.cursor)
+        ++impl.cursor;
+}
+
+void RestartFreePositions(FontImpl& impl)
+{
+    impl.freePositions.clear();
+    impl.freePositions.push_back(FontPoint{0, 0});
+    impl.cursor = 0;
+}
+
 int GlyphPixelSize(int maxSize, float scale)
 {
     const double size = std::floor(static_cast<double>(maxSize) * scale + 0.5);
@@ -192,49 +283,96 @@ bool Font::RenderGlyph(uint32_t code, int size, uint32_t style, float scale, Ren
 bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float scale)
 {
     FontImpl& impl = *m_Impl;
+    KeptGlyph request;
+    request.code = code;
+    request.size = size == 0 ? m_FontSize : size;
+    request.style = style;
+    request.scaleBits = FloatBits(scale);
+    request.renderStyle = style | impl.m_DefaultStyle;
+    request.renderingMode = impl.m_FontRenderingMode;
+    // A glyph packed again after a rebuild: the same rasterising gave these texels before.
+    if (const KeptGlyph* kept = FindKeptGlyph(impl.keptGlyphs, request))
+    {
+        const KeptGlyph glyph = *kept;
+        return PackCharacter(code, size, style, scale, glyph,
+                             glyph.hasTexels ? impl.keptGlyphs.texels.data() + glyph.texelOffset : nullptr);
+    }
+
     RenderedGlyph glyph;
-    if (!RenderGlyph(code, size, style | impl.m_DefaultStyle, scale, glyph))
+    if (!RenderGlyph(code, size, request.renderStyle, scale, glyph))
         glyph = RenderedGlyph{};
 
-    // 2. Wide glyphs are stored reflected across the anti-diagonal; others as packed rows.
-    int width = glyph.width;
-    int rows = glyph.rows;
-    bool flipped = false;
-    dynamic_array<uint8_t> packed(MemoryLabel::TempAlloc);
-    const uint8_t* texels = nullptr;
-    const auto sourceRow = [&](int y) {
-        return glyph.pitch >= 0 ? glyph.bitmap + size_t(y) * size_t(glyph.pitch)
-                                : glyph.bitmap + size_t(glyph.rows - 1 - y) * size_t(-glyph.pitch);
-    };
-    if (width > rows)
+    // 2. Wide glyphs are stored reflected across the anti-diagonal; others as packed rows. They are
+    // written into the kept glyphs while those have room, else into a buffer of their own.
+    const bool flipped = glyph.width > glyph.rows;
+    const int width = flipped ? glyph.rows : glyph.width;
+    const int rows = flipped ? glyph.width : glyph.rows;
+    const size_t bytes = size_t(width) * size_t(rows);
+    KeptGlyphs& store = impl.keptGlyphs;
+    const bool keep = glyph.bitmap == nullptr || store.texels.size() + bytes <= kMaxKeptTexelBytes;
+    // What is kept fits in the texture: room for its area from the first glyph on.
+    if (store.texels.capacity() == 0)
     {
-        flipped = true;
-        if (glyph.bitmap != nullptr)
-        {
-            packed.resize_uninitialized(size_t(width) * size_t(rows));
-            for (int y = 0; y < rows; ++y)
-            {
-                const uint8_t* row = sourceRow(y);
-                for (int x = 0; x < width; ++x)
-                    packed[size_t(width - 1 - x) * size_t(rows) + size_t(rows - 1 - y)] = row[x];
-            }
-            texels = packed.data();
-        }
-        std::swap(width, rows);
+        store.texels.reserve(std::min(kMaxKeptTexelBytes, size_t(impl.textureWidth) * impl.textureHeight));
+        store.glyphs.reserve(kFirstKeptGlyphs);
     }
-    else if (glyph.bitmap != nullptr)
+    dynamic_array<uint8_t> packed(MemoryLabel::TempAlloc);
+    uint8_t* texels = nullptr;
+    if (glyph.bitmap != nullptr)
     {
-        if (glyph.pitch == width)
-            texels = glyph.bitmap;
+        if (keep)
+        {
+            store.texels.resize_uninitialized(store.texels.size() + bytes);
+            texels = store.texels.data() + store.texels.size() - bytes;
+        }
         else
         {
-            packed.resize_uninitialized(size_t(width) * size_t(rows));
-            for (int y = 0; y < rows; ++y)
-                std::memcpy(packed.data() + size_t(y) * size_t(width), sourceRow(y), size_t(width));
+            packed.resize_uninitialized(bytes);
             texels = packed.data();
+        }
+        const auto sourceRow = [&](int y) {
+            return glyph.pitch >= 0 ? glyph.bitmap + size_t(y) * size_t(glyph.pitch)
+                                    : glyph.bitmap + size_t(glyph.rows - 1 - y) * size_t(-glyph.pitch);
+        };
+        if (flipped)
+        {
+            // Source texel (x, y) goes to column rows - 1 - y of row width - 1 - x (in source terms).
+            for (int y = 0; y < glyph.rows; ++y)
+            {
+                const uint8_t* row = sourceRow(y);
+                for (int x = 0; x < glyph.width; ++x)
+                    texels[size_t(glyph.width - 1 - x) * size_t(glyph.rows) + size_t(glyph.rows - 1 - y)] = row[x];
+            }
+        }
+        else
+        {
+            for (int y = 0; y < rows; ++y)
+                std::memcpy(texels + size_t(y) * size_t(width), sourceRow(y), size_t(width));
         }
     }
 
+    KeptGlyph kept = request;
+    kept.width = width;
+    kept.rows = rows;
+    kept.flipped = flipped;
+    kept.vert = glyph.vert;
+    kept.advance = glyph.advance;
+    kept.hasTexels = texels != nullptr;
+    if (keep)
+    {
+        kept.texelOffset = store.texels.size() - (kept.hasTexels ? bytes : 0);
+        store.glyphs.push_back(kept);
+    }
+    return PackCharacter(code, size, style, scale, kept, texels);
+}
+
+// Steps 3-11 for a rasterised glyph (its texels as step 2 left them, null for none).
+bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, const KeptGlyph& glyph, const uint8_t* texels)
+{
+    FontImpl& impl = *m_Impl;
+    const int width = glyph.width;
+    const int rows = glyph.rows;
+    const bool flipped = glyph.flipped;
     // 3. The quad grows by the padding on every side.
     const int padding = impl.m_CharacterPadding;
     const float p = static_cast<float>(padding) / scale;
@@ -248,15 +386,28 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
     const int64_t cellWidth = int64_t(width) + impl.m_CharacterSpacing + 2 * int64_t(padding);
     const int64_t cellHeight = int64_t(rows) + impl.m_CharacterSpacing + 2 * int64_t(padding);
     const int64_t side = impl.blockSide;
+    // The cell that stopped the last position tried is asked first: neighbouring positions are mostly
+    // stopped by the same one, and the order of the cells cannot change whether one overlaps.
+    size_t blocker = 0;
+    const auto overlapsIn = [&](int64_t x, int64_t y, size_t first, size_t last) {
+        const RectInt* cells = impl.placedCells.data();
+        for (size_t i = first; i < last; ++i)
+        {
+            const RectInt& cell = cells[i];
+            if (x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight)
+            {
+                blocker = i;
+                return true;
+            }
+        }
+        return false;
+    };
     const auto fits = [&](int64_t x, int64_t y) {
         if (x < 0 || y < 0 || x + cellWidth > side || y + cellHeight > side)
             return false;
-        for (const RectInt& cell : impl.placedCells)
-        {
-            if (x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight)
-                return false;
-        }
-        return true;
+        const size_t count = impl.placedCells.size();
+        const size_t start = blocker < count ? blocker : 0;
+        return !overlapsIn(x, y, start, count) && !overlapsIn(x, y, 0, start);
     };
     // A cell larger than a block fits none: walking every empty block would find the same, and a
     // small block in a large texture makes that walk millions long.
@@ -266,15 +417,17 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
     int64_t y = 0;
     for (;;)
     {
-        const bool fromFirst = impl.cursor == impl.freePositions.begin();
-        auto position = impl.cursor;
-        while (position != impl.freePositions.end() && !fits(position->x, position->y))
+        const bool fromFirst = impl.cursor == 0;
+        size_t position = impl.cursor;
+        const size_t positions = impl.freePositions.size();
+        while (position < positions && !fits(impl.freePositions[position].x, impl.freePositions[position].y))
             ++position;
-        if (position != impl.freePositions.end())
+        if (position < positions)
         {
-            x = position->x;
-            y = position->y;
-            impl.cursor = impl.freePositions.erase(position);
+            x = impl.freePositions[position].x;
+            y = impl.freePositions[position].y;
+            impl.freePositions.erase(position, position + 1);
+            impl.cursor = position;
             break;
         }
         if (fromFirst)
@@ -284,10 +437,9 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
                 return false;
             ++impl.blockIndex;
             impl.placedCells.clear();
-            impl.freePositions.clear();
-            impl.freePositions.insert(FontPoint{0, 0});
+            RestartFreePositions(impl);
         }
-        impl.cursor = impl.freePositions.begin();
+        impl.cursor = 0;
     }
     // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
     // block's edge (the same place one-texel steps reach, found in one pass over the cells).
@@ -309,9 +461,9 @@ bool Font::AddCharacterToTexture(uint32_t code, int size, uint32_t style, float 
     y = top;
     impl.placedCells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(cellWidth), int32_t(cellHeight)});
     if (x + cellWidth < side)
-        impl.freePositions.insert(FontPoint{int32_t(x + cellWidth), int32_t(y)});
+        InsertFreePosition(impl, FontPoint{int32_t(x + cellWidth), int32_t(y)});
     if (y + cellHeight < side)
-        impl.freePositions.insert(FontPoint{int32_t(x), int32_t(y + cellHeight)});
+        InsertFreePosition(impl, FontPoint{int32_t(x), int32_t(y + cellHeight)});
 
     // 8-10. Texel position of the cell, its texels, its texture rectangle.
     const uint64_t blockStart = uint64_t(impl.blockSide) * impl.blockIndex;
@@ -377,6 +529,7 @@ bool Font::ResetDynamicTexture()
     }
     impl.m_CharacterRects.clear_dealloc();
     impl.glyphLookup.clear();
+    impl.keptGlyphs = KeptGlyphs();
     Texture2D* texture = ResolveTexture2D(*this);
     if (texture == nullptr)
         return false;
@@ -392,7 +545,11 @@ bool Font::ResetDynamicTexture()
     }
 
     const size_t bytes = size_t(width) * size_t(height);
-    if (bytes < kStackClearBytes)
+    if (!IsGfxDevicePresent())
+    {
+        // Nothing to clear: the upload would drop the zeros.
+    }
+    else if (bytes < kStackClearBytes)
     {
         uint8_t zeros[kStackClearBytes] = {};
         UploadTexels(*texture, zeros, 0, 0, width, height);
@@ -406,9 +563,7 @@ bool Font::ResetDynamicTexture()
     }
 
     impl.placedCells.clear();
-    impl.freePositions.clear();
-    impl.freePositions.insert(FontPoint{0, 0});
-    impl.cursor = impl.freePositions.begin();
+    RestartFreePositions(impl);
     impl.blockIndex = 0;
     impl.blockSide =
         std::min(impl.textureWidth, std::max(impl.blockSide, NextPowerOfTwo(8 * uint64_t(std::max(m_FontSize, 0)))));
@@ -502,6 +657,7 @@ bool Font::RequestCharacters(const uint16_t* chars, int count, int size, uint32_
         return true;
 
     dynamic_array<CharacterInfo> keys(MemoryLabel::TempAlloc);
+    keys.reserve(static_cast<size_t>(std::max(count, 0)));
     int maxSize = 0;
     double sum = 0.0;
     const auto addKey = [&](const CharacterInfo& key) {
@@ -553,14 +709,20 @@ bool Font::RequestCharacters(const uint16_t* chars, int count, int size, uint32_
         }
         else
             GrowTexture(GlyphPixelSize(maxSize, scale));
-        if (!ResetDynamicTexture())
+        // The glyphs packed again after the reset need not be rasterised again.
+        KeptGlyphs kept = std::move(impl.keptGlyphs);
+        const bool reset = ResetDynamicTexture();
+        impl.keptGlyphs = std::move(kept);
+        if (!reset)
             return false;
+        SortKeptGlyphs(impl.keptGlyphs);
         ++rebuilds;
         k = size_t(-1); // the pass starts over
     }
 
     if (rebuilds > 0)
     {
+        DropGlyphsNoLongerHeld(impl.keptGlyphs, impl);
         ++g_RebuildNesting;
         RefreshTextAfterFontChange();
         --g_RebuildNesting;

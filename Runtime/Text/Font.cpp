@@ -49,11 +49,11 @@ FontImpl::FontImpl(Font& font, MemoryLabel label)
     , m_FontNames(LabelAllocator<core::string>(label))
     , m_FallbackFonts(LabelAllocator<PPtr<Font>>(label))
     , placedCells(MemoryLabel::Font)
-    , freePositions(FontPointLess(), LabelAllocator<FontPoint>(MemoryLabel::Font))
+    , freePositions(MemoryLabel::Font)
     , faceCache(TAVIX_NEW(FontFaceCache, MemoryLabel::Font))
 {
-    freePositions.insert(FontPoint{0, 0});
-    cursor = freePositions.begin();
+    freePositions.push_back(FontPoint{0, 0});
+    cursor = 0;
 }
 
 Font::Font(MemoryLabel label, ObjectCreationMode mode) : NamedObject(label, mode)

@@ -97,10 +97,42 @@ constexpr const char* kBuiltinFontName = "Arial.ttf";
 
 class Font;
 
+// A glyph as it went into the texture (reflected when wide, rows packed, no padding) and the request
+// and settings it was rasterised for (DynamicFontTexture.cpp).
+struct KeptGlyph
+{
+    uint32_t code = 0;
+    int32_t size = 0;
+    uint32_t style = 0;
+    uint32_t scaleBits = 0;
+    uint32_t renderStyle = 0;
+    int32_t renderingMode = 0;
+    int32_t width = 0;
+    int32_t rows = 0;
+    bool flipped = false;
+    bool hasTexels = false;
+    Rectf vert{0.0f, 0.0f, 0.0f, 0.0f};
+    float advance = 0.0f;
+    size_t texelOffset = 0;
+};
+
+// The glyphs in the texture as rasterised, so that a rebuild of the texture packs them again without
+// rasterising them again. Sorted up to `sorted`; later ones were added since the last rebuild.
+struct KeptGlyphs
+{
+    KeptGlyphs() : glyphs(MemoryLabel::Font), texels(MemoryLabel::Font) {}
+
+    dynamic_array<KeptGlyph> glyphs;
+    dynamic_array<uint8_t> texels;
+    size_t sorted = 0;
+};
+
 // The font's state; the Font object owns it. Field order as stored in memory by the engine.
 struct FontImpl
 {
-    using FreePositions = std::set<FontPoint, FontPointLess, LabelAllocator<FontPoint>>;
+    // In FontPointLess order, each point once, in one array: a glyph inserts two and erases one, and
+    // the search walks them in order. The cursor is an index that inserts before it move on.
+    using FreePositions = dynamic_array<FontPoint>;
 
     FontImpl(Font& owner, MemoryLabel label);
 
@@ -119,7 +151,7 @@ struct FontImpl
     FontReferenceList m_FallbackFonts;
     dynamic_array<RectInt> placedCells;
     FreePositions freePositions;
-    FreePositions::iterator cursor;
+    size_t cursor = 0;
     uint32_t textureWidth = 256;
     uint32_t textureHeight = 256;
     uint32_t blockSide = 1;
@@ -129,6 +161,7 @@ struct FontImpl
     float m_Descent = 0.0f;
     int32_t m_FontRenderingMode = 0;
     FontFaceCache* faceCache;
+    KeptGlyphs keptGlyphs;
 };
 
 // Request-normalisation flags: a static font ignored the size (1) or the style (2).
@@ -189,6 +222,7 @@ public:
                            int changeCount, float scale);
     bool ResetDynamicTexture();
     bool AddCharacterToTexture(uint32_t code, int size, uint32_t style, float scale);
+    bool PackCharacter(uint32_t code, int size, uint32_t style, float scale, const KeptGlyph& glyph, const uint8_t* texels);
     bool RenderGlyph(uint32_t code, int size, uint32_t style, float scale, RenderedGlyph& glyph);
     void GrowTexture(int glyphPixelSize);
     int32_t FitCharactersInWidth(const uint16_t* chars, int count, int size, uint32_t style, float width);

@@ -438,22 +438,16 @@ void Text::OnPopulateMesh(VertexHelper* helper)
         const Vector2 offset = Vector2::Subtract(SnapPointToPixels(first), first);
         const bool shift = Vector2::ApproxNotEqual(offset, Vector2(0.0f, 0.0f));
         UIVertex* scratch = quadScratch->Data();
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const int32_t corner = i % kQuadCorners;
-            UIVertex vertex = verts->get_Item(i);
-            vertex.position.x *= unitsPerPixel;
-            vertex.position.y *= unitsPerPixel;
-            vertex.position.z *= unitsPerPixel;
-            if (shift)
-            {
-                vertex.position.x += offset.x;
-                vertex.position.y += offset.y;
-            }
-            scratch[corner] = vertex;
-            if (corner == kQuadCorners - 1)
-                helper->AppendQuad(quadScratch);
-        }
+        const auto scaled = [&](UIVertex vertex) {
+            vertex.position = VertexHelper::ScaledPosition(vertex.position, unitsPerPixel, shift, offset);
+            return vertex;
+        };
+        // Clear found every stream: the whole quads go at once, and the scratch quad ends holding the
+        // last corners, as one quad after another leaves it.
+        const UIVertex* corners = verts->_items->Data();
+        helper->AppendQuadRun(corners, count / kQuadCorners, unitsPerPixel, shift, offset);
+        for (int32_t i = std::max(0, count - kQuadCorners); i < count; ++i)
+            scratch[i % kQuadCorners] = scaled(corners[i]);
     }
     suppressFontRebuildCallback = false;
 }

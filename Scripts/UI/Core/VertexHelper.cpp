@@ -95,6 +95,35 @@ void AppendCorners(System::Collections::Generic::List<T>* list, const UIVertex* 
     list->_size += kQuadCorners;
     list->_version += kQuadCorners;
 }
+// Room for that many more values as one Add after another would leave the list: its capacity doubles
+// from 4 until they fit. Values already there are kept.
+template <class T>
+T* GrowAsAdds(System::Collections::Generic::List<T>* list, int32_t extra)
+{
+    const int32_t needed = list->_size + extra;
+    int32_t capacity = list->get_Capacity();
+    while (capacity < needed)
+        capacity = capacity == 0 ? 4 : capacity * 2;
+    list->set_Capacity(capacity);
+    return list->_items->Data() + list->_size;
+}
+
+template <class T>
+void CountAppended(System::Collections::Generic::List<T>* list, int32_t appended)
+{
+    list->_size += appended;
+    list->_version += appended;
+}
+
+// One stream's field of every corner.
+template <auto Field, class T>
+void AppendField(System::Collections::Generic::List<T>* list, const UIVertex* corners, int32_t count)
+{
+    T* data = GrowAsAdds(list, count);
+    for (int32_t i = 0; i < count; ++i)
+        data[i] = corners[i].*Field;
+    CountAppended(list, count);
+}
 } // namespace
 
 VertexHelper::VertexHelper()
@@ -252,6 +281,37 @@ void VertexHelper::AppendQuad(System::ArrayOf<UIVertex>* vertices)
     // The two triangles AppendTriangle would add.
     const int32_t indices[kQuadIndices] = {start, start + 1, start + 2, start + 2, start + 3, start};
     AppendRun(VortanNotNull(m_Indices), indices);
+}
+
+void VertexHelper::AppendQuadRun(const UIVertex* corners, int32_t quads, float scale, bool shift, Vector2 offset)
+{
+    if (quads <= 0)
+        return;
+    const int32_t count = quads * kQuadCorners;
+    const int32_t start = GetVertexCount();
+    Vector3* positions = GrowAsAdds(VortanNotNull(m_Positions), count);
+    for (int32_t i = 0; i < count; ++i)
+        positions[i] = ScaledPosition(corners[i].position, scale, shift, offset);
+    CountAppended(m_Positions, count);
+    AppendField<&UIVertex::color>(VortanNotNull(m_Colors), corners, count);
+    AppendField<&UIVertex::uv0>(VortanNotNull(m_Uv0S), corners, count);
+    AppendField<&UIVertex::uv1>(VortanNotNull(m_Uv1S), corners, count);
+    AppendField<&UIVertex::normal>(VortanNotNull(m_Normals), corners, count);
+    AppendField<&UIVertex::tangent>(VortanNotNull(m_Tangents), corners, count);
+    // The two triangles of each quad, as AppendQuad adds them.
+    int32_t* indices = GrowAsAdds(VortanNotNull(m_Indices), quads * kQuadIndices);
+    for (int32_t q = 0; q < quads; ++q)
+    {
+        const int32_t first = start + q * kQuadCorners;
+        int32_t* quad = indices + q * kQuadIndices;
+        quad[0] = first;
+        quad[1] = first + 1;
+        quad[2] = first + 2;
+        quad[3] = first + 2;
+        quad[4] = first + 3;
+        quad[5] = first;
+    }
+    CountAppended(m_Indices, quads * kQuadIndices);
 }
 
 void VertexHelper::LoadVertexStream(List<UIVertex>* vertices, List<int32_t>* indices)

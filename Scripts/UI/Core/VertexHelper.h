@@ -36,6 +36,22 @@ public:
     void AppendVertex(UIVertex vertex);
     void AppendTriangle(int32_t i0, int32_t i1, int32_t i2);
     void AppendQuad(System::ArrayOf<UIVertex>* vertices);
+    // A corner's position scaled, then moved by the offset's x and y when shift is set.
+    static Vector3 ScaledPosition(Vector3 position, float scale, bool shift, Vector2 offset)
+    {
+        position.x *= scale;
+        position.y *= scale;
+        position.z *= scale;
+        if (shift)
+        {
+            position.x += offset.x;
+            position.y += offset.y;
+        }
+        return position;
+    }
+    // Appends quads of four corners each, positions scaled and then, when shift is set, moved by the
+    // offset (x and y): the streams end as AppendQuad on each quad would leave them. Needs the streams.
+    void AppendQuadRun(const UIVertex* corners, int32_t quads, float scale, bool shift, Vector2 offset);
     void LoadVertexStream(List<UIVertex>* vertices, List<int32_t>* indices);
     void LoadTriangleList(List<UIVertex>* vertices);
     void ExtractTriangleList(List<UIVertex>* output);

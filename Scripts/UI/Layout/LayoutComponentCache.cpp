@@ -27,36 +27,44 @@ using Entry = LayoutComponentCache::Entry;
 class EntriesByObject
 {
 public:
-    const TracedVector<Entry>* Find(System::Object* key) const
+    // The object's entries as a view; false when the object has none cached.
+    bool Find(System::Object* key, LayoutComponentCache::View& view) const
     {
         if (m_Slots.empty())
-            return nullptr;
-        const std::size_t mask = m_Slots.size() - 1;
+            return false;
+        const std::size_t mask = m_Mask;
         for (std::size_t i = SlotOf(key, mask);; i = (i + 1) & mask)
         {
             const Slot& slot = m_Slots[i];
             if (slot.key == key)
-                return &m_Lists[slot.list];
+            {
+                view = LayoutComponentCache::View(slot.first, slot.last);
+                return true;
+            }
             if (slot.key == nullptr)
-                return nullptr;
+                return false;
         }
     }
 
-    // The entries' storage never moves while the table lives: views keep pointing at it.
-    const TracedVector<Entry>& Add(System::Object* key, TracedVector<Entry>&& entries)
+    // The entries' storage never moves while the table lives: views (and the slots) keep pointing at it.
+    LayoutComponentCache::View Add(System::Object* key, TracedVector<Entry>&& entries)
     {
         if ((m_Lists.size() + 1) * 2 > m_Slots.size())
             Grow();
         m_Lists.push_back(std::move(entries));
-        Place(key, static_cast<uint32_t>(m_Lists.size() - 1));
-        return m_Lists.back();
+        const TracedVector<Entry>& stored = m_Lists.back();
+        const LayoutComponentCache::View view(stored.data(), stored.data() + stored.size());
+        Place(Slot{key, view.begin(), view.end()});
+        return view;
     }
 
 private:
+    // The view sits in the slot, so a hit reads one line of the table.
     struct Slot
     {
         System::Object* key = nullptr;
-        uint32_t list = 0;
+        const Entry* first = nullptr;
+        const Entry* last = nullptr;
     };
     static constexpr std::size_t kFirstSlots = 64;
 
@@ -67,33 +75,35 @@ private:
         return static_cast<std::size_t>(bits >> 32) & mask;
     }
 
-    void Place(System::Object* key, uint32_t list)
+    void Place(const Slot& placed)
     {
         const std::size_t mask = m_Slots.size() - 1;
-        std::size_t i = SlotOf(key, mask);
+        std::size_t i = SlotOf(placed.key, mask);
         while (m_Slots[i].key != nullptr)
             i = (i + 1) & mask;
-        m_Slots[i] = {key, list};
+        m_Slots[i] = placed;
     }
 
     void Grow()
     {
         TracedVector<Slot> old = std::move(m_Slots);
         m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+        m_Mask = m_Slots.size() - 1;
         for (const Slot& slot : old)
         {
             if (slot.key != nullptr)
-                Place(slot.key, slot.list);
+                Place(slot);
         }
     }
 
     TracedVector<Slot> m_Slots;
+    // The slot count less one (a power of two): kept, so a look-up does not divide the table's size.
+    std::size_t m_Mask = 0;
     TracedVector<TracedVector<Entry>> m_Lists;
 };
 
 struct Cache
 {
-    int32_t depth = 0;
     uint64_t edits = 0;
     EntriesByObject byObject;
     // Caches a change of the lists replaced while views into them may still be held.
@@ -101,11 +111,19 @@ struct Cache
 };
 
 // Kept filled from one layout run to the next, so it is never destroyed: at exit its entries' memory
-// belongs to a collector that is already gone.
-Cache& TheCache()
+// belongs to a collector that is already gone. Made on first use; the UI runs on the main thread, and
+// every look-up starts here, so it is a plain pointer test rather than a guarded static.
+Cache* g_Cache = nullptr;
+
+[[gnu::noinline]] Cache& MakeCache()
 {
-    static Cache* const s_Cache = new Cache;
-    return *s_Cache;
+    g_Cache = new Cache;
+    return *g_Cache;
+}
+
+inline Cache& TheCache()
+{
+    return g_Cache != nullptr ? *g_Cache : MakeCache();
 }
 
 // The sizes whose implementations decide whether a class answers quietly.
@@ -158,6 +176,15 @@ uint16_t NoInputsOf(Component* component)
     return LayoutComponentCache::kNoInputs;
 }
 
+// Whether the class's opt-out is the element's own.
+uint16_t ElementOptOutOf(Component* component)
+{
+    static VortanMethod* const s_OptOut = EventSystems::DeclaredSlot<LayoutOptOut>("get_excludeFromLayout", 0);
+    VortanMethod* implementation = VortanApiObjectGetVirtualMethod(component, s_OptOut);
+    return implementation != nullptr && implementation->klass == LayoutElement::StaticClass() ? LayoutComponentCache::kElementOptOut
+                                                                                              : 0;
+}
+
 uint16_t ClassRoles(Component* component)
 {
     uint16_t roles = 0;
@@ -175,6 +202,8 @@ uint16_t ClassRoles(Component* component)
         roles |= LayoutComponentCache::kBehaviour;
     if ((roles & LayoutComponentCache::kSizeSource) != 0)
         roles |= QuietSizesOf(component) | NoInputsOf(component);
+    if ((roles & LayoutComponentCache::kOptOut) != 0)
+        roles |= ElementOptOutOf(component);
     return roles;
 }
 
@@ -194,24 +223,19 @@ constexpr uint16_t kAnyRole = LayoutComponentCache::kSizeSource | LayoutComponen
                              LayoutComponentCache::kContainer | LayoutComponentCache::kOptOut;
 
 // A change of the lists starts a new cache.
-[[gnu::noinline]] void StartAfresh(Cache& cache, uint64_t edits)
+[[gnu::noinline]] void StartAfresh(Cache& cache, uint64_t edits, bool viewsHeld)
 {
     cache.edits = edits;
-    if (cache.depth > 0)
+    if (viewsHeld)
         cache.retired.push_back(std::move(cache.byObject));
     cache.byObject = EntriesByObject();
 }
 
-void CheckEdits(Cache& cache)
+void CheckEdits(Cache& cache, bool viewsHeld)
 {
     const uint64_t edits = ComponentListEdits();
     if (edits != cache.edits)
-        StartAfresh(cache, edits);
-}
-
-LayoutComponentCache::View ViewOf(const TracedVector<Entry>& entries)
-{
-    return {entries.data(), entries.data() + entries.size()};
+        StartAfresh(cache, edits, viewsHeld);
 }
 
 // The first look-up of an object collects its components; kept apart from the look-up that finds them.
@@ -230,39 +254,44 @@ LayoutComponentCache::View ViewOf(const TracedVector<Entry>& entries)
             entries.push_back({component, roles});
     }
     UiListPool<Component*>::Release(scratch);
-    return ViewOf(cache.byObject.Add(key, std::move(entries)));
+    return cache.byObject.Add(key, std::move(entries));
 }
 
-LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject)
+// A look-up after a change of the lists, or of an object not cached yet.
+[[gnu::noinline]] LayoutComponentCache::View EntriesAfresh(System::Object* key, GameObject* gameObject, bool viewsHeld)
 {
     Cache& cache = TheCache();
-    CheckEdits(cache);
-    if (const TracedVector<Entry>* found = cache.byObject.Find(key))
-        return ViewOf(*found);
+    CheckEdits(cache, viewsHeld);
+    LayoutComponentCache::View found;
+    if (cache.byObject.Find(key, found))
+        return found;
     return CollectEntries(cache, key, gameObject);
+}
+
+inline LayoutComponentCache::View EntriesOf(System::Object* key, GameObject* gameObject, bool viewsHeld)
+{
+    const Cache& cache = TheCache();
+    LayoutComponentCache::View found;
+    if (ComponentListEdits() == cache.edits && cache.byObject.Find(key, found))
+        return found;
+    return EntriesAfresh(key, gameObject, viewsHeld);
 }
 } // namespace
 
-LayoutComponentCache::Use::Use()
+void LayoutComponentCache::ReleaseRetired()
 {
-    ++TheCache().depth;
-}
-
-LayoutComponentCache::Use::~Use()
-{
-    Cache& cache = TheCache();
-    if (--cache.depth == 0)
-        cache.retired.clear();
+    if (g_Cache != nullptr && !g_Cache->retired.empty())
+        g_Cache->retired.clear();
 }
 
 LayoutComponentCache::View LayoutComponentCache::Of(GameObject* gameObject)
 {
-    return EntriesOf(VortanNotNull(gameObject), gameObject);
+    return EntriesOf(VortanNotNull(gameObject), gameObject, s_UseDepth > 0);
 }
 
 LayoutComponentCache::View LayoutComponentCache::Of(RectTransform* rect)
 {
-    return EntriesOf(VortanNotNull(rect), nullptr);
+    return EntriesOf(VortanNotNull(rect), nullptr, s_UseDepth > 0);
 }
 
 Behaviour* LayoutComponentCache::AsBehaviour(Component* component)

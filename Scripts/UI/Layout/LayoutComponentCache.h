@@ -38,6 +38,8 @@ public:
         kQuietSizes = kElementSizes | kGroupSizes,
         // Its width and height inputs are the element's own, which compute nothing.
         kNoInputs = 0x100,
+        // Its opt-out is the element's own field read.
+        kElementOptOut = 0x200,
     };
 
     struct Entry
@@ -56,6 +58,8 @@ public:
         const Entry* begin() const { return m_First; }
         const Entry* end() const { return m_Last; }
         bool Has(Role role) const;
+        // Whether a size source's input passes may compute something (they are not the element's own).
+        bool HasSourceWithInputs() const;
 
     private:
         const Entry* m_First = nullptr;
@@ -66,8 +70,12 @@ public:
     class Use
     {
     public:
-        Use();
-        ~Use();
+        Use() { ++s_UseDepth; }
+        ~Use()
+        {
+            if (--s_UseDepth == 0)
+                ReleaseRetired();
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
     };
@@ -102,6 +110,12 @@ public:
     {
         return (entry.roles & kBehaviour) == 0 || static_cast<Behaviour*>(entry.component)->get_isActiveAndEnabled();
     }
+
+private:
+    // How many Uses are alive (layout runs on the main thread); the last one to end frees the caches
+    // replaced meanwhile.
+    static inline int32_t s_UseDepth = 0;
+    static void ReleaseRetired();
 };
 
 inline LayoutComponentCache::Enabled::Enabled(View view, Role role)
@@ -123,6 +137,17 @@ inline bool LayoutComponentCache::View::Has(Role role) const
     for (const Entry& entry : *this)
     {
         if ((entry.roles & role) != 0)
+            return true;
+    }
+    return false;
+}
+
+inline bool LayoutComponentCache::View::HasSourceWithInputs() const
+{
+    for (const Entry& entry : *this)
+    {
+        constexpr uint16_t kSourceWithInputs = uint16_t(kSizeSource) | uint16_t(kNoInputs);
+        if ((entry.roles & kSourceWithInputs) == kSizeSource)
             return true;
     }
     return false;

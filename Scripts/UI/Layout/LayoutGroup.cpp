@@ -9,6 +9,7 @@
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
+#include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/ScriptImage.h"
 
 using namespace TavixEngine;
@@ -247,7 +248,9 @@ void LayoutGroupBase::CollectLayoutChildren()
         {
             if (takesPart)
                 break;
-            if ((entry.roles & LayoutComponentCache::kOptOut) != 0)
+            if ((entry.roles & LayoutComponentCache::kElementOptOut) != 0)
+                takesPart = !static_cast<LayoutElement*>(entry.component)->get_excludeFromLayout();
+            else if ((entry.roles & LayoutComponentCache::kOptOut) != 0)
                 takesPart = !LayoutOptOut::ExcludeFromLayoutOf(entry.component);
         }
         if (takesPart)

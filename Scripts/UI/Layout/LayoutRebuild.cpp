@@ -247,18 +247,48 @@ void LayoutRebuildJob::RunPasses()
     WalkArrange(target, &LayoutArranger::ArrangeHeightsOf);
 }
 
+namespace
+{
+// Without a container and without a source that computes inputs, a rect without children has nothing
+// to call whichever of its sources are enabled: the leaves of a group end here. Asked by the parent's
+// loop, so a leaf costs no visit of its own.
+bool IsComputeLeaf(LayoutComponentCache::View components, RectTransform* rect, int32_t& children)
+{
+    children = -1;
+    if (components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs())
+        return false;
+    children = rect->get_childCount();
+    return children == 0;
+}
+
+bool IsArrangeLeaf(LayoutComponentCache::View components)
+{
+    return !components.Has(LayoutComponentCache::kArranger);
+}
+} // namespace
+
 void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
     const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
+    int32_t children = -1;
+    if (IsComputeLeaf(components, rect, children))
+        return;
+    const bool container = components.Has(LayoutComponentCache::kContainer);
     const LayoutComponentCache::Enabled sources(components, LayoutComponentCache::kSizeSource);
     // A present container counts even when disabled: its children may still state sizes.
-    if (sources.Count() == 0 && !components.Has(LayoutComponentCache::kContainer))
+    if (sources.Count() == 0 && !container)
         return;
-    const int32_t children = rect->get_childCount();
+    if (children < 0)
+        children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
-        WalkComputeInputs(ChildRect(rect, i), action);
+    {
+        RectTransform* child = ChildRect(rect, i);
+        int32_t grandchildren = 0;
+        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(LayoutComponentCache::Of(child), child, grandchildren))
+            WalkComputeInputs(child, action);
+    }
     for (int32_t i = 0; i < sources.Count(); ++i)
     {
         // The element's own inputs compute nothing: not calling them cannot be seen.
@@ -271,7 +301,10 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
 {
     if (!TavixEngine::Object::IsAlive(rect))
         return;
-    const LayoutComponentCache::Enabled arrangers(LayoutComponentCache::Of(rect), LayoutComponentCache::kArranger);
+    const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
+    if (IsArrangeLeaf(components))
+        return;
+    const LayoutComponentCache::Enabled arrangers(components, LayoutComponentCache::kArranger);
     if (arrangers.Count() == 0)
         return;
     // Self arrangers first: a fitter sizes the rect its group then fills.
@@ -286,7 +319,11 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
     }
     const int32_t children = rect->get_childCount();
     for (int32_t i = 0; i < children; ++i)
-        WalkArrange(ChildRect(rect, i), action);
+    {
+        RectTransform* child = ChildRect(rect, i);
+        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(LayoutComponentCache::Of(child)))
+            WalkArrange(child, action);
+    }
 }
 
 // --- LayoutQuery ------------------------------------------------------------------------------------
@@ -437,6 +474,14 @@ float StatedValue(LayoutComponentCache::View sources, LayoutQuery::Selector sele
     return merge.Value();
 }
 
+// What a merge from 0 answers after one source of the priority offered the value.
+float SingleStated(int32_t priority, float stated)
+{
+    if (!(stated >= 0.0f) || !std::isfinite(stated))
+        return 0.0f;
+    return priority > std::numeric_limits<int32_t>::min() || stated > 0.0f ? stated : 0.0f;
+}
+
 // Up to this many sources of one rect that all answer quietly are read once each.
 constexpr int32_t kQuietSources = 8;
 
@@ -484,14 +529,59 @@ bool ReadQuietSources(LayoutComponentCache::View view, int32_t axis, QuietSource
 }
 } // namespace
 
+namespace
+{
+// A group's usual child: one layout element and no other layout component. Its fields are the answers.
+bool IsLoneElement(LayoutComponentCache::View view)
+{
+    constexpr uint16_t kElementSource = uint16_t(LayoutComponentCache::kSizeSource) | uint16_t(LayoutComponentCache::kElementSizes);
+    return view.end() - view.begin() == 1 && (view.begin()->roles & kElementSource) == kElementSource;
+}
+
+// What the merges from 0 leave when one source offered its sizes.
+ChildSizes FromOneSource(const QuietSource& source)
+{
+    ChildSizes sizes;
+    sizes.minimum = SingleStated(source.priority, source.minimum);
+    const float wanted = SingleStated(source.priority, source.desired);
+    sizes.desired = sizes.minimum > wanted ? sizes.minimum : wanted;
+    sizes.grow = SingleStated(source.priority, source.grow);
+    return sizes;
+}
+
+ChildSizes LoneElementSizes(const LayoutComponentCache::Entry& entry, int32_t axis)
+{
+    if (!LayoutComponentCache::IsEnabledEntry(entry))
+        return ChildSizes{};
+    QuietSource source{entry.component, 0, 0.0f, 0.0f, 0.0f};
+    ReadOwnSizes(static_cast<LayoutElement*>(entry.component), axis, source);
+    return FromOneSource(source);
+}
+
+[[gnu::noinline]] ChildSizes MergedSizes(LayoutComponentCache::View sources, int32_t axis);
+} // namespace
+
 ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
 {
     const LayoutComponentCache::Use use;
     const LayoutComponentCache::View sources = LayoutComponentCache::Of(VortanNotNull(rect));
+    if (IsLoneElement(sources))
+        return LoneElementSizes(*sources.begin(), axis);
+    return MergedSizes(sources, axis);
+}
+
+namespace
+{
+ChildSizes MergedSizes(LayoutComponentCache::View sources, int32_t axis)
+{
+    using Selector = LayoutQuery::Selector;
     ChildSizes sizes;
     QuietSource quiet[kQuietSources];
     int32_t count = 0;
-    if (ReadQuietSources(sources, axis, quiet, count))
+    const bool allQuiet = ReadQuietSources(sources, axis, quiet, count);
+    if (allQuiet && count <= 1)
+        return count == 1 ? FromOneSource(quiet[0]) : sizes;
+    if (allQuiet)
     {
         // Their answers cannot change between the queries, so one reading gives what each would.
         StatedMerge least(0.0f);
@@ -522,3 +612,4 @@ ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
     sizes.grow = StatedValue(sources, grow);
     return sizes;
 }
+} // namespace

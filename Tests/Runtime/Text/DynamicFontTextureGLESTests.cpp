@@ -135,3 +135,83 @@ TEST_F(DynamicFontTextureGLESTest, GrowthRemakesTheDeviceTextureAndRefillsIt)
     EXPECT_EQ(mismatches, 0);
     DestroyFont(font);
 }
+
+namespace
+{
+// Texels of a glyph's cell in a sampled texture that differ from the reference (reflected when the
+// font stored it so).
+int CellMismatches(const Font& font, const std::vector<uint8_t>& sampled, uint32_t code, int size, const ReferenceGlyph& reference)
+{
+    Rectf vert, uv;
+    bool flipped = false;
+    if (!font.GetCharacterInfo(code, size, 0, nullptr, 1.0f, vert, uv, flipped))
+        return -1;
+    const int textureWidth = static_cast<int>(font.Impl().textureWidth);
+    const int textureHeight = static_cast<int>(font.Impl().textureHeight);
+    const int storedWidth = flipped ? reference.rows : reference.width;
+    const int storedRows = flipped ? reference.width : reference.rows;
+    const int cellX = static_cast<int>(uv.x * textureWidth + 0.5f);
+    const int cellY = static_cast<int>(uv.y * textureHeight + 0.5f) - storedRows - 2;
+    int mismatches = 0;
+    for (int y = 0; y < storedRows; ++y)
+    {
+        for (int x = 0; x < storedWidth; ++x)
+        {
+            const uint8_t expected = flipped ? reference.At(reference.width - 1 - y, reference.rows - 1 - x) : reference.At(x, y);
+            mismatches += sampled[size_t(cellY + 1 + y) * size_t(textureWidth) + size_t(cellX + 1 + x)] != expected;
+        }
+    }
+    return mismatches;
+}
+} // namespace
+
+// Growth packs the glyphs of the earlier requests again: they read back as rasterised, and one whose
+// rendering mode changed in the meantime is rasterised anew.
+TEST_F(DynamicFontTextureGLESTest, GlyphsPackedAgainAfterGrowthAreTheirOwnBitmapsUnderTheCurrentRenderingMode)
+{
+    ASSERT_NE(Start(), nullptr);
+    const std::vector<uint8_t> file = ReadFontFile("DejaVuSans.ttf");
+    Font* font = MakeDynamicFont(16);
+    const std::vector<uint16_t> ascii = Units(PrintableAscii());
+    for (int size : {20, 40, 60})
+        ASSERT_TRUE(font->RequestCharacters(ascii.data(), static_cast<int>(ascii.size()), size, 0, nullptr, 0, 1.0f));
+    ASSERT_GT(font->Impl().textureWidth * font->Impl().textureHeight, 256u * 256u) << "the requests grew the texture";
+    std::vector<uint8_t> sampled = SampleFontTexture(*font);
+    for (int size : {20, 40})
+    {
+        for (uint32_t code : {uint32_t('g'), uint32_t('_'), uint32_t('W'), uint32_t('%')})
+            EXPECT_EQ(CellMismatches(*font, sampled, code, size, RenderWithFreeType(file, code, size)), 0) << char(code) << " " << size;
+    }
+    DestroyFont(font);
+
+    font = MakeDynamicFont(16);
+    const std::vector<uint16_t> ring = Units("O");
+    ASSERT_TRUE(font->RequestCharacters(ring.data(), 1, 24, 0, nullptr, 0, 1.0f));
+    font->Impl().m_FontRenderingMode = kFontRenderingHintedRaster;
+    const uint32_t area = font->Impl().textureWidth * font->Impl().textureHeight;
+    ASSERT_TRUE(font->RequestCharacters(ascii.data(), static_cast<int>(ascii.size()), 60, 0, nullptr, 0, 1.0f));
+    ASSERT_GT(font->Impl().textureWidth * font->Impl().textureHeight, area);
+    Rectf vert, uv;
+    bool flipped = false;
+    ASSERT_TRUE(font->GetCharacterInfo('O', 24, 0, nullptr, 1.0f, vert, uv, flipped));
+    sampled = SampleFontTexture(*font);
+    const int width = static_cast<int>(font->Impl().textureWidth);
+    const int x0 = static_cast<int>(uv.x * width + 0.5f);
+    const int y1 = static_cast<int>(uv.y * font->Impl().textureHeight + 0.5f);
+    const int y0 = y1 + static_cast<int>(uv.height * font->Impl().textureHeight - 0.5f);
+    const int x1 = x0 + static_cast<int>(uv.width * width + 0.5f);
+    int grey = 0;
+    int full = 0;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            const uint8_t value = sampled[size_t(y) * size_t(width) + size_t(x)];
+            grey += value != 0 && value != 255;
+            full += value == 255;
+        }
+    }
+    EXPECT_GT(full, 10);
+    EXPECT_EQ(grey, 0) << "the ring is rasterised again in mono, not packed from its smooth bitmap";
+    DestroyFont(font);
+}

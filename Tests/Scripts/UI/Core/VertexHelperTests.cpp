@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
@@ -43,6 +44,20 @@ std::vector<int32_t> Indices(VertexHelper* helper)
     return std::vector<int32_t>(helper->m_Indices->begin(), helper->m_Indices->begin() + helper->GetIndexCount());
 }
 
+// A helper on new lists: pooled ones come back with the capacity and version of their last use.
+VertexHelper* HelperOnNewLists()
+{
+    VertexHelper* helper = VortanNew<VertexHelper>();
+    helper->m_Positions = VertexHelper::List<Vector3>::New();
+    helper->m_Colors = VertexHelper::List<Color32>::New();
+    helper->m_Uv0S = VertexHelper::List<Vector2>::New();
+    helper->m_Uv1S = VertexHelper::List<Vector2>::New();
+    helper->m_Normals = VertexHelper::List<Vector3>::New();
+    helper->m_Tangents = VertexHelper::List<Vector4>::New();
+    helper->m_Indices = VertexHelper::List<int32_t>::New();
+    return helper;
+}
+
 bool SameVertex(const UIVertex& a, const UIVertex& b)
 {
     return std::memcmp(&a, &b, sizeof(UIVertex)) == 0;
@@ -76,6 +91,69 @@ TEST(VertexHelper, QuadsAppendAfterWhatIsThereAndTheShortFormUsesTheDefaults)
               "System.IndexOutOfRangeException");
     helper->ReleaseStreams();
     EXPECT_EQ(EngineApiTests::RaisedBy([&] { helper->GetVertexCount(); }), "System.NullReferenceException");
+}
+
+// A run of quads leaves every stream (values, count, capacity, version) as the quads appended one by
+// one with their positions scaled and shifted first: from empty, into lists with room, and across a
+// growth of the lists.
+TEST(VertexHelper, AQuadRunLeavesTheStreamsAsItsQuadsOneByOne)
+{
+    struct Case
+    {
+        int32_t before;
+        int32_t quads;
+        bool shift;
+    };
+    const Case cases[] = {{0, 1, false}, {0, 3, true}, {1, 2, true}, {2, 5, false}, {4, 40, true}};
+    const float scale = 0.5f;
+    const Vector2 offset(0.25f, -0.75f);
+    for (const Case& c : cases)
+    {
+        VertexHelper* run = HelperOnNewLists();
+        VertexHelper* single = HelperOnNewLists();
+        for (int32_t q = 0; q < c.before; ++q)
+        {
+            run->AppendQuad(Quad(-10.0f - q));
+            single->AppendQuad(Quad(-10.0f - q));
+        }
+        std::vector<UIVertex> corners;
+        for (int32_t q = 0; q < c.quads; ++q)
+        {
+            const UIVertex* quad = Quad(3.0f * q)->Data();
+            corners.insert(corners.end(), quad, quad + 4);
+        }
+        corners[0].position.z = 2.0f;
+        run->AppendQuadRun(corners.data(), c.quads, scale, c.shift, offset);
+        for (int32_t q = 0; q < c.quads; ++q)
+        {
+            auto* quad = System::ArrayOf<UIVertex>::New(4);
+            for (int32_t i = 0; i < 4; ++i)
+            {
+                quad->Data()[i] = corners[size_t(q * 4 + i)];
+                quad->Data()[i].position = VertexHelper::ScaledPosition(quad->Data()[i].position, scale, c.shift, offset);
+            }
+            single->AppendQuad(quad);
+        }
+        const auto same = [](auto* a, auto* b) {
+            return a->get_Count() == b->get_Count() && a->get_Capacity() == b->get_Capacity() && a->_version == b->_version &&
+                   std::memcmp(a->begin(), b->begin(), sizeof(*a->begin()) * size_t(a->get_Count())) == 0;
+        };
+        const std::string label = std::to_string(c.before) + " then " + std::to_string(c.quads);
+        EXPECT_TRUE(same(run->m_Positions, single->m_Positions)) << label;
+        EXPECT_TRUE(same(run->m_Colors, single->m_Colors)) << label;
+        EXPECT_TRUE(same(run->m_Uv0S, single->m_Uv0S)) << label;
+        EXPECT_TRUE(same(run->m_Uv1S, single->m_Uv1S)) << label;
+        EXPECT_TRUE(same(run->m_Normals, single->m_Normals)) << label;
+        EXPECT_TRUE(same(run->m_Tangents, single->m_Tangents)) << label;
+        EXPECT_TRUE(same(run->m_Indices, single->m_Indices)) << label;
+    }
+    UIVertex read{};
+    VertexHelper* helper = VortanNew<VertexHelper>();
+    System::ArrayOf<UIVertex>* quad = Quad(2.0f);
+    helper->AppendQuadRun(quad->Data(), 1, 2.0f, true, Vector2(1.0f, 1.0f));
+    helper->ReadVertex(read, 2);
+    EXPECT_EQ(read.position.x, 7.0f) << "(2 + 1) x 2, then 1 on";
+    EXPECT_EQ(read.position.y, 3.0f);
 }
 
 TEST(VertexHelper, TriangleListsGoThroughTheEngineBothWays)

@@ -50,6 +50,15 @@ public:
 
     static inline int32_t s_Asked = 0;
 };
+
+// An element whose opt-out a script decides, whatever its field says.
+class ScriptedOptOut : public TavixEngine::UI::LayoutElement
+{
+    VORTAN_CLASS(ScriptedOptOut, TavixEngine::UI::LayoutElement)
+
+public:
+    bool get_excludeFromLayout() { return true; }
+};
 } // namespace LayoutTests
 
 VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTests", "GapChanger", kVortanTypeAttrPublic)
@@ -57,6 +66,10 @@ VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTest
     VORTAN_IMPLEMENTS(TavixEngine::UI::SelfLayoutArranger);
     VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(LayoutTests::ScriptedOptOut, LayoutTests::kTestImage, "LayoutTests", "ScriptedOptOut", kVortanTypeAttrPublic)
+    VORTAN_METHOD(get_excludeFromLayout, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutTests::CountedElement, LayoutTests::kTestImage, "LayoutTests", "CountedElement", kVortanTypeAttrPublic)
@@ -282,6 +295,8 @@ TEST_F(LayoutGroupSuite, ChildrenThatOptOutOrAreInactiveTakeNoPartAndTheTotalsIn
     skipped->get_gameObject()->GetComponentOfType<LayoutElement>()->set_excludeFromLayout(true);
     RectTransform* hidden = NewChild({5.0f, 40.0f, -1.0f}, 1);
     hidden->get_gameObject()->SetActive(false);
+    Node* scripted = m_Objects.Object("scripted", m_Group);
+    scripted->AddComponentOfType<ScriptedOptOut>()->set_minimumHeight(5.0f);
     RectTransform* last = NewChild({5.0f, 40.0f, -1.0f}, 1);
     Relayout();
     ASSERT_EQ(group->GetLayoutChildren()->get_Count(), 2);
