@@ -35,34 +35,68 @@ public:
     {
         WriteBytes(&value, sizeof(T));
     }
-    // Writes into room kept zeroed past the written bits, a flag and a value in one write through a
-    // window of 8 bytes: Reserve room for some bits, Put them, then Commit the cursor.
+    // Writes into room kept zeroed past the written bits: Reserve room for some bits, Put them, then
+    // Commit the cursor. Fewer than 32 bits are held in a register between Puts and stored a word at
+    // a time, so a run of Puts stores through memory but never reads it back.
     struct Cursor
     {
-        uint8_t* bytes;
-        size_t bit;
+        uint8_t* start; // the stream's first byte
+        uint8_t* out;   // the byte the held bits begin
+        uint64_t held;  // the first held bit at the top, the rest zero
+        unsigned heldCount;
         // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
         void Put(uint64_t bits, unsigned count)
         {
-            uint8_t* window = bytes + bit / 8;
-            uint64_t held;
-            std::memcpy(&held, window, sizeof(held));
             const uint64_t low = bits & ((uint64_t{1} << count) - 1);
-            held = __builtin_bswap64(__builtin_bswap64(held) | low << (64 - bit % 8 - count));
-            std::memcpy(window, &held, sizeof(held));
-            bit += count;
+            held |= low << (64 - heldCount - count);
+            heldCount += count;
+            while (heldCount >= kWordBits)
+                StoreWord();
+        }
+        // A single 0 bit: the held bits are zero past the count already.
+        void PutZero()
+        {
+            if (++heldCount == kWordBits)
+                StoreWord();
+        }
+        // A 1 bit, then the 32 bits of word, the highest first: Put(1 << 32 | word, 33) with the first
+        // of its words stored unconditionally.
+        void PutOneAndWord(uint32_t word)
+        {
+            held |= (uint64_t{1} << kWordBits | word) << (kWordBits - 1 - heldCount);
+            StoreHeld();
+            out += sizeof(uint32_t);
+            held <<= kWordBits;
+            PutZero();
+        }
+        size_t Bit() const { return static_cast<size_t>(out - start) * 8 + heldCount; }
+
+        static constexpr unsigned kWordBits = 32;
+        void StoreWord() { StoreHeld(); out += sizeof(uint32_t); held <<= kWordBits; heldCount -= kWordBits; }
+        // The held bits' word in stream order; the bits past them are zero like the room they land in.
+        void StoreHeld() const
+        {
+            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(held >> kWordBits));
+            std::memcpy(out, &word, sizeof(word));
         }
     };
-    static constexpr unsigned kMostBitsFirstHigh = 57;
+    // With fewer than 32 bits held, a Put of this many still fits the register.
+    static constexpr unsigned kMostBitsFirstHigh = 33;
     // Room for bitCount more bits; the cursor starts after the written ones.
     Cursor Reserve(size_t bitCount)
     {
         const size_t index = (m_WriteBit + bitCount) / 8;
         if (m_Bytes.size() < index + sizeof(uint64_t))
             KeepRoomForWindow(index);
-        return Cursor{m_Bytes.data(), m_WriteBit};
+        uint8_t* start = m_Bytes.data();
+        uint8_t* out = start + m_WriteBit / 8;
+        return Cursor{start, out, uint64_t{*out} << 56, static_cast<unsigned>(m_WriteBit % 8)};
     }
-    void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
+    void Commit(const Cursor& cursor)
+    {
+        cursor.StoreHeld();
+        m_WriteBit = cursor.Bit();
+    }
     void WriteBitsFirstHigh(uint64_t bits, unsigned count)
     {
         Cursor cursor = Reserve(count);

@@ -11,17 +11,6 @@ namespace
 constexpr size_t kViewIDEntryBytes = 12;
 } // namespace
 
-StatePacker::StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading)
-{
-}
-
-StatePacker::StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize,
-                         bool reading)
-    : m_Stream(stream), m_Base(base), m_BaseSize(base != nullptr && baseSize > 0 ? baseSize : 0),
-      m_NewRecord(newRecord), m_Reading(reading), m_WritingDelta(newRecord != nullptr && !reading)
-{
-}
-
 // The next base entry; one that runs past the end reads as zero.
 void StatePacker::TakeBaseBytes(void* out, size_t size)
 {
@@ -168,8 +157,7 @@ void StatePacker::Serialize(Quaternionf& value, float maxDelta)
 {
     if (m_WritingDelta)
     {
-        const float components[4] = {value.x, value.y, value.z, value.w};
-        WriteFloatsAgainstBase<4>(components, maxDelta);
+        WriteFloatsAgainstBase(&value, kQuaternionFloats, maxDelta);
         return;
     }
     Serialize(value.x, maxDelta);

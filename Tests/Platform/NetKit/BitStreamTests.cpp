@@ -47,6 +47,47 @@ TEST(NetKitBitStream, AlignedValuesKeepTheWritersByteOrderAndShortReadsChangeNot
     EXPECT_TRUE(stream.IgnoreBits(32));
 }
 
+// Cursor writes land exactly where bit-by-bit writes would: every width from one bit to the most,
+// from every position within a held word, several writes through one cursor and across cursors,
+// with the room past the written bits left zero.
+TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
+{
+    constexpr uint64_t kPattern = 0x1F0E2D3C4B5A6978ull;
+    auto writeBits = [](BitStream& stream, uint64_t bits, unsigned count) {
+        for (unsigned i = count; i-- > 0;)
+            stream.WriteBit(((bits >> i) & 1) != 0);
+    };
+    for (unsigned lead = 0; lead < 40; ++lead)
+    {
+        BitStream cursorStream;
+        BitStream reference;
+        writeBits(cursorStream, kPattern, lead);
+        writeBits(reference, kPattern, lead);
+        BitStream::Cursor cursor = cursorStream.Reserve(1 + 7 + BitStream::kMostBitsFirstHigh + 1 + 33);
+        for (unsigned count : {1u, 7u, BitStream::kMostBitsFirstHigh})
+        {
+            cursor.Put(kPattern >> lead, count);
+            writeBits(reference, kPattern >> lead, count);
+        }
+        cursor.PutZero();
+        reference.WriteBit(false);
+        cursor.PutOneAndWord(0x80000001u ^ lead);
+        writeBits(reference, uint64_t{1} << 32 | (0x80000001u ^ lead), 33);
+        cursorStream.Commit(cursor);
+        // A second cursor picks up the partial byte the first left.
+        cursorStream.WriteBitsFirstHigh(kPattern, 33);
+        writeBits(reference, kPattern, 33);
+        ASSERT_EQ(cursorStream.GetNumberOfBitsUsed(), reference.GetNumberOfBitsUsed()) << lead;
+        const size_t bytes = reference.GetNumberOfBytesUsed();
+        ASSERT_EQ(cursorStream.GetNumberOfBytesUsed(), bytes);
+        EXPECT_EQ(std::memcmp(cursorStream.GetData(), reference.GetData(), bytes), 0) << lead;
+        // Bits appended the plain way after the cursor's: the room it wrote over stayed zero.
+        cursorStream.WriteUInt(0x5, 3);
+        reference.WriteUInt(0x5, 3);
+        EXPECT_EQ(std::memcmp(cursorStream.GetData(), reference.GetData(), reference.GetNumberOfBytesUsed()), 0) << lead;
+    }
+}
+
 TEST(NetKitStringCompressor, TextsRoundTripInTheirSmallestCoding)
 {
     struct Case
