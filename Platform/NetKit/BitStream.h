@@ -36,48 +36,64 @@ public:
         WriteBytes(&value, sizeof(T));
     }
     // Writes into room kept zeroed past the written bits: Reserve room for some bits, Put them, then
-    // Commit the cursor. Fewer than 32 bits are held in a register between Puts and stored a word at
-    // a time, so a run of Puts stores through memory but never reads it back.
+    // Commit the cursor. The bits not yet stored are held in a register and stored a word at a time,
+    // so a run of Puts stores through memory but never reads it back. A 0 bit only counts: the room
+    // it lands in is zero already.
     struct Cursor
     {
         uint8_t* start; // the stream's first byte
         uint8_t* out;   // the byte the held bits begin
         uint64_t held;  // the first held bit at the top, the rest zero
-        unsigned heldCount;
+        // Bits from out on; from 32 on, the bits of held all lie in its first word and the rest are
+        // zero words.
+        size_t heldCount;
         // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
         void Put(uint64_t bits, unsigned count)
         {
+            SkipZeroWords();
             const uint64_t low = bits & ((uint64_t{1} << count) - 1);
             held |= low << (64 - heldCount - count);
             heldCount += count;
             while (heldCount >= kWordBits)
                 StoreWord();
         }
-        // A single 0 bit: the held bits are zero past the count already.
-        void PutZero()
-        {
-            if (++heldCount == kWordBits)
-                StoreWord();
-        }
+        void PutZero() { ++heldCount; }
         // A 1 bit, then the 32 bits of word, the highest first: Put(1 << 32 | word, 33) with the first
         // of its words stored unconditionally.
         void PutOneAndWord(uint32_t word)
         {
+            SkipZeroWords();
             held |= (uint64_t{1} << kWordBits | word) << (kWordBits - 1 - heldCount);
-            StoreHeld();
-            out += sizeof(uint32_t);
-            held <<= kWordBits;
-            PutZero();
+            heldCount += 1 + kWordBits;
+            StoreWord();
         }
         size_t Bit() const { return static_cast<size_t>(out - start) * 8 + heldCount; }
-
-        static constexpr unsigned kWordBits = 32;
-        void StoreWord() { StoreHeld(); out += sizeof(uint32_t); held <<= kWordBits; heldCount -= kWordBits; }
         // The held bits' word in stream order; the bits past them are zero like the room they land in.
         void StoreHeld() const
         {
             const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(held >> kWordBits));
             std::memcpy(out, &word, sizeof(word));
+        }
+
+    private:
+        static constexpr unsigned kWordBits = 32;
+        void StoreWord()
+        {
+            StoreHeld();
+            out += sizeof(uint32_t);
+            held <<= kWordBits;
+            heldCount -= kWordBits;
+        }
+        // Fewer than 32 bits held again, for a Put: the held word stored and the zero words after it
+        // passed over.
+        void SkipZeroWords()
+        {
+            if (heldCount < kWordBits) [[likely]]
+                return;
+            StoreHeld();
+            out += sizeof(uint32_t) * (heldCount / kWordBits);
+            held = 0;
+            heldCount %= kWordBits;
         }
     };
     // With fewer than 32 bits held, a Put of this many still fits the register.
@@ -90,8 +106,9 @@ public:
             KeepRoomForWindow(index);
         uint8_t* start = m_Bytes.data();
         uint8_t* out = start + m_WriteBit / 8;
-        return Cursor{start, out, uint64_t{*out} << 56, static_cast<unsigned>(m_WriteBit % 8)};
+        return Cursor{start, out, uint64_t{*out} << 56, m_WriteBit % 8};
     }
+    // The held bits stored; any zero words after them are in place already.
     void Commit(const Cursor& cursor)
     {
         cursor.StoreHeld();

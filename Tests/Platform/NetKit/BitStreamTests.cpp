@@ -63,7 +63,7 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         BitStream reference;
         writeBits(cursorStream, kPattern, lead);
         writeBits(reference, kPattern, lead);
-        BitStream::Cursor cursor = cursorStream.Reserve(1 + 7 + BitStream::kMostBitsFirstHigh + 1 + 33);
+        BitStream::Cursor cursor = cursorStream.Reserve(1 + 7 + BitStream::kMostBitsFirstHigh + 1 + 33 + 40 + 70 + 33 + 3 * 5);
         for (unsigned count : {1u, 7u, BitStream::kMostBitsFirstHigh})
         {
             cursor.Put(kPattern >> lead, count);
@@ -73,6 +73,17 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         reference.WriteBit(false);
         cursor.PutOneAndWord(0x80000001u ^ lead);
         writeBits(reference, uint64_t{1} << 32 | (0x80000001u ^ lead), 33);
+        // Runs of 0 bits longer than a word, then bits after them.
+        for (unsigned zeros : {lead, 70u, 33u})
+        {
+            for (unsigned i = 0; i < zeros; ++i)
+            {
+                cursor.PutZero();
+                reference.WriteBit(false);
+            }
+            cursor.Put(kPattern, 5);
+            writeBits(reference, kPattern, 5);
+        }
         cursorStream.Commit(cursor);
         // A second cursor picks up the partial byte the first left.
         cursorStream.WriteBitsFirstHigh(kPattern, 33);

@@ -347,6 +347,7 @@ TEST(StatePacker, RunsOfValuesPackAsOneCallPerValue)
         {"one float at an odd offset", 3, 1, 0, 1, "M"},
         {"a long run crossing many words", 5, 70, 4, 82, "M.."},
         {"more unchanged floats than a word holds", 31, 40, 1, 43, "."},
+        {"moved floats after unchanged runs of words", 9, 150, 0, 150, "........................................M"},
         {"every float moved", 7, 9, 5, 24, "M"},
         {"the base ends inside the vectors", 1, 4, 3, 6, ".M."},
         {"no base: every value changed", 2, 3, 2, -1, "."},
