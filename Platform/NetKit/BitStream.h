@@ -35,11 +35,39 @@ public:
     {
         WriteBytes(&value, sizeof(T));
     }
-    // Writes into room kept zeroed past the written bits: Reserve room for some bits, Put them, then
-    // Commit the cursor. The bits not yet stored are held in a register and stored a word at a time,
-    // so a run of Puts stores through memory but never reads it back. A 0 bit only counts: the room
-    // it lands in is zero already.
+    // Writes into room kept zeroed past the written bits, a flag and a value in one write through a
+    // window of 8 bytes: Reserve room for some bits, Put them, then Commit the cursor.
     struct Cursor
+    {
+        uint8_t* bytes;
+        size_t bit;
+        // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
+        void Put(uint64_t bits, unsigned count)
+        {
+            uint8_t* window = bytes + bit / 8;
+            uint64_t held;
+            std::memcpy(&held, window, sizeof(held));
+            const uint64_t low = bits & ((uint64_t{1} << count) - 1);
+            held = __builtin_bswap64(__builtin_bswap64(held) | low << (64 - bit % 8 - count));
+            std::memcpy(window, &held, sizeof(held));
+            bit += count;
+        }
+    };
+    static constexpr unsigned kMostBitsFirstHigh = 57;
+    // Room for bitCount more bits; the cursor starts after the written ones.
+    Cursor Reserve(size_t bitCount)
+    {
+        const size_t index = (m_WriteBit + bitCount) / 8;
+        if (m_Bytes.size() < index + sizeof(uint64_t))
+            KeepRoomForWindow(index);
+        return Cursor{m_Bytes.data(), m_WriteBit};
+    }
+    void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
+    // A cursor for a run of flags and words written into room kept zeroed: ReserveRun room for the
+    // run, put its bits, then CommitRun. The bits not yet stored are held in a register and stored a
+    // word at a time, so the run stores through memory but never reads it back; a 0 bit only counts,
+    // the room it lands in is zero already.
+    struct RunCursor
     {
         uint8_t* start; // the stream's first byte
         uint8_t* out;   // the byte the held bits begin
@@ -47,25 +75,17 @@ public:
         // Bits from out on; from 32 on, the bits of held all lie in its first word and the rest are
         // zero words.
         size_t heldCount;
-        // The low count bits (1 to kMostBitsFirstHigh) of bits, the highest first.
-        void Put(uint64_t bits, unsigned count)
-        {
-            SkipZeroWords();
-            const uint64_t low = bits & ((uint64_t{1} << count) - 1);
-            held |= low << (64 - heldCount - count);
-            heldCount += count;
-            while (heldCount >= kWordBits)
-                StoreWord();
-        }
         void PutZero() { ++heldCount; }
-        // A 1 bit, then the 32 bits of word, the highest first: Put(1 << 32 | word, 33) with the first
-        // of its words stored unconditionally.
+        // A 1 bit, then the 32 bits of word, the highest first.
         void PutOneAndWord(uint32_t word)
         {
             SkipZeroWords();
             held |= (uint64_t{1} << kWordBits | word) << (kWordBits - 1 - heldCount);
             heldCount += 1 + kWordBits;
-            StoreWord();
+            StoreHeld();
+            out += sizeof(uint32_t);
+            held <<= kWordBits;
+            heldCount -= kWordBits;
         }
         size_t Bit() const { return static_cast<size_t>(out - start) * 8 + heldCount; }
         // The held bits' word in stream order; the bits past them are zero like the room they land in.
@@ -77,15 +97,7 @@ public:
 
     private:
         static constexpr unsigned kWordBits = 32;
-        void StoreWord()
-        {
-            StoreHeld();
-            out += sizeof(uint32_t);
-            held <<= kWordBits;
-            heldCount -= kWordBits;
-        }
-        // Fewer than 32 bits held again, for a Put: the held word stored and the zero words after it
-        // passed over.
+        // Fewer than 32 bits held again: the held word stored and the zero words after it passed over.
         void SkipZeroWords()
         {
             if (heldCount < kWordBits) [[likely]]
@@ -96,20 +108,15 @@ public:
             heldCount %= kWordBits;
         }
     };
-    // With fewer than 32 bits held, a Put of this many still fits the register.
-    static constexpr unsigned kMostBitsFirstHigh = 33;
     // Room for bitCount more bits; the cursor starts after the written ones.
-    Cursor Reserve(size_t bitCount)
+    RunCursor ReserveRun(size_t bitCount)
     {
-        const size_t index = (m_WriteBit + bitCount) / 8;
-        if (m_Bytes.size() < index + sizeof(uint64_t))
-            KeepRoomForWindow(index);
-        uint8_t* start = m_Bytes.data();
-        uint8_t* out = start + m_WriteBit / 8;
-        return Cursor{start, out, uint64_t{*out} << 56, m_WriteBit % 8};
+        const Cursor room = Reserve(bitCount);
+        uint8_t* out = room.bytes + room.bit / 8;
+        return RunCursor{room.bytes, out, uint64_t{*out} << 56, room.bit % 8};
     }
     // The held bits stored; any zero words after them are in place already.
-    void Commit(const Cursor& cursor)
+    void CommitRun(const RunCursor& cursor)
     {
         cursor.StoreHeld();
         m_WriteBit = cursor.Bit();

@@ -42,7 +42,7 @@ public:
     void Serialize(float& value, float maxDelta)
     {
         if (m_WritingDelta)
-            WriteFloatsAgainstBase(&value, 1, maxDelta);
+            WriteFloatsAgainstBase<1>(&value, maxDelta);
         else
             SerializeFloatPlain(value);
     }
@@ -50,7 +50,8 @@ public:
     {
         if (m_WritingDelta)
         {
-            WriteFloatsAgainstBase(&value, kVectorFloats, maxDelta);
+            const float components[3] = {value.x, value.y, value.z};
+            WriteFloatsAgainstBase<3>(components, maxDelta);
             return;
         }
         Serialize(value.x, maxDelta);
@@ -62,7 +63,7 @@ public:
     void Serialize(float* values, int count, float maxDelta)
     {
         if (m_WritingDelta)
-            WriteFloatsAgainstBase(values, count > 0 ? static_cast<size_t>(count) : 0, maxDelta);
+            WriteFloatRunAgainstBase(values, count > 0 ? static_cast<size_t>(count) : 0, maxDelta);
         else
             for (int i = 0; i < count; ++i)
                 SerializeFloatPlain(values[i]);
@@ -70,7 +71,7 @@ public:
     void Serialize(Vector3f* values, int count, float maxDelta)
     {
         if (m_WritingDelta)
-            WriteFloatsAgainstBase(values, count > 0 ? static_cast<size_t>(count) * kVectorFloats : 0, maxDelta);
+            WriteFloatRunAgainstBase(values, count > 0 ? static_cast<size_t>(count) * kVectorFloats : 0, maxDelta);
         else
             for (int i = 0; i < count; ++i)
                 Serialize(values[i], maxDelta);
@@ -88,10 +89,9 @@ public:
     BitStream& GetStream() { return m_Stream; }
 
 private:
-    // Vectors and quaternions are packed as their floats in a row, read from their bytes.
+    // A run of vectors is packed as their floats in a row, read from their bytes.
     static constexpr size_t kVectorFloats = 3;
-    static constexpr size_t kQuaternionFloats = 4;
-    static_assert(sizeof(Vector3f) == kVectorFloats * sizeof(float) && sizeof(Quaternionf) == kQuaternionFloats * sizeof(float));
+    static_assert(sizeof(Vector3f) == kVectorFloats * sizeof(float));
 
     bool DeltaOn() const { return m_NewRecord != nullptr; }
     void TakeBaseBytes(void* out, size_t size);
@@ -139,65 +139,43 @@ private:
             m_Changed = true;
     }
     void SerializeFloatPlain(float& value);
-    // count floats read from the bytes at floats (the components of floats, vectors or quaternions
-    // in a row), written with a record as one call of the float's rule per float would write them:
-    // the stream's and the record's room taken once, the positions kept in locals and stored once at
-    // the end.
-    void WriteFloatsAgainstBase(const void* floats, size_t count, float maxDelta)
+    // Count floats written with a record, as count calls of the float's rule would write them: the
+    // stream's and the record's room taken once, the values through a cursor.
+    template <int Count>
+    void WriteFloatsAgainstBase(const float* values, float maxDelta)
     {
-        if (count == 0)
-            return;
         constexpr unsigned kFloatBits = 8 * sizeof(float);
-        BitStream::Cursor cursor = m_Stream.Reserve(count * (1 + kFloatBits));
-        const size_t startBit = cursor.Bit();
+        BitStream::Cursor cursor = m_Stream.Reserve(Count * (1 + kFloatBits));
         const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
-        if (m_NewRecord->size() < recordAt + count * sizeof(float))
-            GrowRecord(recordAt + count * sizeof(float));
+        if (m_NewRecord->size() < recordAt + Count * sizeof(float))
+            GrowRecord(recordAt + Count * sizeof(float));
         uint8_t* record = m_NewRecord->data() + recordAt;
-        // The entries the base holds whole; the rest read as zero.
-        const size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
-        const size_t baseSize = static_cast<size_t>(m_BaseSize);
-        const size_t inBase = baseAt < baseSize ? (baseSize - baseAt) / sizeof(float) : 0;
-        const uint8_t* base = m_Base + (inBase != 0 ? baseAt : 0);
-        const uint8_t* values = static_cast<const uint8_t*>(floats);
-        if (inBase >= count)
-            WriteFloatRun<true>(cursor, values, count, base, inBase, record, maxDelta);
-        else
-            WriteFloatRun<false>(cursor, values, count, base, inBase, record, maxDelta);
+        size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
+        bool changed = m_Base == nullptr;
+        for (int i = 0; i < Count; ++i, baseAt += sizeof(float))
+        {
+            // An entry past the end of the base reads as zero.
+            float base = 0.0f;
+            if (baseAt + sizeof(float) <= static_cast<size_t>(m_BaseSize))
+                std::memcpy(&base, m_Base + baseAt, sizeof(float));
+            const float value = values[i];
+            const bool withinDelta = std::fabs(value - base) <= maxDelta;
+            const uint64_t changedAndValue = uint64_t{1} << kFloatBits | BitStream::InWriteOrder(value);
+            cursor.Put(withinDelta ? 0 : changedAndValue, withinDelta ? 1 : 1 + kFloatBits);
+            const float recorded = withinDelta ? base : value;
+            std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
+            changed = changed || !withinDelta;
+        }
         m_Stream.Commit(cursor);
-        m_BaseReadPosition += static_cast<int>(count * sizeof(float));
-        m_NewRecordPosition += static_cast<int>(count * sizeof(float));
-        // A float past its maximum delta wrote 32 bits beside its flag; without a base every value
-        // counts as changed.
-        if (cursor.Bit() - startBit != count || m_Base == nullptr)
+        m_BaseReadPosition = static_cast<int>(baseAt);
+        m_NewRecordPosition += static_cast<int>(Count * sizeof(float));
+        if (changed)
             m_Changed = true;
     }
-    // The run's loop, inlined whole so the cursor stays in registers; WholeBase when every entry lies
-    // in the base.
-    template <bool WholeBase>
-    [[gnu::always_inline]] static void WriteFloatRun(BitStream::Cursor& cursor, const uint8_t* values, size_t count,
-                                                     const uint8_t* base, size_t inBase, uint8_t* record, float maxDelta)
-    {
-        BitStream::Cursor at = cursor;
-        for (size_t i = 0; i < count; ++i)
-        {
-            float value;
-            std::memcpy(&value, values + i * sizeof(float), sizeof(float));
-            float previous = 0.0f;
-            if (WholeBase || i < inBase)
-                std::memcpy(&previous, base + i * sizeof(float), sizeof(float));
-            float recorded = previous;
-            if (std::fabs(value - previous) <= maxDelta)
-                at.PutZero();
-            else
-            {
-                at.PutOneAndWord(static_cast<uint32_t>(BitStream::InWriteOrder(value)));
-                recorded = value;
-            }
-            std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
-        }
-        cursor = at;
-    }
+    // count floats read from the bytes at floats (the components of floats or vectors in a row),
+    // written with a record as one call of the float's rule per float would write them: the stream's
+    // and the record's room taken once, the positions kept in locals and stored once at the end.
+    void WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta);
     core::string TakeBaseBlock();
     void Record(const void* data, size_t size);
     void RecordBlock(const char* data, size_t size);

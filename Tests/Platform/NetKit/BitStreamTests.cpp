@@ -47,9 +47,9 @@ TEST(NetKitBitStream, AlignedValuesKeepTheWritersByteOrderAndShortReadsChangeNot
     EXPECT_TRUE(stream.IgnoreBits(32));
 }
 
-// Cursor writes land exactly where bit-by-bit writes would: every width from one bit to the most,
-// from every position within a held word, several writes through one cursor and across cursors,
-// with the room past the written bits left zero.
+// Cursor writes land exactly where bit-by-bit writes would: the windowed cursor's every width at
+// every bit offset, and a run cursor's flags and words from every offset, with runs of 0 bits longer
+// than a word; the room past the written bits stays zero.
 TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
 {
     constexpr uint64_t kPattern = 0x1F0E2D3C4B5A6978ull;
@@ -57,45 +57,51 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         for (unsigned i = count; i-- > 0;)
             stream.WriteBit(((bits >> i) & 1) != 0);
     };
+    auto expectSame = [](BitStream& written, BitStream& reference, unsigned lead) {
+        ASSERT_EQ(written.GetNumberOfBitsUsed(), reference.GetNumberOfBitsUsed()) << lead;
+        // Bits appended the plain way: the room the cursor wrote over stayed zero.
+        written.WriteUInt(0x5, 3);
+        reference.WriteUInt(0x5, 3);
+        const size_t bytes = reference.GetNumberOfBytesUsed();
+        ASSERT_EQ(written.GetNumberOfBytesUsed(), bytes);
+        EXPECT_EQ(std::memcmp(written.GetData(), reference.GetData(), bytes), 0) << lead;
+    };
     for (unsigned lead = 0; lead < 40; ++lead)
     {
-        BitStream cursorStream;
+        BitStream windowed;
         BitStream reference;
-        writeBits(cursorStream, kPattern, lead);
+        writeBits(windowed, kPattern, lead);
         writeBits(reference, kPattern, lead);
-        BitStream::Cursor cursor = cursorStream.Reserve(1 + 7 + BitStream::kMostBitsFirstHigh + 1 + 33 + 40 + 70 + 33 + 3 * 5);
-        for (unsigned count : {1u, 7u, BitStream::kMostBitsFirstHigh})
+        for (unsigned count : {1u, 7u, 33u, BitStream::kMostBitsFirstHigh})
         {
-            cursor.Put(kPattern >> lead, count);
+            windowed.WriteBitsFirstHigh(kPattern >> lead, count);
             writeBits(reference, kPattern >> lead, count);
         }
-        cursor.PutZero();
-        reference.WriteBit(false);
-        cursor.PutOneAndWord(0x80000001u ^ lead);
-        writeBits(reference, uint64_t{1} << 32 | (0x80000001u ^ lead), 33);
-        // Runs of 0 bits longer than a word, then bits after them.
-        for (unsigned zeros : {lead, 70u, 33u})
+        expectSame(windowed, reference, lead);
+
+        BitStream run;
+        BitStream runReference;
+        writeBits(run, kPattern, lead);
+        writeBits(runReference, kPattern, lead);
+        BitStream::RunCursor cursor = run.ReserveRun(lead + 70 + 33 + 1 + 4 * 33);
+        for (unsigned zeros : {0u, lead, 70u, 33u})
         {
             for (unsigned i = 0; i < zeros; ++i)
             {
                 cursor.PutZero();
-                reference.WriteBit(false);
+                runReference.WriteBit(false);
             }
-            cursor.Put(kPattern, 5);
-            writeBits(reference, kPattern, 5);
+            const uint32_t word = static_cast<uint32_t>(kPattern >> zeros) ^ lead;
+            cursor.PutOneAndWord(word);
+            writeBits(runReference, uint64_t{1} << 32 | word, 33);
         }
-        cursorStream.Commit(cursor);
-        // A second cursor picks up the partial byte the first left.
-        cursorStream.WriteBitsFirstHigh(kPattern, 33);
-        writeBits(reference, kPattern, 33);
-        ASSERT_EQ(cursorStream.GetNumberOfBitsUsed(), reference.GetNumberOfBitsUsed()) << lead;
-        const size_t bytes = reference.GetNumberOfBytesUsed();
-        ASSERT_EQ(cursorStream.GetNumberOfBytesUsed(), bytes);
-        EXPECT_EQ(std::memcmp(cursorStream.GetData(), reference.GetData(), bytes), 0) << lead;
-        // Bits appended the plain way after the cursor's: the room it wrote over stayed zero.
-        cursorStream.WriteUInt(0x5, 3);
-        reference.WriteUInt(0x5, 3);
-        EXPECT_EQ(std::memcmp(cursorStream.GetData(), reference.GetData(), reference.GetNumberOfBytesUsed()), 0) << lead;
+        cursor.PutZero();
+        runReference.WriteBit(false);
+        run.CommitRun(cursor);
+        // The next cursor picks up the partial byte the run left.
+        run.WriteBitsFirstHigh(kPattern, 33);
+        writeBits(runReference, kPattern, 33);
+        expectSame(run, runReference, lead);
     }
 }
 
