@@ -63,6 +63,64 @@ public:
         return Cursor{m_Bytes.data(), m_WriteBit};
     }
     void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
+    // A cursor for a run of flags and words written into room kept zeroed: ReserveRun room for the
+    // run, put its bits, then CommitRun. The bits not yet stored are held in a register and stored a
+    // word at a time, so the run stores through memory but never reads it back; a 0 bit only counts,
+    // the room it lands in is zero already.
+    struct RunCursor
+    {
+        uint8_t* start; // the stream's first byte
+        uint8_t* out;   // the byte the held bits begin
+        uint64_t held;  // the first held bit at the top, the rest zero
+        // Bits from out on; from 32 on, the bits of held all lie in its first word and the rest are
+        // zero words.
+        size_t heldCount;
+        void PutZero() { ++heldCount; }
+        // A 1 bit, then the 32 bits of word, the highest first.
+        void PutOneAndWord(uint32_t word)
+        {
+            SkipZeroWords();
+            held |= (uint64_t{1} << kWordBits | word) << (kWordBits - 1 - heldCount);
+            heldCount += 1 + kWordBits;
+            StoreHeld();
+            out += sizeof(uint32_t);
+            held <<= kWordBits;
+            heldCount -= kWordBits;
+        }
+        size_t Bit() const { return static_cast<size_t>(out - start) * 8 + heldCount; }
+        // The held bits' word in stream order; the bits past them are zero like the room they land in.
+        void StoreHeld() const
+        {
+            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(held >> kWordBits));
+            std::memcpy(out, &word, sizeof(word));
+        }
+
+    private:
+        static constexpr unsigned kWordBits = 32;
+        // Fewer than 32 bits held again: the held word stored and the zero words after it passed over.
+        void SkipZeroWords()
+        {
+            if (heldCount < kWordBits) [[likely]]
+                return;
+            StoreHeld();
+            out += sizeof(uint32_t) * (heldCount / kWordBits);
+            held = 0;
+            heldCount %= kWordBits;
+        }
+    };
+    // Room for bitCount more bits; the cursor starts after the written ones.
+    RunCursor ReserveRun(size_t bitCount)
+    {
+        const Cursor room = Reserve(bitCount);
+        uint8_t* out = room.bytes + room.bit / 8;
+        return RunCursor{room.bytes, out, uint64_t{*out} << 56, room.bit % 8};
+    }
+    // The held bits stored; any zero words after them are in place already.
+    void CommitRun(const RunCursor& cursor)
+    {
+        cursor.StoreHeld();
+        m_WriteBit = cursor.Bit();
+    }
     void WriteBitsFirstHigh(uint64_t bits, unsigned count)
     {
         Cursor cursor = Reserve(count);

@@ -72,8 +72,11 @@ void SerializeRigidbody(StatePacker& packer, IPhysics& physics, Object& body)
     physics.GetRigidbodyNetworkState(&body, state);
     packer.Serialize(state.position, kPositionDelta);
     packer.Serialize(state.rotation, kRotationDelta);
-    packer.Serialize(state.velocity, kPositionDelta);
-    packer.Serialize(state.angularVelocity, kPositionDelta);
+    // The two velocities share their maximum delta: one run.
+    Vector3f velocities[2] = {state.velocity, state.angularVelocity};
+    packer.Serialize(velocities, 2, kPositionDelta);
+    state.velocity = velocities[0];
+    state.angularVelocity = velocities[1];
     if (!packer.IsReading())
         return;
     if (!packer.IsOk())
@@ -101,8 +104,10 @@ void SerializeAnimation(StatePacker& packer, IAnimationStateNetworkProvider& pro
         std::memcpy(&weight, record + kAnimationWeightOffset, sizeof(weight));
         std::memcpy(&time, record + kAnimationTimeOffset, sizeof(time));
         packer.Serialize(enabled);
-        packer.Serialize(weight, kAnimationDelta);
-        packer.Serialize(time, kAnimationDelta);
+        float weightAndTime[2] = {weight, time};
+        packer.Serialize(weightAndTime, 2, kAnimationDelta);
+        weight = weightAndTime[0];
+        time = weightAndTime[1];
         record[0] = enabled ? 1 : 0;
         std::memcpy(record + kAnimationWeightOffset, &weight, sizeof(weight));
         std::memcpy(record + kAnimationTimeOffset, &time, sizeof(time));

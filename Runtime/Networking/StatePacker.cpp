@@ -1,5 +1,6 @@
 #include "Runtime/Networking/StatePacker.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Platform/NetKit/BitStream.h"
@@ -10,17 +11,6 @@ namespace
 // The state record's entry of a view ID: level prefix, id, type.
 constexpr size_t kViewIDEntryBytes = 12;
 } // namespace
-
-StatePacker::StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading)
-{
-}
-
-StatePacker::StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize,
-                         bool reading)
-    : m_Stream(stream), m_Base(base), m_BaseSize(base != nullptr && baseSize > 0 ? baseSize : 0),
-      m_NewRecord(newRecord), m_Reading(reading), m_WritingDelta(newRecord != nullptr && !reading)
-{
-}
 
 // The next base entry; one that runs past the end reads as zero.
 void StatePacker::TakeBaseBytes(void* out, size_t size)
@@ -44,6 +34,66 @@ core::string StatePacker::TakeBaseBlock()
     }
     m_BaseReadPosition += static_cast<int>(length);
     return core::string(reinterpret_cast<const char*>(m_Base + position), length);
+}
+
+namespace
+{
+// The run's loop, inlined whole so the cursor stays in registers; WholeBase when every entry lies in
+// the base.
+template <bool WholeBase>
+[[gnu::always_inline]] inline void WriteFloatRun(BitStream::RunCursor& cursor, const uint8_t* values, size_t count,
+                                                 const uint8_t* base, size_t inBase, uint8_t* record, float maxDelta)
+{
+    BitStream::RunCursor at = cursor;
+    for (size_t i = 0; i < count; ++i)
+    {
+        float value;
+        std::memcpy(&value, values + i * sizeof(float), sizeof(float));
+        float previous = 0.0f;
+        if (WholeBase || i < inBase)
+            std::memcpy(&previous, base + i * sizeof(float), sizeof(float));
+        float recorded = previous;
+        if (std::fabs(value - previous) <= maxDelta)
+            at.PutZero();
+        else
+        {
+            at.PutOneAndWord(static_cast<uint32_t>(BitStream::InWriteOrder(value)));
+            recorded = value;
+        }
+        std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
+    }
+    cursor = at;
+}
+} // namespace
+
+void StatePacker::WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta)
+{
+    if (count == 0)
+        return;
+    constexpr unsigned kFloatBits = 8 * sizeof(float);
+    BitStream::RunCursor cursor = m_Stream.ReserveRun(count * (1 + kFloatBits));
+    const size_t startBit = cursor.Bit();
+    const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
+    if (m_NewRecord->size() < recordAt + count * sizeof(float))
+        GrowRecord(recordAt + count * sizeof(float));
+    uint8_t* record = m_NewRecord->data() + recordAt;
+    // The entries the base holds whole; the rest read as zero.
+    const size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
+    const size_t baseSize = static_cast<size_t>(m_BaseSize);
+    const size_t inBase = baseAt < baseSize ? (baseSize - baseAt) / sizeof(float) : 0;
+    const uint8_t* base = m_Base + (inBase != 0 ? baseAt : 0);
+    const uint8_t* values = static_cast<const uint8_t*>(floats);
+    if (inBase >= count)
+        WriteFloatRun<true>(cursor, values, count, base, inBase, record, maxDelta);
+    else
+        WriteFloatRun<false>(cursor, values, count, base, inBase, record, maxDelta);
+    m_Stream.CommitRun(cursor);
+    m_BaseReadPosition += static_cast<int>(count * sizeof(float));
+    m_NewRecordPosition += static_cast<int>(count * sizeof(float));
+    // A float past its maximum delta wrote 32 bits beside its flag; without a base every value
+    // counts as changed.
+    if (cursor.Bit() - startBit != count || m_Base == nullptr)
+        m_Changed = true;
 }
 
 void StatePacker::GrowRecord(size_t size)

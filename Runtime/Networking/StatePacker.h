@@ -23,9 +23,14 @@ public:
     static constexpr size_t kMaximumStringLength = 4096;
 
     // Without delta.
-    StatePacker(BitStream& stream, bool reading);
+    StatePacker(BitStream& stream, bool reading) : m_Stream(stream), m_Reading(reading) {}
     // With delta: base may be null (every entry reads as zero or empty); newRecord receives the entries.
-    StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize, bool reading);
+    // Inline: a packer is made for every state sent.
+    StatePacker(BitStream& stream, std::vector<uint8_t>* newRecord, const uint8_t* base, int baseSize, bool reading)
+        : m_Stream(stream), m_Base(base), m_BaseSize(base != nullptr && baseSize > 0 ? baseSize : 0),
+          m_NewRecord(newRecord), m_Reading(reading), m_WritingDelta(newRecord != nullptr && !reading)
+    {
+    }
 
     void Serialize(bool& value);
     void Serialize(char& value);
@@ -53,6 +58,24 @@ public:
         Serialize(value.y, maxDelta);
         Serialize(value.z, maxDelta);
     }
+    // A run of count values, packed as count calls of the one-value form pack them; writing with a
+    // record, the run takes the stream's and the record's room once.
+    void Serialize(float* values, int count, float maxDelta)
+    {
+        if (m_WritingDelta)
+            WriteFloatRunAgainstBase(values, count > 0 ? static_cast<size_t>(count) : 0, maxDelta);
+        else
+            for (int i = 0; i < count; ++i)
+                SerializeFloatPlain(values[i]);
+    }
+    void Serialize(Vector3f* values, int count, float maxDelta)
+    {
+        if (m_WritingDelta)
+            WriteFloatRunAgainstBase(values, count > 0 ? static_cast<size_t>(count) * kVectorFloats : 0, maxDelta);
+        else
+            for (int i = 0; i < count; ++i)
+                Serialize(values[i], maxDelta);
+    }
     void Serialize(Quaternionf& value, float maxDelta);
     void Serialize(NetworkViewID& value);
     void Serialize(core::string& value);
@@ -66,6 +89,10 @@ public:
     BitStream& GetStream() { return m_Stream; }
 
 private:
+    // A run of vectors is packed as their floats in a row, read from their bytes.
+    static constexpr size_t kVectorFloats = 3;
+    static_assert(sizeof(Vector3f) == kVectorFloats * sizeof(float));
+
     bool DeltaOn() const { return m_NewRecord != nullptr; }
     void TakeBaseBytes(void* out, size_t size);
     // The next base entry of a number (zero past the end).
@@ -145,6 +172,10 @@ private:
         if (changed)
             m_Changed = true;
     }
+    // count floats read from the bytes at floats (the components of floats or vectors in a row),
+    // written with a record as one call of the float's rule per float would write them: the stream's
+    // and the record's room taken once, the positions kept in locals and stored once at the end.
+    void WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta);
     core::string TakeBaseBlock();
     void Record(const void* data, size_t size);
     void RecordBlock(const char* data, size_t size);

@@ -1,5 +1,6 @@
 // Packing a state of 10 floats and 3 vectors with a delta record (against last time's record, half
-// the values changed past the maximum delta) against copying the same values into a byte array.
+// the values changed past the maximum delta), the floats as one run and the vectors as another,
+// against copying the same values into a byte array.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -50,10 +51,8 @@ void BM_StatePackerDeltaFloatsAndVectors(benchmark::State& bench)
     {
         stream.Reset();
         StatePacker packer(stream, &record, base.data(), static_cast<int>(base.size()), false);
-        for (float& value : current.floats)
-            packer.Serialize(value, kMaxDelta);
-        for (Vector3f& value : current.vectors)
-            packer.Serialize(value, kMaxDelta);
+        packer.Serialize(current.floats, kFloats, kMaxDelta);
+        packer.Serialize(current.vectors, kVectors, kMaxDelta);
         benchmark::DoNotOptimize(record.data());
         benchmark::DoNotOptimize(stream.GetData());
     }

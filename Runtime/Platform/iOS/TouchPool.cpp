@@ -31,7 +31,6 @@ struct TouchPool
 struct FrameTouches
 {
     TouchSlot entries[kMaxTouches];
-    int count;
 };
 
 TouchPool s_Pool = {};
@@ -205,6 +204,8 @@ struct AccelerationState
 AccelerationState s_Acceleration;
 } // namespace
 
+uint32_t g_FrameTouchCount = 0;
+
 Vector2f TouchLocationToScreen(float x, float y, const ShellView* view)
 {
     const ScreenManager* screen = GetScreenManagerPtr();
@@ -282,9 +283,9 @@ void UpdateTouchesForFrame()
         ReleaseTouch(entry.platformTouch);
         entry = slot;
     }
-    for (int i = published; i < s_FrameTouches.count; ++i)
+    for (int i = published; i < static_cast<int>(g_FrameTouchCount); ++i)
         ReleaseTouch(s_FrameTouches.entries[i].platformTouch);
-    s_FrameTouches.count = published;
+    g_FrameTouchCount = static_cast<uint32_t>(published);
 
     s_Pool.frame = frame + 1;
 
@@ -306,9 +307,9 @@ void UpdateTouchesForFrame()
 void ResetTouchPool()
 {
     s_Pool.count = 0;
-    for (int i = 0; i < s_FrameTouches.count; ++i)
+    for (int i = 0; i < static_cast<int>(g_FrameTouchCount); ++i)
         ReleaseTouch(s_FrameTouches.entries[i].platformTouch);
-    s_FrameTouches.count = 0;
+    g_FrameTouchCount = 0;
     for (int i = 0; i < kMaxTouches; ++i)
     {
         TouchSlot& slot = s_Pool.slots[i];
@@ -333,11 +334,6 @@ void ShutdownInputProcessing()
     ClearAccelerationSamples();
 }
 
-uint32_t GetFrameTouchCount()
-{
-    return static_cast<uint32_t>(s_FrameTouches.count);
-}
-
 bool GetFrameTouch(uint32_t index, Touch& out)
 {
     if (index >= GetFrameTouchCount())
@@ -349,7 +345,7 @@ bool GetFrameTouch(uint32_t index, Touch& out)
 int CountActiveFrameTouches()
 {
     int active = 0;
-    for (int i = 0; i < s_FrameTouches.count; ++i)
+    for (int i = 0; i < static_cast<int>(g_FrameTouchCount); ++i)
     {
         const TouchSlot& entry = s_FrameTouches.entries[i];
         if (entry.platformTouch != nullptr && !IsFinished(entry.touch.phase) && entry.touch.type != kTouchTypeIndirect)

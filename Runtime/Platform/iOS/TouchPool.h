@@ -63,8 +63,13 @@ void StartInputProcessing();
 void ShutdownInputProcessing();
 void ResetTouchPool();
 
-// The published touches of the current frame.
-uint32_t GetFrameTouchCount();
+// The published touches of the current frame, set by the frame's update and the pool's reset on the
+// main thread. Read inline: a script asks for it with every touch it reads.
+extern uint32_t g_FrameTouchCount;
+inline uint32_t GetFrameTouchCount()
+{
+    return g_FrameTouchCount;
+}
 // False (and out untouched) when index is not below the count.
 bool GetFrameTouch(uint32_t index, Touch& out);
 // Published touches that are neither finished nor indirect.

@@ -15,7 +15,6 @@ namespace
 constexpr const char* kInvalidKeyCode = "Invalid KeyCode enum.";
 constexpr const char* kInvalidMouseButton = "Invalid mouse button index.";
 constexpr const char* kTouchIndexOutOfBounds = "Index out of bounds.";
-constexpr const char* kTouchCopyFailed = "Internal error.";
 
 // Input calls run inside the player loop, where the manager exists; before it they raise.
 InputManager& Manager()
@@ -101,20 +100,19 @@ bool Input_get_mousePresent_Impl()
     return IsMousePresent();
 }
 
-[[noreturn, gnu::cold]] void RaiseTouchNotRead(int32_t index)
+[[noreturn, gnu::cold]] void RaiseTouchIndexOutOfBounds()
 {
-    if (index < 0 || static_cast<uint32_t>(index) >= GetFrameTouchCount())
-        RaiseArgumentException("%s", kTouchIndexOutOfBounds);
-    RaiseEngineException("%s", kTouchCopyFailed);
+    RaiseArgumentException("%s", kTouchIndexOutOfBounds);
 }
 
 void Input_INTERNAL_CALL_GetTouch_Impl(int32_t index, Touch& out)
 {
-    // A negative index turns into one far above the count, which the pool refuses. The found touch
-    // falls straight through to the return: a script polls this every frame.
-    if (GetFrameTouch(static_cast<uint32_t>(index), out)) [[likely]]
-        return;
-    RaiseTouchNotRead(index);
+    // A negative index turns into one far above the count. Below the count the pool's copy cannot
+    // fail, so it is the call's last step (a jump, no frame of its own): a script polls this every
+    // frame.
+    if (static_cast<uint32_t>(index) >= GetFrameTouchCount()) [[unlikely]]
+        RaiseTouchIndexOutOfBounds();
+    GetFrameTouch(static_cast<uint32_t>(index), out);
 }
 
 int32_t Input_get_touchCount_Impl()

@@ -47,6 +47,64 @@ TEST(NetKitBitStream, AlignedValuesKeepTheWritersByteOrderAndShortReadsChangeNot
     EXPECT_TRUE(stream.IgnoreBits(32));
 }
 
+// Cursor writes land exactly where bit-by-bit writes would: the windowed cursor's every width at
+// every bit offset, and a run cursor's flags and words from every offset, with runs of 0 bits longer
+// than a word; the room past the written bits stays zero.
+TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
+{
+    constexpr uint64_t kPattern = 0x1F0E2D3C4B5A6978ull;
+    auto writeBits = [](BitStream& stream, uint64_t bits, unsigned count) {
+        for (unsigned i = count; i-- > 0;)
+            stream.WriteBit(((bits >> i) & 1) != 0);
+    };
+    auto expectSame = [](BitStream& written, BitStream& reference, unsigned lead) {
+        ASSERT_EQ(written.GetNumberOfBitsUsed(), reference.GetNumberOfBitsUsed()) << lead;
+        // Bits appended the plain way: the room the cursor wrote over stayed zero.
+        written.WriteUInt(0x5, 3);
+        reference.WriteUInt(0x5, 3);
+        const size_t bytes = reference.GetNumberOfBytesUsed();
+        ASSERT_EQ(written.GetNumberOfBytesUsed(), bytes);
+        EXPECT_EQ(std::memcmp(written.GetData(), reference.GetData(), bytes), 0) << lead;
+    };
+    for (unsigned lead = 0; lead < 40; ++lead)
+    {
+        BitStream windowed;
+        BitStream reference;
+        writeBits(windowed, kPattern, lead);
+        writeBits(reference, kPattern, lead);
+        for (unsigned count : {1u, 7u, 33u, BitStream::kMostBitsFirstHigh})
+        {
+            windowed.WriteBitsFirstHigh(kPattern >> lead, count);
+            writeBits(reference, kPattern >> lead, count);
+        }
+        expectSame(windowed, reference, lead);
+
+        BitStream run;
+        BitStream runReference;
+        writeBits(run, kPattern, lead);
+        writeBits(runReference, kPattern, lead);
+        BitStream::RunCursor cursor = run.ReserveRun(lead + 70 + 33 + 1 + 4 * 33);
+        for (unsigned zeros : {0u, lead, 70u, 33u})
+        {
+            for (unsigned i = 0; i < zeros; ++i)
+            {
+                cursor.PutZero();
+                runReference.WriteBit(false);
+            }
+            const uint32_t word = static_cast<uint32_t>(kPattern >> zeros) ^ lead;
+            cursor.PutOneAndWord(word);
+            writeBits(runReference, uint64_t{1} << 32 | word, 33);
+        }
+        cursor.PutZero();
+        runReference.WriteBit(false);
+        run.CommitRun(cursor);
+        // The next cursor picks up the partial byte the run left.
+        run.WriteBitsFirstHigh(kPattern, 33);
+        writeBits(runReference, kPattern, 33);
+        expectSame(run, runReference, lead);
+    }
+}
+
 TEST(NetKitStringCompressor, TextsRoundTripInTheirSmallestCoding)
 {
     struct Case

@@ -325,6 +325,150 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
     EXPECT_EQ(StreamBytes(plain), expected.Bytes());
 }
 
+// Runs of floats and of vectors packed in one call each write the same bits, entries and changed
+// state as one call per value and as the wire form's definition, and read back in runs to the
+// recorded values. Each row: bits before the packer, the float and vector counts, how many floats
+// the base holds (-1: no base) and per float whether it stays within the maximum delta ('.'), moves
+// past it ('M') or is not a number ('N'); the pattern repeats over the run.
+TEST(StatePacker, RunsOfValuesPackAsOneCallPerValue)
+{
+    constexpr float kMaxDelta = 0.01f;
+    struct Case
+    {
+        const char* name;
+        int leadingBits;
+        int floatCount;
+        int vectorCount;
+        int baseFloats;
+        const char* pattern;
+    };
+    const Case cases[] = {
+        {"a state of floats and vectors, half moved", 0, 10, 3, 19, "M."},
+        {"one float at an odd offset", 3, 1, 0, 1, "M"},
+        {"a long run crossing many words", 5, 70, 4, 82, "M.."},
+        {"more unchanged floats than a word holds", 31, 40, 1, 43, "."},
+        {"moved floats after unchanged runs of words", 9, 150, 0, 150, "........................................M"},
+        {"every float moved", 7, 9, 5, 24, "M"},
+        {"the base ends inside the vectors", 1, 4, 3, 6, ".M."},
+        {"no base: every value changed", 2, 3, 2, -1, "."},
+        {"not a number and signed zeros", 6, 4, 1, 7, ".N.M"},
+        {"empty runs", 4, 0, 0, 0, "M"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t floats = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(c.vectorCount);
+        std::vector<float> previous(floats);
+        std::vector<float> values(floats);
+        const size_t patternLength = std::strlen(c.pattern);
+        for (size_t i = 0; i < floats; ++i)
+        {
+            previous[i] = (i % 4 == 1 ? -0.0f : static_cast<float>(i) * 0.5f);
+            const float base = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
+            const char kind = c.pattern[i % patternLength];
+            values[i] = kind == 'M' ? base + 1.5f : kind == 'N' ? std::nanf("") : base + (i % 4 == 1 ? 0.0f : kMaxDelta * 0.5f);
+        }
+        std::vector<uint8_t> base;
+        if (c.baseFloats > 0)
+            base.assign(reinterpret_cast<const uint8_t*>(previous.data()),
+                        reinterpret_cast<const uint8_t*>(previous.data()) + c.baseFloats * sizeof(float));
+        const uint8_t* baseData = c.baseFloats >= 0 ? base.data() : nullptr;
+        const int baseSize = static_cast<int>(base.size());
+
+        // The definition: a 0 bit and the base recorded within the maximum delta, else a 1 bit, the
+        // value, and the value recorded.
+        ReferenceBits expected;
+        std::vector<uint8_t> expectedRecord;
+        bool expectedChanged = c.baseFloats < 0 && floats > 0;
+        for (int i = 0; i < c.leadingBits; ++i)
+            expected.Bit(i % 3 == 0);
+        for (size_t i = 0; i < floats; ++i)
+        {
+            const float entry = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
+            const bool moved = !(std::fabs(values[i] - entry) <= kMaxDelta);
+            expected.Bit(moved);
+            if (moved)
+                expected.Value(values[i]);
+            const std::vector<uint8_t> kept = Entry(moved ? values[i] : entry);
+            expectedRecord.insert(expectedRecord.end(), kept.begin(), kept.end());
+            expectedChanged = expectedChanged || moved;
+        }
+
+        auto split = [&](std::vector<float>& source, std::vector<float>& runOfFloats, std::vector<Vector3f>& vectors) {
+            runOfFloats.assign(source.begin(), source.begin() + c.floatCount);
+            vectors.clear();
+            for (int v = 0; v < c.vectorCount; ++v)
+            {
+                const size_t at = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(v);
+                vectors.emplace_back(source[at], source[at + 1], source[at + 2]);
+            }
+        };
+        std::vector<float> runFloats;
+        std::vector<Vector3f> runVectors;
+        split(values, runFloats, runVectors);
+        auto leading = [&](BitStream& stream) {
+            for (int i = 0; i < c.leadingBits; ++i)
+                stream.WriteBit(i % 3 == 0);
+        };
+
+        BitStream oneByOne;
+        std::vector<uint8_t> oneByOneRecord;
+        leading(oneByOne);
+        StatePacker perValue(oneByOne, &oneByOneRecord, baseData, baseSize, false);
+        for (float& value : runFloats)
+            perValue.Serialize(value, kMaxDelta);
+        for (Vector3f& value : runVectors)
+            perValue.Serialize(value, kMaxDelta);
+
+        BitStream inRuns;
+        std::vector<uint8_t> runRecord;
+        leading(inRuns);
+        StatePacker runs(inRuns, &runRecord, baseData, baseSize, false);
+        runs.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
+        runs.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
+
+        ASSERT_EQ(inRuns.GetNumberOfBitsUsed(), expected.BitCount());
+        EXPECT_EQ(StreamBytes(inRuns), expected.Bytes());
+        EXPECT_EQ(StreamBytes(oneByOne), StreamBytes(inRuns));
+        EXPECT_EQ(oneByOne.GetNumberOfBitsUsed(), inRuns.GetNumberOfBitsUsed());
+        EXPECT_EQ(runRecord, expectedRecord);
+        EXPECT_EQ(oneByOneRecord, runRecord);
+        EXPECT_EQ(runs.HasChanged(), expectedChanged);
+        EXPECT_EQ(perValue.HasChanged(), expectedChanged);
+
+        // Read back in runs against the same base: the recorded values, bit for bit.
+        for (int i = 0; i < c.leadingBits; ++i)
+        {
+            bool bit = false;
+            ASSERT_TRUE(inRuns.ReadBit(bit));
+        }
+        std::vector<float> readFloats(static_cast<size_t>(c.floatCount), -1.0f);
+        std::vector<Vector3f> readVectors(static_cast<size_t>(c.vectorCount), Vector3f(-1.0f, -1.0f, -1.0f));
+        std::vector<uint8_t> readRecord;
+        StatePacker reader(inRuns, &readRecord, baseData, baseSize, true);
+        reader.Serialize(readFloats.data(), c.floatCount, kMaxDelta);
+        reader.Serialize(readVectors.data(), c.vectorCount, kMaxDelta);
+        EXPECT_TRUE(reader.IsOk());
+        EXPECT_EQ(inRuns.GetNumberOfUnreadBits(), 0u);
+        EXPECT_EQ(readRecord, expectedRecord);
+        std::vector<uint8_t> readBytes(reinterpret_cast<const uint8_t*>(readFloats.data()),
+                                       reinterpret_cast<const uint8_t*>(readFloats.data() + readFloats.size()));
+        readBytes.insert(readBytes.end(), reinterpret_cast<const uint8_t*>(readVectors.data()),
+                         reinterpret_cast<const uint8_t*>(readVectors.data() + readVectors.size()));
+        EXPECT_EQ(readBytes, expectedRecord);
+
+        // Without a record a run writes the plain values.
+        BitStream plain;
+        StatePacker plainRuns(plain, false);
+        plainRuns.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
+        plainRuns.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
+        ReferenceBits plainExpected;
+        for (float value : values)
+            plainExpected.Value(value);
+        EXPECT_EQ(StreamBytes(plain), plainExpected.Bytes());
+    }
+}
+
 TEST(StatePacker, BoolsAndStringsAgainstABase)
 {
     const std::vector<uint8_t> trueBase = {1};
