@@ -30,9 +30,10 @@ constexpr uint32_t GfxStreamRound4(uint64_t size)
 // The writer and the reader keep a copy of their side of the stream as they last left it. The stream
 // stays the one record: a command uses the copy only while the stream still holds the same values,
 // and stores each new offset back. The comparison holds up nothing (its branch is predicted), while
-// each offset computed from the copy spares a command waiting for the store of the one before. What
-// moved the stream meanwhile (items written one by one, a reset, another stream) makes the values
-// differ, and the command takes the stream's own path, which hands a fresh copy back.
+// each offset computed from the copy spares a command waiting for the store of the one before. The
+// side's own item calls refresh the copy; what else moved the stream meanwhile (streamed data on the
+// stream itself, a reset, another stream) makes the values differ, and the command takes the stream's
+// own path, which hands a fresh copy back.
 struct GfxStreamCursor
 {
     uint32_t offset = 0;
@@ -82,8 +83,14 @@ public:
     explicit GfxCommandWriter(ProducerConsumerBuffer& stream) : m_Stream(&stream) {}
     ProducerConsumerBuffer& Stream() const { return *m_Stream; }
 
-    // Null (logged by the buffer) when the item can never fit; the caller stops writing then.
-    void* Reserve(uint32_t size, uint32_t alignment) { return m_Stream->ReserveWrite(size, alignment); }
+    // Null (logged by the buffer) when the item can never fit; the caller stops writing then. The
+    // copy follows, so a command after bulk items keeps the quick path.
+    void* Reserve(uint32_t size, uint32_t alignment)
+    {
+        void* item = m_Stream->ReserveWrite(size, alignment);
+        m_Copy = Copy::Of(*m_Stream, m_Published);
+        return item;
+    }
 
     void U32(const uint32_t& value) { Store(&value, 4, 4); }
     void I32(const int32_t& value) { Store(&value, 4, 4); }
@@ -424,6 +431,7 @@ public:
     const void* Reserve(uint32_t size, uint32_t alignment)
     {
         const void* item = m_Stream->ReserveRead(size, alignment);
+        m_Cursor = GfxStreamCursor::Reader(*m_Stream);
 #ifndef NDEBUG
         CheckBounds(item, size);
 #endif
