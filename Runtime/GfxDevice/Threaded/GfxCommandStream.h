@@ -161,7 +161,9 @@ public:
 private:
     static constexpr uint32_t kPublishFraction = 8;
     // The writer's side as a command left it (GfxStreamCursor), and where the next publish falls: a
-    // command that ends at or below end fits below the limit and needs no publish before it.
+    // command that ends at or below end fits below the limit and needs no publish before it. All
+    // three of the stream's values are compared: the offset is where to write, a stream made anew
+    // may have a lower limit at the same offset, and the publish point counts from the base.
     struct Copy
     {
         uint32_t offset = 0;
@@ -475,7 +477,7 @@ public:
         if (cursor.SameAs(GfxStreamCursor::Reader(stream)) && end <= cursor.limit) [[likely]]
         {
             uint32_t id;
-            Copy(&id, stream.GetData() + cursor.offset, 4);
+            CopyOut(&id, stream.GetData() + cursor.offset, 4);
             m_Cursor.offset = static_cast<uint32_t>(end);
             stream.SetReaderOffset(static_cast<uint32_t>(end));
             return id;
@@ -556,7 +558,7 @@ private:
     }
     void CheckBounds(const void*& item, uint32_t size) const;
     // Debug builds check the item first; a read that fails answers zero bytes.
-    void Copy(void* out, const void* item, uint32_t size) const
+    void CopyOut(void* out, const void* item, uint32_t size) const
     {
 #ifndef NDEBUG
         CheckBounds(item, size);
