@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
@@ -25,6 +27,54 @@ constexpr uint32_t GfxStreamRound4(uint64_t size)
     return static_cast<uint32_t>((size + 3u) & ~uint64_t(3));
 }
 
+// The writer and the reader keep a copy of their side of the stream as they last left it. The stream
+// stays the one record: a command uses the copy only while the stream still holds the same values,
+// and stores each new offset back. The comparison holds up nothing (its branch is predicted), while
+// each offset computed from the copy spares a command waiting for the store of the one before. The
+// side's own item calls refresh the copy; what else moved the stream meanwhile (streamed data on the
+// stream itself, a reset, another stream) makes the values differ, and the command takes the stream's
+// own path, which hands a fresh copy back.
+struct GfxStreamCursor
+{
+    uint32_t offset = 0;
+    uint32_t limit = 0;
+    static GfxStreamCursor Reader(const ProducerConsumerBuffer& stream)
+    {
+        return {stream.GetReaderOffset(), stream.GetReaderLimit()};
+    }
+    bool SameAs(const GfxStreamCursor& other) const { return ((offset ^ other.offset) | (limit ^ other.limit)) == 0; }
+};
+
+// How a payload goes to a command's out-of-line path: plain data by value, so the caller's payload
+// never has its address taken and can stay in registers; anything else (stores the reader fills) by
+// reference.
+template <class Payload>
+using GfxPayloadArgument = std::conditional_t<std::is_trivially_copyable_v<Payload>, Payload, Payload&>;
+
+// Copies an item between the stream and a payload. A small record goes word by word: one built field
+// by field just before comes straight from the stores that made it instead of through a wider load
+// that waits for them, and one read from the stream lands in the payload's fields, which can then
+// stay in registers.
+inline void GfxStreamCopy(void* target, const void* source, uint32_t size)
+{
+    constexpr uint32_t kWordCopyLimit = 32;
+    if (size <= kWordCopyLimit && size % 4 == 0)
+    {
+#pragma GCC unroll 8
+        for (uint32_t at = 0; at < size; at += 4)
+        {
+            uint32_t word;
+            std::memcpy(&word, static_cast<const uint8_t*>(source) + at, 4);
+            asm("" : "+r"(word));
+            std::memcpy(static_cast<uint8_t*>(target) + at, &word, 4);
+        }
+    }
+    else if (size != 0)
+    {
+        std::memcpy(target, source, size);
+    }
+}
+
 class GfxCommandWriter
 {
 public:
@@ -33,8 +83,14 @@ public:
     explicit GfxCommandWriter(ProducerConsumerBuffer& stream) : m_Stream(&stream) {}
     ProducerConsumerBuffer& Stream() const { return *m_Stream; }
 
-    // Null (logged by the buffer) when the item can never fit; the caller stops writing then.
-    void* Reserve(uint32_t size, uint32_t alignment) { return m_Stream->ReserveWrite(size, alignment); }
+    // Null (logged by the buffer) when the item can never fit; the caller stops writing then. The
+    // copy follows, so a command after bulk items keeps the quick path.
+    void* Reserve(uint32_t size, uint32_t alignment)
+    {
+        void* item = m_Stream->ReserveWrite(size, alignment);
+        m_Copy = Copy::Of(*m_Stream, m_Published);
+        return item;
+    }
 
     void U32(const uint32_t& value) { Store(&value, 4, 4); }
     void I32(const int32_t& value) { Store(&value, 4, 4); }
@@ -90,6 +146,7 @@ public:
     {
         m_Stream->PublishWrites();
         m_Published = Position();
+        m_Copy = Copy::Of(*m_Stream, m_Published);
     }
     // The id and the payload its table row names, at the positions the item-by-item calls give. A
     // command whose bound (GfxCommandBound) stays below the writer's limit is placed from a local
@@ -102,14 +159,49 @@ public:
     }
 
 private:
+    static constexpr uint32_t kPublishFraction = 8;
+    // The writer's side as a command left it (GfxStreamCursor), and where the next publish falls: a
+    // command that ends at or below end fits below the limit and needs no publish before it. All
+    // three of the stream's values are compared: the offset is where to write, a stream made anew
+    // may have a lower limit at the same offset, and the publish point counts from the base.
+    struct Copy
+    {
+        uint32_t offset = 0;
+        uint32_t limit = 0;
+        uint32_t base = 0;
+        uint32_t end = 0;
+        static Copy Of(const ProducerConsumerBuffer& stream, uint32_t published)
+        {
+            const uint32_t offset = stream.GetWriterOffset();
+            const uint32_t limit = stream.GetWriterLimit();
+            const uint32_t base = stream.GetWriterBase();
+            const uint32_t unpublished = base + offset - published;
+            const uint32_t threshold = stream.GetCapacity() / kPublishFraction;
+            const uint64_t publishAt = static_cast<uint64_t>(offset) + (unpublished < threshold ? threshold - unpublished : 0);
+            return {offset, limit, base, static_cast<uint32_t>(std::min<uint64_t>(publishAt, limit))};
+        }
+        bool Current(const ProducerConsumerBuffer& stream) const
+        {
+            return ((offset ^ stream.GetWriterOffset()) | (limit ^ stream.GetWriterLimit()) | (base ^ stream.GetWriterBase())) == 0;
+        }
+    };
+    // What the stream's path leaves behind for the next command.
+    struct State
+    {
+        Copy copy;
+        uint32_t published;
+    };
     template <class Payload>
     [[gnu::always_inline]] inline void WriteCommand(uint32_t id, Payload& payload);
-    // Out of line, so the common case stays small enough to inline at every write.
+    // Out of line, so the common case stays small enough to inline at every write. It works on the
+    // stream alone and hands the cursor back, so a writer that lives in a caller's frame keeps its
+    // cursor in registers across commands.
     template <class Payload>
-    [[gnu::noinline]] void WriteItemByItem(uint32_t id, Payload& payload);
-    static constexpr uint32_t kPublishFraction = 8;
+    [[gnu::noinline]] static State WriteCommandOnStream(ProducerConsumerBuffer& stream, uint32_t published, uint32_t id,
+                                                        GfxPayloadArgument<Payload> payload);
     uint32_t Position() const { return m_Stream->GetWriterBase() + m_Stream->GetWriterOffset(); }
     uint32_t m_Published = 0;
+    Copy m_Copy;
 
     void Store(const void* data, uint32_t size, uint32_t alignment)
     {
@@ -178,7 +270,7 @@ private:
     {
         uint32_t start = 0;
         if (Take(size, alignment, start)) [[likely]]
-            std::memcpy(value, m_Data + start, size);
+            GfxStreamCopy(value, m_Data + start, size);
         else
             std::memset(value, 0, size);
     }
@@ -265,25 +357,8 @@ private:
             m_Offset = (m_Offset + alignment - 1) & ~(alignment - 1);
         uint8_t* target = m_Data + m_Offset;
         m_Offset += size;
-        // A small record is often built field by field just before: copied in words, its fields
-        // come straight from the stores that made them instead of waiting for them to retire.
-        if (size <= kWordCopyLimit && size % 4 == 0)
-        {
-#pragma GCC unroll 8
-            for (uint32_t at = 0; at < size; at += 4)
-            {
-                uint32_t word;
-                std::memcpy(&word, static_cast<const uint8_t*>(value) + at, 4);
-                asm("" : "+r"(word));
-                std::memcpy(target + at, &word, 4);
-            }
-        }
-        else if (size != 0)
-        {
-            std::memcpy(target, value, size);
-        }
+        GfxStreamCopy(target, value, size);
     }
-    static constexpr uint32_t kWordCopyLimit = 32;
 
     uint8_t* m_Data;
     uint32_t m_Offset;
@@ -293,28 +368,52 @@ template <class Payload>
 inline void GfxCommandWriter::WriteCommand(uint32_t value, Payload& payload)
 {
     ProducerConsumerBuffer& stream = *m_Stream;
-    if (stream.GetWriterBase() + stream.GetWriterOffset() - m_Published >= stream.GetCapacity() / kPublishFraction)
-        Publish();
+    GfxCommandBound bound;
+    bound.U32(value);
+    payload.Transfer(bound);
+    const Copy copy = m_Copy;
+    // Publishing, waiting, wrapping and growing all happen on the stream's path.
+    if (copy.Current(stream) && copy.offset + bound.bytes <= copy.end) [[likely]]
+    {
+        GfxCommandPlacer place(stream.GetData(), copy.offset);
+        place.U32(value);
+        payload.Transfer(place);
+        m_Copy.offset = place.Offset();
+        stream.SetWriterOffset(place.Offset());
+        return;
+    }
+    const State state = WriteCommandOnStream<Payload>(stream, m_Published, value, payload);
+    m_Copy = state.copy;
+    m_Published = state.published;
+}
+
+template <class Payload>
+GfxCommandWriter::State GfxCommandWriter::WriteCommandOnStream(ProducerConsumerBuffer& stream, uint32_t published,
+                                                               uint32_t value, GfxPayloadArgument<Payload> payload)
+{
+    if (stream.GetWriterBase() + stream.GetWriterOffset() - published >= stream.GetCapacity() / kPublishFraction)
+    {
+        stream.PublishWrites();
+        published = stream.GetWriterBase() + stream.GetWriterOffset();
+    }
     const uint32_t offset = stream.GetWriterOffset();
     GfxCommandBound bound;
     bound.U32(value);
     payload.Transfer(bound);
-    if (offset + bound.bytes <= stream.GetWriterLimit()) [[likely]]
+    if (offset + bound.bytes <= stream.GetWriterLimit())
     {
         GfxCommandPlacer place(stream.GetData(), offset);
         place.U32(value);
         payload.Transfer(place);
         stream.SetWriterOffset(place.Offset());
-        return;
     }
-    WriteItemByItem(value, payload);
-}
-
-template <class Payload>
-void GfxCommandWriter::WriteItemByItem(uint32_t value, Payload& payload)
-{
-    U32(value);
-    payload.Transfer(*this);
+    else
+    {
+        GfxCommandWriter items(stream);
+        items.U32(value);
+        payload.Transfer(items);
+    }
+    return {Copy::Of(stream, published), published};
 }
 
 // An inline item needs room for itself and its command's leading items in one lap of the ring.
@@ -334,6 +433,7 @@ public:
     const void* Reserve(uint32_t size, uint32_t alignment)
     {
         const void* item = m_Stream->ReserveRead(size, alignment);
+        m_Cursor = GfxStreamCursor::Reader(*m_Stream);
 #ifndef NDEBUG
         CheckBounds(item, size);
 #endif
@@ -368,11 +468,23 @@ public:
         items = static_cast<const T*>(Reserve(static_cast<uint32_t>(sizeof(T)) * count, alignment));
     }
     void Bytes(const void*& data, uint32_t size) { data = Reserve(GfxStreamRound4(size), 4); }
+    // A command's id, from the reader's copy of its cursor while the stream agrees (GfxStreamCursor).
     uint32_t Id()
     {
-        uint32_t id = 0;
-        U32(id);
-        return id;
+        ProducerConsumerBuffer& stream = *m_Stream;
+        const GfxStreamCursor cursor = m_Cursor;
+        const uint64_t end = static_cast<uint64_t>(cursor.offset) + 4;
+        if (cursor.SameAs(GfxStreamCursor::Reader(stream)) && end <= cursor.limit) [[likely]]
+        {
+            uint32_t id;
+            CopyOut(&id, stream.GetData() + cursor.offset, 4);
+            m_Cursor.offset = static_cast<uint32_t>(end);
+            stream.SetReaderOffset(static_cast<uint32_t>(end));
+            return id;
+        }
+        const IdState state = ReadIdOnStream(stream);
+        m_Cursor = state.cursor;
+        return state.id;
     }
     void Publish() { m_Stream->PublishReads(); }
     // The payload of the command Id just read, as the writer's Command laid it out: from a local
@@ -384,19 +496,80 @@ public:
     }
 
 private:
+    struct IdState
+    {
+        GfxStreamCursor cursor;
+        uint32_t id;
+    };
+    // The stream's paths, out of line and on the stream alone: they hand the cursor back.
+    [[gnu::noinline]] static IdState ReadIdOnStream(ProducerConsumerBuffer& stream)
+    {
+        GfxCommandReader items(stream);
+        uint32_t id = 0;
+        items.U32(id);
+        return {GfxStreamCursor::Reader(stream), id};
+    }
+    template <class Payload>
+    struct PayloadState
+    {
+        Payload payload;
+        GfxStreamCursor cursor;
+    };
+    template <class Payload>
+    [[gnu::noinline]] static GfxStreamCursor ReadPayloadOnStream(ProducerConsumerBuffer& stream, Payload& payload)
+    {
+        GfxCommandReader items(stream);
+        payload.Transfer(items);
+        return GfxStreamCursor::Reader(stream);
+    }
+    template <class Payload>
+    [[gnu::noinline]] static PayloadState<Payload> ReadPayloadCopyOnStream(ProducerConsumerBuffer& stream, Payload payload)
+    {
+        GfxCommandReader items(stream);
+        payload.Transfer(items);
+        return {payload, GfxStreamCursor::Reader(stream)};
+    }
     template <class Payload>
     void ReadPayload(Payload& payload)
     {
-        GfxCommandReadCursor cursor(m_Stream->GetData(), m_Stream->GetReaderOffset(), m_Stream->GetReaderLimit());
-        payload.Transfer(cursor);
-        if (!cursor.Overflowed())
+        ProducerConsumerBuffer& stream = *m_Stream;
+        const GfxStreamCursor copy = m_Cursor;
+        if (copy.SameAs(GfxStreamCursor::Reader(stream))) [[likely]]
         {
-            m_Stream->SetReaderOffset(cursor.Offset());
-            return;
+            GfxCommandReadCursor cursor(stream.GetData(), copy.offset, copy.limit);
+            payload.Transfer(cursor);
+            if (!cursor.Overflowed()) [[likely]]
+            {
+                m_Cursor.offset = cursor.Offset();
+                stream.SetReaderOffset(cursor.Offset());
+                return;
+            }
         }
-        payload.Transfer(*this);
+        if constexpr (std::is_trivially_copyable_v<Payload>)
+        {
+            const PayloadState<Payload> state = ReadPayloadCopyOnStream(stream, payload);
+            payload = state.payload;
+            m_Cursor = state.cursor;
+        }
+        else
+        {
+            m_Cursor = ReadPayloadOnStream(stream, payload);
+        }
     }
     void CheckBounds(const void*& item, uint32_t size) const;
+    // Debug builds check the item first; a read that fails answers zero bytes.
+    void CopyOut(void* out, const void* item, uint32_t size) const
+    {
+#ifndef NDEBUG
+        CheckBounds(item, size);
+        if (item == nullptr)
+        {
+            std::memset(out, 0, size);
+            return;
+        }
+#endif
+        std::memcpy(out, item, size);
+    }
     void Load(void* out, uint32_t size, uint32_t alignment)
     {
         if (const void* item = Reserve(size, alignment))
@@ -410,6 +583,7 @@ private:
         value = item != nullptr ? *static_cast<const uint8_t*>(item) : 0;
     }
     ProducerConsumerBuffer* m_Stream;
+    GfxStreamCursor m_Cursor;
 };
 
 // Bytes the streamed form of size bytes occupies: the size word, then each piece rounded to 4 and its

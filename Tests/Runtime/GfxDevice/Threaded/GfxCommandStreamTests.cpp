@@ -355,3 +355,144 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
         }
     }
 }
+
+// Commands keep a copy of their side of the stream between calls. Whatever moves the stream in
+// between (items written or read one by one, streamed data on the stream itself, a wrap to the next
+// lap, a reset, a stream made anew and smaller, the reader on another stream) must leave the next
+// command where item-by-item writing and reading put it: two rings driven alike, one by Command and
+// Read, one by items alone, with the same offsets and bytes after every step.
+TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPutThem)
+{
+    struct Side
+    {
+        explicit Side(bool whole) : whole(whole) { Make(ProducerConsumerBuffer::kModeRing, 256); }
+        void Make(int32_t mode, uint32_t size)
+        {
+            ASSERT_TRUE(ring.Create(mode, size));
+            std::memset(ring.GetData(), 0, size); // skipped bytes stay as they were: the same on both
+        }
+        const bool whole;
+        ProducerConsumerBuffer ring;
+        GfxCommandWriter writer{ring};
+        GfxCommandReader reader{ring};
+    };
+    const uint8_t pattern[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const auto write = [](Side& s, int first, int count) {
+        for (int k = first; k < first + count; ++k)
+        {
+            CmdRect c{RectInt{k, k + 1, k + 2, k + 3}};
+            if (s.whole)
+            {
+                s.writer.Command<kGfxCmdSetViewport>(c);
+                continue;
+            }
+            s.writer.Id(kGfxCmdSetViewport);
+            c.Transfer(s.writer);
+        }
+    };
+    const auto read = [](Side& s, int first, int count) {
+        for (int k = first; k < first + count; ++k)
+        {
+            uint32_t id = 0;
+            CmdRect c;
+            if (s.whole)
+            {
+                id = s.reader.Id();
+                s.reader.Read<kGfxCmdSetViewport>(c);
+            }
+            else
+            {
+                s.reader.U32(id);
+                c.Transfer(s.reader);
+            }
+            EXPECT_EQ(id, kGfxCmdSetViewport) << "command " << k;
+            EXPECT_EQ(c.rect, (RectInt{k, k + 1, k + 2, k + 3})) << "command " << k;
+        }
+    };
+    ProducerConsumerBuffer other;
+    ASSERT_TRUE(other.Create(ProducerConsumerBuffer::kModeRing, 256));
+    GfxCommandWriter otherWriter(other);
+    CmdRect elsewhere{RectInt{90, 91, 92, 93}};
+    otherWriter.Command<kGfxCmdSetViewport>(elsewhere);
+    otherWriter.Command<kGfxCmdSetViewport>(elsewhere);
+    otherWriter.Publish();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void(Side&)> run;
+    };
+    const Step steps[] = {
+        {"commands, bulk bytes by the writer's items, commands",
+         [&](Side& s) {
+             write(s, 0, 5);
+             s.writer.Bytes(pattern, 12);
+             write(s, 5, 2);
+         }},
+        {"streamed data on the stream itself, a command, publish",
+         [&](Side& s) {
+             ASSERT_TRUE(s.ring.WriteStreamingData(pattern, 24, 4, 16));
+             write(s, 7, 1);
+             s.writer.Publish();
+         }},
+        {"read back with bulk bytes by items and streamed data on the stream",
+         [&](Side& s) {
+             read(s, 0, 5);
+             const void* bytes = nullptr;
+             s.reader.Bytes(bytes, 12);
+             ASSERT_NE(bytes, nullptr);
+             EXPECT_EQ(std::memcmp(bytes, pattern, 12), 0);
+             read(s, 5, 2);
+             uint8_t streamed[24] = {};
+             ASSERT_TRUE(s.ring.ReadStreamingData(streamed, 24, 4, 16));
+             EXPECT_EQ(std::memcmp(streamed, pattern, 24), 0);
+             read(s, 7, 1);
+             s.reader.Publish();
+         }},
+        {"commands past the end: the last moves to the next lap",
+         [&](Side& s) {
+             write(s, 8, 3);
+             s.writer.Publish();
+         }},
+        {"the reader on another stream between commands",
+         [&](Side& s) {
+             read(s, 8, 1);
+             s.reader.SetStream(other);
+             if (s.whole)
+             {
+                 EXPECT_EQ(s.reader.Id(), kGfxCmdSetViewport);
+             }
+             s.reader.SetStream(s.ring);
+             read(s, 9, 2);
+             s.reader.Publish();
+         }},
+        {"a reset, then commands from the start",
+         [&](Side& s) {
+             s.ring.ResetPositions();
+             write(s, 20, 2);
+             s.writer.Publish();
+             read(s, 20, 2);
+         }},
+        {"a stream made anew and smaller after a publish at the start of a larger one",
+         [&](Side& s) {
+             s.Make(ProducerConsumerBuffer::kModeRing, 4096);
+             s.writer.Publish();
+             s.Make(ProducerConsumerBuffer::kModeGrowable, 64);
+             write(s, 30, 4); // the fourth grows the stream
+             s.writer.Publish();
+             read(s, 30, 4);
+         }},
+    };
+    Side whole(true), items(false);
+    for (const Step& step : steps)
+    {
+        step.run(whole);
+        step.run(items);
+        ASSERT_EQ(whole.ring.GetWriterOffset(), items.ring.GetWriterOffset()) << step.name;
+        ASSERT_EQ(whole.ring.GetWriterBase(), items.ring.GetWriterBase()) << step.name;
+        ASSERT_EQ(whole.ring.GetReaderOffset(), items.ring.GetReaderOffset()) << step.name;
+        ASSERT_EQ(whole.ring.GetCapacity(), items.ring.GetCapacity()) << step.name;
+        // What was written: a ring's every byte, a growable stream's filled part.
+        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), whole.ring.GetSize()), 0) << step.name;
+    }
+}
