@@ -1,8 +1,8 @@
 #include "Runtime/Objects/ComponentListEdits.h"
 
-std::atomic<uint64_t> g_ComponentListEdits{0};
+ComponentListEditCount g_ComponentListEdits;
 
 void NoteComponentListEdit()
 {
-    g_ComponentListEdits.fetch_add(1, std::memory_order_relaxed);
+    g_ComponentListEdits.value.fetch_add(1, std::memory_order_relaxed);
 }

@@ -10,9 +10,15 @@
 inline uint64_t ComponentListEdits();
 void NoteComponentListEdit();
 
-extern std::atomic<uint64_t> g_ComponentListEdits; // see ComponentListEdits
+// The deletion thread counts every game object it frees: the count keeps a cache line of its own, or
+// each count would take from the main thread the line of whatever the linker put beside it.
+struct alignas(64) ComponentListEditCount
+{
+    std::atomic<uint64_t> value{0};
+};
+extern ComponentListEditCount g_ComponentListEdits; // see ComponentListEdits
 
 inline uint64_t ComponentListEdits()
 {
-    return g_ComponentListEdits.load(std::memory_order_relaxed);
+    return g_ComponentListEdits.value.load(std::memory_order_relaxed);
 }

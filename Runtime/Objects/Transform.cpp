@@ -273,6 +273,22 @@ Transform* Transform::FindRootRepairingLinks()
 //    of its place and keeps its live values when it had an entry before, else its serialized copy.
 // 3. Deep counts from the parent indices, deepest entries first.
 // 4. Destroy the old hierarchies whose entry 0 joined this tree (the root's and any stray root's).
+// An entry for a transform that had none: its serialized copy, the built-in system's masks.
+void Transform::FillNewHierarchyEntry(TransformHierarchy& hierarchy, int32_t index, uint32_t builtInMask) const
+{
+    TransformTRS& entry = hierarchy.localTRS[index];
+    entry.position = m_LocalPosition;
+    entry.positionPad = 0.0f;
+    entry.rotation = m_LocalRotation;
+    entry.scale = m_LocalScale;
+    entry.scalePad = 0.0f;
+    hierarchy.transformTypes[index] = ComputeScaleType(m_LocalScale);
+    const GameObject* gameObject = GetGameObjectPtr();
+    hierarchy.SetWantsMessage(index, gameObject != nullptr && gameObject->HandlesMessage(EngineMessages::OnTransformChanged));
+    hierarchy.changeMasks[index] = builtInMask;
+    hierarchy.interestMasks[index] = builtInMask;
+}
+
 void Transform::RebuildHierarchy()
 {
     struct Visit
@@ -280,6 +296,23 @@ void Transform::RebuildHierarchy()
         KeptChild taken;
         int32_t parentIndex;
     };
+    // A lone transform without an entry (most of a load's) has no links to repair or walk: its
+    // hierarchy of one is what the walk below would build.
+    if (m_Father == nullptr && m_Children.empty() && m_Hierarchy == nullptr)
+    {
+        TransformHierarchy* hierarchy = TransformHierarchy::Create(1);
+        if (hierarchy == nullptr)
+            return;
+        TransformHierarchy::TakeLeadingFreeEntries(*hierarchy, 1);
+        m_Hierarchy = hierarchy;
+        m_HierarchyIndex = 0;
+        hierarchy->parentIndices[0] = -1;
+        hierarchy->transforms[0] = this;
+        hierarchy->pendingMessageFlags[0] = 0;
+        hierarchy->deepChildCount[0] = 1;
+        FillNewHierarchyEntry(*hierarchy, 0, GetBuiltInSystemMask());
+        return;
+    }
     Transform* root = FindRootRepairingLinks();
     // Small trees (a load rebuilds one per root, mostly of a few transforms) stay in these buffers;
     // larger ones move to TempAlloc.
@@ -345,17 +378,7 @@ void Transform::RebuildHierarchy()
         }
         else
         {
-            TransformTRS& entry = hierarchy->localTRS[i];
-            entry.position = t.m_LocalPosition;
-            entry.positionPad = 0.0f;
-            entry.rotation = t.m_LocalRotation;
-            entry.scale = t.m_LocalScale;
-            entry.scalePad = 0.0f;
-            hierarchy->transformTypes[i] = ComputeScaleType(t.m_LocalScale);
-            const GameObject* gameObject = t.GetGameObjectPtr();
-            hierarchy->SetWantsMessage(i, gameObject != nullptr && gameObject->HandlesMessage(EngineMessages::OnTransformChanged));
-            hierarchy->changeMasks[i] = builtIn;
-            hierarchy->interestMasks[i] = builtIn;
+            t.FillNewHierarchyEntry(*hierarchy, i, builtIn);
         }
     }
     for (int32_t i = static_cast<int32_t>(count) - 1; i > 0; --i)

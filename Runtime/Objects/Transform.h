@@ -196,6 +196,7 @@ private:
     // The root of this transform's tree. A father chain that closes on itself is cut, and a father
     // that does not list its child on the way up gets it appended (both reported).
     Transform* FindRootRepairingLinks();
+    void FillNewHierarchyEntry(TransformHierarchy& hierarchy, int32_t index, uint32_t builtInMask) const;
 
     // The parts of SetParent (TransformParenting.cpp).
     bool CanSetParent(Transform* parent) const;

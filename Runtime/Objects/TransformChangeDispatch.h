@@ -34,6 +34,8 @@ public:
     void UnregisterSystem(int systemIndex);
     // OR of the interest of the kinds in kindsMask.
     uint32_t GetInterest(uint32_t kindsMask) const;
+    // The interest of one kind (a TransformChangeKind below kTransformKindCount).
+    uint32_t GetInterestOfKind(uint32_t kind) const { return m_InterestByKind[kind]; }
     uint32_t GetRegisteredSystems() const { return m_RegisteredSystems; }
     uint32_t GetUnqueuedSystems() const { return m_UnqueuedSystems; }
 

@@ -140,6 +140,37 @@ uint32_t ComputeScaleType(const Vector3f& scale)
 // Layout, in this order: header (8), poses (16), parent, deep count, wants-message words, transforms
 // (8), pending flags (1), transform type, change masks, interest masks, next, prev (4 each), then the
 // world matrices (16) and their stale bytes (1).
+namespace
+{
+// The header and its thirteen arrays.
+constexpr size_t kLayoutMembers = 14;
+
+// Where one array's address goes in a block of the kept layout, and where the array starts.
+struct BlockSlot
+{
+    size_t slot;
+    size_t offset;
+};
+
+// The kept layout's slots inside the block, so that a batch's block is filled with plain stores;
+// false when the layout is not the full one (a refused member), which CommitInto then reports.
+bool CollectBlockSlots(const CombinedAllocation& layout, BlockSlot* slots, size_t& headerOffset)
+{
+    if (layout.GetMemberCount() != kLayoutMembers || layout.GetMember(0).parentIndex >= 0)
+        return false;
+    headerOffset = layout.GetMember(0).offset;
+    for (size_t i = 1; i < kLayoutMembers; ++i)
+    {
+        const CombinedAllocation::Member& member = layout.GetMember(i);
+        if (member.parentIndex < 0)
+            return false;
+        slots[i - 1] = BlockSlot{layout.GetMember(static_cast<size_t>(member.parentIndex)).offset + member.pointerSlot,
+                                 member.offset};
+    }
+    return true;
+}
+} // namespace
+
 TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
 {
     // The layout of the capacity made last, kept per thread: a load creates thousands of hierarchies
@@ -149,9 +180,13 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     thread_local TransformHierarchy* t_Header = nullptr;
     thread_local bool t_LayoutValid = false;
     thread_local uint32_t t_LayoutCapacity = 0;
+    thread_local BlockSlot t_Slots[kLayoutMembers - 1];
+    thread_local size_t t_HeaderOffset = 0;
+    thread_local bool t_SlotsValid = false;
     if (!t_LayoutValid || t_LayoutCapacity != capacity)
     {
         t_LayoutValid = false;
+        t_SlotsValid = false;
         CombinedAllocation& layout = t_Layout;
         layout.Init();
         const int header = layout.AddArray(&t_Header, 1, 8);
@@ -168,6 +203,7 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
         AddHeaderArray<int32_t>(layout, header, offsetof(TransformHierarchy, prevIndices), capacity, 4);
         AddHeaderArray<TransformWorldMatrix>(layout, header, offsetof(TransformHierarchy, worldMatrices), capacity, 16);
         AddHeaderArray<uint8_t>(layout, header, offsetof(TransformHierarchy, worldMatrixStale), capacity, 1);
+        t_SlotsValid = CollectBlockSlots(layout, t_Slots, t_HeaderOffset);
     }
     t_Header = nullptr;
     TransformHierarchyBlock* sharedBlock = nullptr;
@@ -175,7 +211,18 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     if (batch != nullptr)
     {
         void* memory = batch->Take(t_Layout.GetTotalSize(), t_Layout.GetLargestAlignment(), sharedBlock);
-        if (memory == nullptr || !t_Layout.CommitInto(memory) || t_Header == nullptr)
+        if (memory != nullptr && t_SlotsValid)
+        {
+            char* block = static_cast<char*>(memory);
+            for (const BlockSlot& slot : t_Slots)
+            {
+                // A slot inside the block need not be pointer-aligned: copy, never cast.
+                char* address = block + slot.offset;
+                std::memcpy(block + slot.slot, &address, sizeof(address));
+            }
+            t_Header = reinterpret_cast<TransformHierarchy*>(block + t_HeaderOffset);
+        }
+        else if (memory == nullptr || !t_Layout.CommitInto(memory) || t_Header == nullptr)
         {
             if (sharedBlock != nullptr)
                 ReleaseBlockHold(sharedBlock);
@@ -195,10 +242,11 @@ TransformHierarchy* TransformHierarchy::Create(uint32_t capacity)
     hierarchy->firstFree = capacity > 0 ? 0 : -1;
     hierarchy->queueIndex = -1;
     hierarchy->changedSystems = 0;
-    hierarchy->positionInterest = GetTransformChangeInterest(1u << kTransformKindPosition);
-    hierarchy->rotationInterest = GetTransformChangeInterest(1u << kTransformKindRotation);
-    hierarchy->scaleInterest = GetTransformChangeInterest(1u << kTransformKindScale);
-    hierarchy->reservedKindInterest = GetTransformChangeInterest(1u << kTransformKindReserved);
+    const TransformChangeDispatch* dispatch = TransformChangeDispatch::Get();
+    hierarchy->positionInterest = dispatch != nullptr ? dispatch->GetInterestOfKind(kTransformKindPosition) : 0u;
+    hierarchy->rotationInterest = dispatch != nullptr ? dispatch->GetInterestOfKind(kTransformKindRotation) : 0u;
+    hierarchy->scaleInterest = dispatch != nullptr ? dispatch->GetInterestOfKind(kTransformKindScale) : 0u;
+    hierarchy->reservedKindInterest = dispatch != nullptr ? dispatch->GetInterestOfKind(kTransformKindReserved) : 0u;
     std::memset(hierarchy->wantsMessageBits, 0, WantsMessageWordCount(capacity) * sizeof(uint32_t));
     std::memset(hierarchy->worldMatrixStale, 1, capacity);
     const int32_t count = static_cast<int32_t>(capacity);

@@ -58,9 +58,10 @@ enum StoredEntryKind
 StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
 {
     int32_t classID = -1;
+    const TypeRecord* type = nullptr;
     ScriptTypeReference script;
     MemoryLabel label = MemoryLabel::BaseObject;
-    if (!file.GetObjectCreationInfo(localID, classID, script, label))
+    if (!file.GetObjectCreationInfo(localID, classID, type, script, label))
         return kNotStored;
     return classID == ClassID::kVortanBehaviour ? kStoredBehaviour : kStored;
 }
@@ -69,11 +70,17 @@ StoredEntryKind ClassifyStoredEntry(const SerializedFile& file, int64_t localID)
 Object* PathNamePersistentManager::ProduceObject(SerializedFile& file, int /*index*/, int64_t localID, int instanceID)
 {
     int32_t classID = -1;
+    const TypeRecord* type = nullptr;
     ScriptTypeReference script;
     MemoryLabel label = MemoryLabel::BaseObject;
-    if (!file.GetObjectCreationInfo(localID, classID, script, label))
+    if (!file.GetObjectCreationInfo(localID, classID, type, script, label))
         return nullptr;
-    const TypeRecord* type = classID >= 0 ? Object::TypeRecordForClassID(classID) : nullptr;
+    // The record the file noted when it opened saves a registry look-up per object; a class the
+    // build lacked then is looked up again.
+    if (classID < 0)
+        type = nullptr;
+    else if (type == nullptr)
+        type = Object::TypeRecordForClassID(classID);
     Object* object = type != nullptr ? Object::CreateFromTypeRecord(type, instanceID, label, kCreateObjectUnregistered) : nullptr;
     if (object == nullptr)
     {

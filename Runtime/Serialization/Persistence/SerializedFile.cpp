@@ -604,13 +604,15 @@ const TypeRecord* SerializedFile::GetTypeRecord(int64_t localID) const
     return entry != nullptr ? m_Types[entry->typeIndex].type : nullptr;
 }
 
-bool SerializedFile::GetObjectCreationInfo(int64_t localID, int32_t& classID, ScriptTypeReference& script, MemoryLabel& label) const
+bool SerializedFile::GetObjectCreationInfo(int64_t localID, int32_t& classID, const TypeRecord*& typeRecord,
+                                           ScriptTypeReference& script, MemoryLabel& label) const
 {
     const SerializedObjectEntry* entry = FindEntry(localID);
     if (entry == nullptr)
         return false;
     const SerializedType& type = m_Types[entry->typeIndex];
     classID = type.classID;
+    typeRecord = type.type;
     script = type.scriptTypeIndex >= 0 ? m_ScriptTypes[static_cast<size_t>(type.scriptTypeIndex)] : ScriptTypeReference{-1, 0};
     label = m_ObjectLabel;
     return true;

@@ -109,7 +109,9 @@ public:
     // Only for a local id HasObject confirmed.
     const TypeRecord* GetTypeRecord(int64_t localID) const;
     int64_t GetHighestLocalID() const { return m_Objects.empty() ? 0 : m_Objects.back().localID; }
-    bool GetObjectCreationInfo(int64_t localID, int32_t& classID, ScriptTypeReference& script, MemoryLabel& label) const;
+    // type: the class's record as the file found it when opened, null when the build had none then.
+    bool GetObjectCreationInfo(int64_t localID, int32_t& classID, const TypeRecord*& type, ScriptTypeReference& script,
+                               MemoryLabel& label) const;
     // Every object whose class can be created, in table order.
     void CollectCreatableObjectIDs(dynamic_array<int64_t>& ids) const;
     void AddExternal(const FileIdentifier& identifier) { m_Externals.push_back(identifier); }

@@ -48,10 +48,12 @@ bool AllBytes(const void* data, size_t size, uint8_t value)
 using TransformHierarchyCreateTest = TransformTest;
 
 // Hierarchies of one capacity made in a row reuse its layout; a change of capacity lays out anew.
-// Every one must have the same layout as the first of its capacity, start with all entries free in
-// index order, and own its arrays alone, whether it has a block of its own or is cut from a batch's.
+// Every one must have the same layout as the first of its capacity (a batch's too), start with all
+// entries free in index order, and own its arrays alone, whether it has a block of its own or is cut
+// from a batch's.
 TEST_F(TransformHierarchyCreateTest, RepeatedCapacitiesGiveTheSameFreshLayout)
 {
+    std::vector<std::vector<intptr_t>> firstLayout(41);
     for (const bool batched : {false, true})
     {
         SCOPED_TRACE(batched ? "batched" : "own blocks");
@@ -60,7 +62,6 @@ TEST_F(TransformHierarchyCreateTest, RepeatedCapacitiesGiveTheSameFreshLayout)
             batch.emplace();
         const uint32_t capacities[] = {1, 1, 3, 3, 1, 40, 40, 1, 3};
         std::vector<TransformHierarchy*> made;
-        std::vector<std::vector<intptr_t>> firstLayout(41);
         for (uint32_t capacity : capacities)
         {
             TransformHierarchy* h = TransformHierarchy::Create(capacity);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "Runtime/Objects/DelayedDestroy.h"
@@ -51,6 +52,43 @@ TEST_F(TransformHierarchyTest, BuildsOneDepthFirstStoreForATree)
     tree[5]->RebuildHierarchy();
     EXPECT_TRUE(HierarchyIsConsistent(*tree[0]));
     EXPECT_EQ(tree[5]->GetLocalPosition(), Vector3f(1.0f, 2.0f, 3.0f));
+}
+
+// A lone transform's store is built without the tree walk: its entry must be the one the walk gives
+// a root of the same pose (serialized copy, scale type, message wish, the built-in system's masks).
+TEST_F(TransformHierarchyTest, ALoneTransformBuildsTheEntryATreeRootGets)
+{
+    Transform* lone = Make("Lone");
+    Transform* root = Make("Root");
+    Make("Child", root);
+    for (Transform* t : {lone, root})
+    {
+        t->SetLocalPositionNotify(Vector3f(1.0f, -2.0f, 3.0f));
+        t->SetLocalRotationNotify(EulerToQuaternion(Vector3f(0.2f, 0.4f, -0.1f)));
+        t->SetLocalScaleNotify(Vector3f(2.0f, 1.0f, -1.0f));
+        t->DissolveHierarchy();
+        t->RebuildHierarchy();
+        EXPECT_TRUE(HierarchyIsConsistent(*t)) << t->GetName();
+    }
+    const TransformHierarchy& built = *lone->GetHierarchyInternal();
+    const TransformHierarchy& walked = *root->GetHierarchyInternal();
+    EXPECT_EQ(built.capacity, 1u);
+    EXPECT_EQ(built.firstFree, -1);
+    EXPECT_EQ(lone->GetHierarchyIndexInternal(), 0);
+    EXPECT_EQ(built.transforms[0], lone);
+    EXPECT_EQ(built.parentIndices[0], -1);
+    EXPECT_EQ(built.deepChildCount[0], 1u);
+    EXPECT_EQ(built.pendingMessageFlags[0], walked.pendingMessageFlags[0]);
+    EXPECT_EQ(std::memcmp(&built.localTRS[0], &walked.localTRS[0], sizeof(TransformTRS)), 0);
+    EXPECT_EQ(built.transformTypes[0], walked.transformTypes[0]);
+    EXPECT_TRUE(built.WantsMessage(0));
+    EXPECT_EQ(built.WantsMessage(0), walked.WantsMessage(0));
+    EXPECT_EQ(built.changeMasks[0], GetBuiltInSystemMask());
+    EXPECT_EQ(built.interestMasks[0], walked.interestMasks[0]);
+    EXPECT_EQ(built.positionInterest, walked.positionInterest);
+    EXPECT_EQ(built.scaleInterest, walked.scaleInterest);
+    ExpectNear(root->GetPosition(), lone->GetPosition());
+    ExpectNear(root->GetLossyScale(), lone->GetLossyScale());
 }
 
 // Every kind of move keeps the store in step with the links: into another tree, within one tree,
