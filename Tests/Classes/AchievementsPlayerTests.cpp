@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 // The game's two scenes of the road (Tests/Classes/GameTest/AchievementsData): the banner enabler's
 // scene, whose probe loads the second at frame 30, and the reporter's with a signed-in-only button.
 constexpr const char* kScenes = R"("scenes": ["Assets/Scenes/Banner.tavix", "Assets/Scenes/Reporter.tavix"])";
-constexpr const char* kQuit = R"({"events": [{"frame": 90, "type": "quit"}]})";
+// Frames enough for the probe's waits on the service (Tests/Classes/GameTest/AchievementsProbe.cpp).
+constexpr const char* kQuit = R"({"events": [{"frame": 150, "type": "quit"}]})";
 // Chapter 1 completed at its few-moves limit (18), chapter 3 one above its limit (79), chapter 2
 // stored as 2 (not completed).
 constexpr const char* kProgress = R"({"ChapterComplete1": 1, "ChapterComplete2": 2, "ChapterComplete3": 1,

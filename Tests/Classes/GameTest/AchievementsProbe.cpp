@@ -1,5 +1,6 @@
 // The achievements road's probe: in the first scene it loads the second once the sign-in has had its
 // frames and its answer; in the second it logs whether the signed-in-only button is shown.
+#include <chrono>
 #include <cstdint>
 
 #include "Scripts/EngineApi/Application.h"
@@ -20,6 +21,9 @@ using namespace TavixEngine::SocialPlatforms;
 constexpr const char* kProbeBarrier = "AchievementsProbe.Barrier";
 // How long the first scene waits for a sign-in that may never come (the refused run).
 constexpr int32_t kSignInFrames = 40;
+// The service stores each report before it answers, which a busy disk can make slow: a waiting frame
+// gives it this long, so the replay's frames bound the wait to seconds.
+constexpr std::chrono::milliseconds kServiceWaitingFrame{30};
 
 // The service works on the wall clock while the replay's frames pass as fast as they draw: frames that
 // wait for an answer sleep a little, and the probe asks for the next step only once the last is answered.
@@ -36,7 +40,7 @@ public:
         else if (m_Frames == 1)
             AskBarrier(); // after the reports the scene's Start asked for
         if (!m_Answered)
-            WaitOnTheWallClock();
+            WaitOnTheWallClock(kServiceWaitingFrame);
         if (m_Frames == lookAtFrame)
             Say("achievements button shown {0}", GameObject::Find(System::String::New("Achievements Button")) != nullptr);
     }

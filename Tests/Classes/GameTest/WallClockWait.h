@@ -10,8 +10,8 @@ namespace Game
 {
 constexpr std::chrono::milliseconds kWaitingFrame{5};
 
-inline void WaitOnTheWallClock()
+inline void WaitOnTheWallClock(std::chrono::milliseconds wait = kWaitingFrame)
 {
-    std::this_thread::sleep_for(kWaitingFrame);
+    std::this_thread::sleep_for(wait);
 }
 } // namespace Game
