@@ -263,9 +263,15 @@ bool Font::RenderGlyph(uint32_t code, int size, uint32_t style, float scale, Ren
         if (converted.num_grays != kGreyLevels && converted.num_grays > 1)
         {
             const float factor = 1.0f / static_cast<float>(converted.num_grays - 1) * 255.0f;
-            const size_t bytes = size_t(converted.rows) * size_t(std::abs(converted.pitch));
-            for (size_t i = 0; i < bytes; ++i)
-                converted.buffer[i] = static_cast<uint8_t>(factor * converted.buffer[i]);
+            // A row's padding past its width keeps whatever the reused buffer held: only the
+            // glyph's own texels are levels to scale.
+            const size_t pitch = size_t(std::abs(converted.pitch));
+            for (size_t row = 0; row < size_t(converted.rows); ++row)
+                for (size_t x = 0; x < size_t(converted.width); ++x)
+                {
+                    uint8_t& level = converted.buffer[row * pitch + x];
+                    level = static_cast<uint8_t>(factor * std::min<float>(level, static_cast<float>(converted.num_grays - 1)));
+                }
         }
         bitmap = &converted;
     }

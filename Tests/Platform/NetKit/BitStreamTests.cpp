@@ -91,7 +91,7 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
                 cursor.PutZero();
                 runReference.WriteBit(false);
             }
-            const uint32_t word = static_cast<uint32_t>(kPattern >> zeros) ^ lead;
+            const uint32_t word = static_cast<uint32_t>(kPattern >> (zeros % 64)) ^ lead;
             cursor.PutOneAndWord(word);
             writeBits(runReference, uint64_t{1} << 32 | word, 33);
         }
