@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/gaitmor/MeasuringAllocator.h"
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -378,7 +379,7 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     if (m_Memory.compactSize != 0 && m_Memory.compactAllocator != nullptr)
         m_Memory.compactAllocator->Deallocate(m_Memory.controllerMemory);
     else
-        DestroyControllerMemory(m_Memory.controllerMemory, m_Allocator);
+        DestroyControllerMemory(m_Memory.controllerMemory, m_RecordAllocator);
     m_Memory.controllerMemory = nullptr;
     m_Memory.compactSize = 0;
     m_Memory.compactAllocator = nullptr;
@@ -387,8 +388,9 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
 void AnimatorControllerPlayable::ReleaseRecords()
 {
     ReleaseControllerMemory();
-    DestroyControllerWorkspace(m_Memory.workspace, m_Allocator);
-    DestroyControllerInput(m_Memory.input, m_Allocator);
+    DestroyControllerWorkspace(m_Memory.workspace, m_RecordAllocator);
+    DestroyControllerInput(m_Memory.input, m_RecordAllocator);
+    m_RecordAllocator.Reset();
     for (AnimationPlayable** mixers : m_Memory.machineMixers)
         m_Allocator.Deallocate(mixers);
     m_Memory.machineMixers.clear();
@@ -430,10 +432,7 @@ void AnimatorControllerPlayable::Rebuild()
         {
             m_ReportedInvalidController = 0;
             m_Memory.constant = constant;
-            m_Memory.input = CreateControllerInput(*constant, m_Allocator);
-            m_Memory.controllerMemory = CreateControllerMemory(*constant, m_Allocator);
-            m_Memory.workspace = CreateControllerWorkspace(*constant, m_Allocator);
-            if (m_Memory.input == nullptr || m_Memory.controllerMemory == nullptr || m_Memory.workspace == nullptr)
+            if (!CreateRecords(*constant))
                 ReleaseRecords();
         }
         else if (m_Controller->GetInstanceID() != m_ReportedInvalidController)
@@ -445,6 +444,23 @@ void AnimatorControllerPlayable::Rebuild()
         }
     }
     BuildSubtree();
+}
+
+bool AnimatorControllerPlayable::CreateRecords(const ControllerConstant& constant)
+{
+    // A first pass through the playable's allocator sizes the block, so that the records lie
+    // together in one block however many layers and machines the constant has.
+    memory::MeasuringAllocator measuring(m_Allocator);
+    DestroyControllerInput(CreateControllerInput(constant, measuring), measuring);
+    DestroyControllerMemory(CreateControllerMemory(constant, measuring), measuring);
+    DestroyControllerWorkspace(CreateControllerWorkspace(constant, measuring), measuring);
+    if (measuring.Failed())
+        return false;
+    m_RecordAllocator.Reserve(measuring.GetSize());
+    m_Memory.input = CreateControllerInput(constant, m_RecordAllocator);
+    m_Memory.controllerMemory = CreateControllerMemory(constant, m_RecordAllocator);
+    m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordAllocator);
+    return m_Memory.input != nullptr && m_Memory.controllerMemory != nullptr && m_Memory.workspace != nullptr;
 }
 
 void AnimatorControllerPlayable::RebuildIfControllerChanged()
@@ -546,7 +562,15 @@ void AnimatorControllerPlayable::BuildSubtree()
         AnimationPlayable** mixers = m_Memory.machineMixers[layer->m_StateMachineIndex];
         if (mixers != nullptr && set < MotionSetCount(*machine) && mixers[set] == nullptr &&
             machineMixer->GetInputCount() == kStateMachineMixerInputs)
+        {
             mixers[set] = machineMixer;
+            // The graph is complete below this mixer: its steps may reach it through the layout.
+            StateMachineScratch* scratch = layer->m_StateMachineIndex < uint32_t(std::max(m_Memory.workspace->stateMachineCount, 0))
+                                               ? m_Memory.workspace->stateMachineScratches[layer->m_StateMachineIndex]
+                                               : nullptr;
+            if (scratch != nullptr && set < scratch->portLayoutCount)
+                scratch->portLayouts[set] = MakeStateMachinePortLayout(*machineMixer);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Animation/gaitmor/ControllerWorkspace.h"
 #include "Runtime/Animation/gaitmor/StateMachineMessages.h"
 #include "Runtime/Animation/gaitmor/StateMachineStep.h"
@@ -35,6 +36,8 @@ public:
     static constexpr int kScriptLockFlags = kLockInputs | kLockInputWeights;
     static constexpr int kSubtreeLockFlags = kLockInputs | kLockInputWeights | kLockDestroy;
     static constexpr unsigned kBehaviourCloneHideFlags = 61;
+    // The record allocator's block size past its measured first block (used only if that runs short).
+    static constexpr size_t kRecordBlockSize = 1024;
 
     // The controller's run-time records and what the step reads from the controller each frame.
     struct Memory
@@ -147,6 +150,9 @@ protected:
 
 private:
     void ReleaseRecords();
+    // The input, memory and workspace for constant, carved in that order from one block of the
+    // record allocator. Whether all three were made.
+    bool CreateRecords(const gaitmor::ControllerConstant& constant);
     void FreeLayerTrees();
     void BuildSubtree();
     void BuildMachineLayers(const gaitmor::ControllerConstant& constant);
@@ -162,6 +168,9 @@ private:
     // The constant of the last rebuild, valid or not: a changed one rebuilds.
     const gaitmor::ControllerConstant* m_BoundConstant = nullptr;
     Memory m_Memory;
+    // Holds the run-time records of the bound controller side by side: a frame's step reads them all,
+    // and separate heap records cost a cache line each. Freed whole on every rebuild.
+    gaitmor::memory::ChainedAllocator m_RecordAllocator{kRecordBlockSize};
     dynamic_array<int32_t> m_Behaviours{MemoryLabel::DynamicArray};
     dynamic_array<PPtr<VortanBehaviour>> m_BehaviourRefs{MemoryLabel::Animation};
     gaitmor::BehaviourSenderRecord m_SenderContext;
