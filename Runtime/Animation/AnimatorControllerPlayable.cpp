@@ -391,12 +391,7 @@ void AnimatorControllerPlayable::ReleaseRecords()
     DestroyControllerWorkspace(m_Memory.workspace, m_RecordAllocator);
     DestroyControllerInput(m_Memory.input, m_RecordAllocator);
     m_RecordAllocator.Reset();
-    for (AnimationPlayable** mixers : m_Memory.machineMixers)
-        m_Allocator.Deallocate(mixers);
-    m_Memory.machineMixers.clear();
-    m_Memory.machineMotionSets.clear();
-    m_Memory.machineOwners.clear();
-    m_Memory.syncedStart.clear();
+    m_Memory.machines.clear();
     m_Memory.syncedLayers.clear();
     m_Memory.clipConstants.clear();
     m_Memory.workspace = nullptr;
@@ -456,7 +451,12 @@ bool AnimatorControllerPlayable::CreateRecords(const ControllerConstant& constan
     DestroyControllerWorkspace(CreateControllerWorkspace(constant, measuring), measuring);
     if (measuring.Failed())
         return false;
-    m_RecordAllocator.Reserve(measuring.GetSize());
+    // BuildSubtree carves the machines' motion-set mixer arrays after them.
+    size_t size = measuring.GetSize();
+    for (uint32_t m = 0; m < constant.m_StateMachineArray.size(); ++m)
+        if (const StateMachineConstant* machine = Machine(constant, m))
+            size = ((size + alignof(void*) - 1) & ~(alignof(void*) - 1)) + sizeof(AnimationPlayable*) * MotionSetCount(*machine);
+    m_RecordAllocator.Reserve(size);
     m_Memory.input = CreateControllerInput(constant, m_RecordAllocator);
     m_Memory.controllerMemory = CreateControllerMemory(constant, m_RecordAllocator);
     m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordAllocator);
@@ -503,11 +503,10 @@ void AnimatorControllerPlayable::BuildSubtree()
     {
         const StateMachineConstant* machine = Machine(constant, m);
         const uint32_t sets = machine != nullptr ? MotionSetCount(*machine) : 0;
-        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_Allocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
+        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_RecordAllocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
         if (mixers != nullptr)
             std::fill_n(mixers, sets, nullptr);
-        m_Memory.machineMixers.push_back(mixers);
-        m_Memory.machineMotionSets.push_back(sets);
+        m_Memory.machines.push_back({mixers, sets, -1, 0, 0});
         m_Memory.clipConstants.clear();
     }
     BuildMachineLayers(constant);
@@ -559,7 +558,7 @@ void AnimatorControllerPlayable::BuildSubtree()
         Playable::Connect(MakePlayable<AnimationPosePlayable>(m_Allocator), machineMixer, 0, -1);
         Playable::SetInputWeight(machineMixer, kPoseSnapshotPort, 0.0f);
         const uint32_t set = layer->m_StateMachineMotionSetIndex;
-        AnimationPlayable** mixers = m_Memory.machineMixers[layer->m_StateMachineIndex];
+        AnimationPlayable** mixers = m_Memory.machines[layer->m_StateMachineIndex].mixers;
         if (mixers != nullptr && set < MotionSetCount(*machine) && mixers[set] == nullptr &&
             machineMixer->GetInputCount() == kStateMachineMixerInputs)
         {
@@ -576,31 +575,27 @@ void AnimatorControllerPlayable::BuildSubtree()
 
 void AnimatorControllerPlayable::BuildMachineLayers(const ControllerConstant& constant)
 {
-    const uint32_t machines = constant.m_StateMachineArray.size();
-    m_Memory.machineOwners.clear();
-    m_Memory.syncedStart.clear();
     m_Memory.syncedLayers.clear();
-    for (uint32_t m = 0; m < machines; ++m)
+    for (uint32_t m = 0; m < m_Memory.machines.size(); ++m)
     {
-        const uint32_t motionSets = m < m_Memory.machineMotionSets.size() ? m_Memory.machineMotionSets[m] : 0;
-        int32_t owner = -1;
-        m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
+        Memory::MachineLayout& machine = m_Memory.machines[m];
+        machine.owner = -1;
+        machine.syncedBegin = uint32_t(m_Memory.syncedLayers.size());
         for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
         {
             const LayerConstant* layer = Layer(constant, l);
-            if (layer == nullptr || layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= motionSets)
+            if (layer == nullptr || layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= machine.motionSets)
                 continue;
             if (layer->m_StateMachineMotionSetIndex == 0)
             {
-                if (owner < 0)
-                    owner = int32_t(l);
+                if (machine.owner < 0)
+                    machine.owner = int32_t(l);
             }
             else
                 m_Memory.syncedLayers.push_back({layer->m_StateMachineMotionSetIndex, l, layer->m_SyncedLayerAffectsTiming});
         }
-        m_Memory.machineOwners.push_back(owner);
+        machine.syncedEnd = uint32_t(m_Memory.syncedLayers.size());
     }
-    m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -669,8 +664,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     const AnimationSet* set = m_Controller->GetClipBindingSet() != nullptr ? m_Controller->GetClipBindingSet()->animationSet : nullptr;
 
     // The layout BuildSubtree made for these records; without it there is no graph to drive.
-    if (m_Memory.machineOwners.size() < size_t(std::max(workspace.stateMachineCount, 0)) ||
-        m_Memory.machineMixers.size() < size_t(std::max(workspace.stateMachineCount, 0)))
+    if (m_Memory.machines.size() < size_t(std::max(workspace.stateMachineCount, 0)))
         return;
     m_Updating = true;
     bool lost = false;
@@ -682,12 +676,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
             continue;
         // The owning layer gives motion set 0 all its weight; a synced layer gives its set the
         // layer's weight when it affects the timing.
-        const uint32_t motionSets = m_Memory.machineMotionSets[size_t(i)];
+        const Memory::MachineLayout& layout = m_Memory.machines[size_t(i)];
+        const uint32_t motionSets = layout.motionSets;
         std::fill_n(workspace.motionSetWeights, motionSets, 0.0f);
-        const int32_t owner = m_Memory.machineOwners[size_t(i)];
+        const int32_t owner = layout.owner;
         if (owner >= 0)
             workspace.motionSetWeights[0] = 1.0f;
-        for (uint32_t k = m_Memory.syncedStart[size_t(i)]; k < m_Memory.syncedStart[size_t(i) + 1]; ++k)
+        for (uint32_t k = layout.syncedBegin; k < layout.syncedEnd; ++k)
         {
             const Memory::SyncedLayer& synced = m_Memory.syncedLayers[k];
             workspace.motionSetWeights[synced.motionSet] = synced.affectsTiming ? memory.m_LayerWeights[synced.layer] : 0.0f;
@@ -709,7 +704,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         input.layerIndex = owner;
         input.motionSetCount = motionSets;
         StateMachineStepOutput& output = *workspace.stateMachineOutputs[i];
-        output.mixers = m_Memory.machineMixers[size_t(i)];
+        output.mixers = layout.mixers;
         StateMachineScratch& scratch = *workspace.stateMachineScratches[i];
         scratch.valueConstant = constant.m_Values.Get();
         scratch.consumedTriggers = workspace.consumedTriggers;

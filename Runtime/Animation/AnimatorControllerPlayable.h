@@ -50,21 +50,27 @@ public:
         size_t compactSize = 0; // the memory is one block of this size; 0: built record by record
         gaitmor::memory::Allocator* compactAllocator = nullptr;
         dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
-        // Per state machine, one state-machine mixer per motion set (the step's graph).
-        dynamic_array<AnimationPlayable**> machineMixers{MemoryLabel::Animation};
-        // Per state machine, MotionSetCount of its constant (counting walks every state).
-        dynamic_array<uint32_t> machineMotionSets{MemoryLabel::Animation};
-        // Per state machine, the layers that weigh its motion sets, read from the constant once: the
-        // owning layer (motion set 0, -1 when none) and, from syncedStart[m] to syncedStart[m + 1],
-        // the synced layers in layer order.
+        // A layer that weighs a machine's motion set above 0.
         struct SyncedLayer
         {
             uint32_t motionSet;
             uint32_t layer;
             bool affectsTiming;
         };
-        dynamic_array<int32_t> machineOwners{MemoryLabel::Animation};
-        dynamic_array<uint32_t> syncedStart{MemoryLabel::Animation};
+        // What the step of one state machine needs from the graph and the layers, read from the
+        // constant once per build, one entry per machine side by side: the machine's motion-set
+        // mixers (carved with the records), MotionSetCount of its constant (counting walks every
+        // state), the owning layer (motion set 0, -1 when none) and its synced layers in layer
+        // order, from syncedBegin to syncedEnd of syncedLayers.
+        struct MachineLayout
+        {
+            AnimationPlayable** mixers;
+            uint32_t motionSets;
+            int32_t owner;
+            uint32_t syncedBegin;
+            uint32_t syncedEnd;
+        };
+        dynamic_array<MachineLayout> machines{MemoryLabel::Animation};
         dynamic_array<SyncedLayer> syncedLayers{MemoryLabel::Animation};
     };
 
