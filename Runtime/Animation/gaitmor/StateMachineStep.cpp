@@ -113,7 +113,7 @@ struct Step
         AnimationPlayable* mixer = Mixer(motionSet);
         return mixer != nullptr ? static_cast<AnimationPlayable*>(mixer->GetInput(side)) : nullptr;
     }
-    const StateMachinePortLayout* Layout(uint32_t motionSet) const
+    StateMachinePortLayout* Layout(uint32_t motionSet) const
     {
         return motionSet < scratch.portLayoutCount && scratch.portLayouts[motionSet].ports != nullptr ? &scratch.portLayouts[motionSet]
                                                                                                         : nullptr;
@@ -121,19 +121,25 @@ struct Step
     StateMixerView StateView(uint32_t motionSet, Side side) const
     {
         StateMixerView view;
-        if (const StateMachinePortLayout* layout = Layout(motionSet))
+        if (StateMachinePortLayout* layout = Layout(motionSet))
         {
             const Playable* atPort = layout->ports[side].playable;
             if (atPort == nullptr)
                 return view;
-            for (const StateMachinePortLayout::PortPlayable& entry : layout->playables)
-                if (entry.playable == atPort)
+            const StateMachinePortLayout::PortPlayable* entry = &layout->playables[layout->heldAt[side]];
+            for (uint8_t k = 0; entry->playable != atPort && k < StateMachinePortLayout::kPortCount; ++k)
+                if (layout->playables[k].playable == atPort)
                 {
-                    view.mixer = static_cast<AnimationPlayable*>(const_cast<Playable*>(atPort));
-                    view.inputs = entry.inputs;
-                    view.count = entry.count;
-                    return view;
+                    layout->heldAt[side] = k;
+                    entry = &layout->playables[k];
                 }
+            if (entry->playable == atPort)
+            {
+                view.mixer = static_cast<AnimationPlayable*>(const_cast<Playable*>(atPort));
+                view.inputs = entry->inputs;
+                view.count = entry->count;
+                return view;
+            }
         }
         view.mixer = StateMixer(motionSet, side);
         if (view.mixer != nullptr)

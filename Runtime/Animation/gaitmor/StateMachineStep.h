@@ -105,6 +105,9 @@ struct StateMachinePortLayout
     };
     PlayableConnection* ports = nullptr; // null: not built, the step walks the graph
     PortPlayable playables[kPortCount];
+    // Which of playables each port held when last looked at: checked against the port, searched
+    // again when ports have moved.
+    uint8_t heldAt[kPortCount] = {0, 1, 2};
 };
 
 // The layout of a motion-set mixer as built: its three ports and what each holds now.
