@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationPosePlayable.h"
 #include "Runtime/Animation/Animator.h"
 #include "Runtime/Animation/RuntimeAnimatorController.h"
+#include "Runtime/Animation/gaitmor/MeasuringAllocator.h"
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -378,7 +379,7 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
     if (m_Memory.compactSize != 0 && m_Memory.compactAllocator != nullptr)
         m_Memory.compactAllocator->Deallocate(m_Memory.controllerMemory);
     else
-        DestroyControllerMemory(m_Memory.controllerMemory, m_Allocator);
+        DestroyControllerMemory(m_Memory.controllerMemory, m_RecordAllocator);
     m_Memory.controllerMemory = nullptr;
     m_Memory.compactSize = 0;
     m_Memory.compactAllocator = nullptr;
@@ -387,14 +388,10 @@ void AnimatorControllerPlayable::ReleaseControllerMemory()
 void AnimatorControllerPlayable::ReleaseRecords()
 {
     ReleaseControllerMemory();
-    DestroyControllerWorkspace(m_Memory.workspace, m_Allocator);
-    DestroyControllerInput(m_Memory.input, m_Allocator);
-    for (AnimationPlayable** mixers : m_Memory.machineMixers)
-        m_Allocator.Deallocate(mixers);
-    m_Memory.machineMixers.clear();
-    m_Memory.machineMotionSets.clear();
-    m_Memory.machineOwners.clear();
-    m_Memory.syncedStart.clear();
+    DestroyControllerWorkspace(m_Memory.workspace, m_RecordAllocator);
+    DestroyControllerInput(m_Memory.input, m_RecordAllocator);
+    m_RecordAllocator.Reset();
+    m_Memory.machines.clear();
     m_Memory.syncedLayers.clear();
     m_Memory.clipConstants.clear();
     m_Memory.workspace = nullptr;
@@ -430,10 +427,7 @@ void AnimatorControllerPlayable::Rebuild()
         {
             m_ReportedInvalidController = 0;
             m_Memory.constant = constant;
-            m_Memory.input = CreateControllerInput(*constant, m_Allocator);
-            m_Memory.controllerMemory = CreateControllerMemory(*constant, m_Allocator);
-            m_Memory.workspace = CreateControllerWorkspace(*constant, m_Allocator);
-            if (m_Memory.input == nullptr || m_Memory.controllerMemory == nullptr || m_Memory.workspace == nullptr)
+            if (!CreateRecords(*constant))
                 ReleaseRecords();
         }
         else if (m_Controller->GetInstanceID() != m_ReportedInvalidController)
@@ -445,6 +439,28 @@ void AnimatorControllerPlayable::Rebuild()
         }
     }
     BuildSubtree();
+}
+
+bool AnimatorControllerPlayable::CreateRecords(const ControllerConstant& constant)
+{
+    // A first pass through the playable's allocator sizes the block, so that the records lie
+    // together in one block however many layers and machines the constant has.
+    memory::MeasuringAllocator measuring(m_Allocator);
+    DestroyControllerInput(CreateControllerInput(constant, measuring), measuring);
+    DestroyControllerMemory(CreateControllerMemory(constant, measuring), measuring);
+    DestroyControllerWorkspace(CreateControllerWorkspace(constant, measuring), measuring);
+    if (measuring.Failed())
+        return false;
+    // BuildSubtree carves the machines' motion-set mixer arrays after them.
+    size_t size = measuring.GetSize();
+    for (uint32_t m = 0; m < constant.m_StateMachineArray.size(); ++m)
+        if (const StateMachineConstant* machine = Machine(constant, m))
+            size = ((size + alignof(void*) - 1) & ~(alignof(void*) - 1)) + sizeof(AnimationPlayable*) * MotionSetCount(*machine);
+    m_RecordAllocator.Reserve(size);
+    m_Memory.input = CreateControllerInput(constant, m_RecordAllocator);
+    m_Memory.controllerMemory = CreateControllerMemory(constant, m_RecordAllocator);
+    m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordAllocator);
+    return m_Memory.input != nullptr && m_Memory.controllerMemory != nullptr && m_Memory.workspace != nullptr;
 }
 
 void AnimatorControllerPlayable::RebuildIfControllerChanged()
@@ -487,11 +503,10 @@ void AnimatorControllerPlayable::BuildSubtree()
     {
         const StateMachineConstant* machine = Machine(constant, m);
         const uint32_t sets = machine != nullptr ? MotionSetCount(*machine) : 0;
-        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_Allocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
+        auto** mixers = static_cast<AnimationPlayable**>(sets != 0 ? m_RecordAllocator.Allocate(sizeof(AnimationPlayable*) * sets, alignof(void*)) : nullptr);
         if (mixers != nullptr)
             std::fill_n(mixers, sets, nullptr);
-        m_Memory.machineMixers.push_back(mixers);
-        m_Memory.machineMotionSets.push_back(sets);
+        m_Memory.machines.push_back({mixers, sets, -1, 0, 0});
         m_Memory.clipConstants.clear();
     }
     BuildMachineLayers(constant);
@@ -543,40 +558,44 @@ void AnimatorControllerPlayable::BuildSubtree()
         Playable::Connect(MakePlayable<AnimationPosePlayable>(m_Allocator), machineMixer, 0, -1);
         Playable::SetInputWeight(machineMixer, kPoseSnapshotPort, 0.0f);
         const uint32_t set = layer->m_StateMachineMotionSetIndex;
-        AnimationPlayable** mixers = m_Memory.machineMixers[layer->m_StateMachineIndex];
+        AnimationPlayable** mixers = m_Memory.machines[layer->m_StateMachineIndex].mixers;
         if (mixers != nullptr && set < MotionSetCount(*machine) && mixers[set] == nullptr &&
             machineMixer->GetInputCount() == kStateMachineMixerInputs)
+        {
             mixers[set] = machineMixer;
+            // The graph is complete below this mixer: its steps may reach it through the layout.
+            StateMachineScratch* scratch = layer->m_StateMachineIndex < uint32_t(std::max(m_Memory.workspace->stateMachineCount, 0))
+                                               ? m_Memory.workspace->stateMachineScratches[layer->m_StateMachineIndex]
+                                               : nullptr;
+            if (scratch != nullptr && set < scratch->portLayoutCount)
+                scratch->portLayouts[set] = MakeStateMachinePortLayout(*machineMixer);
+        }
     }
 }
 
 void AnimatorControllerPlayable::BuildMachineLayers(const ControllerConstant& constant)
 {
-    const uint32_t machines = constant.m_StateMachineArray.size();
-    m_Memory.machineOwners.clear();
-    m_Memory.syncedStart.clear();
     m_Memory.syncedLayers.clear();
-    for (uint32_t m = 0; m < machines; ++m)
+    for (uint32_t m = 0; m < m_Memory.machines.size(); ++m)
     {
-        const uint32_t motionSets = m < m_Memory.machineMotionSets.size() ? m_Memory.machineMotionSets[m] : 0;
-        int32_t owner = -1;
-        m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
+        Memory::MachineLayout& machine = m_Memory.machines[m];
+        machine.owner = -1;
+        machine.syncedBegin = uint32_t(m_Memory.syncedLayers.size());
         for (uint32_t l = 0; l < constant.m_LayerCount; ++l)
         {
             const LayerConstant* layer = Layer(constant, l);
-            if (layer == nullptr || layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= motionSets)
+            if (layer == nullptr || layer->m_StateMachineIndex != m || layer->m_StateMachineMotionSetIndex >= machine.motionSets)
                 continue;
             if (layer->m_StateMachineMotionSetIndex == 0)
             {
-                if (owner < 0)
-                    owner = int32_t(l);
+                if (machine.owner < 0)
+                    machine.owner = int32_t(l);
             }
             else
                 m_Memory.syncedLayers.push_back({layer->m_StateMachineMotionSetIndex, l, layer->m_SyncedLayerAffectsTiming});
         }
-        m_Memory.machineOwners.push_back(owner);
+        machine.syncedEnd = uint32_t(m_Memory.syncedLayers.size());
     }
-    m_Memory.syncedStart.push_back(uint32_t(m_Memory.syncedLayers.size()));
 }
 
 AnimationLayerMixerPlayable* AnimatorControllerPlayable::GetLayerMixer() const
@@ -645,8 +664,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     const AnimationSet* set = m_Controller->GetClipBindingSet() != nullptr ? m_Controller->GetClipBindingSet()->animationSet : nullptr;
 
     // The layout BuildSubtree made for these records; without it there is no graph to drive.
-    if (m_Memory.machineOwners.size() < size_t(std::max(workspace.stateMachineCount, 0)) ||
-        m_Memory.machineMixers.size() < size_t(std::max(workspace.stateMachineCount, 0)))
+    if (m_Memory.machines.size() < size_t(std::max(workspace.stateMachineCount, 0)))
         return;
     m_Updating = true;
     bool lost = false;
@@ -658,12 +676,13 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
             continue;
         // The owning layer gives motion set 0 all its weight; a synced layer gives its set the
         // layer's weight when it affects the timing.
-        const uint32_t motionSets = m_Memory.machineMotionSets[size_t(i)];
+        const Memory::MachineLayout& layout = m_Memory.machines[size_t(i)];
+        const uint32_t motionSets = layout.motionSets;
         std::fill_n(workspace.motionSetWeights, motionSets, 0.0f);
-        const int32_t owner = m_Memory.machineOwners[size_t(i)];
+        const int32_t owner = layout.owner;
         if (owner >= 0)
             workspace.motionSetWeights[0] = 1.0f;
-        for (uint32_t k = m_Memory.syncedStart[size_t(i)]; k < m_Memory.syncedStart[size_t(i) + 1]; ++k)
+        for (uint32_t k = layout.syncedBegin; k < layout.syncedEnd; ++k)
         {
             const Memory::SyncedLayer& synced = m_Memory.syncedLayers[k];
             workspace.motionSetWeights[synced.motionSet] = synced.affectsTiming ? memory.m_LayerWeights[synced.layer] : 0.0f;
@@ -685,7 +704,7 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
         input.layerIndex = owner;
         input.motionSetCount = motionSets;
         StateMachineStepOutput& output = *workspace.stateMachineOutputs[i];
-        output.mixers = m_Memory.machineMixers[size_t(i)];
+        output.mixers = layout.mixers;
         StateMachineScratch& scratch = *workspace.stateMachineScratches[i];
         scratch.valueConstant = constant.m_Values.Get();
         scratch.consumedTriggers = workspace.consumedTriggers;

@@ -4,6 +4,7 @@
 
 #include "Runtime/Animation/AnimationMixerPlayables.h"
 #include "Runtime/Animation/AnimationPlayable.h"
+#include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Animation/gaitmor/ControllerWorkspace.h"
 #include "Runtime/Animation/gaitmor/StateMachineMessages.h"
 #include "Runtime/Animation/gaitmor/StateMachineStep.h"
@@ -35,6 +36,8 @@ public:
     static constexpr int kScriptLockFlags = kLockInputs | kLockInputWeights;
     static constexpr int kSubtreeLockFlags = kLockInputs | kLockInputWeights | kLockDestroy;
     static constexpr unsigned kBehaviourCloneHideFlags = 61;
+    // The record allocator's block size past its measured first block (used only if that runs short).
+    static constexpr size_t kRecordBlockSize = 1024;
 
     // The controller's run-time records and what the step reads from the controller each frame.
     struct Memory
@@ -47,21 +50,27 @@ public:
         size_t compactSize = 0; // the memory is one block of this size; 0: built record by record
         gaitmor::memory::Allocator* compactAllocator = nullptr;
         dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
-        // Per state machine, one state-machine mixer per motion set (the step's graph).
-        dynamic_array<AnimationPlayable**> machineMixers{MemoryLabel::Animation};
-        // Per state machine, MotionSetCount of its constant (counting walks every state).
-        dynamic_array<uint32_t> machineMotionSets{MemoryLabel::Animation};
-        // Per state machine, the layers that weigh its motion sets, read from the constant once: the
-        // owning layer (motion set 0, -1 when none) and, from syncedStart[m] to syncedStart[m + 1],
-        // the synced layers in layer order.
+        // A layer that weighs a machine's motion set above 0.
         struct SyncedLayer
         {
             uint32_t motionSet;
             uint32_t layer;
             bool affectsTiming;
         };
-        dynamic_array<int32_t> machineOwners{MemoryLabel::Animation};
-        dynamic_array<uint32_t> syncedStart{MemoryLabel::Animation};
+        // What the step of one state machine needs from the graph and the layers, read from the
+        // constant once per build, one entry per machine side by side: the machine's motion-set
+        // mixers (carved with the records), MotionSetCount of its constant (counting walks every
+        // state), the owning layer (motion set 0, -1 when none) and its synced layers in layer
+        // order, from syncedBegin to syncedEnd of syncedLayers.
+        struct MachineLayout
+        {
+            AnimationPlayable** mixers;
+            uint32_t motionSets;
+            int32_t owner;
+            uint32_t syncedBegin;
+            uint32_t syncedEnd;
+        };
+        dynamic_array<MachineLayout> machines{MemoryLabel::Animation};
         dynamic_array<SyncedLayer> syncedLayers{MemoryLabel::Animation};
     };
 
@@ -147,6 +156,9 @@ protected:
 
 private:
     void ReleaseRecords();
+    // The input, memory and workspace for constant, carved in that order from one block of the
+    // record allocator. Whether all three were made.
+    bool CreateRecords(const gaitmor::ControllerConstant& constant);
     void FreeLayerTrees();
     void BuildSubtree();
     void BuildMachineLayers(const gaitmor::ControllerConstant& constant);
@@ -162,6 +174,9 @@ private:
     // The constant of the last rebuild, valid or not: a changed one rebuilds.
     const gaitmor::ControllerConstant* m_BoundConstant = nullptr;
     Memory m_Memory;
+    // Holds the run-time records of the bound controller side by side: a frame's step reads them all,
+    // and separate heap records cost a cache line each. Freed whole on every rebuild.
+    gaitmor::memory::ChainedAllocator m_RecordAllocator{kRecordBlockSize};
     dynamic_array<int32_t> m_Behaviours{MemoryLabel::DynamicArray};
     dynamic_array<PPtr<VortanBehaviour>> m_BehaviourRefs{MemoryLabel::Animation};
     gaitmor::BehaviourSenderRecord m_SenderContext;

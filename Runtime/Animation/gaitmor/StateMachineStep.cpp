@@ -113,9 +113,34 @@ struct Step
         AnimationPlayable* mixer = Mixer(motionSet);
         return mixer != nullptr ? static_cast<AnimationPlayable*>(mixer->GetInput(side)) : nullptr;
     }
+    StateMachinePortLayout* Layout(uint32_t motionSet) const
+    {
+        return motionSet < scratch.portLayoutCount && scratch.portLayouts[motionSet].ports != nullptr ? &scratch.portLayouts[motionSet]
+                                                                                                        : nullptr;
+    }
     StateMixerView StateView(uint32_t motionSet, Side side) const
     {
         StateMixerView view;
+        if (StateMachinePortLayout* layout = Layout(motionSet))
+        {
+            const Playable* atPort = layout->ports[side].playable;
+            if (atPort == nullptr)
+                return view;
+            const StateMachinePortLayout::PortPlayable* entry = &layout->playables[layout->heldAt[side]];
+            for (uint8_t k = 0; entry->playable != atPort && k < StateMachinePortLayout::kPortCount; ++k)
+                if (layout->playables[k].playable == atPort)
+                {
+                    layout->heldAt[side] = k;
+                    entry = &layout->playables[k];
+                }
+            if (entry->playable == atPort)
+            {
+                view.mixer = static_cast<AnimationPlayable*>(const_cast<Playable*>(atPort));
+                view.inputs = entry->inputs;
+                view.count = entry->count;
+                return view;
+            }
+        }
         view.mixer = StateMixer(motionSet, side);
         if (view.mixer != nullptr)
         {
@@ -152,6 +177,7 @@ struct Step
     void FinishTransitionPorts();
     uint32_t CountWeightedStateInputs(uint32_t motionSet, Side side) const;
     void SetStateMessageMask(uint32_t mask, Side side);
+    void SetPortWeights(uint32_t motionSet, AnimationPlayable* mixer, float current, float next);
     void MarkPortsMoved() { scratch.sideMasksClear[kCurrentSide] = scratch.sideMasksClear[kNextSide] = 0; }
 };
 
@@ -735,6 +761,21 @@ void SetPortWeights(AnimationPlayable* mixer, float current, float next)
     Playable::SetInputWeight(mixer, kCurrentStatePort, current);
     Playable::SetInputWeight(mixer, kNextStatePort, next);
 }
+
+void Step::SetPortWeights(uint32_t motionSet, AnimationPlayable* mixer, float current, float next)
+{
+    const StateMachinePortLayout* layout = Layout(motionSet);
+    if (layout == nullptr)
+    {
+        gaitmor::SetPortWeights(mixer, current, next);
+        return;
+    }
+    // As SetInputWeight: a negative weight is ignored.
+    if (current >= 0.0f)
+        layout->ports[kCurrentStatePort].weight = current;
+    if (next >= 0.0f)
+        layout->ports[kNextStatePort].weight = next;
+}
 } // namespace
 
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
@@ -773,7 +814,7 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         s.BindStateClips(kCurrentSide);
     for (uint32_t i = 0; i < motionSets; ++i)
         if (AnimationPlayable* mixer = s.Mixer(i))
-            SetPortWeights(mixer, 1.0f, 0.0f);
+            s.SetPortWeights(i, mixer, 1.0f, 0.0f);
 
     // Advance the current state (frozen while an interrupted transition holds it) and weigh each
     // motion set by whether the current state feeds it.
@@ -916,16 +957,16 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         {
             if (autoWeights != nullptr)
                 autoWeights[i] = w;
-            SetPortWeights(mixer, 0.0f, 1.0f);
+            s.SetPortWeights(i, mixer, 0.0f, 1.0f);
         }
         else if (c != 0 && n == 0)
         {
             if (autoWeights != nullptr)
                 autoWeights[i] = 1.0f - w;
-            SetPortWeights(mixer, 1.0f, 0.0f);
+            s.SetPortWeights(i, mixer, 1.0f, 0.0f);
         }
         else
-            SetPortWeights(mixer, 1.0f - w, w);
+            s.SetPortWeights(i, mixer, 1.0f - w, w);
     }
 
     // At the end of the transition the next state becomes the current one.
@@ -1042,13 +1083,34 @@ StateMachineScratch* CreateStateMachineScratch(const StateMachineConstant& const
     const uint32_t memoCount = motionSets * kStateSides;
     scratch->treeMemos = scratch->blendSets != nullptr ? CreateBlendTreeMemos(memoCount, nodeCapacity, leafCapacity, allocator) : nullptr;
     scratch->treeMemoCount = scratch->treeMemos != nullptr ? memoCount : 0;
+    // Without layouts the step walks the graph, with the same results.
+    if (void* layouts = allocator.Allocate(sizeof(StateMachinePortLayout) * motionSets, alignof(StateMachinePortLayout)))
+    {
+        scratch->portLayouts = static_cast<StateMachinePortLayout*>(layouts);
+        for (uint32_t i = 0; i < motionSets; ++i)
+            new (scratch->portLayouts + i) StateMachinePortLayout();
+        scratch->portLayoutCount = motionSets;
+    }
     return scratch;
+}
+
+StateMachinePortLayout MakeStateMachinePortLayout(AnimationPlayable& motionSetMixer)
+{
+    StateMachinePortLayout layout;
+    if (motionSetMixer.GetInputCount() != StateMachinePortLayout::kPortCount)
+        return layout;
+    layout.ports = motionSetMixer.GetInputConnections();
+    for (int port = 0; port < StateMachinePortLayout::kPortCount; ++port)
+        if (Playable* playable = layout.ports[port].playable)
+            layout.playables[port] = {playable, playable->GetInputConnections(), playable->GetInputCount()};
+    return layout;
 }
 
 void DestroyStateMachineScratch(StateMachineScratch* scratch, memory::Allocator& allocator)
 {
     if (scratch == nullptr)
         return;
+    allocator.Deallocate(scratch->portLayouts);
     DestroyBlendTreeScratchSet(scratch->blendSets, allocator);
     DestroyBlendTreeMemos(scratch->treeMemos, scratch->treeMemoCount, allocator);
     scratch->~StateMachineScratch();

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Animation/ClipBindingSet.h"
+#include "Runtime/Animation/PlayableNodePool.h"
 #include "Runtime/Animation/gaitmor/BlendTreeWeights.h"
 #include "Runtime/Animation/gaitmor/ChainedAllocator.h"
 #include "Runtime/Animation/gaitmor/MemoryBlobs.h"
@@ -13,6 +14,7 @@
 
 class AnimationClip;
 class AnimationPlayable;
+class Playable;
 
 // One frame of one state machine: the current state's time, transitions tested and started,
 // sub-state machine entries and exits followed, a running transition advanced and ended, and the
@@ -88,6 +90,29 @@ struct StateMachineStepOutput
     uint8_t graphRebound = 0;
 };
 
+// Where one motion set's step finds its state mixers without walking the playables: the motion-set
+// mixer's three input entries and, for each playable that can sit at one of its ports, its own
+// input entries. The controller fills it when it builds the graph; steps move playables between the
+// ports but never connect into the playables themselves, so the entries stay valid with the graph.
+struct StateMachinePortLayout
+{
+    static constexpr int kPortCount = 3;
+    struct PortPlayable
+    {
+        const Playable* playable = nullptr;
+        PlayableConnection* inputs = nullptr;
+        int count = 0;
+    };
+    PlayableConnection* ports = nullptr; // null: not built, the step walks the graph
+    PortPlayable playables[kPortCount];
+    // Which of playables each port held when last looked at: checked against the port, searched
+    // again when ports have moved.
+    uint8_t heldAt[kPortCount] = {0, 1, 2};
+};
+
+// The layout of a motion-set mixer as built: its three ports and what each holds now.
+StateMachinePortLayout MakeStateMachinePortLayout(AnimationPlayable& motionSetMixer);
+
 struct StateMachineScratch
 {
     BlendTreeScratchSet* blendSets = nullptr;
@@ -103,6 +128,9 @@ struct StateMachineScratch
     // (the masks' only writer) left them, so clearing that side again is skipped. Moving ports makes
     // both sides unknown.
     uint8_t sideMasksClear[2] = {};
+    // One per motion set.
+    StateMachinePortLayout* portLayouts = nullptr;
+    uint32_t portLayoutCount = 0;
 };
 
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,

@@ -299,3 +299,75 @@ TEST_F(AnimatorControllerPlayableTest, AnInterruptionSwapsThePortsOfTheBuiltMixe
     EXPECT_EQ(machineMixer->GetInput(2), snapshot);
 }
 } // namespace
+
+namespace
+{
+// Every input weight below playable, depth first in input order.
+void CollectWeights(const Playable* playable, std::vector<float>& weights)
+{
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+    {
+        weights.push_back(Playable::GetInputWeight(playable, i));
+        if (const Playable* input = playable->GetInput(i))
+            CollectWeights(input, weights);
+    }
+}
+
+// The ports' layout is only a shortcut to the state mixers: a playable that has to walk its graph
+// (no layouts) must step to the same weights, frame by frame, while ports move on transitions that
+// start, end and are interrupted.
+TEST_F(AnimatorControllerPlayableTest, ThePortLayoutStepsAsTheGraphWalkDoes)
+{
+    constexpr uint32_t kBlend = 31;
+    constexpr uint32_t kCut = 32;
+    Machine machine;
+    machine.parameters = {Parameter{kBlend, kFloatType}, Parameter{kCut, kTriggerType}};
+    for (uint32_t s = 0; s < 3; ++s)
+    {
+        State state;
+        state.blendParameter = kBlend;
+        state.thresholds = {0.0f, 0.5f, 1.0f};
+        state.clipCount = 3;
+        Transition onward = When((s + 1) % 3, {Condition{3, kBlend, 0.5f}}, 0.5f);
+        onward.interruptionSource = 1;
+        state.transitions = {onward, When(0, {Condition{1, kCut}}, 0.25f), ExitAt(2, 0.9f, 0.25f)};
+        machine.states.push_back(state);
+    }
+    AnimatorControllerPlayable* laidOut = Play({machine, machine}, {LayerSpec{0}, LayerSpec{1, 0.5f}});
+    AnimatorControllerPlayable* walking = Own<AnimatorControllerPlayable>();
+    walking->SetController(m_Controller);
+    const ControllerWorkspace& workspace = *walking->GetMemory().workspace;
+    for (int32_t m = 0; m < workspace.stateMachineCount; ++m)
+    {
+        ASSERT_NE(laidOut->GetMemory().workspace->stateMachineScratches[m]->portLayouts[0].ports, nullptr);
+        workspace.stateMachineScratches[m]->portLayoutCount = 0;
+    }
+
+    bool interrupted = false;
+    for (int frame = 0; frame < 80; ++frame)
+    {
+        for (AnimatorControllerPlayable* playable : {laidOut, walking})
+        {
+            playable->SetFloat(kBlend, float((frame * 7) % 10) / 10.0f);
+            if (frame % 9 == 4)
+                playable->SetTrigger(kCut);
+        }
+        Prepare(laidOut);
+        m_Clock -= kFrame;
+        Prepare(walking);
+        std::vector<float> expected;
+        std::vector<float> actual;
+        CollectWeights(walking, expected);
+        CollectWeights(laidOut, actual);
+        ASSERT_EQ(actual, expected) << "frame " << frame;
+        for (uint32_t m = 0; m < 2; ++m)
+        {
+            EXPECT_EQ(MachineMemory(laidOut, m).m_CurrentStateIndex, MachineMemory(walking, m).m_CurrentStateIndex);
+            EXPECT_EQ(MachineMemory(laidOut, m).m_InInterruptedTransition, MachineMemory(walking, m).m_InInterruptedTransition);
+            EXPECT_EQ(MachineMemory(laidOut, m).m_CurrentStatePreviousTime, MachineMemory(walking, m).m_CurrentStatePreviousTime);
+            interrupted = interrupted || MachineMemory(laidOut, m).m_InInterruptedTransition;
+        }
+    }
+    EXPECT_TRUE(interrupted) << "the run moved the snapshot into port 0 at least once";
+}
+} // namespace
