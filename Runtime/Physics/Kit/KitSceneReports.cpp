@@ -88,8 +88,6 @@ void Scene::ForgetPairsWhere(bool (*matches)(const PairState&, const void*), con
     m_Touching.resize_uninitialized(kept);
 }
 
-// A point counts as touch at a distance of at most the two contact offsets; for a trigger at 0 or
-// less. Shapes are put in key order: a trigger first, otherwise the lower address first.
 // Key order; candidates were found in (manifold, point) order, which breaks key ties as a stable sort
 // would. The whole key is unique, so a strictly ascending arrangement is the sorted one.
 void Scene::SortCandidates(dynamic_array<PairCandidate>& candidates)
@@ -125,6 +123,8 @@ void Scene::SortCandidates(dynamic_array<PairCandidate>& candidates)
     std::swap(candidates, sorted);
 }
 
+// A point counts as touch at a distance of at most the two contact offsets; for a trigger at 0 or
+// less. Shapes are put in key order: a trigger first, otherwise the lower address first.
 void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates)
 {
     const int manifolds = m_Dispatcher->getNumManifolds();
