@@ -185,7 +185,10 @@ bool SceneDesc::isValid() const
 }
 
 Scene::Scene(const SceneDesc& desc)
-    : m_Desc(desc), m_Actors(MemoryLabel::Physics), m_Touching(MemoryLabel::Physics), m_RemovedPairs(MemoryLabel::Physics)
+    : m_Desc(desc), m_Actors(MemoryLabel::Physics), m_Touching(MemoryLabel::Physics), m_RemovedPairs(MemoryLabel::Physics),
+      m_Candidates(MemoryLabel::Physics), m_SortedCandidates(MemoryLabel::Physics), m_CandidateOrder(MemoryLabel::Physics),
+      m_CurrentPairs(MemoryLabel::Physics), m_Reports(MemoryLabel::Physics),
+      m_OrderedReports(MemoryLabel::Physics), m_TriggerPairs(MemoryLabel::Physics), m_ContactPoints(MemoryLabel::Physics)
 {
     m_Configuration = new btDefaultCollisionConfiguration();
     m_Dispatcher = new btCollisionDispatcher(m_Configuration);

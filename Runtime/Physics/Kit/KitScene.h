@@ -236,15 +236,34 @@ public:
         Shape* shapes[2];
         int manifold;
         int firstPoint; // -1: every touching point of the manifold
-
+    };
+    // A pair's events of one step, with what orders it among the step's reports.
+    struct PairReport
+    {
+        PairState state;
+        uint32_t events;
+        uint32_t firstCandidate;
+        uint32_t sortKey;
     };
 
 private:
-    void FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates) const;
+    void FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates);
+    void SortCandidates(dynamic_array<PairCandidate>& candidates);
     void DeliverReports();
     void ForgetPairsWhere(bool (*matches)(const PairState&, const void*), const void* what, bool actorRemoved);
     dynamic_array<PairState> m_Touching;
     dynamic_array<PairState> m_RemovedPairs;
     uint32_t m_NextPairOrder = 0;
+    // The reports' working arrays, kept from step to step so that a step of the same size allocates
+    // nothing; each is emptied before use.
+    dynamic_array<PairCandidate> m_Candidates;
+    dynamic_array<PairCandidate> m_SortedCandidates;
+    // The last step's candidates in key order, as their indices.
+    dynamic_array<uint32_t> m_CandidateOrder;
+    dynamic_array<PairState> m_CurrentPairs;
+    dynamic_array<PairReport> m_Reports;
+    dynamic_array<PairReport> m_OrderedReports;
+    dynamic_array<TriggerPair> m_TriggerPairs;
+    dynamic_array<ContactPairPoint> m_ContactPoints;
 };
 } // namespace PhysicsKit

@@ -1,6 +1,7 @@
 // The scene's contact and trigger reports: each step's touching shape pairs, read from the solver's
 // contact manifolds, compared with the last step's (found, persisting, lost).
 #include <algorithm>
+#include <utility>
 
 #include "Runtime/Physics/Kit/KitObjects.h"
 #include "Runtime/Physics/Kit/KitScene.h"
@@ -87,9 +88,44 @@ void Scene::ForgetPairsWhere(bool (*matches)(const PairState&, const void*), con
     m_Touching.resize_uninitialized(kept);
 }
 
+// Key order; candidates were found in (manifold, point) order, which breaks key ties as a stable sort
+// would. The whole key is unique, so a strictly ascending arrangement is the sorted one.
+void Scene::SortCandidates(dynamic_array<PairCandidate>& candidates)
+{
+    const auto before = [](const PairCandidate& x, const PairCandidate& y) {
+        if (!SameKey(x, y))
+            return KeyLess(x, y);
+        return x.manifold != y.manifold ? x.manifold < y.manifold : x.firstPoint < y.firstPoint;
+    };
+    const size_t count = candidates.size();
+    dynamic_array<PairCandidate>& sorted = m_SortedCandidates;
+    sorted.resize_uninitialized(count);
+    // The manifolds seldom change from one step to the next: the last step's order is tried first.
+    bool ordered = false;
+    if (m_CandidateOrder.size() == count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = candidates[m_CandidateOrder[i]];
+        ordered = true;
+        for (size_t i = 1; i < count && ordered; ++i)
+            ordered = before(sorted[i - 1], sorted[i]);
+    }
+    if (!ordered)
+    {
+        m_CandidateOrder.resize_uninitialized(count);
+        for (size_t i = 0; i < count; ++i)
+            m_CandidateOrder[i] = static_cast<uint32_t>(i);
+        std::sort(m_CandidateOrder.begin(), m_CandidateOrder.end(),
+                  [&](uint32_t x, uint32_t y) { return before(candidates[x], candidates[y]); });
+        for (size_t i = 0; i < count; ++i)
+            sorted[i] = candidates[m_CandidateOrder[i]];
+    }
+    std::swap(candidates, sorted);
+}
+
 // A point counts as touch at a distance of at most the two contact offsets; for a trigger at 0 or
 // less. Shapes are put in key order: a trigger first, otherwise the lower address first.
-void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates) const
+void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<PairCandidate>& candidates)
 {
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
@@ -121,7 +157,7 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
                 break;
         }
     }
-    std::stable_sort(candidates.begin(), candidates.end(), [](const PairCandidate& x, const PairCandidate& y) { return KeyLess(x, y); });
+    SortCandidates(candidates);
     for (size_t i = 0; i < candidates.size(); ++i)
     {
         if (i > 0 && SameKey(candidates[i], candidates[i - 1]))
@@ -146,19 +182,16 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
 
 void Scene::DeliverReports()
 {
-    dynamic_array<PairCandidate> candidates(MemoryLabel::TempAlloc);
-    dynamic_array<PairState> current(MemoryLabel::TempAlloc);
+    using Report = PairReport;
+    dynamic_array<PairCandidate>& candidates = m_Candidates;
+    dynamic_array<PairState>& current = m_CurrentPairs;
+    candidates.clear();
+    current.clear();
     FindTouchingPairs(current, candidates);
 
     // Events per current pair; pairs only in the last step are lost.
-    struct Report
-    {
-        PairState state;
-        uint32_t events;
-        uint32_t firstCandidate;
-        uint32_t sortKey;
-    };
-    dynamic_array<Report> reports(MemoryLabel::TempAlloc);
+    dynamic_array<Report>& reports = m_Reports;
+    reports.clear();
     size_t previous = 0;
     for (const PairState& state : current)
     {
@@ -197,20 +230,25 @@ void Scene::DeliverReports()
     };
     if (!std::is_sorted(reports.begin(), reports.end(), reportBefore))
         std::stable_sort(reports.begin(), reports.end(), reportBefore);
-    std::stable_sort(m_RemovedPairs.begin(), m_RemovedPairs.end(), [](const PairState& x, const PairState& y) { return x.order < y.order; });
-    dynamic_array<Report> ordered(MemoryLabel::TempAlloc);
-    ordered.reserve(m_RemovedPairs.size() + reports.size());
-    for (const PairState& state : m_RemovedPairs)
-        ordered.push_back({state, kPairNotifyTouchLost, 0, 0});
-    for (const Report& report : reports)
-        ordered.push_back(report);
-    reports = static_cast<dynamic_array<Report>&&>(ordered);
-    m_RemovedPairs.clear();
+    if (!m_RemovedPairs.empty())
+    {
+        std::stable_sort(m_RemovedPairs.begin(), m_RemovedPairs.end(), [](const PairState& x, const PairState& y) { return x.order < y.order; });
+        dynamic_array<Report>& ordered = m_OrderedReports;
+        ordered.clear();
+        ordered.reserve(m_RemovedPairs.size() + reports.size());
+        for (const PairState& state : m_RemovedPairs)
+            ordered.push_back({state, kPairNotifyTouchLost, 0, 0});
+        for (const Report& report : reports)
+            ordered.push_back(report);
+        std::swap(reports, ordered);
+        m_RemovedPairs.clear();
+    }
 
     if (m_EventCallback == nullptr)
         return;
 
-    dynamic_array<TriggerPair> triggers(MemoryLabel::TempAlloc);
+    dynamic_array<TriggerPair>& triggers = m_TriggerPairs;
+    triggers.clear();
     for (const Report& report : reports)
     {
         if (!report.state.trigger || (report.events & report.state.pairFlags) == 0)
@@ -228,7 +266,7 @@ void Scene::DeliverReports()
     if (!triggers.empty())
         m_EventCallback->onTrigger(triggers.data(), static_cast<uint32_t>(triggers.size()));
 
-    dynamic_array<ContactPairPoint> points(MemoryLabel::TempAlloc);
+    dynamic_array<ContactPairPoint>& points = m_ContactPoints;
     for (const Report& report : reports)
     {
         const PairState& state = report.state;

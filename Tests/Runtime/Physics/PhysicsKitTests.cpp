@@ -268,3 +268,124 @@ TEST_F(KitTest, MassPropertiesFromShapeVolumes)
     EXPECT_FALSE(RigidBodyExt::setMassAndUpdateInertia(*empty, 3.0f));
     EXPECT_FLOAT_EQ(empty->getMass(), 1.0f);
 }
+
+namespace
+{
+uint32_t NotifyTouches(uint32_t, const FilterData&, uint32_t, const FilterData&, uint32_t& pairFlags, const void*, uint32_t)
+{
+    pairFlags = kPairSolveContact | kPairNotifyTouchFound | kPairNotifyTouchPersists | kPairNotifyTouchLost;
+    return kFilterDefault;
+}
+
+struct ContactLog : SimulationEventCallback
+{
+    struct Entry
+    {
+        const Shape* shapes[2];
+        uint16_t events;
+    };
+    void onContact(const ContactPairHeader&, const ContactPair* pairs, uint32_t count) override
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            entries.push_back({{pairs[i].shapes[0], pairs[i].shapes[1]}, pairs[i].events});
+    }
+    std::vector<Entry> entries;
+};
+
+bool SamePair(const ContactLog::Entry& a, const ContactLog::Entry& b)
+{
+    return std::minmax(a.shapes[0], a.shapes[1]) == std::minmax(b.shapes[0], b.shapes[1]);
+}
+} // namespace
+
+// Three bodies rest on three blocks, then the first moves onto a fourth block: that step reports its
+// old pair lost first, then its new pair found among the other two persisting, which keep their order
+// from step to step.
+TEST_F(KitTest, ContactReportsKeepTheirOrderWhenAPairChanges)
+{
+    m_Scene->release();
+    SceneDesc desc(GetKitPhysics()->getTolerancesScale());
+    desc.filterShader = &NotifyTouches;
+    desc.cpuDispatcher = &GetKitJobDispatcher();
+    m_Scene = GetKitPhysics()->createScene(desc);
+    ASSERT_NE(m_Scene, nullptr);
+    ContactLog log;
+    m_Scene->setSimulationEventCallback(&log);
+
+    constexpr int kCount = 3;
+    constexpr float kSpacing = 3.0f;
+    const auto at = [](int i, float y) { return Pose(Vector3f(kSpacing * static_cast<float>(i), y, 0), Quaternionf::identity); };
+    std::vector<RigidDynamic*> bodies;
+    std::vector<const Shape*> bodyShapes;
+    std::vector<const Shape*> blocks;
+    for (int i = 0; i <= kCount; ++i)
+        blocks.push_back(AddBox(at(i, 0).p, Vector3f(1, 0.5f, 1)));
+    for (int i = 0; i < kCount; ++i)
+    {
+        RigidDynamic* body = GetKitPhysics()->createRigidDynamic(at(i, 1.0f));
+        bodyShapes.push_back(body->createShape(Geometry::Box(Vector3f(0.5f, 0.5f, 0.5f)), *m_Material, kShapeSimulation | kShapeSceneQuery));
+        m_Scene->addActor(*body);
+        m_Actors.push_back(body);
+        bodies.push_back(body);
+    }
+    const auto step = [&] {
+        log.entries.clear();
+        m_Scene->simulate(0.02f);
+        m_Scene->fetchResults(true);
+        return log.entries;
+    };
+    const auto pairOf = [&](int body, int block) { return ContactLog::Entry{{bodyShapes[body], blocks[block]}, 0}; };
+
+    const std::vector<ContactLog::Entry> found = step();
+    ASSERT_EQ(found.size(), static_cast<size_t>(kCount));
+    for (const ContactLog::Entry& entry : found)
+        EXPECT_EQ(entry.events, kPairNotifyTouchFound);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const std::vector<ContactLog::Entry> persisting = step();
+        ASSERT_EQ(persisting.size(), found.size());
+        for (size_t i = 0; i < found.size(); ++i)
+        {
+            EXPECT_TRUE(SamePair(persisting[i], found[i])) << i;
+            EXPECT_EQ(persisting[i].events, kPairNotifyTouchPersists) << i;
+        }
+    }
+
+    bodies[0]->setGlobalPose(at(kCount, 1.0f));
+    const std::vector<ContactLog::Entry> moved = step();
+    ASSERT_EQ(moved.size(), found.size() + 1);
+    EXPECT_TRUE(SamePair(moved[0], pairOf(0, 0)));
+    EXPECT_EQ(moved[0].events, kPairNotifyTouchLost);
+    std::vector<ContactLog::Entry> persistingBefore;
+    for (const ContactLog::Entry& entry : found)
+    {
+        if (!SamePair(entry, pairOf(0, 0)))
+            persistingBefore.push_back(entry);
+    }
+    std::vector<ContactLog::Entry> persistingNow;
+    int newPairs = 0;
+    for (size_t i = 1; i < moved.size(); ++i)
+    {
+        if (SamePair(moved[i], pairOf(0, kCount)))
+        {
+            EXPECT_EQ(moved[i].events, kPairNotifyTouchFound);
+            ++newPairs;
+            continue;
+        }
+        EXPECT_EQ(moved[i].events, kPairNotifyTouchPersists) << i;
+        persistingNow.push_back(moved[i]);
+    }
+    EXPECT_EQ(newPairs, 1);
+    ASSERT_EQ(persistingNow.size(), persistingBefore.size());
+    for (size_t i = 0; i < persistingNow.size(); ++i)
+        EXPECT_TRUE(SamePair(persistingNow[i], persistingBefore[i])) << i;
+
+    const std::vector<ContactLog::Entry> settled = step();
+    ASSERT_EQ(settled.size(), found.size());
+    for (size_t i = 0; i < settled.size(); ++i)
+    {
+        EXPECT_TRUE(SamePair(settled[i], moved[i + 1])) << i;
+        EXPECT_EQ(settled[i].events, kPairNotifyTouchPersists) << i;
+    }
+    m_Scene->setSimulationEventCallback(nullptr);
+}
