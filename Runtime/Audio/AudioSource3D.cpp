@@ -118,21 +118,49 @@ void AudioSource::UpdateChannels(bool frameUpdate)
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f velocity = CurrentVelocity(position);
     bool updated = false;
-    for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
+    if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
     {
-        ListElement* next = element->next;
-        const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
-        if (channel.IsValid())
+        // Every channel gets the same values: they are worked out once for the source.
+        const Source3DFrame frame = Make3DFrame(position, velocity, transform != nullptr, frameUpdate);
+        bool skipped = false;
+        const auto update = [&](const SoundChannel& channel) {
+            if (SoundChannelInstance* instance = channel.GetInstance())
+            {
+                if (Update3DInOneCall(*instance, frame))
+                    updated = true;
+                else
+                    skipped = true;
+            }
+        };
+        for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
         {
-            UpdateChannel3D(channel, position, velocity, transform != nullptr, frameUpdate);
+            ListElement* next = element->next;
+            update(static_cast<OneShot*>(element)->channel);
+            element = next;
+        }
+        update(m_Channel);
+        // The frames carried every channel's volume; a channel left out gets it here.
+        if (updated)
+            ApplyVolumeAfter3DFrames(skipped);
+    }
+    else
+    {
+        for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
+        {
+            ListElement* next = element->next;
+            const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
+            if (channel.IsValid())
+            {
+                UpdateChannel3D(channel, position, velocity, transform != nullptr, frameUpdate);
+                updated = true;
+            }
+            element = next;
+        }
+        if (m_Channel.IsValid())
+        {
+            UpdateChannel3D(m_Channel, position, velocity, transform != nullptr, frameUpdate);
             updated = true;
         }
-        element = next;
-    }
-    if (m_Channel.IsValid())
-    {
-        UpdateChannel3D(m_Channel, position, velocity, transform != nullptr, frameUpdate);
-        updated = true;
     }
     if (updated)
         m_LastPosition = position;
@@ -144,13 +172,16 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
     SoundChannelInstance* channel = handle.GetInstance();
     if (channel == nullptr)
         return;
+    if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
+    {
+        if (Update3DInOneCall(*channel, Make3DFrame(position, velocity, placedAtTransform, frameUpdate)))
+            ApplyVolumeAfter3DFrames(true);
+        return;
+    }
     bool playing = false;
     if (channel->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
         return;
-    if (m_SpatializerDSP != nullptr || m_SpatializerData != nullptr)
-        UpdateChannel3DSeparately(*channel, position, velocity);
-    else
-        UpdateChannel3DInOneCall(*channel, position, velocity, placedAtTransform, frameUpdate);
+    UpdateChannel3DSeparately(*channel, position, velocity);
     SetVolume(m_Volume);
 }
 
@@ -167,8 +198,41 @@ void AudioSource::UpdateChannel3DSeparately(SoundChannelInstance& channel, const
 }
 
 // The same values as the separate path without a spatializer, in the same order of effects.
-void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
-                                           bool placedAtTransform, bool frameUpdate)
+AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, const Vector3f& velocity, bool placedAtTransform,
+                                                    bool frameUpdate)
+{
+    // The manager once for the listener, the rolloff scale and the doppler factor.
+    const AudioManager* audio = GetAudioManagerPtr();
+    const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
+    const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
+    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
+    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
+    Source3DFrame result;
+    AudioKit::Channel3DFrame& frame = result.kit;
+    frame.position = ToKit(position);
+    frame.velocity = ToKit(velocity);
+    frame.panLevel = blend;
+    frame.spread = spread * 360.0f;
+    frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
+    frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
+    frame.frequency = 0.0f;
+    // What the rolloff callback would answer for a channel of this source: its attenuation at its
+    // transform's distance.
+    if (placedAtTransform)
+    {
+        result.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
+        frame.attenuationHoldsUntilUpdate = frameUpdate;
+    }
+    result.dopplerPitch =
+        listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
+    // What SetVolume gives every channel.
+    m_Volume = ClampUnit(m_Volume);
+    result.volume = m_Volume;
+    return result;
+}
+
+bool AudioSource::Update3DInOneCall(SoundChannelInstance& channel, const Source3DFrame& frame)
 {
     // What the separate path reports for each step, beside the sound layer's own report.
     static const char* const kStepTexts[AudioKit::Channel3DFrame::kStepCount] = {
@@ -178,32 +242,27 @@ void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const 
         "channel.setPan(stereoPan)",
         "channel.setReverbProperties(&props)",
         nullptr,
+        nullptr,
     };
-    // The manager once for the listener, the rolloff scale and the doppler factor.
-    const AudioManager* audio = GetAudioManagerPtr();
-    const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
-    const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
-    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
-    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
-    AudioKit::Channel3DFrame frame;
-    frame.position = ToKit(position);
-    frame.velocity = ToKit(velocity);
-    frame.panLevel = blend;
-    frame.spread = spread * 360.0f;
-    frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
-    frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
-    frame.frequency = 0.0f;
-    // What the rolloff callback would answer for this channel: this source's attenuation at its
-    // transform's distance.
-    if (placedAtTransform && channel.m_OwnerSource == this)
+    AudioKit::Channel3DFrame kit = frame.kit;
+    // The rolloff callback answers for channels this source owns only.
+    kit.attenuation = channel.m_OwnerSource == this ? frame.attenuation : AudioKit::Channel3DFrame::kAskRolloffCallback;
+    if (kit.attenuation < 0.0f)
+        kit.attenuationHoldsUntilUpdate = false;
+    return channel.Update3D(kit, frame.dopplerPitch, frame.volume, kSourcePath, kStepTexts) != AudioKit::kErrInvalidHandle;
+}
+
+// SetVolume's other effects once the frames gave each channel its volume (no spatializer acts): the dry
+// group's audibility, and the volume of any channel the frames left out.
+void AudioSource::ApplyVolumeAfter3DFrames(bool channelLeftOut)
+{
+    if (channelLeftOut)
     {
-        frame.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
-        frame.attenuationHoldsUntilUpdate = frameUpdate;
+        SetVolume(m_Volume);
+        return;
     }
-    channel.m_DopplerPitch =
-        listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
-    channel.Update3D(frame, kSourcePath, kStepTexts);
+    if (m_dryGroup != nullptr)
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, m_dryGroup->setAudibilityFactor (1.0f));
 }
 
 float AudioSource::DistanceToListener(const Vector3f& position) const
