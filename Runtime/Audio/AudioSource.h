@@ -229,16 +229,21 @@ private:
     void UpdateChannel3DSeparately(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
     struct Source3DFrame
     {
+        // The values every channel's kit frame starts from (each channel's update changes its frame).
         AudioKit::Channel3DFrame kit = {};
-        // The rolloff callback's answer for the source's own channels (negative: ask the callback).
+        float panLevel = 0.0f;
+        float spread = 0.0f;
+        // The rolloff callback's answer for the source's own channels (negative: ask the callback), and
+        // whether it holds until the kit's update.
         float attenuation = AudioKit::Channel3DFrame::kAskRolloffCallback;
+        bool attenuationHoldsUntilUpdate = false;
         float dopplerPitch = 1.0f;
         float volume = 1.0f;
     };
     // Also clamps the stored volume, as SetVolume does.
     Source3DFrame Make3DFrame(const Vector3f& position, const Vector3f& velocity, bool placedAtTransform, bool frameUpdate);
     // False when the kit says the channel is gone (nothing was changed).
-    bool Update3DInOneCall(SoundChannelInstance& channel, const Source3DFrame& frame);
+    bool Update3DInOneCall(SoundChannelInstance& channel, Source3DFrame& frame);
     void ApplyVolumeAfter3DFrames(bool channelLeftOut);
     void UpdateChannels(bool frameUpdate);
     // The frame update's body; frameUpdate as for UpdateChannel3D.

@@ -121,7 +121,7 @@ void AudioSource::UpdateChannels(bool frameUpdate)
     if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
     {
         // Every channel gets the same values: they are worked out once for the source.
-        const Source3DFrame frame = Make3DFrame(position, velocity, transform != nullptr, frameUpdate);
+        Source3DFrame frame = Make3DFrame(position, velocity, transform != nullptr, frameUpdate);
         bool skipped = false;
         const auto update = [&](const SoundChannel& channel) {
             if (SoundChannelInstance* instance = channel.GetInstance())
@@ -174,7 +174,8 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
         return;
     if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
     {
-        if (Update3DInOneCall(*channel, Make3DFrame(position, velocity, placedAtTransform, frameUpdate)))
+        Source3DFrame frame = Make3DFrame(position, velocity, placedAtTransform, frameUpdate);
+        if (Update3DInOneCall(*channel, frame))
             ApplyVolumeAfter3DFrames(true);
         return;
     }
@@ -212,8 +213,8 @@ AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, co
     AudioKit::Channel3DFrame& frame = result.kit;
     frame.position = ToKit(position);
     frame.velocity = ToKit(velocity);
-    frame.panLevel = blend;
-    frame.spread = spread * 360.0f;
+    result.panLevel = blend;
+    result.spread = spread * 360.0f;
     frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
     frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
     frame.frequency = 0.0f;
@@ -222,7 +223,7 @@ AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, co
     if (placedAtTransform)
     {
         result.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
-        frame.attenuationHoldsUntilUpdate = frameUpdate;
+        result.attenuationHoldsUntilUpdate = frameUpdate;
     }
     result.dopplerPitch =
         listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
@@ -232,7 +233,7 @@ AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, co
     return result;
 }
 
-bool AudioSource::Update3DInOneCall(SoundChannelInstance& channel, const Source3DFrame& frame)
+bool AudioSource::Update3DInOneCall(SoundChannelInstance& channel, Source3DFrame& frame)
 {
     // What the separate path reports for each step, beside the sound layer's own report.
     static const char* const kStepTexts[AudioKit::Channel3DFrame::kStepCount] = {
@@ -244,11 +245,14 @@ bool AudioSource::Update3DInOneCall(SoundChannelInstance& channel, const Source3
         nullptr,
         nullptr,
     };
-    AudioKit::Channel3DFrame kit = frame.kit;
+    // The kit's frame is changed by each channel's update: it is set again from the source's values.
+    AudioKit::Channel3DFrame& kit = frame.kit;
+    kit.panLevel = frame.panLevel;
+    kit.spread = frame.spread;
     // The rolloff callback answers for channels this source owns only.
-    kit.attenuation = channel.m_OwnerSource == this ? frame.attenuation : AudioKit::Channel3DFrame::kAskRolloffCallback;
-    if (kit.attenuation < 0.0f)
-        kit.attenuationHoldsUntilUpdate = false;
+    const bool owned = channel.m_OwnerSource == this && frame.attenuation >= 0.0f;
+    kit.attenuation = owned ? frame.attenuation : AudioKit::Channel3DFrame::kAskRolloffCallback;
+    kit.attenuationHoldsUntilUpdate = owned && frame.attenuationHoldsUntilUpdate;
     return channel.Update3D(kit, frame.dopplerPitch, frame.volume, kSourcePath, kStepTexts) != AudioKit::kErrInvalidHandle;
 }
 

@@ -286,11 +286,11 @@ int SoundChannelInstance::SetLoop(bool loop)
                : AudioKit::kOK;
 }
 
-int SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
+int SoundChannelInstance::Update3D(AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
                                    const char* const* callerTexts)
 {
     using Frame = AudioKit::Channel3DFrame;
-    AudioCheckMainThread("int SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame &, float, float, const char *, const char *const *)");
+    AudioCheckMainThread("int SoundChannelInstance::Update3D(AudioKit::Channel3DFrame &, float, float, const char *, const char *const *)");
     constexpr uint32_t kFrameFlags =
         ParameterBuffer::kPos | ParameterBuffer::kVel | ParameterBuffer::kPanLevel | ParameterBuffer::kSpread | ParameterBuffer::kPan;
     if (m_FMODChannel != nullptr)
@@ -315,13 +315,13 @@ int SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, float 
         return AudioKit::kOK;
     }
     m_Buffer.dirty &= ~(kFrameFlags | ParameterBuffer::kReverb);
-    Frame kitFrame = frame;
-    kitFrame.panLevel = std::clamp(frame.panLevel, 0.0f, 1.0f);
-    kitFrame.spread = std::clamp(frame.spread, 0.0f, 360.0f);
-    kitFrame.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
-    kitFrame.volume = MixVolume();
+    // The caller's frame becomes the kit's: the values the direct setters would send.
+    frame.panLevel = std::clamp(frame.panLevel, 0.0f, 1.0f);
+    frame.spread = std::clamp(frame.spread, 0.0f, 360.0f);
+    frame.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    frame.volume = MixVolume();
     int results[Frame::kStepCount];
-    const int result = m_FMODChannel->update3DFrame(kitFrame, results, &m_Buffer.reverbproperties);
+    const int result = m_FMODChannel->update3DFrame(frame, results, &m_Buffer.reverbproperties);
     if (result == AudioKit::kOK)
         return AudioKit::kOK;
     // The texts of the separate setters, in their order.

@@ -111,8 +111,9 @@ public:
     // room (read, changed and written back), m_DopplerPitch with UpdatePitch and m_Volume with
     // UpdateVolume, buffered and clamped as those setters do (the frame's frequency and volume are
     // ignored: they come from the pitches and volumes). A failed step is reported as the setter reports
-    // it, then with callerTexts[step] of callerFile when that is set. Answers the isPlaying result.
-    int Update3D(const AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
+    // it, then with callerTexts[step] of callerFile when that is set. Answers the isPlaying result. The
+    // frame is what the kit was given afterwards (clamped, with the frequency and volume).
+    int Update3D(AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
                  const char* const* callerTexts);
 
     int getDelay(int delaytype, unsigned* delayhi, unsigned* delaylo) const;
