@@ -280,14 +280,6 @@ int Channel::getCurrentSound(Sound** sound) const
     return kOK;
 }
 
-int Channel::isPlaying(bool* playing) const
-{
-    if (playing == nullptr)
-        return kErrInvalidParam;
-    *playing = !m_Ended.load(std::memory_order_acquire);
-    return kOK;
-}
-
 int Channel::isVirtual(bool* isVirtual) const
 {
     if (isVirtual == nullptr)

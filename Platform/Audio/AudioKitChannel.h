@@ -89,7 +89,14 @@ public:
     int setChannelGroup(ChannelGroup* group);
     int getChannelGroup(ChannelGroup** group) const;
     int getCurrentSound(Sound** sound) const;
-    int isPlaying(bool* playing) const;
+    // Inline: every 3D update of a voice asks it first.
+    int isPlaying(bool* playing) const
+    {
+        if (playing == nullptr)
+            return kErrInvalidParam;
+        *playing = !m_Ended.load(std::memory_order_acquire);
+        return kOK;
+    }
     int isVirtual(bool* isVirtual) const;
     int getAudibility(float* audibility) const;
     int setUserData(void* userData);
