@@ -501,9 +501,15 @@ int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChan
     m_Spread = frame.spread;
     if (moved || spreadChanged || frame.attenuationHoldsUntilUpdate)
     {
-        m_GivenAttenuation = frame.attenuation;
-        Refresh3D();
-        m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
+        // A voice that stays put with the answer its mix was made from keeps that mix.
+        const bool mixCurrent = !moved && !spreadChanged && m_MixFromGivenAttenuation &&
+                                m_Attenuation.load(std::memory_order_relaxed) == std::min(frame.attenuation, 1.0f);
+        if (!mixCurrent)
+        {
+            m_GivenAttenuation = frame.attenuation;
+            Refresh3D();
+            m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
+        }
         if (frame.attenuationHoldsUntilUpdate)
             m_RefreshedForUpdate = true;
     }
@@ -561,6 +567,7 @@ void Channel::Refresh3D()
     {
         m_Attenuation.store(1.0f, std::memory_order_relaxed);
         m_Pan3D.store(0.0f, std::memory_order_relaxed);
+        m_MixFromGivenAttenuation = false;
         return;
     }
     const System::Listener& listener = m_System->m_Listener;
@@ -568,6 +575,7 @@ void Channel::Refresh3D()
                              m_Position3D.z - listener.position.z};
     const float distance = std::sqrt(relative.x * relative.x + relative.y * relative.y + relative.z * relative.z);
     float attenuation = 1.0f;
+    m_MixFromGivenAttenuation = m_System->m_RolloffCallback != nullptr && m_GivenAttenuation >= 0.0f;
     if (m_System->m_RolloffCallback != nullptr)
     {
         attenuation = m_GivenAttenuation >= 0.0f ? m_GivenAttenuation : m_System->m_RolloffCallback(this, distance);

@@ -215,6 +215,9 @@ private:
     float m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
     // Refreshed from a given answer that holds until the system's next update.
     bool m_RefreshedForUpdate = false;
+    // The last refresh took a caller's rolloff answer; any change of the voice's position, spread, mode or
+    // of the listener refreshes again, so the mix stays what that answer gives until then.
+    bool m_MixFromGivenAttenuation = false;
     ReverbChannelProperties m_Reverb = {};
     DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
     bool m_ReverbSendFollowsRoom = false;  // the send was updated since m_Reverb.room last changed

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -504,16 +505,21 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
         float spread;
         float pan;
         bool holds;
+        float answer;
         float expectedPan3D;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f, -5.0f}, 0.0f, 0.5f, true, 1.0f},
-        {{0.0f, 0.0f, -5.0f}, 180.0f, -2.0f, false, 0.5f}, // only the spread changes; the pan is clamped
-        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, -0.5f},   // only the position changes
-        {{3.0f, 0.0f, 0.0f}, 0.0f, 0.25f, false, 0.0f},    // straight ahead
+        {{0.0f, 0.0f, -5.0f}, 0.0f, 0.5f, true, 0.25f, 1.0f},
+        {{0.0f, 0.0f, -5.0f}, 180.0f, -2.0f, false, 0.25f, 0.5f}, // only the spread changes; the pan is clamped
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, -0.5f},   // only the position changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, -0.5f},   // nothing changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.75f, -0.5f},   // only the answer changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 2.0f, -0.5f},    // an answer above 1 counts as 1
+        {{3.0f, 0.0f, 0.0f}, 0.0f, 0.25f, false, 0.5f, 0.0f},     // straight ahead
     };
     for (const Case& c : cases)
     {
+        g_RolloffAnswer = c.answer;
         Channel3DFrame frame = {};
         frame.position = c.position;
         frame.velocity = {1.0f, 0.0f, 0.0f};
@@ -539,11 +545,16 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
         ASSERT_EQ(stepped->setFrequency(frame.frequency), kOK);
         ASSERT_EQ(stepped->setVolume(frame.volume), kOK);
 
+        // The frame mixes with its answer at once; the setters' voice gets it from the system's update
+        // (which the frame's voice skips when its answer holds until then).
         float attenuation[2] = {};
         float pan3D[2] = {};
+        framed->get3DMix(&attenuation[0], nullptr);
+        EXPECT_FLOAT_EQ(attenuation[0], std::min(c.answer, 1.0f));
+        ASSERT_EQ(m_System->update(), kOK);
         framed->get3DMix(&attenuation[0], &pan3D[0]);
         stepped->get3DMix(&attenuation[1], &pan3D[1]);
-        EXPECT_FLOAT_EQ(attenuation[0], 0.25f);
+        EXPECT_FLOAT_EQ(attenuation[0], std::min(c.answer, 1.0f));
         EXPECT_EQ(attenuation[0], attenuation[1]);
         EXPECT_NEAR(pan3D[0], c.expectedPan3D, 1e-6f);
         EXPECT_EQ(pan3D[0], pan3D[1]);
@@ -566,6 +577,16 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
         EXPECT_EQ(position[0].z, position[1].z);
         EXPECT_EQ(reverbs[0].room, reverbs[1].room);
     }
+
+    // The listener turning back asks the callback again for both voices.
+    g_RolloffAnswer = 0.125f;
+    const Vector ahead = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, nullptr, nullptr, &ahead, &up), kOK);
+    float turned[2] = {};
+    framed->get3DMix(&turned[0], nullptr);
+    stepped->get3DMix(&turned[1], nullptr);
+    EXPECT_EQ(turned[0], 0.125f);
+    EXPECT_EQ(turned[1], 0.125f);
 
     // A value a setter refuses fails its own step only: the others are applied and it stays as it was.
     Channel3DFrame bad = {};
