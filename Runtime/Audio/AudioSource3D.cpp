@@ -62,6 +62,18 @@ bool HasRigidbodyInParents(const GameObject* gameObject)
     return false;
 }
 
+// The curve reading rule: evaluated at distance / maxDistance, or the first key's value for a curve of
+// one key or without a maximum distance.
+inline float ReadCurveAt(const AnimationCurve& curve, float distance, float maxDistance)
+{
+    const int keys = curve.GetKeyCount();
+    if (keys == 0)
+        return 0.0f;
+    if (maxDistance > 0.0f && keys != 1)
+        return curve.Evaluate(distance / maxDistance);
+    return curve.GetKey(0).value;
+}
+
 const AudioListener* FirstListener()
 {
     const AudioManager* audio = GetAudioManagerPtr();
@@ -207,8 +219,8 @@ AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, co
     const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
     const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
-    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
-    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
+    const float blend = ClampUnit(ReadCurveAt(panLevelCustomCurve, distance, MaxDistance));
+    const float spread = ClampUnit(ReadCurveAt(spreadCustomCurve, distance, MaxDistance));
     Source3DFrame result;
     AudioKit::Channel3DFrame& frame = result.kit;
     frame.position = ToKit(position);
@@ -277,11 +289,7 @@ float AudioSource::DistanceToListener(const Vector3f& position) const
 
 float AudioSource::ReadCurve(const AnimationCurve& curve, float distance) const
 {
-    if (curve.GetKeyCount() == 0)
-        return 0.0f;
-    if (MaxDistance > 0.0f && curve.GetKeyCount() != 1)
-        return curve.Evaluate(distance / MaxDistance);
-    return curve.GetKey(0).value;
+    return ReadCurveAt(curve, distance, MaxDistance);
 }
 
 float AudioSource::GetRolloffAttenuation(float distance) const
@@ -390,7 +398,7 @@ void AudioSource::UpdateReverbMix(SoundChannelInstance& channel, float distance)
 // The room of the reverb-zone mix at the distance (silent for a negative mix).
 int AudioSource::ReverbRoomAt(float distance) const
 {
-    const float mix = ReadCurve(reverbZoneMixCustomCurve, distance);
+    const float mix = ReadCurveAt(reverbZoneMixCustomCurve, distance, MaxDistance);
     // The room of the last mix is kept: a source that keeps its distance skips the logarithm.
     if (!(mix == m_LastReverbMix))
     {
