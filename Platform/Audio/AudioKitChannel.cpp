@@ -478,6 +478,16 @@ int Channel::get3DMix(float* attenuation, float* pan) const
 
 int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb)
 {
+    // A voice that stays put: the frame repeats what the voice holds, which passed every check when it
+    // was set, and its mix was made from the same answer. Only the mark for the system's update is new.
+    if (frame.attenuation >= 0.0f && m_System->m_RolloffCallback != nullptr && m_MixFromGivenAttenuation && HoldsFrame(frame))
+    {
+        if (frame.attenuationHoldsUntilUpdate)
+            m_RefreshedForUpdate = true;
+        if (reverb != nullptr)
+            *reverb = m_Reverb;
+        return kOK;
+    }
     // x * 0 is 0 for every finite x and NaN otherwise: one test finds a value the setters would refuse.
     const float zero = (frame.position.x + frame.position.y + frame.position.z + frame.velocity.x + frame.velocity.y + frame.velocity.z +
                         frame.panLevel + frame.spread + frame.pan + frame.frequency + frame.volume) *
@@ -520,6 +530,24 @@ int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChan
     if (reverb != nullptr)
         *reverb = m_Reverb;
     return kOK;
+}
+
+// Bit for bit, so that a setter would store exactly what is held (a clamped or signed-zero value differs).
+bool Channel::HoldsFrame(const Channel3DFrame& frame) const
+{
+    const auto same = [](float given, float held) {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        std::memcpy(&a, &given, sizeof(a));
+        std::memcpy(&b, &held, sizeof(b));
+        return a == b;
+    };
+    return same(frame.position.x, m_Position3D.x) && same(frame.position.y, m_Position3D.y) && same(frame.position.z, m_Position3D.z) &&
+           same(frame.velocity.x, m_Velocity3D.x) && same(frame.velocity.y, m_Velocity3D.y) && same(frame.velocity.z, m_Velocity3D.z) &&
+           same(frame.panLevel, m_PanLevel3D.load(std::memory_order_relaxed)) && same(frame.spread, m_Spread) &&
+           same(frame.pan, m_Pan.load(std::memory_order_relaxed)) && same(frame.frequency, m_Frequency.load(std::memory_order_relaxed)) &&
+           same(frame.volume, m_Volume.load(std::memory_order_relaxed)) && frame.reverbRoom == m_Reverb.room && m_ReverbSendFollowsRoom &&
+           same(std::min(frame.attenuation, 1.0f), m_Attenuation.load(std::memory_order_relaxed));
 }
 
 int Channel::Update3DFrameSteps(const Channel3DFrame& frame, int* results)

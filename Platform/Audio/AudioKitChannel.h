@@ -160,6 +160,8 @@ private:
     void Refresh3D();
     // update3DFrame step by step, each setter with its own checks and refreshes.
     int Update3DFrameSteps(const Channel3DFrame& frame, int* results);
+    // Every value of the frame is the one the voice holds (as its setters would store it).
+    bool HoldsFrame(const Channel3DFrame& frame) const;
     void SetReverbRoom(int room);
     // The left and right gains (stereo output), or gains[0] for every channel of other layouts.
     void MixGains(float* gains) const;

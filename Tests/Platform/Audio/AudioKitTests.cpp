@@ -506,16 +506,18 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
         float pan;
         bool holds;
         float answer;
+        float volume;
         float expectedPan3D;
     };
     const Case cases[] = {
-        {{0.0f, 0.0f, -5.0f}, 0.0f, 0.5f, true, 0.25f, 1.0f},
-        {{0.0f, 0.0f, -5.0f}, 180.0f, -2.0f, false, 0.25f, 0.5f}, // only the spread changes; the pan is clamped
-        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, -0.5f},   // only the position changes
-        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, -0.5f},   // nothing changes
-        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.75f, -0.5f},   // only the answer changes
-        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 2.0f, -0.5f},    // an answer above 1 counts as 1
-        {{3.0f, 0.0f, 0.0f}, 0.0f, 0.25f, false, 0.5f, 0.0f},     // straight ahead
+        {{0.0f, 0.0f, -5.0f}, 0.0f, 0.5f, true, 0.25f, 0.5f, 1.0f},
+        {{0.0f, 0.0f, -5.0f}, 180.0f, -2.0f, false, 0.25f, 0.5f, 0.5f}, // only the spread changes; the pan is clamped
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.5f, -0.5f},   // only the position changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.5f, -0.5f},   // nothing changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.75f, -0.5f},  // only the volume changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.75f, 0.75f, -0.5f},  // only the answer changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 2.0f, 0.75f, -0.5f},   // an answer above 1 counts as 1
+        {{3.0f, 0.0f, 0.0f}, 0.0f, 0.25f, false, 0.5f, 0.5f, 0.0f},     // straight ahead
     };
     for (const Case& c : cases)
     {
@@ -528,7 +530,7 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
         frame.pan = c.pan;
         frame.reverbRoom = -1200;
         frame.frequency = 24000.0f;
-        frame.volume = 0.5f;
+        frame.volume = c.volume;
         frame.attenuation = g_RolloffAnswer;
         frame.attenuationHoldsUntilUpdate = c.holds;
         int results[Channel3DFrame::kStepCount] = {};
