@@ -280,14 +280,6 @@ int Channel::getCurrentSound(Sound** sound) const
     return kOK;
 }
 
-int Channel::isPlaying(bool* playing) const
-{
-    if (playing == nullptr)
-        return kErrInvalidParam;
-    *playing = !m_Ended.load(std::memory_order_acquire);
-    return kOK;
-}
-
 int Channel::isVirtual(bool* isVirtual) const
 {
     if (isVirtual == nullptr)
@@ -486,6 +478,80 @@ int Channel::get3DMix(float* attenuation, float* pan) const
 
 int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb)
 {
+    // A voice that stays put: the frame repeats what the voice holds, which passed every check when it
+    // was set, and its mix was made from the same answer. Only the mark for the system's update is new.
+    if (frame.attenuation >= 0.0f && m_System->m_RolloffCallback != nullptr && m_MixFromGivenAttenuation && HoldsFrame(frame))
+    {
+        if (frame.attenuationHoldsUntilUpdate)
+            m_RefreshedForUpdate = true;
+        if (reverb != nullptr)
+            *reverb = m_Reverb;
+        return kOK;
+    }
+    // x * 0 is 0 for every finite x and NaN otherwise: one test finds a value the setters would refuse.
+    const float zero = (frame.position.x + frame.position.y + frame.position.z + frame.velocity.x + frame.velocity.y + frame.velocity.z +
+                        frame.panLevel + frame.spread + frame.pan + frame.frequency + frame.volume) *
+                       0.0f;
+    const bool inRange = zero == 0.0f && frame.panLevel >= 0.0f && frame.panLevel <= 1.0f && frame.spread >= 0.0f &&
+                         frame.spread <= 360.0f;
+    // The usual frame: the caller knows the rolloff answer, so the refreshes the setters would make in
+    // turn come to one refresh from the final values, asking the callback nothing.
+    if (!(inRange && frame.attenuation >= 0.0f && m_System->m_RolloffCallback != nullptr))
+    {
+        const int result = Update3DFrameSteps(frame, results);
+        if (reverb != nullptr)
+            *reverb = m_Reverb;
+        return result;
+    }
+    const bool moved = frame.position.x != m_Position3D.x || frame.position.y != m_Position3D.y || frame.position.z != m_Position3D.z;
+    m_Position3D = frame.position;
+    m_Velocity3D = frame.velocity;
+    m_PanLevel3D.store(frame.panLevel, std::memory_order_relaxed);
+    const bool spreadChanged = frame.spread != m_Spread;
+    m_Spread = frame.spread;
+    if (moved || spreadChanged || frame.attenuationHoldsUntilUpdate)
+    {
+        // A voice that stays put with the answer its mix was made from keeps that mix.
+        const bool mixCurrent = !moved && !spreadChanged && m_MixFromGivenAttenuation &&
+                                m_Attenuation.load(std::memory_order_relaxed) == std::min(frame.attenuation, 1.0f);
+        if (!mixCurrent)
+        {
+            m_GivenAttenuation = frame.attenuation;
+            Refresh3D();
+            m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
+        }
+        if (frame.attenuationHoldsUntilUpdate)
+            m_RefreshedForUpdate = true;
+    }
+    m_Pan.store(std::clamp(frame.pan, -1.0f, 1.0f), std::memory_order_relaxed);
+    SetReverbRoom(frame.reverbRoom);
+    m_Frequency.store(frame.frequency, std::memory_order_relaxed);
+    m_Volume.store(std::max(frame.volume, 0.0f), std::memory_order_relaxed);
+    if (reverb != nullptr)
+        *reverb = m_Reverb;
+    return kOK;
+}
+
+// Bit for bit, so that a setter would store exactly what is held (a clamped or signed-zero value differs).
+bool Channel::HoldsFrame(const Channel3DFrame& frame) const
+{
+    const auto same = [](float given, float held) {
+        uint32_t a = 0;
+        uint32_t b = 0;
+        std::memcpy(&a, &given, sizeof(a));
+        std::memcpy(&b, &held, sizeof(b));
+        return a == b;
+    };
+    return same(frame.position.x, m_Position3D.x) && same(frame.position.y, m_Position3D.y) && same(frame.position.z, m_Position3D.z) &&
+           same(frame.velocity.x, m_Velocity3D.x) && same(frame.velocity.y, m_Velocity3D.y) && same(frame.velocity.z, m_Velocity3D.z) &&
+           same(frame.panLevel, m_PanLevel3D.load(std::memory_order_relaxed)) && same(frame.spread, m_Spread) &&
+           same(frame.pan, m_Pan.load(std::memory_order_relaxed)) && same(frame.frequency, m_Frequency.load(std::memory_order_relaxed)) &&
+           same(frame.volume, m_Volume.load(std::memory_order_relaxed)) && frame.reverbRoom == m_Reverb.room && m_ReverbSendFollowsRoom &&
+           same(std::min(frame.attenuation, 1.0f), m_Attenuation.load(std::memory_order_relaxed));
+}
+
+int Channel::Update3DFrameSteps(const Channel3DFrame& frame, int* results)
+{
     const bool given = frame.attenuation >= 0.0f && m_System->m_RolloffCallback != nullptr;
     m_GivenAttenuation = given ? frame.attenuation : Channel3DFrame::kAskRolloffCallback;
     results[Channel3DFrame::kAttributes] = set3DAttributes(&frame.position, &frame.velocity);
@@ -499,18 +565,10 @@ int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChan
     }
     m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
     results[Channel3DFrame::kPan] = setPan(frame.pan);
-    // The send already follows this room: a reverb unit made later updates every channel's send.
-    const bool sendCurrent = m_ReverbSendFollowsRoom && m_Reverb.room == frame.reverbRoom;
-    m_Reverb.room = frame.reverbRoom;
-    if (!sendCurrent)
-    {
-        m_System->UpdateReverbSend(this);
-        m_ReverbSendFollowsRoom = true;
-    }
+    SetReverbRoom(frame.reverbRoom);
     results[Channel3DFrame::kReverb] = kOK;
     results[Channel3DFrame::kFrequency] = setFrequency(frame.frequency);
-    if (reverb != nullptr)
-        *reverb = m_Reverb;
+    results[Channel3DFrame::kVolume] = setVolume(frame.volume);
     for (int step = 0; step < Channel3DFrame::kStepCount; ++step)
     {
         if (results[step] != kOK)
@@ -519,12 +577,25 @@ int Channel::update3DFrame(const Channel3DFrame& frame, int* results, ReverbChan
     return kOK;
 }
 
+void Channel::SetReverbRoom(int room)
+{
+    // The send already follows this room: a reverb unit made later updates every channel's send.
+    const bool sendCurrent = m_ReverbSendFollowsRoom && m_Reverb.room == room;
+    m_Reverb.room = room;
+    if (!sendCurrent)
+    {
+        m_System->UpdateReverbSend(this);
+        m_ReverbSendFollowsRoom = true;
+    }
+}
+
 void Channel::Refresh3D()
 {
     if (!m_Is3D.load(std::memory_order_relaxed))
     {
         m_Attenuation.store(1.0f, std::memory_order_relaxed);
         m_Pan3D.store(0.0f, std::memory_order_relaxed);
+        m_MixFromGivenAttenuation = false;
         return;
     }
     const System::Listener& listener = m_System->m_Listener;
@@ -532,6 +603,7 @@ void Channel::Refresh3D()
                              m_Position3D.z - listener.position.z};
     const float distance = std::sqrt(relative.x * relative.x + relative.y * relative.y + relative.z * relative.z);
     float attenuation = 1.0f;
+    m_MixFromGivenAttenuation = m_System->m_RolloffCallback != nullptr && m_GivenAttenuation >= 0.0f;
     if (m_System->m_RolloffCallback != nullptr)
     {
         attenuation = m_GivenAttenuation >= 0.0f ? m_GivenAttenuation : m_System->m_RolloffCallback(this, distance);
@@ -548,12 +620,8 @@ void Channel::Refresh3D()
     constexpr float kSameSpot = 1e-6f;
     if (distance > kSameSpot)
     {
-        const Vector& up = listener.up;
-        const Vector& forward = listener.forward;
-        // Listener space is left-handed: right = up x forward ((1, 0, 0) for the default listener).
-        const Vector right = {up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z,
-                              up.x * forward.y - up.y * forward.x};
-        const float rightLength = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+        const Vector& right = m_System->m_ListenerRight;
+        const float rightLength = m_System->m_ListenerRightLength;
         if (rightLength > kSameSpot)
             pan = (relative.x * right.x + relative.y * right.y + relative.z * right.z) / (distance * rightLength);
         // Spread widens the voice toward both sides: 360 degrees is centred.

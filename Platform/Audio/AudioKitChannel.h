@@ -28,8 +28,9 @@ class ChannelGroup;
 class DSP;
 
 // A frame's 3D update of a voice in one call: what set3DAttributes, set3DPanLevel, set3DSpread, setPan,
-// setReverbProperties (the room only; the other properties stay) and setFrequency would set, applied in
-// that order with the same checks. A step that fails leaves its value as it was; the later steps run.
+// setReverbProperties (the room only; the other properties stay), setFrequency and setVolume would set,
+// applied in that order with the same checks. A step that fails leaves its value as it was; the later
+// steps run.
 struct Channel3DFrame
 {
     enum Step : int
@@ -40,6 +41,7 @@ struct Channel3DFrame
         kPan,
         kReverb,
         kFrequency,
+        kVolume,
         kStepCount,
     };
     Vector position;
@@ -49,6 +51,7 @@ struct Channel3DFrame
     float pan;
     int reverbRoom;
     float frequency;
+    float volume = 1.0f;
     // The rolloff callback's answer for this voice when the caller already knows it, negative when not:
     // the frame's refreshes then take it instead of asking the callback.
     float attenuation = kAskRolloffCallback;
@@ -86,7 +89,14 @@ public:
     int setChannelGroup(ChannelGroup* group);
     int getChannelGroup(ChannelGroup** group) const;
     int getCurrentSound(Sound** sound) const;
-    int isPlaying(bool* playing) const;
+    // Inline: every 3D update of a voice asks it first.
+    int isPlaying(bool* playing) const
+    {
+        if (playing == nullptr)
+            return kErrInvalidParam;
+        *playing = !m_Ended.load(std::memory_order_acquire);
+        return kOK;
+    }
     int isVirtual(bool* isVirtual) const;
     int getAudibility(float* audibility) const;
     int setUserData(void* userData);
@@ -112,8 +122,8 @@ public:
     // What the mixer applies to a 3D voice: the rolloff attenuation and the pan from listener 0
     // (-1 left .. 1 right, spread applied); 1 and 0 for a 2D channel.
     int get3DMix(float* attenuation, float* pan) const;
-    // kOK when every step succeeded, else the first failure; results (kStepCount entries) gets each
-    // step's result and reverb the reverb properties after the update.
+    // kOK when every step succeeded; else the first failure, and results (kStepCount entries) gets each
+    // step's result. reverb (when not null) gets the reverb properties after the update.
     int update3DFrame(const Channel3DFrame& frame, int* results, ReverbChannelProperties* reverb);
 
 private:
@@ -148,6 +158,11 @@ private:
     void StartBackwards(double step);
     // Main thread: the attenuation and 3D pan from the voice's position and listener 0.
     void Refresh3D();
+    // update3DFrame step by step, each setter with its own checks and refreshes.
+    int Update3DFrameSteps(const Channel3DFrame& frame, int* results);
+    // Every value of the frame is the one the voice holds (as its setters would store it).
+    bool HoldsFrame(const Channel3DFrame& frame) const;
+    void SetReverbRoom(int room);
     // The left and right gains (stereo output), or gains[0] for every channel of other layouts.
     void MixGains(float* gains) const;
     // A playDSP channel: its unit's input (the played unit) scaled into out.
@@ -202,6 +217,9 @@ private:
     float m_GivenAttenuation = Channel3DFrame::kAskRolloffCallback;
     // Refreshed from a given answer that holds until the system's next update.
     bool m_RefreshedForUpdate = false;
+    // The last refresh took a caller's rolloff answer; any change of the voice's position, spread, mode or
+    // of the listener refreshes again, so the mix stays what that answer gives until then.
+    bool m_MixFromGivenAttenuation = false;
     ReverbChannelProperties m_Reverb = {};
     DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
     bool m_ReverbSendFollowsRoom = false;  // the send was updated since m_Reverb.room last changed

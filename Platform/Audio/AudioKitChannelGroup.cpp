@@ -154,16 +154,6 @@ int ChannelGroup::getAudibility(float* audibility) const
     return kOK;
 }
 
-int ChannelGroup::setAudibilityFactor(float factor)
-{
-    if (!std::isfinite(factor))
-        return kErrInvalidFloat;
-    if (factor < 0.0f)
-        return kErrInvalidParam;
-    m_AudibilityFactor.store(factor, std::memory_order_relaxed);
-    return kOK;
-}
-
 int ChannelGroup::getDSPHead(DSP** head) const
 {
     if (head == nullptr)

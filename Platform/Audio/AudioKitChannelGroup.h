@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 #include "Platform/Audio/AudioKitMemory.h"
@@ -37,7 +38,16 @@ public:
     int getAudibility(float* audibility) const;
     // Scales what getAudibility answers for this group and those below (the virtual voice choice
     // only; the mix is not changed). >= 0.
-    int setAudibilityFactor(float factor);
+    // Inline: a source sets its group's factor with every frame's volume.
+    int setAudibilityFactor(float factor)
+    {
+        if (!std::isfinite(factor))
+            return kErrInvalidFloat;
+        if (factor < 0.0f)
+            return kErrInvalidParam;
+        m_AudibilityFactor.store(factor, std::memory_order_relaxed);
+        return kOK;
+    }
 
     int getDSPHead(DSP** head) const;
     // Puts dsp above the current head (it becomes the head) and activates it.

@@ -427,6 +427,12 @@ int System::set3DListenerAttributes(int listener, const Vector* position, const 
         m_Listener.forward = *forward;
     if (up != nullptr)
         m_Listener.up = *up;
+    // Listener space is left-handed: right = up x forward ((1, 0, 0) for the default listener).
+    const Vector& u = m_Listener.up;
+    const Vector& f = m_Listener.forward;
+    m_ListenerRight = {u.y * f.z - u.z * f.y, u.z * f.x - u.x * f.z, u.x * f.y - u.y * f.x};
+    m_ListenerRightLength =
+        std::sqrt(m_ListenerRight.x * m_ListenerRight.x + m_ListenerRight.y * m_ListenerRight.y + m_ListenerRight.z * m_ListenerRight.z);
     if (moved)
     {
         for (Channel* channel : m_Channels)

@@ -202,6 +202,9 @@ private:
     float m_DistanceFactor = 1.0f;
     float m_RolloffScale = 1.0f;
     Listener m_Listener;
+    // Listener 0's right axis (up x forward) and its length, kept with it: every 3D voice's pan needs them.
+    Vector m_ListenerRight = {1.0f, 0.0f, 0.0f};
+    float m_ListenerRightLength = 1.0f;
     FileOpenCallback m_FileOpen = nullptr;
     FileCloseCallback m_FileClose = nullptr;
     FileReadCallback m_FileRead = nullptr;

@@ -224,11 +224,27 @@ private:
     void UpdateReverbMix(SoundChannelInstance& channel, float distance);
     void UpdateDoppler(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, float blend);
     void UpdateSpatializerMatrices();
-    // With a spatializer the channel is updated through the separate setters; without one, in one
-    // kit call.
+    // With a spatializer the channel is updated through the separate setters; without one, each channel
+    // in one kit call with the values worked out once for the source.
     void UpdateChannel3DSeparately(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity);
-    void UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity, bool placedAtTransform,
-                                  bool frameUpdate);
+    struct Source3DFrame
+    {
+        // The values every channel's kit frame starts from (each channel's update changes its frame).
+        AudioKit::Channel3DFrame kit = {};
+        float panLevel = 0.0f;
+        float spread = 0.0f;
+        // The rolloff callback's answer for the source's own channels (negative: ask the callback), and
+        // whether it holds until the kit's update.
+        float attenuation = AudioKit::Channel3DFrame::kAskRolloffCallback;
+        bool attenuationHoldsUntilUpdate = false;
+        float dopplerPitch = 1.0f;
+        float volume = 1.0f;
+    };
+    // Also clamps the stored volume, as SetVolume does.
+    Source3DFrame Make3DFrame(const Vector3f& position, const Vector3f& velocity, bool placedAtTransform, bool frameUpdate);
+    // False when the kit says the channel is gone (nothing was changed).
+    bool Update3DInOneCall(SoundChannelInstance& channel, Source3DFrame& frame);
+    void ApplyVolumeAfter3DFrames(bool channelLeftOut);
     void UpdateChannels(bool frameUpdate);
     // The frame update's body; frameUpdate as for UpdateChannel3D.
     void UpdateChannelsIfDynamic(bool frameUpdate);

@@ -62,6 +62,18 @@ bool HasRigidbodyInParents(const GameObject* gameObject)
     return false;
 }
 
+// The curve reading rule: evaluated at distance / maxDistance, or the first key's value for a curve of
+// one key or without a maximum distance.
+inline float ReadCurveAt(const AnimationCurve& curve, float distance, float maxDistance)
+{
+    const int keys = curve.GetKeyCount();
+    if (keys == 0)
+        return 0.0f;
+    if (maxDistance > 0.0f && keys != 1)
+        return curve.Evaluate(distance / maxDistance);
+    return curve.GetKey(0).value;
+}
+
 const AudioListener* FirstListener()
 {
     const AudioManager* audio = GetAudioManagerPtr();
@@ -118,21 +130,49 @@ void AudioSource::UpdateChannels(bool frameUpdate)
     const Vector3f position = transform != nullptr ? transform->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
     const Vector3f velocity = CurrentVelocity(position);
     bool updated = false;
-    for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
+    if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
     {
-        ListElement* next = element->next;
-        const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
-        if (channel.IsValid())
+        // Every channel gets the same values: they are worked out once for the source.
+        Source3DFrame frame = Make3DFrame(position, velocity, transform != nullptr, frameUpdate);
+        bool skipped = false;
+        const auto update = [&](const SoundChannel& channel) {
+            if (SoundChannelInstance* instance = channel.GetInstance())
+            {
+                if (Update3DInOneCall(*instance, frame))
+                    updated = true;
+                else
+                    skipped = true;
+            }
+        };
+        for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
         {
-            UpdateChannel3D(channel, position, velocity, transform != nullptr, frameUpdate);
+            ListElement* next = element->next;
+            update(static_cast<OneShot*>(element)->channel);
+            element = next;
+        }
+        update(m_Channel);
+        // The frames carried every channel's volume; a channel left out gets it here.
+        if (updated)
+            ApplyVolumeAfter3DFrames(skipped);
+    }
+    else
+    {
+        for (ListElement* element = m_OneShots.next; element != &m_OneShots;)
+        {
+            ListElement* next = element->next;
+            const SoundChannel& channel = static_cast<OneShot*>(element)->channel;
+            if (channel.IsValid())
+            {
+                UpdateChannel3D(channel, position, velocity, transform != nullptr, frameUpdate);
+                updated = true;
+            }
+            element = next;
+        }
+        if (m_Channel.IsValid())
+        {
+            UpdateChannel3D(m_Channel, position, velocity, transform != nullptr, frameUpdate);
             updated = true;
         }
-        element = next;
-    }
-    if (m_Channel.IsValid())
-    {
-        UpdateChannel3D(m_Channel, position, velocity, transform != nullptr, frameUpdate);
-        updated = true;
     }
     if (updated)
         m_LastPosition = position;
@@ -144,13 +184,17 @@ void AudioSource::UpdateChannel3D(const SoundChannel& handle, const Vector3f& po
     SoundChannelInstance* channel = handle.GetInstance();
     if (channel == nullptr)
         return;
+    if (m_SpatializerDSP == nullptr && m_SpatializerData == nullptr)
+    {
+        Source3DFrame frame = Make3DFrame(position, velocity, placedAtTransform, frameUpdate);
+        if (Update3DInOneCall(*channel, frame))
+            ApplyVolumeAfter3DFrames(true);
+        return;
+    }
     bool playing = false;
     if (channel->isPlaying(&playing) == AudioKit::kErrInvalidHandle)
         return;
-    if (m_SpatializerDSP != nullptr || m_SpatializerData != nullptr)
-        UpdateChannel3DSeparately(*channel, position, velocity);
-    else
-        UpdateChannel3DInOneCall(*channel, position, velocity, placedAtTransform, frameUpdate);
+    UpdateChannel3DSeparately(*channel, position, velocity);
     SetVolume(m_Volume);
 }
 
@@ -167,8 +211,41 @@ void AudioSource::UpdateChannel3DSeparately(SoundChannelInstance& channel, const
 }
 
 // The same values as the separate path without a spatializer, in the same order of effects.
-void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const Vector3f& position, const Vector3f& velocity,
-                                           bool placedAtTransform, bool frameUpdate)
+AudioSource::Source3DFrame AudioSource::Make3DFrame(const Vector3f& position, const Vector3f& velocity, bool placedAtTransform,
+                                                    bool frameUpdate)
+{
+    // The manager once for the listener, the rolloff scale and the doppler factor.
+    const AudioManager* audio = GetAudioManagerPtr();
+    const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
+    const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
+    const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
+    const float blend = ClampUnit(ReadCurveAt(panLevelCustomCurve, distance, MaxDistance));
+    const float spread = ClampUnit(ReadCurveAt(spreadCustomCurve, distance, MaxDistance));
+    Source3DFrame result;
+    AudioKit::Channel3DFrame& frame = result.kit;
+    frame.position = ToKit(position);
+    frame.velocity = ToKit(velocity);
+    result.panLevel = blend;
+    result.spread = spread * 360.0f;
+    frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
+    frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
+    frame.frequency = 0.0f;
+    // What the rolloff callback would answer for a channel of this source: its attenuation at its
+    // transform's distance.
+    if (placedAtTransform)
+    {
+        result.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
+        result.attenuationHoldsUntilUpdate = frameUpdate;
+    }
+    result.dopplerPitch =
+        listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
+    // What SetVolume gives every channel.
+    m_Volume = ClampUnit(m_Volume);
+    result.volume = m_Volume;
+    return result;
+}
+
+bool AudioSource::Update3DInOneCall(SoundChannelInstance& channel, Source3DFrame& frame)
 {
     // What the separate path reports for each step, beside the sound layer's own report.
     static const char* const kStepTexts[AudioKit::Channel3DFrame::kStepCount] = {
@@ -178,32 +255,30 @@ void AudioSource::UpdateChannel3DInOneCall(SoundChannelInstance& channel, const 
         "channel.setPan(stereoPan)",
         "channel.setReverbProperties(&props)",
         nullptr,
+        nullptr,
     };
-    // The manager once for the listener, the rolloff scale and the doppler factor.
-    const AudioManager* audio = GetAudioManagerPtr();
-    const AudioListener* listener = audio != nullptr ? static_cast<const AudioListener*>(audio->GetAudioListener()) : nullptr;
-    const Vector3f relative = listener != nullptr ? position - listener->GetPosition() : Vector3f(0.0f, 0.0f, 0.0f);
-    const float distance = listener != nullptr ? Magnitude(relative) : 0.0f;
-    const float blend = ClampUnit(ReadCurve(panLevelCustomCurve, distance));
-    const float spread = ClampUnit(ReadCurve(spreadCustomCurve, distance));
-    AudioKit::Channel3DFrame frame;
-    frame.position = ToKit(position);
-    frame.velocity = ToKit(velocity);
-    frame.panLevel = blend;
-    frame.spread = spread * 360.0f;
-    frame.pan = std::clamp(Pan2D, -1.0f, 1.0f);
-    frame.reverbRoom = BypassReverbZones ? kRoomSilent : ReverbRoomAt(distance);
-    frame.frequency = 0.0f;
-    // What the rolloff callback would answer for this channel: this source's attenuation at its
-    // transform's distance.
-    if (placedAtTransform && channel.m_OwnerSource == this)
+    // The kit's frame is changed by each channel's update: it is set again from the source's values.
+    AudioKit::Channel3DFrame& kit = frame.kit;
+    kit.panLevel = frame.panLevel;
+    kit.spread = frame.spread;
+    // The rolloff callback answers for channels this source owns only.
+    const bool owned = channel.m_OwnerSource == this && frame.attenuation >= 0.0f;
+    kit.attenuation = owned ? frame.attenuation : AudioKit::Channel3DFrame::kAskRolloffCallback;
+    kit.attenuationHoldsUntilUpdate = owned && frame.attenuationHoldsUntilUpdate;
+    return channel.Update3D(kit, frame.dopplerPitch, frame.volume, kSourcePath, kStepTexts) != AudioKit::kErrInvalidHandle;
+}
+
+// SetVolume's other effects once the frames gave each channel its volume (no spatializer acts): the dry
+// group's audibility, and the volume of any channel the frames left out.
+void AudioSource::ApplyVolumeAfter3DFrames(bool channelLeftOut)
+{
+    if (channelLeftOut)
     {
-        frame.attenuation = RolloffAttenuationAt(distance, audio != nullptr ? audio->GetRolloffScale() : 1.0f);
-        frame.attenuationHoldsUntilUpdate = frameUpdate;
+        SetVolume(m_Volume);
+        return;
     }
-    channel.m_DopplerPitch =
-        listener != nullptr ? DopplerFactorFrom(*listener, relative, distance, velocity, blend, audio != nullptr ? audio->GetDopplerFactor() : 1.0f) : 1.0f;
-    channel.Update3D(frame, kSourcePath, kStepTexts);
+    if (m_dryGroup != nullptr)
+        TAVIX_AUDIO_KIT_CHECK(kSourcePath, m_dryGroup->setAudibilityFactor (1.0f));
 }
 
 float AudioSource::DistanceToListener(const Vector3f& position) const
@@ -214,11 +289,7 @@ float AudioSource::DistanceToListener(const Vector3f& position) const
 
 float AudioSource::ReadCurve(const AnimationCurve& curve, float distance) const
 {
-    if (curve.GetKeyCount() == 0)
-        return 0.0f;
-    if (MaxDistance > 0.0f && curve.GetKeyCount() != 1)
-        return curve.Evaluate(distance / MaxDistance);
-    return curve.GetKey(0).value;
+    return ReadCurveAt(curve, distance, MaxDistance);
 }
 
 float AudioSource::GetRolloffAttenuation(float distance) const
@@ -327,7 +398,7 @@ void AudioSource::UpdateReverbMix(SoundChannelInstance& channel, float distance)
 // The room of the reverb-zone mix at the distance (silent for a negative mix).
 int AudioSource::ReverbRoomAt(float distance) const
 {
-    const float mix = ReadCurve(reverbZoneMixCustomCurve, distance);
+    const float mix = ReadCurveAt(reverbZoneMixCustomCurve, distance, MaxDistance);
     // The room of the last mix is kept: a source that keeps its distance skips the logarithm.
     if (!(mix == m_LastReverbMix))
     {

@@ -286,32 +286,44 @@ int SoundChannelInstance::SetLoop(bool loop)
                : AudioKit::kOK;
 }
 
-void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, const char* callerFile, const char* const* callerTexts)
+int SoundChannelInstance::Update3D(AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
+                                   const char* const* callerTexts)
 {
     using Frame = AudioKit::Channel3DFrame;
-    AudioCheckMainThread("void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame &, const char *, const char *const *)");
-    Buffer(m_Buffer.pos, frame.position, ParameterBuffer::kPos);
-    Buffer(m_Buffer.vel, frame.velocity, ParameterBuffer::kVel);
-    Buffer(m_Buffer.panlevel, frame.panLevel, ParameterBuffer::kPanLevel);
-    Buffer(m_Buffer.spread, frame.spread, ParameterBuffer::kSpread);
-    Buffer(m_Buffer.pan, frame.pan, ParameterBuffer::kPan);
+    AudioCheckMainThread("int SoundChannelInstance::Update3D(AudioKit::Channel3DFrame &, float, float, const char *, const char *const *)");
+    constexpr uint32_t kFrameFlags =
+        ParameterBuffer::kPos | ParameterBuffer::kVel | ParameterBuffer::kPanLevel | ParameterBuffer::kSpread | ParameterBuffer::kPan;
+    if (m_FMODChannel != nullptr)
+    {
+        bool playing = false;
+        const int playingResult = CHANNEL_CHECK(m_FMODChannel->isPlaying(&playing));
+        if (playingResult == AudioKit::kErrInvalidHandle)
+            return playingResult;
+    }
+    m_Buffer.pos = frame.position;
+    m_Buffer.vel = frame.velocity;
+    m_Buffer.panlevel = frame.panLevel;
+    m_Buffer.spread = frame.spread;
+    m_Buffer.pan = frame.pan;
+    m_DopplerPitch = dopplerPitch;
+    m_Volume = volume;
     if (m_FMODChannel == nullptr)
     {
-        AudioKit::ReverbChannelProperties reverb = m_Buffer.reverbproperties;
-        reverb.room = frame.reverbRoom;
-        Buffer(m_Buffer.reverbproperties, reverb, ParameterBuffer::kReverb);
-        return;
+        m_Buffer.dirty |= kFrameFlags | ParameterBuffer::kReverb;
+        m_Buffer.reverbproperties.room = frame.reverbRoom;
+        m_Buffer.pending = true;
+        return AudioKit::kOK;
     }
-    Frame kitFrame = frame;
-    kitFrame.panLevel = std::clamp(frame.panLevel, 0.0f, 1.0f);
-    kitFrame.spread = std::clamp(frame.spread, 0.0f, 360.0f);
-    kitFrame.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    m_Buffer.dirty &= ~(kFrameFlags | ParameterBuffer::kReverb);
+    // The caller's frame becomes the kit's: the values the direct setters would send.
+    frame.panLevel = std::clamp(frame.panLevel, 0.0f, 1.0f);
+    frame.spread = std::clamp(frame.spread, 0.0f, 360.0f);
+    frame.frequency = m_Pitch * m_DopplerPitch * m_BaseFrequency;
+    frame.volume = MixVolume();
     int results[Frame::kStepCount];
-    AudioKit::ReverbChannelProperties reverb = {};
-    const int result = m_FMODChannel->update3DFrame(kitFrame, results, &reverb);
-    Buffer(m_Buffer.reverbproperties, reverb, ParameterBuffer::kReverb);
+    const int result = m_FMODChannel->update3DFrame(frame, results, &m_Buffer.reverbproperties);
     if (result == AudioKit::kOK)
-        return;
+        return AudioKit::kOK;
     // The texts of the separate setters, in their order.
     static const char* const kTexts[Frame::kStepCount] = {
         "m_FMODChannel->set3DAttributes(pos, vel)",
@@ -320,6 +332,7 @@ void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, const
         "m_FMODChannel->setPan(pan)",
         "m_FMODChannel->setReverbProperties(reverbproperties)",
         "m_FMODChannel->setFrequency(m_Pitch * m_DopplerPitch * m_BaseFrequency)",
+        "m_FMODChannel->setVolume(mixVolume)",
     };
     for (int step = 0; step < Frame::kStepCount; ++step)
     {
@@ -329,6 +342,7 @@ void SoundChannelInstance::Update3D(const AudioKit::Channel3DFrame& frame, const
         if (callerFile != nullptr && callerTexts != nullptr && callerTexts[step] != nullptr)
             ReportAudioKitResult(results[step], callerFile, __LINE__, callerTexts[step]);
     }
+    return AudioKit::kOK;
 }
 
 int SoundChannelInstance::getDelay(int delaytype, unsigned* delayhi, unsigned* delaylo) const

@@ -106,11 +106,15 @@ public:
     int setReverbProperties(const AudioKit::ReverbChannelProperties* reverbproperties);
     int SetPositionPCM(unsigned position);
     int SetLoop(bool loop);
-    // One frame's 3D update: set3DAttributes, set3DPanLevel, set3DSpread, setPan, the reverb room
-    // (read, changed and written back) and UpdatePitch in one kit call, buffered and clamped as those
-    // setters do (the frame's frequency is ignored: it comes from the pitches). A failed step is
-    // reported as the setter reports it, then with callerTexts[step] of callerFile when that is set.
-    void Update3D(const AudioKit::Channel3DFrame& frame, const char* callerFile, const char* const* callerTexts);
+    // One frame's 3D update in one kit call: the isPlaying check (kErrInvalidHandle, reported as isPlaying
+    // reports it, changes nothing), then set3DAttributes, set3DPanLevel, set3DSpread, setPan, the reverb
+    // room (read, changed and written back), m_DopplerPitch with UpdatePitch and m_Volume with
+    // UpdateVolume, buffered and clamped as those setters do (the frame's frequency and volume are
+    // ignored: they come from the pitches and volumes). A failed step is reported as the setter reports
+    // it, then with callerTexts[step] of callerFile when that is set. Answers the isPlaying result. The
+    // frame is what the kit was given afterwards (clamped, with the frequency and volume).
+    int Update3D(AudioKit::Channel3DFrame& frame, float dopplerPitch, float volume, const char* callerFile,
+                 const char* const* callerTexts);
 
     int getDelay(int delaytype, unsigned* delayhi, unsigned* delaylo) const;
     int get3DConeOrientation(AudioKit::Vector* orientation) const;

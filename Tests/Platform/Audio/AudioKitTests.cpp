@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -474,6 +475,147 @@ TEST_F(AudioKitTest, FrameWithTheRolloffAnswerSparesTheCallback)
     EXPECT_EQ(g_RolloffCalls, 5);
     channel->stop();
     m_System->set3DRolloffCallback(nullptr);
+    ASSERT_EQ(dsp->release(), kOK);
+}
+
+// A frame that brings the rolloff answer is applied with one refresh; the voice must end where the
+// separate setters (whose callback answers the same) leave a twin voice, under a turned listener.
+TEST_F(AudioKitTest, FrameWithTheRolloffAnswerEndsWhereTheSettersDo)
+{
+    float one = 1.0f;
+    const DSPDescription description = Description("voice", &ConstantRead, &one);
+    DSP* dsp = nullptr;
+    ASSERT_EQ(m_System->createDSP(&description, &dsp), kOK);
+    Channel* framed = nullptr;
+    Channel* stepped = nullptr;
+    ASSERT_EQ(m_System->playDSP(-1, dsp, false, &framed), kOK);
+    ASSERT_EQ(m_System->playDSP(-1, dsp, false, &stepped), kOK);
+    ASSERT_EQ(framed->setMode(kMode3D), kOK);
+    ASSERT_EQ(stepped->setMode(kMode3D), kOK);
+    g_RolloffAnswer = 0.25f;
+    ASSERT_EQ(m_System->set3DRolloffCallback(&CountingRolloff), kOK);
+    // Facing +x with +y up: the right ear points along -z.
+    const Vector forward = {1.0f, 0.0f, 0.0f};
+    const Vector up = {0.0f, 1.0f, 0.0f};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, nullptr, nullptr, &forward, &up), kOK);
+
+    struct Case
+    {
+        Vector position;
+        float spread;
+        float pan;
+        bool holds;
+        float answer;
+        float volume;
+        float expectedPan3D;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, -5.0f}, 0.0f, 0.5f, true, 0.25f, 0.5f, 1.0f},
+        {{0.0f, 0.0f, -5.0f}, 180.0f, -2.0f, false, 0.25f, 0.5f, 0.5f}, // only the spread changes; the pan is clamped
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.5f, -0.5f},   // only the position changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.5f, -0.5f},   // nothing changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.25f, 0.75f, -0.5f},  // only the volume changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 0.75f, 0.75f, -0.5f},  // only the answer changes
+        {{0.0f, 0.0f, 4.0f}, 180.0f, 0.0f, true, 2.0f, 0.75f, -0.5f},   // an answer above 1 counts as 1
+        {{3.0f, 0.0f, 0.0f}, 0.0f, 0.25f, false, 0.5f, 0.5f, 0.0f},     // straight ahead
+    };
+    for (const Case& c : cases)
+    {
+        g_RolloffAnswer = c.answer;
+        Channel3DFrame frame = {};
+        frame.position = c.position;
+        frame.velocity = {1.0f, 0.0f, 0.0f};
+        frame.panLevel = 0.75f;
+        frame.spread = c.spread;
+        frame.pan = c.pan;
+        frame.reverbRoom = -1200;
+        frame.frequency = 24000.0f;
+        frame.volume = c.volume;
+        frame.attenuation = g_RolloffAnswer;
+        frame.attenuationHoldsUntilUpdate = c.holds;
+        int results[Channel3DFrame::kStepCount] = {};
+        ASSERT_EQ(framed->update3DFrame(frame, results, nullptr), kOK);
+
+        ASSERT_EQ(stepped->set3DAttributes(&frame.position, &frame.velocity), kOK);
+        ASSERT_EQ(stepped->set3DPanLevel(frame.panLevel), kOK);
+        ASSERT_EQ(stepped->set3DSpread(frame.spread), kOK);
+        ASSERT_EQ(stepped->setPan(frame.pan), kOK);
+        ReverbChannelProperties reverb = {};
+        stepped->getReverbProperties(&reverb);
+        reverb.room = frame.reverbRoom;
+        ASSERT_EQ(stepped->setReverbProperties(&reverb), kOK);
+        ASSERT_EQ(stepped->setFrequency(frame.frequency), kOK);
+        ASSERT_EQ(stepped->setVolume(frame.volume), kOK);
+
+        // The frame mixes with its answer at once; the setters' voice gets it from the system's update
+        // (which the frame's voice skips when its answer holds until then).
+        float attenuation[2] = {};
+        float pan3D[2] = {};
+        framed->get3DMix(&attenuation[0], nullptr);
+        EXPECT_FLOAT_EQ(attenuation[0], std::min(c.answer, 1.0f));
+        ASSERT_EQ(m_System->update(), kOK);
+        framed->get3DMix(&attenuation[0], &pan3D[0]);
+        stepped->get3DMix(&attenuation[1], &pan3D[1]);
+        EXPECT_FLOAT_EQ(attenuation[0], std::min(c.answer, 1.0f));
+        EXPECT_EQ(attenuation[0], attenuation[1]);
+        EXPECT_NEAR(pan3D[0], c.expectedPan3D, 1e-6f);
+        EXPECT_EQ(pan3D[0], pan3D[1]);
+        float values[2][5] = {};
+        Vector position[2] = {};
+        ReverbChannelProperties reverbs[2] = {};
+        Channel* const channels[2] = {framed, stepped};
+        for (int i = 0; i < 2; ++i)
+        {
+            channels[i]->getPan(&values[i][0]);
+            channels[i]->get3DPanLevel(&values[i][1]);
+            channels[i]->get3DSpread(&values[i][2]);
+            channels[i]->getFrequency(&values[i][3]);
+            channels[i]->getVolume(&values[i][4]);
+            channels[i]->get3DAttributes(&position[i], nullptr);
+            channels[i]->getReverbProperties(&reverbs[i]);
+        }
+        for (int v = 0; v < 5; ++v)
+            EXPECT_EQ(values[0][v], values[1][v]) << "value " << v;
+        EXPECT_EQ(position[0].z, position[1].z);
+        EXPECT_EQ(reverbs[0].room, reverbs[1].room);
+    }
+
+    // The listener turning back asks the callback again for both voices.
+    g_RolloffAnswer = 0.125f;
+    const Vector ahead = {0.0f, 0.0f, 1.0f};
+    ASSERT_EQ(m_System->set3DListenerAttributes(0, nullptr, nullptr, &ahead, &up), kOK);
+    float turned[2] = {};
+    framed->get3DMix(&turned[0], nullptr);
+    stepped->get3DMix(&turned[1], nullptr);
+    EXPECT_EQ(turned[0], 0.125f);
+    EXPECT_EQ(turned[1], 0.125f);
+
+    // A value a setter refuses fails its own step only: the others are applied and it stays as it was.
+    Channel3DFrame bad = {};
+    bad.position = {0.0f, 0.0f, -2.0f};
+    bad.panLevel = 1.0f;
+    bad.pan = -0.5f;
+    bad.frequency = 12000.0f;
+    bad.volume = std::numeric_limits<float>::quiet_NaN();
+    bad.attenuation = g_RolloffAnswer;
+    int results[Channel3DFrame::kStepCount] = {};
+    EXPECT_EQ(framed->update3DFrame(bad, results, nullptr), kErrInvalidFloat);
+    for (int step = 0; step < Channel3DFrame::kStepCount; ++step)
+        EXPECT_EQ(results[step], step == Channel3DFrame::kVolume ? kErrInvalidFloat : kOK) << "step " << step;
+    float pan = 0.0f;
+    float frequency = 0.0f;
+    float volume = 0.0f;
+    framed->getPan(&pan);
+    framed->getFrequency(&frequency);
+    framed->getVolume(&volume);
+    EXPECT_EQ(pan, -0.5f);
+    EXPECT_EQ(frequency, 12000.0f);
+    EXPECT_EQ(volume, 0.5f);
+
+    framed->stop();
+    stepped->stop();
+    m_System->set3DRolloffCallback(nullptr);
+    g_RolloffAnswer = 0.5f;
     ASSERT_EQ(dsp->release(), kOK);
 }
 
