@@ -33,6 +33,20 @@ constexpr float kRotationLengthEpsilon = 1e-30f;
 constexpr float kEventWeight = 1.0f;
 // The fewest animators one job of a pass batch takes.
 constexpr int kMinimumAnimatorsPerJob = 4;
+// A batch is split into several jobs per thread that runs it (the workers and the waiting main
+// thread): a thread that loses its core for a while, or a share of heavier animators, then holds up
+// one small job instead of a whole share.
+constexpr int kAnimatorJobsPerThread = 4;
+constexpr int kMaxAnimatorJobs = 64;
+
+int AnimatorJobCount(int animators)
+{
+    const int workers = GetJobWorkerCount();
+    if (workers <= 0 || animators <= 0)
+        return animators > 0 ? 1 : 0;
+    const int byAnimators = (animators + kMinimumAnimatorsPerJob - 1) / kMinimumAnimatorsPerJob;
+    return std::min({byAnimators, kAnimatorJobsPerThread * (workers + 1), kMaxAnimatorJobs});
+}
 
 Vector3f ToVector(const gaitmor::math::float3& v)
 {
@@ -199,7 +213,7 @@ struct AnimatorPassAccess
     {
         JobForEachFunc function;
         std::vector<Slot>* slots;
-        JobRange ranges[kMaxJobsPerSplit];
+        JobRange ranges[kMaxAnimatorJobs];
     };
 
     static void RunRange(void* userData, unsigned job)
@@ -215,7 +229,7 @@ struct AnimatorPassAccess
         if (slots.empty())
             return;
         RangedSlots batch{function, &slots, {}};
-        const int jobs = SplitRangeForJobs(batch.ranges, int(slots.size()), kMinimumAnimatorsPerJob);
+        const int jobs = FillJobRanges(batch.ranges, int(slots.size()), AnimatorJobCount(int(slots.size())));
         JobTicket ticket;
         ScheduleParallelFor(ticket, &RunRange, &batch, jobs);
         WaitForJobs(ticket);

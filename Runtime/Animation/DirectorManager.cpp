@@ -112,6 +112,9 @@ void AdvanceGraphTime(DirectorGraph& graph, float delta)
 // The batches hand the jobs ranges of graphs: the job system's cost per job would otherwise outweigh
 // the clock advance or the preparation of a small tree many times over.
 constexpr int kMinimumGraphsPerJob = 8;
+// A clock advance is three stores: a job that takes fewer graphs costs more to hand out than it does,
+// and each job woke a worker that then spun idle through the main thread's walk that follows.
+constexpr int kMinimumGraphsPerClockJob = 512;
 
 struct RangedBatch
 {
@@ -131,9 +134,9 @@ void RunRangeJob(void* userData, unsigned job)
 }
 
 // The batch must stay alive until the ticket is waited for.
-void ScheduleRangedBatch(JobTicket& ticket, RangedBatch& batch, size_t count)
+void ScheduleRangedBatch(JobTicket& ticket, RangedBatch& batch, size_t count, int minimumGraphsPerJob = kMinimumGraphsPerJob)
 {
-    const int jobs = SplitRangeForJobs(batch.ranges, static_cast<int>(count), kMinimumGraphsPerJob);
+    const int jobs = SplitRangeForJobs(batch.ranges, static_cast<int>(count), minimumGraphsPerJob);
     ScheduleParallelFor(ticket, &RunRangeJob, &batch, jobs);
 }
 
@@ -356,7 +359,7 @@ void DirectorManager::AdvanceGraphs(dynamic_array<DirectorGraph*>& graphs, bool 
 {
     RangedBatch batch{fixedStep ? &AdvanceFixedGraph : &AdvanceNormalGraph, graphs.data(), {}};
     JobTicket ticket;
-    ScheduleRangedBatch(ticket, batch, graphs.size());
+    ScheduleRangedBatch(ticket, batch, graphs.size(), kMinimumGraphsPerClockJob);
     WaitForJobs(ticket);
 }
 

@@ -1,5 +1,7 @@
 #include "Runtime/Animation/PlayableNodePool.h"
 
+#include <new>
+
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 
 PlayableNodePool& GetPlayableNodePool()
@@ -8,12 +10,37 @@ PlayableNodePool& GetPlayableNodePool()
     return s_Pool;
 }
 
+namespace
+{
+// A node and the storage of both its lists are one block: a walk over a tree then reads a
+// playable's connections from the lines of its node instead of two more scattered blocks.
+constexpr size_t kNodeAlignment = alignof(PlayableNode);
+constexpr size_t kListOffset = (sizeof(PlayableNode) + alignof(PlayableConnection) - 1) / alignof(PlayableConnection) * alignof(PlayableConnection);
+
+size_t NodeBlockSize(int capacity)
+{
+    return kListOffset + 2 * size_t(capacity) * sizeof(PlayableConnection);
+}
+
+void DestroyNode(PlayableNode* node)
+{
+    node->~PlayableNode();
+    MemFree(node, MemoryLabel::Director);
+}
+} // namespace
+
 PlayableNode* PlayableNodePool::Create(int sizeClass)
 {
-    PlayableNode* node = TAVIX_NEW(PlayableNode, MemoryLabel::Director);
+    const int capacity = CapacityOfClass(sizeClass);
+    void* block = MemAlloc(NodeBlockSize(capacity), int(kNodeAlignment), MemoryLabel::Director, kAllocateOptionNone, "", __LINE__);
+    PlayableNode* node = new (block) PlayableNode();
+    auto* lists = reinterpret_cast<PlayableConnection*>(static_cast<char*>(block) + kListOffset);
     node->next = nullptr;
-    node->inputs.reserve(CapacityOfClass(sizeClass));
-    node->outputs.reserve(CapacityOfClass(sizeClass));
+    // Wrapped with their full capacity, then emptied: the storage stays the block's.
+    node->inputs = dynamic_array<PlayableConnection>(lists, size_t(capacity), MemoryLabel::DynamicArray);
+    node->outputs = dynamic_array<PlayableConnection>(lists + capacity, size_t(capacity), MemoryLabel::DynamicArray);
+    node->inputs.resize_uninitialized(0);
+    node->outputs.resize_uninitialized(0);
     node->sizeClass = sizeClass;
     m_Created[sizeClass].fetch_add(1);
     m_InUse[sizeClass].fetch_add(1);
@@ -84,7 +111,7 @@ void PlayableNodePool::FreeUnusedNodes()
         while (PlayableNode* node = static_cast<PlayableNode*>(m_FreeLists[sizeClass].Pop()))
         {
             m_Created[sizeClass].fetch_sub(1);
-            TAVIX_DELETE(node, MemoryLabel::Director);
+            DestroyNode(node);
         }
     }
 }

@@ -58,7 +58,8 @@ TEST_F(PlayableTest, NewPlayableHasOneEmptyOutputNoInputsAndPlays)
 }
 
 // Appending inputs moves the connections up the size classes, weights and order kept; class 4 grows
-// in place.
+// in place. The playable's own output entry shares the node's storage block with the inputs and
+// must come through every growth.
 TEST_F(PlayableTest, AppendsReachTheirSizeClassWithWeightsAndOrderKept)
 {
     struct Case
@@ -72,6 +73,8 @@ TEST_F(PlayableTest, AppendsReachTheirSizeClassWithWeightsAndOrderKept)
     {
         SCOPED_TRACE(c.appends);
         Playable* mixer = Make();
+        Playable* consumer = Make();
+        ASSERT_TRUE(Playable::Connect(mixer, consumer, -1, -1));
         std::vector<Playable*> inputs;
         for (int i = 0; i < c.appends; ++i)
         {
@@ -89,6 +92,8 @@ TEST_F(PlayableTest, AppendsReachTheirSizeClassWithWeightsAndOrderKept)
             EXPECT_EQ(inputs[i]->GetOutput(0), mixer);
         }
         EXPECT_EQ(mixer->GetOutputCount(), 1);
+        EXPECT_EQ(mixer->GetOutput(0), consumer);
+        EXPECT_EQ(consumer->GetInput(0), mixer);
     }
 }
 
