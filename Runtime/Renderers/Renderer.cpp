@@ -1,9 +1,9 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/RendererScene.h"
@@ -80,15 +80,20 @@ void ProcessPendingAtCull(bool takeDeferred)
 
 AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
 {
+    // Column by column, four rows at once: each row sums its terms in the same order as the plain
+    // row-by-row form, so the bounds keep their bits. The fourth lane is ignored.
+    using F = Float4Native;
+    const float* columns = m.GetPtr();
+    const F::V c0 = F::Load(columns), c1 = F::Load(columns + 4), c2 = F::Load(columns + 8), c3 = F::Load(columns + 12);
     const Vector3f& c = local.m_Center;
     const Vector3f& e = local.m_Extent;
-    Vector3f center, extent;
-    for (int row = 0; row < 3; ++row)
-    {
-        center[row] = m.Get(row, 0) * c.x + m.Get(row, 1) * c.y + m.Get(row, 2) * c.z + m.Get(row, 3);
-        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
-    }
-    return AABB(center, extent);
+    const F::V center = F::Add(F::MulAdd(c2, F::Splat(c.z), F::MulAdd(c1, F::Splat(c.y), F::Mul(c0, F::Splat(c.x)))), c3);
+    const F::V extent =
+        F::MulAdd(F::Abs(c2), F::Splat(e.z), F::MulAdd(F::Abs(c1), F::Splat(e.y), F::Mul(F::Abs(c0), F::Splat(e.x))));
+    AABB result;
+    F::Store3(&result.m_Center, center);
+    F::Store3(&result.m_Extent, extent);
+    return result;
 }
 
 // --- Class ---
