@@ -80,16 +80,17 @@ void ProcessPendingAtCull(bool takeDeferred)
 
 AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
 {
-    // Column by column, four rows at once: each row sums its terms in the same order as the plain
-    // row-by-row form, so the bounds keep their bits. The fourth lane is ignored.
+    // Column by column, four rows at once: each row sums its terms in the order and with the operands
+    // of the plain row-by-row form, so the bounds keep their bits. The fourth lane is ignored.
     using F = Float4Native;
     const float* columns = m.GetPtr();
     const F::V c0 = F::Load(columns), c1 = F::Load(columns + 4), c2 = F::Load(columns + 8), c3 = F::Load(columns + 12);
     const Vector3f& c = local.m_Center;
     const Vector3f& e = local.m_Extent;
-    const F::V center = F::Add(F::MulAdd(c2, F::Splat(c.z), F::MulAdd(c1, F::Splat(c.y), F::Mul(c0, F::Splat(c.x)))), c3);
-    const F::V extent =
-        F::MulAdd(F::Abs(c2), F::Splat(e.z), F::MulAdd(F::Abs(c1), F::Splat(e.y), F::Mul(F::Abs(c0), F::Splat(e.x))));
+    const F::V center =
+        F::Add(F::Add(F::Add(F::Mul(c0, F::Splat(c.x)), F::Mul(c1, F::Splat(c.y))), F::Mul(c2, F::Splat(c.z))), c3);
+    const F::V extent = F::Add(F::Add(F::Mul(F::Abs(c0), F::Splat(e.x)), F::Mul(F::Abs(c1), F::Splat(e.y))),
+                               F::Mul(F::Abs(c2), F::Splat(e.z)));
     AABB result;
     F::Store3(&result.m_Center, center);
     F::Store3(&result.m_Extent, extent);
