@@ -420,6 +420,17 @@ void Renderer::RefreshObjectLinks()
     m_ObjectLinks.layer = static_cast<int32_t>(gameObject->GetLayer());
 }
 
+bool Renderer::AreTransformArraysCurrent(const Transform& transform) const
+{
+    const ObjectLinks& links = m_ObjectLinks;
+    // The transform first: a hierarchy it has left may be freed.
+    if (links.hierarchy == nullptr || transform.GetHierarchyInternal() != links.hierarchy ||
+        transform.GetHierarchyIndexInternal() != links.hierarchyIndex)
+        return false;
+    return links.hierarchy->localTRS == links.localTRS && links.hierarchy->parentIndices == links.parentIndices &&
+           links.hierarchy->transformTypes == links.transformTypes;
+}
+
 // --- Transform and bounds ---
 
 void Renderer::TransformChanged()
@@ -459,12 +470,27 @@ void Renderer::UpdateTransformInfo()
         RefreshObjectLinks();
     if (m_TransformDirty)
     {
-        Transform* transform = data.m_StaticBatchInfo.subMeshCount == 0 ? m_ObjectLinks.transform : GetRenderTransform();
-        if (transform != nullptr)
+        const bool ownTransform = data.m_StaticBatchInfo.subMeshCount == 0;
+        Transform* transform = ownTransform ? m_ObjectLinks.transform : GetRenderTransform();
+        if (transform != nullptr && ownTransform && AreTransformArraysCurrent(*transform))
+        {
+            const ObjectLinks& links = m_ObjectLinks;
+            data.m_TransformType = TransformHierarchy::ComputeTransformType(links.transformTypes, links.parentIndices, links.hierarchyIndex);
+            data.m_WorldMatrix = TransformHierarchy::ComputeLocalToWorldMatrix(links.localTRS, links.parentIndices, links.hierarchyIndex);
+        }
+        else if (transform != nullptr)
         {
             const TransformAccess access = transform->GetTransformAccess();
             data.m_TransformType = access.hierarchy != nullptr ? TransformHierarchy::ComputeTransformType(*access.hierarchy, access.index) : 0;
             data.m_WorldMatrix = transform->GetLocalToWorldMatrix();
+            if (ownTransform && access.hierarchy != nullptr)
+            {
+                m_ObjectLinks.hierarchyIndex = access.index;
+                m_ObjectLinks.hierarchy = access.hierarchy;
+                m_ObjectLinks.localTRS = access.hierarchy->localTRS;
+                m_ObjectLinks.parentIndices = access.hierarchy->parentIndices;
+                m_ObjectLinks.transformTypes = access.hierarchy->transformTypes;
+            }
         }
         else
         {
