@@ -320,10 +320,15 @@ void TransformHierarchy::TakeLeadingFreeEntries(TransformHierarchy& hierarchy, u
 // mirroring levels cancels out. A non-uniform scale anywhere hides the uniform one.
 uint32_t TransformHierarchy::ComputeTransformType(const TransformHierarchy& hierarchy, int32_t index)
 {
-    uint32_t type = hierarchy.transformTypes[index];
-    for (int32_t i = hierarchy.parentIndices[index]; i != -1; i = hierarchy.parentIndices[i])
+    return ComputeTransformType(hierarchy.transformTypes, hierarchy.parentIndices, index);
+}
+
+uint32_t TransformHierarchy::ComputeTransformType(const uint32_t* transformTypes, const int32_t* parentIndices, int32_t index)
+{
+    uint32_t type = transformTypes[index];
+    for (int32_t i = parentIndices[index]; i != -1; i = parentIndices[i])
     {
-        const uint32_t t = hierarchy.transformTypes[i];
+        const uint32_t t = transformTypes[i];
         type = ((type | t) & ~kTransformOddNegativeScale) | ((type ^ t) & kTransformOddNegativeScale);
     }
     if ((type & kTransformNonUniformScale) != 0)

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
+#include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 
@@ -142,6 +143,11 @@ struct TransformHierarchy
 
     // The scale classification of entry index combined with all its ancestors'.
     static uint32_t ComputeTransformType(const TransformHierarchy& hierarchy, int32_t index);
+    // The same, and the entry's local-to-world matrix (each level's pose matrix multiplied up the
+    // parent chain), from the arrays themselves: for callers that keep the arrays' addresses, whose
+    // reads then need not wait for the hierarchy's.
+    static uint32_t ComputeTransformType(const uint32_t* transformTypes, const int32_t* parentIndices, int32_t index);
+    static Matrix4x4f ComputeLocalToWorldMatrix(const TransformTRS* localTRS, const int32_t* parentIndices, int32_t index);
 
     // change mask |= kindsInterest AND interest mask over the subtree of index (RecordChanges) or over
     // index and its ancestors (MarkAncestors); the bits also go into changedSystems.

@@ -367,20 +367,25 @@ void Transform::RotateAroundInternal(const Vector3f& axis, float angle)
 
 // --- Matrices and conversions ---
 
-Matrix4x4f Transform::GetLocalToWorldMatrix()
+Matrix4x4f TransformHierarchy::ComputeLocalToWorldMatrix(const TransformTRS* localTRS, const int32_t* parentIndices, int32_t index)
 {
-    const TransformHierarchy& h = Hierarchy();
-    const TransformTRS& own = h.localTRS[m_HierarchyIndex];
+    const TransformTRS& own = localTRS[index];
     Matrix4x4f m;
     m.SetTRS(own.position, own.rotation, own.scale);
-    for (int32_t a = h.parentIndices[m_HierarchyIndex]; a != -1; a = h.parentIndices[a])
+    for (int32_t a = parentIndices[index]; a != -1; a = parentIndices[a])
     {
-        const TransformTRS& entry = h.localTRS[a];
+        const TransformTRS& entry = localTRS[a];
         Matrix4x4f parent;
         parent.SetTRS(entry.position, entry.rotation, entry.scale);
         m = parent * m;
     }
     return m;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix()
+{
+    const TransformHierarchy& h = Hierarchy();
+    return TransformHierarchy::ComputeLocalToWorldMatrix(h.localTRS, h.parentIndices, m_HierarchyIndex);
 }
 
 Matrix4x4f Transform::GetWorldToLocalMatrix()

@@ -1,9 +1,9 @@
 #include "Runtime/Renderers/Renderer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Foundation/Math/Simd/Float4.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/GI/ProbeProxyVolumeManager.h"
 #include "Runtime/GI/RendererScene.h"
@@ -80,15 +80,21 @@ void ProcessPendingAtCull(bool takeDeferred)
 
 AABB TransformAABBAffine(const AABB& local, const Matrix4x4f& m)
 {
+    // Column by column, four rows at once: each row sums its terms in the order and with the operands
+    // of the plain row-by-row form, so the bounds keep their bits. The fourth lane is ignored.
+    using F = Float4Native;
+    const float* columns = m.GetPtr();
+    const F::V c0 = F::Load(columns), c1 = F::Load(columns + 4), c2 = F::Load(columns + 8), c3 = F::Load(columns + 12);
     const Vector3f& c = local.m_Center;
     const Vector3f& e = local.m_Extent;
-    Vector3f center, extent;
-    for (int row = 0; row < 3; ++row)
-    {
-        center[row] = m.Get(row, 0) * c.x + m.Get(row, 1) * c.y + m.Get(row, 2) * c.z + m.Get(row, 3);
-        extent[row] = std::fabs(m.Get(row, 0)) * e.x + std::fabs(m.Get(row, 1)) * e.y + std::fabs(m.Get(row, 2)) * e.z;
-    }
-    return AABB(center, extent);
+    const F::V center =
+        F::Add(F::Add(F::Add(F::Mul(c0, F::Splat(c.x)), F::Mul(c1, F::Splat(c.y))), F::Mul(c2, F::Splat(c.z))), c3);
+    const F::V extent = F::Add(F::Add(F::Mul(F::Abs(c0), F::Splat(e.x)), F::Mul(F::Abs(c1), F::Splat(e.y))),
+                               F::Mul(F::Abs(c2), F::Splat(e.z)));
+    AABB result;
+    F::Store3(&result.m_Center, center);
+    F::Store3(&result.m_Extent, extent);
+    return result;
 }
 
 // --- Class ---
@@ -414,6 +420,17 @@ void Renderer::RefreshObjectLinks()
     m_ObjectLinks.layer = static_cast<int32_t>(gameObject->GetLayer());
 }
 
+bool Renderer::AreTransformArraysCurrent(const Transform& transform) const
+{
+    const ObjectLinks& links = m_ObjectLinks;
+    // The transform first: a hierarchy it has left may be freed.
+    if (links.hierarchy == nullptr || transform.GetHierarchyInternal() != links.hierarchy ||
+        transform.GetHierarchyIndexInternal() != links.hierarchyIndex)
+        return false;
+    return links.hierarchy->localTRS == links.localTRS && links.hierarchy->parentIndices == links.parentIndices &&
+           links.hierarchy->transformTypes == links.transformTypes;
+}
+
 // --- Transform and bounds ---
 
 void Renderer::TransformChanged()
@@ -453,12 +470,27 @@ void Renderer::UpdateTransformInfo()
         RefreshObjectLinks();
     if (m_TransformDirty)
     {
-        Transform* transform = data.m_StaticBatchInfo.subMeshCount == 0 ? m_ObjectLinks.transform : GetRenderTransform();
-        if (transform != nullptr)
+        const bool ownTransform = data.m_StaticBatchInfo.subMeshCount == 0;
+        Transform* transform = ownTransform ? m_ObjectLinks.transform : GetRenderTransform();
+        if (transform != nullptr && ownTransform && AreTransformArraysCurrent(*transform))
+        {
+            const ObjectLinks& links = m_ObjectLinks;
+            data.m_TransformType = TransformHierarchy::ComputeTransformType(links.transformTypes, links.parentIndices, links.hierarchyIndex);
+            data.m_WorldMatrix = TransformHierarchy::ComputeLocalToWorldMatrix(links.localTRS, links.parentIndices, links.hierarchyIndex);
+        }
+        else if (transform != nullptr)
         {
             const TransformAccess access = transform->GetTransformAccess();
             data.m_TransformType = access.hierarchy != nullptr ? TransformHierarchy::ComputeTransformType(*access.hierarchy, access.index) : 0;
             data.m_WorldMatrix = transform->GetLocalToWorldMatrix();
+            if (ownTransform && access.hierarchy != nullptr)
+            {
+                m_ObjectLinks.hierarchyIndex = access.index;
+                m_ObjectLinks.hierarchy = access.hierarchy;
+                m_ObjectLinks.localTRS = access.hierarchy->localTRS;
+                m_ObjectLinks.parentIndices = access.hierarchy->parentIndices;
+                m_ObjectLinks.transformTypes = access.hierarchy->transformTypes;
+            }
         }
         else
         {

@@ -10,6 +10,8 @@ class GameObject;
 class LODGroup;
 class Material;
 class Transform;
+struct TransformHierarchy;
+struct TransformTRS;
 
 // Renderer type codes; also the index of the per-type render-node callbacks.
 enum RendererTypeCode : int
@@ -194,9 +196,18 @@ private:
         uint64_t listEdits = 0;
         uint64_t layerWrites = 0;
         int32_t layer = 0;
+        // The transform's entry and the addresses of the hierarchy arrays the transform refresh reads,
+        // as last seen; used only while the transform and its hierarchy still name them, so that the
+        // refresh's reads of the arrays need not wait for the reads of the transform and hierarchy.
+        int32_t hierarchyIndex = 0;
+        const TransformHierarchy* hierarchy = nullptr;
+        const TransformTRS* localTRS = nullptr;
+        const int32_t* parentIndices = nullptr;
+        const uint32_t* transformTypes = nullptr;
     };
     bool AreObjectLinksCurrent() const;
     void RefreshObjectLinks();
+    bool AreTransformArraysCurrent(const Transform& transform) const;
     static void OnTransformChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
     static void OnLayersChangedHandler(Tavix::Component* receiver, int, struct MessageData*);
 

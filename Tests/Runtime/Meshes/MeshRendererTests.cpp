@@ -13,6 +13,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Runtime/Objects/Transform.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
 #include "Runtime/Serialization/SwappingStreamReader.h"
 #include "Runtime/Serialization/TypeTreeBuilder.h"
@@ -96,6 +97,45 @@ TEST_F(MeshRendererTest, FilterPushesItsMeshIntoTheRendererAddedLater)
     DestroyObjectChecked(filter, false);
     EXPECT_EQ(renderer->GetSharedMeshID(), 0);
     EXPECT_EQ(renderer->GetCachedMesh(), nullptr);
+}
+
+// The refresh keeps where it last found its transform's entry; moving the transform into another
+// hierarchy, out again and growing the hierarchy it sits in must each be seen.
+TEST_F(MeshRendererTest, TransformInformationFollowsTheTransformThroughHierarchyChanges)
+{
+    Mesh* mesh = Keep(MakeFourPartMesh());
+    GameObject& child = Make({"MeshFilter", "MeshRenderer"});
+    child.GetComponent<MeshFilter>()->SetSharedMesh(mesh);
+    MeshRenderer& renderer = *child.GetComponent<MeshRenderer>();
+    Transform& transform = *child.FindTransform();
+    Transform& parent = *Make({"Transform"}).FindTransform();
+    parent.SetLocalPositionRotationScale(Vector3f(10.0f, 0.0f, 0.0f), Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), Vector3f(-1.0f, 2.0f, 1.0f));
+
+    const auto expectCurrent = [&](const char* step) {
+        renderer.TransformChanged();
+        AABB bounds;
+        renderer.GetWorldAABB(bounds);
+        const Matrix4x4f expected = transform.GetLocalToWorldMatrix();
+        const TransformAccess access = transform.GetTransformAccess();
+        const RendererData& data = renderer.GetRendererData();
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(data.m_WorldMatrix[i], expected[i]) << step << ", element " << i;
+        EXPECT_EQ(data.m_TransformType, TransformHierarchy::ComputeTransformType(*access.hierarchy, access.index)) << step;
+        EXPECT_EQ(bounds.m_Center.x, TransformAABBAffine(data.m_LocalAABB, expected).m_Center.x) << step;
+    };
+    transform.SetLocalPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    expectCurrent("alone");
+    transform.SetLocalPosition(Vector3f(4.0f, 5.0f, 6.0f));
+    expectCurrent("moved");
+    ASSERT_TRUE(transform.SetParent(&parent, 0));
+    expectCurrent("under the mirrored parent");
+    EXPECT_NE(renderer.GetRendererData().m_TransformType & kTransformOddNegativeScale, 0u);
+    for (int i = 0; i < 8; ++i) // freed with the parent's hierarchy
+        ASSERT_TRUE(CreateGameObjectWithComponents("Sibling", {"Transform"})->FindTransform()->SetParent(&parent, 0));
+    expectCurrent("after the hierarchy grew");
+    ASSERT_TRUE(transform.SetParent(nullptr, 0));
+    expectCurrent("alone again");
+    EXPECT_EQ(renderer.GetRendererData().m_TransformType & kTransformOddNegativeScale, 0u);
 }
 
 TEST_F(MeshRendererTest, LocalBoundsFollowTheStaticBatchRangeWithinTheMesh)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
+#include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Memory/BaseAllocator.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -69,6 +72,50 @@ TEST(Renderer, SubsetIndexFollowsTheStaticBatchRule)
         EXPECT_EQ(renderer.GetSubsetIndex(c.materialIndex), c.expected)
             << c.firstSubMesh << "+" << c.subMeshCount << " index " << c.materialIndex;
         EXPECT_EQ(base.GetSubsetIndex(c.materialIndex), c.expected) << "the render loops' side";
+    }
+}
+
+TEST(Renderer, WorldBoundsAreTheTightBoxAroundTheMovedCorners)
+{
+    struct Case
+    {
+        Vector3f position;
+        Vector3f angles;
+        Vector3f scale;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}},
+        {{10.0f, -4.0f, 2.5f}, {0.3f, 1.1f, -0.7f}, {2.0f, 0.5f, 3.0f}},
+        {{-7.0f, 1.0f, 90.0f}, {2.9f, -0.4f, 1.6f}, {-1.5f, 2.0f, -0.25f}}, // negative scale
+    };
+    const AABB local(Vector3f(1.0f, -2.0f, 0.5f), Vector3f(3.0f, 0.25f, 2.0f));
+    for (const Case& c : cases)
+    {
+        Matrix4x4f m;
+        m.SetTRS(c.position, EulerToQuaternion(c.angles), c.scale);
+        // A projective bottom row must not leak into the affine bounds.
+        m.Get(3, 0) = 5.0f;
+        m.Get(3, 1) = -6.0f;
+        m.Get(3, 3) = 9.0f;
+        Vector3f lo(INFINITY, INFINITY, INFINITY), hi(-INFINITY, -INFINITY, -INFINITY);
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            Vector3f p;
+            for (int axis = 0; axis < 3; ++axis)
+                p[axis] = local.m_Center[axis] + ((corner >> axis) & 1 ? local.m_Extent[axis] : -local.m_Extent[axis]);
+            for (int row = 0; row < 3; ++row)
+            {
+                const float v = m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
+                lo[row] = std::min(lo[row], v);
+                hi[row] = std::max(hi[row], v);
+            }
+        }
+        const AABB world = TransformAABBAffine(local, m);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_NEAR(world.m_Center[axis], (lo[axis] + hi[axis]) * 0.5f, 1e-3f) << "axis " << axis;
+            EXPECT_NEAR(world.m_Extent[axis], (hi[axis] - lo[axis]) * 0.5f, 1e-3f) << "axis " << axis;
+        }
     }
 }
 
