@@ -90,6 +90,9 @@ public:
             return nullptr;
         return m_Block + (position - blockStart);
     }
+    // Whether the `size` bytes at `position` lie in the range and the source, the reader unflagged: a
+    // read of them, in whatever blocks, yields them.
+    bool HoldsBytesAt(size_t position, size_t size) const { return !m_OutOfBoundsRead && IsInRange(position, size); }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
 
