@@ -324,11 +324,9 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
     }
 }
 
-const uint8_t* ConvertingBinaryReader::RunBytesAt(int64_t position, size_t size)
+const uint8_t* ConvertingBinaryReader::StageRunBytes(int64_t position, size_t size)
 {
     const size_t at = static_cast<size_t>(position);
-    if (const uint8_t* bytes = m_Cache.BytesInBlockAt(at, size))
-        return bytes;
     if (size > kRunStagingBytes || !m_Cache.HoldsBytesAt(at, size))
         return nullptr;
     m_Cache.SetPosition(at);

@@ -386,7 +386,13 @@ private:
     // The `size` bytes of a run at position: in the locked block, or, when they cross into the next
     // block, copied once into m_RunStaging; null when the range does not hold them all (the fields
     // then go the checked way, which reports where the data ends).
-    const uint8_t* RunBytesAt(int64_t position, size_t size);
+    const uint8_t* RunBytesAt(int64_t position, size_t size)
+    {
+        if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
+            return bytes;
+        return StageRunBytes(position, size);
+    }
+    const uint8_t* StageRunBytes(int64_t position, size_t size);
     // After a container step read from position to end: the run that goes on from its end, when
     // that part's bytes lie in the locked block; the run then ends the field. False otherwise.
     bool StartRunAfterContainer(const ConvertingReadStep& step, int64_t position, int64_t end);
