@@ -81,7 +81,7 @@ public:
     }
     // The `size` bytes at `position` when they lie in the range and the locked block; null otherwise.
     // The cursor stays where it is.
-    const uint8_t* BytesInBlockAt(size_t position, size_t size) const
+    [[gnu::always_inline]] const uint8_t* BytesInBlockAt(size_t position, size_t size) const
     {
         const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
         const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
@@ -90,6 +90,9 @@ public:
             return nullptr;
         return m_Block + (position - blockStart);
     }
+    // Whether the `size` bytes at `position` lie in the range and the source, the reader unflagged: a
+    // read of them, in whatever blocks, yields them.
+    bool HoldsBytesAt(size_t position, size_t size) const { return !m_OutOfBoundsRead && IsInRange(position, size); }
     // The slow path of a read of at most one block that leaves the current block.
     void ReadAcrossBlocks(void* destination, size_t size);
 

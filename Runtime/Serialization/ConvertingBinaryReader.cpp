@@ -324,11 +324,21 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
     }
 }
 
+const uint8_t* ConvertingBinaryReader::StageRunBytes(int64_t position, size_t size)
+{
+    const size_t at = static_cast<size_t>(position);
+    if (size > kRunStagingBytes || !m_Cache.HoldsBytesAt(at, size))
+        return nullptr;
+    m_Cache.SetPosition(at);
+    m_Cache.Read(m_RunStaging, size);
+    return m_RunStaging;
+}
+
 bool ConvertingBinaryReader::StartRun(const ConvertingReadStep& step, int64_t position)
 {
     if (step.runNeedsAlignedStart != 0 && (position & 3) != 0)
         return false;
-    const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), step.runBytes);
+    const uint8_t* bytes = RunBytesAt(position, step.runBytes);
     if (bytes == nullptr)
         return false;
     m_RunBytes = bytes;
@@ -380,7 +390,7 @@ bool ConvertingBinaryReader::StartRunAfterContainer(const ConvertingReadStep& st
 {
     if (step.runNeedsAlignedStart != 0 && (end & 3) != 0)
         return false;
-    const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(end), step.runBytes);
+    const uint8_t* bytes = RunBytesAt(end, step.runBytes);
     if (bytes == nullptr)
         return false;
     m_RunBytes = bytes;

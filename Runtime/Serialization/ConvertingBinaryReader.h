@@ -383,6 +383,16 @@ private:
     // After the parent's step was read from position by ReadPlannedField: the run it begins, when
     // the run's bytes lie in the locked block; the run then ends the field. False otherwise.
     bool StartRun(const ConvertingReadStep& step, int64_t position);
+    // The `size` bytes of a run at position: in the locked block, or, when they cross into the next
+    // block, copied once into m_RunStaging; null when the range does not hold them all (the fields
+    // then go the checked way, which reports where the data ends).
+    const uint8_t* RunBytesAt(int64_t position, size_t size)
+    {
+        if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
+            return bytes;
+        return StageRunBytes(position, size);
+    }
+    const uint8_t* StageRunBytes(int64_t position, size_t size);
     // After a container step read from position to end: the run that goes on from its end, when
     // that part's bytes lie in the locked block; the run then ends the field. False otherwise.
     bool StartRunAfterContainer(const ConvertingReadStep& step, int64_t position, int64_t end);
@@ -403,7 +413,7 @@ private:
     void EndRun();
     // Run offsets, value sizes and plain records of the steps of a plan below node.
     void CompileRuns(ConvertingReadStep* steps, size_t count) const;
-    // data read as a plain stream from position, which holds its whole own layout in the locked block.
+    // data read as a plain stream from position, where the object's range holds its whole own layout.
     template <class T>
     void ReadPlainRecordAt(T& data, int64_t position);
     static size_t FromPlan(uint32_t node) { return node == kTypeTreeNoNode ? kNoNode : node; }
@@ -464,9 +474,12 @@ private:
     // (null: no run), the next one when it continues the run, and where the run starts.
     const ConvertingReadStep* m_RunLast = nullptr;
     const ConvertingReadStep* m_RunNext = nullptr;
-    const uint8_t* m_RunBytes = nullptr; // the run's stored bytes in the locked block
+    const uint8_t* m_RunBytes = nullptr; // the run's stored bytes, in the locked block or staged
     int64_t m_RunPosition = 0;
     int64_t m_RunContainerStart = 0; // where the container read last in the run starts
+    // A run's bytes that cross a block boundary, copied (see RunBytesAt).
+    static constexpr size_t kRunStagingBytes = 128;
+    uint8_t m_RunStaging[kRunStagingBytes];
 };
 
 // Former field names. The global table lives from the init pass to cleanup; classes register from
@@ -639,7 +652,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         if (step == nullptr || step->plainToken != &kOwnLayoutToken<T> || !m_OwnLayoutReads)
             return false;
         const int32_t size = m_Plan[step->found].byteSize;
-        if (m_Cache.BytesInBlockAt(static_cast<size_t>(position), static_cast<size_t>(size)) == nullptr)
+        if (!m_Cache.HoldsBytesAt(static_cast<size_t>(position), static_cast<size_t>(size)))
             return false;
         ReadPlainRecordAt(data, position);
         if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
@@ -729,8 +742,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     const size_t element = array + 2;
     if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
         return false;
-    // The count lies in the run's bytes; the elements must lie in the locked block (which keeps to
-    // the object's range), else the field goes the checked way.
+    // The count lies in the run's bytes; the elements must lie in the object's range (in the locked
+    // block, or read across blocks), else the field goes the checked way.
     uint32_t count;
     std::memcpy(&count, m_RunBytes + next->runOffset, sizeof(count));
     if (IsSwapping())
@@ -739,15 +752,32 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     const int64_t first = position + 4;
     const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
     const uint8_t* elements = m_Cache.BytesInBlockAt(static_cast<size_t>(first), bytes);
-    if (elements == nullptr || static_cast<int32_t>(count) < 0)
+    if (static_cast<int32_t>(count) < 0 || (elements == nullptr && !m_Cache.HoldsBytesAt(static_cast<size_t>(first), bytes)))
         return false;
     // Inside an array's element the bytes its later elements need are no count's to claim: the
     // checked way refuses them.
     if (count != 0 && !m_Arrays.empty() && static_cast<int64_t>(bytes) > m_Start + m_Size - first - BytesLaterElementsNeed())
         return false;
-    if (ResizeContainer(data, count) && count != 0)
+    if constexpr (std::is_same_v<T, core::string>)
     {
-        std::memcpy(data.data(), elements, bytes);
+        // The characters copied as they are assigned: no fill before the copy.
+        if (elements != nullptr)
+            data.assign(reinterpret_cast<const char*>(elements), count);
+        else if (ResizeContainer(data, count) && count != 0)
+        {
+            m_Cache.SetPosition(static_cast<size_t>(first));
+            m_Cache.Read(data.data(), bytes);
+        }
+    }
+    else if (ResizeContainer(data, count) && count != 0)
+    {
+        if (elements != nullptr)
+            std::memcpy(data.data(), elements, bytes);
+        else
+        {
+            m_Cache.SetPosition(static_cast<size_t>(first));
+            m_Cache.Read(data.data(), bytes);
+        }
         if constexpr (std::is_same_v<Element, Vector3f>)
         {
             if (IsSwapping())
@@ -773,7 +803,7 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     m_FieldEnded = true;
     if (next->nextContinuesRun != 0 && (next->runNeedsAlignedStart == 0 || (end & 3) == 0))
     {
-        if (const uint8_t* after = m_Cache.BytesInBlockAt(static_cast<size_t>(end), next->runBytes))
+        if (const uint8_t* after = RunBytesAt(end, next->runBytes))
         {
             m_RunBytes = after;
             m_RunNext = next + 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
@@ -221,6 +222,53 @@ Mixed MixedObject(int i)
     return value;
 }
 
+// Reads the object in [start, start + size) of bytes served in blocks of blockSize bytes; answers
+// whether the reader stayed within the data.
+template <class T>
+bool ReadInBlocks(const TypeTree& tree, std::vector<uint8_t> bytes, size_t start, size_t size, size_t blockSize, T& read,
+                  const char* typeName, TransferOptions flags)
+{
+    std::vector<uint8_t*> blocks;
+    bytes.resize((bytes.size() + blockSize - 1) / blockSize * blockSize);
+    for (size_t at = 0; at < bytes.size(); at += blockSize)
+        blocks.push_back(bytes.data() + at);
+    MemoryCacherReadBlocks source(blocks.data(), bytes.size(), blockSize);
+    ConvertingBinaryReader reader;
+    reader.Init(tree.Root(), start, size, flags, MemoryLabel::Test);
+    reader.GetCachedReader().InitRead(source, start, size);
+    reader.TransferRoot(read, typeName);
+    const bool inBounds = !reader.GetCachedReader().IsOutOfBounds();
+    reader.GetCachedReader().End();
+    return inBounds;
+}
+
+void ExpectSameMixed(const Mixed& read, const Mixed& stored)
+{
+    EXPECT_EQ(read.tiny, stored.tiny);
+    EXPECT_EQ(read.small, stored.small);
+    EXPECT_EQ(read.large, stored.large);
+    EXPECT_DOUBLE_EQ(read.ratio, stored.ratio);
+    EXPECT_EQ(read.flag, stored.flag);
+    EXPECT_EQ(read.name, stored.name);
+    EXPECT_EQ(std::vector<int32_t>(read.numbers.begin(), read.numbers.end()), std::vector<int32_t>(stored.numbers.begin(), stored.numbers.end()));
+    ASSERT_EQ(read.points.size(), stored.points.size());
+    for (size_t k = 0; k < read.points.size(); ++k)
+        EXPECT_TRUE(read.points[k] == stored.points[k]) << k;
+    EXPECT_EQ(std::vector<uint8_t>(read.bytes.begin(), read.bytes.end()), std::vector<uint8_t>(stored.bytes.begin(), stored.bytes.end()));
+    EXPECT_EQ(read.last, stored.last);
+}
+
+TypeTree MixedTree()
+{
+    Mixed sample = MixedObject(0);
+    TypeTree tree(MemoryLabel::Test);
+    TypeTreeBuilder builder(0, tree, &sample, static_cast<int32_t>(sizeof(sample)));
+    builder.BeginTransfer("Base", "Mixed", &sample, kNoTransferMetaFlags);
+    sample.Transfer(builder);
+    builder.EndTransfer();
+    return tree;
+}
+
 std::vector<uint8_t> MixedBytes(const Mixed& value, bool reversed)
 {
     StoredBytes bytes(reversed);
@@ -242,12 +290,7 @@ std::vector<uint8_t> MixedBytes(const Mixed& value, bool reversed)
 
 TEST_F(ConvertingReadPlanTest, ValuesTextsAndArraysInStoredOrderReadBackInBothByteOrders)
 {
-    Mixed sample = MixedObject(0);
-    TypeTree tree(MemoryLabel::Test);
-    TypeTreeBuilder builder(0, tree, &sample, static_cast<int32_t>(sizeof(sample)));
-    builder.BeginTransfer("Base", "Mixed", &sample, kNoTransferMetaFlags);
-    sample.Transfer(builder);
-    builder.EndTransfer();
+    const TypeTree tree = MixedTree();
     for (bool reversed : {false, true})
     {
         for (int i = 0; i < 4; ++i)
@@ -256,20 +299,7 @@ TEST_F(ConvertingReadPlanTest, ValuesTextsAndArraysInStoredOrderReadBackInBothBy
             const Mixed stored = MixedObject(i);
             Mixed read;
             EXPECT_TRUE(ReadConverted(tree, MixedBytes(stored, reversed), read, "Mixed", reversed ? kTransferSwapEndianess : 0));
-            EXPECT_EQ(read.tiny, stored.tiny);
-            EXPECT_EQ(read.small, stored.small);
-            EXPECT_EQ(read.large, stored.large);
-            EXPECT_DOUBLE_EQ(read.ratio, stored.ratio);
-            EXPECT_EQ(read.flag, stored.flag);
-            EXPECT_EQ(read.name, stored.name);
-            EXPECT_EQ(std::vector<int32_t>(read.numbers.begin(), read.numbers.end()),
-                      std::vector<int32_t>(stored.numbers.begin(), stored.numbers.end()));
-            ASSERT_EQ(read.points.size(), stored.points.size());
-            for (size_t k = 0; k < read.points.size(); ++k)
-                EXPECT_TRUE(read.points[k] == stored.points[k]) << k;
-            EXPECT_EQ(std::vector<uint8_t>(read.bytes.begin(), read.bytes.end()),
-                      std::vector<uint8_t>(stored.bytes.begin(), stored.bytes.end()));
-            EXPECT_EQ(read.last, stored.last);
+            ExpectSameMixed(read, stored);
         }
     }
 
@@ -285,6 +315,52 @@ TEST_F(ConvertingReadPlanTest, ValuesTextsAndArraysInStoredOrderReadBackInBothBy
     EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
     EXPECT_EQ(read.name, stored.name);
     EXPECT_TRUE(read.numbers.empty());
+}
+
+// Objects whose runs of values, texts and arrays cross block boundaries at every distance from
+// their start: each field reads back as within one block, and a count past the data is still
+// refused once with the fields before it read.
+TEST_F(ConvertingReadPlanTest, RunsOfTextsAndArraysSplitOverBlocksReadBackWhereverTheSplitFalls)
+{
+    const TypeTree tree = MixedTree();
+    for (bool reversed : {false, true})
+    {
+        for (size_t blockSize : {8u, 12u, 20u, 256u})
+        {
+            for (size_t lead = 0; lead < 24; lead += 4)
+            {
+                for (int i = 0; i < 4; ++i)
+                {
+                    SCOPED_TRACE(testing::Message() << "reversed " << reversed << ", blocks of " << blockSize << ", lead " << lead << ", object " << i);
+                    const Mixed stored = MixedObject(i);
+                    std::vector<uint8_t> bytes(lead, 0xEE);
+                    const std::vector<uint8_t> object = MixedBytes(stored, reversed);
+                    bytes.insert(bytes.end(), object.begin(), object.end());
+                    Mixed read;
+                    EXPECT_TRUE(ReadInBlocks(tree, bytes, lead, object.size(), blockSize, read, "Mixed", reversed ? kTransferSwapEndianess : 0));
+                    ExpectSameMixed(read, stored);
+                }
+            }
+        }
+    }
+
+    for (size_t lead = 0; lead < 24; lead += 4)
+    {
+        SCOPED_TRACE(lead);
+        Mixed stored = MixedObject(2);
+        std::vector<uint8_t> bytes(lead, 0xEE);
+        const std::vector<uint8_t> object = MixedBytes(stored, false);
+        bytes.insert(bytes.end(), object.begin(), object.end());
+        const size_t countAt = lead + 20 + ((4 + stored.name.size() + 3) & ~size_t(3));
+        const int32_t tooMany = 0x7FFFFFF;
+        std::memcpy(bytes.data() + countAt, &tooMany, sizeof(tooMany));
+        LogCapture log;
+        Mixed read;
+        EXPECT_FALSE(ReadInBlocks(tree, bytes, lead, object.size(), 8, read, "Mixed", 0));
+        EXPECT_EQ(log.CountContaining(kCorrupt, kLogTypeError), 1u);
+        EXPECT_EQ(read.name, stored.name);
+        EXPECT_TRUE(read.numbers.empty());
+    }
 }
 
 namespace
@@ -530,18 +606,7 @@ std::vector<uint8_t> StoredRunBytes(const StoredRunHolder& stored, size_t start,
 bool ReadRunHolder(const TypeTree& tree, std::vector<uint8_t> bytes, size_t start, size_t size, size_t blockSize, RunHolder& read,
                    TransferOptions flags)
 {
-    std::vector<uint8_t*> blocks;
-    bytes.resize((bytes.size() + blockSize - 1) / blockSize * blockSize);
-    for (size_t at = 0; at < bytes.size(); at += blockSize)
-        blocks.push_back(bytes.data() + at);
-    MemoryCacherReadBlocks source(blocks.data(), bytes.size(), blockSize);
-    ConvertingBinaryReader reader;
-    reader.Init(tree.Root(), start, size, flags, MemoryLabel::Test);
-    reader.GetCachedReader().InitRead(source, start, size);
-    reader.TransferRoot(read, "RunHolder");
-    const bool inBounds = !reader.GetCachedReader().IsOutOfBounds();
-    reader.GetCachedReader().End();
-    return inBounds;
+    return ReadInBlocks(tree, std::move(bytes), start, size, blockSize, read, "RunHolder", flags);
 }
 
 // Reads the first `size` bytes of the stored object, which the reader must refuse with one corrupt-data
