@@ -162,12 +162,20 @@ TempBufferPool::TempBufferPool()
     , m_EntryByID(MemoryLabel::Renderer)
     , m_FreeListByHash(MemoryLabel::Renderer)
 {
+    ResetTables();
+}
+
+// Both tables always have slots, so that a lookup need not ask.
+void TempBufferPool::ResetTables()
+{
+    m_EntryByID = dynamic_array<int32_t>(MemoryLabel::Renderer);
+    m_EntryByID.resize_initialized(kFirstTableSize, kNone);
+    m_FreeListByHash = dynamic_array<int32_t>(MemoryLabel::Renderer);
+    m_FreeListByHash.resize_initialized(kFirstTableSize, kNone);
 }
 
 inline int32_t TempBufferPool::FindFreeList(const RenderTextureDesc& desc, uint32_t descHash) const
 {
-    if (m_FreeListByHash.empty())
-        return kNone;
     const size_t mask = m_FreeListByHash.size() - 1;
     for (size_t slot = HomeSlot(descHash, mask); m_FreeListByHash[slot] != kNone; slot = (slot + 1) & mask)
     {
@@ -180,8 +188,6 @@ inline int32_t TempBufferPool::FindFreeList(const RenderTextureDesc& desc, uint3
 
 inline int32_t TempBufferPool::FindEntry(int32_t instanceID) const
 {
-    if (m_EntryByID.empty() || instanceID == 0)
-        return kNone;
     const size_t mask = m_EntryByID.size() - 1;
     for (size_t slot = HomeSlot(EntryHash(instanceID), mask); m_EntryByID[slot] != kNone; slot = (slot + 1) & mask)
     {
@@ -431,8 +437,7 @@ void TempBufferPool::Cleanup()
               [](const TempBufferEntry& a, const TempBufferEntry& b) { return a.releaseNumber < b.releaseNumber; });
     m_Entries = dynamic_array<TempBufferEntry>(MemoryLabel::Renderer);
     m_FreeLists = dynamic_array<DescriptorFreeList>(MemoryLabel::Renderer);
-    m_EntryByID = dynamic_array<int32_t>(MemoryLabel::Renderer);
-    m_FreeListByHash = dynamic_array<int32_t>(MemoryLabel::Renderer);
+    ResetTables();
     m_UnusedEntry = m_UnusedFreeList = kNone;
     m_FreeListCount = 0;
     m_FreeCount = 0;

@@ -111,6 +111,7 @@ private:
         int32_t index;
     };
 
+    void ResetTables();
     int32_t FindFreeList(const RenderTextureDesc& desc, uint32_t descHash) const;
     RenderTexture* CreateTempBuffer(const RenderTextureDesc& desc, uint32_t descHash, bool scriptTemporary);
     int32_t FindEntry(int32_t instanceID) const;
