@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/RenderTexture.h"
 
@@ -18,13 +19,30 @@ namespace
 constexpr int kReadWriteLinear = 1;
 // Multiplier of the descriptor hash's mixing step (the 32-bit golden ratio).
 constexpr uint32_t kHashMultiplier = 0x9E3779B9u;
-constexpr size_t kFirstLentTableSize = 32;
+constexpr size_t kFirstTableSize = 32;
+constexpr int32_t kNone = -1;
 
 TempBufferPool* s_Pool = nullptr;
 
 bool IsPowerOfTwo(int value)
 {
     return value > 0 && (value & (value - 1)) == 0;
+}
+
+bool IsSampleCount(int antiAliasing)
+{
+    return antiAliasing == 1 || antiAliasing == 2 || antiAliasing == 4 || antiAliasing == 8;
+}
+
+// The device's id for the default formats (asked only for those); other ids stay.
+int DeviceColorFormat(int format)
+{
+    if (format != kRTFormatDefaultHDR && format != kRTFormatDefault)
+        return format;
+    GfxDevice* device = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
+    if (format == kRTFormatDefaultHDR)
+        return device != nullptr ? device->GetDefaultHDRRenderTextureFormat() : kRTFormatARGBHalf;
+    return device != nullptr ? device->GetDefaultRenderTextureFormat() : kRTFormatARGB32;
 }
 
 // Within a screen-relative request: the camera size divided by the negated request, or the camera
@@ -35,6 +53,16 @@ bool ScreenRelativeSize(int requested, int cameraSize, int& size)
         return false;
     size = requested < 0 ? cameraSize / -requested : cameraSize;
     return true;
+}
+
+// A size below 1 comes from the current camera; false without one or for a size that cannot be negated.
+bool CameraRelativeSize(int& width, int& height)
+{
+    RectInt camera;
+    const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
+    if (hooks.getCurrentCameraPixelRect == nullptr || !hooks.getCurrentCameraPixelRect(camera, false))
+        return false;
+    return ScreenRelativeSize(width, camera.width, width) && ScreenRelativeSize(height, camera.height, height);
 }
 
 void DestroyPooledTexture(const PPtr<RenderTexture>& reference)
@@ -64,141 +92,206 @@ bool SameSettings(const GLTextureSettings& a, const GLTextureSettings& b)
 {
     return a.m_FilterMode == b.m_FilterMode && a.m_Aniso == b.m_Aniso && a.m_MipBias == b.m_MipBias && a.m_WrapMode == b.m_WrapMode;
 }
-} // namespace
 
-uint32_t RenderTextureDesc::Hash() const
+uint32_t EntryHash(int32_t instanceID)
 {
-    const uint32_t flags = uint32_t(dimension) ^ (uint32_t(sRGB) << 8) ^ (uint32_t(depthResolveTarget) << 9) ^ (uint32_t(vrUsage) << 10) ^
-                           (uint32_t(antiAliasing) << 20);
-    const uint32_t hash = (uint32_t(width) * kHashMultiplier) ^ (uint32_t(height) + (uint32_t(colorFormat) << 16) + (uint32_t(depthFormat) << 24));
-    return (hash ^ flags) * kHashMultiplier;
+    return uint32_t(instanceID) * kHashMultiplier;
 }
 
-TempBufferPool::TempBufferPool()
-    : m_Free(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
-    , m_SpareNodes(LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer))
-    , m_Lent(MemoryLabel::Renderer)
+// The low bits of a product of the multiplier repeat the key's low bits (instance ids are all even):
+// the high half is folded in.
+size_t HomeSlot(uint32_t hash, size_t mask)
 {
+    return (hash ^ (hash >> 16)) & mask;
 }
 
-size_t TempBufferPool::LentSlot(int32_t instanceID) const
+// The tables of indices below use linear probing; hashOf(index) is the hash of what an index names.
+template <class HashOf>
+void PlaceIndex(dynamic_array<int32_t>& table, int32_t index, HashOf hashOf)
 {
-    return (uint32_t(instanceID) * kHashMultiplier) & (m_Lent.size() - 1);
+    const size_t mask = table.size() - 1;
+    size_t slot = HomeSlot(hashOf(index), mask);
+    while (table[slot] != kNone)
+        slot = (slot + 1) & mask;
+    table[slot] = index;
 }
 
-void TempBufferPool::AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash)
+// Adds an index; live counts the indices with it (the table grows past half full).
+template <class HashOf>
+void InsertIndex(dynamic_array<int32_t>& table, size_t live, int32_t index, HashOf hashOf)
 {
-    if (FindLent(instanceID) == nullptr)
-        InsertLent(instanceID, desc, descHash);
-}
-
-void TempBufferPool::InsertLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash)
-{
-    if (2 * (m_LentCount + 1) > m_Lent.size())
+    if (2 * live > table.size())
     {
-        dynamic_array<LentEntry> old(std::move(m_Lent));
-        m_Lent = dynamic_array<LentEntry>(MemoryLabel::Renderer);
-        m_Lent.resize_initialized(std::max<size_t>(kFirstLentTableSize, 2 * old.size()), LentEntry{0, RenderTextureDesc(), 0});
-        for (const LentEntry& entry : old)
+        dynamic_array<int32_t> old(std::move(table));
+        table = dynamic_array<int32_t>(MemoryLabel::Renderer);
+        table.resize_initialized(std::max(kFirstTableSize, 2 * old.size()), kNone);
+        for (int32_t moved : old)
         {
-            if (entry.instanceID == 0)
-                continue;
-            size_t slot = LentSlot(entry.instanceID);
-            while (m_Lent[slot].instanceID != 0)
-                slot = (slot + 1) & (m_Lent.size() - 1);
-            m_Lent[slot] = entry;
+            if (moved != kNone)
+                PlaceIndex(table, moved, hashOf);
         }
     }
-    size_t slot = LentSlot(instanceID);
-    while (m_Lent[slot].instanceID != 0)
-        slot = (slot + 1) & (m_Lent.size() - 1);
-    m_Lent[slot] = LentEntry{instanceID, desc, descHash};
-    ++m_LentCount;
+    PlaceIndex(table, index, hashOf);
 }
 
-TempBufferPool::LentEntry* TempBufferPool::FindLent(int32_t instanceID)
+// Linear probing's deletion: later indices of the probe run move up into the hole.
+template <class HashOf>
+void EraseIndex(dynamic_array<int32_t>& table, int32_t index, HashOf hashOf)
 {
-    if (m_Lent.empty() || instanceID == 0)
-        return nullptr;
-    for (size_t slot = LentSlot(instanceID);; slot = (slot + 1) & (m_Lent.size() - 1))
+    const size_t mask = table.size() - 1;
+    size_t hole = HomeSlot(hashOf(index), mask);
+    while (table[hole] != index)
+        hole = (hole + 1) & mask;
+    for (size_t slot = (hole + 1) & mask; table[slot] != kNone; slot = (slot + 1) & mask)
     {
-        if (m_Lent[slot].instanceID == instanceID)
-            return &m_Lent[slot];
-        if (m_Lent[slot].instanceID == 0)
-            return nullptr;
-    }
-}
-
-// Linear probing's deletion: later entries of the probe run move up into the hole.
-void TempBufferPool::RemoveLent(LentEntry& entry)
-{
-    const size_t mask = m_Lent.size() - 1;
-    size_t hole = size_t(&entry - m_Lent.data());
-    for (size_t slot = (hole + 1) & mask; m_Lent[slot].instanceID != 0; slot = (slot + 1) & mask)
-    {
-        const size_t home = LentSlot(m_Lent[slot].instanceID);
-        // The entry may fill the hole when its home is not within (hole, slot].
+        const size_t home = HomeSlot(hashOf(table[slot]), mask);
+        // The index may fill the hole when its home is not within (hole, slot].
         if (((slot - home) & mask) >= ((slot - hole) & mask))
         {
-            m_Lent[hole] = m_Lent[slot];
+            table[hole] = table[slot];
             hole = slot;
         }
     }
-    m_Lent[hole].instanceID = 0;
-    --m_LentCount;
+    table[hole] = kNone;
+}
+} // namespace
+
+TempBufferPool::TempBufferPool()
+    : m_Entries(MemoryLabel::Renderer)
+    , m_FreeLists(MemoryLabel::Renderer)
+    , m_EntryByID(MemoryLabel::Renderer)
+    , m_FreeListByHash(MemoryLabel::Renderer)
+{
+    ResetTables();
+}
+
+// Both tables always have slots, so that a lookup need not ask.
+void TempBufferPool::ResetTables()
+{
+    m_EntryByID = dynamic_array<int32_t>(MemoryLabel::Renderer);
+    m_EntryByID.resize_initialized(kFirstTableSize, kNone);
+    m_FreeListByHash = dynamic_array<int32_t>(MemoryLabel::Renderer);
+    m_FreeListByHash.resize_initialized(kFirstTableSize, kNone);
+}
+
+inline int32_t TempBufferPool::FindFreeList(const RenderTextureDesc& desc, uint32_t descHash) const
+{
+    const size_t mask = m_FreeListByHash.size() - 1;
+    for (size_t slot = HomeSlot(descHash, mask); m_FreeListByHash[slot] != kNone; slot = (slot + 1) & mask)
+    {
+        const DescriptorFreeList& list = m_FreeLists[size_t(m_FreeListByHash[slot])];
+        if (list.descHash == descHash && list.desc == desc)
+            return m_FreeListByHash[slot];
+    }
+    return kNone;
+}
+
+inline int32_t TempBufferPool::FindEntry(int32_t instanceID) const
+{
+    const size_t mask = m_EntryByID.size() - 1;
+    for (size_t slot = HomeSlot(EntryHash(instanceID), mask); m_EntryByID[slot] != kNone; slot = (slot + 1) & mask)
+    {
+        if (m_Entries[size_t(m_EntryByID[slot])].texture.GetInstanceID() == instanceID)
+            return m_EntryByID[slot];
+    }
+    return kNone;
+}
+
+void TempBufferPool::AddTexture(RenderTexture* texture, const RenderTextureDesc& desc, uint32_t descHash)
+{
+    int32_t list = FindFreeList(desc, descHash);
+    if (list == kNone)
+    {
+        if (m_UnusedFreeList != kNone)
+        {
+            list = m_UnusedFreeList;
+            m_UnusedFreeList = m_FreeLists[size_t(list)].oldest;
+        }
+        else
+        {
+            list = int32_t(m_FreeLists.size());
+            m_FreeLists.push_back(DescriptorFreeList{});
+        }
+        m_FreeLists[size_t(list)] = DescriptorFreeList{desc, descHash, 0, kNone, kNone};
+        ++m_FreeListCount;
+        InsertIndex(m_FreeListByHash, size_t(m_FreeListCount), list,
+                    [this](int32_t i) { return m_FreeLists[size_t(i)].descHash; });
+    }
+    ++m_FreeLists[size_t(list)].textures;
+
+    int32_t index = m_UnusedEntry;
+    if (index != kNone)
+        m_UnusedEntry = m_Entries[size_t(index)].next;
+    else
+    {
+        index = int32_t(m_Entries.size());
+        m_Entries.push_back(TempBufferEntry{});
+    }
+    m_Entries[size_t(index)] =
+        TempBufferEntry{PPtr<RenderTexture>(texture->GetInstanceID()), 0, 0, texture, GetInstanceIDMapRemovals(), list, kNone, true};
+    ++m_LentCount;
+    InsertIndex(m_EntryByID, m_LentCount + size_t(m_FreeCount), index,
+                [this](int32_t i) { return EntryHash(m_Entries[size_t(i)].texture.GetInstanceID()); });
+}
+
+void TempBufferPool::DropEntry(int32_t index)
+{
+    EraseIndex(m_EntryByID, index, [this](int32_t i) { return EntryHash(m_Entries[size_t(i)].texture.GetInstanceID()); });
+    TempBufferEntry& entry = m_Entries[size_t(index)];
+    const int32_t list = entry.freeList;
+    entry.texture = PPtr<RenderTexture>();
+    entry.found = nullptr;
+    entry.next = m_UnusedEntry;
+    m_UnusedEntry = index;
+    if (--m_FreeLists[size_t(list)].textures > 0)
+        return;
+    EraseIndex(m_FreeListByHash, list, [this](int32_t i) { return m_FreeLists[size_t(i)].descHash; });
+    m_FreeLists[size_t(list)].oldest = m_UnusedFreeList;
+    m_UnusedFreeList = list;
+    --m_FreeListCount;
 }
 
 RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFormat, int colorFormat, int flags, int readWrite,
                                              int vrUsage, int antiAliasing)
 {
-    GfxDevice* device = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
-    if (colorFormat == kRTFormatDefaultHDR)
-        colorFormat = device != nullptr ? device->GetDefaultHDRRenderTextureFormat() : kRTFormatARGBHalf;
-    else if (colorFormat == kRTFormatDefault)
-        colorFormat = device != nullptr ? device->GetDefaultRenderTextureFormat() : kRTFormatARGB32;
-    const int defaultHDR = device != nullptr ? device->GetDefaultHDRRenderTextureFormat() : kRTFormatARGBHalf;
-    const bool sRGB = readWrite != kReadWriteLinear && GetActiveColorSpace() == kLinearColorSpace && colorFormat != defaultHDR;
+    colorFormat = DeviceColorFormat(colorFormat);
+    const bool sRGB = readWrite != kReadWriteLinear && GetActiveColorSpace() == kLinearColorSpace &&
+                      colorFormat != DeviceColorFormat(kRTFormatDefaultHDR);
     const bool cube = (flags & kTempBufferCubemap) != 0;
-
-    if (width < 1 || height < 1)
-    {
-        if (cube)
-            return nullptr;
-        RectInt camera;
-        const RenderTextureCameraHooks& hooks = GetRenderTextureCameraHooks();
-        if (hooks.getCurrentCameraPixelRect == nullptr || !hooks.getCurrentCameraPixelRect(camera, false))
-            return nullptr;
-        if (!ScreenRelativeSize(width, camera.width, width) || !ScreenRelativeSize(height, camera.height, height))
-            return nullptr;
-    }
-    if (antiAliasing != 1 && antiAliasing != 2 && antiAliasing != 4 && antiAliasing != 8)
+    if ((width < 1 || height < 1) && (cube || !CameraRelativeSize(width, height)))
         return nullptr;
-    if (cube && (width != height || !IsPowerOfTwo(width)))
+    if (!IsSampleCount(antiAliasing) || (cube && (width != height || !IsPowerOfTwo(width))))
         return nullptr;
 
-    RenderTextureDesc desc;
-    desc.depthFormat = depthFormat;
-    desc.colorFormat = colorFormat;
-    desc.dimension = cube ? kTexDimCube : kTexDim2D;
-    desc.sRGB = sRGB;
-    desc.vrUsage = vrUsage;
-    desc.antiAliasing = antiAliasing;
-    desc.depthResolveTarget = (flags & kTempBufferDepthResolve) != 0;
-    desc.width = width;
-    desc.height = height;
+    const RenderTextureDesc desc{depthFormat, colorFormat, cube ? kTexDimCube : kTexDim2D, sRGB, {}, vrUsage, antiAliasing,
+                                 (flags & kTempBufferDepthResolve) != 0, {}, width, height};
     const bool scriptTemporary = (flags & kTempBufferScriptTemporary) != 0;
     const uint32_t descHash = desc.Hash();
 
-    for (auto it = m_Free.begin(); it != m_Free.end(); ++it)
+    // The descriptor's free entries, least recently released first; a texture destroyed elsewhere
+    // stays until collected and is passed over.
+    const int32_t list = FindFreeList(desc, descHash);
+    int32_t previous = kNone;
+    for (int32_t index = list != kNone ? m_FreeLists[size_t(list)].oldest : kNone; index != kNone;
+         previous = index, index = m_Entries[size_t(index)].next)
     {
-        if (it->descHash != descHash || !(it->desc == desc))
-            continue;
-        RenderTexture* texture = it->texture;
+        TempBufferEntry& entry = m_Entries[size_t(index)];
+        const uint64_t removals = GetInstanceIDMapRemovals();
+        if (entry.foundAtRemovals != removals)
+        {
+            entry.found = entry.texture;
+            entry.foundAtRemovals = removals;
+        }
+        RenderTexture* texture = entry.found;
         if (texture == nullptr)
             continue;
-        InsertLent(texture->GetInstanceID(), it->desc, it->descHash);
-        m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
+        DescriptorFreeList& free = m_FreeLists[size_t(list)];
+        (previous != kNone ? m_Entries[size_t(previous)].next : free.oldest) = entry.next;
+        if (free.newest == index)
+            free.newest = previous;
+        entry.lent = true;
         --m_FreeCount;
+        ++m_LentCount;
 
         // Every settings change on a texture applies itself: settings already at the reset values
         // are what the device holds.
@@ -211,31 +304,36 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         texture->SetCreatedFromScript(scriptTemporary);
         if (scriptTemporary && texture->IsCreated())
             RenderTexture::DiscardContents(texture, true, true);
-        if (!GetGraphicsCaps().hasUprightRenderTargets)
+        // Only a flipped texel height changes.
+        if (!GetGraphicsCaps().hasUprightRenderTargets && texture->GetTexelSize().y < 0.0f)
             texture->SetTexelHeightSign(true);
         return texture;
     }
+    return CreateTempBuffer(desc, descHash, scriptTemporary);
+}
 
+RenderTexture* TempBufferPool::CreateTempBuffer(const RenderTextureDesc& desc, uint32_t descHash, bool scriptTemporary)
+{
     ++m_CreatedCount;
     RenderTexture* texture = NewObject<RenderTexture>(MemoryLabel::BaseObject);
     texture->Reset();
     texture->SetHideFlags(kHideFlags);
     char name[64];
-    std::snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, width, height);
+    std::snprintf(name, sizeof(name), "TempBuffer %d %ix%i", m_CreatedCount, desc.width, desc.height);
     texture->SetName(name);
-    texture->SetWidth(width);
-    texture->SetHeight(height);
-    texture->SetColorFormat(colorFormat);
-    texture->SetDepthFormat(depthFormat);
+    texture->SetWidth(desc.width);
+    texture->SetHeight(desc.height);
+    texture->SetColorFormat(desc.colorFormat);
+    texture->SetDepthFormat(desc.depthFormat);
     texture->SetDimension(desc.dimension);
-    texture->SetSRGBReadWrite(sRGB);
-    texture->SetVRUsage(vrUsage);
-    texture->SetAntiAliasing(antiAliasing);
+    texture->SetSRGBReadWrite(desc.sRGB);
+    texture->SetVRUsage(desc.vrUsage);
+    texture->SetAntiAliasing(desc.antiAliasing);
     texture->SetDepthResolveTarget(desc.depthResolveTarget);
     texture->OnAfterLoad(kAfterLoadCreated);
     if (!scriptTemporary)
         texture->CreateSurfaces();
-    AddLent(texture->GetInstanceID(), desc, descHash);
+    AddTexture(texture, desc, descHash);
     return texture;
 }
 
@@ -243,8 +341,8 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    LentEntry* lent = FindLent(texture->GetInstanceID());
-    if (lent == nullptr)
+    const int32_t index = FindEntry(texture->GetInstanceID());
+    if (index == kNone || !m_Entries[size_t(index)].lent)
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());
         return;
@@ -253,16 +351,19 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
         m_OldestRelease = m_NewestRelease = m_FrameCounter;
     m_OldestRelease = std::min(m_OldestRelease, m_FrameCounter);
     m_NewestRelease = std::max(m_NewestRelease, m_FrameCounter);
-    const TempBufferEntry entry{m_FrameCounter, PPtr<RenderTexture>(texture->GetInstanceID()), lent->desc, lent->descHash};
-    if (m_SpareNodes.empty())
-        m_Free.push_back(entry);
-    else
-    {
-        m_SpareNodes.front() = entry;
-        m_Free.splice(m_Free.end(), m_SpareNodes, m_SpareNodes.begin());
-    }
+    TempBufferEntry& entry = m_Entries[size_t(index)];
+    entry.releaseFrame = m_FrameCounter;
+    entry.releaseNumber = m_ReleaseCount++;
+    entry.lent = false;
+    // The caller's texture is alive and is what its id names.
+    entry.found = texture;
+    entry.foundAtRemovals = GetInstanceIDMapRemovals();
+    entry.next = kNone;
+    DescriptorFreeList& free = m_FreeLists[size_t(entry.freeList)];
+    (free.newest != kNone ? m_Entries[size_t(free.newest)].next : free.oldest) = index;
+    free.newest = index;
     ++m_FreeCount;
-    RemoveLent(*lent);
+    --m_LentCount;
 }
 
 void TempBufferPool::GarbageCollect(int maxAge)
@@ -271,50 +372,80 @@ void TempBufferPool::GarbageCollect(int maxAge)
     if (m_FreeCount == 0 || (static_cast<int64_t>(m_FrameCounter) - m_OldestRelease <= maxAge &&
                              static_cast<int64_t>(m_FrameCounter) - m_NewestRelease >= 0))
         return;
+    // What ages out leaves the pool before its texture is destroyed (destroying may run engine code
+    // that reaches the pool); the textures go in release order.
+    dynamic_array<FreeEntryRef> expired(MemoryLabel::TempAlloc);
     bool first = true;
-    for (auto it = m_Free.begin(); it != m_Free.end();)
+    for (DescriptorFreeList& free : m_FreeLists)
     {
-        const int64_t age = static_cast<int64_t>(m_FrameCounter) - it->releaseFrame;
-        if (age <= maxAge && age >= 0)
+        if (free.textures == 0)
+            continue;
+        int32_t previous = kNone;
+        for (int32_t index = free.oldest; index != kNone;)
         {
-            // The bounds of what stays.
-            m_OldestRelease = first ? it->releaseFrame : std::min(m_OldestRelease, it->releaseFrame);
-            m_NewestRelease = first ? it->releaseFrame : std::max(m_NewestRelease, it->releaseFrame);
-            first = false;
+            const TempBufferEntry& entry = m_Entries[size_t(index)];
+            const int32_t next = entry.next;
+            const int64_t age = static_cast<int64_t>(m_FrameCounter) - entry.releaseFrame;
+            if (age > maxAge || age < 0)
+            {
+                expired.push_back(FreeEntryRef{entry.releaseNumber, index});
+                (previous != kNone ? m_Entries[size_t(previous)].next : free.oldest) = next;
+                if (free.newest == index)
+                    free.newest = previous;
+            }
+            else
+            {
+                // The bounds of what stays.
+                m_OldestRelease = first ? entry.releaseFrame : std::min(m_OldestRelease, entry.releaseFrame);
+                m_NewestRelease = first ? entry.releaseFrame : std::max(m_NewestRelease, entry.releaseFrame);
+                first = false;
+                previous = index;
+            }
+            index = next;
         }
-        if (age > maxAge || age < 0)
-        {
-            DestroyPooledTexture(it->texture);
-            auto next = std::next(it);
-            m_SpareNodes.splice(m_SpareNodes.end(), m_Free, it);
-            it = next;
-            --m_FreeCount;
-        }
-        else
-            ++it;
     }
+    std::sort(expired.begin(), expired.end(),
+              [](const FreeEntryRef& a, const FreeEntryRef& b) { return a.releaseNumber < b.releaseNumber; });
+    dynamic_array<PPtr<RenderTexture>> textures(MemoryLabel::TempAlloc);
+    for (const FreeEntryRef& ref : expired)
+    {
+        textures.push_back(m_Entries[size_t(ref.index)].texture);
+        DropEntry(ref.index);
+    }
+    m_FreeCount -= int(expired.size());
+    for (const PPtr<RenderTexture>& texture : textures)
+        DestroyPooledTexture(texture);
 }
 
 void TempBufferPool::Cleanup()
 {
-    // Destroying may run engine code that reaches the pool again: work on detached copies.
-    dynamic_array<LentEntry> lent(MemoryLabel::Renderer);
-    for (const LentEntry& entry : m_Lent)
+    // Destroying may run engine code that reaches the pool again: the pool is emptied first. Lent
+    // textures go in instance-id order, then the free ones in release order.
+    dynamic_array<int32_t> lent(MemoryLabel::Renderer);
+    dynamic_array<TempBufferEntry> free(MemoryLabel::Renderer);
+    for (const TempBufferEntry& entry : m_Entries)
     {
-        if (entry.instanceID != 0)
-            lent.push_back(entry);
+        if (entry.texture.GetInstanceID() == 0)
+            continue;
+        if (entry.lent)
+            lent.push_back(entry.texture.GetInstanceID());
+        else
+            free.push_back(entry);
     }
-    m_Lent = dynamic_array<LentEntry>(MemoryLabel::Renderer);
-    m_LentCount = 0;
-    std::sort(lent.begin(), lent.end(), [](const LentEntry& a, const LentEntry& b) { return a.instanceID < b.instanceID; });
-    for (const LentEntry& entry : lent)
-        DestroyPooledTexture(PPtr<RenderTexture>(entry.instanceID));
-    FreeList free{LabelAllocator<TempBufferEntry>(MemoryLabel::Renderer)};
-    free.splice(free.end(), m_Free);
+    std::sort(lent.begin(), lent.end());
+    std::sort(free.begin(), free.end(),
+              [](const TempBufferEntry& a, const TempBufferEntry& b) { return a.releaseNumber < b.releaseNumber; });
+    m_Entries = dynamic_array<TempBufferEntry>(MemoryLabel::Renderer);
+    m_FreeLists = dynamic_array<DescriptorFreeList>(MemoryLabel::Renderer);
+    ResetTables();
+    m_UnusedEntry = m_UnusedFreeList = kNone;
+    m_FreeListCount = 0;
     m_FreeCount = 0;
+    m_LentCount = 0;
+    for (int32_t instanceID : lent)
+        DestroyPooledTexture(PPtr<RenderTexture>(instanceID));
     for (const TempBufferEntry& entry : free)
         DestroyPooledTexture(entry.texture);
-    m_SpareNodes.clear();
 }
 
 void CreateTempBufferPool()

@@ -1,32 +1,44 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
+#include <cstring>
+#include <type_traits>
 
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Objects/PPtr.h"
 
 class RenderTexture;
 
 // The creation descriptor of a pooled render texture; pooled textures are interchangeable exactly when
-// all nine fields are equal.
+// all nine fields are equal. The padding is spelled out (and zero), so equal descriptors are equal
+// bytes.
 struct RenderTextureDesc
 {
     int32_t depthFormat = 0;
     int32_t colorFormat = 0; // the device's id for the default formats
     int32_t dimension = 2;
     bool sRGB = false;
+    uint8_t unused0[3] = {};
     int32_t vrUsage = 0;
     int32_t antiAliasing = 1;
     bool depthResolveTarget = false;
+    uint8_t unused1[3] = {};
     int32_t width = 0;
     int32_t height = 0;
 
-    bool operator==(const RenderTextureDesc& other) const = default;
-    // Equal descriptors hash equal; free entries are matched on the hash before the nine fields.
-    uint32_t Hash() const;
+    bool operator==(const RenderTextureDesc& other) const { return std::memcmp(this, &other, sizeof(RenderTextureDesc)) == 0; }
+    // Equal descriptors hash equal; the pool keys its free lists by it. The fields that tell a
+    // frame's textures apart are enough: the rest is compared on a match.
+    uint32_t Hash() const
+    {
+        return (uint32_t(width) * kWidthMultiplier) ^ (uint32_t(height) * kHeightMultiplier) ^ (uint32_t(colorFormat) << 4) ^
+               uint32_t(depthFormat);
+    }
+    // Odd multipliers that spread a size over all 32 bits (the golden ratio and a mixing prime).
+    static constexpr uint32_t kWidthMultiplier = 0x9E3779B9u;
+    static constexpr uint32_t kHeightMultiplier = 0x85EBCA77u;
 };
+static_assert(std::has_unique_object_representations_v<RenderTextureDesc>, "a descriptor has no hidden padding");
 
 // Request flags of GetTempBuffer.
 enum TempBufferFlags : int
@@ -67,42 +79,62 @@ public:
     int GetFrameCounter() const { return m_FrameCounter; }
 
 private:
+    // One per texture the pool holds, lent or free, from its creation to its destruction; slots of
+    // destroyed textures are reused. A free entry sits on its descriptor's list, oldest release
+    // first (the order lending searches); release numbers give the order across descriptors.
     struct TempBufferEntry
     {
+        PPtr<RenderTexture> texture; // instance id 0: an unused slot
         int32_t releaseFrame;
-        PPtr<RenderTexture> texture;
-        RenderTextureDesc desc;
-        uint32_t descHash;
+        uint64_t releaseNumber;
+        // The texture as last found, good while the id map has removed nothing since.
+        RenderTexture* found;
+        uint64_t foundAtRemovals;
+        int32_t freeList; // its descriptor's list
+        int32_t next;     // the next free entry of that list, or the next unused slot
+        bool lent;
     };
 
-    struct LentEntry
+    // The free entries of one descriptor; it lives while the pool holds a texture of it.
+    struct DescriptorFreeList
     {
-        int32_t instanceID; // 0: an empty slot (no object has instance id 0)
         RenderTextureDesc desc;
         uint32_t descHash;
+        int32_t textures; // lent or free; 0: an unused slot, linked through oldest
+        int32_t oldest, newest;
     };
-    using FreeList = std::list<TempBufferEntry, LabelAllocator<TempBufferEntry>>;
 
-    // Adds the entry unless its id is lent already.
-    void AddLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash);
-    // Adds an entry whose id is known not to be lent (it came off the free list).
-    void InsertLent(int32_t instanceID, const RenderTextureDesc& desc, uint32_t descHash);
-    LentEntry* FindLent(int32_t instanceID);
-    void RemoveLent(LentEntry& entry);
-    size_t LentSlot(int32_t instanceID) const;
+    // A free entry on its way out, with what orders it.
+    struct FreeEntryRef
+    {
+        uint64_t releaseNumber;
+        int32_t index;
+    };
 
-    // Released first at the head. Nodes move between the free list and the spare nodes, so a steady
-    // frame allocates nothing.
-    FreeList m_Free;
-    FreeList m_SpareNodes;
+    void ResetTables();
+    int32_t FindFreeList(const RenderTextureDesc& desc, uint32_t descHash) const;
+    RenderTexture* CreateTempBuffer(const RenderTextureDesc& desc, uint32_t descHash, bool scriptTemporary);
+    int32_t FindEntry(int32_t instanceID) const;
+    void AddTexture(RenderTexture* texture, const RenderTextureDesc& desc, uint32_t descHash);
+    // Forgets an entry already off its list (its texture is not touched); its descriptor's list
+    // goes with its last texture.
+    void DropEntry(int32_t index);
+
+    dynamic_array<TempBufferEntry> m_Entries;
+    int32_t m_UnusedEntry = -1;
+    dynamic_array<DescriptorFreeList> m_FreeLists;
+    int32_t m_UnusedFreeList = -1;
+    int32_t m_FreeListCount = 0;
+    // Open-addressed tables of indices (-1 empty; power-of-two sizes, at most half full): entries by
+    // instance id, descriptor lists by descriptor hash.
+    dynamic_array<int32_t> m_EntryByID;
+    dynamic_array<int32_t> m_FreeListByHash;
+    uint64_t m_ReleaseCount = 0;
     int m_FreeCount = 0;
     // Bounds of the free entries' release frames: a collection that finds none old enough (nor
     // from the future) walks nothing.
     int32_t m_OldestRelease = 0;
     int32_t m_NewestRelease = 0;
-    // One entry per lent texture in an open-addressed table keyed by instance id (a power-of-two
-    // size, at most half full); Cleanup destroys them in instance-id order.
-    dynamic_array<LentEntry> m_Lent;
     size_t m_LentCount = 0;
     int32_t m_CreatedCount = 0;
     int32_t m_FrameCounter = 0;

@@ -828,6 +828,109 @@ TEST_F(TempBufferPoolTest, FreeTexturesOfSeveralDescriptorsAgeAndLendApart)
     EXPECT_EQ(m_Pool.GetCreatedCount(), 4);
 }
 
+// A long mixed run against a plain model of the pool (one free list in release order, searched from
+// its head): many descriptors and textures, so the pool's tables grow and reuse the slots of what
+// ages out; free textures destroyed elsewhere are passed over and then collected.
+TEST_F(TempBufferPoolTest, ManyDescriptorsLendAgeAndReuseAsOneReleaseOrderedList)
+{
+    struct Free
+    {
+        RenderTexture* texture;
+        int32_t id;
+        int size;
+        int antiAliasing;
+        int releaseFrame;
+        bool destroyed;
+    };
+    struct Lent
+    {
+        RenderTexture* texture;
+        int32_t id;
+        int size;
+        int antiAliasing;
+    };
+    constexpr int kMaxAge = 3;
+    std::vector<Free> free;
+    std::vector<Lent> lent;
+    int frame = 0;
+    int created = 0;
+    uint32_t random = 12345;
+    const auto next = [&random](uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % range;
+    };
+    for (int step = 0; step < 3000; ++step)
+    {
+        const uint32_t op = next(10);
+        if (op < 5)
+        {
+            const int size = 8 * int(1 + next(24));
+            const int antiAliasing = next(2) == 0 ? 1 : 4;
+            RenderTexture* expected = nullptr;
+            for (auto it = free.begin(); it != free.end(); ++it)
+            {
+                if (!it->destroyed && it->size == size && it->antiAliasing == antiAliasing)
+                {
+                    expected = it->texture;
+                    free.erase(it);
+                    break;
+                }
+            }
+            RenderTexture* texture = Get(size, size, 0, 0, antiAliasing);
+            ASSERT_NE(texture, nullptr);
+            if (expected != nullptr)
+                ASSERT_EQ(texture, expected) << "step " << step;
+            else
+                ASSERT_EQ(m_Pool.GetCreatedCount(), ++created) << "step " << step;
+            ASSERT_EQ(texture->GetWidth(), size);
+            lent.push_back(Lent{texture, texture->GetInstanceID(), size, antiAliasing});
+        }
+        else if (op < 8 && !lent.empty())
+        {
+            const size_t pick = next(uint32_t(lent.size()));
+            const Lent given = lent[pick];
+            lent.erase(lent.begin() + std::ptrdiff_t(pick));
+            m_Pool.ReleaseTempBuffer(given.texture);
+            free.push_back(Free{given.texture, given.id, given.size, given.antiAliasing, frame, false});
+        }
+        else if (op == 8 && !free.empty())
+        {
+            Free& victim = free[next(uint32_t(free.size()))];
+            if (!victim.destroyed)
+            {
+                DestroyAndFreeObject(victim.texture);
+                victim.destroyed = true;
+            }
+        }
+        else
+        {
+            m_Pool.GarbageCollect(kMaxAge);
+            ++frame;
+            for (auto it = free.begin(); it != free.end();)
+            {
+                if (frame - it->releaseFrame > kMaxAge)
+                {
+                    ASSERT_EQ(FindRegisteredObject(it->id), nullptr) << "step " << step;
+                    it = free.erase(it);
+                }
+                else
+                {
+                    ASSERT_EQ(FindRegisteredObject(it->id) != nullptr, !it->destroyed) << "step " << step;
+                    ++it;
+                }
+            }
+        }
+        ASSERT_EQ(m_Pool.GetFreeCount(), int(free.size())) << "step " << step;
+        ASSERT_EQ(m_Pool.GetLentCount(), lent.size()) << "step " << step;
+    }
+    EXPECT_GT(created, 100);
+    m_Pool.Cleanup();
+    for (const Lent& l : lent)
+        EXPECT_EQ(FindRegisteredObject(l.id), nullptr);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 0);
+    EXPECT_EQ(m_Pool.GetLentCount(), 0u);
+}
+
 TEST_F(TempBufferPoolTest, ScriptTemporariesAreMadeOnFirstUseAndDiscardedOnReuse)
 {
     RenderTexture* texture = Get(32, 32, kTempBufferScriptTemporary);
