@@ -392,16 +392,24 @@ bool VortanCorlib::EnumTryParseIgnoreCase(VortanClass* enumClass, System::String
     if (enumClass->fields == nullptr)
         return false;
     const int32_t length = name->Length();
+    // Member names are ASCII identifiers of the registration: their lower case needs no table, and only
+    // a unit of the name past ASCII goes through the full mapping.
+    const auto asciiLower = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
+    };
+    const auto nameLower = [&](int32_t i) {
+        const char16_t unit = name->Chars()[i];
+        return unit < 0x80 ? asciiLower(unit) : System::String::LowerCaseUnit(unit);
+    };
     for (const VortanField* field : *enumClass->fields)
     {
         if ((field->flags & kVortanFieldAttrLiteral) == 0)
             continue;
-        // Member names are ASCII identifiers of the registration; compared unit by unit.
+        // Compared unit by unit.
         const char* member = field->name;
         int32_t i = 0;
         while (i < length && member[i] != '\0' &&
-               System::String::LowerCaseUnit(static_cast<char16_t>(static_cast<unsigned char>(member[i]))) ==
-                   System::String::LowerCaseUnit(name->Chars()[i]))
+               asciiLower(static_cast<char16_t>(static_cast<unsigned char>(member[i]))) == nameLower(i))
             ++i;
         if (i == length && member[i] == '\0')
         {

@@ -36,6 +36,14 @@ void GetImpl(ScriptingObject* self, Record& value)
     value = (Receiver<Transform>(self).*Get)();
 }
 
+// A transform without a parent has its stored position as its world position: the world matrix need
+// not be brought up to date to read it.
+void GetPositionImpl(ScriptingObject* self, Vector3f& value)
+{
+    Transform& transform = Receiver<Transform>(self);
+    value = transform.GetParent() == nullptr ? transform.GetLocalPosition() : transform.GetPosition();
+}
+
 template <class Record, void (Transform::*Set)(const Record&)>
 void SetImpl(ScriptingObject* self, Record& value)
 {
@@ -131,7 +139,7 @@ void RectSetImpl(ScriptingObject* self, Vector2f& value)
 
 void RegisterTransformBindings()
 {
-    RegisterInternalCall<Transform_get_position>(&GetImpl<Vector3f, &Transform::GetPosition>);
+    RegisterInternalCall<Transform_get_position>(&GetPositionImpl);
     RegisterInternalCall<Transform_set_position>(&SetImpl<Vector3f, &Transform::SetPosition>);
     RegisterInternalCall<Transform_get_localPosition>(&GetImpl<Vector3f, &Transform::GetLocalPosition>);
     RegisterInternalCall<Transform_set_localPosition>(&SetImpl<Vector3f, &Transform::SetLocalPositionNotify>);

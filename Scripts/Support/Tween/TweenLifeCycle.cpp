@@ -302,15 +302,25 @@ void Support::Tweener::Step()
 
 void Support::Tweener::SendStepCallback()
 {
-    // Asked on every frame: a table that named no step callback names none while no change touches it.
-    const uint64_t stamp = arguments != nullptr ? arguments->TableStamp() : 0;
-    if (stamp != 0 && arguments == m_SilentStepTable && stamp == m_SilentStepStamp)
-        return;
-    if (!SendCallback(KeyOnStep))
+    // Asked on every frame: a table that named no step callback names none while no change touches it,
+    // and while no table at all has changed that is known without reading the table.
+    const uint64_t edits = Hashtable::EditStamp();
+    if (arguments != nullptr && arguments == m_SilentStepTable)
     {
-        m_SilentStepTable = arguments;
-        m_SilentStepStamp = stamp;
+        if (edits == m_SilentStepEdits)
+            return;
+        if (arguments->TableStamp() == m_SilentStepStamp)
+        {
+            m_SilentStepEdits = edits;
+            return;
+        }
     }
+    const uint64_t stamp = arguments != nullptr ? arguments->TableStamp() : 0;
+    const bool sent = SendCallback(KeyOnStep);
+    // A table no change has stamped may be filled without one: nothing is kept for it.
+    m_SilentStepTable = !sent && stamp != 0 ? arguments : nullptr;
+    m_SilentStepStamp = stamp;
+    m_SilentStepEdits = edits;
 }
 
 void Support::Tweener::AdvanceProgress()

@@ -277,17 +277,8 @@ public:
     static bool MatchesKind(System::String* tweenKind, System::String* tweenVariant, System::String* kindText);
 
     // --- Fields ---------------------------------------------------------------------------------------------
+    // What every frame's step reads comes first, on as few cache lines as it fits.
     Hashtable* arguments = nullptr;
-    System::String* tweenId = nullptr;
-    System::String* kind = nullptr;
-    System::String* variant = nullptr;
-    System::String* label = nullptr;
-    float duration = 0.0f;
-    float startDelay = 0.0f;
-    EaseCurve easeCurve = EaseCurve::QuadraticIn;
-    RepeatMode repeatMode = RepeatMode::None;
-    CoordFrame coordFrame = CoordFrame::World;
-    ColourProperty colourProperty = ColourProperty::Color;
     bool useLocal = false;
     bool unscaledTime = false;
     bool hasRigidBody = false;
@@ -296,22 +287,32 @@ public:
     bool repeating = false;
     bool reversed = false;
     bool delayInterrupted = false;
+    float duration = 0.0f;
     float elapsed = 0.0f;
     float progress = 0.0f;
-    float delayStartTime = 0.0f;
     float lastRealTime = 0.0f;
     TavixEngine::Transform* ownTransform = nullptr;
     BoundCurve easeFunction;
     StepOperation applyStep = nullptr; // chosen by the setup from kind and variant
-    TavixEngine::AudioSource* soundSource = nullptr; // the sound kinds' source
     System::ArrayOf<TavixEngine::Vector3>* vectors3 = nullptr;
+    TavixEngine::Vector3 beforeUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
+    TavixEngine::Vector3 afterUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
+    System::String* tweenId = nullptr;
+    System::String* kind = nullptr;
+    System::String* variant = nullptr;
+    System::String* label = nullptr;
+    float startDelay = 0.0f;
+    EaseCurve easeCurve = EaseCurve::QuadraticIn;
+    RepeatMode repeatMode = RepeatMode::None;
+    CoordFrame coordFrame = CoordFrame::World;
+    ColourProperty colourProperty = ColourProperty::Color;
+    float delayStartTime = 0.0f;
+    TavixEngine::AudioSource* soundSource = nullptr; // the sound kinds' source
     System::ArrayOf<TavixEngine::Vector2>* vectors2 = nullptr;
     System::ArrayOf<System::ArrayOf<TavixEngine::Color>*>* colours = nullptr; // [row][start, end, current]
     System::ArrayOf<float>* floats = nullptr;
     System::ArrayOf<TavixEngine::Rect>* rects = nullptr;
     PathSpline* pathSpline = nullptr;
-    TavixEngine::Vector3 beforeUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
-    TavixEngine::Vector3 afterUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
 
     // --- Static state -----------------------------------------------------------------------------------------
     // Static data: the collector scans it, so the tables and the overlay stay reachable.
@@ -325,6 +326,7 @@ private:
     // field the collector scans: the tween holds the table under `arguments` while it matters).
     Hashtable* m_SilentStepTable = nullptr;
     uint64_t m_SilentStepStamp = 0;
+    uint64_t m_SilentStepEdits = 0; // every table's edit stamp then
 
     // Setups (TweenSetup.cpp); each allocates its working array anew.
     void PrepareFloatValue();

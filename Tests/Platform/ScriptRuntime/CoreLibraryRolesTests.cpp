@@ -110,6 +110,7 @@ TEST(CoreLibraryEnums, MemberNamesParseWithoutRegardToCase)
     } cases[] = {
         {"Calm", true, Mood::Calm}, {"ANGRY", true, Mood::Angry}, {"angry", true, Mood::Angry},
         {"Angr", false, Mood::Calm}, {"Angryy", false, Mood::Calm}, {"7", false, Mood::Calm}, {"", false, Mood::Calm},
+        {"\xC3\x84ngry", false, Mood::Calm}, // a capital past ASCII lowers to its own small letter, not to "a"
     };
     for (const auto& c : cases)
     {

@@ -70,6 +70,11 @@ TEST(TransformApi, ParentingKeepsTheWorldOrTheLocalPoseAsAsked)
     c->AssignParent(p); // keeps the world pose
     ExpectNear(c->get_position(), Api::Vector3(1.0f, 0.0f, 0.0f));
     c->AssignParent(nullptr);
+    ExpectNear(c->get_position(), Api::Vector3(1.0f, 0.0f, 0.0f)); // a root reads its stored position
+    c->set_position(Api::Vector3(0.1f, -0.0f, 1e-30f));
+    const Api::Vector3 read = c->get_position();
+    EXPECT_TRUE(read.x == 0.1f && std::signbit(read.y) && read.z == 1e-30f) << "a root's position reads back unchanged";
+    c->set_position(Api::Vector3(1.0f, 0.0f, 0.0f));
     c->SetParent(p, false); // keeps the local values
     ExpectNear(c->get_position(), Api::Vector3(11.0f, 0.0f, 0.0f));
     EXPECT_TRUE(c->IsChildOf(p));

@@ -174,6 +174,11 @@ TEST_F(TweenLifeCycle, EditsOfTheTableBetweenFramesDecideTheNextStepCallback)
         {"given another argument", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyOnStepArgument), Box(2.0f)); },
          {"stepped 2.000000"}},
         {"removed", [](System::Collections::Hashtable* t) { t->Remove(Text(KeyOnStep)); }, {}},
+        {"left alone while another table names one",
+         [](System::Collections::Hashtable*) {
+             VortanNew<System::Collections::Hashtable>()->set_Item(Text(KeyOnStep), Text("Stepped"));
+         },
+         {}},
         {"named again", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyOnStep), Text("Stepped")); },
          {"stepped 2.000000"}},
         {"marked a child's copy", [](System::Collections::Hashtable* t) { t->set_Item(Text(KeyChildCopy), VortanBoxValue(true)); }, {}},
