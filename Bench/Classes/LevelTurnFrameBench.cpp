@@ -3,8 +3,12 @@
 // clock (one link tick a frame, no waiting). The level's scene is loaded, and its first turn's drag,
 // as the level tool writes the solution's replay, is held half way: the slice follows the finger
 // every frame. The engine row plays that frame with the scene's scripts; the peer row the same frame
-// with every script behaviour of the scene disabled: the same scene, draws, physics and audio, no
-// script updates. The script share of the frame is one less the peer's time over the engine's.
+// with the behaviour managers' passes (every script's Update, FixedUpdate and LateUpdate) left out of
+// the player loop: every behaviour stays enabled, so the scene, its interface, draws, physics and
+// audio are the same, with no script updates (the slice stays where the finger left it). Disabling
+// the behaviours instead would take the interface's graphics off the screen. Both rows report the
+// device's draws and triangles of their last frame. The script share of the frame is one less the
+// peer's time over the engine's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,8 +22,11 @@
 #include "Bench/Common/BenchProcessEnd.h"
 #include "Bench/Common/BenchHeadlessPlayer.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/Objects/PlayerLoopCallbacks.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Physics/Cloth.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
@@ -36,6 +43,21 @@ constexpr int kFirstLevelBuildIndex = 2;
 constexpr int kLevelLoadFrame = 60;
 // Frames after the last replayed touch before measuring: the slice settles on the held finger.
 constexpr int kHoldSettleFrames = 30;
+
+// The player-loop steps that run the behaviour managers' passes.
+constexpr int kScriptUpdateSlots[] = {kLoopFixedUpdate, kLoopBehaviourUpdate, kLoopLateUpdate};
+
+// The device's counters of the last frame: read in the end-of-frame step that resets them, just before.
+PlayerLoopCallback g_ResetFrameStats = nullptr;
+GfxDeviceStats::Counters g_LastFrameCounters{};
+
+void ReadFrameCountersThenReset()
+{
+    if (IsGfxDevicePresent())
+        g_LastFrameCounters = GetGfxDevice().GetFrameStats().GetCounters();
+    if (g_ResetFrameStats != nullptr)
+        g_ResetFrameStats();
+}
 
 // The replay up to the middle of the first turn's drag: its touch down and the first half of its
 // moves, no touch up. Empty with the reason when the level has no turn to hold.
@@ -116,10 +138,24 @@ public:
         m_TiltedMidTurn = CountTiltedTransforms() - tiltedAtRest;
         if (m_Error.empty() && m_TiltedMidTurn <= 0)
             m_Error = "the held drag turned no slice part way";
+        // A cloth also updates in the late pass, which the peer leaves out.
+        dynamic_array<Object*> cloths;
+        Object::FindObjectsOfType(TypeOf<Tavix::Cloth>(), cloths, true);
+        if (m_Error.empty() && !cloths.empty())
+            m_Error = "the level has a cloth, which the peer would not update";
+        PlayerLoopCallback& reset = GetPlayerLoopCallbacks().entries[kLoopResetStatsWhenReady];
+        g_ResetFrameStats = reset;
+        reset = &ReadFrameCountersThenReset;
+        for (int slot : kScriptUpdateSlots)
+            m_ScriptUpdates.push_back(GetPlayerLoopCallbacks().entries[slot]);
     }
 
     ~TurnPlayer()
     {
+        SetScriptsEnabled(true);
+        PlayerLoopCallback& reset = GetPlayerLoopCallbacks().entries[kLoopResetStatsWhenReady];
+        if (reset == &ReadFrameCountersThenReset)
+            reset = g_ResetFrameStats;
         if (m_Controller)
             TerminateHeadlessBenchPlayer(*m_Controller);
         std::error_code code;
@@ -142,8 +178,15 @@ public:
     // One link tick of the run loop: the replay's events for it, then the player's frame.
     void Frame() { RunUntilFrame(GetTimeManager()->GetFrameCount() + 1); }
 
-    int ScriptBehaviours() const { return static_cast<int>(m_Disabled.size()); }
     int TiltedMidTurn() const { return m_TiltedMidTurn; }
+
+    static void ReportLastFrame(benchmark::State& state)
+    {
+        state.counters["draws"] = g_LastFrameCounters.drawCalls;
+        state.counters["triangles"] = g_LastFrameCounters.triangles;
+        state.counters["setPasses"] = g_LastFrameCounters.setPassCalls;
+        state.counters["script behaviours"] = CountEnabledScriptBehaviours();
+    }
 
 private:
     // The loop checks twice a pass; a player that stops counting frames (terminated, paused) ends the
@@ -194,36 +237,27 @@ private:
 
     static constexpr float kQuarterTurnTolerance = 1e-3f;
 
-    // Off: every enabled script behaviour of the loaded scene is disabled, and remembered to be
-    // enabled again for a row with scripts.
+    // Off: the player loop's behaviour-manager steps are emptied; on: put back as the player installed them.
     void SetScriptsEnabled(bool enabled)
     {
-        if (enabled)
-        {
-            for (const PPtr<VortanBehaviour>& behaviour : m_Disabled)
-            {
-                if (VortanBehaviour* b = behaviour)
-                    b->SetEnabled(true);
-            }
-            m_Disabled.clear();
-            return;
-        }
+        for (size_t i = 0; i < m_ScriptUpdates.size(); ++i)
+            GetPlayerLoopCallbacks().entries[kScriptUpdateSlots[i]] = enabled ? m_ScriptUpdates[i] : nullptr;
+    }
+
+    static int CountEnabledScriptBehaviours()
+    {
         dynamic_array<Object*> behaviours;
         Object::FindObjectsOfType(TypeOf<VortanBehaviour>(), behaviours, true);
+        int enabled = 0;
         for (Object* object : behaviours)
-        {
-            VortanBehaviour* behaviour = static_cast<VortanBehaviour*>(object);
-            if (!behaviour->GetEnabled())
-                continue;
-            behaviour->SetEnabled(false);
-            m_Disabled.emplace_back(behaviour);
-        }
+            enabled += static_cast<VortanBehaviour*>(object)->GetEnabled() ? 1 : 0;
+        return enabled;
     }
 
     std::unique_ptr<TavixAppController> m_Controller;
     std::filesystem::path m_ReplayFile;
     std::string m_Error;
-    std::vector<PPtr<VortanBehaviour>> m_Disabled;
+    std::vector<PlayerLoopCallback> m_ScriptUpdates; // as the player installed kScriptUpdateSlots
     int m_TiltedMidTurn = 0;
 };
 
@@ -234,6 +268,7 @@ void BM_LevelTurnFrameWithScripts(benchmark::State& state)
         return;
     for (auto _ : state)
         player.Frame();
+    TurnPlayer::ReportLastFrame(state);
 }
 BENCHMARK(BM_LevelTurnFrameWithScripts)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -244,7 +279,7 @@ void BM_LevelTurnFrameScriptsDisabled(benchmark::State& state)
         return;
     for (auto _ : state)
         player.Frame();
-    state.counters["script behaviours"] = player.ScriptBehaviours();
+    TurnPlayer::ReportLastFrame(state);
     state.counters["tilted mid-turn"] = player.TiltedMidTurn();
 }
 BENCHMARK(BM_LevelTurnFrameScriptsDisabled)->Unit(benchmark::kMicrosecond)->UseRealTime();
