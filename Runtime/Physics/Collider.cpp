@@ -84,6 +84,7 @@ void Collider::CleanupBeforeDestroy()
     for (Collider* other : others)
         other->IgnoreCollision(*this, false);
     m_IgnoreSet.clear_dealloc();
+    PhysicsManager::PairFilterInputsChanged();
     // Trigger pairs must not name a freed collider.
     if (PhysicsManager* manager = GetPhysicsManager())
         manager->ForgetColliderPairs(*this);
@@ -190,6 +191,7 @@ void Collider::IgnoreCollision(Collider& other, bool ignore)
         m_IgnoreSet.insert(index, &other);
     else if (!ignore && present)
         m_IgnoreSet.erase(index, index + 1);
+    PhysicsManager::PairFilterInputsChanged();
 }
 
 bool Collider::IsIgnoring(const Collider& other) const

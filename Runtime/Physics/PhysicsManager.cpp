@@ -67,6 +67,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
     for (ListElement& list : m_DepthLists)
         list.InitAsHead();
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    PairFilterInputsChanged();
     m_KitHitPool.resize_initialized(kQueryPoolSize, PhysicsKit::RaycastHit());
     m_RaycastHits.reserve(kQueryPoolSize);
     if (!IsPhysicsKitUp())
@@ -86,6 +87,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, ObjectCreationMode mode)
 
 PhysicsManager::~PhysicsManager()
 {
+    PairFilterInputsChanged();
     for (CollisionRecord* record : m_CollisionRecords)
         TAVIX_DELETE(record, MemoryLabel::Physics);
 }
@@ -126,6 +128,7 @@ void PhysicsManager::Reset()
     m_Gravity = kDefaultGravity;
     m_BounceThreshold = kDefaultBounceThreshold;
     m_LayerCollisionMatrix.resize_initialized(kLayerCount, kAllLayers);
+    PairFilterInputsChanged();
     m_DefaultSolverIterations = kDefaultSolverIterations;
     m_DefaultSolverVelocityIterations = kDefaultSolverVelocityIterations;
     ClearTriggerPairs();
@@ -188,6 +191,7 @@ void PhysicsManager::IgnoreLayerCollision(int layerA, int layerB, bool ignore)
     };
     set(layerA, layerB);
     set(layerB, layerA);
+    PairFilterInputsChanged();
 }
 
 // A stored matrix may be shorter than 32 entries: a layer without an entry collides with every layer.
@@ -288,6 +292,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
 
     if constexpr (kReading)
     {
+        PairFilterInputsChanged();
         if (IsFinite(gravity))
         {
             m_Gravity = gravity;

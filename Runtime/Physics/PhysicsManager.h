@@ -80,6 +80,9 @@ public:
     bool LayersIgnoreCollision(uint32_t layerA, uint32_t layerB) const;
     // The colliders named by two filter data (words 1 and 3) ignore each other.
     static bool CollidersIgnoreEachOther(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
+    // Called by every writer of what the pair filter reads besides the shapes (the layer matrix, the
+    // colliders' ignore sets, a manager made or gone), so that kept pair decisions are made again.
+    static void PairFilterInputsChanged();
 
     // --- Scene ---
     // The kit scene of the module, with the default kit material; nothing while the kit is not up.
@@ -196,3 +199,5 @@ void PhysicsPostFixedHook();
 uint32_t PhysicsFilterShader(uint32_t attributes0, const PhysicsKit::FilterData& filterData0, uint32_t attributes1,
                              const PhysicsKit::FilterData& filterData1, uint32_t& pairFlags, const void* constantBlock,
                              uint32_t constantBlockSize);
+// Changes whenever PhysicsFilterShader could answer differently for the same shapes.
+uint32_t PhysicsFilterGeneration();

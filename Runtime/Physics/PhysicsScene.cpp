@@ -52,6 +52,7 @@ void PhysicsManager::CreateScene(bool adaptiveForce, bool enablePCM)
     PhysicsKit::SceneDesc desc = MakeEngineSceneDesc(scale);
     desc.gravity = kSceneGravity;
     desc.filterShader = &PhysicsFilterShader;
+    desc.filterGeneration = &PhysicsFilterGeneration;
     desc.flags = PhysicsKit::kSceneEnableCCD | (adaptiveForce ? PhysicsKit::kSceneAdaptiveForce : 0u) |
                  (enablePCM ? PhysicsKit::kSceneEnablePCM : 0u);
 
@@ -122,10 +123,15 @@ uint32_t PhysicsFilterShader(uint32_t attributes0, const PhysicsKit::FilterData&
                              uint32_t /*constantBlockSize*/)
 {
     const PhysicsManager* manager = GetPhysicsManager();
-    const bool ignore = manager != nullptr && manager->LayersIgnoreCollision(filterData0.word0 & kLayerBits, filterData1.word0 & kLayerBits);
+    const uint32_t layer0 = filterData0.word0 & kLayerBits;
+    const uint32_t layer1 = filterData1.word0 & kLayerBits;
+    // A layer out of range logs at every decision: such a decision is not kept.
+    constexpr uint32_t kLayers = PhysicsManager::kLayerCount;
+    const uint32_t decideAgain = manager != nullptr && (layer0 >= kLayers || layer1 >= kLayers) ? PhysicsKit::kFilterDecideAgain : 0u;
+    const bool ignore = manager != nullptr && manager->LayersIgnoreCollision(layer0, layer1);
     const bool pairIgnored = PhysicsManager::CollidersIgnoreEachOther(filterData0, filterData1);
     if ((filterData0.word2 & kWord2CollisionsDisabled) != 0 || ignore || pairIgnored || (filterData1.word2 & kWord2CollisionsDisabled) != 0)
-        return PhysicsKit::kFilterSuppress;
+        return PhysicsKit::kFilterSuppress | decideAgain;
 
     uint32_t flags = ((filterData0.word0 | filterData1.word0) >> 8) & 0xFFFFu;
     const bool trigger = ((attributes0 | attributes1) & PhysicsKit::kFilterObjectTrigger) != 0;
@@ -134,7 +140,30 @@ uint32_t PhysicsFilterShader(uint32_t attributes0, const PhysicsKit::FilterData&
     if ((continuous & kContinuousPairBits) != 0)
         flags |= kContinuousPairFlags;
     pairFlags = flags;
-    return PhysicsKit::kFilterDefault;
+    return PhysicsKit::kFilterDefault | decideAgain;
+}
+
+namespace
+{
+uint32_t s_PairFilterGeneration = 0;
+const PhysicsManager* s_PairFilterManager = nullptr;
+} // namespace
+
+void PhysicsManager::PairFilterInputsChanged()
+{
+    ++s_PairFilterGeneration;
+}
+
+// The manager in the slot is read by the filter too: another one there is a change.
+uint32_t PhysicsFilterGeneration()
+{
+    const PhysicsManager* manager = GetPhysicsManager();
+    if (manager != s_PairFilterManager)
+    {
+        s_PairFilterManager = manager;
+        PhysicsManager::PairFilterInputsChanged();
+    }
+    return s_PairFilterGeneration;
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

@@ -4,6 +4,7 @@
 // to the transforms directly.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -146,9 +147,15 @@ void BM_PhysicsManagerSimulateFallingBoxes(benchmark::State& state)
 }
 BENCHMARK(BM_PhysicsManagerSimulateFallingBoxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same boxes and ground as solver bodies in a world of their own, stepped alone.
+// The same boxes and ground as solver bodies in a world of their own, stepped alone. The world sleeps as
+// the engine's does: the bodies' default sleep threshold as the solver's velocity thresholds, the
+// scene's wake counter as the deactivation time (a process-wide value, so the row does not depend on
+// which row ran before) and the scene's solver batch size; with the solver's own defaults the boxes
+// fall asleep sooner and the row would step a lighter world.
 void BM_BulletStepFallingBoxes(benchmark::State& state)
 {
+    const PhysicsKit::SceneDesc engineScene = MakeEngineSceneDesc(PhysicsKit::TolerancesScale());
+    const float sleepVelocity = std::sqrt(2.0f * PhysicsKit::RigidDynamic::kDefaultSleepThreshold);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -158,6 +165,8 @@ void BM_BulletStepFallingBoxes(benchmark::State& state)
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
         world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_minimumSolverBatchSize = static_cast<int>(engineScene.solverBatchSize);
+        gDeactivationTime = engineScene.wakeCounterResetValue;
         btBoxShape groundShape(btVector3(kGroundHalfSize, 0.5f, kGroundHalfSize));
         groundShape.setMargin(0.0f);
         btCollisionObject ground;
@@ -172,6 +181,8 @@ void BM_BulletStepFallingBoxes(benchmark::State& state)
         for (int i = 0; i < kBodyCount; ++i)
         {
             btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &boxShape, inertia);
+            info.m_linearSleepingThreshold = sleepVelocity;
+            info.m_angularSleepingThreshold = sleepVelocity;
             bodies.emplace_back(std::make_unique<btRigidBody>(info));
             const Vector3f p = BodyPosition(i);
             bodies.back()->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));

@@ -21,6 +21,10 @@ namespace PhysicsKit
 class Scene;
 class Actor;
 
+// Bumped whenever a shape's filter inputs change anywhere (filter data, flags) or a shape is made or
+// released, so that a decision kept for a pair of addresses never outlives either shape.
+uint32_t ShapeFilterEpoch();
+
 enum class CombineMode : int32_t
 {
     Average = 0,
@@ -103,9 +107,20 @@ public:
     bool TakesPartInWorld() const { return (m_Flags & (kShapeSimulation | kShapeSceneQuery | kShapeTrigger)) != 0; }
     // Bumped whenever the simulation filter data is written.
     uint32_t GetFilterStamp() const { return m_FilterStamp; }
+    // Filter decisions for a pair with other, for either order of the two shapes (side 0: this shape
+    // first), and the scene generation they hold for.
+    struct KeptFilterDecision
+    {
+        const Shape* other = nullptr;
+        uint32_t generation = 0;
+        uint32_t pairFlags[2] = {0, 0};
+        bool known[2] = {false, false};
+        bool passes[2] = {false, false};
+    };
 
 private:
     friend class Actor;
+    friend class Scene;
     Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t flags);
     ~Shape();
     bool GetGeometryOf(GeometryType type, Geometry& out) const;
@@ -123,6 +138,8 @@ private:
     uint8_t m_Flags;
     btCollisionShape* m_SolverShape = nullptr;
     btCollisionObject* m_TriggerObject = nullptr;
+    // The filter decisions kept for the last pair with this shape (the scene's).
+    mutable KeptFilterDecision m_KeptFilterDecision;
 };
 
 // Actor flags.

@@ -16,6 +16,9 @@ namespace PhysicsKit
 {
 namespace
 {
+// Scene filter generations come from one counter, so a decision kept in one scene never holds in another.
+uint32_t s_LastSceneFilterGeneration = 0;
+
 bool IsSingleShapeObject(const btCollisionObject* object)
 {
     if (object->getUserIndex() == kSolverObjectTrigger)
@@ -25,8 +28,9 @@ bool IsSingleShapeObject(const btCollisionObject* object)
 }
 
 // Decides the pair of two solver objects that each stand for one shape; pairs with a compound are
-// decided per child pair (CompoundChildPairFilter). Objects of one actor never pair.
-bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b)
+// decided per child pair (CompoundChildPairFilter). Objects of one actor never pair. The step's pass
+// may take a kept decision; the broad phase, also called between steps, decides afresh.
+bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bool inStep)
 {
     if (ActorOfSolverObject(a) == ActorOfSolverObject(b))
         return false;
@@ -36,7 +40,9 @@ bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b)
     const Shape* shapeB = ShapeOfSolverObject(b, -1);
     const Scene* scene = shapeA->getActor()->getScene();
     uint32_t pairFlags = 0;
-    return scene == nullptr || scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
+    if (scene == nullptr)
+        return true;
+    return inStep ? scene->FilterStepShapePair(*shapeA, *shapeB, pairFlags) : scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
 }
 
 // The broad phase's pair test: group and mask first, then the filter shader.
@@ -48,7 +54,7 @@ struct PairFilter : btOverlapFilterCallback
             (proxy1->m_collisionFilterGroup & proxy0->m_collisionFilterMask) == 0)
             return false;
         return ObjectPairPasses(static_cast<const btCollisionObject*>(proxy0->m_clientObject),
-                                static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+                                static_cast<const btCollisionObject*>(proxy1->m_clientObject), false);
     }
 };
 
@@ -60,7 +66,7 @@ void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispat
     const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     // A pair the solver would not collide anyway (both asleep, say) needs no decision: the filter
     // has no effects of its own.
-    if (!dispatcher.needsCollision(a, b) || !ObjectPairPasses(a, b))
+    if (!dispatcher.needsCollision(a, b) || !ObjectPairPasses(a, b, true))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -346,6 +352,7 @@ void Scene::simulate(float elapsedTime, LightCpuTask* completion)
         if (actor->isRigidDynamic())
             static_cast<RigidDynamic*>(actor)->PrepareStep(elapsedTime, m_Desc.gravity);
     }
+    RefreshFilterGeneration();
     m_Simulating = true;
     if (completion == nullptr || m_Desc.cpuDispatcher == nullptr)
     {
@@ -373,6 +380,7 @@ bool Scene::fetchResults(bool block)
         std::this_thread::yield();
     }
     m_Simulating = false;
+    RefreshFilterGeneration();
     for (Actor* actor : m_Actors)
     {
         if (actor->isRigidDynamic())
@@ -398,14 +406,87 @@ void Scene::getSimulationStatistics(SimulationStatistics& statistics) const
     }
 }
 
+uint32_t Scene::CallFilterShader(const Shape& a, const Shape& b, uint32_t& pairFlags) const
+{
+    const uint32_t attributesA = a.IsTriggerShape() ? kFilterObjectTrigger : 0u;
+    const uint32_t attributesB = b.IsTriggerShape() ? kFilterObjectTrigger : 0u;
+    return m_Desc.filterShader(attributesA, a.getSimulationFilterData(), attributesB, b.getSimulationFilterData(), pairFlags,
+                               m_Desc.filterShaderData, m_Desc.filterShaderDataSize);
+}
+
 bool Scene::FilterShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const
 {
     if (m_Desc.filterShader == nullptr)
         return true;
-    const uint32_t attributesA = a.IsTriggerShape() ? kFilterObjectTrigger : 0u;
-    const uint32_t attributesB = b.IsTriggerShape() ? kFilterObjectTrigger : 0u;
-    const uint32_t answer = m_Desc.filterShader(attributesA, a.getSimulationFilterData(), attributesB, b.getSimulationFilterData(),
-                                                pairFlags, m_Desc.filterShaderData, m_Desc.filterShaderDataSize);
-    return (answer & (kFilterSuppress | kFilterKill)) == 0;
+    return (CallFilterShader(a, b, pairFlags) & (kFilterSuppress | kFilterKill)) == 0;
+}
+
+void Scene::RefreshFilterGeneration()
+{
+    if (m_Desc.filterGeneration == nullptr)
+    {
+        m_FilterGeneration = 0;
+        return;
+    }
+    const uint32_t generation = m_Desc.filterGeneration();
+    const uint32_t epoch = ShapeFilterEpoch();
+    if (m_FilterGeneration != 0 && generation == m_SeenFilterGeneration && epoch == m_SeenShapeFilterEpoch)
+        return;
+    m_SeenFilterGeneration = generation;
+    m_SeenShapeFilterEpoch = epoch;
+    if (++s_LastSceneFilterGeneration == 0)
+        ++s_LastSceneFilterGeneration;
+    m_FilterGeneration = s_LastSceneFilterGeneration;
+}
+
+namespace
+{
+// The decision kept on shape for its pair with other, shape on the given side; null when none holds.
+const Shape::KeptFilterDecision* KeptDecision(const Shape::KeptFilterDecision& kept, const Shape& other, int side, uint32_t generation)
+{
+    return kept.other == &other && kept.generation == generation && kept.known[side] ? &kept : nullptr;
+}
+
+void KeepDecision(Shape::KeptFilterDecision& kept, const Shape& other, int side, uint32_t generation, bool passes, uint32_t pairFlags)
+{
+    if (kept.other != &other || kept.generation != generation)
+        kept = Shape::KeptFilterDecision{&other, generation};
+    kept.known[side] = true;
+    kept.passes[side] = passes;
+    kept.pairFlags[side] = pairFlags;
+}
+} // namespace
+
+// A pair's decision is kept on both shapes, each with its side of the pair (the filter need not be
+// symmetric, and the step's passes ask in either order); either copy answers while the scene's
+// generation holds.
+bool Scene::FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const
+{
+    const uint32_t generation = m_FilterGeneration;
+    if (generation == 0 || m_Desc.filterShader == nullptr)
+        return FilterShapePair(a, b, pairFlags);
+    int side = 0;
+    const Shape::KeptFilterDecision* kept = KeptDecision(a.m_KeptFilterDecision, b, 0, generation);
+    if (kept == nullptr)
+    {
+        side = 1;
+        kept = KeptDecision(b.m_KeptFilterDecision, a, 1, generation);
+    }
+    if (kept != nullptr)
+    {
+        if (kept->passes[side])
+            pairFlags = kept->pairFlags[side];
+        return kept->passes[side];
+    }
+    uint32_t flags = pairFlags;
+    const uint32_t answer = CallFilterShader(a, b, flags);
+    const bool passes = (answer & (kFilterSuppress | kFilterKill)) == 0;
+    if ((answer & kFilterDecideAgain) == 0)
+    {
+        KeepDecision(a.m_KeptFilterDecision, b, 0, generation, passes, flags);
+        KeepDecision(b.m_KeptFilterDecision, a, 1, generation, passes, flags);
+    }
+    pairFlags = flags;
+    return passes;
 }
 } // namespace PhysicsKit

@@ -25,11 +25,16 @@ class LightCpuTask;
 class Shape;
 
 // Decides a new shape pair: answers kFilterDefault, kFilterSuppress or kFilterKill and writes the pair
-// flags. Called when the broad phase pairs two shapes and again at every step for every pair, possibly
-// on a worker thread.
+// flags. Called when the broad phase pairs two shapes and again at every step for every pair (unless
+// the scene keeps decisions, SimulationFilterGeneration), possibly on a worker thread.
 using SimulationFilterShader = uint32_t (*)(uint32_t attributes0, const FilterData& filterData0, uint32_t attributes1,
                                             const FilterData& filterData1, uint32_t& pairFlags,
                                             const void* constantBlock, uint32_t constantBlockSize);
+
+// Answers a number that changes whenever anything the filter shader reads besides the two shapes'
+// attributes and filter data changes. A scene given one keeps each pair's decision during its steps
+// until that number or a shape's filter inputs change.
+using SimulationFilterGeneration = uint32_t (*)();
 
 class Joint;
 
@@ -125,6 +130,7 @@ struct SceneDesc
     SimulationFilterShader filterShader = nullptr;
     const void* filterShaderData = nullptr;
     uint32_t filterShaderDataSize = 0;
+    SimulationFilterGeneration filterGeneration = nullptr;
     CpuDispatcher* cpuDispatcher = nullptr;
     uint32_t flags = 0;
     float meshContactMargin;
@@ -189,6 +195,9 @@ public:
 
     // The filter shader's decision for a shape pair; false when the pair is suppressed or killed.
     bool FilterShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const;
+    // The same decision for the step's per-pair passes: kept per pair while the filter's inputs stay
+    // as they were (see SimulationFilterGeneration). Main thread or the step's task only.
+    bool FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const;
     btDiscreteDynamicsWorld* GetSolverWorld() const { return m_World; }
     // Every actor in the scene, in the order added.
     uint32_t GetActorCount() const;
@@ -218,6 +227,13 @@ private:
     std::atomic<bool> m_StepDone{true};
     struct StepTask;
     StepTask* m_StepTask = nullptr;
+    // The generation kept decisions are valid for (0: none are), set from the filter generation and the
+    // shapes' filter epoch at the start of simulate and of fetchResults, and what it was set from.
+    void RefreshFilterGeneration();
+    uint32_t CallFilterShader(const Shape& a, const Shape& b, uint32_t& pairFlags) const;
+    uint32_t m_FilterGeneration = 0;
+    uint32_t m_SeenFilterGeneration = 0;
+    uint32_t m_SeenShapeFilterEpoch = 0;
 
 public:
     // Touching shape pairs of the last step, sorted by key, and pairs whose shapes left since (the

@@ -165,7 +165,7 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
         Shape* a = candidates[i].shapes[0];
         Shape* b = candidates[i].shapes[1];
         uint32_t pairFlags = 0;
-        if (!FilterShapePair(*a, *b, pairFlags))
+        if (!FilterStepShapePair(*a, *b, pairFlags))
             continue;
         PairState state;
         state.shapes[0] = a;

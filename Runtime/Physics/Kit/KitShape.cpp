@@ -9,6 +9,8 @@ namespace PhysicsKit
 {
 namespace
 {
+uint32_t s_ShapeFilterEpoch = 0;
+
 // Boxes keep no rounding margin: their faces are where the half extents say, for queries and bounds.
 constexpr btScalar kBoxMargin = 0.0f;
 
@@ -21,6 +23,11 @@ BaseMesh* MeshOf(const Geometry& geometry)
     return nullptr;
 }
 } // namespace
+
+uint32_t ShapeFilterEpoch()
+{
+    return s_ShapeFilterEpoch;
+}
 
 btCollisionShape* NewSolverShape(const Geometry& geometry)
 {
@@ -56,6 +63,7 @@ btCollisionShape* NewSolverShape(const Geometry& geometry)
 Shape::Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t flags)
     : m_Actor(&actor), m_Geometry(geometry), m_Material(material), m_Flags(flags)
 {
+    ++s_ShapeFilterEpoch;
     if (BaseMesh* mesh = MeshOf(m_Geometry))
         mesh->acquireReference();
     RebuildSolverShape();
@@ -63,6 +71,7 @@ Shape::Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t
 
 Shape::~Shape()
 {
+    ++s_ShapeFilterEpoch;
     delete m_TriggerObject;
     delete m_SolverShape;
     if (BaseMesh* mesh = MeshOf(m_Geometry))
@@ -123,6 +132,7 @@ void Shape::setSimulationFilterData(const FilterData& data)
 {
     m_SimulationFilter = data;
     ++m_FilterStamp;
+    ++s_ShapeFilterEpoch;
     // The broad phase decided this shape's pairs with the old words: pair it again.
     if (m_Actor->m_InWorld)
         m_Actor->SyncSolverObjects();
@@ -136,6 +146,9 @@ void Shape::setFlags(uint8_t flags)
         return;
     }
     const bool changesWorld = ((flags ^ m_Flags) & (kShapeSimulation | kShapeSceneQuery | kShapeTrigger)) != 0;
+    // The trigger flag is one of the filter's attributes.
+    if (((flags ^ m_Flags) & kShapeTrigger) != 0)
+        ++s_ShapeFilterEpoch;
     m_Flags = flags;
     if (changesWorld)
         m_Actor->SyncSolverObjects();

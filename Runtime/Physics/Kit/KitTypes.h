@@ -68,6 +68,9 @@ enum FilterFlag : uint32_t
     kFilterDefault = 0,
     kFilterKill = 1,
     kFilterSuppress = 2,
+    // Or-ed into an answer that holds for this call only (the shader had an effect of its own): the
+    // scene asks again next time instead of keeping the decision.
+    kFilterDecideAgain = 4,
 };
 constexpr uint32_t kFilterObjectTrigger = 0x20;
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -330,4 +331,88 @@ TEST_F(PhysicsReportTest, AReplacedShapeExitsAndEntersAgain)
     EXPECT_EQ(StepTrace("Trigger", 2), "Enter,Stay|Stay");
     sphere->GetGameObjectPtr()->GetComponent<SphereCollider>()->ReCreate();
     EXPECT_EQ(StepTrace("Trigger", 2), "Exit,Enter,Stay|Stay");
+}
+
+// The step keeps each pair's filter decision, so every input of the filter is changed between steps
+// here, one at a time: the touching pair is suppressed at the very next step (exit) and comes back at
+// the step after the change is undone (enter). Changes that rebuild no solver object (the layer matrix,
+// another manager in the slot) are the ones only the kept decision's generation can notice.
+TEST_F(PhysicsReportTest, EveryFilterInputChangeIsSeenAtTheNextStep)
+{
+    BoxCollider* ground = Make<BoxCollider>("Ground", Vector3f(0, -0.5f, 0));
+    ground->SetSize(Vector3f(10, 1, 10));
+    AddProbe(ground->GetGameObjectPtr(), kMaskCollisionEnterExit);
+    Rigidbody* ball = MakeMovingSphere("Ball", Vector3f(0, 0.45f, 0), Vector3f::zero);
+    // Gravity keeps it on the ground: each resolved touch pushes it up.
+    ball->SetUseGravity(true);
+    SphereCollider* ballCollider = ball->GetGameObjectPtr()->GetComponent<SphereCollider>();
+    PhysicsManager* other = NewObject<PhysicsManager>();
+    other->IgnoreLayerCollision(0, 0, true);
+    m_Manager->IgnoreLayerCollision(0, 3, true);
+    // A new manager takes the scene's reports: they stay with the one stepped here.
+    GetKitScene()->setSimulationEventCallback(m_Manager);
+
+    struct Case
+    {
+        const char* input;
+        std::function<void()> change;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"layer matrix", [&] { m_Manager->IgnoreLayerCollision(0, 0, true); }, [&] { m_Manager->IgnoreLayerCollision(0, 0, false); }},
+        {"manager in the slot", [&] { SetManagerBySlot(kPhysicsManagerSlot, other); },
+         [&] { SetManagerBySlot(kPhysicsManagerSlot, m_Manager); }},
+        {"ignore sets", [&] { ballCollider->IgnoreCollision(*ground, true); ground->IgnoreCollision(*ballCollider, true); },
+         [&] { ballCollider->IgnoreCollision(*ground, false); ground->IgnoreCollision(*ballCollider, false); }},
+        {"layer of a shape", [&] { ball->GetGameObjectPtr()->SetLayer(3); }, [&] { ball->GetGameObjectPtr()->SetLayer(0); }},
+        {"filter data", [&] {
+             PhysicsKit::FilterData data = ground->GetShape()->getSimulationFilterData();
+             data.word2 |= 16; // collisions disabled
+             ground->GetShape()->setSimulationFilterData(data);
+         },
+         [&] {
+             PhysicsKit::FilterData data = ground->GetShape()->getSimulationFilterData();
+             data.word2 &= ~16u;
+             ground->GetShape()->setSimulationFilterData(data);
+         }},
+    };
+    // The ball is kept awake: a sleeping body's new pair gets no contact until it wakes.
+    const auto stepMessages = [&] {
+        PhysicsMessageProbe::s_Log.clear();
+        ball->WakeUp();
+        Step();
+        std::string step;
+        for (const PhysicsMessageProbe::Entry& entry : PhysicsMessageProbe::s_Log)
+        {
+            if (entry.receiver == "Ground")
+                step += (step.empty() ? "" : ",") + entry.message.substr(std::string("OnCollision").size());
+        }
+        return step;
+    };
+    ASSERT_EQ(stepMessages(), "Enter");
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(stepMessages(), "") << c.input;
+        c.change();
+        EXPECT_EQ(stepMessages(), "Exit") << c.input;
+        EXPECT_EQ(stepMessages(), "") << c.input;
+        c.undo();
+        EXPECT_EQ(stepMessages(), "Enter") << c.input;
+    }
+
+    // A layer out of range is an error at every decision, kept decisions or not.
+    LogCapture log;
+    PhysicsKit::FilterData data = ground->GetShape()->getSimulationFilterData();
+    data.word0 = (data.word0 & ~0xFFu) | 40u;
+    ground->GetShape()->setSimulationFilterData(data);
+    size_t errors = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        Step();
+        const size_t now = log.CountContaining("layer numbers must be between 0 and 31");
+        EXPECT_GT(now, errors) << "step " << i;
+        errors = now;
+    }
+    SetManagerBySlot(kPhysicsManagerSlot, m_Manager);
+    DestroyAndFreeObject(other);
 }
