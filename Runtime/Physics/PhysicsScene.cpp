@@ -1,5 +1,6 @@
 // The physics manager's kit scene: creation and re-creation, the default material, the pair filter and
 // the fixed step.
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 
@@ -145,13 +146,14 @@ uint32_t PhysicsFilterShader(uint32_t attributes0, const PhysicsKit::FilterData&
 
 namespace
 {
-uint32_t s_PairFilterGeneration = 0;
+// Atomic: a manager's settings may be read in on a loading thread.
+std::atomic<uint32_t> s_PairFilterGeneration{0};
 const PhysicsManager* s_PairFilterManager = nullptr;
 } // namespace
 
 void PhysicsManager::PairFilterInputsChanged()
 {
-    ++s_PairFilterGeneration;
+    s_PairFilterGeneration.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The manager in the slot is read by the filter too: another one there is a change.
@@ -163,7 +165,7 @@ uint32_t PhysicsFilterGeneration()
         s_PairFilterManager = manager;
         PhysicsManager::PairFilterInputsChanged();
     }
-    return s_PairFilterGeneration;
+    return s_PairFilterGeneration.load(std::memory_order_relaxed);
 }
 
 void PhysicsManager::RecreateSceneIfEmpty()

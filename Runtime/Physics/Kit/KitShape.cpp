@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cmath>
 
 #include "Runtime/Physics/Kit/KitFoundation.h"
@@ -9,7 +10,8 @@ namespace PhysicsKit
 {
 namespace
 {
-uint32_t s_ShapeFilterEpoch = 0;
+// Atomic: shapes may be made or released off the main thread.
+std::atomic<uint32_t> s_ShapeFilterEpoch{0};
 
 // Boxes keep no rounding margin: their faces are where the half extents say, for queries and bounds.
 constexpr btScalar kBoxMargin = 0.0f;
@@ -26,7 +28,7 @@ BaseMesh* MeshOf(const Geometry& geometry)
 
 uint32_t ShapeFilterEpoch()
 {
-    return s_ShapeFilterEpoch;
+    return s_ShapeFilterEpoch.load(std::memory_order_relaxed);
 }
 
 btCollisionShape* NewSolverShape(const Geometry& geometry)
@@ -63,7 +65,7 @@ btCollisionShape* NewSolverShape(const Geometry& geometry)
 Shape::Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t flags)
     : m_Actor(&actor), m_Geometry(geometry), m_Material(material), m_Flags(flags)
 {
-    ++s_ShapeFilterEpoch;
+    s_ShapeFilterEpoch.fetch_add(1, std::memory_order_relaxed);
     if (BaseMesh* mesh = MeshOf(m_Geometry))
         mesh->acquireReference();
     RebuildSolverShape();
@@ -71,7 +73,7 @@ Shape::Shape(Actor& actor, const Geometry& geometry, Material* material, uint8_t
 
 Shape::~Shape()
 {
-    ++s_ShapeFilterEpoch;
+    s_ShapeFilterEpoch.fetch_add(1, std::memory_order_relaxed);
     delete m_TriggerObject;
     delete m_SolverShape;
     if (BaseMesh* mesh = MeshOf(m_Geometry))
@@ -132,7 +134,7 @@ void Shape::setSimulationFilterData(const FilterData& data)
 {
     m_SimulationFilter = data;
     ++m_FilterStamp;
-    ++s_ShapeFilterEpoch;
+    s_ShapeFilterEpoch.fetch_add(1, std::memory_order_relaxed);
     // The broad phase decided this shape's pairs with the old words: pair it again.
     if (m_Actor->m_InWorld)
         m_Actor->SyncSolverObjects();
@@ -148,7 +150,7 @@ void Shape::setFlags(uint8_t flags)
     const bool changesWorld = ((flags ^ m_Flags) & (kShapeSimulation | kShapeSceneQuery | kShapeTrigger)) != 0;
     // The trigger flag is one of the filter's attributes.
     if (((flags ^ m_Flags) & kShapeTrigger) != 0)
-        ++s_ShapeFilterEpoch;
+        s_ShapeFilterEpoch.fetch_add(1, std::memory_order_relaxed);
     m_Flags = flags;
     if (changesWorld)
         m_Actor->SyncSolverObjects();
