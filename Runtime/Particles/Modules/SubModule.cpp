@@ -139,7 +139,7 @@ void SubModule::EmitBirths(const ParticleSystemMainSettings& settings, ParticleS
         const float rate = snapshot.rateOverTime.scalar + snapshot.rateOverDistance.scalar;
         for (int group = first; group < end; group += kParticleGroupSize)
         {
-            float t[kParticleGroupSize];
+            float t[kParticleGroupSize] = {};
             bool active[kParticleGroupSize];
             bool any = false;
             for (int lane = 0; lane < kParticleGroupSize; ++lane)
