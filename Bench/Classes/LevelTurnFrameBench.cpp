@@ -43,6 +43,9 @@ constexpr int kFirstLevelBuildIndex = 2;
 constexpr int kLevelLoadFrame = 60;
 // Frames after the last replayed touch before measuring: the slice settles on the held finger.
 constexpr int kHoldSettleFrames = 30;
+// Frames a row plays before it is measured, both rows alike: the first row of a process otherwise
+// pays one-time costs of the held frame (its first repetition ran half again slower than the next two).
+constexpr int kWarmUpFrames = 120;
 
 // The player-loop steps that run the behaviour managers' passes.
 constexpr int kScriptUpdateSlots[] = {kLoopFixedUpdate, kLoopBehaviourUpdate, kLoopLateUpdate};
@@ -172,6 +175,8 @@ public:
             return false;
         }
         SetScriptsEnabled(scripts);
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            Frame();
         return true;
     }
 
