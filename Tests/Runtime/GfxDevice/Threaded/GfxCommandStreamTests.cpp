@@ -18,7 +18,7 @@ struct GrowableStream
     GrowableStream() { buffer.Create(ProducerConsumerBuffer::kModeGrowable, 0); }
     ProducerConsumerBuffer buffer;
     GfxCommandWriter writer{buffer};
-    uint32_t Offset() const { return buffer.GetWriterOffset(); }
+    uint32_t Offset() const { return writer.Offset(); }
     template <class T>
     T At(uint32_t offset) const
     {
@@ -281,7 +281,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
         wholeWriter.Command<kGfxCmdSetStencilState>(stencil);
         itemWriter.Id(kGfxCmdSetStencilState);
         stencil.Transfer(itemWriter);
-        ASSERT_EQ(whole.GetWriterOffset(), items.GetWriterOffset()) << "start " << start;
+        ASSERT_EQ(wholeWriter.Offset(), itemWriter.Offset()) << "start " << start;
         EXPECT_EQ(std::memcmp(whole.GetData(), items.GetData(), 64), 0) << "start " << start;
         wholeWriter.Publish();
         itemWriter.Publish();
@@ -291,7 +291,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
         wholeReader.Read<kGfxCmdSetStencilState>(read);
         EXPECT_EQ(read.record, stencil.record) << "start " << start;
         EXPECT_EQ(read.stencilRef, 0xA5u);
-        EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
+        EXPECT_EQ(wholeReader.Offset(), wholeWriter.Offset()) << "start " << start;
     }
 }
 
@@ -346,7 +346,7 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
             {
                 void* prefix = s->writer.Reserve(start + 256, 4);
                 std::memset(prefix, 0xCD, start + 256); // bytes an item leaves alone stay the same on both
-                s->buffer.SetWriterOffset(start);
+                s->writer.Stream().SetWriterOffset(start);
             }
             c.write(whole.writer, true);
             c.write(items.writer, false);
@@ -357,9 +357,9 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
 }
 
 // Commands keep a copy of their side of the stream between calls. Whatever moves the stream in
-// between (items written or read one by one, streamed data on the stream itself, a wrap to the next
-// lap, a reset, a stream made anew and smaller, the reader on another stream) must leave the next
-// command where item-by-item writing and reading put it: two rings driven alike, one by Command and
+// between (items written or read one by one, streamed data on the stream handed out by its side, a
+// wrap to the next lap, a reset, a stream made anew and smaller, the reader on another stream) must
+// leave the next command where item-by-item writing and reading put it: two rings driven alike, one by Command and
 // Read, one by items alone, with the same offsets and bytes after every step.
 TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPutThem)
 {
@@ -368,7 +368,8 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
         explicit Side(bool whole) : whole(whole) { Make(ProducerConsumerBuffer::kModeRing, 256); }
         void Make(int32_t mode, uint32_t size)
         {
-            ASSERT_TRUE(ring.Create(mode, size));
+            reader.Detach();
+            ASSERT_TRUE(writer.Stream().Create(mode, size));
             std::memset(ring.GetData(), 0, size); // skipped bytes stay as they were: the same on both
         }
         const bool whole;
@@ -431,7 +432,7 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
          }},
         {"streamed data on the stream itself, a command, publish",
          [&](Side& s) {
-             ASSERT_TRUE(s.ring.WriteStreamingData(pattern, 24, 4, 16));
+             ASSERT_TRUE(s.writer.Stream().WriteStreamingData(pattern, 24, 4, 16));
              write(s, 7, 1);
              s.writer.Publish();
          }},
@@ -444,7 +445,7 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
              EXPECT_EQ(std::memcmp(bytes, pattern, 12), 0);
              read(s, 5, 2);
              uint8_t streamed[24] = {};
-             ASSERT_TRUE(s.ring.ReadStreamingData(streamed, 24, 4, 16));
+             ASSERT_TRUE(s.reader.Stream().ReadStreamingData(streamed, 24, 4, 16));
              EXPECT_EQ(std::memcmp(streamed, pattern, 24), 0);
              read(s, 7, 1);
              s.reader.Publish();
@@ -468,7 +469,8 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
          }},
         {"a reset, then commands from the start",
          [&](Side& s) {
-             s.ring.ResetPositions();
+             s.reader.Detach();
+             s.writer.Stream().ResetPositions();
              write(s, 20, 2);
              s.writer.Publish();
              read(s, 20, 2);
@@ -488,11 +490,12 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
     {
         step.run(whole);
         step.run(items);
-        ASSERT_EQ(whole.ring.GetWriterOffset(), items.ring.GetWriterOffset()) << step.name;
+        ASSERT_EQ(whole.writer.Offset(), items.writer.Offset()) << step.name;
         ASSERT_EQ(whole.ring.GetWriterBase(), items.ring.GetWriterBase()) << step.name;
-        ASSERT_EQ(whole.ring.GetReaderOffset(), items.ring.GetReaderOffset()) << step.name;
+        ASSERT_EQ(whole.reader.Offset(), items.reader.Offset()) << step.name;
         ASSERT_EQ(whole.ring.GetCapacity(), items.ring.GetCapacity()) << step.name;
         // What was written: a ring's every byte, a growable stream's filled part.
-        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), whole.ring.GetSize()), 0) << step.name;
+        const uint32_t size = whole.ring.GetMode() == ProducerConsumerBuffer::kModeGrowable ? whole.writer.Offset() : whole.ring.GetSize();
+        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), size), 0) << step.name;
     }
 }
