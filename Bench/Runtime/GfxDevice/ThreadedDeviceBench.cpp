@@ -274,7 +274,8 @@ void BM_CommandStreamStateCommands(benchmark::State& state)
     int64_t checksum = 0;
     for (auto _ : state)
     {
-        stream.ResetPositions();
+        reader.Detach();
+        writer.Stream().ResetPositions();
         // As the client writes commands and the worker reads them.
         for (int i = 0; i < kStateCommands; ++i)
         {

@@ -27,22 +27,22 @@ constexpr uint32_t GfxStreamRound4(uint64_t size)
     return static_cast<uint32_t>((size + 3u) & ~uint64_t(3));
 }
 
-// The writer and the reader keep a copy of their side of the stream as they last left it. The stream
-// stays the one record: a command uses the copy only while the stream still holds the same values,
-// and stores each new offset back. The comparison holds up nothing (its branch is predicted), while
-// each offset computed from the copy spares a command waiting for the store of the one before. The
-// side's own item calls refresh the copy; what else moved the stream meanwhile (streamed data on the
-// stream itself, a reset, another stream) makes the values differ, and the command takes the stream's
-// own path, which hands a fresh copy back.
+// The writer and the reader each keep their position in a cursor of their own: commands move the
+// cursor alone, and the stream's offset of that side is brought up to date only where the stream is
+// used (a publish, the item calls, the stream's path of a command). Whoever moves a side's position
+// directly (streamed data, a reset, a stream made anew) takes the stream from that side's Stream()
+// or calls its Detach() first; the side then takes the stream's position afresh at its next item.
+// The reader's cursor: where it reads, and up to where the stream has granted it bytes. limit 0 means
+// the stream holds the position (nothing was read since it was taken, or the stream was handed out).
 struct GfxStreamCursor
 {
+    const uint8_t* data = nullptr;
     uint32_t offset = 0;
     uint32_t limit = 0;
     static GfxStreamCursor Reader(const ProducerConsumerBuffer& stream)
     {
-        return {stream.GetReaderOffset(), stream.GetReaderLimit()};
+        return {stream.GetData(), stream.GetReaderOffset(), stream.GetReaderLimit()};
     }
-    bool SameAs(const GfxStreamCursor& other) const { return ((offset ^ other.offset) | (limit ^ other.limit)) == 0; }
 };
 
 // How a payload goes to a command's out-of-line path: plain data by value, so the caller's payload
@@ -75,18 +75,35 @@ inline void GfxStreamCopy(void* target, const void* source, uint32_t size)
     }
 }
 
+// Commands go through the writer's cursor into space already known to lie below the next publish
+// point and the writer's limit (GfxStreamCursor on the two sides' cursors). Patch positions come from
+// Offset, not from the stream.
 class GfxCommandWriter
 {
 public:
     static constexpr bool kReading = false;
 
     explicit GfxCommandWriter(ProducerConsumerBuffer& stream) : m_Stream(&stream) {}
-    ProducerConsumerBuffer& Stream() const { return *m_Stream; }
+    // Hands the stream out with everything written in it; the next write takes the stream's
+    // position afresh, so the caller may write, reset or remake the stream meanwhile.
+    ProducerConsumerBuffer& Stream()
+    {
+        Detach();
+        return *m_Stream;
+    }
+    void Detach()
+    {
+        Sync();
+        m_Copy = Copy{};
+    }
+    // Where the next item starts (before its alignment): the stream's writer offset as it would be.
+    uint32_t Offset() const { return m_Copy.end != 0 ? m_Copy.offset : m_Stream->GetWriterOffset(); }
 
     // Null (logged by the buffer) when the item can never fit; the caller stops writing then. The
     // copy follows, so a command after bulk items keeps the quick path.
     void* Reserve(uint32_t size, uint32_t alignment)
     {
+        Sync();
         void* item = m_Stream->ReserveWrite(size, alignment);
         m_Copy = Copy::Of(*m_Stream, m_Published);
         return item;
@@ -144,14 +161,14 @@ public:
     }
     void Publish()
     {
+        Sync();
         m_Stream->PublishWrites();
         m_Published = Position();
         m_Copy = Copy::Of(*m_Stream, m_Published);
     }
     // The id and the payload its table row names, at the positions the item-by-item calls give. A
-    // command whose bound (GfxCommandBound) stays below the writer's limit is placed from a local
-    // position with one check and its end stored once; one that may reach the limit (a wrap, a wait,
-    // growth) is written item by item.
+    // command whose bound (GfxCommandBound) stays below the cursor's end is placed from the cursor
+    // with one check; one that may pass it (a publish, a wrap, a wait, growth) goes the stream's way.
     template <GfxCommandId Id>
     void Command(GfxCommandPayload<Id>& payload)
     {
@@ -160,29 +177,23 @@ public:
 
 private:
     static constexpr uint32_t kPublishFraction = 8;
-    // The writer's side as a command left it (GfxStreamCursor), and where the next publish falls: a
-    // command that ends at or below end fits below the limit and needs no publish before it. All
-    // three of the stream's values are compared: the offset is where to write, a stream made anew
-    // may have a lower limit at the same offset, and the publish point counts from the base.
+    // The writer's side of the stream as the writer last took it, its position moved on by the
+    // commands placed since, and where the cursor must stop: a command that ends at or below end
+    // fits below the limit and needs no publish before it. end 0 means the stream holds the position
+    // (nothing was placed since it was taken, or the stream was handed out).
     struct Copy
     {
+        uint8_t* data = nullptr;
         uint32_t offset = 0;
-        uint32_t limit = 0;
-        uint32_t base = 0;
         uint32_t end = 0;
         static Copy Of(const ProducerConsumerBuffer& stream, uint32_t published)
         {
             const uint32_t offset = stream.GetWriterOffset();
             const uint32_t limit = stream.GetWriterLimit();
-            const uint32_t base = stream.GetWriterBase();
-            const uint32_t unpublished = base + offset - published;
+            const uint32_t unpublished = stream.GetWriterBase() + offset - published;
             const uint32_t threshold = stream.GetCapacity() / kPublishFraction;
             const uint64_t publishAt = static_cast<uint64_t>(offset) + (unpublished < threshold ? threshold - unpublished : 0);
-            return {offset, limit, base, static_cast<uint32_t>(std::min<uint64_t>(publishAt, limit))};
-        }
-        bool Current(const ProducerConsumerBuffer& stream) const
-        {
-            return ((offset ^ stream.GetWriterOffset()) | (limit ^ stream.GetWriterLimit()) | (base ^ stream.GetWriterBase())) == 0;
+            return {stream.GetData(), offset, static_cast<uint32_t>(std::min<uint64_t>(publishAt, limit))};
         }
     };
     // What the stream's path leaves behind for the next command.
@@ -191,6 +202,12 @@ private:
         Copy copy;
         uint32_t published;
     };
+    // The cursor's position into the stream, where the stream's own calls expect it.
+    void Sync()
+    {
+        if (m_Copy.end != 0)
+            m_Stream->SetWriterOffset(m_Copy.offset);
+    }
     template <class Payload>
     [[gnu::always_inline]] inline void WriteCommand(uint32_t id, Payload& payload);
     // Out of line, so the common case stays small enough to inline at every write. It works on the
@@ -199,7 +216,7 @@ private:
     template <class Payload>
     [[gnu::noinline]] static State WriteCommandOnStream(ProducerConsumerBuffer& stream, uint32_t published, uint32_t id,
                                                         GfxPayloadArgument<Payload> payload);
-    uint32_t Position() const { return m_Stream->GetWriterBase() + m_Stream->GetWriterOffset(); }
+    uint32_t Position() const { return m_Stream->GetWriterBase() + Offset(); }
     uint32_t m_Published = 0;
     Copy m_Copy;
 
@@ -367,22 +384,21 @@ private:
 template <class Payload>
 inline void GfxCommandWriter::WriteCommand(uint32_t value, Payload& payload)
 {
-    ProducerConsumerBuffer& stream = *m_Stream;
     GfxCommandBound bound;
     bound.U32(value);
     payload.Transfer(bound);
     const Copy copy = m_Copy;
     // Publishing, waiting, wrapping and growing all happen on the stream's path.
-    if (copy.Current(stream) && copy.offset + bound.bytes <= copy.end) [[likely]]
+    if (copy.offset + bound.bytes <= copy.end) [[likely]]
     {
-        GfxCommandPlacer place(stream.GetData(), copy.offset);
+        GfxCommandPlacer place(copy.data, copy.offset);
         place.U32(value);
         payload.Transfer(place);
         m_Copy.offset = place.Offset();
-        stream.SetWriterOffset(place.Offset());
         return;
     }
-    const State state = WriteCommandOnStream<Payload>(stream, m_Published, value, payload);
+    Sync();
+    const State state = WriteCommandOnStream<Payload>(*m_Stream, m_Published, value, payload);
     m_Copy = state.copy;
     m_Published = state.published;
 }
@@ -425,13 +441,39 @@ public:
     static constexpr bool kReading = true;
 
     explicit GfxCommandReader(ProducerConsumerBuffer& stream) : m_Stream(&stream) {}
-    ProducerConsumerBuffer& Stream() const { return *m_Stream; }
-    void SetStream(ProducerConsumerBuffer& stream) { m_Stream = &stream; }
+    // Hands the stream out with the reader's position in it; the next read takes the stream's
+    // position afresh.
+    ProducerConsumerBuffer& Stream()
+    {
+        Detach();
+        return *m_Stream;
+    }
+    void Detach()
+    {
+        Sync();
+        m_Cursor = GfxStreamCursor{};
+    }
+    // The cursor's position into the stream; the cursor stays in use.
+    void Sync()
+    {
+        if (m_Cursor.limit != 0)
+            m_Stream->SetReaderOffset(m_Cursor.offset);
+    }
+    uint32_t Offset() const { return m_Cursor.limit != 0 ? m_Cursor.offset : m_Stream->GetReaderOffset(); }
+    // The position read so far stays with the stream it was read from.
+    void SetStream(ProducerConsumerBuffer& stream)
+    {
+        if (&stream == m_Stream)
+            return;
+        Detach();
+        m_Stream = &stream;
+    }
 
     // Waits for the writer when the item is not published yet. Debug builds check that the item lies
     // in the buffer; a read that fails answers zero bytes.
     const void* Reserve(uint32_t size, uint32_t alignment)
     {
+        Sync();
         const void* item = m_Stream->ReserveRead(size, alignment);
         m_Cursor = GfxStreamCursor::Reader(*m_Stream);
 #ifndef NDEBUG
@@ -468,25 +510,28 @@ public:
         items = static_cast<const T*>(Reserve(static_cast<uint32_t>(sizeof(T)) * count, alignment));
     }
     void Bytes(const void*& data, uint32_t size) { data = Reserve(GfxStreamRound4(size), 4); }
-    // A command's id, from the reader's copy of its cursor while the stream agrees (GfxStreamCursor).
+    // A command's id, from the reader's cursor while it lies below the limit.
     uint32_t Id()
     {
-        ProducerConsumerBuffer& stream = *m_Stream;
         const GfxStreamCursor cursor = m_Cursor;
         const uint64_t end = static_cast<uint64_t>(cursor.offset) + 4;
-        if (cursor.SameAs(GfxStreamCursor::Reader(stream)) && end <= cursor.limit) [[likely]]
+        if (end <= cursor.limit) [[likely]]
         {
             uint32_t id;
-            CopyOut(&id, stream.GetData() + cursor.offset, 4);
+            CopyOut(&id, cursor.data + cursor.offset, 4);
             m_Cursor.offset = static_cast<uint32_t>(end);
-            stream.SetReaderOffset(static_cast<uint32_t>(end));
             return id;
         }
-        const IdState state = ReadIdOnStream(stream);
+        Sync();
+        const IdState state = ReadIdOnStream(*m_Stream);
         m_Cursor = state.cursor;
         return state.id;
     }
-    void Publish() { m_Stream->PublishReads(); }
+    void Publish()
+    {
+        Sync();
+        m_Stream->PublishReads();
+    }
     // The payload of the command Id just read, as the writer's Command laid it out: from a local
     // cursor while it lies below the reader's limit, else item by item (waiting, wrapping).
     template <GfxCommandId Id>
@@ -532,19 +577,16 @@ private:
     template <class Payload>
     void ReadPayload(Payload& payload)
     {
-        ProducerConsumerBuffer& stream = *m_Stream;
         const GfxStreamCursor copy = m_Cursor;
-        if (copy.SameAs(GfxStreamCursor::Reader(stream))) [[likely]]
+        GfxCommandReadCursor cursor(copy.data, copy.offset, copy.limit);
+        payload.Transfer(cursor);
+        if (!cursor.Overflowed()) [[likely]]
         {
-            GfxCommandReadCursor cursor(stream.GetData(), copy.offset, copy.limit);
-            payload.Transfer(cursor);
-            if (!cursor.Overflowed()) [[likely]]
-            {
-                m_Cursor.offset = cursor.Offset();
-                stream.SetReaderOffset(cursor.Offset());
-                return;
-            }
+            m_Cursor.offset = cursor.Offset();
+            return;
         }
+        Sync();
+        ProducerConsumerBuffer& stream = *m_Stream;
         if constexpr (std::is_trivially_copyable_v<Payload>)
         {
             const PayloadState<Payload> state = ReadPayloadCopyOnStream(stream, payload);

@@ -137,7 +137,7 @@ void GfxDeviceClient::WriteBulkData(const void* data, uint64_t size, uint32_t fl
         CurrentWriter().Publish();
         return;
     }
-    if (size > CurrentStream().GetChunkSize() && m_RecordingDepth == 0)
+    if (m_RecordingDepth == 0 && size > m_MainStream.GetChunkSize())
     {
         CurrentStream().WriteStreamingData(data, static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
         return;
@@ -157,6 +157,7 @@ bool GfxDeviceClient::BeginRecording()
         return false;
     }
     m_RecordingDepth = 1;
+    m_RecordingWriter.Detach(); // the reset moves the stream under it
     m_Recording.Reset();
     std::memcpy(m_Recording.stageActive, m_StageActive, sizeof(m_StageActive));
     m_Serializing = true;
@@ -174,8 +175,10 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** out, const ShaderProper
     }
     CmdNone end;
     m_RecordingWriter.Command<kGfxCmdEndDisplayList>(end);
-    ThreadedDisplayList* list = TAVIX_NEW(ThreadedDisplayList, MemoryLabel::GfxDevice, m_Recording, m_Recording.stream.GetData(),
-                                          m_Recording.stream.GetWriterOffset());
+    // Handed out: the recorded bytes are all in the stream, and the reset below moves it.
+    ProducerConsumerBuffer& recorded = m_RecordingWriter.Stream();
+    ThreadedDisplayList* list = TAVIX_NEW(ThreadedDisplayList, MemoryLabel::GfxDevice, m_Recording, recorded.GetData(),
+                                          recorded.GetWriterOffset());
     const bool recordable = !m_Recording.notRecordable;
     const int32_t answers = m_Recording.answers;
     m_Recording.Reset();

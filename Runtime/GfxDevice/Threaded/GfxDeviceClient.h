@@ -54,7 +54,8 @@ public:
     bool IsSerializing() const { return m_Serializing; }
     GfxDeviceWorker* GetWorker() const { return m_Worker; }
     GfxDevice* GetBackEnd() const { return m_Device; }
-    ProducerConsumerBuffer& GetMainStream() { return m_MainStream; }
+    // Handed out by its writer: up to date, and taken afresh by the next command.
+    ProducerConsumerBuffer& GetMainStream() { return m_Writer.Stream(); }
     uint32_t GetLastCPUFence() const { return m_LastCPUFence; }
     void SetLastCPUFence(uint32_t fence) { m_LastCPUFence = fence; }
     bool IsPresentPending() const { return m_PresentPending; }
@@ -66,10 +67,11 @@ public:
     }
 
     // The writer side of the current stream, for tests and benchmarks that write commands by hand.
-    // The writer and stream of the current command context: the main stream, or the recording.
+    // The writer and stream of the current command context: the main stream, or the recording. The
+    // stream is handed out by its writer (GfxCommandWriter::Stream).
     GfxCommandWriter& Writer() { return CurrentWriter(); }
     GfxCommandWriter& CurrentWriter() { return m_RecordingDepth > 0 ? m_RecordingWriter : m_Writer; }
-    ProducerConsumerBuffer& CurrentStream() { return m_RecordingDepth > 0 ? m_Recording.stream : m_MainStream; }
+    ProducerConsumerBuffer& CurrentStream() { return CurrentWriter().Stream(); }
 
     // Display lists: operations that would write commands write them into a recording instead;
     // EndRecording plays it once and hands out the list unless it holds a command that cannot be

@@ -101,12 +101,13 @@ void GfxDeviceWorker::Run()
         RunWithAutoreleasePool(this, &GfxDeviceWorker::RunCommand);
         if (ring && ++sincePublish >= kCommandsPerReadPublish)
         {
+            m_Reader.Sync(); // the main stream's position, or that of the list being played
             m_MainStream->PublishReads();
             sincePublish = 0;
         }
     }
     // Leave the reader's position published, so a later writer on the same stream sees it free.
-    m_CurrentStream->PublishReads();
+    PublishReads();
 }
 
 template <GfxCommandId Id>
@@ -151,21 +152,20 @@ void GfxDeviceWorker::ReportUnhandledCommand(int32_t lastCommand, int32_t comman
 
 const void* GfxDeviceWorker::ReadBulkData(uint64_t size, bool byAddress)
 {
-    ProducerConsumerBuffer& stream = *m_CurrentStream;
     if (byAddress)
     {
         const void* address = nullptr;
         m_Reader.Ptr(address);
-        stream.PublishReads();
+        PublishReads();
         return address;
     }
-    if (size > stream.GetChunkSize() && m_ListDepth == 0)
+    if (size > m_CurrentStream->GetChunkSize() && m_ListDepth == 0)
     {
         m_Scratch.resize_uninitialized(static_cast<size_t>(size));
-        stream.ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
+        CurrentStream().ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(size), 4, kGfxStreamPieceSize);
         return m_Scratch.data();
     }
-    stream.PublishReads();
+    PublishReads();
     const void* data = nullptr;
     m_Reader.Bytes(data, static_cast<uint32_t>(size));
     return data;

@@ -95,7 +95,17 @@ private:
     static const ReplayFunction kReplay[kGfxCommandCount];
     GfxDevice& Device() const { return *m_RealDevice; }
     // Hands the writer back the room of what this command read.
-    void PublishReads() const { m_CurrentStream->PublishReads(); }
+    void PublishReads()
+    {
+        m_Reader.Sync();
+        m_CurrentStream->PublishReads();
+    }
+    // For reads on the stream itself (streamed data): the reader hands its position over first.
+    ProducerConsumerBuffer& CurrentStream()
+    {
+        m_Reader.Detach();
+        return *m_CurrentStream;
+    }
     void ServeProgramRequests();
     // owned: the list's reference taken by its call, dropped at its end.
     void EnterDisplayList(ThreadedDisplayList& list, bool owned);

@@ -118,7 +118,7 @@ void GfxDeviceClient::SetShadersMainThread(const ShadeForm::SubProgram* const* p
         const uint32_t size = static_cast<uint32_t>(end - begin);
         writer.U32(size);
         if (recording)
-            AddStagePatches(begin, end, m_Recording.stream.GetWriterOffset());
+            AddStagePatches(begin, end, writer.Offset());
         const void* block = blocks[stage];
         writer.Bytes(block, size);
     }

@@ -10,7 +10,7 @@ template <>
 void GfxDeviceWorker::Play<kGfxCmdSetComputeBufferData>(CmdComputeBufferData& c)
 {
     m_Scratch.resize_uninitialized(static_cast<size_t>(c.size));
-    m_CurrentStream->ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
+    CurrentStream().ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
     Device().SetComputeBufferData(c.buffer, m_Scratch.data(), static_cast<size_t>(c.size));
     ReleaseBulkData();
 }
@@ -51,7 +51,7 @@ template <>
 void GfxDeviceWorker::Play<kGfxCmdCreateComputeProgram>(CmdCreateComputeProgram& c)
 {
     m_Scratch.resize_uninitialized(static_cast<size_t>(c.size));
-    m_CurrentStream->ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
+    CurrentStream().ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.size), 4, kGfxStreamPieceSize);
     c.cell->real = Device().CreateComputeProgram(m_Scratch.data(), static_cast<size_t>(c.size));
     ReleaseBulkData();
 }
@@ -104,7 +104,7 @@ template <>
 void GfxDeviceWorker::Play<kGfxCmdUpdateComputeConstantBuffers>(CmdUpdateComputeConstantBuffers& c)
 {
     m_Scratch.resize_uninitialized(static_cast<size_t>(c.dataSize));
-    m_CurrentStream->ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
+    CurrentStream().ReadStreamingData(m_Scratch.data(), static_cast<uint32_t>(c.dataSize), 4, kGfxStreamPieceSize);
     ComputeBufferID handles[kMaxComputeConstantBuffers] = {};
     int32_t bindIndices[kMaxComputeConstantBuffers] = {};
     uint32_t sizes[kMaxComputeConstantBuffers] = {};

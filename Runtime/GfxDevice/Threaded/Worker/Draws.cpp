@@ -107,7 +107,7 @@ void GfxDeviceWorker::Play<kGfxCmdDynamicVBOChunkDraw>(CmdDynamicVBOChunkDraw& c
 {
     const CmdDynamicVBOChunkDraw::Record& r = c.record;
     DynamicVBOChunkHandle handle = ChunkOf(r.chunk);
-    ProducerConsumerBuffer& stream = *m_CurrentStream;
+    ProducerConsumerBuffer& stream = CurrentStream();
     DynamicVBO* store = Device().IsValidState() ? &Device().GetDynamicVBO() : nullptr;
     const bool filled = store != nullptr && store->GetChunk(r.stride, r.vertexCount, r.indexCount, static_cast<GfxPrimitiveType>(r.topology), &handle);
     if (!filled)

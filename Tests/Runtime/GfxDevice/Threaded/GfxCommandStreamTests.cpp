@@ -18,7 +18,7 @@ struct GrowableStream
     GrowableStream() { buffer.Create(ProducerConsumerBuffer::kModeGrowable, 0); }
     ProducerConsumerBuffer buffer;
     GfxCommandWriter writer{buffer};
-    uint32_t Offset() const { return buffer.GetWriterOffset(); }
+    uint32_t Offset() const { return writer.Offset(); }
     template <class T>
     T At(uint32_t offset) const
     {
@@ -281,7 +281,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
         wholeWriter.Command<kGfxCmdSetStencilState>(stencil);
         itemWriter.Id(kGfxCmdSetStencilState);
         stencil.Transfer(itemWriter);
-        ASSERT_EQ(whole.GetWriterOffset(), items.GetWriterOffset()) << "start " << start;
+        ASSERT_EQ(wholeWriter.Offset(), itemWriter.Offset()) << "start " << start;
         EXPECT_EQ(std::memcmp(whole.GetData(), items.GetData(), 64), 0) << "start " << start;
         wholeWriter.Publish();
         itemWriter.Publish();
@@ -291,7 +291,7 @@ TEST(GfxCommandStreamRing, ACommandWrittenWholeLandsWhereItemByItemWritingPutsIt
         wholeReader.Read<kGfxCmdSetStencilState>(read);
         EXPECT_EQ(read.record, stencil.record) << "start " << start;
         EXPECT_EQ(read.stencilRef, 0xA5u);
-        EXPECT_EQ(whole.GetReaderOffset(), whole.GetWriterOffset()) << "start " << start;
+        EXPECT_EQ(wholeReader.Offset(), wholeWriter.Offset()) << "start " << start;
     }
 }
 
@@ -346,7 +346,7 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
             {
                 void* prefix = s->writer.Reserve(start + 256, 4);
                 std::memset(prefix, 0xCD, start + 256); // bytes an item leaves alone stay the same on both
-                s->buffer.SetWriterOffset(start);
+                s->writer.Stream().SetWriterOffset(start);
             }
             c.write(whole.writer, true);
             c.write(items.writer, false);
@@ -357,9 +357,9 @@ TEST(GfxCommandStreamItems, ACommandPlacedWholeHasTheBytesOfItsItems)
 }
 
 // Commands keep a copy of their side of the stream between calls. Whatever moves the stream in
-// between (items written or read one by one, streamed data on the stream itself, a wrap to the next
-// lap, a reset, a stream made anew and smaller, the reader on another stream) must leave the next
-// command where item-by-item writing and reading put it: two rings driven alike, one by Command and
+// between (items written or read one by one, streamed data on the stream handed out by its side, a
+// wrap to the next lap, a reset, a stream made anew and smaller, the reader on another stream) must
+// leave the next command where item-by-item writing and reading put it: two rings driven alike, one by Command and
 // Read, one by items alone, with the same offsets and bytes after every step.
 TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPutThem)
 {
@@ -368,7 +368,8 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
         explicit Side(bool whole) : whole(whole) { Make(ProducerConsumerBuffer::kModeRing, 256); }
         void Make(int32_t mode, uint32_t size)
         {
-            ASSERT_TRUE(ring.Create(mode, size));
+            reader.Detach();
+            ASSERT_TRUE(writer.Stream().Create(mode, size));
             std::memset(ring.GetData(), 0, size); // skipped bytes stay as they were: the same on both
         }
         const bool whole;
@@ -431,7 +432,7 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
          }},
         {"streamed data on the stream itself, a command, publish",
          [&](Side& s) {
-             ASSERT_TRUE(s.ring.WriteStreamingData(pattern, 24, 4, 16));
+             ASSERT_TRUE(s.writer.Stream().WriteStreamingData(pattern, 24, 4, 16));
              write(s, 7, 1);
              s.writer.Publish();
          }},
@@ -444,7 +445,7 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
              EXPECT_EQ(std::memcmp(bytes, pattern, 12), 0);
              read(s, 5, 2);
              uint8_t streamed[24] = {};
-             ASSERT_TRUE(s.ring.ReadStreamingData(streamed, 24, 4, 16));
+             ASSERT_TRUE(s.reader.Stream().ReadStreamingData(streamed, 24, 4, 16));
              EXPECT_EQ(std::memcmp(streamed, pattern, 24), 0);
              read(s, 7, 1);
              s.reader.Publish();
@@ -468,7 +469,8 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
          }},
         {"a reset, then commands from the start",
          [&](Side& s) {
-             s.ring.ResetPositions();
+             s.reader.Detach();
+             s.writer.Stream().ResetPositions();
              write(s, 20, 2);
              s.writer.Publish();
              read(s, 20, 2);
@@ -488,11 +490,143 @@ TEST(GfxCommandStreamRing, CommandsAfterTheStreamMovedElsewhereLandWhereItemsPut
     {
         step.run(whole);
         step.run(items);
-        ASSERT_EQ(whole.ring.GetWriterOffset(), items.ring.GetWriterOffset()) << step.name;
+        ASSERT_EQ(whole.writer.Offset(), items.writer.Offset()) << step.name;
         ASSERT_EQ(whole.ring.GetWriterBase(), items.ring.GetWriterBase()) << step.name;
-        ASSERT_EQ(whole.ring.GetReaderOffset(), items.ring.GetReaderOffset()) << step.name;
+        ASSERT_EQ(whole.reader.Offset(), items.reader.Offset()) << step.name;
         ASSERT_EQ(whole.ring.GetCapacity(), items.ring.GetCapacity()) << step.name;
         // What was written: a ring's every byte, a growable stream's filled part.
-        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), whole.ring.GetSize()), 0) << step.name;
+        const uint32_t size = whole.ring.GetMode() == ProducerConsumerBuffer::kModeGrowable ? whole.writer.Offset() : whole.ring.GetSize();
+        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), size), 0) << step.name;
+    }
+}
+
+// With room for hundreds of commands before a publish, commands move only the sides' own cursors and
+// the stream's offsets lag behind. Each use of the stream between commands (an item call, a publish,
+// streamed data on the stream a side handed out, the reader on another stream, a reset) must find
+// the position the commands reached: a ring driven by Command and Read against one driven by items.
+TEST(GfxCommandStreamRing, CursorsAheadOfTheStreamHandTheirPositionToEachUseOfIt)
+{
+    constexpr uint32_t kRingSize = 65536; // a publish every 8 KiB: about 400 commands
+    struct Side
+    {
+        explicit Side(bool whole) : whole(whole)
+        {
+            EXPECT_TRUE(ring.Create(ProducerConsumerBuffer::kModeRing, kRingSize));
+            std::memset(ring.GetData(), 0, kRingSize);
+        }
+        const bool whole;
+        ProducerConsumerBuffer ring;
+        GfxCommandWriter writer{ring};
+        GfxCommandReader reader{ring};
+    };
+    const uint8_t pattern[24] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const auto write = [](Side& s, int first, int count) {
+        for (int k = first; k < first + count; ++k)
+        {
+            CmdRect c{RectInt{k, -k, 2 * k, 7}};
+            if (s.whole)
+            {
+                s.writer.Command<kGfxCmdSetScissorRect>(c);
+                continue;
+            }
+            s.writer.Id(kGfxCmdSetScissorRect);
+            c.Transfer(s.writer);
+        }
+    };
+    const auto read = [](Side& s, int first, int count) {
+        for (int k = first; k < first + count; ++k)
+        {
+            uint32_t id = 0;
+            CmdRect c;
+            if (s.whole)
+            {
+                id = s.reader.Id();
+                s.reader.Read<kGfxCmdSetScissorRect>(c);
+            }
+            else
+            {
+                s.reader.U32(id);
+                c.Transfer(s.reader);
+            }
+            ASSERT_EQ(id, kGfxCmdSetScissorRect) << "command " << k;
+            ASSERT_EQ(c.rect, (RectInt{k, -k, 2 * k, 7})) << "command " << k;
+        }
+    };
+    ProducerConsumerBuffer other;
+    ASSERT_TRUE(other.Create(ProducerConsumerBuffer::kModeRing, 256));
+    GfxCommandWriter otherWriter(other);
+    CmdRect elsewhere{RectInt{90, 91, 92, 93}};
+    otherWriter.Command<kGfxCmdSetViewport>(elsewhere);
+    otherWriter.Publish();
+
+    struct Step
+    {
+        const char* name;
+        std::function<void(Side&)> run;
+    };
+    const Step steps[] = {
+        {"commands, bytes by the writer's items, commands",
+         [&](Side& s) {
+             write(s, 0, 100);
+             s.writer.Bytes(pattern, 12);
+             write(s, 100, 100);
+         }},
+        {"streamed data on the stream the writer handed out, commands, publish",
+         [&](Side& s) {
+             ASSERT_TRUE(s.writer.Stream().WriteStreamingData(pattern, 24, 4, 16));
+             write(s, 200, 100);
+             s.writer.Publish();
+         }},
+        {"read back, with bytes by items and streamed data on the stream the reader handed out",
+         [&](Side& s) {
+             read(s, 0, 100);
+             const void* bytes = nullptr;
+             s.reader.Bytes(bytes, 12);
+             ASSERT_NE(bytes, nullptr);
+             EXPECT_EQ(std::memcmp(bytes, pattern, 12), 0);
+             read(s, 100, 100);
+             uint8_t streamed[24] = {};
+             ASSERT_TRUE(s.reader.Stream().ReadStreamingData(streamed, 24, 4, 16));
+             EXPECT_EQ(std::memcmp(streamed, pattern, 24), 0);
+             read(s, 200, 100);
+             s.reader.Publish();
+         }},
+        {"the reader on another stream half-way through",
+         [&](Side& s) {
+             write(s, 300, 100);
+             s.writer.Publish();
+             read(s, 300, 50);
+             s.reader.SetStream(other);
+             if (s.whole)
+             {
+                 EXPECT_EQ(s.reader.Id(), kGfxCmdSetViewport);
+             }
+             s.reader.SetStream(s.ring);
+             read(s, 350, 50);
+             s.reader.Publish();
+         }},
+        {"a reset under both sides, then commands from the start",
+         [&](Side& s) {
+             write(s, 400, 50);
+             s.reader.Detach();
+             s.writer.Stream().ResetPositions();
+             write(s, 500, 100);
+             s.writer.Publish();
+             read(s, 500, 100);
+             s.reader.Publish();
+         }},
+    };
+    Side whole(true), items(false);
+    for (const Step& step : steps)
+    {
+        step.run(whole);
+        step.run(items);
+        ASSERT_EQ(whole.writer.Offset(), items.writer.Offset()) << step.name;
+        ASSERT_EQ(whole.reader.Offset(), items.reader.Offset()) << step.name;
+        ASSERT_EQ(whole.ring.GetWriterBase(), items.ring.GetWriterBase()) << step.name;
+        EXPECT_EQ(std::memcmp(whole.ring.GetData(), items.ring.GetData(), kRingSize), 0) << step.name;
+        // Handed out, each stream holds the positions the cursors reached.
+        EXPECT_EQ(whole.writer.Stream().GetWriterOffset(), items.ring.GetWriterOffset()) << step.name;
+        EXPECT_EQ(whole.reader.Stream().GetReaderOffset(), items.ring.GetReaderOffset()) << step.name;
     }
 }

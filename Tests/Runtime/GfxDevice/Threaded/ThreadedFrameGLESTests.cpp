@@ -510,6 +510,64 @@ TEST_F(ThreadedFrameGLES, OneListCalledWithThreeSheetsDrawsThreeColoursWithAndWi
     }
 }
 
+// A recording that grows several times before its program binding: the colour's patch lies deep in
+// the list, after thousands of commands written through the writer's own position, and a call with
+// another sheet must still find it.
+TEST_F(ThreadedFrameGLES, APatchRecordedAfterTheRecordingGrewTakesTheCallsColour)
+{
+    constexpr int kCommandsBeforeTheBinding = 1000; // 68 bytes each: the recording grows about 8 times
+    for (const bool threaded : {false, true})
+    {
+        GfxDeviceGLES* gles = Start();
+        ASSERT_NE(gles, nullptr);
+        GfxDeviceClient* client = CreateClientOverGfxDevice(gles, threaded);
+        SetGfxDevice(client);
+        std::vector<Pixel> pixels(64 * 64);
+        size_t recorded = 0;
+        {
+            SceneDrawer scene(*client);
+            BeginPlainFrame(*client);
+            client->Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+            ShadeForm::SubProgram* solid = scene.Program(kSolidColorProgram);
+            GfxBuffer* fullScreen = scene.Quad(-1, -1, 1, 1);
+            const ShaderPropertySheet material(MemoryLabel::Shader);
+            ShaderPropertySheet red(MemoryLabel::Shader), green(MemoryLabel::Shader);
+            red.SetVector(ShaderPropertyID("_Color"), Vector4f(1, 0, 0, 1), 0);
+            green.SetVector(ShaderPropertyID("_Color"), Vector4f(0, 1, 0, 1), 0);
+            scene.m_Global.CopyFrom(red);
+            const auto drawOutside = [&] {
+                if (!threaded)
+                    scene.Draw(solid, fullScreen);
+            };
+
+            client->SetScissorRect(RectInt{0, 0, 32, 64});
+            EXPECT_TRUE(client->BeginRecording());
+            for (int i = 0; i < kCommandsBeforeTheBinding; ++i)
+                client->SetWorldMatrix(Matrix4x4f::identity);
+            scene.Bind(solid, material);
+            if (threaded)
+                scene.Draw(solid, fullScreen);
+            ThreadedDisplayList* list = nullptr;
+            EXPECT_TRUE(client->EndRecording(&list, &red));
+            ASSERT_NE(list, nullptr);
+            recorded = list->GetBytes().size();
+            drawOutside();
+            client->SetScissorRect(RectInt{32, 0, 32, 64});
+            list->Call(*client, &green);
+            drawOutside();
+            list->Release();
+            client->DisableScissor();
+            EXPECT_TRUE(client->CaptureScreenshot(0, 0, 64, 64, pixels[0].data()));
+            client->EndFrame();
+            client->Finish();
+        }
+        EXPECT_GT(recorded, 68u * kCommandsBeforeTheBinding) << threaded;
+        EXPECT_TRUE(Near(pixels[32 * 64 + 16], Pixel{255, 0, 0, 255})) << "the recording's own play, threaded " << threaded;
+        EXPECT_TRUE(Near(pixels[32 * 64 + 48], Pixel{0, 255, 0, 255})) << "the call with green, threaded " << threaded;
+        DestroyGfxDevice();
+    }
+}
+
 namespace
 {
 constexpr int kStreamedSize = 64;
