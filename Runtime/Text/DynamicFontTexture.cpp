@@ -153,19 +153,32 @@ void SortKeptGlyphs(KeptGlyphs& kept)
     kept.sorted = kept.glyphs.size();
 }
 
+bool IsGlyphHeld(const KeptGlyph& glyph, const FontImpl& impl)
+{
+    CharacterInfo key;
+    key.index = glyph.code - static_cast<uint32_t>(impl.m_AsciiStartOffset);
+    key.size = glyph.size;
+    key.style = static_cast<int32_t>(glyph.style);
+    std::memcpy(&key.scale, &glyph.scaleBits, sizeof(key.scale));
+    const CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
+    return at != impl.glyphLookup.end() && !GlyphCompare(key, *at);
+}
+
 // Keeps only the glyphs the font's lookup still holds (a rebuild drops the others), texels compacted.
 void DropGlyphsNoLongerHeld(KeptGlyphs& kept, const FontImpl& impl)
 {
+    // Usually every glyph is still held: then only the ones added since the rebuild need sorting in.
+    if (std::all_of(kept.glyphs.begin(), kept.glyphs.end(), [&](const KeptGlyph& glyph) { return IsGlyphHeld(glyph, impl); }))
+    {
+        SortKeptGlyphs(kept);
+        return;
+    }
     KeptGlyphs held;
+    held.glyphs.reserve(kept.glyphs.size());
+    held.texels.reserve(kept.texels.size());
     for (const KeptGlyph& glyph : kept.glyphs)
     {
-        CharacterInfo key;
-        key.index = glyph.code - static_cast<uint32_t>(impl.m_AsciiStartOffset);
-        key.size = glyph.size;
-        key.style = static_cast<int32_t>(glyph.style);
-        std::memcpy(&key.scale, &glyph.scaleBits, sizeof(key.scale));
-        const CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
-        if (at == impl.glyphLookup.end() || GlyphCompare(key, *at))
+        if (!IsGlyphHeld(glyph, impl))
             continue;
         KeptGlyph moved = glyph;
         if (glyph.hasTexels)
@@ -449,17 +462,21 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     }
     // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
     // block's edge (the same place one-texel steps reach, found in one pass over the cells).
+    // Every edge counted is at or before the corner, so one flush with it ends the walk (mostly the
+    // cell that made the free position), and a corner on the block's edge stays.
     int64_t left = 0;
-    for (const RectInt& cell : impl.placedCells)
+    for (size_t i = impl.placedCells.size(); i-- > 0 && left < x;)
     {
+        const RectInt& cell = impl.placedCells[i];
         const int64_t right = int64_t(cell.x) + cell.width;
         if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
             left = std::max(left, right);
     }
     x = left;
     int64_t top = 0;
-    for (const RectInt& cell : impl.placedCells)
+    for (size_t i = impl.placedCells.size(); i-- > 0 && top < y;)
     {
+        const RectInt& cell = impl.placedCells[i];
         const int64_t bottom = int64_t(cell.y) + cell.height;
         if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
             top = std::max(top, bottom);
