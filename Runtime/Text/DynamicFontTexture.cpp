@@ -103,6 +103,12 @@ bool AlwaysRecreatesTexture()
 
 bool InsertKey(dynamic_array<CharacterInfo>& keys, const CharacterInfo& key)
 {
+    // Text in key order (a run of letters, a character set) appends.
+    if (keys.empty() || GlyphCompare(keys.back(), key))
+    {
+        keys.push_back(key);
+        return true;
+    }
     const auto at = std::lower_bound(keys.begin(), keys.end(), key, GlyphCompare);
     if (at != keys.end() && !GlyphCompare(key, *at))
         return false;
@@ -212,6 +218,82 @@ void RestartFreePositions(FontImpl& impl)
     impl.freePositions.clear();
     impl.freePositions.push_back(FontPoint{0, 0});
     impl.cursor = 0;
+}
+
+// Bands are 16 texels or more, at most 32 to a block side.
+constexpr int kMinCellBandShift = 4;
+constexpr int kMaxCellBandsLog2 = 5;
+
+size_t BandOf(const PlacedCellBands& bands, int64_t coordinate, size_t bandCount)
+{
+    if (coordinate <= 0)
+        return 0;
+    return static_cast<size_t>(std::min<int64_t>(int64_t(bandCount) - 1, coordinate >> bands.bandShift));
+}
+
+// A span overlapping another, on one axis, shares a point with its closed range [start, start + length]
+// whatever the signs; both ranges reach that point's band.
+void BandsOfSpan(const PlacedCellBands& bands, size_t bandCount, int64_t start, int64_t length, size_t& first, size_t& last)
+{
+    const int64_t end = start + length;
+    first = BandOf(bands, std::min(start, end), bandCount);
+    last = BandOf(bands, std::max(start, end), bandCount);
+}
+
+// Brings the bands up to the placed cells of a block of this side.
+void SyncCellBands(FontImpl& impl, int64_t side)
+{
+    PlacedCellBands& bands = impl.cellBands;
+    if (bands.side != side || bands.indexed > impl.placedCells.size())
+    {
+        int shift = kMinCellBandShift;
+        while (((side - 1) >> shift) >= (int64_t(1) << kMaxCellBandsLog2))
+            ++shift;
+        const size_t bandCount = static_cast<size_t>(std::max<int64_t>(1, ((side - 1) >> shift) + 1));
+        bands.side = side;
+        bands.bandShift = shift;
+        bands.entries.clear();
+        bands.rowHeads.resize_uninitialized(bandCount);
+        bands.columnHeads.resize_uninitialized(bandCount);
+        std::fill(bands.rowHeads.begin(), bands.rowHeads.end(), PlacedCellBands::kEnd);
+        std::fill(bands.columnHeads.begin(), bands.columnHeads.end(), PlacedCellBands::kEnd);
+        bands.indexed = 0;
+    }
+    const auto add = [&](dynamic_array<uint32_t>& heads, uint32_t cell, int64_t start, int64_t length) {
+        size_t first = 0;
+        size_t last = 0;
+        BandsOfSpan(bands, heads.size(), start, length, first, last);
+        for (size_t band = first; band <= last; ++band)
+        {
+            bands.entries.push_back(PlacedCellBands::Entry{cell, heads[band]});
+            heads[band] = static_cast<uint32_t>(bands.entries.size() - 1);
+        }
+    };
+    for (; bands.indexed < impl.placedCells.size(); ++bands.indexed)
+    {
+        const RectInt& cell = impl.placedCells[bands.indexed];
+        add(bands.rowHeads, static_cast<uint32_t>(bands.indexed), cell.y, cell.height);
+        add(bands.columnHeads, static_cast<uint32_t>(bands.indexed), cell.x, cell.width);
+    }
+}
+
+// Asks visit(cell index) of the cells in the bands a span reaches (a cell in two of them twice) until
+// it answers true; whether it did.
+template <class Visit>
+bool AnyInBands(const PlacedCellBands& bands, const dynamic_array<uint32_t>& heads, int64_t start, int64_t length, Visit&& visit)
+{
+    size_t first = 0;
+    size_t last = 0;
+    BandsOfSpan(bands, heads.size(), start, length, first, last);
+    for (size_t band = first; band <= last; ++band)
+    {
+        for (uint32_t entry = heads[band]; entry != PlacedCellBands::kEnd; entry = bands.entries[entry].next)
+        {
+            if (visit(bands.entries[entry].cell))
+                return true;
+        }
+    }
+    return false;
 }
 
 int GlyphPixelSize(int maxSize, float scale)
@@ -406,27 +488,24 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     const int64_t cellHeight = int64_t(rows) + impl.m_CharacterSpacing + 2 * int64_t(padding);
     const int64_t side = impl.blockSide;
     // The cell that stopped the last position tried is asked first: neighbouring positions are mostly
-    // stopped by the same one, and the order of the cells cannot change whether one overlaps.
+    // stopped by the same one. Then only the cells sharing a band of rows with the cell can overlap
+    // it; the order of the cells cannot change whether one does.
     size_t blocker = 0;
-    const auto overlapsIn = [&](int64_t x, int64_t y, size_t first, size_t last) {
-        const RectInt* cells = impl.placedCells.data();
-        for (size_t i = first; i < last; ++i)
-        {
-            const RectInt& cell = cells[i];
-            if (x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight)
-            {
-                blocker = i;
-                return true;
-            }
-        }
-        return false;
+    const auto overlaps = [&](int64_t x, int64_t y, uint32_t i) {
+        const RectInt& cell = impl.placedCells[i];
+        return x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight;
     };
     const auto fits = [&](int64_t x, int64_t y) {
         if (x < 0 || y < 0 || x + cellWidth > side || y + cellHeight > side)
             return false;
-        const size_t count = impl.placedCells.size();
-        const size_t start = blocker < count ? blocker : 0;
-        return !overlapsIn(x, y, start, count) && !overlapsIn(x, y, 0, start);
+        if (blocker < impl.placedCells.size() && overlaps(x, y, static_cast<uint32_t>(blocker)))
+            return false;
+        return !AnyInBands(impl.cellBands, impl.cellBands.rowHeads, y, cellHeight, [&](uint32_t i) {
+            if (!overlaps(x, y, i))
+                return false;
+            blocker = i;
+            return true;
+        });
     };
     // A cell larger than a block fits none: walking every empty block would find the same, and a
     // small block in a large texture makes that walk millions long.
@@ -436,6 +515,7 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     int64_t y = 0;
     for (;;)
     {
+        SyncCellBands(impl, side);
         const bool fromFirst = impl.cursor == 0;
         size_t position = impl.cursor;
         const size_t positions = impl.freePositions.size();
@@ -462,27 +542,31 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     }
     // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
     // block's edge (the same place one-texel steps reach, found in one pass over the cells).
-    // Every edge counted is at or before the corner, so one flush with it ends the walk (mostly the
-    // cell that made the free position), and a corner on the block's edge stays.
+    // Only cells sharing rows with the cell can stop it going left, and only cells sharing columns can
+    // stop it going up. Every edge counted is at or before the corner, so one flush with it ends the
+    // walk (mostly the cell that made the free position), and a corner on the block's edge stays.
     int64_t left = 0;
-    for (size_t i = impl.placedCells.size(); i-- > 0 && left < x;)
-    {
-        const RectInt& cell = impl.placedCells[i];
-        const int64_t right = int64_t(cell.x) + cell.width;
-        if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
-            left = std::max(left, right);
-    }
+    if (x > 0)
+        AnyInBands(impl.cellBands, impl.cellBands.rowHeads, y, cellHeight, [&](uint32_t i) {
+            const RectInt& cell = impl.placedCells[i];
+            const int64_t right = int64_t(cell.x) + cell.width;
+            if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
+                left = std::max(left, right);
+            return left == x;
+        });
     x = left;
     int64_t top = 0;
-    for (size_t i = impl.placedCells.size(); i-- > 0 && top < y;)
-    {
-        const RectInt& cell = impl.placedCells[i];
-        const int64_t bottom = int64_t(cell.y) + cell.height;
-        if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
-            top = std::max(top, bottom);
-    }
+    if (y > 0)
+        AnyInBands(impl.cellBands, impl.cellBands.columnHeads, x, cellWidth, [&](uint32_t i) {
+            const RectInt& cell = impl.placedCells[i];
+            const int64_t bottom = int64_t(cell.y) + cell.height;
+            if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
+                top = std::max(top, bottom);
+            return top == y;
+        });
     y = top;
     impl.placedCells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(cellWidth), int32_t(cellHeight)});
+    SyncCellBands(impl, side);
     if (x + cellWidth < side)
         InsertFreePosition(impl, FontPoint{int32_t(x + cellWidth), int32_t(y)});
     if (y + cellHeight < side)
