@@ -224,20 +224,20 @@ void RestartFreePositions(FontImpl& impl)
 constexpr int kMinCellBandShift = 4;
 constexpr int kMaxCellBandsLog2 = 5;
 
-size_t BandOf(const PlacedCellBands& bands, int64_t coordinate, size_t bandCount)
+struct BandRange
 {
-    if (coordinate <= 0)
-        return 0;
-    return static_cast<size_t>(std::min<int64_t>(int64_t(bandCount) - 1, coordinate >> bands.bandShift));
-}
+    size_t first;
+    size_t last;
+};
 
 // A span overlapping another, on one axis, shares a point with its closed range [start, start + length]
 // whatever the signs; both ranges reach that point's band.
-void BandsOfSpan(const PlacedCellBands& bands, size_t bandCount, int64_t start, int64_t length, size_t& first, size_t& last)
+inline BandRange BandsOfSpan(const PlacedCellBands& bands, size_t bandCount, int64_t start, int64_t length)
 {
     const int64_t end = start + length;
-    first = BandOf(bands, std::min(start, end), bandCount);
-    last = BandOf(bands, std::max(start, end), bandCount);
+    const int64_t lastBand = int64_t(bandCount) - 1;
+    return BandRange{static_cast<size_t>(std::clamp<int64_t>(std::min(start, end) >> bands.bandShift, 0, lastBand)),
+                     static_cast<size_t>(std::clamp<int64_t>(std::max(start, end) >> bands.bandShift, 0, lastBand))};
 }
 
 // Brings the bands up to the placed cells of a block of this side.
@@ -259,21 +259,20 @@ void SyncCellBands(FontImpl& impl, int64_t side)
         std::fill(bands.columnHeads.begin(), bands.columnHeads.end(), PlacedCellBands::kEnd);
         bands.indexed = 0;
     }
-    const auto add = [&](dynamic_array<uint32_t>& heads, uint32_t cell, int64_t start, int64_t length) {
-        size_t first = 0;
-        size_t last = 0;
-        BandsOfSpan(bands, heads.size(), start, length, first, last);
-        for (size_t band = first; band <= last; ++band)
+    const auto add = [&](uint32_t* heads, size_t bandCount, uint32_t cell, int64_t start, int64_t length) {
+        const BandRange range = BandsOfSpan(bands, bandCount, start, length);
+        for (size_t band = range.first; band <= range.last; ++band)
         {
-            bands.entries.push_back(PlacedCellBands::Entry{cell, heads[band]});
-            heads[band] = static_cast<uint32_t>(bands.entries.size() - 1);
+            const uint32_t next = heads[band];
+            heads[band] = static_cast<uint32_t>(bands.entries.size());
+            bands.entries.push_back(PlacedCellBands::Entry{cell, next});
         }
     };
     for (; bands.indexed < impl.placedCells.size(); ++bands.indexed)
     {
         const RectInt& cell = impl.placedCells[bands.indexed];
-        add(bands.rowHeads, static_cast<uint32_t>(bands.indexed), cell.y, cell.height);
-        add(bands.columnHeads, static_cast<uint32_t>(bands.indexed), cell.x, cell.width);
+        add(bands.rowHeads.data(), bands.rowHeads.size(), static_cast<uint32_t>(bands.indexed), cell.y, cell.height);
+        add(bands.columnHeads.data(), bands.columnHeads.size(), static_cast<uint32_t>(bands.indexed), cell.x, cell.width);
     }
 }
 
@@ -282,14 +281,13 @@ void SyncCellBands(FontImpl& impl, int64_t side)
 template <class Visit>
 bool AnyInBands(const PlacedCellBands& bands, const dynamic_array<uint32_t>& heads, int64_t start, int64_t length, Visit&& visit)
 {
-    size_t first = 0;
-    size_t last = 0;
-    BandsOfSpan(bands, heads.size(), start, length, first, last);
-    for (size_t band = first; band <= last; ++band)
+    const BandRange range = BandsOfSpan(bands, heads.size(), start, length);
+    const PlacedCellBands::Entry* entries = bands.entries.data();
+    for (size_t band = range.first; band <= range.last; ++band)
     {
-        for (uint32_t entry = heads[band]; entry != PlacedCellBands::kEnd; entry = bands.entries[entry].next)
+        for (uint32_t entry = heads[band]; entry != PlacedCellBands::kEnd; entry = entries[entry].next)
         {
-            if (visit(bands.entries[entry].cell))
+            if (visit(entries[entry].cell))
                 return true;
         }
     }
