@@ -574,7 +574,8 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     const uint64_t blockStart = uint64_t(impl.blockSide) * impl.blockIndex;
     const int64_t tx = x + int64_t(blockStart % impl.textureWidth);
     const int64_t ty = y + int64_t(impl.blockSide) * int64_t(blockStart / impl.textureWidth);
-    if (texels != nullptr)
+    // Without a device there is nothing to write the texels to.
+    if (texels != nullptr && IsGfxDevicePresent())
     {
         // Inside the texture unless a stored padding or spacing is out of range.
         const int64_t left = tx + padding;
