@@ -763,22 +763,29 @@ void Channel::StartBackwards(double step)
     m_Started = true;
 }
 
-void Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in)
+unsigned Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum, bool sumFirst)
 {
+    unsigned summed = 0;
     const size_t frameSamples = static_cast<size_t>(outChannels);
     const auto silence = [&](unsigned from, unsigned to) {
         if (from < to)
             std::memset(out + from * frameSamples, 0, (to - from) * frameSamples * sizeof(float));
     };
     if (m_Ended.load(std::memory_order_acquire))
-        return silence(0, length);
+    {
+        silence(0, length);
+        return summed;
+    }
     unsigned first = 0;
     unsigned last = length;
     const uint64_t startClock = m_Delay[kDelayTypeDSPClockStart].load(std::memory_order_acquire);
     if (startClock > clock)
     {
         if (startClock >= clock + length)
-            return silence(0, length);
+        {
+            silence(0, length);
+            return summed;
+        }
         first = static_cast<unsigned>(startClock - clock);
     }
     bool endsHere = false;
@@ -796,7 +803,10 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         pausesHere = true;
     }
     if (m_Paused.load(std::memory_order_relaxed))
-        return silence(0, length);
+    {
+        silence(0, length);
+        return summed;
+    }
 
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Sound == nullptr)
@@ -838,7 +848,12 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
             {
                 // The usual block: the frames are stored straight into it (no zeroing pass before),
                 // and only what lies past the last frame is cleared.
-                j = RenderUnresampled<true>(out, first, last, gains, loops, loopStart, loopEnd);
+                if (sum == nullptr)
+                    j = RenderUnresampled<true>(out, first, last, gains, loops, loopStart, loopEnd);
+                else if (sumFirst)
+                    j = RenderUnresampled<true, SumMode::kStore>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
+                else
+                    j = RenderUnresampled<true, SumMode::kAdd>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
                 silence(last, length);
             }
             else
@@ -912,12 +927,15 @@ void Channel::Render(float* out, unsigned length, int outChannels, uint64_t cloc
         m_Paused.store(true, std::memory_order_relaxed);
         m_Delay[kDelayTypeDSPClockPause].store(0, std::memory_order_relaxed);
     }
+    return summed;
 }
 
-template <bool kStore>
+template <bool kStore, Channel::SumMode kSum>
 unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
-                                    uint64_t loopEnd)
+                                    uint64_t loopEnd, float* sum, unsigned* summed)
 {
+    static_assert(kStore || kSum == SumMode::kNone, "frames added into a written block are not what the sum gets");
+    constexpr bool kSumStores = kSum == SumMode::kStore;
     const int channels = m_Sound->Channels();
     const uint64_t length = m_Sound->LengthFrames();
     unsigned j = first;
@@ -940,6 +958,7 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
         const unsigned run = static_cast<unsigned>(available);
         // Stereo output (the caller checks): the decoded data and the block never overlap.
         float* __restrict target = out + static_cast<size_t>(j) * 2;
+        float* __restrict sumTarget = kSum != SumMode::kNone ? sum + static_cast<size_t>(j) * 2 : nullptr;
         const float* __restrict source = samples;
         const float left = gains[0];
         const float right = gains[1];
@@ -953,8 +972,15 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
             {
                 const __m128 mono = _mm_loadu_ps(source + k);
                 float* frame = target + 2 * static_cast<size_t>(k);
-                PutFour<kStore>(frame, _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs));
-                PutFour<kStore>(frame + 4, _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs));
+                const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs);
+                const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs);
+                PutFour<kStore>(frame, low);
+                PutFour<kStore>(frame + 4, high);
+                if constexpr (kSum != SumMode::kNone)
+                {
+                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), low);
+                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k) + 4, high);
+                }
             }
         }
         else
@@ -962,8 +988,10 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
             for (; k + 2 <= run; k += 2)
             {
                 float* frame = target + 2 * static_cast<size_t>(k);
-                const __m128 pair = _mm_loadu_ps(source + 2 * static_cast<size_t>(k));
-                PutFour<kStore>(frame, _mm_mul_ps(pair, gainPairs));
+                const __m128 pair = _mm_mul_ps(_mm_loadu_ps(source + 2 * static_cast<size_t>(k)), gainPairs);
+                PutFour<kStore>(frame, pair);
+                if constexpr (kSum != SumMode::kNone)
+                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), pair);
             }
         }
 #endif
@@ -971,19 +999,35 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
         {
             for (; k < run; ++k)
             {
-                Put<kStore>(target[2 * k], source[k] * left);
-                Put<kStore>(target[2 * k + 1], source[k] * right);
+                const float leftValue = source[k] * left;
+                const float rightValue = source[k] * right;
+                Put<kStore>(target[2 * k], leftValue);
+                Put<kStore>(target[2 * k + 1], rightValue);
+                if constexpr (kSum != SumMode::kNone)
+                {
+                    Put<kSumStores>(sumTarget[2 * k], leftValue);
+                    Put<kSumStores>(sumTarget[2 * k + 1], rightValue);
+                }
             }
         }
         else
         {
             for (; k < run; ++k)
             {
-                Put<kStore>(target[2 * k], source[2 * k] * left);
-                Put<kStore>(target[2 * k + 1], source[2 * k + 1] * right);
+                const float leftValue = source[2 * k] * left;
+                const float rightValue = source[2 * k + 1] * right;
+                Put<kStore>(target[2 * k], leftValue);
+                Put<kStore>(target[2 * k + 1], rightValue);
+                if constexpr (kSum != SumMode::kNone)
+                {
+                    Put<kSumStores>(sumTarget[2 * k], leftValue);
+                    Put<kSumStores>(sumTarget[2 * k + 1], rightValue);
+                }
             }
         }
         j += run;
+        if constexpr (kSum != SumMode::kNone)
+            *summed = j;
         m_Position += run;
         if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
         {

@@ -143,13 +143,25 @@ private:
     // Mixer side: renders length frames into out (outChannels interleaved), from the block whose
     // first output sample is clock; every sample of out is written (silence where nothing sounds).
     // in: the unit's input block (what a playDSP channel plays).
-    void Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in);
+    // sum (when not null): the block of the unit this channel feeds at a mix of exactly 1, which gets
+    // the rendered frames too (stored when sumFirst, else added), as the mixer would from out. Returns
+    // how many frames from the first went into sum; the mixer adds the rest.
+    unsigned Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum = nullptr,
+                    bool sumFirst = false);
     void Advance(unsigned length, uint64_t clock);
+    // What a rendered frame also does to the sum of the unit fed: nothing, stored or added.
+    enum class SumMode
+    {
+        kNone,
+        kStore,
+        kAdd,
+    };
     // Stereo frames [first, last) at step 1 from a whole frame, stored (kStore; frames past an end
-    // are cleared) or added into out; returns where the general path goes on.
-    template <bool kStore>
+    // are cleared) or added into out; returns where the general path goes on. With a sum mode the
+    // frames go into sum as well, and summed ends after the last of them.
+    template <bool kStore, SumMode kSum = SumMode::kNone>
     unsigned RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
-                               uint64_t loopEnd);
+                               uint64_t loopEnd, float* sum = nullptr, unsigned* summed = nullptr);
     bool Fetch(uint64_t frame, const float** samples);
     bool FillWindow(uint64_t frame);
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);

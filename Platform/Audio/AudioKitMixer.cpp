@@ -104,13 +104,68 @@ const float* System::ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, 
     bool first = true;
     for (DSPConnection* connection : unit->m_Inputs)
     {
-        ProcessUnit(connection->m_Input);
-        AddInput(*connection, sum, unitGain, count, first);
+        if (!RenderVoiceIntoSum(*connection, sum, unitGain, count, first))
+        {
+            ProcessUnit(connection->m_Input);
+            AddInput(*connection, sum, unitGain, count, first);
+        }
         first = false;
     }
     if (first)
         std::memset(sum, 0, count * sizeof(float));
     return sum;
+}
+
+// A sound channel's unit reached at a mix of exactly 1 (through units that only hand a single input
+// on) renders its frames into the sum as it writes its own block: each sample is the one AddInput
+// would take from the block, times 1. The block is still written, for the check of a non-finite sum.
+// ProcessUnit's steps for the units passed, in the same order; false (nothing done) for any other.
+bool System::RenderVoiceIntoSum(const DSPConnection& connection, float* sum, float unitGain, size_t count, bool first)
+{
+    constexpr size_t kMaxHandOns = 8;
+    DSP* handOns[kMaxHandOns];
+    size_t handOnCount = 0;
+    float gain = connection.MixRelaxed() * unitGain;
+    DSP* voice = connection.m_Input;
+    for (;;)
+    {
+        if (gain != 1.0f || voice->m_Stamp == m_BlockStamp || !voice->m_Active.load(std::memory_order_relaxed))
+            return false;
+        const bool runs = voice->m_Description.read != nullptr && !voice->m_Bypass.load(std::memory_order_relaxed);
+        if (runs)
+            break;
+        if (voice->m_Inputs.size() != 1 || handOnCount == kMaxHandOns)
+            return false;
+        handOns[handOnCount++] = voice;
+        gain = voice->m_Inputs.front()->MixRelaxed() * (voice->m_Group != nullptr ? voice->m_Group->UnitGain() : 1.0f);
+        voice = voice->m_Inputs.front()->m_Input;
+    }
+    if (!voice->m_Inputs.empty() || voice->m_Description.read != &Channel::UnitRead || m_MixChannels != 2)
+        return false;
+    for (size_t i = 0; i < handOnCount; ++i)
+        handOns[i]->m_Stamp = m_BlockStamp;
+    voice->m_Stamp = m_BlockStamp;
+    voice->m_Result = voice->m_Out;
+    if (!voice->m_InputZeroed)
+        std::memset(voice->m_In, 0, count * sizeof(float));
+    voice->m_InputZeroed = true;
+    void* userData = nullptr;
+    voice->getUserData(&userData);
+    Channel* channel = static_cast<Channel*>(userData);
+    size_t summed = 0;
+    if (channel != nullptr)
+        summed = size_t(channel->Render(voice->m_Out, m_BlockLength, m_MixChannels, BlockClock(), voice->m_In, sum, first)) *
+                 static_cast<size_t>(m_MixChannels);
+    else
+        std::memset(voice->m_Out, 0, count * sizeof(float));
+    for (size_t i = handOnCount; i-- > 0;)
+        handOns[i]->m_Result = voice->m_Out;
+    // The frames past the rendered ones (silence, an end) as AddInput adds them, at the mix of 1.
+    if (first)
+        ScaleInto(sum + summed, voice->m_Out + summed, 1.0f, count - summed);
+    else
+        MultiplyAdd(sum + summed, voice->m_Out + summed, 1.0f, count - summed);
+    return true;
 }
 
 const float* System::ProcessUnit(DSP* unit)

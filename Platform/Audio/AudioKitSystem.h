@@ -167,6 +167,7 @@ private:
     void MixBlock(float* out);
     const float* ProcessUnit(DSP* unit);
     const float* ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, size_t count);
+    bool RenderVoiceIntoSum(const DSPConnection& connection, float* sum, float unitGain, size_t count, bool first);
     int Fail(int result, const char* call) const;
     int ReleaseSound(Sound* sound);
     int EndChannel(Channel* channel);

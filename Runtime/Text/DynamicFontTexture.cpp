@@ -103,6 +103,12 @@ bool AlwaysRecreatesTexture()
 
 bool InsertKey(dynamic_array<CharacterInfo>& keys, const CharacterInfo& key)
 {
+    // Text in key order (a run of letters, a character set) appends.
+    if (keys.empty() || GlyphCompare(keys.back(), key))
+    {
+        keys.push_back(key);
+        return true;
+    }
     const auto at = std::lower_bound(keys.begin(), keys.end(), key, GlyphCompare);
     if (at != keys.end() && !GlyphCompare(key, *at))
         return false;
@@ -153,19 +159,32 @@ void SortKeptGlyphs(KeptGlyphs& kept)
     kept.sorted = kept.glyphs.size();
 }
 
+bool IsGlyphHeld(const KeptGlyph& glyph, const FontImpl& impl)
+{
+    CharacterInfo key;
+    key.index = glyph.code - static_cast<uint32_t>(impl.m_AsciiStartOffset);
+    key.size = glyph.size;
+    key.style = static_cast<int32_t>(glyph.style);
+    std::memcpy(&key.scale, &glyph.scaleBits, sizeof(key.scale));
+    const CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
+    return at != impl.glyphLookup.end() && !GlyphCompare(key, *at);
+}
+
 // Keeps only the glyphs the font's lookup still holds (a rebuild drops the others), texels compacted.
 void DropGlyphsNoLongerHeld(KeptGlyphs& kept, const FontImpl& impl)
 {
+    // Usually every glyph is still held: then only the ones added since the rebuild need sorting in.
+    if (std::all_of(kept.glyphs.begin(), kept.glyphs.end(), [&](const KeptGlyph& glyph) { return IsGlyphHeld(glyph, impl); }))
+    {
+        SortKeptGlyphs(kept);
+        return;
+    }
     KeptGlyphs held;
+    held.glyphs.reserve(kept.glyphs.size());
+    held.texels.reserve(kept.texels.size());
     for (const KeptGlyph& glyph : kept.glyphs)
     {
-        CharacterInfo key;
-        key.index = glyph.code - static_cast<uint32_t>(impl.m_AsciiStartOffset);
-        key.size = glyph.size;
-        key.style = static_cast<int32_t>(glyph.style);
-        std::memcpy(&key.scale, &glyph.scaleBits, sizeof(key.scale));
-        const CharacterInfo* at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), key, GlyphCompare);
-        if (at == impl.glyphLookup.end() || GlyphCompare(key, *at))
+        if (!IsGlyphHeld(glyph, impl))
             continue;
         KeptGlyph moved = glyph;
         if (glyph.hasTexels)
@@ -199,6 +218,80 @@ void RestartFreePositions(FontImpl& impl)
     impl.freePositions.clear();
     impl.freePositions.push_back(FontPoint{0, 0});
     impl.cursor = 0;
+}
+
+// Bands are 16 texels or more, at most 32 to a block side.
+constexpr int kMinCellBandShift = 4;
+constexpr int kMaxCellBandsLog2 = 5;
+
+struct BandRange
+{
+    size_t first;
+    size_t last;
+};
+
+// A span overlapping another, on one axis, shares a point with its closed range [start, start + length]
+// whatever the signs; both ranges reach that point's band.
+inline BandRange BandsOfSpan(const PlacedCellBands& bands, size_t bandCount, int64_t start, int64_t length)
+{
+    const int64_t end = start + length;
+    const int64_t lastBand = int64_t(bandCount) - 1;
+    return BandRange{static_cast<size_t>(std::clamp<int64_t>(std::min(start, end) >> bands.bandShift, 0, lastBand)),
+                     static_cast<size_t>(std::clamp<int64_t>(std::max(start, end) >> bands.bandShift, 0, lastBand))};
+}
+
+// Brings the bands up to the placed cells of a block of this side.
+void SyncCellBands(FontImpl& impl, int64_t side)
+{
+    PlacedCellBands& bands = impl.cellBands;
+    if (bands.side != side || bands.indexed > impl.placedCells.size())
+    {
+        int shift = kMinCellBandShift;
+        while (((side - 1) >> shift) >= (int64_t(1) << kMaxCellBandsLog2))
+            ++shift;
+        const size_t bandCount = static_cast<size_t>(std::max<int64_t>(1, ((side - 1) >> shift) + 1));
+        bands.side = side;
+        bands.bandShift = shift;
+        bands.entries.clear();
+        bands.rowHeads.resize_uninitialized(bandCount);
+        bands.columnHeads.resize_uninitialized(bandCount);
+        std::fill(bands.rowHeads.begin(), bands.rowHeads.end(), PlacedCellBands::kEnd);
+        std::fill(bands.columnHeads.begin(), bands.columnHeads.end(), PlacedCellBands::kEnd);
+        bands.indexed = 0;
+    }
+    const auto add = [&](uint32_t* heads, size_t bandCount, uint32_t cell, int64_t start, int64_t length) {
+        const BandRange range = BandsOfSpan(bands, bandCount, start, length);
+        for (size_t band = range.first; band <= range.last; ++band)
+        {
+            const uint32_t next = heads[band];
+            heads[band] = static_cast<uint32_t>(bands.entries.size());
+            bands.entries.push_back(PlacedCellBands::Entry{cell, next});
+        }
+    };
+    for (; bands.indexed < impl.placedCells.size(); ++bands.indexed)
+    {
+        const RectInt& cell = impl.placedCells[bands.indexed];
+        add(bands.rowHeads.data(), bands.rowHeads.size(), static_cast<uint32_t>(bands.indexed), cell.y, cell.height);
+        add(bands.columnHeads.data(), bands.columnHeads.size(), static_cast<uint32_t>(bands.indexed), cell.x, cell.width);
+    }
+}
+
+// Asks visit(cell index) of the cells in the bands a span reaches (a cell in two of them twice) until
+// it answers true; whether it did.
+template <class Visit>
+bool AnyInBands(const PlacedCellBands& bands, const dynamic_array<uint32_t>& heads, int64_t start, int64_t length, Visit&& visit)
+{
+    const BandRange range = BandsOfSpan(bands, heads.size(), start, length);
+    const PlacedCellBands::Entry* entries = bands.entries.data();
+    for (size_t band = range.first; band <= range.last; ++band)
+    {
+        for (uint32_t entry = heads[band]; entry != PlacedCellBands::kEnd; entry = entries[entry].next)
+        {
+            if (visit(entries[entry].cell))
+                return true;
+        }
+    }
+    return false;
 }
 
 int GlyphPixelSize(int maxSize, float scale)
@@ -393,27 +486,24 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     const int64_t cellHeight = int64_t(rows) + impl.m_CharacterSpacing + 2 * int64_t(padding);
     const int64_t side = impl.blockSide;
     // The cell that stopped the last position tried is asked first: neighbouring positions are mostly
-    // stopped by the same one, and the order of the cells cannot change whether one overlaps.
+    // stopped by the same one. Then only the cells sharing a band of rows with the cell can overlap
+    // it; the order of the cells cannot change whether one does.
     size_t blocker = 0;
-    const auto overlapsIn = [&](int64_t x, int64_t y, size_t first, size_t last) {
-        const RectInt* cells = impl.placedCells.data();
-        for (size_t i = first; i < last; ++i)
-        {
-            const RectInt& cell = cells[i];
-            if (x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight)
-            {
-                blocker = i;
-                return true;
-            }
-        }
-        return false;
+    const auto overlaps = [&](int64_t x, int64_t y, uint32_t i) {
+        const RectInt& cell = impl.placedCells[i];
+        return x < cell.x + cell.width && cell.x < x + cellWidth && y < cell.y + cell.height && cell.y < y + cellHeight;
     };
     const auto fits = [&](int64_t x, int64_t y) {
         if (x < 0 || y < 0 || x + cellWidth > side || y + cellHeight > side)
             return false;
-        const size_t count = impl.placedCells.size();
-        const size_t start = blocker < count ? blocker : 0;
-        return !overlapsIn(x, y, start, count) && !overlapsIn(x, y, 0, start);
+        if (blocker < impl.placedCells.size() && overlaps(x, y, static_cast<uint32_t>(blocker)))
+            return false;
+        return !AnyInBands(impl.cellBands, impl.cellBands.rowHeads, y, cellHeight, [&](uint32_t i) {
+            if (!overlaps(x, y, i))
+                return false;
+            blocker = i;
+            return true;
+        });
     };
     // A cell larger than a block fits none: walking every empty block would find the same, and a
     // small block in a large texture makes that walk millions long.
@@ -423,6 +513,7 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     int64_t y = 0;
     for (;;)
     {
+        SyncCellBands(impl, side);
         const bool fromFirst = impl.cursor == 0;
         size_t position = impl.cursor;
         const size_t positions = impl.freePositions.size();
@@ -449,23 +540,31 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     }
     // Slid left, then up, as far as it still fits: to the nearest edge of a cell beside it, or the
     // block's edge (the same place one-texel steps reach, found in one pass over the cells).
+    // Only cells sharing rows with the cell can stop it going left, and only cells sharing columns can
+    // stop it going up. Every edge counted is at or before the corner, so one flush with it ends the
+    // walk (mostly the cell that made the free position), and a corner on the block's edge stays.
     int64_t left = 0;
-    for (const RectInt& cell : impl.placedCells)
-    {
-        const int64_t right = int64_t(cell.x) + cell.width;
-        if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
-            left = std::max(left, right);
-    }
+    if (x > 0)
+        AnyInBands(impl.cellBands, impl.cellBands.rowHeads, y, cellHeight, [&](uint32_t i) {
+            const RectInt& cell = impl.placedCells[i];
+            const int64_t right = int64_t(cell.x) + cell.width;
+            if (right <= x && y < cell.y + cell.height && cell.y < y + cellHeight)
+                left = std::max(left, right);
+            return left == x;
+        });
     x = left;
     int64_t top = 0;
-    for (const RectInt& cell : impl.placedCells)
-    {
-        const int64_t bottom = int64_t(cell.y) + cell.height;
-        if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
-            top = std::max(top, bottom);
-    }
+    if (y > 0)
+        AnyInBands(impl.cellBands, impl.cellBands.columnHeads, x, cellWidth, [&](uint32_t i) {
+            const RectInt& cell = impl.placedCells[i];
+            const int64_t bottom = int64_t(cell.y) + cell.height;
+            if (bottom <= y && x < cell.x + cell.width && cell.x < x + cellWidth)
+                top = std::max(top, bottom);
+            return top == y;
+        });
     y = top;
     impl.placedCells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(cellWidth), int32_t(cellHeight)});
+    SyncCellBands(impl, side);
     if (x + cellWidth < side)
         InsertFreePosition(impl, FontPoint{int32_t(x + cellWidth), int32_t(y)});
     if (y + cellHeight < side)
@@ -475,7 +574,8 @@ bool Font::PackCharacter(uint32_t code, int size, uint32_t style, float scale, c
     const uint64_t blockStart = uint64_t(impl.blockSide) * impl.blockIndex;
     const int64_t tx = x + int64_t(blockStart % impl.textureWidth);
     const int64_t ty = y + int64_t(impl.blockSide) * int64_t(blockStart / impl.textureWidth);
-    if (texels != nullptr)
+    // Without a device there is nothing to write the texels to.
+    if (texels != nullptr && IsGfxDevicePresent())
     {
         // Inside the texture unless a stored padding or spacing is out of range.
         const int64_t left = tx + padding;

@@ -150,6 +150,9 @@ void Font::RebuildGlyphLookup()
 void Font::AddCharacterInfo(const CharacterInfo& info)
 {
     FontImpl& impl = *m_Impl;
+    // A reset frees the records but keeps the lookup's room: the glyphs packed again need as much.
+    if (impl.m_CharacterRects.capacity() == 0)
+        impl.m_CharacterRects.reserve(impl.glyphLookup.capacity());
     impl.m_CharacterRects.push_back(info);
     const auto at = std::lower_bound(impl.glyphLookup.begin(), impl.glyphLookup.end(), info, GlyphCompare);
     if (at == impl.glyphLookup.end() || GlyphCompare(info, *at))

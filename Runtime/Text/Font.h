@@ -127,6 +127,28 @@ struct KeptGlyphs
     size_t sorted = 0;
 };
 
+// The placed cells of the block listed by the bands of rows and of columns they reach, so that the
+// packing tests only the cells near a corner (DynamicFontTexture.cpp). It follows `placedCells`: a
+// change of block side or fewer cells than it holds makes it start again.
+struct PlacedCellBands
+{
+    struct Entry
+    {
+        uint32_t cell;
+        uint32_t next;
+    };
+    static constexpr uint32_t kEnd = UINT32_MAX;
+
+    PlacedCellBands() : entries(MemoryLabel::Font), rowHeads(MemoryLabel::Font), columnHeads(MemoryLabel::Font) {}
+
+    dynamic_array<Entry> entries;
+    dynamic_array<uint32_t> rowHeads;
+    dynamic_array<uint32_t> columnHeads;
+    int64_t side = -1;
+    int bandShift = 0;
+    size_t indexed = 0;
+};
+
 // The font's state; the Font object owns it. Field order as stored in memory by the engine.
 struct FontImpl
 {
@@ -162,6 +184,7 @@ struct FontImpl
     int32_t m_FontRenderingMode = 0;
     FontFaceCache* faceCache;
     KeptGlyphs keptGlyphs;
+    PlacedCellBands cellBands;
 };
 
 // Request-normalisation flags: a static font ignored the size (1) or the style (2).

@@ -139,6 +139,15 @@ FT_Face FontFaceCache::Find(const FontFaceKey& key) const
     return found != m_Faces.end() ? found->second : nullptr;
 }
 
+bool FontFaceCache::Lookup(const FontFaceKey& key, FT_Face& face) const
+{
+    const auto found = m_Faces.find(key);
+    if (found == m_Faces.end())
+        return false;
+    face = found->second;
+    return true;
+}
+
 void FontFaceCache::Insert(const FontFaceKey& key, FT_Face face)
 {
     const auto inserted = m_Faces.emplace(key, face);
@@ -278,13 +287,14 @@ const FontNameList& GetFallbackFontNames()
 
 FT_Face Font::GetFace(FontFaceCache& cache, const FontFaceKey& key, const FontReferenceList& fallbacks)
 {
-    if (cache.Contains(key))
-        return cache.Find(key);
+    FT_Face face = nullptr;
+    if (cache.Lookup(key, face))
+        return face;
     for (const PPtr<Font>& reference : fallbacks)
     {
         const Font* fallback = reference;
-        if (fallback != nullptr && fallback->m_Impl != nullptr && fallback->m_Impl->faceCache->Contains(key))
-            return fallback->m_Impl->faceCache->Find(key);
+        if (fallback != nullptr && fallback->m_Impl != nullptr && fallback->m_Impl->faceCache->Lookup(key, face))
+            return face;
     }
     return LoadSystemFace(cache, key);
 }

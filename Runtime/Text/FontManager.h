@@ -56,6 +56,8 @@ public:
     bool Contains(const FontFaceKey& key) const { return m_Faces.find(key) != m_Faces.end(); }
     // The cached face (null included); null when the key is absent.
     FT_Face Find(const FontFaceKey& key) const;
+    // Whether the key is there, its face (null included) in face: one search for both questions.
+    bool Lookup(const FontFaceKey& key, FT_Face& face) const;
     // Stores face under key (an existing entry keeps its face; the new one is closed).
     void Insert(const FontFaceKey& key, FT_Face face);
     bool Empty() const { return m_Faces.empty(); }

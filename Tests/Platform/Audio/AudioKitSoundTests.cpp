@@ -558,3 +558,68 @@ TEST_F(AudioKitSoundTest, UserSoundsReadThroughTheirPCMCallback)
         sound->release();
     }
 }
+
+// Voices summed where they meet at a mix of 1 are the sums of their blocks: against the master group at
+// a gain of 2 (each block scaled by 2 on the way in, exact for these samples), every output sample is
+// twice the one at 1, to the bit. The voices loop across blocks, end inside one, start late, play
+// resampled, stereo and paused, and change volume and pan between blocks.
+TEST_F(AudioKitSoundTest, VoicesSummedAtAMixOfOneAreTheSumsOfTheirBlocks)
+{
+    constexpr int kRate = 22050;
+    constexpr unsigned kBlocks = 6;
+    const auto mixScene = [&](float masterVolume) {
+        Start(kRate);
+        m_Mixed = 0;
+        ChannelGroup* master = nullptr;
+        EXPECT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+        EXPECT_EQ(master->setVolume(masterVolume), kOK);
+        std::vector<float> decoded;
+        const auto sound = [&](int channels, size_t frames, unsigned mode) {
+            return FromMemory(AudioFixtures::MakeWAV(AudioFixtures::EncodePCM(AudioFixtures::Tone(channels, kRate, frames), 0, &decoded),
+                                                     channels, kRate, 0),
+                              kModeCreateSample | mode);
+        };
+        Sound* looping = sound(1, 700, kModeLoopNormal);
+        Sound* stereo = sound(2, 900, kModeLoopNormal);
+        Sound* shortOne = sound(1, kBlock + 37, kModeLoopOff);
+        std::vector<Channel*> channels;
+        for (Sound* played : {looping, stereo, shortOne, looping, looping, stereo})
+        {
+            Channel* channel = nullptr;
+            EXPECT_EQ(m_System->playSound(-1, played, true, &channel), kOK);
+            channels.push_back(channel);
+        }
+        channels[3]->setDelay(kDelayTypeDSPClockStart, 0, kBlock + 90);
+        channels[4]->setFrequency(kRate * 1.5f);
+        for (size_t i = 0; i < channels.size(); ++i)
+        {
+            channels[i]->setVolume(0.9f - 0.1f * static_cast<float>(i));
+            channels[i]->setPan(-0.6f + 0.25f * static_cast<float>(i));
+            channels[i]->setPaused(false);
+        }
+        std::vector<float> out;
+        for (unsigned block = 0; block < kBlocks; ++block)
+        {
+            const std::vector<float> mixed = Mix(kBlock);
+            out.insert(out.end(), mixed.begin(), mixed.end());
+            channels[0]->setVolume(0.3f + 0.1f * static_cast<float>(block));
+            channels[1]->setPan(0.2f * static_cast<float>(block) - 0.5f);
+            channels[5]->setPaused(block % 2 == 0);
+        }
+        for (Sound* played : {looping, stereo, shortOne})
+            EXPECT_EQ(played->release(), kOK);
+        EXPECT_EQ(m_System->release(), kOK);
+        m_System = nullptr;
+        return out;
+    };
+    const std::vector<float> once = mixScene(1.0f);
+    const std::vector<float> twice = mixScene(2.0f);
+    ASSERT_EQ(once.size(), twice.size());
+    size_t sounding = 0;
+    for (size_t i = 0; i < once.size(); ++i)
+    {
+        ASSERT_EQ(twice[i], once[i] * 2.0f) << "sample " << i << " of frame " << i / 2;
+        sounding += once[i] != 0.0f ? 1 : 0;
+    }
+    EXPECT_GT(sounding, once.size() / 2);
+}

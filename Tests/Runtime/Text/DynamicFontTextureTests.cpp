@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -265,4 +266,154 @@ TEST(DynamicFontTexture, MonoRenderingIsConvertedToFullGrey)
     ASSERT_TRUE(font->RenderGlyph('O', 24, 0, 1.0f, glyph));
     EXPECT_EQ(log.CountContaining("Unknown font rendering mode."), 1u);
     DestroyFont(font);
+}
+
+namespace
+{
+// The packing as the one-texel walks describe it: every free position tried against every cell, the
+// found corner slid left and then up a texel at a time.
+class StepwisePacker
+{
+public:
+    StepwisePacker(uint32_t textureWidth, uint32_t textureHeight, uint32_t side)
+        : m_TextureWidth(textureWidth), m_TextureHeight(textureHeight), m_Side(side)
+    {
+    }
+
+    // The cell's texel corner in the texture; false when the texture is full.
+    bool Pack(int64_t width, int64_t height, int64_t& tx, int64_t& ty)
+    {
+        int64_t x = 0;
+        int64_t y = 0;
+        for (;;)
+        {
+            const bool fromFirst = m_Cursor == 0;
+            size_t at = m_Cursor;
+            while (at < m_Points.size() && !Fits(m_Points[at].x, m_Points[at].y, width, height))
+                ++at;
+            if (at < m_Points.size())
+            {
+                x = m_Points[at].x;
+                y = m_Points[at].y;
+                m_Points.erase(m_Points.begin() + static_cast<std::ptrdiff_t>(at));
+                m_Cursor = at;
+                break;
+            }
+            if (fromFirst)
+            {
+                if (uint64_t(m_Block) + 1 >= uint64_t(m_TextureHeight / m_Side) * (m_TextureWidth / m_Side))
+                    return false;
+                ++m_Block;
+                m_Cells.clear();
+                m_Points.assign(1, FontPoint{0, 0});
+            }
+            m_Cursor = 0;
+        }
+        while (Fits(x - 1, y, width, height))
+            --x;
+        while (Fits(x, y - 1, width, height))
+            --y;
+        m_Cells.push_back(RectInt{int32_t(x), int32_t(y), int32_t(width), int32_t(height)});
+        if (x + width < m_Side)
+            Insert(FontPoint{int32_t(x + width), int32_t(y)});
+        if (y + height < m_Side)
+            Insert(FontPoint{int32_t(x), int32_t(y + height)});
+        const uint64_t start = uint64_t(m_Side) * m_Block;
+        tx = x + int64_t(start % m_TextureWidth);
+        ty = y + int64_t(m_Side) * int64_t(start / m_TextureWidth);
+        return true;
+    }
+
+    const std::vector<RectInt>& Cells() const { return m_Cells; }
+    const std::vector<FontPoint>& Points() const { return m_Points; }
+    size_t Cursor() const { return m_Cursor; }
+
+private:
+    bool Fits(int64_t x, int64_t y, int64_t width, int64_t height) const
+    {
+        if (x < 0 || y < 0 || x + width > m_Side || y + height > m_Side)
+            return false;
+        for (const RectInt& cell : m_Cells)
+        {
+            if (x < cell.x + cell.width && cell.x < x + width && y < cell.y + cell.height && cell.y < y + height)
+                return false;
+        }
+        return true;
+    }
+
+    void Insert(FontPoint point)
+    {
+        const auto at = std::lower_bound(m_Points.begin(), m_Points.end(), point, FontPointLess());
+        if (at != m_Points.end() && !FontPointLess()(point, *at))
+            return;
+        const size_t index = static_cast<size_t>(at - m_Points.begin());
+        m_Points.insert(at, point);
+        if (index <= m_Cursor)
+            ++m_Cursor;
+    }
+
+    uint32_t m_TextureWidth;
+    uint32_t m_TextureHeight;
+    int64_t m_Side;
+    uint32_t m_Block = 0;
+    std::vector<RectInt> m_Cells;
+    std::vector<FontPoint> m_Points{FontPoint{0, 0}};
+    size_t m_Cursor = 0;
+};
+} // namespace
+
+// Every glyph packed since the last rebuild sits where the stepwise packing of the same cells, in the
+// same order, puts it; the block's cells, free positions and cursor end the same.
+TEST(DynamicFontTexture, GlyphsLandWhereTheStepwisePackingPutsThem)
+{
+    struct Case
+    {
+        int padding;
+        int spacing;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {1, 0, {12, 24, 48}},
+        {0, 0, {16, 40}}, // a space is an empty cell
+        {2, 3, {20, 64, 11}},
+    };
+    const std::string ascii = PrintableAscii();
+    for (const Case& test : cases)
+    {
+        Font* font = MakeDynamicFont(16);
+        FontImpl& impl = font->Impl();
+        impl.m_CharacterPadding = test.padding;
+        impl.m_CharacterSpacing = test.spacing;
+        for (int size : test.sizes)
+            ASSERT_TRUE(Request(*font, ascii, size)) << size;
+        ASSERT_FALSE(impl.m_CharacterRects.empty());
+
+        const float width = static_cast<float>(impl.textureWidth);
+        const float height = static_cast<float>(impl.textureHeight);
+        StepwisePacker model(impl.textureWidth, impl.textureHeight, impl.blockSide);
+        for (const CharacterInfo& glyph : impl.m_CharacterRects)
+        {
+            const int64_t paddedWidth = std::llround(glyph.uv.width * width);
+            const int64_t paddedRows = std::llround(-glyph.uv.height * height);
+            int64_t tx = 0;
+            int64_t ty = 0;
+            ASSERT_TRUE(model.Pack(paddedWidth + test.spacing, paddedRows + test.spacing, tx, ty));
+            EXPECT_EQ(std::llround(glyph.uv.x * width), tx) << glyph.index << " size " << glyph.size << " padding " << test.padding;
+            EXPECT_EQ(std::llround(glyph.uv.y * height) - paddedRows, ty) << glyph.index << " size " << glyph.size;
+        }
+        ASSERT_EQ(impl.placedCells.size(), model.Cells().size());
+        for (size_t i = 0; i < model.Cells().size(); ++i)
+        {
+            EXPECT_EQ(impl.placedCells[i].x, model.Cells()[i].x) << i;
+            EXPECT_EQ(impl.placedCells[i].y, model.Cells()[i].y) << i;
+        }
+        ASSERT_EQ(impl.freePositions.size(), model.Points().size());
+        for (size_t i = 0; i < model.Points().size(); ++i)
+        {
+            EXPECT_EQ(impl.freePositions[i].x, model.Points()[i].x) << i;
+            EXPECT_EQ(impl.freePositions[i].y, model.Points()[i].y) << i;
+        }
+        EXPECT_EQ(impl.cursor, model.Cursor());
+        DestroyFont(font);
+    }
 }
