@@ -191,10 +191,11 @@ void FreeSpriteBatch(void* header)
 
 // Nodes are large records read in entry order, mostly missing the cache: the filling loop asks for
 // the lines it will read this many sprites ahead. A node's matrix is 64 bytes at any 16-byte
-// offset, so it spans two lines more often than not: both are asked for.
+// offset, so it spans two lines more often than not: both are asked for. Always inlined: the
+// compiler takes a separate function that only prefetches for one without effect and drops its calls.
 constexpr int kNodePrefetchDistance = 8;
 
-void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int i, int count)
+[[gnu::always_inline]] inline void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int i, int count)
 {
     if (i + kNodePrefetchDistance >= count || context.nodes == nullptr)
         return;
