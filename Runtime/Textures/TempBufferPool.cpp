@@ -65,16 +65,6 @@ bool CameraRelativeSize(int& width, int& height)
     return ScreenRelativeSize(width, camera.width, width) && ScreenRelativeSize(height, camera.height, height);
 }
 
-// The requests the common path leaves (a cube, a size from the camera, more than one sample): false
-// for one that is refused, else the size it resolves to. Kept out of line, so that the common
-// path stays short.
-[[gnu::noinline]] bool ResolveUncommonRequest(bool cube, int antiAliasing, int& width, int& height)
-{
-    if ((width < 1 || height < 1) && (cube || !CameraRelativeSize(width, height)))
-        return false;
-    return IsSampleCount(antiAliasing) && (!cube || (width == height && IsPowerOfTwo(width)));
-}
-
 void DestroyPooledTexture(const PPtr<RenderTexture>& reference)
 {
     if (RenderTexture* texture = reference)
@@ -268,7 +258,9 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
     const bool sRGB = readWrite != kReadWriteLinear && GetActiveColorSpace() == kLinearColorSpace &&
                       colorFormat != DeviceColorFormat(kRTFormatDefaultHDR);
     const bool cube = (flags & kTempBufferCubemap) != 0;
-    if ((width < 1 || height < 1 || cube || antiAliasing != 1) && !ResolveUncommonRequest(cube, antiAliasing, width, height))
+    if ((width < 1 || height < 1) && (cube || !CameraRelativeSize(width, height)))
+        return nullptr;
+    if (!IsSampleCount(antiAliasing) || (cube && (width != height || !IsPowerOfTwo(width))))
         return nullptr;
 
     const RenderTextureDesc desc{depthFormat, colorFormat, cube ? kTexDimCube : kTexDim2D, sRGB, {}, vrUsage, antiAliasing,
@@ -313,8 +305,7 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         if (scriptTemporary && texture->IsCreated())
             RenderTexture::DiscardContents(texture, true, true);
         // Only a flipped texel height changes.
-        // Pooled textures are made here as render textures, which keep the base class's texel size.
-        if (!GetGraphicsCaps().hasUprightRenderTargets && texture->Texture::GetTexelSize().y < 0.0f)
+        if (!GetGraphicsCaps().hasUprightRenderTargets && texture->GetTexelSize().y < 0.0f)
             texture->SetTexelHeightSign(true);
         return texture;
     }
