@@ -21,6 +21,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -204,8 +205,7 @@ constexpr int kNodePrefetchDistance = 8;
         return;
     const RendererSnapshot& node = context.nodes[index];
     __builtin_prefetch(&node.extraData);
-    __builtin_prefetch(&node.worldMatrix);
-    __builtin_prefetch(reinterpret_cast<const char*>(&node.worldMatrix) + sizeof(Matrix4x4f) - 1);
+    PrefetchBytes(&node.worldMatrix, &node.worldMatrix + 1);
 }
 
 Matrix4x4f SpriteWorldMatrix(const RendererSnapshot& node, const SpriteNodeData& data)
