@@ -1,5 +1,6 @@
 #include "Runtime/Renderers/SpriteRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -20,6 +21,7 @@
 #include "Runtime/Meshes/MeshVertexFormat.h"
 #include "Runtime/Renderers/RendererAnimationBindings.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 #include "Runtime/Serialization/ValueRecordTransfers.h"
@@ -163,13 +165,21 @@ void WriteSpriteGroup(void* jobData)
     uint8_t* vertices = static_cast<uint8_t*>(job->vertexData);
     uint16_t* indices = static_cast<uint16_t*>(job->indexData);
     uint32_t base = group.firstVertex;
+    // Sprites of a group mostly share their colour: it is converted again only when its bits change.
+    ColorRGBAf convertedColor(0.0f, 0.0f, 0.0f, 0.0f);
+    ColorRGBA32 packedColor(0, 0, 0, 0);
     for (uint32_t i = 0; i < group.count; ++i)
     {
         const SpriteBatchEntry& entry = batch.entries[group.firstEntry + i];
+        if (i == 0 || std::memcmp(&entry.color, &convertedColor, sizeof(ColorRGBAf)) != 0)
+        {
+            convertedColor = entry.color;
+            packedColor = SpriteVertexColor(entry.color);
+        }
         const uint32_t vertexCount = static_cast<uint32_t>(entry.geometry->vertices.size());
         const uint32_t indexCount = static_cast<uint32_t>(entry.geometry->indices.size());
         vertices = TransformSpriteVertices(vertices, indices, group.layout, entry.matrix, entry.geometry->vertices.data(), vertexCount,
-                                           entry.geometry->indices.data(), indexCount, SpriteVertexColor(entry.color), base);
+                                           entry.geometry->indices.data(), indexCount, packedColor, base);
         indices += indexCount;
         base += vertexCount;
     }
@@ -180,11 +190,13 @@ void FreeSpriteBatch(void* header)
     TAVIX_FREE(MemoryLabel::TempJobAlloc, header);
 }
 
-// Nodes are large records read in entry order, mostly missing the cache: the planning and filling
-// loops ask for the lines they will read this many sprites ahead.
+// Nodes are large records read in entry order, mostly missing the cache: the filling loop asks for
+// the lines it will read this many sprites ahead. A node's matrix is 64 bytes at any 16-byte
+// offset, so it spans two lines more often than not: both are asked for. Always inlined: the
+// compiler takes a separate function that only prefetches for one without effect and drops its calls.
 constexpr int kNodePrefetchDistance = 8;
 
-void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int i, int count, bool withMatrix)
+[[gnu::always_inline]] inline void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int i, int count)
 {
     if (i + kNodePrefetchDistance >= count || context.nodes == nullptr)
         return;
@@ -193,50 +205,7 @@ void PrefetchNode(const RenderNodeDrawContext& context, const RenderNodeEntry* e
         return;
     const RendererSnapshot& node = context.nodes[index];
     __builtin_prefetch(&node.extraData);
-    if (withMatrix)
-        __builtin_prefetch(&node.worldMatrix);
-}
-
-// Where one chunk of a batch ends: the sprites from first up to (not including) the answer, in
-// groupCount groups holding entryCount sprites.
-int PlanSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int first, int count, int& groupCount,
-                    int& entryCount)
-{
-    groupCount = 0;
-    entryCount = 0;
-    int inGroup = 0;
-    uint32_t chunkIndices = 0;
-    uint32_t chunkVertices = 0;
-    int i = first;
-    for (; i < count; ++i)
-    {
-        PrefetchNode(context, entries, i, count, false);
-        const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
-        if (data == nullptr || data->renderData == nullptr)
-            continue;
-        const uint32_t v = static_cast<uint32_t>(data->renderData->vertices.size());
-        const uint32_t n = static_cast<uint32_t>(data->renderData->indices.size());
-        if (entryCount > 0 && chunkVertices + v > kMaxChunkVertices)
-            break;
-        const bool opensGroup = groupCount == 0 || inGroup >= kMaxSpritesPerGroup;
-        if (!opensGroup && chunkIndices + n >= kMaxChunkIndices)
-            break;
-        if (opensGroup)
-        {
-            ++groupCount;
-            inGroup = 0;
-        }
-        ++inGroup;
-        ++entryCount;
-        chunkIndices += n;
-        chunkVertices += v;
-        if (groupCount == kMaxGroupsPerChunk)
-        {
-            ++i;
-            break;
-        }
-    }
-    return i;
+    PrefetchBytes(&node.worldMatrix, &node.worldMatrix + 1);
 }
 
 Matrix4x4f SpriteWorldMatrix(const RendererSnapshot& node, const SpriteNodeData& data)
@@ -246,6 +215,114 @@ Matrix4x4f SpriteWorldMatrix(const RendererSnapshot& node, const SpriteNodeData&
     return node.worldMatrix * FlipMatrix(data.flipX, data.flipY);
 }
 
+// One chunk's block: the device's header and job records, then the groups and their sprites. It is
+// sized for the most sprites the chunk can take, so that the nodes are read in one pass.
+struct SpriteChunkBlock
+{
+    DynamicVBOGeometryJobsHeader* header;
+    DynamicVBOGeometryJob* jobs;
+    SpriteBatchData* batch;
+};
+
+bool AllocateSpriteChunk(int maxGroups, int maxEntries, SpriteChunkBlock& out)
+{
+    const size_t bytes = sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob) * size_t(maxGroups) +
+                         sizeof(SpriteBatchData) + sizeof(SpriteGroup) * size_t(maxGroups) + sizeof(SpriteBatchEntry) * size_t(maxEntries);
+    uint8_t* block = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempJobAlloc, bytes));
+    if (block == nullptr)
+        return false;
+    out.header = new (block) DynamicVBOGeometryJobsHeader{};
+    out.jobs = out.header->GetJobs();
+    out.batch = reinterpret_cast<SpriteBatchData*>(out.jobs + maxGroups);
+    out.batch->groups = reinterpret_cast<SpriteGroup*>(out.batch + 1);
+    out.batch->entries = reinterpret_cast<SpriteBatchEntry*>(out.batch->groups + maxGroups);
+    out.header->userData = out.batch;
+    return true;
+}
+
+struct SpriteChunkFill
+{
+    int end;        // the first entry not in the chunk
+    int groupCount;
+    int entryCount;
+    uint32_t vertexTotal;
+    uint32_t indexTotal;
+    const RendererSnapshot* firstNode;
+};
+
+// Fills one chunk from entries[first]: groups of up to 64 sprites, at most 128 groups; a sprite that
+// joins an open group closes the chunk first when the chunk's indices would reach 32000, and any
+// sprite does when its vertices would pass what 16-bit indices reach. Nodes without geometry are
+// passed over.
+SpriteChunkFill FillSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int first, int count,
+                                uint32_t layout, uint32_t stride, const SpriteChunkBlock& block)
+{
+    SpriteChunkFill fill{first, 0, 0, 0, 0, nullptr};
+    SpriteBatchData& batch = *block.batch;
+    int group = -1;
+    int inGroup = 0;
+    int i = first;
+    for (; i < count; ++i)
+    {
+        PrefetchNode(context, entries, i, count);
+        const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
+        if (data == nullptr || data->renderData == nullptr)
+            continue;
+        const SharedSpriteRenderData* geometry = data->renderData;
+        const uint32_t v = static_cast<uint32_t>(geometry->vertices.size());
+        const uint32_t n = static_cast<uint32_t>(geometry->indices.size());
+        if (fill.entryCount > 0 && fill.vertexTotal + v > kMaxChunkVertices)
+            break;
+        const bool opensGroup = group < 0 || inGroup >= kMaxSpritesPerGroup;
+        if (!opensGroup && fill.indexTotal + n >= kMaxChunkIndices)
+            break;
+        const RendererSnapshot& node = context.nodes[entries[i].nodeIndex];
+        if (fill.firstNode == nullptr)
+            fill.firstNode = &node;
+        if (opensGroup)
+        {
+            ++group;
+            batch.groups[group] = SpriteGroup{layout, static_cast<uint32_t>(fill.entryCount), 0, fill.vertexTotal};
+            block.jobs[group] = DynamicVBOGeometryJob{nullptr, nullptr, 0, 0, stride, static_cast<uint32_t>(group)};
+            inGroup = 0;
+        }
+        new (&batch.entries[fill.entryCount]) SpriteBatchEntry{geometry, data->color, SpriteWorldMatrix(node, *data)};
+        batch.groups[group].count++;
+        block.jobs[group].vertexCount += v;
+        block.jobs[group].indexCount += n;
+        fill.vertexTotal += v;
+        fill.indexTotal += n;
+        ++inGroup;
+        ++fill.entryCount;
+        if (group + 1 == kMaxGroupsPerChunk)
+        {
+            ++i;
+            break;
+        }
+    }
+    fill.end = i;
+    fill.groupCount = group + 1;
+    return fill;
+}
+
+// Allocates and fills the chunk that starts at entries[first]; false when nothing is left to draw
+// (no sprite with geometry, or no memory).
+bool StartSpriteChunk(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int first, int count, uint32_t layout,
+                      uint32_t stride, SpriteChunkBlock& block, SpriteChunkFill& fill)
+{
+    const int maxEntries = std::min(count - first, kMaxGroupsPerChunk * kMaxSpritesPerGroup);
+    const int maxGroups = std::min(kMaxGroupsPerChunk, (maxEntries + kMaxSpritesPerGroup - 1) / kMaxSpritesPerGroup);
+    if (!AllocateSpriteChunk(maxGroups, maxEntries, block))
+        return false;
+    fill = FillSpriteChunk(context, entries, first, count, layout, stride, block);
+    if (fill.entryCount > 0)
+        return true;
+    FreeSpriteBatch(block.header);
+    return false;
+}
+
+// The next chunk is filled while the jobs of the one before run; the device sees each chunk's
+// scheduling, end and draw in turn as before.
 void DrawSpriteNodes(const RenderNodeDrawContext& context, const RenderNodeEntry* entries, int count, const ShaderPassDrawInfo& pass)
 {
     if (entries == nullptr || count <= 0)
@@ -257,71 +334,23 @@ void DrawSpriteNodes(const RenderNodeDrawContext& context, const RenderNodeEntry
     const uint32_t stride = SpriteLayoutStride(layout);
     GfxDevice& device = GetGfxDevice();
     device.SetWorldMatrixAndType(Matrix4x4f::identity, kNoScaleTransform);
-    int first = 0;
-    while (first < count)
+    SpriteChunkBlock block;
+    SpriteChunkFill fill;
+    bool more = StartSpriteChunk(context, entries, 0, count, layout, stride, block, fill);
+    while (more)
     {
-        int groupCount = 0;
-        int entryCount = 0;
-        const int end = PlanSpriteChunk(context, entries, first, count, groupCount, entryCount);
-        if (entryCount == 0)
-            break;
-        const size_t bytes = sizeof(DynamicVBOGeometryJobsHeader) + sizeof(DynamicVBOGeometryJob) * size_t(groupCount) +
-                             sizeof(SpriteBatchData) + sizeof(SpriteGroup) * size_t(groupCount) + sizeof(SpriteBatchEntry) * size_t(entryCount);
-        uint8_t* block = static_cast<uint8_t*>(TAVIX_MALLOC(MemoryLabel::TempJobAlloc, bytes));
-        if (block == nullptr)
-            return;
-        DynamicVBOGeometryJobsHeader* header = new (block) DynamicVBOGeometryJobsHeader{};
-        DynamicVBOGeometryJob* jobs = header->GetJobs();
-        SpriteBatchData* batch = reinterpret_cast<SpriteBatchData*>(jobs + groupCount);
-        batch->groups = reinterpret_cast<SpriteGroup*>(batch + 1);
-        batch->entries = reinterpret_cast<SpriteBatchEntry*>(batch->groups + groupCount);
-        header->userData = batch;
-
-        // The same grouping as the plan, now filled in.
-        int group = -1;
-        int inGroup = kMaxSpritesPerGroup;
-        uint32_t vertexTotal = 0;
-        uint32_t indexTotal = 0;
-        int entry = 0;
-        const RendererSnapshot* firstNode = nullptr;
-        for (int i = first; i < end; ++i)
-        {
-            PrefetchNode(context, entries, i, end, true);
-            const SpriteNodeData* data = SpriteDataOf(context, entries[i].nodeIndex);
-            if (data == nullptr || data->renderData == nullptr)
-                continue;
-            const RendererSnapshot& node = context.nodes[entries[i].nodeIndex];
-            if (firstNode == nullptr)
-                firstNode = &node;
-            if (inGroup >= kMaxSpritesPerGroup)
-            {
-                ++group;
-                batch->groups[group] = SpriteGroup{layout, static_cast<uint32_t>(entry), 0, vertexTotal};
-                jobs[group] = DynamicVBOGeometryJob{nullptr, nullptr, 0, 0, stride, static_cast<uint32_t>(group)};
-                inGroup = 0;
-            }
-            const uint32_t v = static_cast<uint32_t>(data->renderData->vertices.size());
-            const uint32_t n = static_cast<uint32_t>(data->renderData->indices.size());
-            new (&batch->entries[entry]) SpriteBatchEntry{data->renderData, data->color, SpriteWorldMatrix(node, *data)};
-            batch->groups[group].count++;
-            jobs[group].vertexCount += v;
-            jobs[group].indexCount += n;
-            vertexTotal += v;
-            indexTotal += n;
-            ++inGroup;
-            ++entry;
-        }
         const uint32_t fence = device.GetGeometryJobFences().Allocate();
-        header->fence = fence;
+        block.header->fence = fence;
         DynamicVBOChunkHandle chunk;
-        device.ScheduleDynamicVBOGeometryJobs(&WriteSpriteGroup, &FreeSpriteBatch, jobs, groupCount, kPrimitiveTriangles, &chunk);
+        device.ScheduleDynamicVBOGeometryJobs(&WriteSpriteGroup, &FreeSpriteBatch, block.jobs, fill.groupCount, kPrimitiveTriangles, &chunk);
+        const ShaderPropertySheet* properties = fill.firstNode->customProperties;
+        const DynamicVBOChunkRange range{stride, 0, fill.vertexTotal, 0, fill.indexTotal};
+        more = fill.end < count && StartSpriteChunk(context, entries, fill.end, count, layout, stride, block, fill);
         device.EndGeometryJob(fence);
-        if (firstNode != nullptr && firstNode->customProperties != nullptr)
-            device.ApplySharedShaderProperties(firstNode->customProperties);
-        const DynamicVBOChunkRange range{stride, 0, vertexTotal, 0, indexTotal};
+        if (properties != nullptr)
+            device.ApplySharedShaderProperties(properties);
         device.GetDynamicVBO().DrawChunk(chunk, pass.channels, format->GetAvailableChannels(),
                                          format->GetVertexDeclaration(pass.channels.channelMask, nullptr), &range, 1);
-        first = end;
     }
 }
 } // namespace
@@ -350,10 +379,12 @@ ColorRGBA32 SpriteVertexColor(const ColorRGBAf& color)
 }
 
 // Every layout is written as it is declared, tangents included for the tangent-only layout.
-uint8_t* TransformSpriteVertices(uint8_t* vertexOut, uint16_t* indexOut, uint32_t layoutMask, const Matrix4x4f& m,
+uint8_t* TransformSpriteVertices(uint8_t* vertexOut, uint16_t* indexOut, uint32_t layoutMask, const Matrix4x4f& matrix,
                                  const SpriteVertex* vertices, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
                                  ColorRGBA32 color, uint32_t indexOffset)
 {
+    // A copy the output cannot alias, so the loop keeps it in registers.
+    const Matrix4x4f m = matrix;
     const bool normals = (layoutMask & kSpriteNormalBit) != 0;
     const bool tangents = (layoutMask & kSpriteTangentBit) != 0;
     const Vector3f normal(-m.Get(0, 2), -m.Get(1, 2), -m.Get(2, 2));

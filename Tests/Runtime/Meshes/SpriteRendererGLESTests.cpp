@@ -236,6 +236,74 @@ TEST_F(SpriteRendererGLES, BatchedSpritesDrawAsTheyDoOneByOne)
     EXPECT_GT(green, 500);
 }
 
+// Vertex colours in runs (equal, then changing in one channel only) with entries that draw nothing
+// between them (no data, no geometry, an index past the nodes), over several groups: the batch draws
+// what the single draws do, every colour where it belongs.
+TEST_F(SpriteRendererGLES, BatchedColourRunsAndSkippedEntriesDrawAsOneByOne)
+{
+    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/VertexColor", "", "c.glsl"), {{"c.glsl", MaterialTestPrograms::kVertexColor}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+    Material* material = Keep(Material::CreateMaterial(shader, 0));
+    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+    queue.Reserve(1);
+    PagedLinearBuffer buffer;
+    buffer.Init(&queue.GetPageAllocator());
+    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+    queue.SetFinalNodeCount(1);
+    const RendererSnapshot& source = queue.GetNode(0);
+    const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
+
+    const ColorRGBAf palette[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(1, 1, 0, 1)};
+    constexpr int kCount = 200;
+    std::vector<RendererSnapshot> nodes(kCount, source);
+    std::vector<SpriteNodeData> data(kCount, sourceData);
+    std::vector<RenderNodeEntry> entries;
+    for (int i = 0; i < kCount; ++i)
+    {
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(-0.95f + 0.1f * float(i % 20), -0.9f + 0.2f * float(i / 20), 0.0f));
+        Matrix4x4f scale;
+        scale.SetScale(Vector3f(0.08f, 0.3f, 1.0f));
+        nodes[size_t(i)].worldMatrix = world * scale;
+        data[size_t(i)].color = palette[(i / 5) % 4];
+        data[size_t(i)].flipY = i % 4 == 1;
+        nodes[size_t(i)].extraData = i % 13 == 6 ? nullptr : &data[size_t(i)];
+        if (i % 17 == 3)
+            data[size_t(i)].renderData = nullptr;
+        entries.push_back(RenderNodeEntry{static_cast<uint32_t>(i), 0});
+        if (i % 50 == 10)
+            entries.push_back(RenderNodeEntry{static_cast<uint32_t>(kCount + i), 0});
+    }
+    const RenderNodeDrawContext context{nodes.data(), kCount, false};
+    const int32_t* channels = material->SetPass(0, *g_SharedPassContext);
+    ASSERT_NE(channels, nullptr);
+    ShaderPassDrawInfo pass;
+    pass.channels.channelMask = static_cast<uint32_t>(*channels);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    for (const RenderNodeEntry& entry : entries)
+    {
+        if (entry.nodeIndex >= uint32_t(kCount))
+            continue;
+        Device().SetWorldMatrix(nodes[entry.nodeIndex].worldMatrix);
+        source.singleDrawCallback(context, entry.nodeIndex, pass, 0);
+    }
+    const std::vector<Pixel> single = Read(0, 0, 64, 64);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    source.batchDrawCallback(context, entries.data(), int(entries.size()), pass);
+    const std::vector<Pixel> batched = Read(0, 0, 64, 64);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(single == batched);
+    for (const ColorRGBAf& colour : palette)
+    {
+        int seen = 0;
+        for (const Pixel& p : batched)
+            seen += Near(p, int(colour.r * 255), int(colour.g * 255), int(colour.b * 255)) ? 1 : 0;
+        EXPECT_GT(seen, 100) << colour.r << " " << colour.g << " " << colour.b;
+    }
+}
+
 // How many chunks (one draw each) a batch takes: chunks close before their indices reach 32000,
 // after 128 groups of up to 64 sprites, and before their vertices pass 65535.
 TEST_F(SpriteRendererGLES, BatchChunksCloseAtTheirIndexGroupAndVertexLimits)

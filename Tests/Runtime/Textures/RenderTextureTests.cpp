@@ -759,6 +759,34 @@ TEST_F(TempBufferPoolTest, InvalidRequestsReturnNullSilently)
     EXPECT_EQ(log.CountContaining("Attempting to release RenderTexture that were not gotten as a temp buffer"), 2u);
 }
 
+// Every sample count the device takes is lent as asked, with a cube and with a size from the camera
+// too; each is its own descriptor.
+TEST_F(TempBufferPoolTest, MultisampledCubeAndCameraSizedRequestsAreLent)
+{
+    s_HasCamera = true;
+    s_CameraRect = RectInt{0, 0, 320, 240};
+    const struct
+    {
+        int width, height, flags, antiAliasing, expectedWidth, expectedHeight, expectedDimension;
+    } cases[] = {
+        {64, 64, 0, 2, 64, 64, kTexDim2D},
+        {64, 64, 0, 4, 64, 64, kTexDim2D},
+        {64, 64, 0, 8, 64, 64, kTexDim2D},
+        {64, 64, kTempBufferCubemap, 4, 64, 64, kTexDimCube},
+        {-2, 0, 0, 2, 160, 240, kTexDim2D},
+    };
+    for (const auto& c : cases)
+    {
+        RenderTexture* texture = Get(c.width, c.height, c.flags, 0, c.antiAliasing);
+        ASSERT_NE(texture, nullptr) << c.width << " " << c.flags << " " << c.antiAliasing;
+        EXPECT_EQ(texture->GetAntiAliasing(), c.antiAliasing);
+        EXPECT_EQ(texture->GetWidth(), c.expectedWidth);
+        EXPECT_EQ(texture->GetHeight(), c.expectedHeight);
+        EXPECT_EQ(texture->GetDimension(), c.expectedDimension);
+    }
+    EXPECT_EQ(m_Pool.GetCreatedCount(), 5);
+}
+
 TEST_F(TempBufferPoolTest, ReadWriteModeSeparatesTexturesInALinearProject)
 {
     s_ColorSpace = kLinearColorSpace;
