@@ -1,5 +1,6 @@
 #include "Scripts/UI/Layout/LayoutChildCache.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -15,15 +16,17 @@ template <class T>
 using TracedVector = std::vector<T, VortanTracedAllocator<T>>;
 
 // Each list in its own block, which never moves while the run lives, so a Children may point into it.
-// The lists (and the rect first in each, as its key) sit in collector-scanned memory: nothing they
-// name is collected, and no key's address reused, before the run ends.
+// The lists (the rect first in each, as its key, then its children) sit in collector-scanned memory:
+// nothing they name is collected, and no key's address reused, before the run ends.
 struct Lists
 {
     uint64_t edits = 0;
     std::unordered_map<const System::Object*, size_t> byRect;
-    TracedVector<TracedVector<RectTransform*>> lists;
+    TracedVector<TracedVector<LayoutChildCache::Item>> lists;
     // Lists dropped for a change while Children may still point into them.
-    TracedVector<TracedVector<RectTransform*>> retired;
+    TracedVector<TracedVector<LayoutChildCache::Item>> retired;
+    // Emptied lists whose blocks the next runs fill again: a new block costs more than the reading.
+    TracedVector<TracedVector<LayoutChildCache::Item>> spare;
 };
 
 // The UI runs on the main thread; kept for good, as the collector may be gone at exit.
@@ -36,12 +39,12 @@ Lists& TheLists()
     return *g_Lists;
 }
 
-[[gnu::noinline]] const TracedVector<RectTransform*>& ReadChildren(Lists& lists, RectTransform* rect)
+[[gnu::noinline]] TracedVector<LayoutChildCache::Item>& ReadChildren(Lists& lists, RectTransform* rect)
 {
     const uint64_t edits = TransformChildEdits();
     if (edits != lists.edits)
     {
-        for (TracedVector<RectTransform*>& list : lists.lists)
+        for (TracedVector<LayoutChildCache::Item>& list : lists.lists)
             lists.retired.push_back(std::move(list));
         lists.lists.clear();
         lists.byRect.clear();
@@ -50,12 +53,17 @@ Lists& TheLists()
     const auto found = lists.byRect.find(rect);
     if (found != lists.byRect.end())
         return lists.lists[found->second];
-    TracedVector<RectTransform*> list;
+    TracedVector<LayoutChildCache::Item> list;
+    if (!lists.spare.empty())
+    {
+        list = std::move(lists.spare.back());
+        lists.spare.pop_back();
+    }
     const int32_t count = rect->get_childCount();
     list.reserve(static_cast<size_t>(count) + 1);
-    list.push_back(rect);
+    list.push_back({rect, {}});
     for (int32_t i = 0; i < count; ++i)
-        list.push_back(AsRectTransform(rect->GetChild(i)));
+        list.push_back({AsRectTransform(rect->GetChild(i)), {}});
     lists.byRect.emplace(rect, lists.lists.size());
     lists.lists.push_back(std::move(list));
     return lists.lists.back();
@@ -67,7 +75,7 @@ LayoutChildCache::Children LayoutChildCache::Of(RectTransform* rect)
     if (s_RunDepth == 0)
         return Children(rect, rect->get_childCount(), nullptr, 0);
     Lists& lists = TheLists();
-    const TracedVector<RectTransform*>& list = ReadChildren(lists, rect);
+    TracedVector<Item>& list = ReadChildren(lists, rect);
     return Children(rect, static_cast<int32_t>(list.size()) - 1, list.data() + 1, lists.edits);
 }
 
@@ -75,6 +83,13 @@ void LayoutChildCache::Forget()
 {
     if (g_Lists == nullptr)
         return;
+    for (TracedVector<Item>& list : g_Lists->lists)
+    {
+        // The block is scanned whole: what it held must not keep objects from being collected.
+        std::fill(list.begin(), list.end(), Item{});
+        list.clear();
+        g_Lists->spare.push_back(std::move(list));
+    }
     g_Lists->lists.clear();
     g_Lists->byRect.clear();
     g_Lists->retired.clear();

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Runtime/Objects/TransformChildEdits.h"
+#include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
 namespace TavixEngine::UI
@@ -10,10 +12,12 @@ namespace TavixEngine::UI
 // The children of the rects a layout run walks, read once a run: the width and height passes and the
 // groups' gathering walk the same lists, which only a change of a child list can alter. A handler the
 // passes call may change one; then every list is read afresh, as GetChild answers it at that moment.
+// Each child's layout components are kept beside it while no component list changes either.
 class LayoutChildCache
 {
 public:
-    // Marks a layout run; nests. Lists read inside are kept until the outermost run ends.
+    // Marks a layout run; nests. Lists read inside are kept until the outermost run ends. Views of
+    // components need a LayoutComponentCache::Use around the run.
     class Run
     {
     public:
@@ -27,6 +31,15 @@ public:
         Run& operator=(const Run&) = delete;
     };
 
+    struct Item
+    {
+        static constexpr uint64_t kNoView = ~uint64_t(0);
+
+        RectTransform* child; // null for a child that is no rect transform
+        LayoutComponentCache::View view;
+        uint64_t viewEdits = kNoView; // the component-list count the view was taken at
+    };
+
     // A rect's children as GetChild gives them, each as a rect transform (null for one that is none).
     class Children
     {
@@ -36,21 +49,34 @@ public:
         RectTransform* At(int32_t index) const
         {
             if (Holds())
-                return m_Items[index];
+                return m_Items[index].child;
             return AsRectTransform(m_Rect->GetChild(index));
+        }
+        // LayoutComponentCache::Of of the child At gave for the index, which must be alive.
+        LayoutComponentCache::View ViewAt(int32_t index, RectTransform* child) const
+        {
+            if (!Holds())
+                return LayoutComponentCache::Of(child);
+            Item& item = m_Items[index];
+            if (item.viewEdits != ComponentListEdits())
+            {
+                item.view = LayoutComponentCache::Of(child);
+                item.viewEdits = ComponentListEdits();
+            }
+            return item.view;
         }
 
     private:
         friend class LayoutChildCache;
-        bool Holds() const { return m_Items != nullptr && m_Edits == TransformChildEdits(); }
-        Children(RectTransform* rect, int32_t count, RectTransform* const* items, uint64_t edits)
+        Children(RectTransform* rect, int32_t count, Item* items, uint64_t edits)
             : m_Rect(rect), m_Count(count), m_Items(items), m_Edits(edits)
         {
         }
+        bool Holds() const { return m_Items != nullptr && m_Edits == TransformChildEdits(); }
 
         RectTransform* m_Rect;
         int32_t m_Count;
-        RectTransform* const* m_Items; // null: asked of the rect each time
+        Item* m_Items; // null: asked of the rect each time
         uint64_t m_Edits;
     };
 

@@ -243,7 +243,7 @@ void LayoutGroupBase::CollectLayoutChildren()
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         // Without an opt-out it takes part; with some, once one of them does not exclude it.
-        const LayoutComponentCache::View components = LayoutComponentCache::Of(child);
+        const LayoutComponentCache::View components = children.ViewAt(i, child);
         bool takesPart = !components.Has(LayoutComponentCache::kOptOut);
         for (const LayoutComponentCache::Entry& entry : components)
         {

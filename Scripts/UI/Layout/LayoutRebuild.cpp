@@ -284,7 +284,7 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     {
         RectTransform* child = list.At(i);
         int32_t grandchildren = 0;
-        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(LayoutComponentCache::Of(child), child, grandchildren))
+        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(list.ViewAt(i, child), child, grandchildren))
             WalkComputeInputs(child, action);
     }
     for (int32_t i = 0; i < sources.Count(); ++i)
@@ -320,7 +320,7 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
     for (int32_t i = 0; i < children; ++i)
     {
         RectTransform* child = list.At(i);
-        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(LayoutComponentCache::Of(child)))
+        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(list.ViewAt(i, child)))
             WalkArrange(child, action);
     }
 }
