@@ -1,8 +1,8 @@
 #include "Runtime/Objects/TransformChildEdits.h"
 
-uint64_t g_TransformChildEdits = 0;
+TransformChildEditCount g_TransformChildEdits;
 
 void NoteTransformChildEdit()
 {
-    ++g_TransformChildEdits;
+    g_TransformChildEdits.value.fetch_add(1, std::memory_order_relaxed);
 }
