@@ -25,7 +25,12 @@ public:
 
     constexpr explicit VortanInternalCall(const char* text) : m_Text(text) {}
 
-    R operator()(A... arguments) { return Resolve()(arguments...); }
+    R operator()(A... arguments)
+    {
+        if (Function function = m_Function.load(std::memory_order_acquire))
+            return function(arguments...);
+        return ResolveAndCall(arguments...);
+    }
 
     Function Resolve()
     {
@@ -42,6 +47,9 @@ public:
     }
 
 private:
+    // Apart, so a resolved call is a load and a jump with nothing to save around it.
+    [[gnu::noinline]] R ResolveAndCall(A... arguments) { return Resolve()(arguments...); }
+
     const char* m_Text;
     std::atomic<Function> m_Function{nullptr};
 };

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformChildEdits.h"
 
 namespace
 {
@@ -165,6 +166,7 @@ Transform* CloneTransformHierarchy(Transform& root, Transform* parent, TempRemap
     if (parent != nullptr)
     {
         parent->GetChildrenInternal().push_back(rootCopy);
+        NoteTransformChildEdit();
         TransformHierarchy::LinkAfter(*destination, parentLastDescendant, first, last);
         TransformHierarchy::AddToDeepCounts(*destination, parentIndex, static_cast<int32_t>(count));
     }

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformChildEdits.h"
 
 TAVIX_IMPLEMENT_OBJECT(Transform, 4, .initialize = &Transform::InitializeClass, .cleanup = &Transform::CleanupClass)
 
@@ -230,6 +231,8 @@ void Transform::DropInvalidChildren(dynamic_array<KeptChild>& kept)
         child->m_HierarchyIndex = kKeptChildMark;
         m_Children[write++] = child;
     }
+    if (write != m_Children.size())
+        NoteTransformChildEdit();
     m_Children.resize_uninitialized(write);
 }
 
@@ -248,6 +251,7 @@ Transform* Transform::FindRootRepairingLinks()
             ErrorStringObject("Transform parent links form a cycle; the transform is detached from its parent",
                               slow->GetInstanceID());
             EraseAll(slow->m_Father->m_Children, slow);
+            NoteTransformChildEdit();
             slow->m_Father = nullptr;
             break;
         }
@@ -260,6 +264,7 @@ Transform* Transform::FindRootRepairingLinks()
         {
             ErrorStringObject("Transform is missing from its parent's children; added", t->GetInstanceID());
             father->m_Children.push_back(t);
+            NoteTransformChildEdit();
         }
         t = father;
     }
@@ -453,4 +458,5 @@ void RebindClonedSubtree(TransformHierarchy& hierarchy, Transform* const* source
         for (size_t k = 0; k < source.GetChildrenCount(); ++k)
             children[k] = hierarchy.transforms[indexMap[source.GetChild(k)->GetHierarchyIndexInternal()]];
     }
+    NoteTransformChildEdit();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/TransformChildEdits.h"
 
 namespace
 {
@@ -11,7 +12,10 @@ void RemoveChild(Transform& parent, const Transform* child)
     dynamic_array<Transform*>& children = parent.GetChildrenInternal();
     Transform** at = std::find(children.begin(), children.end(), child);
     if (at != children.end())
+    {
         children.erase(static_cast<size_t>(at - children.begin()), static_cast<size_t>(at - children.begin()) + 1);
+        NoteTransformChildEdit();
+    }
 }
 
 bool HasChild(Transform& parent, const Transform* child)
@@ -53,6 +57,7 @@ void TakeSourcePlaceUnderParent(Transform& source, Transform& target)
     {
         dynamic_array<Transform*>& siblings = father->GetChildrenInternal();
         std::replace(siblings.begin(), siblings.end(), &source, &target);
+        NoteTransformChildEdit();
         target.SetParentInternal(father);
         // A transform with a parent is no scene root.
         RemoveRootFromScene(target);
@@ -71,6 +76,7 @@ void AdoptChildren(Transform& source, Transform& target)
         target.GetChildrenInternal().push_back(child);
     }
     children.clear();
+    NoteTransformChildEdit();
 }
 
 void CopyPose(const Transform& source, Transform& target)

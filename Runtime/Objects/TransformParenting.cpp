@@ -5,6 +5,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
+#include "Runtime/Objects/TransformChildEdits.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ void RemoveFromChildList(dynamic_array<Transform*>& children, const Transform* c
         if (children[i] == child)
         {
             children.erase(i, i + 1);
+            NoteTransformChildEdit();
             return;
         }
     }
@@ -212,6 +214,7 @@ bool Transform::SetParent(Transform* parent, unsigned options)
     {
         after = parent->GetLastDescendantIndex();
         parent->m_Children.push_back(this);
+        NoteTransformChildEdit();
     }
     m_Father = parent;
     MoveEntriesForNewParent(oldParent, parent, after, own);
@@ -259,6 +262,7 @@ void Transform::SetSiblingIndex(int index, bool notify)
     const int target = index >= 0 && index <= count - 1 ? index : count - 1;
     RemoveFromChildList(siblings, this);
     siblings.insert(static_cast<size_t>(target), this);
+    NoteTransformChildEdit();
 
     if (m_Hierarchy != nullptr && m_Hierarchy == m_Father->m_Hierarchy)
     {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Objects/Transform.h"
+#include "Runtime/Objects/TransformChildEdits.h"
 #include "Runtime/Objects/TransformFieldTransfer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
@@ -158,7 +159,10 @@ void Transform::Transfer(TransferFunction& transfer)
     TransferFloatComponents(transfer, m_LocalPosition, "m_LocalPosition", "Vector3f");
     TransferFloatComponents(transfer, m_LocalScale, "m_LocalScale", "Vector3f");
     if ((transfer.GetFlags() & kTransferSkipHierarchyLinks) == 0)
+    {
         TransferLinks(m_Children, m_Father, transfer);
+        NoteTransformChildEdit();
+    }
 }
 
 TAVIX_IMPLEMENT_TRANSFER(Transform)
@@ -176,7 +180,10 @@ void Transform::CheckConsistency()
     m_LocalRotation = length < 0.00001f ? Quaternionf::identity : m_LocalRotation / length;
 
     if (m_Father != nullptr && m_Father->FindChild(this) == m_Father->GetChildrenCount())
+    {
         m_Father->m_Children.push_back(this);
+        NoteTransformChildEdit();
+    }
 
     dynamic_array<KeptChild> kept(MemoryLabel::TempAlloc);
     DropInvalidChildren(kept);

@@ -126,25 +126,6 @@ struct InternedTag
 constexpr size_t kInternedTagCount = 16;
 thread_local InternedTag t_InternedTags[kInternedTagCount];
 
-// Tag ids of pooled strings (script literals) by the string's address: a pooled string is never
-// collected, so its address stands for its text for good and the lookup is one compare of addresses.
-// Unknown names are kept too: a tag registered later changes the tags' version.
-struct PooledTag
-{
-    const ScriptingString* string;
-    const TagManager* manager;
-    uint32_t version;
-    int number;
-};
-constexpr size_t kPooledTagCount = 16;
-thread_local PooledTag t_PooledTags[kPooledTagCount];
-
-PooledTag& PooledTagSlot(const ScriptingString* string)
-{
-    constexpr unsigned kObjectAlignmentBits = 4; // collector objects start on 16-byte boundaries
-    return t_PooledTags[(reinterpret_cast<uintptr_t>(string) >> kObjectAlignmentBits) % kPooledTagCount];
-}
-
 size_t InternedTagSlot(const char16_t* units, int32_t length)
 {
     const size_t ends = length > 0 ? static_cast<size_t>(units[0]) + 7u * static_cast<size_t>(units[length - 1]) : 0u;
@@ -191,8 +172,10 @@ void KeepForPooledString(const TagManager& manager, ScriptingString& tag, int nu
     if (poolVersion == current)
         return;
     poolVersion = current;
+    if (number == -1)
+        return;
     if (const ScriptingString* pooled = VortanStringIsInterned(&tag))
-        PooledTagSlot(pooled) = {pooled, &manager, manager.GetTagsVersion(), number};
+        PooledTagSlot(pooled) = {pooled, manager.GetTagsVersion(), number};
 }
 
 // The lookups after the one by address, apart, so that one stays small: the kept text, then the
@@ -225,13 +208,11 @@ void KeepForPooledString(const TagManager& manager, ScriptingString& tag, int nu
 }
 } // namespace
 
-int FindTagOfScriptString(ScriptingString& tag)
+constinit thread_local PooledTag t_PooledTags[kPooledTagCount] = {};
+
+int FindTagOfScriptStringByText(ScriptingString& tag)
 {
-    const auto* manager = static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot));
-    const PooledTag& pooled = PooledTagSlot(&tag);
-    if (pooled.string == &tag && pooled.manager == manager && pooled.version == manager->GetTagsVersion())
-        return pooled.number;
-    return FindTagByText(*manager, tag);
+    return FindTagByText(*static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot)), tag);
 }
 
 namespace
@@ -243,11 +224,11 @@ namespace
 }
 } // namespace
 
-int TagFromScriptString(ScriptingString* tag)
+int TagFromScriptStringByText(ScriptingString* tag)
 {
     if (tag == nullptr)
         RaiseNullException("Tag: tag name is null.");
-    const int number = FindTagOfScriptString(*tag);
+    const int number = FindTagOfScriptStringByText(*tag);
     if (number == -1)
         RaiseUndefinedTag(tag);
     return number;

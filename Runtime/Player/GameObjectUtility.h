@@ -7,6 +7,8 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/ComponentSearch.h"
+#include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Vortan/ScriptingTypes.h"
 
 class Camera;
@@ -40,10 +42,10 @@ void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& result);
 Camera* FindMainCamera();
 // The tag number of a script string; raises "Tag: tag name is null." for null and "Tag: %s is not
 // defined." for an unknown name (then -1).
-int TagFromScriptString(ScriptingString* tag);
+inline int TagFromScriptString(ScriptingString* tag);
 // The tag number of a script string, -1 when no tag has that name. A pooled string (a script literal)
 // is answered by its address after its first lookup, a repeated name from the ids kept by its text.
-int FindTagOfScriptString(ScriptingString& tag);
+inline int FindTagOfScriptString(ScriptingString& tag);
 
 // Components of the type (or derived) of the game object and its subtree, depth first; inactive game
 // objects only with includeInactive.
@@ -52,3 +54,50 @@ void GetComponentsInChildren(const GameObject& gameObject, bool includeInactive,
 
 // "null", or "name (TavixEngine.Class)"; a script shows its namespace-qualified class.
 core::string GetObjectDescription(Object* object);
+
+// Tag ids of pooled strings (script literals) by the string's address: a pooled string is never
+// collected, so its address stands for its text for good and a lookup is one compare of addresses.
+// Only defined names are kept. Tag versions are counted across managers, so an entry whose version
+// is the current manager's was made with that manager and its present tags.
+struct PooledTag
+{
+    const ScriptingString* string;
+    uint32_t version;
+    int number;
+};
+inline constexpr size_t kPooledTagCount = 16;
+extern constinit thread_local PooledTag t_PooledTags[kPooledTagCount];
+
+inline PooledTag& PooledTagSlot(const ScriptingString* string)
+{
+    constexpr unsigned kObjectAlignmentBits = 4; // collector objects start on 16-byte boundaries
+    return t_PooledTags[(reinterpret_cast<uintptr_t>(string) >> kObjectAlignmentBits) % kPooledTagCount];
+}
+
+inline uint32_t CurrentTagsVersion()
+{
+    return static_cast<const TagManager*>(GetManagerBySlot(kTagManagerSlot))->GetTagsVersion();
+}
+
+// The lookups past a pooled string's kept id, out of line so that check stays small at every caller.
+int FindTagOfScriptStringByText(ScriptingString& tag);
+int TagFromScriptStringByText(ScriptingString* tag);
+
+inline int FindTagOfScriptString(ScriptingString& tag)
+{
+    const PooledTag& pooled = PooledTagSlot(&tag);
+    if (pooled.string == &tag && pooled.version == CurrentTagsVersion())
+        return pooled.number;
+    return FindTagOfScriptStringByText(tag);
+}
+
+inline int TagFromScriptString(ScriptingString* tag)
+{
+    if (tag != nullptr)
+    {
+        const PooledTag& pooled = PooledTagSlot(tag);
+        if (pooled.string == tag && pooled.version == CurrentTagsVersion())
+            return pooled.number;
+    }
+    return TagFromScriptStringByText(tag);
+}

@@ -11,7 +11,8 @@ namespace
 {
 constexpr const char* kNotAttached = "The component is not attached to any game object!";
 
-Tavix::Component& ComponentReceiver(ScriptingObject* self)
+// Inlined: they are the whole of a short call's work.
+[[gnu::always_inline]] inline Tavix::Component& ComponentReceiver(ScriptingObject* self)
 {
     auto* component = DynamicObjectCast<Tavix::Component>(ScriptingObjectToNativeOrRaise(self));
     if (component == nullptr)
@@ -19,7 +20,7 @@ Tavix::Component& ComponentReceiver(ScriptingObject* self)
     return *component;
 }
 
-GameObject& AttachedOwner(ScriptingObject* self)
+[[gnu::always_inline]] inline GameObject& AttachedOwner(ScriptingObject* self)
 {
     GameObject* gameObject = ComponentReceiver(self).GetGameObjectPtr();
     if (gameObject == nullptr)

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
 #include "Scripts/UI/Core/ComponentLookup.h"
+#include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/ScriptImage.h"
@@ -235,14 +236,14 @@ void LayoutGroupBase::CollectLayoutChildren()
 {
     layoutChildren->Clear();
     const LayoutComponentCache::Use cache;
-    RectTransform* rect = GetCachedRect();
-    for (int32_t i = 0; i < rect->get_childCount(); ++i)
+    const LayoutChildCache::Children children = LayoutChildCache::Of(GetCachedRect());
+    for (int32_t i = 0; i < children.Count(); ++i)
     {
-        RectTransform* child = AsRectTransform(rect->GetChild(i));
+        RectTransform* child = children.At(i);
         if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
             continue;
         // Without an opt-out it takes part; with some, once one of them does not exclude it.
-        const LayoutComponentCache::View components = LayoutComponentCache::Of(child);
+        const LayoutComponentCache::View components = children.ViewAt(i, child);
         bool takesPart = !components.Has(LayoutComponentCache::kOptOut);
         for (const LayoutComponentCache::Entry& entry : components)
         {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
@@ -104,11 +105,6 @@ namespace
 RectTransform* ParentRect(Transform* transform)
 {
     return transform != nullptr ? VortanAs<RectTransform>(transform->GetParent()) : nullptr;
-}
-
-RectTransform* ChildRect(RectTransform* rect, int32_t index)
-{
-    return AsRectTransform(rect->GetChild(index));
 }
 
 // A pooled list of the rect's active and enabled components that implement I.
@@ -241,6 +237,7 @@ void LayoutRebuildJob::RunRebuildPhase(RebuildPhase phase)
 void LayoutRebuildJob::RunPasses()
 {
     const LayoutComponentCache::Use cache;
+    const LayoutChildCache::Run children;
     WalkComputeInputs(target, &LayoutSizeSource::ComputeWidthInputsOf);
     WalkArrange(target, &LayoutArranger::ArrangeWidthsOf);
     WalkComputeInputs(target, &LayoutSizeSource::ComputeHeightInputsOf);
@@ -280,13 +277,14 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     // A present container counts even when disabled: its children may still state sizes.
     if (sources.Count() == 0 && !container)
         return;
+    const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
     if (children < 0)
-        children = rect->get_childCount();
+        children = list.Count();
     for (int32_t i = 0; i < children; ++i)
     {
-        RectTransform* child = ChildRect(rect, i);
+        RectTransform* child = list.At(i);
         int32_t grandchildren = 0;
-        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(LayoutComponentCache::Of(child), child, grandchildren))
+        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(list.ViewAt(i, child), child, grandchildren))
             WalkComputeInputs(child, action);
     }
     for (int32_t i = 0; i < sources.Count(); ++i)
@@ -317,11 +315,12 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
                 action(arranger.component);
         }
     }
-    const int32_t children = rect->get_childCount();
+    const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
+    const int32_t children = list.Count();
     for (int32_t i = 0; i < children; ++i)
     {
-        RectTransform* child = ChildRect(rect, i);
-        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(LayoutComponentCache::Of(child)))
+        RectTransform* child = list.At(i);
+        if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(list.ViewAt(i, child)))
             WalkArrange(child, action);
     }
 }

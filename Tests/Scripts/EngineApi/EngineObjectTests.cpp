@@ -6,6 +6,7 @@
 #include "Platform/ScriptRuntime/VortanStringPool.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Textures/Procedural/SubstanceSystem.h"
+#include "Runtime/Vortan/InternalCalls/ComponentBindings.h"
 #include "Runtime/Vortan/InternalCalls/ObjectBindings.h"
 #include "Runtime/Vortan/InternalCalls/ScriptObjectBindings.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -363,6 +364,53 @@ TEST(GameObjectApi, PooledTagNamesAnswerAsTheirTextDoes)
     EXPECT_TRUE(transform->CompareTag(enemy));
     manager.SetDefaults();
     manager.RegisterTag(TagManager::kFirstUserTagID, LabeledString("Enemy", MemoryLabel::BaseObject));
+}
+
+// A pooled name's kept id belongs to the manager it came from: another manager put in the slot, where
+// the name has another id or none, answers for itself.
+TEST(GameObjectApi, PooledTagNamesFollowTheManagerInTheSlot)
+{
+    TagManagerScope tags;
+    ScriptGameObject go("Tagged");
+    Api::Transform* transform = go->get_transform();
+    System::String* enemy = VortanStringLiteral("Enemy");
+    go->set_tag(enemy);
+    ASSERT_TRUE(transform->CompareTag(enemy));
+
+    GameManager* kept = GetManagerBySlot(kTagManagerSlot);
+    TagManager* other = NewObject<TagManager>();
+    SetManagerBySlot(kTagManagerSlot, other);
+    EXPECT_EQ(Raised([&] { transform->CompareTag(enemy); }), "TavixEngine.TavixException: Tag: Enemy is not defined.");
+    other->RegisterTag(TagManager::kFirstUserTagID + 3, LabeledString("Enemy", MemoryLabel::BaseObject));
+    EXPECT_FALSE(transform->CompareTag(enemy)) << "the name has another id here";
+    go->set_tag(enemy);
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    SetManagerBySlot(kTagManagerSlot, kept);
+    EXPECT_FALSE(transform->CompareTag(enemy)) << "back to the first manager's id";
+    go->set_tag(enemy);
+    EXPECT_TRUE(transform->CompareTag(enemy));
+    DestroyAndFreeObject(other);
+}
+
+// The receiver is checked before the name: a null or destroyed one raises the empty null reference
+// whatever the tag, and a literal's kept id never stands in for it.
+TEST(ComponentApi, CompareTagChecksItsReceiverFirst)
+{
+    TagManagerScope tags;
+    System::String* player = VortanStringLiteral("Player");
+    Api::GameObject* go = VortanNew<Api::GameObject>(Text("Gone"));
+    go->set_tag(player);
+    Api::Transform* transform = go->get_transform();
+    ASSERT_TRUE(transform->CompareTag(player));
+    for (System::String* tag : {player, static_cast<System::String*>(nullptr), Text("Nope")})
+    {
+        EXPECT_EQ(Raised([&] { VortanCallInternal<Component_CompareTag>(static_cast<Api::Component*>(nullptr), tag); }),
+                  "System.NullReferenceException: ");
+    }
+    EXPECT_EQ(Raised([&] { transform->CompareTag(nullptr); }), "System.NullReferenceException: Tag: tag name is null.");
+    Api::Object::DestroyImmediate(go, false);
+    for (System::String* tag : {player, static_cast<System::String*>(nullptr)})
+        EXPECT_EQ(Raised([&] { transform->CompareTag(tag); }), "System.NullReferenceException: ");
 }
 
 TEST(ComponentApi, LinksAndSearchesThroughTheScriptClasses)

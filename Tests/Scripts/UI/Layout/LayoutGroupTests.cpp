@@ -247,6 +247,38 @@ TEST_F(LayoutGroupSuite, ElementsAddedOrRemovedBetweenRelayoutsAndScriptedSizesA
     EXPECT_FLOAT_EQ(PlaceOf(child).height, 20.0f);
 }
 
+// The children a group lines up are read again by each relayout: one added, removed, moved among its
+// siblings or made inactive in between is seen.
+TEST_F(LayoutGroupSuite, ChildrenAddedRemovedReorderedOrDisabledBetweenRelayoutsAreSeen)
+{
+    auto* group = NewGroup<VerticalLayoutGroup>(Vector2(50.0f, 200.0f));
+    group->SetExpandChildHeight(false);
+    RectTransform* a = NewChild({-1.0f, 10.0f, -1.0f}, 1);
+    RectTransform* b = NewChild({-1.0f, 20.0f, -1.0f}, 1);
+    RectTransform* c = nullptr;
+    const auto tops = [&](std::vector<RectTransform*> children) {
+        Relayout();
+        std::vector<float> placed;
+        for (RectTransform* child : children)
+            placed.push_back(PlaceOf(child).y);
+        return placed;
+    };
+    EXPECT_EQ(tops({a, b}), (std::vector<float>{0.0f, 10.0f}));
+    c = NewChild({-1.0f, 30.0f, -1.0f}, 1);
+    EXPECT_EQ(tops({a, b, c}), (std::vector<float>{0.0f, 10.0f, 30.0f})) << "added";
+    c->SetAsFirstSibling();
+    EXPECT_EQ(tops({c, a, b}), (std::vector<float>{0.0f, 30.0f, 40.0f})) << "moved first";
+    a->get_gameObject()->SetActive(false);
+    EXPECT_EQ(tops({c, b}), (std::vector<float>{0.0f, 30.0f})) << "inactive";
+    a->get_gameObject()->SetActive(true);
+    TavixEngine::Object::DestroyImmediate(c->get_gameObject(), false);
+    EXPECT_EQ(tops({a, b}), (std::vector<float>{0.0f, 10.0f})) << "removed";
+    b->SetParent(nullptr, false);
+    EXPECT_EQ(tops({a}), (std::vector<float>{0.0f})) << "moved out";
+    EXPECT_FLOAT_EQ(group->GetTotalDesired(1), 10.0f);
+    TavixEngine::Object::DestroyImmediate(b->get_gameObject(), false);
+}
+
 TEST_F(LayoutGroupSuite, AcrossTheLineAChildFillsTheGroupOrKeepsItsDesiredSizeByTheAnchorRow)
 {
     struct Case

@@ -283,3 +283,26 @@ TEST_F(LayoutSuite, ComponentsAScriptAddsOrRemovesBetweenPassesTakePartInTheLate
     EXPECT_EQ(Trace(), (Strings{"kept:widths", "emptied:widths", "root:rearrange widths", "grown:fit widths", "kept:heights",
                                 "grown:heights", "root:rearrange heights", "grown:fit heights"}));
 }
+
+// A script that moves children in or out between the passes of one rebuild: the later passes walk the
+// children as they are then.
+TEST_F(LayoutSuite, ChildrenAScriptAddsOrMovesOutBetweenPassesAreWalkedAsTheyAreThen)
+{
+    Node* root = m_Objects.Object("root");
+    root->AddComponentOfType<Rearranger>();
+    Node* kept = m_Objects.Object("kept", root);
+    Source(kept, 0, 1.0f);
+    Node* moved = m_Objects.Object("moved", root);
+    Source(moved, 0, 1.0f);
+    Rearranger::s_Change = [&] {
+        Node* late = m_Objects.Object("late", root);
+        Source(late, 0, 1.0f);
+        late->get_transform()->SetAsFirstSibling();
+        moved->get_transform()->SetParent(nullptr, false);
+    };
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    Rearranger::s_Change = nullptr;
+    EXPECT_EQ(Trace(), (Strings{"kept:widths", "moved:widths", "root:rearrange widths", "late:heights", "kept:heights",
+                                "root:rearrange heights"}));
+}

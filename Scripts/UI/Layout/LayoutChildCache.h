@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Runtime/Objects/ComponentListEdits.h"
+#include "Runtime/Objects/TransformChildEdits.h"
+#include "Scripts/UI/Layout/LayoutComponentCache.h"
+#include "Scripts/UI/Layout/LayoutRebuild.h"
+
+namespace TavixEngine::UI
+{
+// The children of the rects a layout run walks, read once a run: the width and height passes and the
+// groups' gathering walk the same lists, which only a change of a child list can alter. A handler the
+// passes call may change one; then every list is read afresh, as GetChild answers it at that moment.
+// Each child's layout components are kept beside it while no component list changes either.
+class LayoutChildCache
+{
+public:
+    // Marks a layout run; nests. Lists read inside are kept until the outermost run ends. Views of
+    // components need a LayoutComponentCache::Use around the run.
+    class Run
+    {
+    public:
+        Run() { ++s_RunDepth; }
+        ~Run()
+        {
+            if (--s_RunDepth == 0)
+                Forget();
+        }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+    };
+
+    struct Item
+    {
+        static constexpr uint64_t kNoView = ~uint64_t(0);
+
+        RectTransform* child; // null for a child that is no rect transform
+        LayoutComponentCache::View view;
+        uint64_t viewEdits = kNoView; // the component-list count the view was taken at
+    };
+
+    // A rect's children as GetChild gives them, each as a rect transform (null for one that is none).
+    class Children
+    {
+    public:
+        // Read again from the rect after a change, as a loop that asks for the count on each step would.
+        int32_t Count() const { return Holds() ? m_Count : m_Rect->get_childCount(); }
+        RectTransform* At(int32_t index) const
+        {
+            if (Holds())
+                return m_Items[index].child;
+            return AsRectTransform(m_Rect->GetChild(index));
+        }
+        // LayoutComponentCache::Of of the child At gave for the index, which must be alive.
+        LayoutComponentCache::View ViewAt(int32_t index, RectTransform* child) const
+        {
+            if (!Holds())
+                return LayoutComponentCache::Of(child);
+            Item& item = m_Items[index];
+            if (item.viewEdits != ComponentListEdits())
+            {
+                item.view = LayoutComponentCache::Of(child);
+                item.viewEdits = ComponentListEdits();
+            }
+            return item.view;
+        }
+
+    private:
+        friend class LayoutChildCache;
+        Children(RectTransform* rect, int32_t count, Item* items, uint64_t edits)
+            : m_Rect(rect), m_Count(count), m_Items(items), m_Edits(edits)
+        {
+        }
+        bool Holds() const { return m_Items != nullptr && m_Edits == TransformChildEdits(); }
+
+        RectTransform* m_Rect;
+        int32_t m_Count;
+        Item* m_Items; // null: asked of the rect each time
+        uint64_t m_Edits;
+    };
+
+    // The rect must be alive. Outside a run the children are asked of the rect each time.
+    static Children Of(RectTransform* rect);
+
+private:
+    static inline int32_t s_RunDepth = 0;
+    static void Forget();
+};
+} // namespace TavixEngine::UI
