@@ -104,10 +104,10 @@ System::Guid System::Guid::NewGuid()
 namespace
 {
 // The value's lowest digits in lower-case hex, most significant first; what "%0Nx" writes, without
-// the format parser (an id is made for every tween).
-char* WriteHex(char* out, uint32_t value, int digits)
+// the format parser (an id is made for every tween). Written as text units: no decoding on the way.
+char16_t* WriteHex(char16_t* out, uint32_t value, int digits)
 {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
     for (int i = digits - 1; i >= 0; --i)
     {
         out[i] = kDigits[value & 0xFu];
@@ -119,18 +119,17 @@ char* WriteHex(char* out, uint32_t value, int digits)
 
 System::String* System::Guid::ToString()
 {
-    char text[kTextLength + 1];
-    char* at = WriteHex(text, static_cast<uint32_t>(_a), 8);
-    *at++ = '-';
+    char16_t text[kTextLength];
+    char16_t* at = WriteHex(text, static_cast<uint32_t>(_a), 8);
+    *at++ = u'-';
     at = WriteHex(at, static_cast<uint16_t>(_b), 4);
-    *at++ = '-';
+    *at++ = u'-';
     at = WriteHex(at, static_cast<uint16_t>(_c), 4);
-    *at++ = '-';
+    *at++ = u'-';
     for (const uint8_t byte : {_d, _e})
         at = WriteHex(at, byte, 2);
-    *at++ = '-';
+    *at++ = u'-';
     for (const uint8_t byte : {_f, _g, _h, _i, _j, _k})
         at = WriteHex(at, byte, 2);
-    *at = '\0';
-    return String::New(text);
+    return String::New(text, static_cast<int32_t>(at - text));
 }

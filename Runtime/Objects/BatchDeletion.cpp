@@ -18,6 +18,9 @@ constexpr uint32_t kRingSize = 0x100000;
 // large map, and one object's unregistering is too short to hide it. The line after the home bucket
 // holds the first probes after a collision.
 constexpr int kPrefetchBucketsAhead = 8;
+// The bucket's address needs the object's id: the object itself is fetched this far ahead, so that
+// working out the bucket does not wait on it.
+constexpr int kPrefetchObjectsAhead = 2 * kPrefetchBucketsAhead;
 constexpr size_t kCacheLineBytes = 64;
 
 [[gnu::always_inline]] inline void PrefetchMapEntry(const InstanceIDMapBuckets& buckets, const Object* object)
@@ -27,6 +30,13 @@ constexpr size_t kCacheLineBytes = 64;
     const char* bucket = static_cast<const char*>(buckets.Home(object->GetInstanceID()));
     __builtin_prefetch(bucket);
     __builtin_prefetch(bucket + kCacheLineBytes);
+}
+
+// The object's id and event list, which its unregistering reads first.
+[[gnu::always_inline]] inline void PrefetchObject(const Object* object)
+{
+    if (object != nullptr)
+        __builtin_prefetch(object);
 }
 
 struct BatchDeleteThread
@@ -147,10 +157,14 @@ void CommitDeletionBatch(DeletionBatch& batch)
         return;
     LockObjectCreation();
     const InstanceIDMapBuckets buckets = GetInstanceIDMapBuckets();
+    for (int i = kPrefetchBucketsAhead; i < std::min(batch.count, kPrefetchObjectsAhead); ++i)
+        PrefetchObject(batch.objects[i]);
     for (int i = 0; i < std::min(batch.count, kPrefetchBucketsAhead); ++i)
         PrefetchMapEntry(buckets, batch.objects[i]);
     for (int i = 0; i < batch.count; ++i)
     {
+        if (i + kPrefetchObjectsAhead < batch.count)
+            PrefetchObject(batch.objects[i + kPrefetchObjectsAhead]);
         if (i + kPrefetchBucketsAhead < batch.count)
             PrefetchMapEntry(buckets, batch.objects[i + kPrefetchBucketsAhead]);
         if (batch.objects[i] != nullptr)

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,52 @@ bool DestroyObjectNow(Object* object, void* /*userData*/)
     DestroyObjectForDelayedCall(object);
     return false;
 }
+
+// A list kept in place while it is short, in a vector once it grows: a cancel meets one or two of an
+// object's calls, and three heap lists per cancel cost more than the walk. Trivial types only.
+template <class T, size_t kInline>
+class ShortList
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    ShortList() = default;
+    ShortList(const ShortList&) = delete;
+    ShortList& operator=(const ShortList&) = delete;
+
+    void push_back(const T& value)
+    {
+        if (m_Spill.empty() && m_Size < kInline)
+        {
+            new (InlineData() + m_Size++) T(value);
+            return;
+        }
+        if (m_Spill.empty())
+            m_Spill.assign(InlineData(), InlineData() + m_Size);
+        m_Spill.push_back(value);
+        ++m_Size;
+    }
+    // Only shrinks.
+    void resize(size_t size)
+    {
+        m_Size = std::min(size, m_Size);
+        if (!m_Spill.empty())
+            m_Spill.resize(m_Size);
+    }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    T* begin() { return m_Spill.empty() ? InlineData() : m_Spill.data(); }
+    T* end() { return begin() + m_Size; }
+    T& operator[](size_t index) { return begin()[index]; }
+
+private:
+    T* InlineData() { return std::launder(reinterpret_cast<T*>(m_Inline)); }
+
+    alignas(T) unsigned char m_Inline[sizeof(T) * kInline];
+    size_t m_Size = 0;
+    std::vector<T> m_Spill;
+};
+constexpr size_t kShortCancelList = 4;
 
 // The one callback whose queued calls a pass hands over in runs, and the step it hands them to.
 DelayedCallback g_BatchCallback = nullptr;
@@ -457,8 +505,8 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
     // The object's calls are few among many (a frame's coroutines): each store is scanned for the object
     // alone, up to its last call there by the store's count, and only its calls are merged into the
     // order the matcher sees them in.
-    std::vector<uint64_t> queued;
-    std::vector<Container::const_iterator> mapped;
+    ShortList<uint64_t, kShortCancelList> queued;
+    ShortList<Container::const_iterator, kShortCancelList> mapped;
     uint32_t unmet = m_NextFrameQueue.LiveCallsOf(objectInstanceID);
     for (uint64_t position = m_NextFrameQueue.Begin(); unmet > 0 && position != m_NextFrameQueue.End(); ++position)
     {
@@ -481,7 +529,7 @@ void DelayedCallManager::RemoveMatching(int objectInstanceID, Matches matches)
     }
     if (queued.empty() && mapped.empty())
         return;
-    std::vector<Slot> removed;
+    ShortList<Slot, kShortCancelList> removed;
     size_t keptQueued = 0;
     size_t keptMapped = 0;
     for (size_t q = 0, m = 0; q < queued.size() || m < mapped.size();)

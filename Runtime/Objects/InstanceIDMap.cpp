@@ -58,7 +58,9 @@ std::atomic<uint64_t> g_InstanceIDMapRemovals{0};
 
 void CountInstanceIDMapRemoval()
 {
-    g_InstanceIDMapRemovals.fetch_add(1, std::memory_order_relaxed);
+    // Erasures from the map are serialised (the map itself needs it), so the count's one writer at a
+    // time needs no locked add: a locked add per destroyed object stalls a large destroy's removals.
+    g_InstanceIDMapRemovals.store(g_InstanceIDMapRemovals.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 void DestroyInstanceIDToObjectMap()

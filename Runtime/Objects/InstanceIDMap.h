@@ -65,7 +65,7 @@ InstanceIDMapBuckets GetInstanceIDMapBuckets();
 // pointers with the count they were found at and look up again only when it has moved.
 // Inline: walks read it once per object they fire at.
 inline uint64_t GetInstanceIDMapRemovals();
-void CountInstanceIDMapRemoval(); // with every erasure
+void CountInstanceIDMapRemoval(); // with every erasure, by the thread that erases
 
 // Stores the object's runtime type index and inserts it under its current id; the caller holds the
 // object-creation lock.

@@ -10,6 +10,25 @@ using System::Collections::Hashtable;
 
 namespace
 {
+// Member names in any case. Tables name the same member again and again ("linear" for every tween of
+// a burst): the last text parsed is kept with its member (static data: the collector sees the text).
+template <class E>
+bool ParseMemberName(System::String* text, E& parsed)
+{
+    static System::String* s_LastText = nullptr;
+    static E s_LastMember{};
+    if (s_LastText != nullptr && s_LastText->ContentEquals(text))
+    {
+        parsed = s_LastMember;
+        return true;
+    }
+    if (!VortanCorlib::EnumTryParseIgnoreCase(text, parsed))
+        return false;
+    s_LastText = text;
+    s_LastMember = parsed;
+    return true;
+}
+
 // An enumeration given by value or by member name in any case. A null value raises; a text that names
 // no member, or a value of another type, warns and gives the fallback; absent gives `absent`.
 template <class E>
@@ -23,7 +42,7 @@ E EnumOr(Hashtable* table, const char* key, E absent, E fallback, const char* wh
         return VortanUnbox<E>(value);
     E parsed = fallback;
     if (value->m_VortanClass == System::String::StaticClass() &&
-        VortanCorlib::EnumTryParseIgnoreCase(static_cast<System::String*>(value), parsed))
+        ParseMemberName(static_cast<System::String*>(value), parsed))
         return parsed;
     // The value given and the number that takes its place.
     System::String* given = VortanCallVirtual<&System::Object::ToString>(value);

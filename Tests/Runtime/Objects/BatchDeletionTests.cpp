@@ -59,8 +59,12 @@ TEST_F(BatchDeletion, ByInstanceIDsUnregistersAtOnceAndFreesOnTheWorkerSkippingD
     ids.insert(ids.begin() + 300, 0);
     ids.insert(ids.begin() + 10, -987654);
 
+    const uint64_t removalsBefore = GetInstanceIDMapRemovals();
     DeleteObjectsByInstanceIDs(ids.data(), static_cast<int>(ids.size()));
 
+    // Walks that keep found objects look up again once the count moves: each unregistered object
+    // moves it, the dead ids do not.
+    EXPECT_EQ(GetInstanceIDMapRemovals() - removalsBefore, 600u);
     for (int32_t id : ids)
         EXPECT_EQ(FindRegisteredObject(id), nullptr);
     DrainWorker();

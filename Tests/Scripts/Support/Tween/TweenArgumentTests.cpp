@@ -221,6 +221,9 @@ TEST_F(TweenArguments, EnumerationsReadByValueOrMemberNameAndFallBackWithAWarnin
         {KeyEaseCurve, VortanBoxValue(EaseCurve::BounceOut), 24, nullptr},
         {KeyEaseCurve, Text("ELASTICINOUT"), 31, nullptr},
         {KeyEaseCurve, Text("linear"), 21, nullptr},
+        // The same name again, in its own text and then in another case: read as the first time.
+        {KeyEaseCurve, Text("linear"), 21, nullptr},
+        {KeyEaseCurve, Text("LINEAR"), 21, nullptr},
         {KeyEaseCurve, Text("wobble"), 16, "Tween easing curve: wobble not supported, using the default: 16"},
         // A whole number has become a float by now: not the enumeration.
         {KeyEaseCurve, Box(3.0f), 16, "Tween easing curve: 3 not supported, using the default: 16"},
