@@ -5,7 +5,6 @@
 
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
-#include "Runtime/Foundation/Threads/ThreadSanitizer.h"
 
 class JobSystem;
 struct JobBatch;
@@ -65,19 +64,11 @@ struct JobBatch
     JobSystem* system;          // whose ready stack its jobs go to
 };
 
-// The state's tag word alone: a plain 8-byte atomic load, where the full 16-byte load would be a
-// locked read-modify-write on this target. Spinning waiters only need the tag. An aligned 8-byte
-// acquire load of half of the cell orders like a full one on x86-64 and ARMv8 (the swaps of the cell
-// are single-copy atomic), so a waiter that sees the completed tag sees every write of the jobs.
-// ThreadSanitizer keys synchronisation by address and size and cannot tie this load to the 16-byte
-// swaps: the annotation says what the load acquired.
+// The state's tag word alone: spinning waiters only need the tag, and a waiter that sees the
+// completed tag sees every write of the jobs.
 inline uint64_t LoadBatchTag(const JobBatch* batch)
 {
-    typedef uint64_t __attribute__((may_alias)) AliasedWord;
-    const AliasedWord* words = reinterpret_cast<const AliasedWord*>(&batch->state);
-    const uint64_t tag = __atomic_load_n(&words[1], __ATOMIC_ACQUIRE);
-    TAVIX_TSAN_ACQUIRE(&batch->state);
-    return tag;
+    return batch->state.LoadTagAcquire();
 }
 
 // Tags compare in 32 bits, as tickets hold them.

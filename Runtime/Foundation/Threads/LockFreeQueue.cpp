@@ -33,6 +33,9 @@ void LockFreeQueue::EnqueueAll(LockFreeQueueNode* first, LockFreeQueueNode* last
 
 LockFreeQueueNode* LockFreeQueue::Dequeue()
 {
+    // An empty queue is answered without the snapshot, whose 16-byte load writes the line.
+    if (IsEmpty())
+        return nullptr;
     TaggedPointer head = m_Head.LoadAcquire();
     for (;;)
     {

@@ -34,11 +34,13 @@ public:
     void EnqueueAll(LockFreeQueueNode* first, LockFreeQueueNode* last);
     // Answers a node carrying the payload of the oldest entry, or null when empty.
     LockFreeQueueNode* Dequeue();
+    // Reads the head's pointer word and the dummy's link only: idle threads ask this without
+    // writing the head's line.
     bool IsEmpty() const;
 
     // Acquire: the dummy's link is read next, and the node may be newer than this thread's view of
     // the queue (its producer's writes must be visible before it is).
-    LockFreeQueueNode* GetDummy() const { return static_cast<LockFreeQueueNode*>(m_Head.LoadAcquire().pointer); }
+    LockFreeQueueNode* GetDummy() const { return static_cast<LockFreeQueueNode*>(m_Head.LoadPointerAcquire()); }
 
 private:
     AtomicTaggedPointer m_Head;

@@ -18,6 +18,9 @@ void LockFreeStack::PushAll(LockFreeNode* first, LockFreeNode* last)
 
 LockFreeNode* LockFreeStack::Pop()
 {
+    // An empty stack is answered without the snapshot, whose 16-byte load writes the line.
+    if (IsEmpty())
+        return nullptr;
     // Acquire: the top's link must be read after the push that published it.
     TaggedPointer head = m_Head.LoadAcquire();
     for (;;)
@@ -34,6 +37,8 @@ LockFreeNode* LockFreeStack::Pop()
 
 LockFreeNode* LockFreeStack::PopAll()
 {
+    if (IsEmpty())
+        return nullptr;
     TaggedPointer head = m_Head.LoadAcquire();
     for (;;)
     {

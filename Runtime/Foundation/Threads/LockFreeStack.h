@@ -16,7 +16,8 @@ public:
     LockFreeNode* Pop();
     // Answers the whole chain, or null when empty.
     LockFreeNode* PopAll();
-    bool IsEmpty() const { return m_Head.Load().pointer == nullptr; }
+    // Reads the head's pointer word only: idle threads ask this without writing the head's line.
+    bool IsEmpty() const { return m_Head.LoadPointerAcquire() == nullptr; }
 
     TaggedPointer GetHead() const { return m_Head.Load(); }
 

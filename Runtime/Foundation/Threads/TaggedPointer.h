@@ -1,7 +1,10 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include "Runtime/Foundation/Threads/ThreadSanitizer.h"
 
 // Lock-free list building blocks: a node link and a 128-bit {pointer, tag} cell that is swapped
 // with one 16-byte compare-and-swap (cmpxchg16b; the build uses -mcx16 and links libatomic).
@@ -33,7 +36,7 @@ struct alignas(16) TaggedPointer
 };
 
 // The atomic cell. Every operation is one 128-bit atomic instruction (or a retry loop of them);
-// all are sequentially consistent unless the name says otherwise.
+// all are sequentially consistent unless the name says otherwise. The word loads are the exception.
 class alignas(16) AtomicTaggedPointer
 {
 public:
@@ -46,6 +49,14 @@ public:
     TaggedPointer LoadAcquire() const { return FromBits(__atomic_load_n(&m_Bits, __ATOMIC_ACQUIRE)); }
     void Store(TaggedPointer value) { __atomic_store_n(&m_Bits, ToBits(value), __ATOMIC_SEQ_CST); }
     void Clear() { Store(TaggedPointer{nullptr, 0}); }
+
+    // One word of the cell: a plain 8-byte load, where the full 16-byte load is a locked
+    // read-modify-write (a write to the shared line) on this target, so threads that only look
+    // do not slow the ones that swap. An aligned 8-byte acquire load of half of the cell orders like a
+    // full one on x86-64 and ARMv8 (the swaps of the cell are single-copy atomic). Not a snapshot
+    // for a swap: the two words may come from different values.
+    void* LoadPointerAcquire() const { return LoadWordAcquire<AliasedPointer>(offsetof(TaggedPointer, pointer)); }
+    uint64_t LoadTagAcquire() const { return LoadWordAcquire<AliasedTag>(offsetof(TaggedPointer, tag)); }
 
     // One attempt. On failure `expected` receives the value observed.
     bool CompareExchange(TaggedPointer& expected, TaggedPointer desired, int successOrder = __ATOMIC_SEQ_CST)
@@ -88,6 +99,19 @@ public:
 
 private:
     __extension__ typedef unsigned __int128 Bits;
+    typedef void* __attribute__((may_alias)) AliasedPointer;
+    typedef uint64_t __attribute__((may_alias)) AliasedTag;
+
+    // ThreadSanitizer keys synchronisation by address and size and cannot tie a word load to the
+    // 16-byte swaps: the annotation says what the load acquired.
+    template <typename Word>
+    Word LoadWordAcquire(size_t offset) const
+    {
+        const Word* word = reinterpret_cast<const Word*>(reinterpret_cast<const unsigned char*>(&m_Bits) + offset);
+        const Word value = __atomic_load_n(word, __ATOMIC_ACQUIRE);
+        TAVIX_TSAN_ACQUIRE(this);
+        return value;
+    }
 
     static Bits ToBits(TaggedPointer value) { return std::bit_cast<Bits>(value); }
     static TaggedPointer FromBits(Bits bits) { return std::bit_cast<TaggedPointer>(bits); }
@@ -105,3 +129,4 @@ private:
 };
 
 static_assert(sizeof(TaggedPointer) == 16 && sizeof(AtomicTaggedPointer) == 16);
+static_assert(offsetof(TaggedPointer, tag) % sizeof(uint64_t) == 0, "the tag word must be aligned for its atomic load");

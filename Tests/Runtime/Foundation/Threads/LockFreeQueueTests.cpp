@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/LockFreeQueue.h"
+#include "Tests/Common/ReadOnlyPage.h"
 
 namespace
 {
@@ -58,6 +60,33 @@ TEST_F(LockFreeQueueTest, DequeueAnswersTheOldDummyCarryingThePayload)
     EXPECT_TRUE(m_Queue->IsEmpty());
     EXPECT_EQ(m_Queue->Dequeue(), nullptr);
     FreeNode(out);
+}
+
+// Idle job threads ask these in a loop while other threads enqueue and dequeue: asking must not
+// write the head's line, so on a read-only page it must not fault.
+TEST(LockFreeQueueReading, EmptinessAndEmptyDequeuesWriteNothing)
+{
+    ReadOnlyPage page;
+    ASSERT_NE(page.Memory(), nullptr);
+    LockFreeQueueNode* dummy = NewNode(0);
+    LockFreeQueue* queue = new (page.Memory()) LockFreeQueue(dummy);
+    page.SetReadOnly(true);
+    EXPECT_TRUE(queue->IsEmpty());
+    EXPECT_EQ(queue->Dequeue(), nullptr);
+    EXPECT_EQ(queue->GetDummy(), dummy);
+    page.SetReadOnly(false);
+
+    LockFreeQueueNode* node = NewNode(7);
+    queue->Enqueue(node);
+    page.SetReadOnly(true);
+    EXPECT_FALSE(queue->IsEmpty());
+    page.SetReadOnly(false);
+    LockFreeQueueNode* out = queue->Dequeue();
+    ASSERT_EQ(out, dummy);
+    EXPECT_EQ(Word(out, 0), 7u);
+    EXPECT_TRUE(queue->IsEmpty());
+    FreeNode(out);
+    FreeNode(node);  // the queue's dummy now
 }
 
 TEST_F(LockFreeQueueTest, KeepsFirstInFirstOutAcrossChains)

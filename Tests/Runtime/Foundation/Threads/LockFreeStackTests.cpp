@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Foundation/Threads/LockFreeStack.h"
+#include "Tests/Common/ReadOnlyPage.h"
 
 namespace
 {
@@ -43,6 +45,28 @@ TEST_F(LockFreeStackTest, PopsInReverseOrderAndEmptyPopKeepsTheTag)
     EXPECT_EQ(m_Stack->Pop(), nullptr);
     EXPECT_EQ(m_Stack->PopAll(), nullptr);
     EXPECT_EQ(m_Stack->GetHead().tag, tag);
+}
+
+// Idle job threads ask these in a loop while other threads push and pop: asking must not write
+// the head's line, so on a read-only page it must not fault.
+TEST(LockFreeStackReading, EmptinessAndEmptyPopsWriteNothing)
+{
+    ReadOnlyPage page;
+    ASSERT_NE(page.Memory(), nullptr);
+    LockFreeStack* stack = new (page.Memory()) LockFreeStack();
+    page.SetReadOnly(true);
+    EXPECT_TRUE(stack->IsEmpty());
+    EXPECT_EQ(stack->Pop(), nullptr);
+    EXPECT_EQ(stack->PopAll(), nullptr);
+    page.SetReadOnly(false);
+
+    CountedNode node;
+    stack->Push(&node);
+    page.SetReadOnly(true);
+    EXPECT_FALSE(stack->IsEmpty());
+    page.SetReadOnly(false);
+    EXPECT_EQ(stack->Pop(), &node);
+    EXPECT_TRUE(stack->IsEmpty());
 }
 
 TEST_F(LockFreeStackTest, PushAllAndPopAllMoveWholeChains)

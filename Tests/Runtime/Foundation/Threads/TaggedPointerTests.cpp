@@ -59,4 +59,36 @@ TEST(TaggedPointer, CompareExchangeReportsTheObservedValueOnFailure)
     EXPECT_TRUE(cell.CompareExchange(expected, TaggedPointer{nullptr, 2}));
     EXPECT_EQ(cell.Load(), (TaggedPointer{nullptr, 2}));
 }
+
+// The word loads must read the halves the 16-byte operations wrote, whichever wrote last.
+void ExpectWordsOf(const AtomicTaggedPointer& cell, const void* pointer, uint64_t tag)
+{
+    ASSERT_EQ(cell.Load(), (TaggedPointer{const_cast<void*>(pointer), tag}));
+    EXPECT_EQ(cell.LoadPointerAcquire(), pointer);
+    EXPECT_EQ(cell.LoadTagAcquire(), tag);
+}
+
+TEST(TaggedPointer, WordLoadsAnswerTheHalvesOfEveryKindOfWrite)
+{
+    LockFreeNode node{nullptr};
+    LockFreeNode other{nullptr};
+    AtomicTaggedPointer cell;
+    ExpectWordsOf(cell, nullptr, 0);
+
+    cell.Store(TaggedPointer{&node, 0x1234567890ull});
+    ExpectWordsOf(cell, &node, 0x1234567890ull);
+
+    TaggedPointer expected{&node, 0x1234567890ull};
+    ASSERT_TRUE(cell.CompareExchange(expected, TaggedPointer{&other, ~0ull}));
+    ExpectWordsOf(cell, &other, ~0ull);
+
+    cell.ExchangeForNull(41);
+    ExpectWordsOf(cell, nullptr, 41);
+
+    ASSERT_TRUE(cell.AppendIfTag(&node, &node, 41));
+    ExpectWordsOf(cell, &node, 41);
+
+    ASSERT_EQ(cell.TakeIfEqual(&node, 41), &node);
+    ExpectWordsOf(cell, nullptr, 42);
+}
 }
