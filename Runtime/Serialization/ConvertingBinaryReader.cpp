@@ -7,8 +7,6 @@
 
 namespace
 {
-// Addresses that mark the own-layout questions among the steps of a plan, one per kind of question.
-const char kOwnLayoutSteps[3] = {};
 constexpr TransferMetaFlags kAlignmentFlags = kTransferMetaFlagAlignBytes | kTransferMetaFlagAnyChildUsesAlignBytes;
 
 // A node whose stored length is its byte size and that is never padded.
@@ -479,7 +477,7 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     if (m_Positions.empty())
     {
         const char* storedName = m_Plan[m_StoredRoot.GetNodeIndex()].name;
-        if (name != storedName && std::strcmp(name, storedName) != 0)
+        if (name != storedName && !SameText(name, storedName))
             ErrorString("name != m_OldBaseType.Name ()");
         PushRecord(m_StoredRoot.GetNodeIndex(), typeName, m_Start);
         return kEntered;
@@ -916,12 +914,6 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
     if (m_Positions.back().recordFrom >= 0)
         RecordStep(stepName, stepType, false, node, answer, nullptr);
     return answer == 1;
-}
-
-void ConvertingBinaryReader::BeginOwnLayoutRead(CachedReader& stream, int64_t start)
-{
-    m_Cache.HandOver(stream);
-    stream.SetPosition(static_cast<size_t>(start));
 }
 
 void ConvertingBinaryReader::EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what)

@@ -58,6 +58,10 @@ using FieldRenameSet = std::set<const char*, FieldNameLess, LabelAllocator<const
 using FieldRenameTable =
     std::map<FieldNamePair, FieldRenameSet, FieldNamePairLess, LabelAllocator<std::pair<const FieldNamePair, FieldRenameSet>>>;
 
+// Addresses that mark the converting reader's own-layout questions among the steps of a plan, one
+// per kind of question.
+inline constexpr char kOwnLayoutSteps[3] = {};
+
 // Reads an object whose stored layout (the stored type tree) differs from the running class. Each
 // field the class asks for is looked up by name among the stored fields, under its current name or
 // a registered former name, and read at the position the tree gives it; fields that are not stored
@@ -270,6 +274,29 @@ private:
         }
         return false;
     }
+    // Whether text is the stored type name of a container's elements of type Element: compared
+    // against the name known at compile time, one unrolled comparison per character.
+    template <class Element>
+    static constexpr const char* ElementTypeName()
+    {
+        if constexpr (std::is_same_v<Element, Vector3f>)
+            return "Vector3f";
+        else
+            return BasicTransferTypeName<Element>();
+    }
+    template <class Element>
+    static bool IsElementTypeName(const char* text)
+    {
+        constexpr const char* kName = ElementTypeName<Element>();
+        constexpr size_t kLength = std::char_traits<char>::length(kName);
+        // Stops at the first difference, so text is never read past its end.
+        for (size_t i = 0; i <= kLength; ++i)
+        {
+            if (text[i] != kName[i])
+                return false;
+        }
+        return true;
+    }
     // What RecordStep notes of a stored node (see ConvertingReadStep). Elements may also be stored
     // Vector3f values (x, y, z floats, unpadded): kStoredVector3fSize bytes.
     static constexpr uint8_t kStoredVector3fSize = 12;
@@ -283,10 +310,33 @@ private:
         kRemainingFields,
     };
     using BuildLayoutFunction = void (*)(void* context, TypeTreeBuilder& builder);
+    // The own-layout question of the current field answered by its record's plan where the plan
+    // asks it next: 1 or 0 (the step followed), else -1 (CurrentHasOwnLayout decides). The same
+    // tests CurrentHasOwnLayout makes before it follows a plan, without the call.
+    [[gnu::always_inline]] int PlannedFieldLayoutAnswer(const void* token)
+    {
+        if (m_RunLast != nullptr || !m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || m_Cache.IsOutOfBounds() ||
+            m_Cache.GetCacheReader() == nullptr)
+            return -1;
+        PositionRecord& current = m_Positions.back();
+        const ConvertingReadPlan* plan = current.plan;
+        if (plan == nullptr || current.planStep >= plan->stepCount)
+            return -1;
+        const ConvertingReadStep& step = plan->steps[current.planStep];
+        if (step.name != static_cast<const char*>(token) || step.typeName != &kOwnLayoutSteps[static_cast<int>(OwnLayoutRead::kField)] ||
+            step.found != current.node)
+            return -1;
+        ++current.planStep;
+        return step.result == 1 ? 1 : 0;
+    }
     // Whether the part `what` names is in the built layout; *start receives where it begins.
     bool CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what, int64_t* start);
     // The locked block and the range go to stream (at start) and back, without a new lock.
-    void BeginOwnLayoutRead(CachedReader& stream, int64_t start);
+    void BeginOwnLayoutRead(CachedReader& stream, int64_t start)
+    {
+        m_Cache.HandOver(stream);
+        stream.SetPosition(static_cast<size_t>(start));
+    }
     void EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what);
     template <class Build, class Read>
     bool ReadOwnLayout(const void* token, Build& build, Read& read, OwnLayoutRead what);
@@ -386,7 +436,7 @@ private:
     // The `size` bytes of a run at position: in the locked block, or, when they cross into the next
     // block, copied once into m_RunStaging; null when the range does not hold them all (the fields
     // then go the checked way, which reports where the data ends).
-    const uint8_t* RunBytesAt(int64_t position, size_t size)
+    [[gnu::always_inline]] const uint8_t* RunBytesAt(int64_t position, size_t size)
     {
         if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
             return bytes;
@@ -544,7 +594,12 @@ bool ConvertingBinaryReader::ReadOwnLayout(const void* token, Build& build, Read
     using BuildType = std::remove_reference_t<Build>;
     const BuildLayoutFunction thunk = [](void* context, TypeTreeBuilder& builder) { (*static_cast<BuildType*>(context))(builder); };
     int64_t start = 0;
-    if (!CurrentHasOwnLayout(token, thunk, const_cast<void*>(static_cast<const void*>(&build)), what, &start))
+    const int planned = what == OwnLayoutRead::kField ? PlannedFieldLayoutAnswer(token) : -1;
+    if (planned == 0)
+        return false;
+    if (planned == 1)
+        start = m_Positions.back().position;
+    else if (!CurrentHasOwnLayout(token, thunk, const_cast<void*>(static_cast<const void*>(&build)), what, &start))
         return false;
     if (IsSwapping())
     {
@@ -676,7 +731,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             // Container, "Array", "size", "data": the elements' stored type must be the one asked for.
             const size_t array = step->found + 1;
             const size_t element = array + 2;
-            if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+            if (!IsElementTypeName<Element>(m_Plan[element].typeName))
                 return false;
             int32_t count = static_cast<int32_t>(ReadValueAt<uint32_t>(static_cast<size_t>(position)));
             const int64_t first = position + 4;
@@ -740,7 +795,7 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
         return false;
     const size_t array = next->found + 1;
     const size_t element = array + 2;
-    if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+    if (!IsElementTypeName<Element>(m_Plan[element].typeName))
         return false;
     // The count lies in the run's bytes; the elements must lie in the object's range (in the locked
     // block, or read across blocks), else the field goes the checked way.
