@@ -395,7 +395,7 @@ private:
     // A basic value, a string or array of basic values, or a record of fixed length in its own
     // layout, read by its step; false when the step does not describe it.
     template <class T>
-    bool ReadPlannedField(T& data, const char* name, const char* typeName);
+    [[gnu::always_inline]] inline bool ReadPlannedField(T& data, const char* name, const char* typeName);
     // The run's next step when it is the one asked for.
     const ConvertingReadStep* NextRunStep(const char* name, const char* typeName) const
     {
@@ -449,7 +449,7 @@ private:
     // The container the run's next step names, read where its count lies in the run; false, with
     // nothing read, when the step does not describe it or its elements are not in the locked block.
     template <class T>
-    bool ReadRunContainer(T& data, const char* name, const char* typeName);
+    [[gnu::always_inline]] inline bool ReadRunContainer(T& data, const char* name, const char* typeName);
     // The container's size set to count; false when its memory could not be had (it is then empty).
     template <class T>
     bool ResizeContainer(T& data, size_t count);
