@@ -105,12 +105,12 @@ public:
     // The cursor stays where it is.
     [[gnu::always_inline]] const uint8_t* BytesInBlockAt(size_t position, size_t size) const
     {
-        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        // A position before the block wraps to an offset past it.
+        const size_t offset = position - static_cast<size_t>(m_BlockIndex) * m_CacheSize;
         const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
-        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || position < blockStart || position - blockStart > held ||
-            size > held - (position - blockStart))
+        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || offset > held || size > held - offset)
             return nullptr;
-        return m_Block + (position - blockStart);
+        return m_Block + offset;
     }
     // Whether the `size` bytes at `position` lie in the range and the source, the reader unflagged: a
     // read of them, in whatever blocks, yields them.

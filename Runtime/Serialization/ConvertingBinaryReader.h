@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/String.h"
@@ -287,15 +288,12 @@ private:
     template <class Element>
     static bool IsElementTypeName(const char* text)
     {
-        constexpr const char* kName = ElementTypeName<Element>();
-        constexpr size_t kLength = std::char_traits<char>::length(kName);
-        // Stops at the first difference, so text is never read past its end.
-        for (size_t i = 0; i <= kLength; ++i)
-        {
-            if (text[i] != kName[i])
-                return false;
-        }
-        return true;
+        constexpr size_t kLength = std::char_traits<char>::length(ElementTypeName<Element>());
+        // One comparison per character, the terminator's included; the first difference ends it,
+        // so text is never read past its end.
+        return [text]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+            return ((text[kIndex] == ElementTypeName<Element>()[kIndex]) && ...);
+        }(std::make_index_sequence<kLength + 1>{});
     }
     // What RecordStep notes of a stored node (see ConvertingReadStep). Elements may also be stored
     // Vector3f values (x, y, z floats, unpadded): kStoredVector3fSize bytes.
