@@ -110,7 +110,7 @@ public:
 
     TransferOptions GetFlags() const { return m_Flags; }
     MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
-    CachedReader& GetCachedReader() { return m_Cache; }
+    CachedReader& GetCachedReader() { return Cache(); }
     bool IsSwapping() const { return (m_Flags & kTransferSwapEndianess) != 0; }
 
     // Per-reader former names, looked up before the global table; null for none. Not owned.
@@ -234,26 +234,26 @@ private:
         T value;
         if constexpr (sizeof(T) == 1)
         {
-            const uint8_t bits = m_Cache.ReadUInt8(position);
+            const uint8_t bits = Cache().ReadUInt8(position);
             std::memcpy(&value, &bits, 1);
         }
         else if constexpr (sizeof(T) == 2)
         {
-            uint16_t bits = m_Cache.ReadUInt16(position);
+            uint16_t bits = Cache().ReadUInt16(position);
             if (IsSwapping())
                 bits = __builtin_bswap16(bits);
             std::memcpy(&value, &bits, 2);
         }
         else if constexpr (sizeof(T) == 4)
         {
-            uint32_t bits = m_Cache.ReadUInt32(position);
+            uint32_t bits = Cache().ReadUInt32(position);
             if (IsSwapping())
                 bits = __builtin_bswap32(bits);
             std::memcpy(&value, &bits, 4);
         }
         else
         {
-            uint64_t bits = m_Cache.ReadUInt64(position);
+            uint64_t bits = Cache().ReadUInt64(position);
             if (IsSwapping())
                 bits = __builtin_bswap64(bits);
             std::memcpy(&value, &bits, 8);
@@ -261,6 +261,7 @@ private:
         return value;
     }
 
+    CachedReader& Cache() { return m_PlainStream.GetCachedReader(); }
     static constexpr size_t kNoNode = ~size_t(0);
 
     // Field and type names are short: an inline comparison beats a call.
@@ -313,8 +314,8 @@ private:
     // tests CurrentHasOwnLayout makes before it follows a plan, without the call.
     [[gnu::always_inline]] int PlannedFieldLayoutAnswer(const void* token)
     {
-        if (m_RunLast != nullptr || !m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || m_Cache.IsOutOfBounds() ||
-            m_Cache.GetCacheReader() == nullptr)
+        if (m_RunLast != nullptr || !m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || Cache().IsOutOfBounds() ||
+            Cache().GetCacheReader() == nullptr)
             return -1;
         PositionRecord& current = m_Positions.back();
         const ConvertingReadPlan* plan = current.plan;
@@ -332,7 +333,7 @@ private:
     // The locked block and the range go to stream (at start) and back, without a new lock.
     void BeginOwnLayoutRead(CachedReader& stream, int64_t start)
     {
-        m_Cache.HandOver(stream);
+        Cache().HandOver(stream);
         stream.SetPosition(static_cast<size_t>(start));
     }
     void EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what);
@@ -357,7 +358,7 @@ private:
             return nullptr;
         PositionRecord& parent = m_Positions.back();
         const ConvertingReadPlan* plan = parent.plan;
-        if (plan == nullptr || parent.planStep >= plan->stepCount || m_Cache.IsOutOfBounds())
+        if (plan == nullptr || parent.planStep >= plan->stepCount || Cache().IsOutOfBounds())
             return nullptr;
         const ConvertingReadStep& step = plan->steps[parent.planStep];
         if (step.name != name || step.typeName != typeName || step.matchAnyType != (matchAnyType ? 1 : 0) || step.result <= 0)
@@ -436,7 +437,7 @@ private:
     // then go the checked way, which reports where the data ends).
     [[gnu::always_inline]] const uint8_t* RunBytesAt(int64_t position, size_t size)
     {
-        if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
+        if (const uint8_t* bytes = Cache().BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
             return bytes;
         return StageRunBytes(position, size);
     }
@@ -496,7 +497,9 @@ private:
 
     TransferOptions m_Flags = 0;
     MemoryLabel m_MemLabel = MemoryLabel::Serialization;
-    CachedReader m_Cache;
+    // The cursor lives in a plain stream reader of the same options, so that a record stored in its
+    // own layout in this machine's byte order is read through it with no hand-over of the block.
+    StreamReader m_PlainStream{0, MemoryLabel::Serialization};
     int64_t m_Start = 0;
     int64_t m_Size = 0;
     TypeTreeIterator m_StoredRoot;
@@ -705,7 +708,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         if (step == nullptr || step->plainToken != &kOwnLayoutToken<T> || !m_OwnLayoutReads)
             return false;
         const int32_t size = m_Plan[step->found].byteSize;
-        if (!m_Cache.HoldsBytesAt(static_cast<size_t>(position), static_cast<size_t>(size)))
+        if (!Cache().HoldsBytesAt(static_cast<size_t>(position), static_cast<size_t>(size)))
             return false;
         ReadPlainRecordAt(data, position);
         if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
@@ -804,8 +807,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     const int64_t position = m_RunPosition + next->runOffset;
     const int64_t first = position + 4;
     const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
-    const uint8_t* elements = m_Cache.BytesInBlockAt(static_cast<size_t>(first), bytes);
-    if (static_cast<int32_t>(count) < 0 || (elements == nullptr && !m_Cache.HoldsBytesAt(static_cast<size_t>(first), bytes)))
+    const uint8_t* elements = Cache().BytesInBlockAt(static_cast<size_t>(first), bytes);
+    if (static_cast<int32_t>(count) < 0 || (elements == nullptr && !Cache().HoldsBytesAt(static_cast<size_t>(first), bytes)))
         return false;
     // Inside an array's element the bytes its later elements need are no count's to claim: the
     // checked way refuses them.
@@ -818,8 +821,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
             data.assign(reinterpret_cast<const char*>(elements), count);
         else if (ResizeContainer(data, count) && count != 0)
         {
-            m_Cache.SetPosition(static_cast<size_t>(first));
-            m_Cache.Read(data.data(), bytes);
+            Cache().SetPosition(static_cast<size_t>(first));
+            Cache().Read(data.data(), bytes);
         }
     }
     else if (ResizeContainer(data, count) && count != 0)
@@ -828,8 +831,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
             std::memcpy(data.data(), elements, bytes);
         else
         {
-            m_Cache.SetPosition(static_cast<size_t>(first));
-            m_Cache.Read(data.data(), bytes);
+            Cache().SetPosition(static_cast<size_t>(first));
+            Cache().Read(data.data(), bytes);
         }
         if constexpr (std::is_same_v<Element, Vector3f>)
         {
@@ -874,14 +877,12 @@ void ConvertingBinaryReader::ReadPlainRecordAt(T& data, int64_t position)
         SwappingStreamReader stream(m_Flags, m_MemLabel);
         BeginOwnLayoutRead(stream.GetCachedReader(), position);
         data.Transfer(stream);
-        stream.GetCachedReader().HandOver(m_Cache);
+        stream.GetCachedReader().HandOver(Cache());
     }
     else
     {
-        StreamReader stream(m_Flags, m_MemLabel);
-        BeginOwnLayoutRead(stream.GetCachedReader(), position);
-        data.Transfer(stream);
-        stream.GetCachedReader().HandOver(m_Cache);
+        Cache().SetPosition(static_cast<size_t>(position));
+        data.Transfer(m_PlainStream);
     }
 }
 
@@ -1009,7 +1010,7 @@ void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
         bool done = false;
         if constexpr (BasicTransferValue<Element> && !std::is_same_v<Element, bool>)
             done = ReadBasicElements(data.data(), size, firstPosition, byteSize);
-        for (size_t i = 0; i < size && !done && !m_Cache.IsOutOfBounds(); ++i)
+        for (size_t i = 0; i < size && !done && !Cache().IsOutOfBounds(); ++i)
         {
             SetCurrentElement(firstPosition, static_cast<size_t>(byteSize), i);
             ReadEntered(data[i]);
@@ -1024,7 +1025,7 @@ void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
         else if (conversion != nullptr)
             conversion(&data[i], *this);
         EndTransfer();
-        if (++i == size || m_Cache.IsOutOfBounds())
+        if (++i == size || Cache().IsOutOfBounds())
             return;
         result = BeginTransfer("data", TypeNameOf<Element>(), &conversion, false);
     }
@@ -1035,8 +1036,8 @@ bool ConvertingBinaryReader::ReadBasicElements(T* elements, size_t count, size_t
 {
     if (byteSize != static_cast<int32_t>(sizeof(T)))
         return false;
-    m_Cache.SetPosition(firstPosition);
-    m_Cache.Read(elements, count * sizeof(T));
+    Cache().SetPosition(firstPosition);
+    Cache().Read(elements, count * sizeof(T));
     if constexpr (sizeof(T) > 1)
     {
         if (IsSwapping())
