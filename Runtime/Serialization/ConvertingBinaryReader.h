@@ -261,6 +261,7 @@ private:
         return value;
     }
 
+    // The cursor (see m_PlainStream).
     CachedReader& Cache() { return m_PlainStream.GetCachedReader(); }
     static constexpr size_t kNoNode = ~size_t(0);
 
@@ -276,8 +277,7 @@ private:
         }
         return false;
     }
-    // Whether text is the stored type name of a container's elements of type Element: compared
-    // against the name known at compile time, one unrolled comparison per character.
+    // The type name a tree gives the elements (values or vectors) of a container of Element.
     template <class Element>
     static constexpr const char* ElementTypeName()
     {
@@ -286,6 +286,7 @@ private:
         else
             return BasicTransferTypeName<Element>();
     }
+    // Whether text is that name: compared with the name known at compile time in straight-line code.
     template <class Element>
     static bool IsElementTypeName(const char* text)
     {
