@@ -5,23 +5,18 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 
-CachedReader::~CachedReader()
-{
-    if (m_CacheReader != nullptr && m_BlockIndex != -1)
-        m_CacheReader->UnlockCacheBlock(m_BlockIndex);
-}
-
 void CachedReader::InitRead(CacheReaderBase& source, size_t position, size_t size)
 {
     m_CacheReader = &source;
     m_CacheSize = source.GetCacheSize();
     m_MinimumPosition = position;
     m_MaximumPosition = size <= std::numeric_limits<size_t>::max() - position ? position + size : std::numeric_limits<size_t>::max();
-    m_End = std::min(m_MaximumPosition, source.GetFileLength());
+    const size_t length = source.GetFileLength();
+    m_End = std::min(m_MaximumPosition, length);
     m_ReservedTail = 0;
     m_OutOfBoundsRead = false;
     // A start past the data locks the last block; SetPosition then reports the bad start.
-    LockBlock(std::min(position, source.GetFileLength()) / m_CacheSize);
+    LockBlock(std::min(position, length) / m_CacheSize);
     m_Cursor = m_Block;
     SetPosition(position);
     // After a refused start the locked block holds no byte of the range: every read takes the
@@ -37,25 +32,6 @@ size_t CachedReader::End()
     m_CacheReader->UnlockCacheBlock(m_BlockIndex);
     m_BlockIndex = -1;
     return position;
-}
-
-void CachedReader::HandOver(CachedReader& to)
-{
-    to.m_Cursor = m_Cursor;
-    to.m_Block = m_Block;
-    to.m_BlockEnd = m_BlockEnd;
-    to.m_CacheReader = m_CacheReader;
-    to.m_BlockIndex = m_BlockIndex;
-    to.m_CacheSize = m_CacheSize;
-    to.m_MinimumPosition = m_MinimumPosition;
-    to.m_MaximumPosition = m_MaximumPosition;
-    to.m_End = m_End;
-    to.m_ReservedTail = m_ReservedTail;
-    to.m_OutOfBoundsRead = m_OutOfBoundsRead;
-    m_Cursor = nullptr;
-    m_Block = nullptr;
-    m_BlockEnd = nullptr;
-    m_BlockIndex = -1;
 }
 
 void CachedReader::SetPositionOutsideBlock(size_t position)

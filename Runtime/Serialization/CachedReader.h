@@ -18,7 +18,12 @@ class CachedReader
 {
 public:
     CachedReader() = default;
-    ~CachedReader();
+    // Inline, so that a reader that handed its block over ends without a call.
+    ~CachedReader()
+    {
+        if (m_CacheReader != nullptr && m_BlockIndex != -1)
+            m_CacheReader->UnlockCacheBlock(m_BlockIndex);
+    }
     CachedReader(const CachedReader&) = delete;
     CachedReader& operator=(const CachedReader&) = delete;
 
@@ -29,7 +34,24 @@ public:
     // Gives the range, the locked block, the cursor and the out-of-bounds flag to `to`, which holds
     // no block; this reader holds none afterwards. Readers that take turns on one range pass the
     // block along instead of unlocking and locking it again.
-    void HandOver(CachedReader& to);
+    void HandOver(CachedReader& to)
+    {
+        to.m_Cursor = m_Cursor;
+        to.m_Block = m_Block;
+        to.m_BlockEnd = m_BlockEnd;
+        to.m_CacheReader = m_CacheReader;
+        to.m_BlockIndex = m_BlockIndex;
+        to.m_CacheSize = m_CacheSize;
+        to.m_MinimumPosition = m_MinimumPosition;
+        to.m_MaximumPosition = m_MaximumPosition;
+        to.m_End = m_End;
+        to.m_ReservedTail = m_ReservedTail;
+        to.m_OutOfBoundsRead = m_OutOfBoundsRead;
+        m_Cursor = nullptr;
+        m_Block = nullptr;
+        m_BlockEnd = nullptr;
+        m_BlockIndex = -1;
+    }
 
     void SetPosition(size_t position)
     {
@@ -83,12 +105,12 @@ public:
     // The cursor stays where it is.
     [[gnu::always_inline]] const uint8_t* BytesInBlockAt(size_t position, size_t size) const
     {
-        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_CacheSize;
+        // A position before the block wraps to an offset past it.
+        const size_t offset = position - static_cast<size_t>(m_BlockIndex) * m_CacheSize;
         const size_t held = static_cast<size_t>(m_BlockEnd - m_Block);
-        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || position < blockStart || position - blockStart > held ||
-            size > held - (position - blockStart))
+        if (m_BlockIndex < 0 || m_Block == nullptr || position < m_MinimumPosition || offset > held || size > held - offset)
             return nullptr;
-        return m_Block + (position - blockStart);
+        return m_Block + offset;
     }
     // Whether the `size` bytes at `position` lie in the range and the source, the reader unflagged: a
     // read of them, in whatever blocks, yields them.

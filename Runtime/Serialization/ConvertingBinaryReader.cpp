@@ -7,8 +7,6 @@
 
 namespace
 {
-// Addresses that mark the own-layout questions among the steps of a plan, one per kind of question.
-const char kOwnLayoutSteps[3] = {};
 constexpr TransferMetaFlags kAlignmentFlags = kTransferMetaFlagAlignBytes | kTransferMetaFlagAnyChildUsesAlignBytes;
 
 // A node whose stored length is its byte size and that is never padded.
@@ -71,6 +69,7 @@ void ConvertingBinaryReader::Init(TypeTreeIterator storedRoot, size_t start, siz
     m_Size = static_cast<int64_t>(size);
     m_Flags = flags;
     m_MemLabel = label;
+    m_PlainStream.SetFlagsAndLabel(flags, label);
     m_Positions.clear();
     m_Arrays.clear();
     m_FieldEnded = false;
@@ -327,10 +326,10 @@ void ConvertingBinaryReader::CompileRuns(ConvertingReadStep* steps, size_t count
 const uint8_t* ConvertingBinaryReader::StageRunBytes(int64_t position, size_t size)
 {
     const size_t at = static_cast<size_t>(position);
-    if (size > kRunStagingBytes || !m_Cache.HoldsBytesAt(at, size))
+    if (size > kRunStagingBytes || !Cache().HoldsBytesAt(at, size))
         return nullptr;
-    m_Cache.SetPosition(at);
-    m_Cache.Read(m_RunStaging, size);
+    Cache().SetPosition(at);
+    Cache().Read(m_RunStaging, size);
     return m_RunStaging;
 }
 
@@ -371,14 +370,14 @@ bool ConvertingBinaryReader::ReadPlannedBytes(const char* name, const char* type
                        stored.byteSize == static_cast<int32_t>(size);
     if (!value && !whole)
         return false;
-    if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size))
+    if (const uint8_t* bytes = Cache().BytesInBlockAt(static_cast<size_t>(position), size))
     {
         std::memcpy(destination, bytes, size);
     }
     else
     {
-        m_Cache.SetPosition(static_cast<size_t>(position));
-        m_Cache.Read(destination, size);
+        Cache().SetPosition(static_cast<size_t>(position));
+        Cache().Read(destination, size);
     }
     if (value && step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
         return true;
@@ -479,7 +478,7 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     if (m_Positions.empty())
     {
         const char* storedName = m_Plan[m_StoredRoot.GetNodeIndex()].name;
-        if (name != storedName && std::strcmp(name, storedName) != 0)
+        if (name != storedName && !SameText(name, storedName))
             ErrorString("name != m_OldBaseType.Name ()");
         PushRecord(m_StoredRoot.GetNodeIndex(), typeName, m_Start);
         return kEntered;
@@ -488,7 +487,7 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     PositionRecord& parent = m_Positions.back();
     if (parent.plan != nullptr)
     {
-        if (parent.planStep < parent.plan->stepCount && !m_Cache.IsOutOfBounds())
+        if (parent.planStep < parent.plan->stepCount && !Cache().IsOutOfBounds())
         {
             const ConvertingReadStep& step = parent.plan->steps[parent.planStep];
             if (step.name == name && step.typeName == typeName && step.matchAnyType == (matchAnyType ? 1 : 0))
@@ -507,7 +506,7 @@ int ConvertingBinaryReader::BeginTransfer(const char* name, const char* typeName
     {
         // The field read last is not asked for again before its successors. Its end is known when it
         // was read to its end; after a bad read the walk decides, as it always did.
-        position = parent.scanNodeEnd >= 0 && !m_Cache.IsOutOfBounds() ? parent.scanNodeEnd : SkipNode(child, position);
+        position = parent.scanNodeEnd >= 0 && !Cache().IsOutOfBounds() ? parent.scanNodeEnd : SkipNode(child, position);
         child = NextSibling(child);
     }
     for (; child != kNoNode; child = NextSibling(child))
@@ -587,7 +586,7 @@ int64_t ConvertingBinaryReader::ElementPosition(size_t element, int64_t firstPos
         position = array.cachedPosition;
         walked = array.cachedIndex;
     }
-    for (; walked < index && !m_Cache.IsOutOfBounds(); ++walked)
+    for (; walked < index && !Cache().IsOutOfBounds(); ++walked)
         position = SkipNode(element, position);
     array.cachedIndex = index;
     array.cachedPosition = position;
@@ -710,7 +709,7 @@ void ConvertingBinaryReader::ReportCorruptData()
 {
     // No range holds SIZE_MAX more bytes: the cached reader reports the corrupt data (once) and
     // refuses every later read that leaves its block.
-    m_Cache.ValidateReadSize(std::numeric_limits<size_t>::max());
+    Cache().ValidateReadSize(std::numeric_limits<size_t>::max());
 }
 
 // Adds the node's stored length to position: its byte size when fixed, else its children (for an
@@ -736,14 +735,14 @@ int64_t ConvertingBinaryReader::SkipNode(size_t node, int64_t position)
             }
             else
             {
-                for (int32_t i = 0; i < count && !m_Cache.IsOutOfBounds(); ++i)
+                for (int32_t i = 0; i < count && !Cache().IsOutOfBounds(); ++i)
                     position = SkipNode(element, position);
             }
         }
     }
     else
     {
-        for (size_t child = FirstChild(node); child != kNoNode && !m_Cache.IsOutOfBounds(); child = NextSibling(child))
+        for (size_t child = FirstChild(node); child != kNoNode && !Cache().IsOutOfBounds(); child = NextSibling(child))
             position = SkipNode(child, position);
     }
     if ((record.metaFlags & kTransferMetaFlagAlignBytes) != 0)
@@ -825,7 +824,7 @@ void ConvertingBinaryReader::TransferTypeless(uint32_t* byteCount, const char* n
 void ConvertingBinaryReader::TransferTypelessData(uint32_t byteCount, void* destination, TransferMetaFlags)
 {
     if (byteCount != 0 && destination != nullptr)
-        m_Cache.Read(destination, byteCount);
+        Cache().Read(destination, byteCount);
 }
 
 void ConvertingBinaryReader::TransferStreamingInfo(StreamingInfo& info, const char* name, TransferMetaFlags)
@@ -852,7 +851,7 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
                                                  int64_t* start)
 {
     SettleRun();
-    if (!m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || m_Cache.IsOutOfBounds() || m_Cache.GetCacheReader() == nullptr)
+    if (!m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || Cache().IsOutOfBounds() || Cache().GetCacheReader() == nullptr)
         return false;
     PositionRecord& current = m_Positions.back();
     size_t node = current.node;
@@ -880,7 +879,7 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
             *start = current.scanNodeEnd >= 0 ? current.scanNodeEnd : SkipNode(node, *start);
             node = NextSibling(node);
         }
-        if (node == kNoNode || m_Cache.IsOutOfBounds())
+        if (node == kNoNode || Cache().IsOutOfBounds())
             return false;
     }
     // Built as a file's current layout is built for the comparison with its stored one.
@@ -918,18 +917,12 @@ bool ConvertingBinaryReader::CurrentHasOwnLayout(const void* token, BuildLayoutF
     return answer == 1;
 }
 
-void ConvertingBinaryReader::BeginOwnLayoutRead(CachedReader& stream, int64_t start)
-{
-    m_Cache.HandOver(stream);
-    stream.SetPosition(static_cast<size_t>(start));
-}
-
 void ConvertingBinaryReader::EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what)
 {
     // A bad read was reported by the stream reader; its flag comes back with the block.
     const bool corrupt = stream.IsOutOfBounds();
     const int64_t end = static_cast<int64_t>(stream.GetPosition());
-    stream.HandOver(m_Cache);
+    stream.HandOver(Cache());
     PositionRecord& current = m_Positions.back();
     if (what == OwnLayoutRead::kRemainingFields)
     {

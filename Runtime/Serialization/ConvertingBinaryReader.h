@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Foundation/Containers/String.h"
@@ -58,6 +59,10 @@ using FieldRenameSet = std::set<const char*, FieldNameLess, LabelAllocator<const
 using FieldRenameTable =
     std::map<FieldNamePair, FieldRenameSet, FieldNamePairLess, LabelAllocator<std::pair<const FieldNamePair, FieldRenameSet>>>;
 
+// Addresses that mark the converting reader's own-layout questions among the steps of a plan, one
+// per kind of question.
+inline constexpr char kOwnLayoutSteps[3] = {};
+
 // Reads an object whose stored layout (the stored type tree) differs from the running class. Each
 // field the class asks for is looked up by name among the stored fields, under its current name or
 // a registered former name, and read at the position the tree gives it; fields that are not stored
@@ -105,7 +110,7 @@ public:
 
     TransferOptions GetFlags() const { return m_Flags; }
     MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
-    CachedReader& GetCachedReader() { return m_Cache; }
+    CachedReader& GetCachedReader() { return Cache(); }
     bool IsSwapping() const { return (m_Flags & kTransferSwapEndianess) != 0; }
 
     // Per-reader former names, looked up before the global table; null for none. Not owned.
@@ -229,26 +234,26 @@ private:
         T value;
         if constexpr (sizeof(T) == 1)
         {
-            const uint8_t bits = m_Cache.ReadUInt8(position);
+            const uint8_t bits = Cache().ReadUInt8(position);
             std::memcpy(&value, &bits, 1);
         }
         else if constexpr (sizeof(T) == 2)
         {
-            uint16_t bits = m_Cache.ReadUInt16(position);
+            uint16_t bits = Cache().ReadUInt16(position);
             if (IsSwapping())
                 bits = __builtin_bswap16(bits);
             std::memcpy(&value, &bits, 2);
         }
         else if constexpr (sizeof(T) == 4)
         {
-            uint32_t bits = m_Cache.ReadUInt32(position);
+            uint32_t bits = Cache().ReadUInt32(position);
             if (IsSwapping())
                 bits = __builtin_bswap32(bits);
             std::memcpy(&value, &bits, 4);
         }
         else
         {
-            uint64_t bits = m_Cache.ReadUInt64(position);
+            uint64_t bits = Cache().ReadUInt64(position);
             if (IsSwapping())
                 bits = __builtin_bswap64(bits);
             std::memcpy(&value, &bits, 8);
@@ -256,6 +261,8 @@ private:
         return value;
     }
 
+    // The cursor (see m_PlainStream).
+    CachedReader& Cache() { return m_PlainStream.GetCachedReader(); }
     static constexpr size_t kNoNode = ~size_t(0);
 
     // Field and type names are short: an inline comparison beats a call.
@@ -270,6 +277,26 @@ private:
         }
         return false;
     }
+    // The type name a tree gives the elements (values or vectors) of a container of Element.
+    template <class Element>
+    static constexpr const char* ElementTypeName()
+    {
+        if constexpr (std::is_same_v<Element, Vector3f>)
+            return "Vector3f";
+        else
+            return BasicTransferTypeName<Element>();
+    }
+    // Whether text is that name: compared with the name known at compile time in straight-line code.
+    template <class Element>
+    static bool IsElementTypeName(const char* text)
+    {
+        constexpr size_t kLength = std::char_traits<char>::length(ElementTypeName<Element>());
+        // One comparison per character, the terminator's included; the first difference ends it,
+        // so text is never read past its end.
+        return [text]<size_t... kIndex>(std::index_sequence<kIndex...>) {
+            return ((text[kIndex] == ElementTypeName<Element>()[kIndex]) && ...);
+        }(std::make_index_sequence<kLength + 1>{});
+    }
     // What RecordStep notes of a stored node (see ConvertingReadStep). Elements may also be stored
     // Vector3f values (x, y, z floats, unpadded): kStoredVector3fSize bytes.
     static constexpr uint8_t kStoredVector3fSize = 12;
@@ -283,10 +310,33 @@ private:
         kRemainingFields,
     };
     using BuildLayoutFunction = void (*)(void* context, TypeTreeBuilder& builder);
+    // The own-layout question of the current field answered by its record's plan where the plan
+    // asks it next: 1 or 0 (the step followed), else -1 (CurrentHasOwnLayout decides). The same
+    // tests CurrentHasOwnLayout makes before it follows a plan, without the call.
+    [[gnu::always_inline]] int PlannedFieldLayoutAnswer(const void* token)
+    {
+        if (m_RunLast != nullptr || !m_OwnLayoutReads || m_Positions.empty() || m_Tree == nullptr || Cache().IsOutOfBounds() ||
+            Cache().GetCacheReader() == nullptr)
+            return -1;
+        PositionRecord& current = m_Positions.back();
+        const ConvertingReadPlan* plan = current.plan;
+        if (plan == nullptr || current.planStep >= plan->stepCount)
+            return -1;
+        const ConvertingReadStep& step = plan->steps[current.planStep];
+        if (step.name != static_cast<const char*>(token) || step.typeName != &kOwnLayoutSteps[static_cast<int>(OwnLayoutRead::kField)] ||
+            step.found != current.node)
+            return -1;
+        ++current.planStep;
+        return step.result == 1 ? 1 : 0;
+    }
     // Whether the part `what` names is in the built layout; *start receives where it begins.
     bool CurrentHasOwnLayout(const void* token, BuildLayoutFunction build, void* context, OwnLayoutRead what, int64_t* start);
     // The locked block and the range go to stream (at start) and back, without a new lock.
-    void BeginOwnLayoutRead(CachedReader& stream, int64_t start);
+    void BeginOwnLayoutRead(CachedReader& stream, int64_t start)
+    {
+        Cache().HandOver(stream);
+        stream.SetPosition(static_cast<size_t>(start));
+    }
     void EndOwnLayoutRead(CachedReader& stream, OwnLayoutRead what);
     template <class Build, class Read>
     bool ReadOwnLayout(const void* token, Build& build, Read& read, OwnLayoutRead what);
@@ -309,7 +359,7 @@ private:
             return nullptr;
         PositionRecord& parent = m_Positions.back();
         const ConvertingReadPlan* plan = parent.plan;
-        if (plan == nullptr || parent.planStep >= plan->stepCount || m_Cache.IsOutOfBounds())
+        if (plan == nullptr || parent.planStep >= plan->stepCount || Cache().IsOutOfBounds())
             return nullptr;
         const ConvertingReadStep& step = plan->steps[parent.planStep];
         if (step.name != name || step.typeName != typeName || step.matchAnyType != (matchAnyType ? 1 : 0) || step.result <= 0)
@@ -345,7 +395,7 @@ private:
     // A basic value, a string or array of basic values, or a record of fixed length in its own
     // layout, read by its step; false when the step does not describe it.
     template <class T>
-    bool ReadPlannedField(T& data, const char* name, const char* typeName);
+    [[gnu::always_inline]] inline bool ReadPlannedField(T& data, const char* name, const char* typeName);
     // The run's next step when it is the one asked for.
     const ConvertingReadStep* NextRunStep(const char* name, const char* typeName) const
     {
@@ -386,9 +436,9 @@ private:
     // The `size` bytes of a run at position: in the locked block, or, when they cross into the next
     // block, copied once into m_RunStaging; null when the range does not hold them all (the fields
     // then go the checked way, which reports where the data ends).
-    const uint8_t* RunBytesAt(int64_t position, size_t size)
+    [[gnu::always_inline]] const uint8_t* RunBytesAt(int64_t position, size_t size)
     {
-        if (const uint8_t* bytes = m_Cache.BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
+        if (const uint8_t* bytes = Cache().BytesInBlockAt(static_cast<size_t>(position), size)) [[likely]]
             return bytes;
         return StageRunBytes(position, size);
     }
@@ -399,7 +449,7 @@ private:
     // The container the run's next step names, read where its count lies in the run; false, with
     // nothing read, when the step does not describe it or its elements are not in the locked block.
     template <class T>
-    bool ReadRunContainer(T& data, const char* name, const char* typeName);
+    [[gnu::always_inline]] inline bool ReadRunContainer(T& data, const char* name, const char* typeName);
     // The container's size set to count; false when its memory could not be had (it is then empty).
     template <class T>
     bool ResizeContainer(T& data, size_t count);
@@ -448,7 +498,9 @@ private:
 
     TransferOptions m_Flags = 0;
     MemoryLabel m_MemLabel = MemoryLabel::Serialization;
-    CachedReader m_Cache;
+    // The cursor lives in a plain stream reader of the same options, so that a record stored in its
+    // own layout in this machine's byte order is read through it with no hand-over of the block.
+    StreamReader m_PlainStream{0, MemoryLabel::Serialization};
     int64_t m_Start = 0;
     int64_t m_Size = 0;
     TypeTreeIterator m_StoredRoot;
@@ -544,7 +596,12 @@ bool ConvertingBinaryReader::ReadOwnLayout(const void* token, Build& build, Read
     using BuildType = std::remove_reference_t<Build>;
     const BuildLayoutFunction thunk = [](void* context, TypeTreeBuilder& builder) { (*static_cast<BuildType*>(context))(builder); };
     int64_t start = 0;
-    if (!CurrentHasOwnLayout(token, thunk, const_cast<void*>(static_cast<const void*>(&build)), what, &start))
+    const int planned = what == OwnLayoutRead::kField ? PlannedFieldLayoutAnswer(token) : -1;
+    if (planned == 0)
+        return false;
+    if (planned == 1)
+        start = m_Positions.back().position;
+    else if (!CurrentHasOwnLayout(token, thunk, const_cast<void*>(static_cast<const void*>(&build)), what, &start))
         return false;
     if (IsSwapping())
     {
@@ -652,7 +709,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
         if (step == nullptr || step->plainToken != &kOwnLayoutToken<T> || !m_OwnLayoutReads)
             return false;
         const int32_t size = m_Plan[step->found].byteSize;
-        if (!m_Cache.HoldsBytesAt(static_cast<size_t>(position), static_cast<size_t>(size)))
+        if (!Cache().HoldsBytesAt(static_cast<size_t>(position), static_cast<size_t>(size)))
             return false;
         ReadPlainRecordAt(data, position);
         if (step->continuesRun == 0 && step->nextContinuesRun != 0 && StartRun(*step, position))
@@ -676,7 +733,7 @@ bool ConvertingBinaryReader::ReadPlannedField(T& data, const char* name, const c
             // Container, "Array", "size", "data": the elements' stored type must be the one asked for.
             const size_t array = step->found + 1;
             const size_t element = array + 2;
-            if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+            if (!IsElementTypeName<Element>(m_Plan[element].typeName))
                 return false;
             int32_t count = static_cast<int32_t>(ReadValueAt<uint32_t>(static_cast<size_t>(position)));
             const int64_t first = position + 4;
@@ -740,7 +797,7 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
         return false;
     const size_t array = next->found + 1;
     const size_t element = array + 2;
-    if (!SameText(m_Plan[element].typeName, TypeNameOf<Element>()))
+    if (!IsElementTypeName<Element>(m_Plan[element].typeName))
         return false;
     // The count lies in the run's bytes; the elements must lie in the object's range (in the locked
     // block, or read across blocks), else the field goes the checked way.
@@ -751,8 +808,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
     const int64_t position = m_RunPosition + next->runOffset;
     const int64_t first = position + 4;
     const size_t bytes = static_cast<size_t>(count) * sizeof(Element);
-    const uint8_t* elements = m_Cache.BytesInBlockAt(static_cast<size_t>(first), bytes);
-    if (static_cast<int32_t>(count) < 0 || (elements == nullptr && !m_Cache.HoldsBytesAt(static_cast<size_t>(first), bytes)))
+    const uint8_t* elements = Cache().BytesInBlockAt(static_cast<size_t>(first), bytes);
+    if (static_cast<int32_t>(count) < 0 || (elements == nullptr && !Cache().HoldsBytesAt(static_cast<size_t>(first), bytes)))
         return false;
     // Inside an array's element the bytes its later elements need are no count's to claim: the
     // checked way refuses them.
@@ -765,8 +822,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
             data.assign(reinterpret_cast<const char*>(elements), count);
         else if (ResizeContainer(data, count) && count != 0)
         {
-            m_Cache.SetPosition(static_cast<size_t>(first));
-            m_Cache.Read(data.data(), bytes);
+            Cache().SetPosition(static_cast<size_t>(first));
+            Cache().Read(data.data(), bytes);
         }
     }
     else if (ResizeContainer(data, count) && count != 0)
@@ -775,8 +832,8 @@ bool ConvertingBinaryReader::ReadRunContainer(T& data, const char* name, const c
             std::memcpy(data.data(), elements, bytes);
         else
         {
-            m_Cache.SetPosition(static_cast<size_t>(first));
-            m_Cache.Read(data.data(), bytes);
+            Cache().SetPosition(static_cast<size_t>(first));
+            Cache().Read(data.data(), bytes);
         }
         if constexpr (std::is_same_v<Element, Vector3f>)
         {
@@ -821,14 +878,12 @@ void ConvertingBinaryReader::ReadPlainRecordAt(T& data, int64_t position)
         SwappingStreamReader stream(m_Flags, m_MemLabel);
         BeginOwnLayoutRead(stream.GetCachedReader(), position);
         data.Transfer(stream);
-        stream.GetCachedReader().HandOver(m_Cache);
+        stream.GetCachedReader().HandOver(Cache());
     }
     else
     {
-        StreamReader stream(m_Flags, m_MemLabel);
-        BeginOwnLayoutRead(stream.GetCachedReader(), position);
-        data.Transfer(stream);
-        stream.GetCachedReader().HandOver(m_Cache);
+        Cache().SetPosition(static_cast<size_t>(position));
+        data.Transfer(m_PlainStream);
     }
 }
 
@@ -956,7 +1011,7 @@ void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
         bool done = false;
         if constexpr (BasicTransferValue<Element> && !std::is_same_v<Element, bool>)
             done = ReadBasicElements(data.data(), size, firstPosition, byteSize);
-        for (size_t i = 0; i < size && !done && !m_Cache.IsOutOfBounds(); ++i)
+        for (size_t i = 0; i < size && !done && !Cache().IsOutOfBounds(); ++i)
         {
             SetCurrentElement(firstPosition, static_cast<size_t>(byteSize), i);
             ReadEntered(data[i]);
@@ -971,7 +1026,7 @@ void ConvertingBinaryReader::ReadElements(Container& data, int32_t count)
         else if (conversion != nullptr)
             conversion(&data[i], *this);
         EndTransfer();
-        if (++i == size || m_Cache.IsOutOfBounds())
+        if (++i == size || Cache().IsOutOfBounds())
             return;
         result = BeginTransfer("data", TypeNameOf<Element>(), &conversion, false);
     }
@@ -982,8 +1037,8 @@ bool ConvertingBinaryReader::ReadBasicElements(T* elements, size_t count, size_t
 {
     if (byteSize != static_cast<int32_t>(sizeof(T)))
         return false;
-    m_Cache.SetPosition(firstPosition);
-    m_Cache.Read(elements, count * sizeof(T));
+    Cache().SetPosition(firstPosition);
+    Cache().Read(elements, count * sizeof(T));
     if constexpr (sizeof(T) > 1)
     {
         if (IsSwapping())

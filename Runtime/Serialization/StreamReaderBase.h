@@ -19,6 +19,12 @@ public:
     // The label containers that have no storage yet take before they are filled.
     MemoryLabel GetMemoryLabel() const { return m_MemLabel; }
     CachedReader& GetCachedReader() { return m_Cache; }
+    // For a reader kept to read several objects: the options and label of the next one.
+    void SetFlagsAndLabel(TransferOptions flags, MemoryLabel label)
+    {
+        m_Flags = flags;
+        m_MemLabel = label;
+    }
 
     void ReadDirect(void* destination, size_t size) { m_Cache.Read(destination, size); }
     uint8_t ReadUInt8() { return m_Cache.ReadByteAtCursor(); }

@@ -836,6 +836,72 @@ TEST_F(ConvertingBinaryReaderTest, RecordsStoredInTheirOwnLayoutAreReadAsAPlainS
     ExpectOuter(second, false, "");
 }
 
+namespace
+{
+// A root that could read as a plain stream, stored under a layout with a leading field it lacks:
+// the root is converted, its inner record (stored in its own layout) read plainly.
+struct PlainRoot
+{
+    static constexpr bool kReadsAsPlainStream = true;
+    Inner inner;
+    int32_t tail = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(tail, "tail");
+    }
+};
+
+struct StoredPlainRoot
+{
+    int32_t dropped = 7;
+    Inner inner;
+    int32_t tail = 0;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(dropped, "dropped");
+        transfer.Transfer(inner, "inner");
+        transfer.Transfer(tail, "tail");
+    }
+};
+} // namespace
+
+TEST_F(ConvertingBinaryReaderTest, LaterObjectsOfATreeFollowItsOwnLayoutAnswers)
+{
+    StoredPlainRoot stored;
+    const TypeTree tree = BuildTree(stored, "PlainRoot");
+    // The first object asks both questions (the root: no; the inner record: yes); the others follow
+    // the answers kept with the tree and must read the same way.
+    const char* const texts[] = {"one", "", "a longer text than the others"};
+    for (int i = 0; i < 3; ++i)
+    {
+        stored.inner.a = 10 + i;
+        stored.inner.text = texts[i];
+        stored.tail = -i;
+        const std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) { stored.Transfer(writer); });
+        PlainRoot read;
+        read.tail = 55;
+        EXPECT_TRUE(ReadConverted(tree, bytes, read, "PlainRoot"));
+        EXPECT_TRUE(read.inner.plain) << i;
+        EXPECT_EQ(read.inner.a, 10 + i);
+        EXPECT_STREQ(read.inner.text.c_str(), texts[i]);
+        EXPECT_EQ(read.tail, -i);
+    }
+
+    // Own-layout reads off: the same tree, every field through it, the inner record's too.
+    stored.inner.text = "off";
+    const std::vector<uint8_t> bytes = WriteStream([&](StreamWriter& writer) { stored.Transfer(writer); });
+    PlainRoot read;
+    EXPECT_TRUE(ReadConverted(tree, bytes, read, "PlainRoot", 0, nullptr, false));
+    EXPECT_FALSE(read.inner.plain);
+    EXPECT_STREQ(read.inner.text.c_str(), "off");
+    EXPECT_EQ(read.tail, -2);
+}
+
 TEST_F(ConvertingBinaryReaderTest, ABadReadInsideAPlainStreamReadFlagsTheWholeObject)
 {
     StoredOuter stored;
