@@ -64,10 +64,10 @@ public:
     }
     void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
     static constexpr size_t kMostFlags = 64;
-    // count flags (at most kMostFlags; flags has no bit from count on), the lowest first; each set flag is
-    // followed by the 4 bytes at words + 4 * its index, in memory order: what WriteBit and a 4-byte
-    // Write would give in turn. Written into room kept zeroed, so a 0 flag only moves the position:
-    // the loop visits the set flags alone, without a branch on the bits it writes.
+    // count flags (at most kMostFlags; bits of flags from count on are ignored), the lowest first;
+    // each set flag is followed by the 4 bytes at words + 4 * its index, in memory order: what
+    // WriteBit and a 4-byte Write would give in turn. Written into room kept zeroed, so a 0 flag only
+    // moves the position.
     void WriteFlaggedWords(uint64_t flags, size_t count, const uint8_t* words)
     {
         constexpr unsigned kWordBits = 32;
@@ -80,10 +80,12 @@ public:
         // over); held is that word's bits so far, at the top.
         size_t lead = m_WriteBit % 8;
         uint64_t held = uint64_t{*out} << 56;
-        while (flags != 0)
+        for (size_t i = 0; i < count; ++i)
         {
-            const size_t i = static_cast<size_t>(__builtin_ctzll(flags));
-            flags &= flags - 1;
+            // In order rather than by scanning for set bits: the words' addresses do not wait for the
+            // flags, and a short run's loop unrolls where its length is known.
+            if (((flags >> i) & 1) == 0)
+                continue;
             size_t at = lead + i;
             // Zero flags filled the word (already stored, as were the zero words after it).
             if (at >= kWordBits) [[unlikely]]

@@ -80,6 +80,7 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         {uint64_t{1} << 40 | 1, 41},
         {0, 0},
         {uint64_t{1} << 31 | uint64_t{1} << 32, 33},
+        {kPattern, 9}, // the pattern's bits past the count are not flags
     };
     uint8_t words[BitStream::kMostFlags * sizeof(uint32_t)];
     for (size_t i = 0; i < sizeof(words); ++i)
