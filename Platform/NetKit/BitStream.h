@@ -63,63 +63,50 @@ public:
         return Cursor{m_Bytes.data(), m_WriteBit};
     }
     void Commit(const Cursor& cursor) { m_WriteBit = cursor.bit; }
-    // A cursor for a run of flags and words written into room kept zeroed: ReserveRun room for the
-    // run, put its bits, then CommitRun. The bits not yet stored are held in a register and stored a
-    // word at a time, so the run stores through memory but never reads it back; a 0 bit only counts,
-    // the room it lands in is zero already.
-    struct RunCursor
+    static constexpr size_t kMostFlags = 64;
+    // count flags (at most kMostFlags; bits of flags from count on are ignored), the lowest first;
+    // each set flag is followed by the 4 bytes at words + 4 * its index, in memory order: what
+    // WriteBit and a 4-byte Write would give in turn. Written into room kept zeroed, so a 0 flag only
+    // moves the position.
+    void WriteFlaggedWords(uint64_t flags, size_t count, const uint8_t* words)
     {
-        uint8_t* start; // the stream's first byte
-        uint8_t* out;   // the byte the held bits begin
-        uint64_t held;  // the first held bit at the top, the rest zero
-        // Bits from out on; from 32 on, the bits of held all lie in its first word and the rest are
-        // zero words.
-        size_t heldCount;
-        void PutZero() { ++heldCount; }
-        // A 1 bit, then the 32 bits of word, the highest first.
-        void PutOneAndWord(uint32_t word)
+        constexpr unsigned kWordBits = 32;
+        const size_t index = (m_WriteBit + count * (1 + kWordBits)) / 8;
+        if (m_Bytes.size() < index + sizeof(uint64_t))
+            KeepRoomForWindow(index);
+        uint8_t* const start = m_Bytes.data();
+        uint8_t* out = start + m_WriteBit / 8;
+        // Flag i lands lead + i bits into the word at out (lead wraps below zero as words are passed
+        // over); held is that word's bits so far, at the top.
+        size_t lead = m_WriteBit % 8;
+        uint64_t held = uint64_t{*out} << 56;
+        for (size_t i = 0; i < count; ++i)
         {
-            SkipZeroWords();
-            held |= (uint64_t{1} << kWordBits | word) << (kWordBits - 1 - heldCount);
-            heldCount += 1 + kWordBits;
-            StoreHeld();
+            // In order rather than by scanning for set bits: the words' addresses do not wait for the
+            // flags, and a short run's loop unrolls where its length is known.
+            if (((flags >> i) & 1) == 0)
+                continue;
+            size_t at = lead + i;
+            // Zero flags filled the word (already stored, as were the zero words after it).
+            if (at >= kWordBits) [[unlikely]]
+            {
+                const size_t passed = at / kWordBits;
+                out += passed * sizeof(uint32_t);
+                lead -= passed * kWordBits;
+                at -= passed * kWordBits;
+                held = 0;
+            }
+            uint64_t word = 0;
+            std::memcpy(&word, words + i * sizeof(uint32_t), sizeof(uint32_t));
+            // The 1 bit and the word's bytes in stream order from the top, then moved to the flag's place.
+            held |= (__builtin_bswap64(word) >> 1 | uint64_t{1} << 63) >> at;
+            // The finished word and the start of the next in one store; the next store rewrites the latter.
+            const uint64_t bytes = __builtin_bswap64(held);
+            std::memcpy(out, &bytes, sizeof(bytes));
             out += sizeof(uint32_t);
             held <<= kWordBits;
-            heldCount -= kWordBits;
         }
-        size_t Bit() const { return static_cast<size_t>(out - start) * 8 + heldCount; }
-        // The held bits' word in stream order; the bits past them are zero like the room they land in.
-        void StoreHeld() const
-        {
-            const uint32_t word = __builtin_bswap32(static_cast<uint32_t>(held >> kWordBits));
-            std::memcpy(out, &word, sizeof(word));
-        }
-
-    private:
-        static constexpr unsigned kWordBits = 32;
-        // Fewer than 32 bits held again: the held word stored and the zero words after it passed over.
-        void SkipZeroWords()
-        {
-            if (heldCount < kWordBits) [[likely]]
-                return;
-            StoreHeld();
-            out += sizeof(uint32_t) * (heldCount / kWordBits);
-            held = 0;
-            heldCount %= kWordBits;
-        }
-    };
-    // Room for bitCount more bits; the cursor starts after the written ones.
-    RunCursor ReserveRun(size_t bitCount)
-    {
-        const Cursor room = Reserve(bitCount);
-        uint8_t* out = room.bytes + room.bit / 8;
-        return RunCursor{room.bytes, out, uint64_t{*out} << 56, room.bit % 8};
-    }
-    // The held bits stored; any zero words after them are in place already.
-    void CommitRun(const RunCursor& cursor)
-    {
-        cursor.StoreHeld();
-        m_WriteBit = cursor.Bit();
+        m_WriteBit = static_cast<size_t>(out - start) * 8 + lead + count;
     }
     void WriteBitsFirstHigh(uint64_t bits, unsigned count)
     {

@@ -5,6 +5,7 @@
 
 #include "Platform/NetKit/BitStream.h"
 #include "Platform/NetKit/StringCompressor.h"
+#include "Runtime/Networking/FloatDeltaMarks.h"
 
 namespace
 {
@@ -36,63 +37,27 @@ core::string StatePacker::TakeBaseBlock()
     return core::string(reinterpret_cast<const char*>(m_Base + position), length);
 }
 
-namespace
+void StatePacker::WriteFloatRunInParts(const uint8_t* values, size_t count, size_t baseAt, uint8_t* record, float maxDelta)
 {
-// The run's loop, inlined whole so the cursor stays in registers; WholeBase when every entry lies in
-// the base.
-template <bool WholeBase>
-[[gnu::always_inline]] inline void WriteFloatRun(BitStream::RunCursor& cursor, const uint8_t* values, size_t count,
-                                                 const uint8_t* base, size_t inBase, uint8_t* record, float maxDelta)
-{
-    BitStream::RunCursor at = cursor;
-    for (size_t i = 0; i < count; ++i)
-    {
-        float value;
-        std::memcpy(&value, values + i * sizeof(float), sizeof(float));
-        float previous = 0.0f;
-        if (WholeBase || i < inBase)
-            std::memcpy(&previous, base + i * sizeof(float), sizeof(float));
-        float recorded = previous;
-        if (std::fabs(value - previous) <= maxDelta)
-            at.PutZero();
-        else
-        {
-            at.PutOneAndWord(static_cast<uint32_t>(BitStream::InWriteOrder(value)));
-            recorded = value;
-        }
-        std::memcpy(record + i * sizeof(float), &recorded, sizeof(float));
-    }
-    cursor = at;
-}
-} // namespace
-
-void StatePacker::WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta)
-{
-    if (count == 0)
-        return;
-    constexpr unsigned kFloatBits = 8 * sizeof(float);
-    BitStream::RunCursor cursor = m_Stream.ReserveRun(count * (1 + kFloatBits));
-    const size_t startBit = cursor.Bit();
-    const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
-    if (m_NewRecord->size() < recordAt + count * sizeof(float))
-        GrowRecord(recordAt + count * sizeof(float));
-    uint8_t* record = m_NewRecord->data() + recordAt;
     // The entries the base holds whole; the rest read as zero.
-    const size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
     const size_t baseSize = static_cast<size_t>(m_BaseSize);
     const size_t inBase = baseAt < baseSize ? (baseSize - baseAt) / sizeof(float) : 0;
     const uint8_t* base = m_Base + (inBase != 0 ? baseAt : 0);
-    const uint8_t* values = static_cast<const uint8_t*>(floats);
-    if (inBase >= count)
-        WriteFloatRun<true>(cursor, values, count, base, inBase, record, maxDelta);
-    else
-        WriteFloatRun<false>(cursor, values, count, base, inBase, record, maxDelta);
-    m_Stream.CommitRun(cursor);
-    m_BaseReadPosition += static_cast<int>(count * sizeof(float));
-    m_NewRecordPosition += static_cast<int>(count * sizeof(float));
-    // A float past its maximum delta wrote 32 bits beside its flag; without a base every value
-    // counts as changed.
-    if (cursor.Bit() - startBit != count || m_Base == nullptr)
+    static_assert(kMostFloatMarks == BitStream::kMostFlags);
+    uint64_t anyMoved = 0;
+    for (size_t done = 0; done < count; done += kMostFloatMarks)
+    {
+        const size_t part = count - done < kMostFloatMarks ? count - done : kMostFloatMarks;
+        const size_t at = done * sizeof(float);
+        const uint64_t moved = part >= kFloatMarkLanes && done + part <= inBase
+                                   ? MarkFloatsPastDelta<Float4Native>(values + at, base + at, record + at, part, maxDelta)
+                                   : MarkFloatsPastDeltaOneByOne(values + at, base + (inBase > done ? at : 0),
+                                                                 inBase > done ? inBase - done : 0, record + at, part, maxDelta);
+        m_Stream.WriteFlaggedWords(moved, part, values + at);
+        anyMoved |= moved;
+    }
+    // Without a base every value counts as changed; an empty run changes nothing.
+    if (anyMoved != 0 || (m_Base == nullptr && count != 0))
         m_Changed = true;
 }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
+#include "Runtime/Networking/FloatDeltaMarks.h"
 #include "Runtime/Networking/NetworkViewID.h"
 
 // Reads or writes typed values through a kit bit stream, one call per value for both directions. With
@@ -173,9 +174,35 @@ private:
             m_Changed = true;
     }
     // count floats read from the bytes at floats (the components of floats or vectors in a row),
-    // written with a record as one call of the float's rule per float would write them: the stream's
-    // and the record's room taken once, the positions kept in locals and stored once at the end.
-    void WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta);
+    // written with a record as one call of the float's rule per float would write them: the record's
+    // room taken once, the floats compared four at a time, then their flags and moved values written
+    // in one pass for up to 64 floats. Inline: the usual run is a handful of floats, packed for every
+    // state sent.
+    void WriteFloatRunAgainstBase(const void* floats, size_t count, float maxDelta)
+    {
+        const size_t bytes = count * sizeof(float);
+        const size_t recordAt = static_cast<size_t>(m_NewRecordPosition);
+        if (m_NewRecord->size() < recordAt + bytes)
+            GrowRecord(recordAt + bytes);
+        uint8_t* record = m_NewRecord->data() + recordAt;
+        const size_t baseAt = static_cast<size_t>(m_BaseReadPosition);
+        m_BaseReadPosition += static_cast<int>(bytes);
+        m_NewRecordPosition += static_cast<int>(bytes);
+        const uint8_t* values = static_cast<const uint8_t*>(floats);
+        // The usual run: every entry in the base, four floats or more, one pass of flags.
+        if (count >= kFloatMarkLanes && count <= kMostFloatMarks && baseAt + bytes <= static_cast<size_t>(m_BaseSize)) [[likely]]
+        {
+            const uint64_t moved = MarkFloatsPastDelta<Float4Native>(values, m_Base + baseAt, record, count, maxDelta);
+            m_Stream.WriteFlaggedWords(moved, count, values);
+            if (moved != 0)
+                m_Changed = true;
+            return;
+        }
+        WriteFloatRunInParts(values, count, baseAt, record, maxDelta);
+    }
+    // The other runs: none, fewer than four floats, more than 64, or a base that ends inside them
+    // (without a base, every entry reads as zero).
+    void WriteFloatRunInParts(const uint8_t* values, size_t count, size_t baseAt, uint8_t* record, float maxDelta);
     core::string TakeBaseBlock();
     void Record(const void* data, size_t size);
     void RecordBlock(const char* data, size_t size);

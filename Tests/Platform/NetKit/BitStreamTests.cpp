@@ -48,8 +48,8 @@ TEST(NetKitBitStream, AlignedValuesKeepTheWritersByteOrderAndShortReadsChangeNot
 }
 
 // Cursor writes land exactly where bit-by-bit writes would: the windowed cursor's every width at
-// every bit offset, and a run cursor's flags and words from every offset, with runs of 0 bits longer
-// than a word; the room past the written bits stays zero.
+// every bit offset, and flagged words from every offset, with runs of 0 flags longer than a word and
+// calls that pick up the partial byte the one before left; the room past the written bits stays zero.
 TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
 {
     constexpr uint64_t kPattern = 0x1F0E2D3C4B5A6978ull;
@@ -66,6 +66,25 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         ASSERT_EQ(written.GetNumberOfBytesUsed(), bytes);
         EXPECT_EQ(std::memcmp(written.GetData(), reference.GetData(), bytes), 0) << lead;
     };
+    struct Run
+    {
+        uint64_t flags;
+        size_t count;
+    };
+    const Run runs[] = {
+        {0, 5},                            // no word at all
+        {~uint64_t{0}, BitStream::kMostFlags}, // a word after every flag
+        {uint64_t{1} << 63, BitStream::kMostFlags}, // 63 zero flags pass a word or two first
+        {kPattern, BitStream::kMostFlags},
+        {0x5, 3},
+        {uint64_t{1} << 40 | 1, 41},
+        {0, 0},
+        {uint64_t{1} << 31 | uint64_t{1} << 32, 33},
+        {kPattern, 9}, // the pattern's bits past the count are not flags
+    };
+    uint8_t words[BitStream::kMostFlags * sizeof(uint32_t)];
+    for (size_t i = 0; i < sizeof(words); ++i)
+        words[i] = static_cast<uint8_t>(i * 37 + 11);
     for (unsigned lead = 0; lead < 40; ++lead)
     {
         BitStream windowed;
@@ -79,29 +98,25 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
         }
         expectSame(windowed, reference, lead);
 
-        BitStream run;
-        BitStream runReference;
-        writeBits(run, kPattern, lead);
-        writeBits(runReference, kPattern, lead);
-        BitStream::RunCursor cursor = run.ReserveRun(lead + 70 + 33 + 1 + 4 * 33);
-        for (unsigned zeros : {0u, lead, 70u, 33u})
+        BitStream flagged;
+        BitStream flaggedReference;
+        writeBits(flagged, kPattern, lead);
+        writeBits(flaggedReference, kPattern, lead);
+        for (const Run& run : runs)
         {
-            for (unsigned i = 0; i < zeros; ++i)
+            flagged.WriteFlaggedWords(run.flags, run.count, words);
+            for (size_t i = 0; i < run.count; ++i)
             {
-                cursor.PutZero();
-                runReference.WriteBit(false);
+                const bool set = ((run.flags >> i) & 1) != 0;
+                flaggedReference.WriteBit(set);
+                if (set)
+                    flaggedReference.WriteBytes(words + i * sizeof(uint32_t), sizeof(uint32_t));
             }
-            const uint32_t word = static_cast<uint32_t>(kPattern >> (zeros % 64)) ^ lead;
-            cursor.PutOneAndWord(word);
-            writeBits(runReference, uint64_t{1} << 32 | word, 33);
         }
-        cursor.PutZero();
-        runReference.WriteBit(false);
-        run.CommitRun(cursor);
-        // The next cursor picks up the partial byte the run left.
-        run.WriteBitsFirstHigh(kPattern, 33);
-        writeBits(runReference, kPattern, 33);
-        expectSame(run, runReference, lead);
+        // The next cursor picks up the partial byte the flags left.
+        flagged.WriteBitsFirstHigh(kPattern, 33);
+        writeBits(flaggedReference, kPattern, 33);
+        expectSame(flagged, flaggedReference, lead);
     }
 }
 

@@ -26,6 +26,14 @@ struct Float4Scalar
     static void Store(float* p, const V& v) { p[0] = v.f[0]; p[1] = v.f[1]; p[2] = v.f[2]; p[3] = v.f[3]; }
     // Exactly three floats, to any byte address.
     static void Store3(void* p, const V& v) { std::memcpy(p, v.f, 3 * sizeof(float)); }
+    // Four floats from and to any byte address.
+    static V LoadBytes(const void* p)
+    {
+        V v;
+        std::memcpy(v.f, p, sizeof(v.f));
+        return v;
+    }
+    static void StoreBytes(void* p, const V& v) { std::memcpy(p, v.f, sizeof(v.f)); }
     static V Splat(float s) { return V{{s, s, s, s}}; }
     template <int I>
     static float Lane(const V& v) { return v.f[I]; }
@@ -41,6 +49,22 @@ struct Float4Scalar
     }
     // Whether any lane is below zero (NaN lanes are not).
     static bool AnyNegative(const V& a) { return a.f[0] < 0.0f || a.f[1] < 0.0f || a.f[2] < 0.0f || a.f[3] < 0.0f; }
+    // Bit k set where lane k of a <= b (never for NaN lanes).
+    static unsigned LessEqualBits(const V& a, const V& b)
+    {
+        unsigned bits = 0;
+        for (unsigned i = 0; i < 4; ++i)
+            bits |= (a.f[i] <= b.f[i] ? 1u : 0u) << i;
+        return bits;
+    }
+    // Lane-wise a <= b ? within : otherwise (otherwise for NaN lanes).
+    static V SelectLessEqual(const V& a, const V& b, const V& within, const V& otherwise)
+    {
+        V r;
+        for (int i = 0; i < 4; ++i)
+            r.f[i] = a.f[i] <= b.f[i] ? within.f[i] : otherwise.f[i];
+        return r;
+    }
     static V Sub(const V& a, const V& b) { return V{{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}}; }
     static V Div(const V& a, const V& b) { return V{{a.f[0] / b.f[0], a.f[1] / b.f[1], a.f[2] / b.f[2], a.f[3] / b.f[3]}}; }
     // Lanes picked by index: result lane k is lane Ik of a.
@@ -97,6 +121,8 @@ struct Float4Sse2
         _mm_storel_pi(static_cast<__m64*>(p), v);
         _mm_store_ss(static_cast<float*>(p) + 2, _mm_movehl_ps(v, v));
     }
+    static V LoadBytes(const void* p) { return _mm_loadu_ps(static_cast<const float*>(p)); }
+    static void StoreBytes(void* p, V v) { _mm_storeu_ps(static_cast<float*>(p), v); }
     static V Splat(float s) { return _mm_set1_ps(s); }
     template <int I>
     static float Lane(V v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I))); }
@@ -106,6 +132,12 @@ struct Float4Sse2
     static V Abs(V a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }
     static V Min(V a, V b) { return _mm_min_ps(a, b); }
     static bool AnyNegative(V a) { return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_setzero_ps())) != 0; }
+    static unsigned LessEqualBits(V a, V b) { return static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(a, b))); }
+    static V SelectLessEqual(V a, V b, V within, V otherwise)
+    {
+        const V mask = _mm_cmple_ps(a, b);
+        return _mm_or_ps(_mm_and_ps(mask, within), _mm_andnot_ps(mask, otherwise));
+    }
     static V Sub(V a, V b) { return _mm_sub_ps(a, b); }
     static V Div(V a, V b) { return _mm_div_ps(a, b); }
     template <int I0, int I1, int I2, int I3>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
+#include "Runtime/Networking/FloatDeltaMarks.h"
 #include "Runtime/Networking/StatePacker.h"
 
 namespace
@@ -329,7 +330,9 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
 // state as one call per value and as the wire form's definition, and read back in runs to the
 // recorded values. Each row: bits before the packer, the float and vector counts, how many floats
 // the base holds (-1: no base) and per float whether it stays within the maximum delta ('.'), moves
-// past it ('M') or is not a number ('N'); the pattern repeats over the run.
+// past it ('M'), is not a number ('N'), infinite ('I') or the maximum delta away ('D'); the
+// pattern repeats over the run. Each row is packed after three numbers of leading bits, so the
+// flags and words cross the stream's words at other places.
 TEST(StatePacker, RunsOfValuesPackAsOneCallPerValue)
 {
     constexpr float kMaxDelta = 0.01f;
@@ -353,119 +356,165 @@ TEST(StatePacker, RunsOfValuesPackAsOneCallPerValue)
         {"no base: every value changed", 2, 3, 2, -1, "."},
         {"not a number and signed zeros", 6, 4, 1, 7, ".N.M"},
         {"empty runs", 4, 0, 0, 0, "M"},
+        {"one moved float in the first of each four", 0, 8, 0, 8, "M..."},
+        {"one moved float in the last of each four", 3, 12, 4, 24, "...M"},
+        {"five floats: the last four overlap", 1, 5, 0, 5, ".M..."},
+        {"six floats", 2, 6, 0, 6, "..M"},
+        {"seven floats", 2, 7, 0, 7, "M"},
+        {"infinities and floats the maximum delta away", 0, 9, 1, 12, "I.D"},
+        {"sixty-four floats in one pass", 5, 64, 0, 64, "M.M..M"},
+        {"sixty-five floats: a second pass of one", 29, 65, 0, 65, ".M"},
+        {"a run of vectors longer than one pass", 11, 0, 30, 90, "..M"},
+        {"a base that ends inside a long run", 7, 70, 0, 40, "M."},
     };
     for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const size_t floats = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(c.vectorCount);
-        std::vector<float> previous(floats);
-        std::vector<float> values(floats);
-        const size_t patternLength = std::strlen(c.pattern);
-        for (size_t i = 0; i < floats; ++i)
+        for (const int lead : {c.leadingBits, c.leadingBits + 9, c.leadingBits + 30})
         {
-            previous[i] = (i % 4 == 1 ? -0.0f : static_cast<float>(i) * 0.5f);
-            const float base = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
-            const char kind = c.pattern[i % patternLength];
-            values[i] = kind == 'M' ? base + 1.5f : kind == 'N' ? std::nanf("") : base + (i % 4 == 1 ? 0.0f : kMaxDelta * 0.5f);
-        }
-        std::vector<uint8_t> base;
-        if (c.baseFloats > 0)
-            base.assign(reinterpret_cast<const uint8_t*>(previous.data()),
-                        reinterpret_cast<const uint8_t*>(previous.data()) + c.baseFloats * sizeof(float));
-        const uint8_t* baseData = c.baseFloats >= 0 ? base.data() : nullptr;
-        const int baseSize = static_cast<int>(base.size());
-
-        // The definition: a 0 bit and the base recorded within the maximum delta, else a 1 bit, the
-        // value, and the value recorded.
-        ReferenceBits expected;
-        std::vector<uint8_t> expectedRecord;
-        bool expectedChanged = c.baseFloats < 0 && floats > 0;
-        for (int i = 0; i < c.leadingBits; ++i)
-            expected.Bit(i % 3 == 0);
-        for (size_t i = 0; i < floats; ++i)
-        {
-            const float entry = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
-            const bool moved = !(std::fabs(values[i] - entry) <= kMaxDelta);
-            expected.Bit(moved);
-            if (moved)
-                expected.Value(values[i]);
-            const std::vector<uint8_t> kept = Entry(moved ? values[i] : entry);
-            expectedRecord.insert(expectedRecord.end(), kept.begin(), kept.end());
-            expectedChanged = expectedChanged || moved;
-        }
-
-        auto split = [&](std::vector<float>& source, std::vector<float>& runOfFloats, std::vector<Vector3f>& vectors) {
-            runOfFloats.assign(source.begin(), source.begin() + c.floatCount);
-            vectors.clear();
-            for (int v = 0; v < c.vectorCount; ++v)
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << lead << " bits before");
+            const size_t floats = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(c.vectorCount);
+            std::vector<float> previous(floats);
+            std::vector<float> values(floats);
+            const size_t patternLength = std::strlen(c.pattern);
+            for (size_t i = 0; i < floats; ++i)
             {
-                const size_t at = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(v);
-                vectors.emplace_back(source[at], source[at + 1], source[at + 2]);
+                previous[i] = (i % 4 == 1 ? -0.0f : static_cast<float>(i) * 0.5f);
+                const float base = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
+                const char kind = c.pattern[i % patternLength];
+                values[i] = kind == 'M'   ? base + 1.5f
+                            : kind == 'N' ? std::nanf("")
+                            : kind == 'I' ? (i % 2 == 0 ? INFINITY : -INFINITY)
+                            : kind == 'D' ? base + kMaxDelta
+                                          : base + (i % 4 == 1 ? 0.0f : kMaxDelta * 0.5f);
             }
-        };
-        std::vector<float> runFloats;
-        std::vector<Vector3f> runVectors;
-        split(values, runFloats, runVectors);
-        auto leading = [&](BitStream& stream) {
-            for (int i = 0; i < c.leadingBits; ++i)
-                stream.WriteBit(i % 3 == 0);
-        };
+            std::vector<uint8_t> base;
+            if (c.baseFloats > 0)
+                base.assign(reinterpret_cast<const uint8_t*>(previous.data()),
+                            reinterpret_cast<const uint8_t*>(previous.data()) + c.baseFloats * sizeof(float));
+            const uint8_t* baseData = c.baseFloats >= 0 ? base.data() : nullptr;
+            const int baseSize = static_cast<int>(base.size());
 
-        BitStream oneByOne;
-        std::vector<uint8_t> oneByOneRecord;
-        leading(oneByOne);
-        StatePacker perValue(oneByOne, &oneByOneRecord, baseData, baseSize, false);
-        for (float& value : runFloats)
-            perValue.Serialize(value, kMaxDelta);
-        for (Vector3f& value : runVectors)
-            perValue.Serialize(value, kMaxDelta);
+            // The definition: a 0 bit and the base recorded within the maximum delta, else a 1 bit, the
+            // value, and the value recorded.
+            ReferenceBits expected;
+            std::vector<uint8_t> expectedRecord;
+            bool expectedChanged = c.baseFloats < 0 && floats > 0;
+            for (int i = 0; i < lead; ++i)
+                expected.Bit(i % 3 == 0);
+            for (size_t i = 0; i < floats; ++i)
+            {
+                const float entry = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
+                const bool moved = !(std::fabs(values[i] - entry) <= kMaxDelta);
+                expected.Bit(moved);
+                if (moved)
+                    expected.Value(values[i]);
+                const std::vector<uint8_t> kept = Entry(moved ? values[i] : entry);
+                expectedRecord.insert(expectedRecord.end(), kept.begin(), kept.end());
+                expectedChanged = expectedChanged || moved;
+            }
 
-        BitStream inRuns;
-        std::vector<uint8_t> runRecord;
-        leading(inRuns);
-        StatePacker runs(inRuns, &runRecord, baseData, baseSize, false);
-        runs.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
-        runs.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
+            auto split = [&](std::vector<float>& source, std::vector<float>& runOfFloats, std::vector<Vector3f>& vectors) {
+                runOfFloats.assign(source.begin(), source.begin() + c.floatCount);
+                vectors.clear();
+                for (int v = 0; v < c.vectorCount; ++v)
+                {
+                    const size_t at = static_cast<size_t>(c.floatCount) + 3 * static_cast<size_t>(v);
+                    vectors.emplace_back(source[at], source[at + 1], source[at + 2]);
+                }
+            };
+            std::vector<float> runFloats;
+            std::vector<Vector3f> runVectors;
+            split(values, runFloats, runVectors);
+            auto leading = [&](BitStream& stream) {
+                for (int i = 0; i < lead; ++i)
+                    stream.WriteBit(i % 3 == 0);
+            };
 
-        ASSERT_EQ(inRuns.GetNumberOfBitsUsed(), expected.BitCount());
-        EXPECT_EQ(StreamBytes(inRuns), expected.Bytes());
-        EXPECT_EQ(StreamBytes(oneByOne), StreamBytes(inRuns));
-        EXPECT_EQ(oneByOne.GetNumberOfBitsUsed(), inRuns.GetNumberOfBitsUsed());
-        EXPECT_EQ(runRecord, expectedRecord);
-        EXPECT_EQ(oneByOneRecord, runRecord);
-        EXPECT_EQ(runs.HasChanged(), expectedChanged);
-        EXPECT_EQ(perValue.HasChanged(), expectedChanged);
+            BitStream oneByOne;
+            std::vector<uint8_t> oneByOneRecord;
+            leading(oneByOne);
+            StatePacker perValue(oneByOne, &oneByOneRecord, baseData, baseSize, false);
+            for (float& value : runFloats)
+                perValue.Serialize(value, kMaxDelta);
+            for (Vector3f& value : runVectors)
+                perValue.Serialize(value, kMaxDelta);
 
-        // Read back in runs against the same base: the recorded values, bit for bit.
-        for (int i = 0; i < c.leadingBits; ++i)
-        {
-            bool bit = false;
-            ASSERT_TRUE(inRuns.ReadBit(bit));
+            BitStream inRuns;
+            std::vector<uint8_t> runRecord;
+            leading(inRuns);
+            StatePacker runs(inRuns, &runRecord, baseData, baseSize, false);
+            runs.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
+            runs.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
+
+            ASSERT_EQ(inRuns.GetNumberOfBitsUsed(), expected.BitCount());
+            EXPECT_EQ(StreamBytes(inRuns), expected.Bytes());
+            EXPECT_EQ(StreamBytes(oneByOne), StreamBytes(inRuns));
+            EXPECT_EQ(oneByOne.GetNumberOfBitsUsed(), inRuns.GetNumberOfBitsUsed());
+            EXPECT_EQ(runRecord, expectedRecord);
+            EXPECT_EQ(oneByOneRecord, runRecord);
+            EXPECT_EQ(runs.HasChanged(), expectedChanged);
+            EXPECT_EQ(perValue.HasChanged(), expectedChanged);
+
+            // Read back in runs against the same base: the recorded values, bit for bit.
+            for (int i = 0; i < lead; ++i)
+            {
+                bool bit = false;
+                ASSERT_TRUE(inRuns.ReadBit(bit));
+            }
+            std::vector<float> readFloats(static_cast<size_t>(c.floatCount), -1.0f);
+            std::vector<Vector3f> readVectors(static_cast<size_t>(c.vectorCount), Vector3f(-1.0f, -1.0f, -1.0f));
+            std::vector<uint8_t> readRecord;
+            StatePacker reader(inRuns, &readRecord, baseData, baseSize, true);
+            reader.Serialize(readFloats.data(), c.floatCount, kMaxDelta);
+            reader.Serialize(readVectors.data(), c.vectorCount, kMaxDelta);
+            EXPECT_TRUE(reader.IsOk());
+            EXPECT_EQ(inRuns.GetNumberOfUnreadBits(), 0u);
+            EXPECT_EQ(readRecord, expectedRecord);
+            std::vector<uint8_t> readBytes(reinterpret_cast<const uint8_t*>(readFloats.data()),
+                                           reinterpret_cast<const uint8_t*>(readFloats.data() + readFloats.size()));
+            readBytes.insert(readBytes.end(), reinterpret_cast<const uint8_t*>(readVectors.data()),
+                             reinterpret_cast<const uint8_t*>(readVectors.data() + readVectors.size()));
+            EXPECT_EQ(readBytes, expectedRecord);
+
+            // Without a record a run writes the plain values.
+            BitStream plain;
+            StatePacker plainRuns(plain, false);
+            plainRuns.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
+            plainRuns.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
+            ReferenceBits plainExpected;
+            for (float value : values)
+                plainExpected.Value(value);
+            EXPECT_EQ(StreamBytes(plain), plainExpected.Bytes());
         }
-        std::vector<float> readFloats(static_cast<size_t>(c.floatCount), -1.0f);
-        std::vector<Vector3f> readVectors(static_cast<size_t>(c.vectorCount), Vector3f(-1.0f, -1.0f, -1.0f));
-        std::vector<uint8_t> readRecord;
-        StatePacker reader(inRuns, &readRecord, baseData, baseSize, true);
-        reader.Serialize(readFloats.data(), c.floatCount, kMaxDelta);
-        reader.Serialize(readVectors.data(), c.vectorCount, kMaxDelta);
-        EXPECT_TRUE(reader.IsOk());
-        EXPECT_EQ(inRuns.GetNumberOfUnreadBits(), 0u);
-        EXPECT_EQ(readRecord, expectedRecord);
-        std::vector<uint8_t> readBytes(reinterpret_cast<const uint8_t*>(readFloats.data()),
-                                       reinterpret_cast<const uint8_t*>(readFloats.data() + readFloats.size()));
-        readBytes.insert(readBytes.end(), reinterpret_cast<const uint8_t*>(readVectors.data()),
-                         reinterpret_cast<const uint8_t*>(readVectors.data() + readVectors.size()));
-        EXPECT_EQ(readBytes, expectedRecord);
+}
 
-        // Without a record a run writes the plain values.
-        BitStream plain;
-        StatePacker plainRuns(plain, false);
-        plainRuns.Serialize(runFloats.data(), c.floatCount, kMaxDelta);
-        plainRuns.Serialize(runVectors.data(), c.vectorCount, kMaxDelta);
-        ReferenceBits plainExpected;
-        for (float value : values)
-            plainExpected.Value(value);
-        EXPECT_EQ(StreamBytes(plain), plainExpected.Bytes());
+// Both four-lane paths (the scalar one other targets build, the engine's here) mark and record what
+// the rule gives one float at a time, for every length of a pass and the values where the rule's
+// comparison is delicate: signed zeros, the maximum delta exactly, NaN, infinities, a denormal.
+TEST(StatePacker, FourLanePathsMarkAsTheRuleOneByOne)
+{
+    constexpr float kMaxDelta = 0.01f;
+    const float specials[] = {0.0f, -0.0f, kMaxDelta, -kMaxDelta, 0.0100001f, std::nanf(""), INFINITY, -INFINITY, 1e-40f, 3.0f, 2.995f};
+    constexpr size_t kSpecials = sizeof(specials) / sizeof(specials[0]);
+    for (size_t count = 4; count <= kMostFloatMarks; ++count)
+    {
+        std::vector<float> values(count);
+        std::vector<float> base(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            values[i] = specials[(i * 7 + count) % kSpecials];
+            base[i] = specials[(i * 3) % kSpecials];
+        }
+        const uint8_t* valueBytes = reinterpret_cast<const uint8_t*>(values.data());
+        const uint8_t* baseBytes = reinterpret_cast<const uint8_t*>(base.data());
+        std::vector<uint8_t> expectedRecord(count * sizeof(float));
+        const uint64_t expected = MarkFloatsPastDeltaOneByOne(valueBytes, baseBytes, count, expectedRecord.data(), count, kMaxDelta);
+        ASSERT_NE(expected, 0u);
+        std::vector<uint8_t> scalarRecord(count * sizeof(float), 0xCD);
+        std::vector<uint8_t> nativeRecord(count * sizeof(float), 0xCD);
+        EXPECT_EQ(MarkFloatsPastDelta<Float4Scalar>(valueBytes, baseBytes, scalarRecord.data(), count, kMaxDelta), expected) << count;
+        EXPECT_EQ(MarkFloatsPastDelta<Float4Native>(valueBytes, baseBytes, nativeRecord.data(), count, kMaxDelta), expected) << count;
+        EXPECT_EQ(scalarRecord, expectedRecord) << count;
+        EXPECT_EQ(nativeRecord, expectedRecord) << count;
     }
 }
 
