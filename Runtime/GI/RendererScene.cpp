@@ -88,7 +88,8 @@ int32_t RendererScene::AddRenderer(BaseRenderer& renderer)
     return handle;
 }
 
-void RendererScene::AppendNode(const SceneNode& node, const AABB& bounds)
+// Inline: the add and remove paths are hot in scenes that enable and disable renderers every frame.
+[[gnu::always_inline]] inline void RendererScene::AppendNode(const SceneNode& node, const AABB& bounds)
 {
     m_Nodes.push_back(node);
     m_Bounds.push_back(bounds);
@@ -118,7 +119,7 @@ BaseRenderer* RendererScene::RemoveRenderer(int32_t handle)
     return renderer;
 }
 
-void RendererScene::MoveNode(int32_t from, int32_t to)
+inline void RendererScene::MoveNode(int32_t from, int32_t to)
 {
     m_Nodes[static_cast<size_t>(to)] = m_Nodes[static_cast<size_t>(from)];
     m_Bounds[static_cast<size_t>(to)] = m_Bounds[static_cast<size_t>(from)];
@@ -127,7 +128,7 @@ void RendererScene::MoveNode(int32_t from, int32_t to)
         moved->SetSceneHandle(to);
 }
 
-void RendererScene::RemoveNodeAt(int32_t handle)
+inline void RendererScene::RemoveNodeAt(int32_t handle)
 {
     if (handle < m_StaticCount)
     {
