@@ -304,8 +304,8 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         texture->SetCreatedFromScript(scriptTemporary);
         if (scriptTemporary && texture->IsCreated())
             RenderTexture::DiscardContents(texture, true, true);
-        // Only a flipped texel height changes.
-        if (!GetGraphicsCaps().hasUprightRenderTargets && texture->GetTexelSize().y < 0.0f)
+        // Only a flipped texel height changes; once upright, a lend asks the caps nothing.
+        if (texture->GetTexelSize().y < 0.0f && !GetGraphicsCaps().hasUprightRenderTargets)
             texture->SetTexelHeightSign(true);
         return texture;
     }
