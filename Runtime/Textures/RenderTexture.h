@@ -123,6 +123,10 @@ public:
     uint32_t GetSecondaryTextureID() const { return m_SecondaryTexID; }
     bool IsDepthSampledAsTexture() const { return m_DepthSampledAsTexture; }
     int64_t GetRegisteredMemorySize() const { return m_RegisteredMemorySize; }
+    // The temporary pool's entry for this texture, as a hint the pool checks against its own
+    // entries (-1: none); a release reaches its entry without a lookup.
+    int32_t GetTempPoolEntry() const { return m_TempPoolEntry; }
+    void SetTempPoolEntry(int32_t entry) { m_TempPoolEntry = entry; }
 
     RenderSurfaceHandle GetColorSurface() const { return m_ColorSurface; }
     RenderSurfaceHandle GetResolvedColorSurface() const { return m_ResolvedColorSurface; }
@@ -174,6 +178,7 @@ private:
     int32_t m_Dimension = kTexDim2D;
     int32_t m_SamplerCompareMode = 2;
     int32_t m_VRUsage = 0;
+    int32_t m_TempPoolEntry = -1;
     bool m_MipMap = false;
     bool m_GenerateMips = true;
     bool m_SRGB = false;

@@ -229,6 +229,7 @@ void TempBufferPool::AddTexture(RenderTexture* texture, const RenderTextureDesc&
     }
     m_Entries[size_t(index)] =
         TempBufferEntry{PPtr<RenderTexture>(texture->GetInstanceID()), 0, 0, texture, GetInstanceIDMapRemovals(), list, kNone, true};
+    texture->SetTempPoolEntry(index);
     ++m_LentCount;
     InsertIndex(m_EntryByID, m_LentCount + size_t(m_FreeCount), index,
                 [this](int32_t i) { return EntryHash(m_Entries[size_t(i)].texture.GetInstanceID()); });
@@ -304,8 +305,8 @@ RenderTexture* TempBufferPool::GetTempBuffer(int width, int height, int depthFor
         texture->SetCreatedFromScript(scriptTemporary);
         if (scriptTemporary && texture->IsCreated())
             RenderTexture::DiscardContents(texture, true, true);
-        // Only a flipped texel height changes.
-        if (!GetGraphicsCaps().hasUprightRenderTargets && texture->GetTexelSize().y < 0.0f)
+        // Only a flipped texel height changes; once upright, a lend asks the caps nothing.
+        if (texture->GetTexelSize().y < 0.0f && !GetGraphicsCaps().hasUprightRenderTargets)
             texture->SetTexelHeightSign(true);
         return texture;
     }
@@ -341,7 +342,11 @@ void TempBufferPool::ReleaseTempBuffer(RenderTexture* texture)
 {
     if (texture == nullptr)
         return;
-    const int32_t index = FindEntry(texture->GetInstanceID());
+    // The texture's hint names its entry unless the slot now holds another texture (or another
+    // pool's); then the id map decides.
+    int32_t index = texture->GetTempPoolEntry();
+    if (size_t(index) >= m_Entries.size() || m_Entries[size_t(index)].texture.GetInstanceID() != texture->GetInstanceID())
+        index = FindEntry(texture->GetInstanceID());
     if (index == kNone || !m_Entries[size_t(index)].lent)
     {
         ErrorStringObject("Attempting to release RenderTexture that were not gotten as a temp buffer", texture->GetInstanceID());

@@ -81,8 +81,9 @@ public:
 private:
     // One per texture the pool holds, lent or free, from its creation to its destruction; slots of
     // destroyed textures are reused. A free entry sits on its descriptor's list, oldest release
-    // first (the order lending searches); release numbers give the order across descriptors.
-    struct TempBufferEntry
+    // first (the order lending searches); release numbers give the order across descriptors. One
+    // entry a cache line: a lend or release reads it from one line.
+    struct alignas(64) TempBufferEntry
     {
         PPtr<RenderTexture> texture; // instance id 0: an unused slot
         int32_t releaseFrame;
@@ -95,8 +96,9 @@ private:
         bool lent;
     };
 
-    // The free entries of one descriptor; it lives while the pool holds a texture of it.
-    struct DescriptorFreeList
+    // The free entries of one descriptor; it lives while the pool holds a texture of it. One list a
+    // cache line: a probe finds hash, descriptor and oldest entry on one line.
+    struct alignas(64) DescriptorFreeList
     {
         RenderTextureDesc desc;
         uint32_t descHash;

@@ -759,6 +759,29 @@ TEST_F(TempBufferPoolTest, InvalidRequestsReturnNullSilently)
     EXPECT_EQ(log.CountContaining("Attempting to release RenderTexture that were not gotten as a temp buffer"), 2u);
 }
 
+// A texture knows its entry's slot; the same slot of another pool holds another texture, so a
+// release there is refused and leaves that pool's own texture lent.
+TEST_F(TempBufferPoolTest, ATextureFromAnotherPoolIsRefusedThoughItsSlotIsTaken)
+{
+    TempBufferPool other;
+    RenderTexture* foreign = other.GetTempBuffer(64, 64, 2, 0, 0, 0, 0, 1);
+    RenderTexture* own = Get(64, 64);
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_NE(own, nullptr);
+    LogCapture log;
+    m_Pool.ReleaseTempBuffer(foreign);
+    EXPECT_EQ(log.CountContaining("Attempting to release RenderTexture that were not gotten as a temp buffer"), 1u);
+    EXPECT_EQ(m_Pool.GetLentCount(), 1u);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 0);
+    other.ReleaseTempBuffer(foreign);
+    m_Pool.ReleaseTempBuffer(own);
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_EQ(other.GetFreeCount(), 1);
+    EXPECT_EQ(m_Pool.GetFreeCount(), 1);
+    EXPECT_EQ(Get(64, 64), own);
+    other.Cleanup();
+}
+
 // Every sample count the device takes is lent as asked, with a cube and with a size from the camera
 // too; each is its own descriptor.
 TEST_F(TempBufferPoolTest, MultisampledCubeAndCameraSizedRequestsAreLent)
