@@ -114,6 +114,16 @@ void CountAppended(System::Collections::Generic::List<T>* list, int32_t appended
     list->_size += appended;
     list->_version += appended;
 }
+
+// One stream's field of every corner.
+template <auto Field, class T>
+void AppendField(System::Collections::Generic::List<T>* list, const UIVertex* corners, int32_t count)
+{
+    T* data = GrowAsAdds(list, count);
+    for (int32_t i = 0; i < count; ++i)
+        data[i] = corners[i].*Field;
+    CountAppended(list, count);
+}
 } // namespace
 
 VertexHelper::VertexHelper()
@@ -280,28 +290,14 @@ void VertexHelper::AppendQuadRun(const UIVertex* corners, int32_t quads, float s
     const int32_t count = quads * kQuadCorners;
     const int32_t start = GetVertexCount();
     Vector3* positions = GrowAsAdds(VortanNotNull(m_Positions), count);
-    Color32* colors = GrowAsAdds(VortanNotNull(m_Colors), count);
-    Vector2* uv0s = GrowAsAdds(VortanNotNull(m_Uv0S), count);
-    Vector2* uv1s = GrowAsAdds(VortanNotNull(m_Uv1S), count);
-    Vector3* normals = GrowAsAdds(VortanNotNull(m_Normals), count);
-    Vector4* tangents = GrowAsAdds(VortanNotNull(m_Tangents), count);
-    // One pass over the corners: each is read once, while its cache lines are at hand.
     for (int32_t i = 0; i < count; ++i)
-    {
-        const UIVertex corner = corners[i];
-        positions[i] = ScaledPosition(corner.position, scale, shift, offset);
-        colors[i] = corner.color;
-        uv0s[i] = corner.uv0;
-        uv1s[i] = corner.uv1;
-        normals[i] = corner.normal;
-        tangents[i] = corner.tangent;
-    }
+        positions[i] = ScaledPosition(corners[i].position, scale, shift, offset);
     CountAppended(m_Positions, count);
-    CountAppended(m_Colors, count);
-    CountAppended(m_Uv0S, count);
-    CountAppended(m_Uv1S, count);
-    CountAppended(m_Normals, count);
-    CountAppended(m_Tangents, count);
+    AppendField<&UIVertex::color>(VortanNotNull(m_Colors), corners, count);
+    AppendField<&UIVertex::uv0>(VortanNotNull(m_Uv0S), corners, count);
+    AppendField<&UIVertex::uv1>(VortanNotNull(m_Uv1S), corners, count);
+    AppendField<&UIVertex::normal>(VortanNotNull(m_Normals), corners, count);
+    AppendField<&UIVertex::tangent>(VortanNotNull(m_Tangents), corners, count);
     // The two triangles of each quad, as AppendQuad adds them.
     int32_t* indices = GrowAsAdds(VortanNotNull(m_Indices), quads * kQuadIndices);
     for (int32_t q = 0; q < quads; ++q)
