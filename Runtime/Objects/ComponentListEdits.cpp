@@ -1,8 +1,8 @@
 #include "Runtime/Objects/ComponentListEdits.h"
 
-ComponentListEditCount g_ComponentListEdits;
+EditCount g_ComponentListEdits;
 
 void NoteComponentListEdit()
 {
-    g_ComponentListEdits.value.fetch_add(1, std::memory_order_relaxed);
+    g_ComponentListEdits.Note();
 }

@@ -1,8 +1,8 @@
 #include "Runtime/Objects/TransformChildEdits.h"
 
-TransformChildEditCount g_TransformChildEdits;
+EditCount g_TransformChildEdits;
 
 void NoteTransformChildEdit()
 {
-    g_TransformChildEdits.value.fetch_add(1, std::memory_order_relaxed);
+    g_TransformChildEdits.Note();
 }
