@@ -766,6 +766,8 @@ void Channel::StartBackwards(double step)
 unsigned Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum, bool sumFirst)
 {
     unsigned summed = 0;
+    // What an earlier block owed is no longer this block's.
+    m_OwedRuns = 0;
     const size_t frameSamples = static_cast<size_t>(outChannels);
     const auto silence = [&](unsigned from, unsigned to) {
         if (from < to)
@@ -930,14 +932,84 @@ unsigned Channel::Render(float* out, unsigned length, int outChannels, uint64_t 
     return summed;
 }
 
+template <bool kStore, Channel::SumMode kSum, bool kOwnBlock>
+void Channel::RenderRun(float* __restrict target, float* __restrict sumTarget, const float* __restrict source, unsigned run, int channels,
+                        float left, float right)
+{
+    static_assert(kOwnBlock || kSum != SumMode::kNone, "a run that writes neither block renders nothing");
+    constexpr bool kSumStores = kSum == SumMode::kStore;
+    unsigned k = 0;
+#if defined(__SSE2__)
+    // Four frames a step: the build's optimisation level leaves these loops scalar.
+    const __m128 gainPairs = _mm_setr_ps(left, right, left, right);
+    if (channels == 1)
+    {
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128 mono = _mm_loadu_ps(source + k);
+            const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs);
+            const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs);
+            if constexpr (kOwnBlock)
+            {
+                float* frame = target + 2 * static_cast<size_t>(k);
+                PutFour<kStore>(frame, low);
+                PutFour<kStore>(frame + 4, high);
+            }
+            if constexpr (kSum != SumMode::kNone)
+            {
+                PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), low);
+                PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k) + 4, high);
+            }
+        }
+    }
+    else
+    {
+        for (; k + 2 <= run; k += 2)
+        {
+            const __m128 pair = _mm_mul_ps(_mm_loadu_ps(source + 2 * static_cast<size_t>(k)), gainPairs);
+            if constexpr (kOwnBlock)
+                PutFour<kStore>(target + 2 * static_cast<size_t>(k), pair);
+            if constexpr (kSum != SumMode::kNone)
+                PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), pair);
+        }
+    }
+#endif
+    for (; k < run; ++k)
+    {
+        const float leftValue = (channels == 1 ? source[k] : source[2 * k]) * left;
+        const float rightValue = (channels == 1 ? source[k] : source[2 * k + 1]) * right;
+        if constexpr (kOwnBlock)
+        {
+            Put<kStore>(target[2 * k], leftValue);
+            Put<kStore>(target[2 * k + 1], rightValue);
+        }
+        if constexpr (kSum != SumMode::kNone)
+        {
+            Put<kSumStores>(sumTarget[2 * k], leftValue);
+            Put<kSumStores>(sumTarget[2 * k + 1], rightValue);
+        }
+    }
+}
+
 template <bool kStore, Channel::SumMode kSum>
 unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
                                     uint64_t loopEnd, float* sum, unsigned* summed)
 {
     static_assert(kStore || kSum == SumMode::kNone, "frames added into a written block are not what the sum gets");
-    constexpr bool kSumStores = kSum == SumMode::kStore;
     const int channels = m_Sound->Channels();
     const uint64_t length = m_Sound->LengthFrames();
+    const float left = gains[0];
+    const float right = gains[1];
+    // Frames that go into a sum from samples the sound keeps in memory can be left out of the block
+    // and written when it is read (the samples stay where they are; a decode window would move on).
+    const bool owes = kSum != SumMode::kNone && m_Sound->Samples() != nullptr;
+    if (owes)
+    {
+        m_OwedBlock = out;
+        m_OwedChannels = channels;
+        m_OwedGains[0] = left;
+        m_OwedGains[1] = right;
+    }
     unsigned j = first;
     while (j < last)
     {
@@ -957,73 +1029,24 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
         available = std::min<uint64_t>({available, limit > index ? limit - index : 1, static_cast<uint64_t>(last - j)});
         const unsigned run = static_cast<unsigned>(available);
         // Stereo output (the caller checks): the decoded data and the block never overlap.
-        float* __restrict target = out + static_cast<size_t>(j) * 2;
-        float* __restrict sumTarget = kSum != SumMode::kNone ? sum + static_cast<size_t>(j) * 2 : nullptr;
-        const float* __restrict source = samples;
-        const float left = gains[0];
-        const float right = gains[1];
-        unsigned k = 0;
-#if defined(__SSE2__)
-        // Four frames a step: the build's optimisation level leaves these loops scalar.
-        const __m128 gainPairs = _mm_setr_ps(left, right, left, right);
-        if (channels == 1)
+        float* target = out + static_cast<size_t>(j) * 2;
+        float* sumTarget = kSum != SumMode::kNone ? sum + static_cast<size_t>(j) * 2 : nullptr;
+        if constexpr (kSum != SumMode::kNone)
         {
-            for (; k + 4 <= run; k += 4)
+            if (owes && m_OwedRuns < kMaxOwedRuns)
             {
-                const __m128 mono = _mm_loadu_ps(source + k);
-                float* frame = target + 2 * static_cast<size_t>(k);
-                const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(mono, mono), gainPairs);
-                const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(mono, mono), gainPairs);
-                PutFour<kStore>(frame, low);
-                PutFour<kStore>(frame + 4, high);
-                if constexpr (kSum != SumMode::kNone)
-                {
-                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), low);
-                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k) + 4, high);
-                }
+                m_Owed[m_OwedRuns] = OwedRun{samples, j, run};
+                ++m_OwedRuns;
+                RenderRun<kStore, kSum, false>(target, sumTarget, samples, run, channels, left, right);
+            }
+            else
+            {
+                RenderRun<kStore, kSum, true>(target, sumTarget, samples, run, channels, left, right);
             }
         }
         else
         {
-            for (; k + 2 <= run; k += 2)
-            {
-                float* frame = target + 2 * static_cast<size_t>(k);
-                const __m128 pair = _mm_mul_ps(_mm_loadu_ps(source + 2 * static_cast<size_t>(k)), gainPairs);
-                PutFour<kStore>(frame, pair);
-                if constexpr (kSum != SumMode::kNone)
-                    PutFour<kSumStores>(sumTarget + 2 * static_cast<size_t>(k), pair);
-            }
-        }
-#endif
-        if (channels == 1)
-        {
-            for (; k < run; ++k)
-            {
-                const float leftValue = source[k] * left;
-                const float rightValue = source[k] * right;
-                Put<kStore>(target[2 * k], leftValue);
-                Put<kStore>(target[2 * k + 1], rightValue);
-                if constexpr (kSum != SumMode::kNone)
-                {
-                    Put<kSumStores>(sumTarget[2 * k], leftValue);
-                    Put<kSumStores>(sumTarget[2 * k + 1], rightValue);
-                }
-            }
-        }
-        else
-        {
-            for (; k < run; ++k)
-            {
-                const float leftValue = source[2 * k] * left;
-                const float rightValue = source[2 * k + 1] * right;
-                Put<kStore>(target[2 * k], leftValue);
-                Put<kStore>(target[2 * k + 1], rightValue);
-                if constexpr (kSum != SumMode::kNone)
-                {
-                    Put<kSumStores>(sumTarget[2 * k], leftValue);
-                    Put<kSumStores>(sumTarget[2 * k + 1], rightValue);
-                }
-            }
+            RenderRun<kStore, kSum, true>(target, sumTarget, samples, run, channels, left, right);
         }
         j += run;
         if constexpr (kSum != SumMode::kNone)
@@ -1044,6 +1067,17 @@ unsigned Channel::RenderUnresampled(float* out, unsigned first, unsigned last, c
         }
     }
     return j;
+}
+
+void Channel::WriteOwedFrames()
+{
+    for (unsigned i = 0; i < m_OwedRuns; ++i)
+    {
+        const OwedRun& run = m_Owed[i];
+        RenderRun<true, SumMode::kNone, true>(m_OwedBlock + 2 * static_cast<size_t>(run.first), nullptr, run.samples, run.count,
+                                              m_OwedChannels, m_OwedGains[0], m_OwedGains[1]);
+    }
+    m_OwedRuns = 0;
 }
 
 int Channel::UnitRead(DSPState* state, float* in, float* out, unsigned length, int /*inChannels*/, int outChannels)

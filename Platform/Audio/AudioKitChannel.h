@@ -145,7 +145,8 @@ private:
     // in: the unit's input block (what a playDSP channel plays).
     // sum (when not null): the block of the unit this channel feeds at a mix of exactly 1, which gets
     // the rendered frames too (stored when sumFirst, else added), as the mixer would from out. Returns
-    // how many frames from the first went into sum; the mixer adds the rest.
+    // how many frames from the first went into sum; the mixer adds the rest. Frames a sum got from the
+    // sound's samples in memory may be owed to out instead (m_OwedRuns; WriteOwedFrames writes them).
     unsigned Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum = nullptr,
                     bool sumFirst = false);
     void Advance(unsigned length, uint64_t clock);
@@ -162,6 +163,12 @@ private:
     template <bool kStore, SumMode kSum = SumMode::kNone>
     unsigned RenderUnresampled(float* out, unsigned first, unsigned last, const float* gains, bool loops, uint64_t loopStart,
                                uint64_t loopEnd, float* sum = nullptr, unsigned* summed = nullptr);
+    // One run of frames (mono or stereo samples, gains left and right) into target and, with a sum
+    // mode, into sumTarget; without kOwnBlock target is left alone.
+    template <bool kStore, SumMode kSum, bool kOwnBlock>
+    static void RenderRun(float* target, float* sumTarget, const float* source, unsigned run, int channels, float left, float right);
+    // Writes the owed frames into the block they were left out of (the mixer, before that block is read).
+    void WriteOwedFrames();
     bool Fetch(uint64_t frame, const float** samples);
     bool FillWindow(uint64_t frame);
     static int UnitRead(DSPState* state, float* in, float* out, unsigned length, int inChannels, int outChannels);
@@ -236,5 +243,21 @@ private:
     DSPConnection* m_ReverbSend = nullptr; // the unit's connection into the SFX Reverb unit, or null
     bool m_ReverbSendFollowsRoom = false;  // the send was updated since m_Reverb.room last changed
     uint64_t m_Order = 0; // play order, to keep the virtual choice stable among equals
+
+    // Mixer side: frames rendered into a sum straight from the sound's samples but not yet into the
+    // channel's block (m_OwedBlock), each run with the samples it read; the render's gains and layout.
+    struct OwedRun
+    {
+        const float* samples;
+        unsigned first;
+        unsigned count;
+    };
+    static constexpr unsigned kMaxOwedRuns = 4;
+    OwedRun m_Owed[kMaxOwedRuns] = {};
+    unsigned m_OwedRuns = 0;
+    float* m_OwedBlock = nullptr;
+    float m_OwedGains[2] = {};
+    int m_OwedChannels = 0;
+    Channel* m_NextOwing = nullptr; // the system's list of channels owing frames this block
 };
 } // namespace AudioKit

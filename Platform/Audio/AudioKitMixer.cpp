@@ -118,7 +118,8 @@ const float* System::ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, 
 
 // A sound channel's unit reached at a mix of exactly 1 (through units that only hand a single input
 // on) renders its frames into the sum as it writes its own block: each sample is the one AddInput
-// would take from the block, times 1. The block is still written, for the check of a non-finite sum.
+// would take from the block, times 1. Frames read from samples in memory are left out of the block
+// until something reads it (the check of a non-finite sum, a second reader of the unit).
 // ProcessUnit's steps for the units passed, in the same order; false (nothing done) for any other.
 bool System::RenderVoiceIntoSum(const DSPConnection& connection, float* sum, float unitGain, size_t count, bool first)
 {
@@ -154,8 +155,15 @@ bool System::RenderVoiceIntoSum(const DSPConnection& connection, float* sum, flo
     Channel* channel = static_cast<Channel*>(userData);
     size_t summed = 0;
     if (channel != nullptr)
+    {
         summed = size_t(channel->Render(voice->m_Out, m_BlockLength, m_MixChannels, BlockClock(), voice->m_In, sum, first)) *
                  static_cast<size_t>(m_MixChannels);
+        if (channel->m_OwedRuns != 0)
+        {
+            channel->m_NextOwing = m_OwingChannels;
+            m_OwingChannels = channel;
+        }
+    }
     else
         std::memset(voice->m_Out, 0, count * sizeof(float));
     for (size_t i = handOnCount; i-- > 0;)
@@ -168,10 +176,22 @@ bool System::RenderVoiceIntoSum(const DSPConnection& connection, float* sum, flo
     return true;
 }
 
+void System::WriteOwedBlocks()
+{
+    for (Channel* channel = m_OwingChannels; channel != nullptr; channel = channel->m_NextOwing)
+        channel->WriteOwedFrames();
+    m_OwingChannels = nullptr;
+}
+
 const float* System::ProcessUnit(DSP* unit)
 {
     if (unit->m_Stamp == m_BlockStamp)
+    {
+        // A unit read a second time: its block (or its input's) may be one a sum got first.
+        if (m_OwingChannels != nullptr)
+            WriteOwedBlocks();
         return unit->m_Result;
+    }
     unit->m_Stamp = m_BlockStamp;
     unit->m_Result = unit->m_Out;
     const size_t count = static_cast<size_t>(m_BlockLength) * static_cast<size_t>(m_MixChannels);
@@ -209,6 +229,7 @@ const float* System::ProcessUnit(DSP* unit)
     // sum is made again; a sum that still overflows is silenced itself.
     if (!unit->m_Inputs.empty() && !AllFinite(sum, count))
     {
+        WriteOwedBlocks();
         for (DSPConnection* connection : unit->m_Inputs)
         {
             DSP* input = connection->m_Input;
@@ -247,6 +268,8 @@ void System::MixBlock(float* out)
         std::lock_guard<std::recursive_mutex> lock(m_GraphLock);
         ++m_BlockStamp;
         const float* mixed = ProcessUnit(m_Root);
+        // Blocks still owed are read by nothing more this block; the next render starts them again.
+        m_OwingChannels = nullptr;
         if (AllFinite(mixed, count))
         {
             std::memcpy(out, mixed, count * sizeof(float));

@@ -168,6 +168,8 @@ private:
     const float* ProcessUnit(DSP* unit);
     const float* ProcessAndSumInputs(DSP* unit, float* sum, float unitGain, size_t count);
     bool RenderVoiceIntoSum(const DSPConnection& connection, float* sum, float unitGain, size_t count, bool first);
+    // Writes the blocks of the channels owing frames this block (before any of them is read).
+    void WriteOwedBlocks();
     int Fail(int result, const char* call) const;
     int ReleaseSound(Sound* sound);
     int EndChannel(Channel* channel);
@@ -245,6 +247,7 @@ private:
     mutable std::recursive_mutex m_GraphLock;
     std::mutex m_PullLock;
     uint64_t m_BlockStamp = 0;
+    Channel* m_OwingChannels = nullptr; // rendered into their sums this block, their own blocks not yet written
     float* m_Pending = nullptr; // one mixed block, m_PendingOffset frames of it already delivered
     unsigned m_PendingOffset = 0;
     std::atomic<uint64_t> m_DSPClock{0};

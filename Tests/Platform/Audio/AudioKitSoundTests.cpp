@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -559,67 +561,141 @@ TEST_F(AudioKitSoundTest, UserSoundsReadThroughTheirPCMCallback)
     }
 }
 
+namespace
+{
+// A pass-through unit: its input sum is its block.
+int CopyInput(DSPState*, float* in, float* out, unsigned length, int, int outChannels)
+{
+    std::memcpy(out, in, sizeof(float) * length * static_cast<size_t>(outChannels));
+    return kOK;
+}
+} // namespace
+
 // Voices summed where they meet at a mix of 1 are the sums of their blocks: against the master group at
 // a gain of 2 (each block scaled by 2 on the way in, exact for these samples), every output sample is
 // twice the one at 1, to the bit. The voices loop across blocks, end inside one, start late, play
-// resampled, stereo and paused, and change volume and pan between blocks.
+// resampled, stereo and paused, and change volume and pan between blocks. The blocks a sum got first
+// are read again where a voice has a second reader (a unit tapping it) and where a voice turns NaN
+// (the sum is checked, the NaN voice silenced and the rest summed again).
 TEST_F(AudioKitSoundTest, VoicesSummedAtAMixOfOneAreTheSumsOfTheirBlocks)
 {
     constexpr int kRate = 22050;
     constexpr unsigned kBlocks = 6;
-    const auto mixScene = [&](float masterVolume) {
-        Start(kRate);
-        m_Mixed = 0;
-        ChannelGroup* master = nullptr;
-        EXPECT_EQ(m_System->getMasterChannelGroup(&master), kOK);
-        EXPECT_EQ(master->setVolume(masterVolume), kOK);
-        std::vector<float> decoded;
-        const auto sound = [&](int channels, size_t frames, unsigned mode) {
-            return FromMemory(AudioFixtures::MakeWAV(AudioFixtures::EncodePCM(AudioFixtures::Tone(channels, kRate, frames), 0, &decoded),
-                                                     channels, kRate, 0),
-                              kModeCreateSample | mode);
-        };
-        Sound* looping = sound(1, 700, kModeLoopNormal);
-        Sound* stereo = sound(2, 900, kModeLoopNormal);
-        Sound* shortOne = sound(1, kBlock + 37, kModeLoopOff);
-        std::vector<Channel*> channels;
-        for (Sound* played : {looping, stereo, shortOne, looping, looping, stereo})
-        {
-            Channel* channel = nullptr;
-            EXPECT_EQ(m_System->playSound(-1, played, true, &channel), kOK);
-            channels.push_back(channel);
-        }
-        channels[3]->setDelay(kDelayTypeDSPClockStart, 0, kBlock + 90);
-        channels[4]->setFrequency(kRate * 1.5f);
-        for (size_t i = 0; i < channels.size(); ++i)
-        {
-            channels[i]->setVolume(0.9f - 0.1f * static_cast<float>(i));
-            channels[i]->setPan(-0.6f + 0.25f * static_cast<float>(i));
-            channels[i]->setPaused(false);
-        }
-        std::vector<float> out;
-        for (unsigned block = 0; block < kBlocks; ++block)
-        {
-            const std::vector<float> mixed = Mix(kBlock);
-            out.insert(out.end(), mixed.begin(), mixed.end());
-            channels[0]->setVolume(0.3f + 0.1f * static_cast<float>(block));
-            channels[1]->setPan(0.2f * static_cast<float>(block) - 0.5f);
-            channels[5]->setPaused(block % 2 == 0);
-        }
-        for (Sound* played : {looping, stereo, shortOne})
-            EXPECT_EQ(played->release(), kOK);
-        EXPECT_EQ(m_System->release(), kOK);
-        m_System = nullptr;
-        return out;
-    };
-    const std::vector<float> once = mixScene(1.0f);
-    const std::vector<float> twice = mixScene(2.0f);
-    ASSERT_EQ(once.size(), twice.size());
-    size_t sounding = 0;
-    for (size_t i = 0; i < once.size(); ++i)
+    struct Case
     {
-        ASSERT_EQ(twice[i], once[i] * 2.0f) << "sample " << i << " of frame " << i / 2;
-        sounding += once[i] != 0.0f ? 1 : 0;
+        const char* name;
+        bool tapped;
+        bool nonFinite;
+    };
+    const Case cases[] = {
+        {"plain", false, false},
+        {"a voice tapped by a second unit", true, false},
+        {"a voice NaN in three blocks", false, true},
+        {"both", true, true},
+    };
+    for (const Case& scene : cases)
+    {
+        SCOPED_TRACE(scene.name);
+        uint64_t silenced = 0;
+        const auto mixScene = [&](float masterVolume) {
+            Start(kRate);
+            m_Mixed = 0;
+            ChannelGroup* master = nullptr;
+            EXPECT_EQ(m_System->getMasterChannelGroup(&master), kOK);
+            EXPECT_EQ(master->setVolume(masterVolume), kOK);
+            std::vector<float> decoded;
+            const auto sound = [&](int channels, size_t frames, unsigned mode) {
+                return FromMemory(AudioFixtures::MakeWAV(AudioFixtures::EncodePCM(AudioFixtures::Tone(channels, kRate, frames), 0, &decoded),
+                                                         channels, kRate, 0),
+                                  kModeCreateSample | mode);
+            };
+            Sound* looping = sound(1, 700, kModeLoopNormal);
+            Sound* stereo = sound(2, 900, kModeLoopNormal);
+            Sound* shortOne = sound(1, kBlock + 37, kModeLoopOff);
+            std::vector<Channel*> channels;
+            for (Sound* played : {looping, stereo, shortOne, looping, looping, stereo})
+            {
+                Channel* channel = nullptr;
+                EXPECT_EQ(m_System->playSound(-1, played, true, &channel), kOK);
+                channels.push_back(channel);
+            }
+            // Frames 300-309 of 2 * kBlock looping are NaN: the sums of the second, fourth and sixth blocks
+            // are not finite.
+            Sound* nanSound = nullptr;
+            if (scene.nonFinite)
+            {
+                CreateSoundExInfo info = {};
+                info.size = kCreateSoundExInfoSize;
+                info.numChannels = 1;
+                info.defaultFrequency = kRate;
+                info.format = kPCMFormatFloat;
+                info.length = 4 * 2 * kBlock;
+                info.pcmReadCallback = [](Sound*, void* data, unsigned length) {
+                    float* samples = static_cast<float*>(data);
+                    for (unsigned i = 0; i < length / 4; ++i)
+                        samples[i] = i >= 300 && i < 310 ? std::numeric_limits<float>::quiet_NaN() : 0.125f;
+                    return static_cast<int>(kOK);
+                };
+                EXPECT_EQ(m_System->createSound("nan", kModeCreateSample | kModeOpenUser | kModeLoopNormal, &info, &nanSound), kOK);
+                Channel* channel = nullptr;
+                EXPECT_EQ(m_System->playSound(-1, nanSound, false, &channel), kOK);
+            }
+            if (scene.tapped)
+            {
+                // The master unit's first input is the first voice: a second unit reads it too.
+                DSP* head = nullptr;
+                DSP* voice = nullptr;
+                EXPECT_EQ(master->getDSPHead(&head), kOK);
+                EXPECT_EQ(head->getInput(0, &voice, nullptr), kOK);
+                DSPDescription description = {};
+                description.read = &CopyInput;
+                DSP* tap = nullptr;
+                EXPECT_EQ(m_System->createDSP(&description, &tap), kOK);
+                EXPECT_EQ(tap->setActive(true), kOK);
+                EXPECT_EQ(tap->addInput(voice, nullptr), kOK);
+                EXPECT_EQ(head->addInput(tap, nullptr), kOK);
+            }
+            channels[3]->setDelay(kDelayTypeDSPClockStart, 0, kBlock + 90);
+            channels[4]->setFrequency(kRate * 1.5f);
+            for (size_t i = 0; i < channels.size(); ++i)
+            {
+                channels[i]->setVolume(0.9f - 0.1f * static_cast<float>(i));
+                channels[i]->setPan(-0.6f + 0.25f * static_cast<float>(i));
+                channels[i]->setPaused(false);
+            }
+            std::vector<float> out;
+            for (unsigned block = 0; block < kBlocks; ++block)
+            {
+                const std::vector<float> mixed = Mix(kBlock);
+                out.insert(out.end(), mixed.begin(), mixed.end());
+                channels[0]->setVolume(0.3f + 0.1f * static_cast<float>(block));
+                channels[1]->setPan(0.2f * static_cast<float>(block) - 0.5f);
+                channels[5]->setPaused(block % 2 == 0);
+            }
+            for (Sound* played : {looping, stereo, shortOne, nanSound})
+            {
+                if (played != nullptr)
+                {
+                    EXPECT_EQ(played->release(), kOK);
+                }
+            }
+            silenced = m_System->getSilencedBlockCount();
+            EXPECT_EQ(m_System->release(), kOK);
+            m_System = nullptr;
+            return out;
+        };
+        const std::vector<float> once = mixScene(1.0f);
+        const uint64_t silencedOnce = silenced;
+        const std::vector<float> twice = mixScene(2.0f);
+        EXPECT_EQ(silencedOnce, silenced);
+        EXPECT_EQ(silencedOnce, scene.nonFinite ? 3u : 0u);
+        ASSERT_EQ(once.size(), twice.size());
+        size_t sounding = 0;
+        for (size_t i = 0; i < once.size(); ++i)
+        {
+            ASSERT_EQ(twice[i], once[i] * 2.0f) << "sample " << i << " of frame " << i / 2;
+            sounding += once[i] != 0.0f ? 1 : 0;
+        }
+        EXPECT_GT(sounding, once.size() / 2);
     }
-    EXPECT_GT(sounding, once.size() / 2);
 }

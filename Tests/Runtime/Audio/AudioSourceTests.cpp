@@ -172,6 +172,8 @@ TEST_F(AudioSourceTest, PauseResumesWhereItWasAndPlayRestartsAPlayingSource)
     PlayNow(source);
     MixFrames(kSourceRate / 4);
     SoundChannelInstance* first = source->GetMainChannel().GetInstance();
+    // The restarted channel's instance may take the freed one's address: its handle tells them apart.
+    const SoundChannel firstHandle = source->GetMainChannel();
     source->Pause();
     EXPECT_FALSE(source->IsPlaying());
     EXPECT_EQ(SteadyFrame().first, 0.0f) << "paused: silence";
@@ -184,7 +186,8 @@ TEST_F(AudioSourceTest, PauseResumesWhereItWasAndPlayRestartsAPlayingSource)
     source->PlayOneShot(m_Clip, 0.5f);
     source->Play();
     Frame();
-    EXPECT_NE(source->GetMainChannel().GetInstance(), first) << "a playing source restarts its main channel";
+    EXPECT_FALSE(firstHandle.IsValid()) << "a playing source restarts its main channel";
+    EXPECT_TRUE(source->GetMainChannel().IsValid());
     EXPECT_EQ(source->GetOneShotCount(), 1u) << "one-shots go on";
     EXPECT_NEAR(SteadyFrame().first, m_Level * 1.5f, kTolerance);
     source->Stop(false);
