@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "Platform/ScriptRuntime/VortanStringPool.h"
 #include "Runtime/Vortan/InternalCalls/MaterialBindings.h"
 #include "Scripts/EngineApi/EngineApi.h"
 
@@ -9,13 +10,18 @@ using namespace TavixEngine;
 
 namespace
 {
-// The engine's own names of the main colour and main texture properties.
-constexpr const char* kMainColorProperty = "_Color";
-constexpr const char* kMainTextureProperty = "_MainTex";
-
-System::String* Text(const char* text)
+// The engine's own names of the main colour and main texture properties, held as pooled literals:
+// pooled strings are never collected, so each is made once, not on every call.
+System::String* MainColorProperty()
 {
-    return System::String::New(text);
+    static System::String* const literal = VortanStringLiteral("_Color");
+    return literal;
+}
+
+System::String* MainTextureProperty()
+{
+    static System::String* const literal = VortanStringLiteral("_MainTex");
+    return literal;
 }
 } // namespace
 
@@ -120,12 +126,12 @@ void Material::DisableKeyword(System::String* keyword)
 
 Color Material::GetMainColor()
 {
-    return GetColorByName(Text(kMainColorProperty));
+    return GetColorByName(MainColorProperty());
 }
 
 void Material::SetMainColor(Color value)
 {
-    SetColorByName(Text(kMainColorProperty), value);
+    SetColorByName(MainColorProperty(), value);
 }
 
 Color Material::GetColorByName(System::String* name)
@@ -158,12 +164,12 @@ void Material::SetVectorByName(System::String* name, Vector4 value)
 
 Texture* Material::GetMainTexture()
 {
-    return GetTextureByName(Text(kMainTextureProperty));
+    return GetTextureByName(MainTextureProperty());
 }
 
 void Material::SetMainTexture(Texture* texture)
 {
-    SetTextureByName(Text(kMainTextureProperty), texture);
+    SetTextureByName(MainTextureProperty(), texture);
 }
 
 Texture* Material::GetTexture(int32_t nameID)
@@ -188,7 +194,7 @@ void Material::SetTextureByName(System::String* name, Texture* texture)
 
 Vector2 Material::GetMainTextureOffset()
 {
-    return GetTextureOffsetByName(Text(kMainTextureProperty));
+    return GetTextureOffsetByName(MainTextureProperty());
 }
 
 Vector2 Material::GetTextureOffsetByName(System::String* name)
@@ -200,7 +206,7 @@ Vector2 Material::GetTextureOffsetByName(System::String* name)
 
 void Material::SetMainTextureOffset(Vector2 offset)
 {
-    SetTextureOffsetByName(Text(kMainTextureProperty), offset);
+    SetTextureOffsetByName(MainTextureProperty(), offset);
 }
 
 void Material::SetTextureOffsetByName(System::String* name, Vector2 offset)
