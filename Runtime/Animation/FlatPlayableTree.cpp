@@ -5,6 +5,7 @@
 
 #include "Runtime/Animation/DirectorManager.h"
 #include "Runtime/Animation/PlayableGraphEdits.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 
 namespace
 {
@@ -15,10 +16,9 @@ constexpr uint32_t kPrefetchDistance = 4;
 // index) and the weight of the input it is reached through.
 inline void FlatPlayableTree::PrefetchEntry(const Entry& entry)
 {
-    __builtin_prefetch(entry.playable);
-    __builtin_prefetch(reinterpret_cast<const char*>(entry.playable) + kPlayableHotBytes - 1);
+    PrefetchBytes(entry.playable, reinterpret_cast<const char*>(entry.playable) + kPlayableHotBytes);
     if (entry.slot != nullptr)
-        __builtin_prefetch(entry.slot);
+        PrefetchBytes(entry.slot, entry.slot + 1);
 }
 
 bool FlatPlayableTree::Append(Playable* playable, uint32_t parent, int inputIndex, const PlayableConnection* slot, uint64_t term)

@@ -43,7 +43,7 @@ private:
 
     // The bytes at the start of a playable that a visit reads.
     static constexpr size_t kPlayableHotBytes = 48;
-    static void PrefetchEntry(const Entry& entry);
+    [[gnu::always_inline]] static void PrefetchEntry(const Entry& entry);
     // Whether the kept order stands for root now, rebuilt if the build delay allows.
     bool Ready(Playable* root);
     bool Build(Playable* root);
