@@ -87,6 +87,10 @@ public:
         m_Time = time;
         m_PreviousTime = previousTime;
     }
+    // The fields a state machine's step writes on its clips every frame lie in one run, from the
+    // state times to the speed: the step fetches them ahead.
+    const void* StepFieldsBegin() const { return &m_Time; }
+    const void* StepFieldsEnd() const { return &m_WritesIK; }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float speed) { m_Speed = speed; }
     void SetKeepRootAtLoopStart(bool keep) { m_KeepRootAtLoopStart = keep ? 1 : 0; }

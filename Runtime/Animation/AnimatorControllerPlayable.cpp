@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/CloneObject.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Vortan/ScriptObjectLifetime.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -396,6 +397,7 @@ void AnimatorControllerPlayable::ReleaseRecords()
     m_Memory.clipConstants.clear();
     m_Memory.workspace = nullptr;
     m_Memory.input = nullptr;
+    m_Memory.recordBytes = 0;
     m_Memory.constant = nullptr;
 }
 
@@ -458,6 +460,7 @@ bool AnimatorControllerPlayable::CreateRecords(const ControllerConstant& constan
             size = ((size + alignof(void*) - 1) & ~(alignof(void*) - 1)) + sizeof(AnimationPlayable*) * MotionSetCount(*machine);
     m_RecordAllocator.Reserve(size);
     m_Memory.input = CreateControllerInput(constant, m_RecordAllocator);
+    m_Memory.recordBytes = m_RecordAllocator.GetBlockCount() == 1 ? size : 0;
     m_Memory.controllerMemory = CreateControllerMemory(constant, m_RecordAllocator);
     m_Memory.workspace = CreateControllerWorkspace(constant, m_RecordAllocator);
     return m_Memory.input != nullptr && m_Memory.controllerMemory != nullptr && m_Memory.workspace != nullptr;
@@ -656,6 +659,9 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     SetMemoryRequested(false);
     if (!IsValid() || m_Memory.constant == nullptr)
         return;
+    // The step reads most of the records: asked for together, their misses overlap.
+    if (m_Memory.recordBytes != 0)
+        PrefetchBytes(m_Memory.input, reinterpret_cast<const char*>(m_Memory.input) + m_Memory.recordBytes);
     const ControllerConstant& constant = *m_Memory.constant;
     ControllerMemory& memory = *m_Memory.controllerMemory;
     ControllerWorkspace& workspace = *m_Memory.workspace;
@@ -666,6 +672,12 @@ void AnimatorControllerPlayable::UpdateStateMachines(float deltaTime)
     // The layout BuildSubtree made for these records; without it there is no graph to drive.
     if (m_Memory.machines.size() < size_t(std::max(workspace.stateMachineCount, 0)))
         return;
+    for (int32_t i = 0; i < workspace.stateMachineCount; ++i)
+    {
+        const StateMachineMemory* machineMemory = memory.m_StateMachineMemory[uint32_t(i)].Get();
+        if (machineMemory != nullptr && workspace.stateMachineScratches[i] != nullptr)
+            PrefetchStateMachineStep(*machineMemory, *workspace.stateMachineScratches[i]);
+    }
     m_Updating = true;
     bool lost = false;
     for (int32_t i = 0; i < workspace.stateMachineCount && !lost; ++i)

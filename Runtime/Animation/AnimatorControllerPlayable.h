@@ -48,6 +48,7 @@ public:
         gaitmor::ControllerWorkspace* workspace = nullptr;
         gaitmor::ControllerInput* input = nullptr;
         size_t compactSize = 0; // the memory is one block of this size; 0: built record by record
+        size_t recordBytes = 0; // the block the records were carved from, starting at input
         gaitmor::memory::Allocator* compactAllocator = nullptr;
         dynamic_array<const ClipMuscleConstant*> clipConstants{MemoryLabel::Animation};
         // A layer that weighs a machine's motion set above 0.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "Runtime/Animation/FlatPlayableTree.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Jobs/JobRanges.h"
@@ -176,7 +177,10 @@ void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function
     PlayableTreeVisitor visitor;
     visitor.function = function;
     visitor.followPlayingAtZeroWeight = 1;
-    VisitPlayableTree(visitor, frame, entry.output, nullptr, entry.player, entry.outputPort, extra, kRootWeight);
+    if (entry.flatTree != nullptr)
+        entry.flatTree->Walk(visitor, frame, entry.output, entry.player, entry.outputPort, extra, kRootWeight);
+    else
+        VisitPlayableTree(visitor, frame, entry.output, nullptr, entry.player, entry.outputPort, extra, kRootWeight);
     if (visitor.topologyHash == entry.lastTopologyHash)
         return;
     frame.flags |= DirectorFrameData::kTopologyChangedFlag;
@@ -314,8 +318,14 @@ void VisitPlayableTree(PlayableTreeVisitor& visitor, const DirectorFrameData& fr
         visitor.allThreadSafe = playable->CanRunInJob() ? 1 : 0;
     if (weight > 0.0f && visitor.function != nullptr)
         visitor.function(frameData, playable, parent, player, port, extra);
+    VisitPlayableInputs(visitor, frameData, playable, player, port, extra, weight, 0);
+}
+
+void VisitPlayableInputs(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* playable,
+                         DirectorPlayer* player, int port, void* extra, float weight, int firstInput)
+{
     // The visited function may reconnect: read the inputs through the playable each time.
-    for (int i = 0; i < playable->GetInputCount(); ++i)
+    for (int i = firstInput; i < playable->GetInputCount(); ++i)
     {
         Playable* input = playable->GetInput(i);
         // hash ^= rotl(input * k, i + 1); an empty port hashes 0.
@@ -425,7 +435,7 @@ void DirectorManager::AddGraph(DirectorGraph* graph)
     for (size_t j = 0; j < graph->players.size(); ++j)
     {
         const DirectorGraphEntry entry{graph, graph->players[j], graph->outputPorts[j], graph->outputs[j],
-                                       graph->topologyHashes[j]};
+                                       graph->topologyHashes[j], j < graph->flatTrees.size() ? graph->flatTrees[j] : nullptr};
         (graph->frameData.allPlayablesThreadSafe == 1 ? m_JobEntries : m_MainThreadEntries)[phase].push_back(entry);
 
         callbacks.clear();

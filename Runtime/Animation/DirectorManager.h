@@ -8,6 +8,7 @@
 #include "Runtime/Animation/Playable.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 
+class FlatPlayableTree;
 class LockFreeStack;
 
 // The single owner of all registered graphs: it advances their clocks once per frame (or fixed step)
@@ -25,6 +26,8 @@ struct DirectorGraphEntry
     int outputPort;
     Playable* output;
     uint64_t lastTopologyHash;
+    // The binding's kept walk order (owned by the graph); null: the walks go through the nodes.
+    FlatPlayableTree* flatTree = nullptr;
 };
 
 // A class's five script callbacks, in this slot order.
@@ -73,6 +76,9 @@ constexpr uint64_t kPlayableTopologyHashMultiplier = 0x106689d45497fdb5ull;
 
 void VisitPlayableTree(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* playable,
                        Playable* parent, DirectorPlayer* player, int port, void* extra, float weight);
+// The part of the walk after playable was visited with weight: its inputs from firstInput on.
+void VisitPlayableInputs(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* playable,
+                         DirectorPlayer* player, int port, void* extra, float weight, int firstInput);
 
 class DirectorManager
 {

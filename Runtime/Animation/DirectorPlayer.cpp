@@ -1,6 +1,7 @@
 #include "Runtime/Animation/DirectorPlayer.h"
 
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/FlatPlayableTree.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Objects/ScriptingGCHandle.h"
@@ -13,6 +14,12 @@ constexpr float kRootWeight = 1.0f;
 } // namespace
 
 // --- DirectorGraph --------------------------------------------------------------------------------
+
+DirectorGraph::~DirectorGraph()
+{
+    for (FlatPlayableTree* tree : flatTrees)
+        TAVIX_DELETE(tree, MemoryLabel::Director);
+}
 
 void DirectorGraph::Free(DirectorGraph* graph)
 {
@@ -50,6 +57,7 @@ void DirectorGraph::Bind(Playable* output, DirectorPlayer* player, int port, Scr
     VisitPlayableTree(visitor, frameData, output, nullptr, player, outputPorts.back(), nullptr, kRootWeight);
     frameData.allPlayablesThreadSafe = visitor.allThreadSafe;
     topologyHashes.push_back(visitor.topologyHash);
+    flatTrees.push_back(TAVIX_NEW(FlatPlayableTree, MemoryLabel::Director));
 }
 
 void DirectorGraph::Register()
@@ -136,8 +144,11 @@ void DirectorPlayer::ProcessGraphEntries(dynamic_array<DirectorGraphEntry>& entr
     {
         PlayableTreeVisitor visitor;
         visitor.function = &ProcessVisitedPlayable;
-        VisitPlayableTree(visitor, entry.graph->frameData, entry.output, nullptr, entry.player, entry.outputPort,
-                          nullptr, kRootWeight);
+        if (entry.flatTree != nullptr)
+            entry.flatTree->Walk(visitor, entry.graph->frameData, entry.output, entry.player, entry.outputPort, nullptr, kRootWeight);
+        else
+            VisitPlayableTree(visitor, entry.graph->frameData, entry.output, nullptr, entry.player, entry.outputPort,
+                              nullptr, kRootWeight);
     }
 }
 

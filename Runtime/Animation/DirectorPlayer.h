@@ -10,6 +10,7 @@
 // manager that advances and evaluates graphs is in DirectorManager.h.
 
 class DirectorPlayer;
+class FlatPlayableTree;
 struct DirectorGraphEntry;
 
 // How a graph's clock advances.
@@ -50,6 +51,13 @@ struct alignas(16) DirectorGraph
     uint8_t registered = 0;
     uint8_t released = 0;
     uint32_t playerDataHandle = 0;
+    // Per binding, its kept walk order (owned).
+    dynamic_array<FlatPlayableTree*> flatTrees{MemoryLabel::DynamicArray};
+
+    DirectorGraph() = default;
+    DirectorGraph(const DirectorGraph&) = delete;
+    DirectorGraph& operator=(const DirectorGraph&) = delete;
+    ~DirectorGraph();
 
     // Ignored once registered: a registered graph keeps its phase until the next Play.
     void SetUpdatePhase(int phase);

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "Runtime/Animation/DirectorManager.h"
+#include "Runtime/Animation/PlayableGraphEdits.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Text/Format.h"
@@ -109,6 +110,7 @@ Playable::~Playable()
         ++m_HandleNode->version;
     GetPlayableNodePool().Release(m_Node);
     m_Node = nullptr;
+    NotePlayableGraphEdit();
 }
 
 void Playable::ResolveCallbacks(ScriptingClass* klass)
@@ -263,6 +265,7 @@ bool Playable::ConnectInput(Playable* input, int index)
         if (m_Node->inputs.size() + 1 >= m_Node->inputs.capacity())
             m_Node = GetPlayableNodePool().Grow(m_Node);
         m_Node->inputs.push_back(PlayableConnection{kAppendedInputWeight, input});
+        NotePlayableGraphEdit();
         return true;
     }
     if (index >= 0 && index < GetInputCount())
@@ -272,6 +275,7 @@ bool Playable::ConnectInput(Playable* input, int index)
         if (replaced != nullptr && replaced != input && replaced->GetOutput(0) == this)
             replaced->m_Node->outputs[0].playable = nullptr;
         m_Node->inputs[index].playable = input;
+        NotePlayableGraphEdit();
         return true;
     }
     return false;
@@ -291,6 +295,7 @@ bool Playable::SetOutput(Playable* output, int port)
     if (entry.playable == nullptr || output == nullptr)
     {
         entry.playable = output;
+        NotePlayableGraphEdit();
         return true;
     }
     ErrorString(Format("Cannot connect output %d, it is already connected, the tree topology will be invalid. "
@@ -336,6 +341,7 @@ void Playable::DisconnectInput(Playable* playable, int index)
     if (entry.playable != nullptr && entry.playable->GetOutputCount() > 0)
         entry.playable->m_Node->outputs[0].playable = nullptr;
     entry.playable = nullptr;
+    NotePlayableGraphEdit();
 }
 
 Playable* Playable::GetOutput(int index) const

@@ -9,6 +9,7 @@
 #include "Runtime/Animation/AnimationClipPlayable.h"
 #include "Runtime/Animation/AnimationPlayable.h"
 #include "Runtime/Animation/AnimationPosePlayable.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 
 namespace gaitmor
 {
@@ -987,6 +988,32 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
         memory.m_CurrentStateDuration = memory.m_NextStateDuration;
         memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
         memory.m_CleanAfterTransition = true;
+    }
+}
+
+void PrefetchStateMachineStep(const StateMachineMemory& memory, const StateMachineScratch& scratch)
+{
+    // The next state's clips are written only while a transition runs or is being settled.
+    const int lastSide = memory.m_InTransition || memory.m_CleanAfterTransition ? kNextSide : kCurrentSide;
+    for (uint32_t i = 0; i < scratch.portLayoutCount; ++i)
+    {
+        const StateMachinePortLayout& layout = scratch.portLayouts[i];
+        if (layout.ports == nullptr)
+            continue;
+        for (int side = kCurrentSide; side <= lastSide; ++side)
+        {
+            const Playable* atPort = layout.ports[side].playable;
+            for (const StateMachinePortLayout::PortPlayable& entry : layout.playables)
+            {
+                if (atPort == nullptr || entry.playable != atPort)
+                    continue;
+                // The last input is the pose; the others are the clips, by the controller's shape.
+                for (int k = 0; k + 1 < entry.count; ++k)
+                    if (const auto* clip = static_cast<const AnimationClipPlayable*>(entry.inputs[k].playable))
+                        PrefetchBytes(clip->StepFieldsBegin(), clip->StepFieldsEnd());
+                break;
+            }
+        }
     }
 }
 

@@ -135,6 +135,9 @@ struct StateMachineScratch
 
 void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
                       StateMachineMemory& memory, StateMachineScratch& scratch);
+// Asks for the clip records the machine's next step writes (they lie apart from its own records), so
+// that their misses overlap with other work. Changes nothing.
+void PrefetchStateMachineStep(const StateMachineMemory& memory, const StateMachineScratch& scratch);
 // A behaviour message took the controller away: stop stepping this animator's machines.
 bool IsBehaviourContextLost(const StateMachineStepInput& input);
 

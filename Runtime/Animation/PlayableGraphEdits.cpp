@@ -1,0 +1,3 @@
+#include "Runtime/Animation/PlayableGraphEdits.h"
+
+EditCount g_PlayableGraphEdits;
