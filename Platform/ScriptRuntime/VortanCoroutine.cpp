@@ -97,47 +97,29 @@ bool VortanCoroutineEnumerator::MoveNext()
     return Suspended(*this, handle);
 }
 
-bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator, System::Exception** exception)
+bool VortanCoroutineStepGuarded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
+                                System::Exception** exception)
 {
-    *exception = nullptr;
-    if (enumerator->m_Running || enumerator->m_Frame == nullptr)
-    {
-        try
-        {
-            VortanFrameScope frame(moveNext);
-            return enumerator->MoveNext();
-        }
-        catch (const VortanManagedException& thrown)
-        {
-            *exception = thrown.Object();
-        }
-        return false;
-    }
-    // The usual step, MoveNext inline: its frame and the named one pushed at once, in the order the
-    // call pushes them. The body's exceptions end in its promise, so nothing leaves the resume.
-    VortanFrameStack& stack = t_VortanFrames;
-    const int depth = stack.depth;
-    VortanMethod* named = enumerator->m_Method;
-    if (depth < VortanFrameStack::kCapacity)
-        stack.frames[depth] = moveNext;
-    if (named != nullptr && depth + 1 < VortanFrameStack::kCapacity)
-        stack.frames[depth + 1] = named;
-    stack.depth = depth + (named != nullptr ? 2 : 1);
-    const Handle handle = Handle::from_address(enumerator->m_Frame);
-    enumerator->m_Running = true;
-    handle.resume();
-    enumerator->m_Running = false;
-    if (!handle.done())
-    {
-        stack.depth = depth;
-        return true;
-    }
-    // The finished frame ends inside MoveNext's frame alone, as in the call.
-    stack.depth = depth;
     try
     {
         VortanFrameScope frame(moveNext);
-        return Suspended(*enumerator, handle);
+        return enumerator->MoveNext();
+    }
+    catch (const VortanManagedException& thrown)
+    {
+        *exception = thrown.Object();
+    }
+    return false;
+}
+
+bool VortanCoroutineStepEnded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
+                              System::Exception** exception)
+{
+    // The finished frame ends inside MoveNext's frame alone, as in the call.
+    try
+    {
+        VortanFrameScope frame(moveNext);
+        return Suspended(*enumerator, Handle::from_address(enumerator->m_Frame));
     }
     catch (const VortanManagedException& thrown)
     {

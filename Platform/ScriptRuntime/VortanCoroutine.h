@@ -6,6 +6,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
+#include "Platform/ScriptRuntime/VortanFrames.h"
 
 // Script coroutines: a C++20 coroutine whose return type is VortanCoroutine is a managed method returning
 // System.Collections.IEnumerator. Calling it allocates the frame in collector memory and returns its
@@ -82,10 +83,41 @@ private:
     VortanCoroutineEnumerator* m_Enumerator;
 };
 
+// The step's rare ends, out of line: a frame running or finished already, and one that just finished.
+bool VortanCoroutineStepGuarded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
+                                System::Exception** exception);
+bool VortanCoroutineStepEnded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
+                              System::Exception** exception);
+
 // MoveNext of a native coroutine as the invoke boundary runs it (the method's frame pushed, a managed
 // exception of the step caught into *exception) without boxing the result: the engine's scheduler
 // steps every running coroutine once per frame. moveNext is the enumerator class's MoveNext.
-bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator, System::Exception** exception);
+// The usual step, a suspended frame running to its next co_yield, is inline: MoveNext's frame and the
+// named one pushed at once, in the order the call pushes them. The body's exceptions end in its
+// promise, so nothing leaves the resume.
+inline bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
+                                System::Exception** exception)
+{
+    *exception = nullptr;
+    if (enumerator->m_Running || enumerator->m_Frame == nullptr) [[unlikely]]
+        return VortanCoroutineStepGuarded(moveNext, enumerator, exception);
+    VortanFrameStack& stack = t_VortanFrames;
+    const int depth = stack.depth;
+    VortanMethod* named = enumerator->m_Method;
+    if (depth < VortanFrameStack::kCapacity)
+        stack.frames[depth] = moveNext;
+    if (named != nullptr && depth + 1 < VortanFrameStack::kCapacity)
+        stack.frames[depth + 1] = named;
+    stack.depth = depth + (named != nullptr ? 2 : 1);
+    const std::coroutine_handle<> handle = std::coroutine_handle<>::from_address(enumerator->m_Frame);
+    enumerator->m_Running = true;
+    handle.resume();
+    enumerator->m_Running = false;
+    stack.depth = depth;
+    if (!handle.done()) [[likely]]
+        return true;
+    return VortanCoroutineStepEnded(moveNext, enumerator, exception);
+}
 
 // Calls target's instance method of that name (its class first, then the bases) with one argument, or
 // none when argument is null and a parameterless method exists; a boxed value passes to a value

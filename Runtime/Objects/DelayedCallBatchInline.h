@@ -1,7 +1,8 @@
 #pragma once
 
 // The per-call work of a pass's batch, inline for the batch step (every next-frame resumption comes
-// through it), with the clock and order rules the manager shares with it.
+// through it), with the clock and order rules the manager shares with it. Taking a call and refilling
+// its slot are forced inline: the step's loop keeps the manager's fields in registers between them.
 
 #include <algorithm>
 #include <cmath>
@@ -179,7 +180,7 @@ inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
     return true;
 }
 
-inline bool DelayedCallBatch::TakeNext()
+[[gnu::always_inline]] inline bool DelayedCallBatch::TakeNext()
 {
     if (m_Pending)
         EndFired();
@@ -226,7 +227,7 @@ inline bool DelayedCallBatch::TakeNext()
     return true;
 }
 
-inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
+[[gnu::always_inline]] inline bool DelayedCallBatch::Reschedule(int mode)
 {
     DelayedCallManager& calls = m_Calls;
     // A manager that took this one's slot gets a new call: scheduling looks the manager up by its slot.
@@ -246,10 +247,3 @@ inline bool DelayedCallBatch::RescheduleAndEnd(int mode)
     return true;
 }
 
-inline bool DelayedCallBatch::RescheduleAndNext(int mode, bool* taken)
-{
-    if (!RescheduleAndEnd(mode))
-        return false;
-    *taken = TakeNext();
-    return true;
-}

@@ -269,16 +269,17 @@ public:
     DelayedCallBatch(const DelayedCallBatch&) = delete;
     DelayedCallBatch& operator=(const DelayedCallBatch&) = delete;
 
-    // False at the run's end; after true, Fired must follow before the next.
+    // False at the run's end; after true, Fired (or a Reschedule that refilled) must follow before the next.
     bool Next();
+    // Next, inline for a step that includes DelayedCallBatchInline.h.
+    bool TakeNext();
     // The firing call's object (never null) and user data.
     Object* Target() const { return m_Target; }
     void* UserData() const { return m_UserData; }
     // RescheduleFiringCall for the firing call with its own callback, object, user data and cleanup,
     // with the same answer. When its slot was refilled the call is also ended, as Fired(false) would
-    // end it, and the next one taken: *taken is what Next returned. When not, the call still fires.
-    // Inline for the step: defined in DelayedCallBatchInline.h.
-    bool RescheduleAndNext(int mode, bool* taken);
+    // end it; when not, the call still fires. Inline for the step: defined in DelayedCallBatchInline.h.
+    bool Reschedule(int mode);
     // The callback returned release: true runs the call's cleanup.
     void Fired(bool release)
     {
@@ -294,9 +295,6 @@ public:
     int TakenCount() const { return m_Taken; }
 
 private:
-    // Next, inline (DelayedCallBatchInline.h).
-    bool TakeNext();
-    bool RescheduleAndEnd(int mode);
     void EndFired();
 
     DelayedCallManager& m_Calls;

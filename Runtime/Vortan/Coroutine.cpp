@@ -99,7 +99,7 @@ int Coroutine::LiveCount()
     return g_LiveCoroutines;
 }
 
-inline bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
+[[gnu::always_inline]] inline bool Coroutine::InvokeMoveNext(Coroutine* coroutine, bool* threw)
 {
     // The resolved override is called directly: the same call SetupCoroutine.InvokeMoveNext makes,
     // without a second managed frame per step. A native coroutine frame skips the generic invoke and
@@ -344,14 +344,12 @@ bool Coroutine::Continue(Object* target, void* userData)
 void Coroutine::StepBatch(DelayedCallBatch& batch)
 {
     // Continue for each, the routine's own resumption known to be the firing one.
-    bool taken = batch.Next();
-    while (taken)
+    while (batch.TakeNext())
     {
         auto* coroutine = static_cast<Coroutine*>(batch.UserData());
         if (batch.Target() != coroutine->behaviour)
         {
             batch.Fired(Continue(batch.Target(), coroutine));
-            taken = batch.Next();
             continue;
         }
         ++coroutine->refCount;
@@ -367,15 +365,13 @@ void Coroutine::StepBatch(DelayedCallBatch& batch)
             // Queue's reschedule: every resumption is scheduled with the routine's behaviour, the record and
             // ReleaseCallback, and the behaviour is the call's object still. The refilled resumption keeps
             // its reference.
-            if (batch.RescheduleAndNext(kNextFrameMode, &taken))
+            if (batch.Reschedule(kNextFrameMode))
                 continue;
             Queue(coroutine, kNextFrameMode, 0.0f);
             batch.Fired(!std::exchange(coroutine->handedOn, false));
-            taken = batch.Next();
             continue;
         }
         batch.Fired(RunSteps(coroutine, nullptr, &first) && !std::exchange(coroutine->handedOn, false));
-        taken = batch.Next();
     }
 }
 
