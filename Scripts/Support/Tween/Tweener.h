@@ -286,8 +286,9 @@ public:
     static bool MatchesKind(System::String* tweenKind, System::String* tweenVariant, System::String* kindText);
 
     // --- Fields ---------------------------------------------------------------------------------------------
-    // What every frame's step reads comes first, in 96 bytes (two or three cache lines, as the collector
-    // places objects on 16-byte boundaries); the values a step only writes follow.
+    // What every frame's step reads comes first, inside the object's first 128 bytes; the values a step
+    // only writes follow. At 240 bytes the tween takes a 256-byte collector slot, so those 128 bytes are
+    // two whole cache lines; one field more and the slot grows to 272 bytes, 16-byte aligned only.
     Hashtable* arguments = nullptr;
     TavixEngine::Transform* ownTransform = nullptr;
     BoundCurve easeFunction;
