@@ -303,13 +303,14 @@ void Support::Tweener::Step()
 void Support::Tweener::SendStepCallback()
 {
     // Asked on every frame: a table that named no step callback names none while no change touches it,
-    // and while no table at all has changed that is known without reading the table.
+    // and while no table at all has changed that is known without reading the table. Stamps only grow,
+    // so a table whose stamp is not above every table's stamp of the last look has not changed since.
     const uint64_t edits = Hashtable::EditStamp();
     if (arguments != nullptr && arguments == m_SilentStepTable)
     {
         if (edits == m_SilentStepEdits)
             return;
-        if (arguments->TableStamp() == m_SilentStepStamp)
+        if (arguments->TableStamp() <= m_SilentStepEdits)
         {
             m_SilentStepEdits = edits;
             return;
@@ -319,7 +320,6 @@ void Support::Tweener::SendStepCallback()
     const bool sent = SendCallback(KeyOnStep);
     // A table no change has stamped may be filled without one: nothing is kept for it.
     m_SilentStepTable = !sent && stamp != 0 ? arguments : nullptr;
-    m_SilentStepStamp = stamp;
     m_SilentStepEdits = edits;
 }
 

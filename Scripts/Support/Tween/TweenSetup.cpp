@@ -121,40 +121,40 @@ void Support::Tweener::PrepareEndpoints()
         return;
 
     static const VariantRow kValueRows[] = {
-        {VariantFloat, &Tweener::PrepareFloatValue, &Tweener::StepFloatValue},
-        {VariantVector2, &Tweener::PrepareVector2Value, &Tweener::StepVector2Value},
-        {VariantVector3, &Tweener::PrepareVector3Value, &Tweener::StepVector3Value},
-        {VariantColour, &Tweener::PrepareColourValue, &Tweener::StepColourValue},
-        {VariantRect, &Tweener::PrepareRectValue, &Tweener::StepRectValue},
+        {VariantFloat, &Tweener::PrepareFloatValue, StepThrough<&Tweener::StepFloatValue>},
+        {VariantVector2, &Tweener::PrepareVector2Value, StepThrough<&Tweener::StepVector2Value>},
+        {VariantVector3, &Tweener::PrepareVector3Value, StepThrough<&Tweener::StepVector3Value>},
+        {VariantColour, &Tweener::PrepareColourValue, StepThrough<&Tweener::StepColourValue>},
+        {VariantRect, &Tweener::PrepareRectValue, StepThrough<&Tweener::StepRectValue>},
     };
-    static const VariantRow kColourRows[] = {{VariantTo, &Tweener::PrepareColourTo, &Tweener::StepColourTo}};
+    static const VariantRow kColourRows[] = {{VariantTo, &Tweener::PrepareColourTo, StepThrough<&Tweener::StepColourTo>}};
     static const VariantRow kMoveRows[] = {
         {VariantTo, nullptr, nullptr}, // path or straight, by the table (below)
-        {VariantBy, &Tweener::PrepareMoveRelative, &Tweener::StepMoveRelative},
-        {VariantAdd, &Tweener::PrepareMoveRelative, &Tweener::StepMoveRelative},
+        {VariantBy, &Tweener::PrepareMoveRelative, StepThrough<&Tweener::StepMoveRelative>},
+        {VariantAdd, &Tweener::PrepareMoveRelative, StepThrough<&Tweener::StepMoveRelative>},
     };
     static const VariantRow kScaleRows[] = {
-        {VariantTo, &Tweener::PrepareScaleTo, &Tweener::StepScale},
-        {VariantBy, &Tweener::PrepareScaleBy, &Tweener::StepScale},
-        {VariantAdd, &Tweener::PrepareScaleAdd, &Tweener::StepScale},
+        {VariantTo, &Tweener::PrepareScaleTo, StepThrough<&Tweener::StepScale>},
+        {VariantBy, &Tweener::PrepareScaleBy, StepThrough<&Tweener::StepScale>},
+        {VariantAdd, &Tweener::PrepareScaleAdd, StepThrough<&Tweener::StepScale>},
     };
     static const VariantRow kRotateRows[] = {
-        {VariantTo, &Tweener::PrepareRotateTo, &Tweener::StepRotateTo},
-        {VariantAdd, &Tweener::PrepareRotateAdd, &Tweener::StepRotateRelative},
-        {VariantBy, &Tweener::PrepareRotateTurns, &Tweener::StepRotateRelative},
+        {VariantTo, &Tweener::PrepareRotateTo, StepThrough<&Tweener::StepRotateTo>},
+        {VariantAdd, &Tweener::PrepareRotateAdd, StepThrough<&Tweener::StepRotateRelative>},
+        {VariantBy, &Tweener::PrepareRotateTurns, StepThrough<&Tweener::StepRotateRelative>},
     };
     static const VariantRow kShakeRows[] = {
-        {VariantPosition, &Tweener::PrepareShakePosition, &Tweener::StepShakePosition},
-        {VariantScale, &Tweener::PrepareShakeScale, &Tweener::StepShakeScale},
-        {VariantRotation, &Tweener::PrepareShakeRotation, &Tweener::StepShakeRotation},
+        {VariantPosition, &Tweener::PrepareShakePosition, StepThrough<&Tweener::StepShakePosition>},
+        {VariantScale, &Tweener::PrepareShakeScale, StepThrough<&Tweener::StepShakeScale>},
+        {VariantRotation, &Tweener::PrepareShakeRotation, StepThrough<&Tweener::StepShakeRotation>},
     };
     static const VariantRow kImpulseRows[] = {
-        {VariantPosition, &Tweener::PrepareImpulsePosition, &Tweener::StepImpulsePosition},
-        {VariantRotation, &Tweener::PrepareImpulseRotation, &Tweener::StepImpulseRotation},
-        {VariantScale, &Tweener::PrepareImpulseScale, &Tweener::StepImpulseScale},
+        {VariantPosition, &Tweener::PrepareImpulsePosition, StepThrough<&Tweener::StepImpulsePosition>},
+        {VariantRotation, &Tweener::PrepareImpulseRotation, StepThrough<&Tweener::StepImpulseRotation>},
+        {VariantScale, &Tweener::PrepareImpulseScale, StepThrough<&Tweener::StepImpulseScale>},
     };
-    static const VariantRow kFaceRows[] = {{VariantTo, &Tweener::PrepareFace, &Tweener::StepFace}};
-    static const VariantRow kSoundRows[] = {{VariantTo, &Tweener::PrepareSoundTo, &Tweener::StepSoundTo}};
+    static const VariantRow kFaceRows[] = {{VariantTo, &Tweener::PrepareFace, StepThrough<&Tweener::StepFace>}};
+    static const VariantRow kSoundRows[] = {{VariantTo, &Tweener::PrepareSoundTo, StepThrough<&Tweener::StepSoundTo>}};
 
     const VariantRow* rows = nullptr;
     int32_t count = 0;
@@ -172,7 +172,7 @@ void Support::Tweener::PrepareEndpoints()
     default:
         // The one-shot sound: no variant test.
         PrepareSoundShot();
-        applyStep = &Tweener::StepSoundShot;
+        applyStep = StepThrough<&Tweener::StepSoundShot>;
         return;
     }
     if (variant == nullptr)
@@ -186,7 +186,7 @@ void Support::Tweener::PrepareEndpoints()
         {
             const bool path = Has(arguments, KeyWaypoints);
             row.prepare = path ? &Tweener::PrepareMoveAlongPath : &Tweener::PrepareMoveTo;
-            row.step = path ? &Tweener::StepMoveAlongPath : &Tweener::StepMoveTo;
+            row.step = path ? StepThrough<&Tweener::StepMoveAlongPath> : StepThrough<&Tweener::StepMoveTo>;
         }
         (this->*row.prepare)();
         applyStep = row.step;

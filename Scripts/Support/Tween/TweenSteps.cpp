@@ -54,13 +54,6 @@ float Support::Tweener::ImpulseCurve(float amplitude, float t)
     return amplitude * std::exp2(kImpulseDecay * t) * std::sin((t * kImpulseTurn) / kImpulsePeriod);
 }
 
-void Support::Tweener::ApplyStep()
-{
-    if (applyStep == nullptr)
-        VortanRaiseNullReference();
-    (this->*applyStep)();
-}
-
 float Support::Tweener::Ease(float start, float end)
 {
     return easeFunction(start, end, progress);
@@ -68,9 +61,14 @@ float Support::Tweener::Ease(float start, float end)
 
 Vector3 Support::Tweener::EaseVector3(Vector3 start, Vector3 end)
 {
-    const float x = Ease(start.x, end.x);
-    const float y = Ease(start.y, end.y);
-    const float z = Ease(start.z, end.z);
+    // Checked once: an unset curve fails on the first component, before any is computed.
+    const CurveFunction curve = easeFunction.curve;
+    if (curve == nullptr)
+        VortanRaiseNullReference();
+    const float t = progress;
+    const float x = curve(start.x, end.x, t);
+    const float y = curve(start.y, end.y, t);
+    const float z = curve(start.z, end.z, t);
     return Vector3(x, y, z);
 }
 

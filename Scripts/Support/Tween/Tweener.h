@@ -198,9 +198,18 @@ public:
     static float WrapAngleLerp(float start, float end, float t);
 
     // --- Steps (TweenSteps.cpp) ------------------------------------------------------------------------
-    using StepOperation = void (Tweener::*)();
+    // A plain function pointer, half the size of a member pointer: the step's fields fit fewer lines.
+    using StepOperation = void (*)(Tweener&);
+    // The step operation that calls the member Step.
+    template <void (Tweener::*Step)()>
+    static constexpr StepOperation StepThrough = [](Tweener& tween) { (tween.*Step)(); };
     // Calls applyStep; unset, NullReferenceException as calling an unset delegate does.
-    void ApplyStep();
+    void ApplyStep()
+    {
+        if (applyStep == nullptr)
+            VortanRaiseNullReference();
+        applyStep(*this);
+    }
     static float ImpulseCurve(float amplitude, float t);
 
     // --- Smoothing (TweenSmoothing.cpp) ----------------------------------------------------------------
@@ -277,24 +286,35 @@ public:
     static bool MatchesKind(System::String* tweenKind, System::String* tweenVariant, System::String* kindText);
 
     // --- Fields ---------------------------------------------------------------------------------------------
-    // What every frame's step reads comes first, on as few cache lines as it fits.
+    // What every frame's step reads comes first, inside the object's first 128 bytes; the values a step
+    // only writes follow. At 240 bytes the tween takes a 256-byte collector slot, so those 128 bytes are
+    // two whole cache lines; one field more and the slot grows to 272 bytes, 16-byte aligned only.
     Hashtable* arguments = nullptr;
-    bool useLocal = false;
-    bool unscaledTime = false;
-    bool hasRigidBody = false;
-    bool running = false;
-    bool paused = false;
-    bool repeating = false;
-    bool reversed = false;
-    bool delayInterrupted = false;
-    float duration = 0.0f;
-    float elapsed = 0.0f;
-    float progress = 0.0f;
-    float lastRealTime = 0.0f;
     TavixEngine::Transform* ownTransform = nullptr;
     BoundCurve easeFunction;
     StepOperation applyStep = nullptr; // chosen by the setup from kind and variant
     System::ArrayOf<TavixEngine::Vector3>* vectors3 = nullptr;
+
+private:
+    // The table that named no step callback and every table's edit stamp when it was last known to be
+    // silent; the table is compared, never read through (not a field the collector scans: the tween
+    // holds it under `arguments` while it matters).
+    Hashtable* m_SilentStepTable = nullptr;
+    uint64_t m_SilentStepEdits = 0;
+
+public:
+    float duration = 0.0f;
+    float elapsed = 0.0f;
+    float progress = 0.0f;
+    float lastRealTime = 0.0f;
+    bool useLocal = false;
+    bool unscaledTime = false;
+    bool hasRigidBody = false;
+    bool running = false;
+    bool reversed = false;
+    bool paused = false;
+    bool repeating = false;
+    bool delayInterrupted = false;
     TavixEngine::Vector3 beforeUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
     TavixEngine::Vector3 afterUpdate = TavixEngine::Vector3(0.0f, 0.0f, 0.0f);
     System::String* tweenId = nullptr;
@@ -322,12 +342,6 @@ public:
     static inline System::Collections::Generic::Dictionary<System::String*, int32_t>* kindIndices = nullptr;
 
 private:
-    // The table that named no step callback and its stamp then; compared, never read through (not a
-    // field the collector scans: the tween holds the table under `arguments` while it matters).
-    Hashtable* m_SilentStepTable = nullptr;
-    uint64_t m_SilentStepStamp = 0;
-    uint64_t m_SilentStepEdits = 0; // every table's edit stamp then
-
     // Setups (TweenSetup.cpp); each allocates its working array anew.
     void PrepareFloatValue();
     void PrepareVector2Value();
