@@ -45,6 +45,56 @@ bool IsActorOf(const Scene::PairState& state, const void* what)
 {
     return state.actors[0] == what || state.actors[1] == what;
 }
+
+// The search for touching pairs reads each manifold, its two objects, their actors and shapes, which
+// lie apart in memory: each level is fetched some manifolds ahead of its use, its address read from
+// the level before, fetched two manifolds earlier.
+constexpr int kManifoldFetchAhead = 8;
+constexpr int kObjectFetchAhead = 6;
+constexpr int kActorFetchAhead = 4;
+constexpr int kShapeFetchAhead = 2;
+
+void FetchManifoldsAhead(btCollisionDispatcher& dispatcher, int m, int count)
+{
+    if (m + kManifoldFetchAhead < count)
+    {
+        // The first point (its distance) and the objects and count after the points.
+        constexpr size_t kManifoldTailBytes = 64;
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kManifoldFetchAhead);
+        FetchBytes(manifold, 0, sizeof(btManifoldPoint));
+        FetchBytes(manifold, sizeof(btPersistentManifold) - kManifoldTailBytes, sizeof(btPersistentManifold));
+    }
+    if (m + kObjectFetchAhead < count)
+    {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kObjectFetchAhead);
+        FetchBytes(manifold->getBody0(), 0, sizeof(btCollisionObject));
+        FetchBytes(manifold->getBody1(), 0, sizeof(btCollisionObject));
+    }
+    if (m + kActorFetchAhead < count)
+    {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kActorFetchAhead);
+        for (const btCollisionObject* object : {manifold->getBody0(), manifold->getBody1()})
+        {
+            __builtin_prefetch(object->getCollisionShape());
+            if (object->getUserIndex() == kSolverObjectTrigger)
+                FetchBytes(object->getUserPointer(), 0, sizeof(Shape));
+            else if (object->getUserPointer() != nullptr)
+                FetchBytes(object->getUserPointer(), 0, sizeof(RigidStatic));
+        }
+    }
+    if (m + kShapeFetchAhead < count)
+    {
+        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kShapeFetchAhead);
+        for (const btCollisionObject* object : {manifold->getBody0(), manifold->getBody1()})
+        {
+            if (object->getUserIndex() != kSolverObjectTrigger && !object->getCollisionShape()->isCompound())
+            {
+                if (const Shape* shape = ShapeOfSolverObject(object, -1))
+                    FetchBytes(shape, 0, sizeof(Shape));
+            }
+        }
+    }
+}
 } // namespace
 
 uint32_t ContactPair::extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const
@@ -130,6 +180,7 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
+        FetchManifoldsAhead(*m_Dispatcher, m, manifolds);
         const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* object0 = manifold->getBody0();
         const btCollisionObject* object1 = manifold->getBody1();
