@@ -48,11 +48,11 @@ bool IsActorOf(const Scene::PairState& state, const void* what)
 
 // The search for touching pairs reads each manifold, its two objects, their actors and shapes, which
 // lie apart in memory: each level is fetched some manifolds ahead of its use, its address read from
-// the level before, fetched two manifolds earlier.
-constexpr int kManifoldFetchAhead = 8;
-constexpr int kObjectFetchAhead = 6;
-constexpr int kActorFetchAhead = 4;
-constexpr int kShapeFetchAhead = 2;
+// the level before, fetched four manifolds earlier (about a memory latency of this loop's work).
+constexpr int kManifoldFetchAhead = 16;
+constexpr int kObjectFetchAhead = 12;
+constexpr int kActorFetchAhead = 8;
+constexpr int kShapeFetchAhead = 4;
 
 void FetchManifoldsAhead(btCollisionDispatcher& dispatcher, int m, int count)
 {
