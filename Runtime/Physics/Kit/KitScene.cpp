@@ -52,34 +52,6 @@ bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bo
     return inStep ? scene->FilterStepShapePair(*shapeA, *shapeB, pairFlags, keepable) : scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
 }
 
-// The passes over every actor around the step read each actor and its solver body, which lie apart
-// in memory: both are fetched some actors ahead (a body once its actor is in, to find it).
-constexpr size_t kActorFetchAhead = 8;
-constexpr size_t kBodyFetchAhead = 4;
-
-void FetchActorsAhead(const dynamic_array<Actor*>& actors, size_t index)
-{
-    if (index + kActorFetchAhead < actors.size())
-        FetchBytes(actors[index + kActorFetchAhead], 0, sizeof(RigidDynamic));
-    if (index + kBodyFetchAhead < actors.size())
-    {
-        const Actor* actor = actors[index + kBodyFetchAhead];
-        const btCollisionObject* object = actor->GetSolverObject();
-        if (object == nullptr)
-            return;
-        // The collision object's fields (transform, kind, activation, user fields), then a body's
-        // velocities and gravity.
-        FetchBytes(object, 0, sizeof(btCollisionObject));
-        if (actor->isRigidDynamic())
-        {
-            const btRigidBody* body = static_cast<const btRigidBody*>(object);
-            const char* start = reinterpret_cast<const char*>(object);
-            FetchBytes(object, static_cast<size_t>(reinterpret_cast<const char*>(&body->getLinearVelocity()) - start),
-                       static_cast<size_t>(reinterpret_cast<const char*>(&body->getGravity()) - start) + sizeof(btVector3));
-        }
-    }
-}
-
 // The rigid scene's dispatcher knows its scene: the step's near callback reads the filter generation
 // from it.
 struct SceneDispatcher : btCollisionDispatcher
@@ -406,10 +378,8 @@ void Scene::simulate(float elapsedTime, LightCpuTask* completion)
         KIT_REPORT_INVALID_PARAMETER("Scene::simulate: the elapsed time must be finite and above 0");
         return;
     }
-    for (size_t i = 0; i < m_Actors.size(); ++i)
+    for (Actor* actor : m_Actors)
     {
-        FetchActorsAhead(m_Actors, i);
-        Actor* actor = m_Actors[i];
         if (actor->isRigidDynamic())
             static_cast<RigidDynamic*>(actor)->PrepareStep(elapsedTime, m_Desc.gravity);
     }
@@ -442,10 +412,8 @@ bool Scene::fetchResults(bool block)
     }
     m_Simulating = false;
     RefreshFilterGeneration();
-    for (size_t i = 0; i < m_Actors.size(); ++i)
+    for (Actor* actor : m_Actors)
     {
-        FetchActorsAhead(m_Actors, i);
-        Actor* actor = m_Actors[i];
         if (actor->isRigidDynamic())
         {
             static_cast<RigidDynamic*>(actor)->ClampSweptMotion();

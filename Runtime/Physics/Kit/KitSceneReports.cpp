@@ -45,56 +45,6 @@ bool IsActorOf(const Scene::PairState& state, const void* what)
 {
     return state.actors[0] == what || state.actors[1] == what;
 }
-
-// The search for touching pairs reads each manifold, its two objects, their actors and shapes, which
-// lie apart in memory: each level is fetched some manifolds ahead of its use, its address read from
-// the level before, fetched four manifolds earlier (about a memory latency of this loop's work).
-constexpr int kManifoldFetchAhead = 16;
-constexpr int kObjectFetchAhead = 12;
-constexpr int kActorFetchAhead = 8;
-constexpr int kShapeFetchAhead = 4;
-
-void FetchManifoldsAhead(btCollisionDispatcher& dispatcher, int m, int count)
-{
-    if (m + kManifoldFetchAhead < count)
-    {
-        // The first point (its distance) and the objects and count after the points.
-        constexpr size_t kManifoldTailBytes = 64;
-        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kManifoldFetchAhead);
-        FetchBytes(manifold, 0, sizeof(btManifoldPoint));
-        FetchBytes(manifold, sizeof(btPersistentManifold) - kManifoldTailBytes, sizeof(btPersistentManifold));
-    }
-    if (m + kObjectFetchAhead < count)
-    {
-        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kObjectFetchAhead);
-        FetchBytes(manifold->getBody0(), 0, sizeof(btCollisionObject));
-        FetchBytes(manifold->getBody1(), 0, sizeof(btCollisionObject));
-    }
-    if (m + kActorFetchAhead < count)
-    {
-        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kActorFetchAhead);
-        for (const btCollisionObject* object : {manifold->getBody0(), manifold->getBody1()})
-        {
-            __builtin_prefetch(object->getCollisionShape());
-            if (object->getUserIndex() == kSolverObjectTrigger)
-                FetchBytes(object->getUserPointer(), 0, sizeof(Shape));
-            else if (object->getUserPointer() != nullptr)
-                FetchBytes(object->getUserPointer(), 0, sizeof(RigidStatic));
-        }
-    }
-    if (m + kShapeFetchAhead < count)
-    {
-        const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m + kShapeFetchAhead);
-        for (const btCollisionObject* object : {manifold->getBody0(), manifold->getBody1()})
-        {
-            if (object->getUserIndex() != kSolverObjectTrigger && !object->getCollisionShape()->isCompound())
-            {
-                if (const Shape* shape = ShapeOfSolverObject(object, -1))
-                    FetchBytes(shape, 0, sizeof(Shape));
-            }
-        }
-    }
-}
 } // namespace
 
 uint32_t ContactPair::extractContacts(ContactPairPoint* buffer, uint32_t bufferSize) const
@@ -180,7 +130,6 @@ void Scene::FindTouchingPairs(dynamic_array<PairState>& current, dynamic_array<P
     const int manifolds = m_Dispatcher->getNumManifolds();
     for (int m = 0; m < manifolds; ++m)
     {
-        FetchManifoldsAhead(*m_Dispatcher, m, manifolds);
         const btPersistentManifold* manifold = m_Dispatcher->getManifoldByIndexInternal(m);
         const btCollisionObject* object0 = manifold->getBody0();
         const btCollisionObject* object1 = manifold->getBody1();

@@ -49,15 +49,4 @@ Actor* ActorOfSolverObject(const btCollisionObject* object);
 // A new solver shape for a valid box, sphere or capsule geometry (null for other kinds); the caller
 // deletes it.
 btCollisionShape* NewSolverShape(const Geometry& geometry);
-
-// Asks for the cache lines of bytes [from, to) of object ahead of their use: the kit's passes over
-// every actor or manifold around the step read objects that lie apart in memory.
-inline void FetchBytes(const void* object, size_t from, size_t to)
-{
-    constexpr size_t kCacheLine = 64;
-    const char* bytes = static_cast<const char*>(object);
-    for (size_t offset = from; offset < to; offset += kCacheLine)
-        __builtin_prefetch(bytes + offset);
-    __builtin_prefetch(bytes + to - 1);
-}
 } // namespace PhysicsKit
