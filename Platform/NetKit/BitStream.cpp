@@ -19,15 +19,6 @@ BitStream::BitStream(const uint8_t* data, size_t byteCount)
     SetData(data, byteCount);
 }
 
-void BitStream::Reset()
-{
-    // The room stays, zeroed, for the next writes: a stream reset for every state is written again.
-    if (m_WriteBit != 0)
-        std::memset(m_Bytes.data(), 0, GetNumberOfBytesUsed());
-    m_WriteBit = 0;
-    m_ReadBit = 0;
-}
-
 void BitStream::SetData(const uint8_t* data, size_t byteCount)
 {
     m_Bytes.assign(data, data + byteCount);

@@ -17,8 +17,23 @@ public:
     // Reads the given bytes (copied).
     BitStream(const uint8_t* data, size_t byteCount);
 
-    // Empties the stream; the bytes it holds stay, zeroed.
-    void Reset();
+    // Empties the stream; the bytes it holds stay, zeroed. Inline: a stream is reset for every state
+    // written. The bytes past the written ones are zero already, so a short stream clears a block of
+    // a fixed size without asking for its length.
+    void Reset()
+    {
+        const size_t used = GetNumberOfBytesUsed();
+        if (used != 0)
+        {
+            if (used <= kQuickClearBytes && m_Bytes.size() >= kQuickClearBytes)
+                std::memset(m_Bytes.data(), 0, kQuickClearBytes);
+            else
+                std::memset(m_Bytes.data(), 0, used);
+        }
+        m_WriteBit = 0;
+        m_ReadBit = 0;
+    }
+    static constexpr size_t kQuickClearBytes = 64;
     // Back to the first bit for reading; the written bits stay.
     void ResetReadPointer() { m_ReadBit = 0; }
     // Replaces the contents with the given bytes, read from the start.

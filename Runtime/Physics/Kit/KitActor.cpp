@@ -93,6 +93,8 @@ void Actor::setGlobalPose(const Pose& pose, bool /*wakeUp: statics never sleep*/
 
 void Actor::UpdateTriggerPoses()
 {
+    if (m_TriggerObjectCount == 0)
+        return;
     for (Shape* shape : m_Shapes)
     {
         btCollisionObject* trigger = shape->GetTriggerObject();
@@ -229,10 +231,12 @@ void Actor::SyncSolverObjects()
         m_Object->setWorldTransform(ToSolver(objectPose));
     }
 
+    m_TriggerObjectCount = 0;
     for (Shape* shape : m_Shapes)
     {
         if (shape->IsTriggerShape())
         {
+            ++m_TriggerObjectCount;
             if (shape->m_TriggerObject == nullptr)
             {
                 shape->m_TriggerObject = new btCollisionObject();

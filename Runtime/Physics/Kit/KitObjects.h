@@ -211,6 +211,9 @@ protected:
     bool m_InWorld = false;
     uint8_t m_ActorFlags = kActorVisualization;
     uint32_t m_SceneIndex = 0;
+    // Shapes with an object of their own (triggers), counted when the objects are synced: an actor
+    // without any has no trigger poses to follow it after each step.
+    uint32_t m_TriggerObjectCount = 0;
 
     friend class Shape;
     friend class Scene;

@@ -29,9 +29,12 @@ bool IsSingleShapeObject(const btCollisionObject* object)
 
 // Decides the pair of two solver objects that each stand for one shape; pairs with a compound are
 // decided per child pair (CompoundChildPairFilter). Objects of one actor never pair. The step's pass
-// may take a kept decision; the broad phase, also called between steps, decides afresh.
-bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bool inStep)
+// may take a kept decision (keepable, when given, tells whether this one may be kept for the pair);
+// the broad phase, also called between steps, decides afresh.
+bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bool inStep, bool* keepable = nullptr)
 {
+    if (keepable != nullptr)
+        *keepable = true;
     if (ActorOfSolverObject(a) == ActorOfSolverObject(b))
         return false;
     if (!IsSingleShapeObject(a) || !IsSingleShapeObject(b))
@@ -41,8 +44,35 @@ bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bo
     const Scene* scene = shapeA->getActor()->getScene();
     uint32_t pairFlags = 0;
     if (scene == nullptr)
+    {
+        if (keepable != nullptr)
+            *keepable = false;
         return true;
-    return inStep ? scene->FilterStepShapePair(*shapeA, *shapeB, pairFlags) : scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
+    }
+    return inStep ? scene->FilterStepShapePair(*shapeA, *shapeB, pairFlags, keepable) : scene->FilterShapePair(*shapeA, *shapeB, pairFlags);
+}
+
+// The rigid scene's dispatcher knows its scene: the step's near callback reads the filter generation
+// from it.
+struct SceneDispatcher : btCollisionDispatcher
+{
+    SceneDispatcher(btCollisionConfiguration* configuration, const Scene& owner) : btCollisionDispatcher(configuration), scene(&owner) {}
+    const Scene* scene;
+};
+
+// The step's decision on an object pair is kept in the broad phase pair's spare word (zeroed when
+// the pair is made) with the generation it holds for, so a pair that stays needs neither its actors
+// nor its shapes read again while the filter's inputs stay as they were. Bit 0: the pair passes.
+bool StepObjectPairPasses(btBroadphasePair& pair, const btCollisionObject* a, const btCollisionObject* b, uint32_t generation)
+{
+    const uintptr_t kept = reinterpret_cast<uintptr_t>(pair.m_internalInfo1);
+    if (generation != 0 && (kept >> 1) == generation)
+        return (kept & 1) != 0;
+    bool keepable = false;
+    const bool passes = ObjectPairPasses(a, b, true, &keepable);
+    if (generation != 0 && keepable)
+        pair.m_internalInfo1 = reinterpret_cast<void*>(uintptr_t{generation} << 1 | (passes ? 1u : 0u));
+    return passes;
 }
 
 // The broad phase's pair test: group and mask first, then the filter shader.
@@ -66,7 +96,8 @@ void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispat
     const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
     // A pair the solver would not collide anyway (both asleep, say) needs no decision: the filter
     // has no effects of its own.
-    if (!dispatcher.needsCollision(a, b) || !ObjectPairPasses(a, b, true))
+    if (!dispatcher.needsCollision(a, b) ||
+        !StepObjectPairPasses(pair, a, b, static_cast<const SceneDispatcher&>(dispatcher).scene->GetStepFilterGeneration()))
         return;
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
@@ -197,7 +228,7 @@ Scene::Scene(const SceneDesc& desc)
       m_OrderedReports(MemoryLabel::Physics), m_TriggerPairs(MemoryLabel::Physics), m_ContactPoints(MemoryLabel::Physics)
 {
     m_Configuration = new btDefaultCollisionConfiguration();
-    m_Dispatcher = new btCollisionDispatcher(m_Configuration);
+    m_Dispatcher = new SceneDispatcher(m_Configuration, *this);
     m_Dispatcher->setNearCallback(&FilteringNearCallback);
     m_Broadphase = new btDbvtBroadphase();
     m_Solver = new btSequentialImpulseConstraintSolver();
@@ -460,9 +491,11 @@ void KeepDecision(Shape::KeptFilterDecision& kept, const Shape& other, int side,
 // A pair's decision is kept on both shapes, each with its side of the pair (the filter need not be
 // symmetric, and the step's passes ask in either order); either copy answers while the scene's
 // generation holds.
-bool Scene::FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const
+bool Scene::FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags, bool* keepable) const
 {
     const uint32_t generation = m_FilterGeneration;
+    if (keepable != nullptr)
+        *keepable = generation != 0 && m_Desc.filterShader != nullptr;
     if (generation == 0 || m_Desc.filterShader == nullptr)
         return FilterShapePair(a, b, pairFlags);
     int side = 0;
@@ -485,6 +518,10 @@ bool Scene::FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFl
     {
         KeepDecision(a.m_KeptFilterDecision, b, 0, generation, passes, flags);
         KeepDecision(b.m_KeptFilterDecision, a, 1, generation, passes, flags);
+    }
+    else if (keepable != nullptr)
+    {
+        *keepable = false;
     }
     pairFlags = flags;
     return passes;

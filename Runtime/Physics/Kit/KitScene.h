@@ -196,8 +196,12 @@ public:
     // The filter shader's decision for a shape pair; false when the pair is suppressed or killed.
     bool FilterShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const;
     // The same decision for the step's per-pair passes: kept per pair while the filter's inputs stay
-    // as they were (see SimulationFilterGeneration). Main thread or the step's task only.
-    bool FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags) const;
+    // as they were (see SimulationFilterGeneration). Main thread or the step's task only. keepable,
+    // when given, tells whether the answer holds for the step's generation (false when the filter
+    // asked to decide again, or when nothing is kept).
+    bool FilterStepShapePair(const Shape& a, const Shape& b, uint32_t& pairFlags, bool* keepable = nullptr) const;
+    // The generation the step's kept decisions hold for; 0 when none are kept.
+    uint32_t GetStepFilterGeneration() const { return m_FilterGeneration; }
     btDiscreteDynamicsWorld* GetSolverWorld() const { return m_World; }
     // Every actor in the scene, in the order added.
     uint32_t GetActorCount() const;

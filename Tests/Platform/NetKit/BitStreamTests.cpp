@@ -120,6 +120,51 @@ TEST(NetKitBitStream, CursorWritesMatchBitByBitWrites)
     }
 }
 
+// Zero flags only move the position over room the stream keeps zeroed: after a reset, every byte the
+// last contents held must read zero again, whether the stream held fewer or more bytes than the block
+// a short stream clears at once.
+TEST(NetKitBitStream, ResetLeavesEveryHeldByteZero)
+{
+    constexpr size_t kLongest = 300;
+    uint8_t ones[kLongest];
+    std::memset(ones, 0xFF, sizeof(ones));
+    const uint8_t noWords[BitStream::kMostFlags * sizeof(uint32_t)] = {};
+    struct Contents
+    {
+        const char* name;
+        size_t bits;
+        bool fromData; // given as data (no room kept past it) rather than written
+    };
+    const Contents cases[] = {
+        {"one bit", 1, false},
+        {"35 bytes and a bit", 35 * 8 + 1, false},
+        {"the quick block exactly", BitStream::kQuickClearBytes * 8, false},
+        {"one byte past the quick block", (BitStream::kQuickClearBytes + 1) * 8, false},
+        {"300 bytes", kLongest * 8, false},
+        {"40 bytes of data", 40 * 8, true},
+        {"300 bytes of data", kLongest * 8, true},
+    };
+    for (const Contents& c : cases)
+    {
+        BitStream stream;
+        if (c.fromData)
+            stream.SetData(ones, c.bits / 8);
+        else
+            stream.WriteBits(ones, c.bits);
+        stream.Reset();
+        EXPECT_EQ(stream.GetNumberOfBitsUsed(), 0u) << c.name;
+        // Past the old contents by a block of flags, so the room kept beyond them is read too.
+        const size_t zeroBytes = (c.bits + 7) / 8 + BitStream::kMostFlags / 8;
+        while (stream.GetNumberOfBytesUsed() < zeroBytes)
+            stream.WriteFlaggedWords(0, BitStream::kMostFlags, noWords);
+        const uint8_t* data = stream.GetData();
+        size_t nonZero = 0;
+        for (size_t i = 0; i < stream.GetNumberOfBytesUsed(); ++i)
+            nonZero += data[i] != 0 ? 1 : 0;
+        EXPECT_EQ(nonZero, 0u) << c.name;
+    }
+}
+
 TEST(NetKitStringCompressor, TextsRoundTripInTheirSmallestCoding)
 {
     struct Case
