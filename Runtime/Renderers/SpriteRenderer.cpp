@@ -411,8 +411,11 @@ uint8_t* TransformSpriteVertices(uint8_t* vertexOut, uint16_t* indexOut, uint32_
     }
     if (indexOut != nullptr)
     {
+        // The sprite's own indices never share memory with the mapped output: said so, the loop vectorises.
+        const uint16_t* __restrict source = indices;
+        uint16_t* __restrict target = indexOut;
         for (uint32_t i = 0; i < indexCount; ++i)
-            indexOut[i] = static_cast<uint16_t>(indices[i] + indexOffset);
+            target[i] = static_cast<uint16_t>(source[i] + indexOffset);
     }
     return out;
 }

@@ -34,11 +34,12 @@ constexpr uint32_t GfxStreamRound4(uint64_t size)
 // or calls its Detach() first; the side then takes the stream's position afresh at its next item.
 // The reader's cursor: where it reads, and up to where the stream has granted it bytes. limit 0 means
 // the stream holds the position (nothing was read since it was taken, or the stream was handed out).
+// Positions are held 64 bits wide: a bound check adds to them with no widening move and no overflow.
 struct GfxStreamCursor
 {
     const uint8_t* data = nullptr;
-    uint32_t offset = 0;
-    uint32_t limit = 0;
+    uint64_t offset = 0;
+    uint64_t limit = 0;
     static GfxStreamCursor Reader(const ProducerConsumerBuffer& stream)
     {
         return {stream.GetData(), stream.GetReaderOffset(), stream.GetReaderLimit()};
@@ -97,7 +98,7 @@ public:
         m_Copy = Copy{};
     }
     // Where the next item starts (before its alignment): the stream's writer offset as it would be.
-    uint32_t Offset() const { return m_Copy.end != 0 ? m_Copy.offset : m_Stream->GetWriterOffset(); }
+    uint32_t Offset() const { return m_Copy.end != 0 ? static_cast<uint32_t>(m_Copy.offset) : m_Stream->GetWriterOffset(); }
 
     // Null (logged by the buffer) when the item can never fit; the caller stops writing then. The
     // copy follows, so a command after bulk items keeps the quick path.
@@ -184,8 +185,8 @@ private:
     struct Copy
     {
         uint8_t* data = nullptr;
-        uint32_t offset = 0;
-        uint32_t end = 0;
+        uint64_t offset = 0;
+        uint64_t end = 0;
         static Copy Of(const ProducerConsumerBuffer& stream, uint32_t published)
         {
             const uint32_t offset = stream.GetWriterOffset();
@@ -193,7 +194,7 @@ private:
             const uint32_t unpublished = stream.GetWriterBase() + offset - published;
             const uint32_t threshold = stream.GetCapacity() / kPublishFraction;
             const uint64_t publishAt = static_cast<uint64_t>(offset) + (unpublished < threshold ? threshold - unpublished : 0);
-            return {stream.GetData(), offset, static_cast<uint32_t>(std::min<uint64_t>(publishAt, limit))};
+            return {stream.GetData(), offset, std::min<uint64_t>(publishAt, limit)};
         }
     };
     // What the stream's path leaves behind for the next command.
@@ -206,7 +207,7 @@ private:
     void Sync()
     {
         if (m_Copy.end != 0)
-            m_Stream->SetWriterOffset(m_Copy.offset);
+            m_Stream->SetWriterOffset(static_cast<uint32_t>(m_Copy.offset));
     }
     template <class Payload>
     [[gnu::always_inline]] inline void WriteCommand(uint32_t id, Payload& payload);
@@ -236,8 +237,8 @@ class GfxCommandReadCursor
 public:
     static constexpr bool kReading = true;
 
-    GfxCommandReadCursor(const uint8_t* data, uint32_t offset, uint32_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
-    uint32_t Offset() const { return m_Offset; }
+    GfxCommandReadCursor(const uint8_t* data, uint64_t offset, uint64_t limit) : m_Data(data), m_Offset(offset), m_Limit(limit) {}
+    uint64_t Offset() const { return m_Offset; }
     bool Overflowed() const { return m_Overflow; }
 
     void U32(uint32_t& value) { Item(&value, 4, 4); }
@@ -245,7 +246,7 @@ public:
     void F32(float& value) { Item(&value, 4, 4); }
     void U8(uint8_t& value)
     {
-        uint32_t start = 0;
+        uint64_t start = 0;
         value = Take(4, 4, start) ? m_Data[start] : 0;
     }
     template <class T>
@@ -265,27 +266,27 @@ public:
 
 private:
     // The item's start when it ends at or below the limit; false (and overflow) when it does not.
-    bool Take(uint32_t size, uint32_t alignment, uint32_t& start)
+    bool Take(uint32_t size, uint32_t alignment, uint64_t& start)
     {
         // Alignments are 4 or 8, as in the buffer's own reservation.
-        start = alignment > 4 ? (m_Offset + alignment - 1) & ~(alignment - 1) : m_Offset;
-        const uint64_t end = static_cast<uint64_t>(start) + size;
+        start = alignment > 4 ? (m_Offset + alignment - 1) & ~uint64_t(alignment - 1) : m_Offset;
+        const uint64_t end = start + size;
         if (m_Overflow || end > m_Limit) [[unlikely]]
         {
             m_Overflow = true;
             return false;
         }
-        m_Offset = static_cast<uint32_t>(end);
+        m_Offset = end;
         return true;
     }
     const uint8_t* Reserve(uint32_t size, uint32_t alignment)
     {
-        uint32_t start = 0;
+        uint64_t start = 0;
         return Take(size, alignment, start) ? m_Data + start : nullptr;
     }
     void Item(void* value, uint32_t size, uint32_t alignment)
     {
-        uint32_t start = 0;
+        uint64_t start = 0;
         if (Take(size, alignment, start)) [[likely]]
             GfxStreamCopy(value, m_Data + start, size);
         else
@@ -293,8 +294,8 @@ private:
     }
 
     const uint8_t* m_Data;
-    uint32_t m_Offset;
-    uint32_t m_Limit;
+    uint64_t m_Offset;
+    uint64_t m_Limit;
     bool m_Overflow = false;
 };
 
@@ -335,8 +336,8 @@ class GfxCommandPlacer
 public:
     static constexpr bool kReading = false;
 
-    GfxCommandPlacer(uint8_t* data, uint32_t offset) : m_Data(data), m_Offset(offset) {}
-    uint32_t Offset() const { return m_Offset; }
+    GfxCommandPlacer(uint8_t* data, uint64_t offset) : m_Data(data), m_Offset(offset) {}
+    uint64_t Offset() const { return m_Offset; }
 
     void U32(const uint32_t& value) { Place(&value, 4, 4); }
     void I32(const int32_t& value) { Place(&value, 4, 4); }
@@ -378,7 +379,7 @@ private:
     }
 
     uint8_t* m_Data;
-    uint32_t m_Offset;
+    uint64_t m_Offset;
 };
 
 template <class Payload>
@@ -421,7 +422,7 @@ GfxCommandWriter::State GfxCommandWriter::WriteCommandOnStream(ProducerConsumerB
         GfxCommandPlacer place(stream.GetData(), offset);
         place.U32(value);
         payload.Transfer(place);
-        stream.SetWriterOffset(place.Offset());
+        stream.SetWriterOffset(static_cast<uint32_t>(place.Offset()));
     }
     else
     {
@@ -457,9 +458,9 @@ public:
     void Sync()
     {
         if (m_Cursor.limit != 0)
-            m_Stream->SetReaderOffset(m_Cursor.offset);
+            m_Stream->SetReaderOffset(static_cast<uint32_t>(m_Cursor.offset));
     }
-    uint32_t Offset() const { return m_Cursor.limit != 0 ? m_Cursor.offset : m_Stream->GetReaderOffset(); }
+    uint32_t Offset() const { return m_Cursor.limit != 0 ? static_cast<uint32_t>(m_Cursor.offset) : m_Stream->GetReaderOffset(); }
     // The position read so far stays with the stream it was read from.
     void SetStream(ProducerConsumerBuffer& stream)
     {
@@ -514,12 +515,12 @@ public:
     uint32_t Id()
     {
         const GfxStreamCursor cursor = m_Cursor;
-        const uint64_t end = static_cast<uint64_t>(cursor.offset) + 4;
+        const uint64_t end = cursor.offset + 4;
         if (end <= cursor.limit) [[likely]]
         {
             uint32_t id;
             CopyOut(&id, cursor.data + cursor.offset, 4);
-            m_Cursor.offset = static_cast<uint32_t>(end);
+            m_Cursor.offset = end;
             return id;
         }
         Sync();

@@ -6,6 +6,7 @@
 
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SceneNode.h"
@@ -302,6 +303,83 @@ TEST_F(SpriteRendererGLES, BatchedColourRunsAndSkippedEntriesDrawAsOneByOne)
             seen += Near(p, int(colour.r * 255), int(colour.g * 255), int(colour.b * 255)) ? 1 : 0;
         EXPECT_GT(seen, 100) << colour.r << " " << colour.g << " " << colour.b;
     }
+}
+
+// The batch's chunk buffers are rewritten in place once the frame that drew them is finished: the
+// next frame, with other colours and places, shows only its own sprites, as one-by-one draws do.
+TEST_F(SpriteRendererGLES, ABatchDrawnAgainInTheNextFrameShowsTheNewSprites)
+{
+    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/VertexColor", "", "c.glsl"), {{"c.glsl", MaterialTestPrograms::kVertexColor}}));
+    ASSERT_TRUE(Shader::IsSupported(shader));
+    Material* material = Keep(Material::CreateMaterial(shader, 0));
+    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
+    queue.Reserve(1);
+    PagedLinearBuffer buffer;
+    buffer.Init(&queue.GetPageAllocator());
+    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
+    queue.SetFinalNodeCount(1);
+    const RendererSnapshot& source = queue.GetNode(0);
+    const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
+
+    constexpr int kCount = 200; // several chunks' groups
+    std::vector<RendererSnapshot> nodes(kCount, source);
+    std::vector<SpriteNodeData> data(kCount, sourceData);
+    std::vector<RenderNodeEntry> entries(kCount);
+    // frame 0: red sprites in the lower half; frame 1: green ones in the upper half.
+    const auto place = [&](int frame) {
+        for (int i = 0; i < kCount; ++i)
+        {
+            Matrix4x4f world;
+            world.SetTranslate(Vector3f(-0.95f + 0.1f * float(i % 20), (frame == 0 ? -0.95f : 0.05f) + 0.09f * float(i / 20), 0.0f));
+            Matrix4x4f scale;
+            scale.SetScale(Vector3f(0.08f, 0.15f, 1.0f));
+            nodes[size_t(i)].worldMatrix = world * scale;
+            data[size_t(i)].color = frame == 0 ? ColorRGBAf(1, 0, 0, 1) : ColorRGBAf(0, 1, 0, 1);
+            nodes[size_t(i)].extraData = &data[size_t(i)];
+            entries[size_t(i)] = RenderNodeEntry{static_cast<uint32_t>(i), 0};
+        }
+    };
+    const RenderNodeDrawContext context{nodes.data(), kCount, false};
+    ShaderPassDrawInfo pass;
+    const auto batchFrame = [&]() {
+        const int32_t* channels = material->SetPass(0, *g_SharedPassContext);
+        pass.channels.channelMask = channels != nullptr ? static_cast<uint32_t>(*channels) : 0u;
+        Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+        source.batchDrawCallback(context, entries.data(), kCount, pass);
+        return Read(0, 0, 64, 64);
+    };
+
+    place(0);
+    const std::vector<Pixel> first = batchFrame();
+    Device().Finish();
+    Device().EndFrame();
+    Device().DynamicVBONewFrame(static_cast<int>(DynamicVBO::AdvanceFrame()));
+    Device().BeginFrame();
+    place(1);
+    const std::vector<Pixel> second = batchFrame();
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        Device().SetWorldMatrix(nodes[size_t(i)].worldMatrix);
+        source.singleDrawCallback(context, static_cast<uint32_t>(i), pass, 0);
+    }
+    const std::vector<Pixel> single = Read(0, 0, 64, 64);
+    EXPECT_TRUE(NoGLError());
+    EXPECT_TRUE(second == single);
+    int red[2] = {0, 0};
+    int green[2] = {0, 0};
+    for (size_t i = 0; i < second.size(); ++i)
+    {
+        red[0] += Near(first[i], 255, 0, 0) ? 1 : 0;
+        red[1] += Near(second[i], 255, 0, 0) ? 1 : 0;
+        green[1] += Near(second[i], 0, 255, 0) ? 1 : 0;
+        green[0] += Near(first[i], 0, 255, 0) ? 1 : 0;
+    }
+    EXPECT_GT(red[0], 500);
+    EXPECT_EQ(green[0], 0);
+    EXPECT_EQ(red[1], 0) << "nothing of the first frame's sprites";
+    EXPECT_GT(green[1], 500);
 }
 
 // How many chunks (one draw each) a batch takes: chunks close before their indices reach 32000,

@@ -630,3 +630,60 @@ TEST(GfxCommandStreamRing, CursorsAheadOfTheStreamHandTheirPositionToEachUseOfIt
         EXPECT_EQ(whole.reader.Stream().GetReaderOffset(), items.ring.GetReaderOffset()) << step.name;
     }
 }
+
+// A large frame in a growable stream: the buffer moves with every growth (a growth step at a time),
+// and the commands written whole across those moves read back in order with their values.
+TEST(GfxCommandStreamItems, ALargeFrameReadsBackAcrossEveryGrowthOfItsStream)
+{
+    constexpr int kCommands = 60000; // viewports and world matrices alternating: about 2.6 MB
+    constexpr uint32_t kGrowthStep = ProducerConsumerBuffer::kDefaultGrowthStep;
+    GrowableStream s;
+    std::set<const uint8_t*> places;
+    uint32_t expectedEnd = 0;
+    for (int k = 0; k < kCommands; ++k)
+    {
+        if (k % 2 == 0)
+        {
+            CmdRect c{RectInt{k, 1, 2, -k}};
+            s.writer.Command<kGfxCmdSetViewport>(c);
+            expectedEnd += 4 + sizeof(CmdRect);
+        }
+        else
+        {
+            CmdMatrix m{Matrix4x4f::identity};
+            m.matrix[12] = static_cast<float>(k);
+            s.writer.Command<kGfxCmdSetWorldMatrix>(m);
+            expectedEnd += 4 + sizeof(CmdMatrix);
+        }
+        places.insert(s.buffer.GetData());
+    }
+    s.writer.Publish();
+    EXPECT_EQ(s.writer.Offset(), expectedEnd);
+    EXPECT_EQ(s.buffer.GetSize(), expectedEnd);
+    EXPECT_EQ(s.buffer.GetCapacity() % kGrowthStep, 0u);
+    EXPECT_GE(s.buffer.GetCapacity(), expectedEnd);
+    EXPECT_LT(s.buffer.GetCapacity(), expectedEnd + kGrowthStep);
+    EXPECT_GT(places.size(), 1u) << "the buffer moved while it grew";
+
+    GfxCommandReader reader(s.buffer);
+    for (int k = 0; k < kCommands; ++k)
+    {
+        const uint32_t id = reader.Id();
+        if (k % 2 == 0)
+        {
+            ASSERT_EQ(id, kGfxCmdSetViewport) << "command " << k;
+            CmdRect c;
+            reader.Read<kGfxCmdSetViewport>(c);
+            ASSERT_EQ(c.rect, (RectInt{k, 1, 2, -k})) << "command " << k;
+        }
+        else
+        {
+            ASSERT_EQ(id, kGfxCmdSetWorldMatrix) << "command " << k;
+            CmdMatrix m;
+            reader.Read<kGfxCmdSetWorldMatrix>(m);
+            ASSERT_EQ(m.matrix[12], static_cast<float>(k)) << "command " << k;
+            ASSERT_EQ(m.matrix[0], 1.0f) << "command " << k;
+        }
+    }
+    EXPECT_EQ(reader.Offset(), expectedEnd);
+}

@@ -325,3 +325,53 @@ TEST_F(DrawGLES, MappedWritesOfDynamicBuffersAndStaticBuffersRefused)
     EXPECT_NE(Device().GetNativeVertexBufferPointer(dynamic), nullptr);
     EXPECT_EQ(Device().GetNativeVertexBufferPointer(nullptr), nullptr);
 }
+
+// A dynamic buffer written again while a draw of this frame may still read it goes to another GL
+// buffer; once the frame that drew it is finished it is rewritten in place. Each draw shows the data
+// written for it.
+TEST_F(DrawGLES, DynamicBufferRewrittenInPlaceOnlyOnceItsFrameIsFinished)
+{
+    TestProgramGLES& p = MakeProgram(kSolidColorProgram);
+    ASSERT_TRUE(p.program != nullptr && p.program->IsSupported());
+    ASSERT_TRUE(GetGraphicsCaps().gles.hasMapBufferRange && GetGraphicsCaps().gles.hasFenceSync);
+    const Quad left = Quad::Span(-1, 0);
+    GfxBuffer* vertices = MakeBuffer(false, left.positions, sizeof(left.positions), 1);
+    GfxBuffer* indices = MakeBuffer(true, kQuadIndices, sizeof(kQuadIndices));
+    VertexDeclaration* declaration = Declaration({{0, 0, 3}});
+    ChannelAssigns channels;
+    channels.channelMask = p.channels();
+    const VertexStreamSource stream{vertices, 12};
+    const DrawBuffersRange range = Range(6, 4);
+    ShaderPropertySheet sheet(MemoryLabel::Shader);
+    const auto drawQuad = [&](const Quad& quad, const Vector4f& colour) {
+        void* write = Device().BeginBufferWrite(vertices, 0, sizeof(quad.positions));
+        EXPECT_NE(write, nullptr);
+        if (write != nullptr)
+            std::memcpy(write, quad.positions, sizeof(quad.positions));
+        Device().EndBufferWrite(vertices, sizeof(quad.positions));
+        sheet.SetVector(ShaderPropertyID("_Color"), colour, 0);
+        Bind(p, sheet);
+        Device().DrawBuffers(indices, &stream, 1, &range, 1, declaration, channels);
+        return static_cast<DrawBufferGLESBase*>(vertices)->GetDataBuffer();
+    };
+
+    ClearTo(0, 0, 1);
+    DataBufferGLES* first = drawQuad(Quad::Span(-1, 0), Vector4f(1, 0, 0, 1));
+    DataBufferGLES* second = drawQuad(Quad::Span(0, 1), Vector4f(0, 1, 0, 1));
+    EXPECT_NE(first, second) << "the first draw of this frame may still read the first buffer";
+    std::vector<Pixel> pixels = Read(0, 0, 64, 64);
+    EXPECT_TRUE(ColumnsAre(pixels, 64, 0, 31, Pixel{255, 0, 0, 255})) << "the first draw keeps its own vertices";
+    EXPECT_TRUE(ColumnsAre(pixels, 64, 33, 64, Pixel{0, 255, 0, 255}));
+
+    Device().EndFrame();
+    Device().Finish();
+    Device().BeginFrame();
+    ClearTo(0, 0, 1);
+    DataBufferGLES* third = drawQuad(Quad::Span(-0.5f, 0.5f), Vector4f(1, 1, 0, 1));
+    EXPECT_EQ(third, second) << "its frame is finished: rewritten where it is";
+    pixels = Read(0, 0, 64, 64);
+    EXPECT_TRUE(ColumnsAre(pixels, 64, 17, 47, Pixel{255, 255, 0, 255})) << "the second frame shows the second data";
+    EXPECT_TRUE(ColumnsAre(pixels, 64, 0, 15, Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(ColumnsAre(pixels, 64, 49, 64, Pixel{0, 0, 255, 255}));
+    EXPECT_TRUE(NoGLError());
+}
