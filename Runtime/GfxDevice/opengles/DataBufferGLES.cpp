@@ -179,9 +179,16 @@ void BufferManagerGLES::Release(DataBufferGLES* buffer)
 void BufferManagerGLES::AdvanceFrame()
 {
     // 1. Which frames has the GPU finished?
-    if (HasFences())
+    if (GetGraphicsCaps().gles.hasFenceSync && gGLESApi != nullptr && gGLESApi->glFenceSync != nullptr)
     {
-        CollectSignaledFences();
+        size_t done = 0;
+        while (done < m_Fences.size() && TAVIX_GL_CHECK(gGLESApi->glClientWaitSync(m_Fences[done].sync, 0, 0)) == GL_ALREADY_SIGNALED)
+        {
+            m_CompletedFrame = m_Fences[done].frame;
+            TAVIX_GL_CHECK(gGLESApi->glDeleteSync(m_Fences[done].sync));
+            ++done;
+        }
+        m_Fences.erase(m_Fences.begin(), m_Fences.begin() + static_cast<std::ptrdiff_t>(done));
         // A frame in which no buffer was rendered holds nothing to wait for: no fence (they cost a
         // driver flush), and the completed frame still jumps ahead with the next fence that signals.
         if (m_RenderedSinceFence)
@@ -225,32 +232,6 @@ void BufferManagerGLES::AdvanceFrame()
                 ++it;
         }
     }
-}
-
-bool BufferManagerGLES::HasFences()
-{
-    return GetGraphicsCaps().gles.hasFenceSync && gGLESApi != nullptr && gGLESApi->glFenceSync != nullptr;
-}
-
-void BufferManagerGLES::CollectSignaledFences()
-{
-    size_t done = 0;
-    while (done < m_Fences.size() && TAVIX_GL_CHECK(gGLESApi->glClientWaitSync(m_Fences[done].sync, 0, 0)) == GL_ALREADY_SIGNALED)
-    {
-        m_CompletedFrame = m_Fences[done].frame;
-        TAVIX_GL_CHECK(gGLESApi->glDeleteSync(m_Fences[done].sync));
-        ++done;
-    }
-    m_Fences.erase(m_Fences.begin(), m_Fences.begin() + static_cast<std::ptrdiff_t>(done));
-}
-
-void BufferManagerGLES::RefreshCompletedFrame()
-{
-    // Without fences a frame completes only by counting, in AdvanceFrame.
-    if (m_RefreshedFrame == m_FrameCounter || m_Fences.empty() || !HasFences())
-        return;
-    m_RefreshedFrame = m_FrameCounter;
-    CollectSignaledFences();
 }
 
 void BufferManagerGLES::ReleaseAll()

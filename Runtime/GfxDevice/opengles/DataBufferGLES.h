@@ -89,9 +89,6 @@ public:
     void Release(DataBufferGLES* buffer);
     // Once per presented frame.
     void AdvanceFrame();
-    // Looks at the fences again, without waiting, at most once a frame: the frames that ended before
-    // this one may have been finished by the GPU since the last AdvanceFrame looked.
-    void RefreshCompletedFrame();
     // Deletes every pending and free buffer.
     void ReleaseAll();
 
@@ -109,9 +106,6 @@ private:
     };
 
     void DeleteBuffer(DataBufferGLES* buffer);
-    static bool HasFences();
-    // From the oldest fence on, every one that has signaled: its frame is complete.
-    void CollectSignaledFences();
 
     uint32_t m_FrameCounter = kFirstFrame;
     std::vector<DataBufferGLES*> m_PendingRelease;
@@ -119,7 +113,6 @@ private:
     std::vector<Fence> m_Fences;
     uint32_t m_CompletedFrame = 0;
     bool m_RenderedSinceFence = false;
-    uint32_t m_RefreshedFrame = 0;
 
     friend class DataBufferGLES;
 };

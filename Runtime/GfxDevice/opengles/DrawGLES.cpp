@@ -53,10 +53,6 @@ uint32_t DrawBufferGLESBase::GetGLBuffer() const
 void DrawBufferGLESBase::EnsureBuffer(size_t size)
 {
     const uint32_t bytes = static_cast<uint32_t>(size);
-    // The frame that last drew a buffer that still fits may be finished by now: then it is rewritten
-    // where it is (its memory still warm) instead of traded for another from the pool.
-    if (m_Buffer != nullptr && m_Buffer->GetSize() >= bytes && m_Buffer->IsInUse())
-        GetBufferManager().RefreshCompletedFrame();
     if (m_Buffer != nullptr && (m_Buffer->GetSize() < bytes || m_Buffer->IsInUse()))
     {
         // Never rewrite a buffer the GPU may still read: hand it back and take another.
