@@ -9,15 +9,16 @@
 
 namespace TavixEngine::UI
 {
-// The children of the rects a layout run walks, read once a run: the width and height passes and the
-// groups' gathering walk the same lists, which only a change of a child list can alter. A handler the
-// passes call may change one; then every list is read afresh, as GetChild answers it at that moment.
-// Each child's layout components are kept beside it while no component list changes either.
+// The children of the rects layout runs walk, read once while no child list changes: the width and
+// height passes and the groups' gathering walk the same lists, which only a change of a child list can
+// alter, in this run or the next. A handler the passes call may change one; then every list is read
+// afresh, as GetChild answers it at that moment. Each child's layout components are kept beside it
+// while no component list changes either, and its own child count while the lists hold.
 class LayoutChildCache
 {
 public:
-    // Marks a layout run; nests. Lists read inside are kept until the outermost run ends. Views of
-    // components need a LayoutComponentCache::Use around the run.
+    // Marks a layout run; nests. Lists are read only inside one; those a change replaced during it are
+    // let go when the outermost run ends. Views of components need a LayoutComponentCache::Use around.
     class Run
     {
     public:
@@ -34,10 +35,12 @@ public:
     struct Item
     {
         static constexpr uint64_t kNoView = ~uint64_t(0);
+        static constexpr int32_t kUnread = -1;
 
         RectTransform* child; // null for a child that is no rect transform
         LayoutComponentCache::View view;
         uint64_t viewEdits = kNoView; // the component-list count the view was taken at
+        int32_t childCount = kUnread; // the child's own children, read on the first ask
     };
 
     // A rect's children as GetChild gives them, each as a rect transform (null for one that is none).
@@ -65,6 +68,35 @@ public:
             }
             return item.view;
         }
+        // The child's own child count, as get_childCount answers it; the child At gave must be alive.
+        int32_t ChildCountAt(int32_t index, RectTransform* child) const
+        {
+            if (!Holds())
+                return child->get_childCount();
+            Item& item = m_Items[index];
+            if (item.childCount == Item::kUnread)
+                item.childCount = child->get_childCount();
+            return item.childCount;
+        }
+        // LayoutComponentCache::Of of a live child, found among the children from the cursor on; a
+        // group's children that take part come in child order, so one cursor finds each in a step or
+        // two. A child not found there is looked up by its object, and the cursor stops looking.
+        LayoutComponentCache::View ViewFrom(int32_t& cursor, RectTransform* child) const
+        {
+            if (Holds() && cursor >= 0)
+            {
+                for (int32_t index = cursor; index < m_Count; ++index)
+                {
+                    if (m_Items[index].child == child)
+                    {
+                        cursor = index + 1;
+                        return ViewAt(index, child);
+                    }
+                }
+                cursor = -1;
+            }
+            return LayoutComponentCache::Of(child);
+        }
 
     private:
         friend class LayoutChildCache;
@@ -82,6 +114,9 @@ public:
 
     // The rect must be alive. Outside a run the children are asked of the rect each time.
     static Children Of(RectTransform* rect);
+    // Of inside a run for a live rect; else a list that holds nothing and asks nothing of the rect,
+    // only for ViewFrom (which then looks each child up by its object).
+    static Children KeptOf(RectTransform* rect);
 
 private:
     static inline int32_t s_RunDepth = 0;

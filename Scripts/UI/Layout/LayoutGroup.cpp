@@ -260,21 +260,40 @@ void LayoutGroupBase::CollectLayoutChildren()
     drivenTracker.Clear();
 }
 
-ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand)
+namespace
+{
+// MeasureChild's steps, the layout query of a live child left to measure().
+template <class Measure>
+ChildSizes MeasureChildWith(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand, Measure&& measure)
 {
     ChildSizes sizes;
     if (!controlSize)
     {
-        sizes.minimum = sizes.desired = SizeDeltaOn(child, axis);
+        sizes.minimum = sizes.desired = LayoutGroupBase::SizeDeltaOn(child, axis);
         sizes.grow = 0.0f;
     }
     else if (TavixEngine::Object::IsAlive(child))
     {
-        sizes = LayoutQuery::MeasureSizes(child, axis);
+        sizes = measure();
     }
     if (forceExpand)
         sizes.grow = std::max(sizes.grow, 1.0f);
     return sizes;
+}
+} // namespace
+
+ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand)
+{
+    return MeasureChildWith(child, axis, controlSize, forceExpand, [&] { return LayoutQuery::MeasureSizes(child, axis); });
+}
+
+ChildSizes LayoutGroupBase::MeasureChild(const LayoutChildCache::Children& children, int32_t& cursor, RectTransform* child, int32_t axis,
+                                         bool controlSize, bool forceExpand)
+{
+    return MeasureChildWith(child, axis, controlSize, forceExpand, [&] {
+        const LayoutComponentCache::Use use;
+        return MeasureLayoutSizes(children.ViewFrom(cursor, child), axis);
+    });
 }
 
 void LayoutGroupBase::OnDisable()
@@ -302,9 +321,12 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
     const bool across = vertical != (axis == 1);
     MeasuredList* measured = MeasuredOn(axis);
     measured->Clear();
+    const LayoutComponentCache::Use use;
+    const LayoutChildCache::Children children = LayoutChildCache::KeptOf(cachedRect);
+    int32_t cursor = 0;
     for (RectTransform* child : *layoutChildren)
     {
-        const ChildSizes sizes = MeasureChild(child, axis, controlSize, forceExpand);
+        const ChildSizes sizes = MeasureChild(children, cursor, child, axis, controlSize, forceExpand);
         measured->Add(Vector3(sizes.minimum, sizes.desired, sizes.grow));
         if (across)
         {

@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
+#include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
 namespace TavixEngine::UI
@@ -58,6 +59,9 @@ public:
     void CollectLayoutChildren();
     // A child's sizes on the axis: its own size when the group does not size it, else what layout asks.
     static ChildSizes MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand);
+    // The same for one of the children listed, found from the cursor on (LayoutChildCache::ViewFrom).
+    static ChildSizes MeasureChild(const LayoutChildCache::Children& children, int32_t& cursor, RectTransform* child, int32_t axis,
+                                   bool controlSize, bool forceExpand);
     // The group rectangle's size on the axis.
     float RectSize(int32_t axis);
     float LeadingPadding(int32_t axis) { return static_cast<float>(axis == 0 ? padding->get_left() : padding->get_top()); }

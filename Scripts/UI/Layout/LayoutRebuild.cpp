@@ -249,13 +249,9 @@ namespace
 // Without a container and without a source that computes inputs, a rect without children has nothing
 // to call whichever of its sources are enabled: the leaves of a group end here. Asked by the parent's
 // loop, so a leaf costs no visit of its own.
-bool IsComputeLeaf(LayoutComponentCache::View components, RectTransform* rect, int32_t& children)
+bool MayComputeInputs(LayoutComponentCache::View components)
 {
-    children = -1;
-    if (components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs())
-        return false;
-    children = rect->get_childCount();
-    return children == 0;
+    return components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs();
 }
 
 bool IsArrangeLeaf(LayoutComponentCache::View components)
@@ -270,8 +266,12 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
         return;
     const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
     int32_t children = -1;
-    if (IsComputeLeaf(components, rect, children))
-        return;
+    if (!MayComputeInputs(components))
+    {
+        children = rect->get_childCount();
+        if (children == 0)
+            return;
+    }
     const bool container = components.Has(LayoutComponentCache::kContainer);
     const LayoutComponentCache::Enabled sources(components, LayoutComponentCache::kSizeSource);
     // A present container counts even when disabled: its children may still state sizes.
@@ -283,8 +283,7 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     for (int32_t i = 0; i < children; ++i)
     {
         RectTransform* child = list.At(i);
-        int32_t grandchildren = 0;
-        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(list.ViewAt(i, child), child, grandchildren))
+        if (TavixEngine::Object::IsAlive(child) && (MayComputeInputs(list.ViewAt(i, child)) || list.ChildCountAt(i, child) != 0))
             WalkComputeInputs(child, action);
     }
     for (int32_t i = 0; i < sources.Count(); ++i)
@@ -563,7 +562,11 @@ ChildSizes LoneElementSizes(const LayoutComponentCache::Entry& entry, int32_t ax
 ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
 {
     const LayoutComponentCache::Use use;
-    const LayoutComponentCache::View sources = LayoutComponentCache::Of(VortanNotNull(rect));
+    return MeasureLayoutSizes(LayoutComponentCache::Of(VortanNotNull(rect)), axis);
+}
+
+ChildSizes TavixEngine::UI::MeasureLayoutSizes(LayoutComponentCache::View sources, int32_t axis)
+{
     if (IsLoneElement(sources))
         return LoneElementSizes(*sources.begin(), axis);
     return MergedSizes(sources, axis);
