@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
+#include "Runtime/Objects/RectTransformRectEdits.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
@@ -173,9 +174,25 @@ float LayoutGroupBase::AnchorFraction(int32_t axis)
 
 float LayoutGroupBase::ComputeLeadingOffset(int32_t axis, float requiredSpace)
 {
+    return LeadingOffsetIn(axis, requiredSpace, RectSize(axis));
+}
+
+float LayoutGroupBase::LeadingOffsetIn(int32_t axis, float requiredSpace, float rectSize)
+{
     const float required = requiredSpace + PaddingSum(axis);
-    const float surplus = RectSize(axis) - required;
+    const float surplus = rectSize - required;
     return LeadingPadding(axis) + surplus * AnchorFraction(axis);
+}
+
+float LayoutGroupBase::RectSizeKept(int32_t axis, KeptRectSize& kept)
+{
+    const uint64_t edits = RectTransformRectEdits();
+    if (edits != kept.edits || !TavixEngine::Object::IsAlive(cachedRect))
+    {
+        kept.edits = edits;
+        kept.size = RectSize(axis);
+    }
+    return kept.size;
 }
 
 float LayoutGroupBase::SizeDeltaOn(RectTransform* rect, int32_t axis)
@@ -361,12 +378,14 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
     if (across)
     {
         const float inner = size - pad;
+        // Each child's offset reads the group's size as it is then: placing a child may run handlers.
+        KeptRectSize groupSize;
         for (int32_t i = 0; i < layoutChildren->get_Count(); ++i)
         {
             RectTransform* child = layoutChildren->get_Item(i);
             const ChildSizes sizes = MeasuredChild(axis, i);
             const float required = RaiseThenCut(inner, sizes.minimum, sizes.grow > 0.0f ? size : sizes.desired);
-            const float start = ComputeLeadingOffset(axis, required);
+            const float start = LeadingOffsetIn(axis, required, RectSizeKept(axis, groupSize));
             if (controlSize)
                 PlaceChild(child, axis, start, required);
             else

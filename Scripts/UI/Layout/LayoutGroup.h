@@ -64,6 +64,16 @@ public:
                                    bool controlSize, bool forceExpand);
     // The group rectangle's size on the axis.
     float RectSize(int32_t axis);
+    // RectSize as it would answer now, read again only once some rectangle changed since the last read
+    // (or the group's rect is gone); a first ask reads it.
+    struct KeptRectSize
+    {
+        float size = 0.0f;
+        uint64_t edits = ~uint64_t(0);
+    };
+    float RectSizeKept(int32_t axis, KeptRectSize& kept);
+    // ComputeLeadingOffset for the rectangle size given.
+    float LeadingOffsetIn(int32_t axis, float requiredSpace, float rectSize);
     float LeadingPadding(int32_t axis) { return static_cast<float>(axis == 0 ? padding->get_left() : padding->get_top()); }
     float PaddingSum(int32_t axis) { return static_cast<float>(axis == 0 ? padding->get_horizontal() : padding->get_vertical()); }
 
