@@ -13,7 +13,8 @@ namespace TavixEngine::UI
 // height passes and the groups' gathering walk the same lists, which only a change of a child list can
 // alter, in this run or the next. A handler the passes call may change one; then every list is read
 // afresh, as GetChild answers it at that moment. Each child's layout components are kept beside it
-// while no component list changes either, and its own child count while the lists hold.
+// while no component list changes either, and its own child count and game object while the lists
+// hold (a destroyed child leaves its parent's list).
 class LayoutChildCache
 {
 public:
@@ -41,6 +42,7 @@ public:
         LayoutComponentCache::View view;
         uint64_t viewEdits = kNoView; // the component-list count the view was taken at
         int32_t childCount = kUnread; // the child's own children, read on the first ask
+        GameObject* gameObject = nullptr; // the child's, read on the first ask (a component keeps its own)
     };
 
     // A rect's children as GetChild gives them, each as a rect transform (null for one that is none).
@@ -77,6 +79,16 @@ public:
             if (item.childCount == Item::kUnread)
                 item.childCount = child->get_childCount();
             return item.childCount;
+        }
+        // The game object of the child At gave, which must be alive.
+        GameObject* GameObjectAt(int32_t index, RectTransform* child) const
+        {
+            if (!Holds())
+                return child->get_gameObject();
+            Item& item = m_Items[index];
+            if (item.gameObject == nullptr)
+                item.gameObject = child->get_gameObject();
+            return item.gameObject;
         }
         // LayoutComponentCache::Of of a live child, found among the children from the cursor on; a
         // group's children that take part come in child order, so one cursor finds each in a step or

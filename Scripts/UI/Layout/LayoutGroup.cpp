@@ -257,7 +257,7 @@ void LayoutGroupBase::CollectLayoutChildren()
     for (int32_t i = 0; i < children.Count(); ++i)
     {
         RectTransform* child = children.At(i);
-        if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
+        if (child == nullptr || !children.GameObjectAt(i, child)->get_activeInHierarchy())
             continue;
         // Without an opt-out it takes part; with some, once one of them does not exclude it.
         const LayoutComponentCache::View components = children.ViewAt(i, child);
