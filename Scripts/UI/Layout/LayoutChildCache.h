@@ -43,6 +43,16 @@ public:
         uint64_t viewEdits = kNoView; // the component-list count the view was taken at
         int32_t childCount = kUnread; // the child's own children, read on the first ask
         GameObject* gameObject = nullptr; // the child's, read on the first ask (a component keeps its own)
+        // In the rect's own entry: the walks that found every child a leaf, at this component-list count.
+        uint64_t leafEdits = kNoView;
+        uint8_t leafPasses = 0;
+    };
+
+    // The walks whose leaves are noted.
+    enum LeafPass : uint8_t
+    {
+        kComputeLeaves = 1,
+        kArrangeLeaves = 2,
     };
 
     // A rect's children as GetChild gives them, each as a rect transform (null for one that is none).
@@ -89,6 +99,28 @@ public:
             if (item.gameObject == nullptr)
                 item.gameObject = child->get_gameObject();
             return item.gameObject;
+        }
+        // Whether the walk found every child a leaf (dead, or one it steps over) while neither the child
+        // lists nor the component lists have changed since: what it asks of a child depends on nothing else.
+        bool AllLeavesFor(LeafPass pass) const
+        {
+            if (!Holds())
+                return false;
+            const Item& own = m_Items[-1];
+            return own.leafEdits == ComponentListEdits() && (own.leafPasses & pass) != 0;
+        }
+        // Notes that the walk found every child a leaf, the component lists as they were at its start.
+        void NoteAllLeaves(LeafPass pass, uint64_t componentEdits) const
+        {
+            if (!Holds() || componentEdits != ComponentListEdits())
+                return;
+            Item& own = m_Items[-1];
+            if (own.leafEdits != componentEdits)
+            {
+                own.leafEdits = componentEdits;
+                own.leafPasses = 0;
+            }
+            own.leafPasses |= pass;
         }
         // LayoutComponentCache::Of of a live child, found among the children from the cursor on; a
         // group's children that take part come in child order, so one cursor finds each in a step or

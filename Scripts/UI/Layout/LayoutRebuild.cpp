@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
@@ -280,11 +281,21 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
     if (children < 0)
         children = list.Count();
-    for (int32_t i = 0; i < children; ++i)
+    if (!list.AllLeavesFor(LayoutChildCache::kComputeLeaves))
     {
-        RectTransform* child = list.At(i);
-        if (TavixEngine::Object::IsAlive(child) && (MayComputeInputs(list.ViewAt(i, child)) || list.ChildCountAt(i, child) != 0))
-            WalkComputeInputs(child, action);
+        const uint64_t componentEdits = ComponentListEdits();
+        bool allLeaves = true;
+        for (int32_t i = 0; i < children; ++i)
+        {
+            RectTransform* child = list.At(i);
+            if (TavixEngine::Object::IsAlive(child) && (MayComputeInputs(list.ViewAt(i, child)) || list.ChildCountAt(i, child) != 0))
+            {
+                allLeaves = false;
+                WalkComputeInputs(child, action);
+            }
+        }
+        if (allLeaves)
+            list.NoteAllLeaves(LayoutChildCache::kComputeLeaves, componentEdits);
     }
     for (int32_t i = 0; i < sources.Count(); ++i)
     {
@@ -315,13 +326,22 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
         }
     }
     const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
+    if (list.AllLeavesFor(LayoutChildCache::kArrangeLeaves))
+        return;
+    const uint64_t componentEdits = ComponentListEdits();
+    bool allLeaves = true;
     const int32_t children = list.Count();
     for (int32_t i = 0; i < children; ++i)
     {
         RectTransform* child = list.At(i);
         if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(list.ViewAt(i, child)))
+        {
+            allLeaves = false;
             WalkArrange(child, action);
+        }
     }
+    if (allLeaves)
+        list.NoteAllLeaves(LayoutChildCache::kArrangeLeaves, componentEdits);
 }
 
 // --- LayoutQuery ------------------------------------------------------------------------------------

@@ -307,9 +307,10 @@ TEST_F(LayoutSuite, ChildrenAScriptAddsOrMovesOutBetweenPassesAreWalkedAsTheyAre
                                 "root:rearrange heights"}));
 }
 
-// An element with no children of its own is a leaf the size passes step over; one that gains a child
-// with sources between two rebuilds is walked into by the next, and stepped over again once it is gone.
-TEST_F(LayoutSuite, AnElementThatGainsOrLosesAChildBetweenRebuildsIsWalkedAsItIsThen)
+// An element with no children of its own is a leaf the passes step over; one that gains a child with
+// sources between two rebuilds is walked into by the next, and stepped over again once it is gone; one
+// that gains a source and an arranger of its own is asked by the next.
+TEST_F(LayoutSuite, AnElementThatGainsOrLosesAChildOrComponentsBetweenRebuildsIsWalkedAsItIsThen)
 {
     Node* root = m_Objects.Object("root");
     root->AddComponentOfType<Group>();
@@ -327,4 +328,12 @@ TEST_F(LayoutSuite, AnElementThatGainsOrLosesAChildBetweenRebuildsIsWalkedAsItIs
     Trace().clear();
     LayoutRebuildJob::RebuildNow(RectOf(root));
     EXPECT_EQ(Trace(), (Strings{"root:group widths", "root:group heights"}));
+
+    // Components that make the element take part in the walks.
+    Source(element, 0, 1.0f);
+    element->AddComponentOfType<Fitter>();
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    EXPECT_EQ(Trace(), (Strings{"element:widths", "root:group widths", "element:fit widths", "element:heights", "root:group heights",
+                                "element:fit heights"}));
 }
