@@ -6,6 +6,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/RectTransformRectEdits.h"
 #include "Runtime/Objects/TransformFieldTransfer.h"
 #include "Runtime/Serialization/ConvertingBinaryReader.h"
 #include "Runtime/Serialization/PPtrRemapper.h"
@@ -68,6 +69,7 @@ void RectTransform::Reset()
     m_SizeDelta = Vector2f(100.0f, 100.0f);
     m_Pivot = Vector2f(0.5f, 0.5f);
     m_RectDirty = true;
+    NoteRectTransformRectEdit();
 }
 
 // Sprites carry no size in this engine yet, so a sprite renderer always counts as one without sprite.
@@ -174,6 +176,7 @@ unsigned RectTransform::Recompute()
     if (own != m_Rect)
     {
         m_Rect = own;
+        NoteRectTransformRectEdit();
         result |= kChangedRect;
     }
     m_RectDirty = false;
@@ -187,6 +190,7 @@ void RectTransform::UpdateRectTransform(bool send, const Rectf* explicitRect)
         if (*explicitRect == m_Rect)
             return;
         m_Rect = *explicitRect;
+        NoteRectTransformRectEdit();
     }
     else
     {
@@ -261,7 +265,10 @@ void RectTransform::Transfer(TransferFunction& transfer)
     TransferFloatComponents(transfer, m_SizeDelta, "m_SizeDelta", "Vector2f", kVector2MetaFlags);
     TransferFloatComponents(transfer, m_Pivot, "m_Pivot", "Vector2f", kVector2MetaFlags);
     if constexpr (kIsTransferReader<TransferFunction>)
+    {
         m_RectDirty = true;
+        NoteRectTransformRectEdit();
+    }
 }
 
 TAVIX_IMPLEMENT_TRANSFER(RectTransform)

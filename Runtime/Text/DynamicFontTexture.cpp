@@ -74,6 +74,12 @@ FT_Int32 LoadFlagsForMode(int32_t mode)
     }
 }
 
+// Whether LoadFlagsForMode's flags for the mode load without hinting (an unknown mode among them).
+bool LoadsUnhinted(int32_t mode)
+{
+    return mode != kFontRenderingHintedSmooth && mode != kFontRenderingHintedRaster;
+}
+
 // Writes width x height texels (rows of width bytes) at (x, y) of the texture's device copy.
 void UploadTexels(Texture2D& texture, const uint8_t* texels, int x, int y, int width, int height)
 {
@@ -334,7 +340,7 @@ bool Font::RenderGlyph(uint32_t code, int size, uint32_t style, float scale, Ren
     const double height = static_cast<double>(size) * scale * 64.0;
     if (!(height >= 1.0 && height < 2147483647.0))
         return false;
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(height), 72, 72) != 0)
+    if (SetFaceCharHeight(face, static_cast<FT_F26Dot6>(height), LoadsUnhinted(impl.m_FontRenderingMode)) != 0)
         return false;
     const FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0)

@@ -332,6 +332,25 @@ FT_Face FindFaceForCharacter(FontFaceCache& cache, const FontNameList& names, co
     return nullptr;
 }
 
+// The height is kept in the client slot of the face's size object, which FreeType makes zeroed and
+// never reads; a set height is at least 1, so an empty slot matches none.
+FT_Error SetFaceCharHeight(FT_Face face, FT_F26Dot6 height, bool unhinted)
+{
+    void* const held = reinterpret_cast<void*>(static_cast<uintptr_t>(height));
+    if (unhinted && face->size != nullptr && face->size->generic.data == held)
+        return 0;
+    const FT_Error error = FT_Set_Char_Size(face, 0, height, 72, 72);
+    if (face->size != nullptr)
+        face->size->generic.data = error == 0 ? held : nullptr;
+    return error;
+}
+
+void ForgetFaceCharHeight(FT_Face face)
+{
+    if (face->size != nullptr)
+        face->size->generic.data = nullptr;
+}
+
 bool ComputeFontMetrics(FontFaceCache& cache, const FontNameList& names, int size, const FontReferenceList& fallbacks, float& ascent,
                         float& lineSpacing)
 {
@@ -341,6 +360,7 @@ bool ComputeFontMetrics(FontFaceCache& cache, const FontNameList& names, int siz
         if (face == nullptr)
             continue;
         FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(size), 0);
+        ForgetFaceCharHeight(face);
         const float unitsPerEm = face->units_per_EM != 0 ? static_cast<float>(face->units_per_EM) : 1.0f;
         const float pixelsPerEm = face->size != nullptr ? static_cast<float>(face->size->metrics.y_ppem) : 0.0f;
         ascent = static_cast<float>(face->ascender) * pixelsPerEm / unitsPerEm;

@@ -91,6 +91,11 @@ bool ComputeFontMetrics(FontFaceCache& cache, const FontNameList& names, int siz
                         float& lineSpacing);
 // The style bits of a face's own style flags.
 uint32_t FaceStyle(FT_Face face);
+// FT_Set_Char_Size (face, 0, height, 72, 72), left out before an unhinted load when the face's size
+// already holds that height from the last call here: faces are shared, and an unhinted glyph comes out
+// of the same scale either way. Every other size change of a face goes through ForgetFaceCharHeight.
+FT_Error SetFaceCharHeight(FT_Face face, FT_F26Dot6 height, bool unhinted);
+void ForgetFaceCharHeight(FT_Face face);
 
 // What the system font lookups did (tests): platform queries made and files scanned.
 struct SystemFontLookupStats

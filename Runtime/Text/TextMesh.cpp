@@ -178,6 +178,9 @@ void TextMesh::ApplyToAllTextMeshes()
         s_RefreshPending = true;
         return;
     }
+    // Finding them scans every object.
+    if (s_Alive.load(std::memory_order_relaxed) == 0)
+        return;
     ++s_RebuildDepth;
     for (int pass = 0; pass == 0 || (s_RefreshPending && pass < kMaxRefreshPasses); ++pass)
     {

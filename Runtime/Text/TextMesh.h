@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/String.h"
@@ -29,7 +30,11 @@ class TextMesh : public Tavix::Component
 public:
     static constexpr int kClassVersion = 3;
 
-    TextMesh(MemoryLabel label, ObjectCreationMode mode) : Tavix::Component(label, mode) {}
+    TextMesh(MemoryLabel label, ObjectCreationMode mode) : Tavix::Component(label, mode)
+    {
+        s_Alive.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~TextMesh() override { s_Alive.fetch_sub(1, std::memory_order_relaxed); }
 
     // The "OnDidAddComponent" handler.
     static void InitializeClass();
@@ -79,6 +84,10 @@ public:
     Mesh* GetMeshIfCreated() const { return m_Mesh; }
 
 private:
+    // Text meshes made and not yet freed, on any thread: with none, a rebuild of all of them has
+    // nothing to look for.
+    static inline std::atomic<int32_t> s_Alive{0};
+
     static void OnDidAddComponentHandler(Tavix::Component* receiver, int, struct MessageData*);
     void RebuildMesh();
 

@@ -15,9 +15,10 @@ namespace
 template <class T>
 using TracedVector = std::vector<T, VortanTracedAllocator<T>>;
 
-// Each list in its own block, which never moves while the run lives, so a Children may point into it.
+// Each list in its own block, which never moves while it is kept, so a Children may point into it.
 // The lists (the rect first in each, as its key, then its children) sit in collector-scanned memory:
-// nothing they name is collected, and no key's address reused, before the run ends.
+// nothing they name is collected, and no key's address reused, while they are kept. A child that is
+// destroyed leaves its parent's list, which changes the count, so a kept list names no dead child.
 struct Lists
 {
     uint64_t edits = 0;
@@ -79,18 +80,23 @@ LayoutChildCache::Children LayoutChildCache::Of(RectTransform* rect)
     return Children(rect, static_cast<int32_t>(list.size()) - 1, list.data() + 1, lists.edits);
 }
 
+LayoutChildCache::Children LayoutChildCache::KeptOf(RectTransform* rect)
+{
+    if (s_RunDepth == 0 || !TavixEngine::Object::IsAlive(rect))
+        return Children(rect, 0, nullptr, 0);
+    return Of(rect);
+}
+
 void LayoutChildCache::Forget()
 {
     if (g_Lists == nullptr)
         return;
-    for (TracedVector<Item>& list : g_Lists->lists)
+    for (TracedVector<Item>& list : g_Lists->retired)
     {
         // The block is scanned whole: what it held must not keep objects from being collected.
         std::fill(list.begin(), list.end(), Item{});
         list.clear();
         g_Lists->spare.push_back(std::move(list));
     }
-    g_Lists->lists.clear();
-    g_Lists->byRect.clear();
     g_Lists->retired.clear();
 }

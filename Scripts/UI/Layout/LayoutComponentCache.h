@@ -153,6 +153,10 @@ inline bool LayoutComponentCache::View::HasSourceWithInputs() const
     return false;
 }
 
+// LayoutQuery::MeasureSizes of a live rect, over its components as LayoutComponentCache::Of gave them
+// (under a Use).
+ChildSizes MeasureLayoutSizes(LayoutComponentCache::View sources, int32_t axis);
+
 template <class I>
 inline constexpr LayoutComponentCache::Role kLayoutRoleOf = LayoutComponentCache::kSizeSource;
 template <>

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
+#include "Runtime/Objects/RectTransformRectEdits.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/UI/Core/CanvasRebuildQueue.h"
@@ -173,9 +174,25 @@ float LayoutGroupBase::AnchorFraction(int32_t axis)
 
 float LayoutGroupBase::ComputeLeadingOffset(int32_t axis, float requiredSpace)
 {
+    return LeadingOffsetIn(axis, requiredSpace, RectSize(axis));
+}
+
+float LayoutGroupBase::LeadingOffsetIn(int32_t axis, float requiredSpace, float rectSize)
+{
     const float required = requiredSpace + PaddingSum(axis);
-    const float surplus = RectSize(axis) - required;
+    const float surplus = rectSize - required;
     return LeadingPadding(axis) + surplus * AnchorFraction(axis);
+}
+
+float LayoutGroupBase::RectSizeKept(int32_t axis, KeptRectSize& kept)
+{
+    const uint64_t edits = RectTransformRectEdits();
+    if (edits != kept.edits || !TavixEngine::Object::IsAlive(cachedRect))
+    {
+        kept.edits = edits;
+        kept.size = RectSize(axis);
+    }
+    return kept.size;
 }
 
 float LayoutGroupBase::SizeDeltaOn(RectTransform* rect, int32_t axis)
@@ -240,7 +257,7 @@ void LayoutGroupBase::CollectLayoutChildren()
     for (int32_t i = 0; i < children.Count(); ++i)
     {
         RectTransform* child = children.At(i);
-        if (child == nullptr || !child->get_gameObject()->get_activeInHierarchy())
+        if (child == nullptr || !children.GameObjectAt(i, child)->get_activeInHierarchy())
             continue;
         // Without an opt-out it takes part; with some, once one of them does not exclude it.
         const LayoutComponentCache::View components = children.ViewAt(i, child);
@@ -260,21 +277,40 @@ void LayoutGroupBase::CollectLayoutChildren()
     drivenTracker.Clear();
 }
 
-ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand)
+namespace
+{
+// MeasureChild's steps, the layout query of a live child left to measure().
+template <class Measure>
+ChildSizes MeasureChildWith(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand, Measure&& measure)
 {
     ChildSizes sizes;
     if (!controlSize)
     {
-        sizes.minimum = sizes.desired = SizeDeltaOn(child, axis);
+        sizes.minimum = sizes.desired = LayoutGroupBase::SizeDeltaOn(child, axis);
         sizes.grow = 0.0f;
     }
     else if (TavixEngine::Object::IsAlive(child))
     {
-        sizes = LayoutQuery::MeasureSizes(child, axis);
+        sizes = measure();
     }
     if (forceExpand)
         sizes.grow = std::max(sizes.grow, 1.0f);
     return sizes;
+}
+} // namespace
+
+ChildSizes LayoutGroupBase::MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand)
+{
+    return MeasureChildWith(child, axis, controlSize, forceExpand, [&] { return LayoutQuery::MeasureSizes(child, axis); });
+}
+
+ChildSizes LayoutGroupBase::MeasureChild(const LayoutChildCache::Children& children, int32_t& cursor, RectTransform* child, int32_t axis,
+                                         bool controlSize, bool forceExpand)
+{
+    return MeasureChildWith(child, axis, controlSize, forceExpand, [&] {
+        const LayoutComponentCache::Use use;
+        return MeasureLayoutSizes(children.ViewFrom(cursor, child), axis);
+    });
 }
 
 void LayoutGroupBase::OnDisable()
@@ -302,9 +338,12 @@ void LinearLayoutGroup::ComputeAxisTotals(int32_t axis, bool vertical)
     const bool across = vertical != (axis == 1);
     MeasuredList* measured = MeasuredOn(axis);
     measured->Clear();
+    const LayoutComponentCache::Use use;
+    const LayoutChildCache::Children children = LayoutChildCache::KeptOf(cachedRect);
+    int32_t cursor = 0;
     for (RectTransform* child : *layoutChildren)
     {
-        const ChildSizes sizes = MeasureChild(child, axis, controlSize, forceExpand);
+        const ChildSizes sizes = MeasureChild(children, cursor, child, axis, controlSize, forceExpand);
         measured->Add(Vector3(sizes.minimum, sizes.desired, sizes.grow));
         if (across)
         {
@@ -339,12 +378,14 @@ void LinearLayoutGroup::ArrangeAxis(int32_t axis, bool vertical)
     if (across)
     {
         const float inner = size - pad;
+        // Each child's offset reads the group's size as it is then: placing a child may run handlers.
+        KeptRectSize groupSize;
         for (int32_t i = 0; i < layoutChildren->get_Count(); ++i)
         {
             RectTransform* child = layoutChildren->get_Item(i);
             const ChildSizes sizes = MeasuredChild(axis, i);
             const float required = RaiseThenCut(inner, sizes.minimum, sizes.grow > 0.0f ? size : sizes.desired);
-            const float start = ComputeLeadingOffset(axis, required);
+            const float start = LeadingOffsetIn(axis, required, RectSizeKept(axis, groupSize));
             if (controlSize)
                 PlaceChild(child, axis, start, required);
             else

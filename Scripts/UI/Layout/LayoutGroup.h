@@ -8,6 +8,7 @@
 #include "Scripts/EngineApi/Rendering/Display.h"
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/UI/EventSystem/UiBehaviourBase.h"
+#include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutRebuild.h"
 
 namespace TavixEngine::UI
@@ -58,8 +59,21 @@ public:
     void CollectLayoutChildren();
     // A child's sizes on the axis: its own size when the group does not size it, else what layout asks.
     static ChildSizes MeasureChild(RectTransform* child, int32_t axis, bool controlSize, bool forceExpand);
+    // The same for one of the children listed, found from the cursor on (LayoutChildCache::ViewFrom).
+    static ChildSizes MeasureChild(const LayoutChildCache::Children& children, int32_t& cursor, RectTransform* child, int32_t axis,
+                                   bool controlSize, bool forceExpand);
     // The group rectangle's size on the axis.
     float RectSize(int32_t axis);
+    // RectSize as it would answer now, read again only once some rectangle changed since the last read
+    // (or the group's rect is gone); a first ask reads it.
+    struct KeptRectSize
+    {
+        float size = 0.0f;
+        uint64_t edits = ~uint64_t(0);
+    };
+    float RectSizeKept(int32_t axis, KeptRectSize& kept);
+    // ComputeLeadingOffset for the rectangle size given.
+    float LeadingOffsetIn(int32_t axis, float requiredSpace, float rectSize);
     float LeadingPadding(int32_t axis) { return static_cast<float>(axis == 0 ? padding->get_left() : padding->get_top()); }
     float PaddingSum(int32_t axis) { return static_cast<float>(axis == 0 ? padding->get_horizontal() : padding->get_vertical()); }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Objects/ComponentListEdits.h"
 #include "Scripts/UI/Layout/LayoutChildCache.h"
 #include "Scripts/UI/Layout/LayoutComponentCache.h"
 #include "Scripts/UI/Layout/LayoutElement.h"
@@ -249,13 +250,9 @@ namespace
 // Without a container and without a source that computes inputs, a rect without children has nothing
 // to call whichever of its sources are enabled: the leaves of a group end here. Asked by the parent's
 // loop, so a leaf costs no visit of its own.
-bool IsComputeLeaf(LayoutComponentCache::View components, RectTransform* rect, int32_t& children)
+bool MayComputeInputs(LayoutComponentCache::View components)
 {
-    children = -1;
-    if (components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs())
-        return false;
-    children = rect->get_childCount();
-    return children == 0;
+    return components.Has(LayoutComponentCache::kContainer) || components.HasSourceWithInputs();
 }
 
 bool IsArrangeLeaf(LayoutComponentCache::View components)
@@ -270,8 +267,12 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
         return;
     const LayoutComponentCache::View components = LayoutComponentCache::Of(rect);
     int32_t children = -1;
-    if (IsComputeLeaf(components, rect, children))
-        return;
+    if (!MayComputeInputs(components))
+    {
+        children = rect->get_childCount();
+        if (children == 0)
+            return;
+    }
     const bool container = components.Has(LayoutComponentCache::kContainer);
     const LayoutComponentCache::Enabled sources(components, LayoutComponentCache::kSizeSource);
     // A present container counts even when disabled: its children may still state sizes.
@@ -280,12 +281,21 @@ void LayoutRebuildJob::WalkComputeInputs(RectTransform* rect, Pass action)
     const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
     if (children < 0)
         children = list.Count();
-    for (int32_t i = 0; i < children; ++i)
+    if (!list.AllLeavesFor(LayoutChildCache::kComputeLeaves))
     {
-        RectTransform* child = list.At(i);
-        int32_t grandchildren = 0;
-        if (TavixEngine::Object::IsAlive(child) && !IsComputeLeaf(list.ViewAt(i, child), child, grandchildren))
-            WalkComputeInputs(child, action);
+        const uint64_t componentEdits = ComponentListEdits();
+        bool allLeaves = true;
+        for (int32_t i = 0; i < children; ++i)
+        {
+            RectTransform* child = list.At(i);
+            if (TavixEngine::Object::IsAlive(child) && (MayComputeInputs(list.ViewAt(i, child)) || list.ChildCountAt(i, child) != 0))
+            {
+                allLeaves = false;
+                WalkComputeInputs(child, action);
+            }
+        }
+        if (allLeaves)
+            list.NoteAllLeaves(LayoutChildCache::kComputeLeaves, componentEdits);
     }
     for (int32_t i = 0; i < sources.Count(); ++i)
     {
@@ -316,13 +326,22 @@ void LayoutRebuildJob::WalkArrange(RectTransform* rect, Pass action)
         }
     }
     const LayoutChildCache::Children list = LayoutChildCache::Of(rect);
+    if (list.AllLeavesFor(LayoutChildCache::kArrangeLeaves))
+        return;
+    const uint64_t componentEdits = ComponentListEdits();
+    bool allLeaves = true;
     const int32_t children = list.Count();
     for (int32_t i = 0; i < children; ++i)
     {
         RectTransform* child = list.At(i);
         if (TavixEngine::Object::IsAlive(child) && !IsArrangeLeaf(list.ViewAt(i, child)))
+        {
+            allLeaves = false;
             WalkArrange(child, action);
+        }
     }
+    if (allLeaves)
+        list.NoteAllLeaves(LayoutChildCache::kArrangeLeaves, componentEdits);
 }
 
 // --- LayoutQuery ------------------------------------------------------------------------------------
@@ -563,7 +582,11 @@ ChildSizes LoneElementSizes(const LayoutComponentCache::Entry& entry, int32_t ax
 ChildSizes LayoutQuery::MeasureSizes(RectTransform* rect, int32_t axis)
 {
     const LayoutComponentCache::Use use;
-    const LayoutComponentCache::View sources = LayoutComponentCache::Of(VortanNotNull(rect));
+    return MeasureLayoutSizes(LayoutComponentCache::Of(VortanNotNull(rect)), axis);
+}
+
+ChildSizes TavixEngine::UI::MeasureLayoutSizes(LayoutComponentCache::View sources, int32_t axis)
+{
     if (IsLoneElement(sources))
         return LoneElementSizes(*sources.begin(), axis);
     return MergedSizes(sources, axis);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Objects/RectTransform.h"
+#include "Runtime/Objects/RectTransformRectEdits.h"
 #include "Tests/Runtime/Objects/TransformTestFixture.h"
 
 using UI::RectTransform;
@@ -85,6 +86,39 @@ TEST_F(RectTransformTest, ValuesWithinTenUlpsChangeNothing)
     EXPECT_EQ(rect->GetSizeDelta(), Vector2f(200, 100));
     rect->SetSizeDelta(Vector2f(200.0f, ulpsAway(100.0f, 11)));
     EXPECT_EQ(DimensionMessages(TakeMessages()), std::vector<std::string>{"Panel"});
+}
+
+// The count of rectangle changes moves with each change of some rectangle (the child one a parent's
+// size stretches, or one marked stale), and not for a move that keeps every size or a value within the
+// equality margin: a reader that sees it unchanged may keep the rectangles it read.
+TEST_F(RectTransformTest, TheRectangleCountMovesExactlyWhenSomeRectangleChanges)
+{
+    RectTransform* panel = MakePanel("Panel");
+    RectTransform* stretched = MakeAs<RectTransform>("Stretched", panel);
+    stretched->SetAnchorMin(Vector2f(0, 0));
+    stretched->SetAnchorMax(Vector2f(1, 1));
+    stretched->GetRect();
+    struct Case
+    {
+        const char* what;
+        void (*change)(RectTransform* panel, RectTransform* stretched);
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a new size", [](RectTransform* p, RectTransform*) { p->SetSizeDelta(Vector2f(240, 100)); }, true},
+        {"the same size again", [](RectTransform* p, RectTransform*) { p->SetSizeDelta(Vector2f(240, 100)); }, false},
+        {"a move keeps every size", [](RectTransform* p, RectTransform*) { p->SetAnchoredPosition(Vector2f(5, 6)); }, false},
+        {"a child's new pivot moves its rectangle", [](RectTransform*, RectTransform* r) { r->SetPivot(Vector2f(0, 0)); }, true},
+        {"a reset marks the rectangle stale", [](RectTransform*, RectTransform* r) { r->Reset(); }, true},
+        {"reading the stale rectangle computes it anew", [](RectTransform*, RectTransform* r) { r->GetRect(); }, true},
+        {"reading it again", [](RectTransform*, RectTransform* r) { r->GetRect(); }, false},
+    };
+    for (const Case& c : cases)
+    {
+        const uint64_t before = RectTransformRectEdits();
+        c.change(panel, stretched);
+        EXPECT_EQ(RectTransformRectEdits() != before, c.moves) << c.what;
+    }
 }
 
 TEST_F(RectTransformTest, ParentSizeChangeReachesChildrenFirst)

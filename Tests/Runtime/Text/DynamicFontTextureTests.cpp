@@ -240,6 +240,42 @@ TEST(DynamicFontTexture, FittingCharactersInAWidth)
     DestroyFont(font);
 }
 
+// A glyph comes out at the size asked whatever size the shared face was set to in between: by another
+// glyph's size or by the metrics of another font size.
+TEST(DynamicFontTexture, AGlyphKeepsItsSizeWhateverSizeTheFaceWasSetToInBetween)
+{
+    Font* font = MakeDynamicFont(16);
+    FontImpl& impl = font->Impl();
+    auto texels = [](const RenderedGlyph& glyph) {
+        std::vector<uint8_t> rows;
+        for (int y = 0; y < glyph.rows; ++y)
+            rows.insert(rows.end(), glyph.bitmap + y * glyph.pitch, glyph.bitmap + y * glyph.pitch + glyph.width);
+        return rows;
+    };
+    RenderedGlyph glyph;
+    ASSERT_TRUE(font->RenderGlyph('A', 24, 0, 1.0f, glyph));
+    ASSERT_NE(glyph.bitmap, nullptr);
+    const std::vector<uint8_t> first = texels(glyph);
+    const int width = glyph.width;
+    const float advance = glyph.advance;
+    ASSERT_TRUE(font->RenderGlyph('A', 24, 0, 1.0f, glyph));
+    EXPECT_EQ(texels(glyph), first) << "the same size again";
+
+    float ascent = 0.0f;
+    float lineSpacing = 0.0f;
+    ASSERT_TRUE(ComputeFontMetrics(*impl.faceCache, impl.m_FontNames, 60, impl.m_FallbackFonts, ascent, lineSpacing));
+    ASSERT_TRUE(font->RenderGlyph('A', 24, 0, 1.0f, glyph));
+    EXPECT_EQ(glyph.width, width) << "after the metrics of size 60";
+    EXPECT_EQ(glyph.advance, advance);
+    EXPECT_EQ(texels(glyph), first);
+
+    ASSERT_TRUE(font->RenderGlyph('A', 12, 0, 1.0f, glyph));
+    EXPECT_LT(glyph.width, width);
+    ASSERT_TRUE(font->RenderGlyph('A', 24, 0, 1.0f, glyph));
+    EXPECT_EQ(texels(glyph), first) << "after size 12";
+    DestroyFont(font);
+}
+
 TEST(DynamicFontTexture, MonoRenderingIsConvertedToFullGrey)
 {
     Font* font = MakeDynamicFont(16);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Canvas.h"
 #include "Scripts/UI/Layout/GridLayoutGroup.h"
 #include "Scripts/UI/Layout/LayoutGroup.h"
@@ -51,6 +52,27 @@ public:
     static inline int32_t s_Asked = 0;
 };
 
+// Grows its parent group to a new height the first time its own height becomes the one it waits for.
+class ParentGrower : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(ParentGrower, TavixEngine::VortanBehaviour)
+
+public:
+    void OnRectTransformDimensionsChange()
+    {
+        auto* own = VortanAs<TavixEngine::RectTransform>(get_transform());
+        if (m_Done || own->get_rect().GetHeight() != s_WaitedHeight)
+            return;
+        m_Done = true;
+        auto* parent = VortanAs<TavixEngine::RectTransform>(get_transform()->GetParent());
+        parent->set_sizeDelta(TavixEngine::Vector2(parent->get_sizeDelta().x, s_Height));
+    }
+
+    bool m_Done = false;
+    static inline float s_WaitedHeight = 0.0f;
+    static inline float s_Height = 0.0f;
+};
+
 // An element whose opt-out a script decides, whatever its field says.
 class ScriptedOptOut : public TavixEngine::UI::LayoutElement
 {
@@ -66,6 +88,10 @@ VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTest
     VORTAN_IMPLEMENTS(TavixEngine::UI::SelfLayoutArranger);
     VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(LayoutTests::ParentGrower, LayoutTests::kTestImage, "LayoutTests", "ParentGrower", kVortanTypeAttrPublic)
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutTests::ScriptedOptOut, LayoutTests::kTestImage, "LayoutTests", "ScriptedOptOut", kVortanTypeAttrPublic)
@@ -313,6 +339,27 @@ TEST_F(LayoutGroupSuite, AcrossTheLineAChildFillsTheGroupOrKeepsItsDesiredSizeBy
         EXPECT_NEAR(placed.height, c.expected.height, 1e-4f) << c.what;
         m_Objects.DestroyAll();
     }
+}
+
+// Across the line each child's offset reads the group's size as it is when that child is placed: a
+// child's handler that resizes the group moves the children placed after it (their sizes still come
+// from the size the pass started with).
+TEST_F(LayoutGroupSuite, AcrossTheLineAGroupResizedWhileAChildIsPlacedOffsetsTheNextChildrenByItsNewSize)
+{
+    auto* group = NewGroup<HorizontalLayoutGroup>(Vector2(60.0f, 100.0f));
+    group->SetExpandChildHeight(false);
+    group->SetChildAnchor(3); // the middle row
+    RectTransform* first = NewChild({10.0f, 50.0f, 0.0f}, 1);
+    RectTransform* second = NewChild({10.0f, 50.0f, 0.0f}, 1);
+    RectTransform* third = NewChild({10.0f, 50.0f, 0.0f}, 1);
+    ParentGrower::s_WaitedHeight = 50.0f; // set by the height pass
+    ParentGrower::s_Height = 200.0f;
+    first->get_gameObject()->AddComponentOfType<ParentGrower>();
+    Relayout();
+    EXPECT_NEAR(PlaceOf(first).y, 25.0f, 1e-4f) << "placed in the group of 100";
+    EXPECT_NEAR(PlaceOf(second).y, 75.0f, 1e-4f) << "placed in the group of 200";
+    EXPECT_NEAR(PlaceOf(third).y, 75.0f, 1e-4f);
+    EXPECT_NEAR(PlaceOf(second).height, 50.0f, 1e-4f);
 }
 
 TEST_F(LayoutGroupSuite, ChildrenThatOptOutOrAreInactiveTakeNoPartAndTheTotalsIncludePadding)

@@ -306,3 +306,34 @@ TEST_F(LayoutSuite, ChildrenAScriptAddsOrMovesOutBetweenPassesAreWalkedAsTheyAre
     EXPECT_EQ(Trace(), (Strings{"kept:widths", "moved:widths", "root:rearrange widths", "late:heights", "kept:heights",
                                 "root:rearrange heights"}));
 }
+
+// An element with no children of its own is a leaf the passes step over; one that gains a child with
+// sources between two rebuilds is walked into by the next, and stepped over again once it is gone; one
+// that gains a source and an arranger of its own is asked by the next.
+TEST_F(LayoutSuite, AnElementThatGainsOrLosesAChildOrComponentsBetweenRebuildsIsWalkedAsItIsThen)
+{
+    Node* root = m_Objects.Object("root");
+    root->AddComponentOfType<Group>();
+    Node* element = m_Objects.Object("element", root);
+    element->AddComponentOfType<LayoutElement>();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+
+    Node* late = m_Objects.Object("late", element);
+    Source(late, 0, 1.0f);
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    EXPECT_EQ(Trace(), (Strings{"late:widths", "root:group widths", "late:heights", "root:group heights"}));
+
+    late->get_transform()->SetParent(nullptr, false);
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    EXPECT_EQ(Trace(), (Strings{"root:group widths", "root:group heights"}));
+
+    // Components that make the element take part in the walks.
+    Source(element, 0, 1.0f);
+    element->AddComponentOfType<Fitter>();
+    Trace().clear();
+    LayoutRebuildJob::RebuildNow(RectOf(root));
+    EXPECT_EQ(Trace(), (Strings{"element:widths", "root:group widths", "element:fit widths", "element:heights", "root:group heights",
+                                "element:fit heights"}));
+}
