@@ -17,8 +17,8 @@ constexpr uint64_t kOneByte = 1;
 // The parameters as one JSON object, members in insertion order.
 struct CustomParameters
 {
-    std::map<core::string, UserCustomEvent::Value>* parameters;
-    const std::map<int32_t, core::string>* order;
+    std::pmr::map<core::string, UserCustomEvent::Value>* parameters;
+    const std::pmr::map<int32_t, core::string>* order;
 
     void Transfer(JsonTransferWriter& writer)
     {
