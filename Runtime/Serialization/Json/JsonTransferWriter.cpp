@@ -1,5 +1,6 @@
 #include "Runtime/Serialization/Json/JsonTransferWriter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <rapidjson/prettywriter.h>
@@ -14,30 +15,67 @@ namespace
 constexpr size_t kReservedLevels = 64;
 constexpr size_t kDocumentStackCapacity = 1024;
 
-// The printers' output: characters appended one at a time, the storage doubling as it fills. The
-// growth is kept out of line so that the printers' inner loops stay small.
+// The printers' output. The printers reserve room before each run of characters (a number, a
+// string with its worst-case escapes) and then store without checks; a lone Put reserves for
+// itself. The growth is kept out of line so that the printers' inner loops stay small.
 class CharArrayStream
 {
 public:
     using Ch = char;
 
+    CharArrayStream() { m_Storage.resize_uninitialized(kInitialCharacters); }
+
+    void Reserve(size_t count)
+    {
+        if (count > m_Storage.size() - m_Length)
+            Grow(count);
+    }
+    // The check only fails when growing failed (out of memory was reported): the character is dropped.
+    void PutUnsafe(char c)
+    {
+        if (m_Length < m_Storage.size())
+            m_Storage.data()[m_Length++] = c;
+    }
     void Put(char c)
     {
-        const size_t size = m_Characters.size();
-        if (size == m_Characters.capacity())
-            return Grow(c);
-        m_Characters.resize_uninitialized(size + 1);
-        m_Characters[size] = c;
+        Reserve(1);
+        PutUnsafe(c);
     }
     void Flush() {}
-    const dynamic_array<char>& Characters() const { return m_Characters; }
+    const char* Data() const { return m_Storage.data(); }
+    size_t Length() const { return m_Length; }
 
 private:
-    __attribute__((noinline)) void Grow(char c) { m_Characters.push_back(c); }
+    // An event's line fits without growing.
+    static constexpr size_t kInitialCharacters = 256;
 
-    dynamic_array<char> m_Characters{MemoryLabel::TempAlloc};
+    __attribute__((noinline)) void Grow(size_t count)
+    {
+        m_Storage.resize_uninitialized(std::max(m_Length + count, m_Storage.size() * 2));
+    }
+
+    // Sized to its capacity; the characters written are the first m_Length.
+    dynamic_array<char> m_Storage{MemoryLabel::TempAlloc};
+    size_t m_Length = 0;
 };
+} // namespace
 
+namespace rapidjson
+{
+template <>
+inline void PutReserve(CharArrayStream& stream, size_t count)
+{
+    stream.Reserve(count);
+}
+template <>
+inline void PutUnsafe(CharArrayStream& stream, char c)
+{
+    stream.PutUnsafe(c);
+}
+} // namespace rapidjson
+
+namespace
+{
 using CompactPrinter = rapidjson::Writer<CharArrayStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
 using PrettyPrinter = rapidjson::PrettyWriter<CharArrayStream, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
 
@@ -62,7 +100,7 @@ void Print(const JsonDocument& document, core::string& out)
         Printer printer(stream, &levelAllocator);
         document.Accept(printer);
     }
-    out.assign(stream.Characters().data(), stream.Characters().size());
+    out.assign(stream.Data(), stream.Length());
 }
 }
 

@@ -17,14 +17,14 @@ constexpr uint64_t kOneByte = 1;
 // The parameters as one JSON object, members in insertion order.
 struct CustomParameters
 {
-    const std::map<core::string, UserCustomEvent::Value>* parameters;
-    const std::map<int32_t, core::string>* order;
+    std::pmr::map<core::string, UserCustomEvent::Value>* parameters;
+    const std::pmr::map<int32_t, core::string>* order;
 
     void Transfer(JsonTransferWriter& writer)
     {
         for (const auto& [position, name] : *order)
         {
-            UserCustomEvent::Value value = parameters->at(name);
+            UserCustomEvent::Value& value = parameters->at(name);
             switch (value.kind)
             {
                 case UserCustomEvent::kInt32: writer.Transfer(value.int32Value, name.c_str()); break;
@@ -45,12 +45,15 @@ UserCustomEvent::UserCustomEvent(const core::string& eventName) : CloudServiceEv
 
 bool UserCustomEvent::Add(const core::string& name, Value value, uint64_t valueSize)
 {
-    if (m_Parameters.count(name) != 0)
+    // One search finds both a name added before and the place of a new one.
+    const auto place = m_Parameters.lower_bound(name);
+    if (place != m_Parameters.end() && place->first == name)
         return false;
     m_TotalSize += name.size() + valueSize;
     m_ItemCount += 1;
-    m_Parameters.emplace(name, std::move(value));
-    m_Order.emplace(static_cast<int32_t>(m_ItemCount), name);
+    m_Parameters.emplace_hint(place, name, std::move(value));
+    // Insertion numbers only grow: each goes last.
+    m_Order.emplace_hint(m_Order.end(), static_cast<int32_t>(m_ItemCount), name);
     return true;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Services/CloudWebService/CloudServiceEvent.h"
@@ -54,9 +56,15 @@ public:
 private:
     bool Add(const core::string& name, Value value, uint64_t valueSize);
 
+    // Room for the nodes of both maps for ten parameters (the default item limit), with some to spare:
+    // the nodes live in the event, not in two allocations a parameter; more spill to the heap.
+    static constexpr size_t kInlineNodeBytes = 10 * 224;
+
     core::string m_EventName;
-    std::map<core::string, Value> m_Parameters;
-    std::map<int32_t, core::string> m_Order;
+    alignas(std::max_align_t) std::byte m_InlineNodes[kInlineNodeBytes];
+    std::pmr::monotonic_buffer_resource m_NodeMemory{m_InlineNodes, sizeof(m_InlineNodes)};
+    std::pmr::map<core::string, Value> m_Parameters{&m_NodeMemory};
+    std::pmr::map<int32_t, core::string> m_Order{&m_NodeMemory};
     uint64_t m_ItemCount = 0;
     uint64_t m_TotalSize = 0;
 };

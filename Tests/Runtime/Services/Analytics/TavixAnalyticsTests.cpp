@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -81,6 +82,84 @@ TEST(UserCustomEvent, DoublesWithoutAJsonFormAreWrittenAsNull)
     EXPECT_NE(json.find(R"("nan":null,"up":null,"down":null,"tiny":)"), std::string::npos) << json;
     EXPECT_NE(json.find(std::string(300, 'n')), std::string::npos);
     EXPECT_EQ(event.GetTotalSize(), 3u + 8 + 2 + 8 + 4 + 8 + 4 + 8 + 300);
+}
+
+// Each parameter kind's exact text, the values at their edges; the escapes and the long texts also
+// make the printed line outgrow its first storage more than once.
+TEST(UserCustomEvent, EveryKindIsWrittenByteForByte)
+{
+    struct Case
+    {
+        const char* what;
+        void (*add)(UserCustomEvent&);
+        std::string params;
+    };
+    const std::string quotes(400, '"');
+    const std::string escapedQuotes = [&] {
+        std::string text;
+        for (size_t i = 0; i < quotes.size(); ++i)
+            text += "\\\"";
+        return text;
+    }();
+    const Case cases[] = {
+        {"ints",
+         [](UserCustomEvent& e) {
+             e.AddInt32("lo", INT32_MIN);
+             e.AddInt32("hi", INT32_MAX);
+             e.AddInt32("zero", 0);
+         },
+         R"("lo":-2147483648,"hi":2147483647,"zero":0)"},
+        {"unsigned",
+         [](UserCustomEvent& e) {
+             e.AddUInt32("max", UINT32_MAX);
+             e.AddUInt32("one", 1);
+         },
+         R"("max":4294967295,"one":1)"},
+        {"64-bit",
+         [](UserCustomEvent& e) {
+             e.AddInt64("lo", INT64_MIN);
+             e.AddInt64("hi", INT64_MAX);
+         },
+         R"("lo":-9223372036854775808,"hi":9223372036854775807)"},
+        {"doubles",
+         [](UserCustomEvent& e) {
+             e.AddDouble("a", 0.1);
+             e.AddDouble("b", -0.0);
+             e.AddDouble("c", 1e300);
+             e.AddDouble("d", -2.5e-7);
+             e.AddDouble("e", 3.0);
+             e.AddDouble("f", std::nan(""));
+         },
+         R"("a":0.1,"b":0.0,"c":1e300,"d":-2.5e-7,"e":3.0,"f":null)"},
+        {"bools",
+         [](UserCustomEvent& e) {
+             e.AddBool("yes", true);
+             e.AddBool("no", false);
+         },
+         R"("yes":true,"no":false)"},
+        {"escapes", [](UserCustomEvent& e) { e.AddString("q\"k", "a\"b\\c/d\n\t\r\b\f\x01\x1f\xc3\xa9"); },
+         R"("q\"k":"a\"b\\c/d\n\t\r\b\f\u0001\u001F)" "\xc3\xa9\""},
+        // The script side's text for a missing value.
+        {"missing",
+         [](UserCustomEvent& e) {
+             e.AddString("gone", "null");
+             e.AddString("empty", "");
+         },
+         R"("gone":"null","empty":"")"},
+        {"long text",
+         [](UserCustomEvent& e) {
+             e.AddString("q", std::string(400, '"').c_str());
+             e.AddString(std::string(300, 'k').c_str(), "v");
+         },
+         "\"q\":\"" + escapedQuotes + "\",\"" + std::string(300, 'k') + "\":\"v\""},
+    };
+    for (const Case& c : cases)
+    {
+        UserCustomEvent event("level_done");
+        c.add(event);
+        EXPECT_EQ(Json(event), R"({"type":"custom","ts":1,"name":"level_done","custom_params":{)" + c.params + "}}")
+            << c.what;
+    }
 }
 
 TEST(PerfEvent, TimingsAreWrittenAsDoubles)
