@@ -32,11 +32,17 @@ constexpr size_t kCacheLineBytes = 64;
     __builtin_prefetch(bucket + kCacheLineBytes);
 }
 
-// The object's id and event list, which its unregistering reads first.
+// The object's id and event list, which its unregistering reads first, and the fields its clean-up
+// reads further in (a transform's parent lies in its third line); four lines hold a game object or a
+// transform wherever its slot starts.
+constexpr size_t kPrefetchObjectBytes = 4 * kCacheLineBytes;
 [[gnu::always_inline]] inline void PrefetchObject(const Object* object)
 {
-    if (object != nullptr)
-        __builtin_prefetch(object);
+    if (object == nullptr)
+        return;
+    const char* start = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < kPrefetchObjectBytes; offset += kCacheLineBytes)
+        __builtin_prefetch(start + offset);
 }
 
 struct BatchDeleteThread

@@ -11,6 +11,7 @@
 
 class AfterLoadQueue;
 class Transform;
+class SubtreePrefetch;
 
 // One entry of a game object's component list. typeIndex is kept equal to the component's runtime
 // type index so that queries test the list without touching the components.
@@ -157,8 +158,9 @@ public:
 
 private:
     // The pass over a child: transform is its transform and parent the game object of its parent
-    // (both known to the parent's pass, so neither is looked up again).
-    void RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent);
+    // (both known to the parent's pass, so neither is looked up again); prefetch runs ahead of the walk.
+    void RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent,
+                           SubtreePrefetch& prefetch);
     void RemoveEntryQuiet(size_t index) { m_Component.erase(index, index + 1); }
     void MergeExtraTransform(size_t index, bool& mergedWithClassChange, size_t& keptIndex, bool preferNew);
 

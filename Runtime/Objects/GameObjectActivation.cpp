@@ -93,16 +93,20 @@ void GameObject::ActivateRecursively(int deactivateMode)
 // Components are woken by the caller, once the whole subtree was walked.
 void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue)
 {
-    RunActivationPass(deactivateMode, queue, FindTransform(), nullptr);
+    Transform* transform = FindTransform();
+    SubtreePrefetch prefetch(transform);
+    RunActivationPass(deactivateMode, queue, transform, nullptr, prefetch);
 }
 
-void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent)
+void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent,
+                                   SubtreePrefetch& prefetch)
 {
     if (IsInActivationPass())
     {
         ErrorStringObject(kAlreadyActivatingMessage, GetInstanceID());
         return;
     }
+    prefetch.Step();
 
     // IsActiveInHierarchy, with the parent the caller knows instead of one looked up.
     const auto activeInHierarchy = [this, parent]() {
@@ -137,7 +141,7 @@ void GameObject::RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Tr
             PrefetchNextChildGameObject(*transform, i);
             Transform* childTransform = transform->GetChild(i);
             if (GameObject* child = childTransform->GetGameObjectPtr())
-                child->RunActivationPass(deactivateMode, queue, childTransform, this);
+                child->RunActivationPass(deactivateMode, queue, childTransform, this, prefetch);
         }
     }
 

@@ -206,8 +206,9 @@ int DestroyWithOptions(Object* object, const DestroyOptions& options)
 // marked (may be null) receives the marked game objects children first, siblings in order: the order
 // their deletion takes, so that it needs no second walk over the transforms.
 // transform is the game object's (its parent's walk knows it).
+// prefetch runs ahead of the walk.
 void MarkSubtree(GameObject& gameObject, Transform* transform, int& counter, dynamic_array<GameObject*>* survivors,
-                 dynamic_array<GameObject*>* marked)
+                 dynamic_array<GameObject*>* marked, SubtreePrefetch& prefetch)
 {
     if (gameObject.IsInActivationPass())
     {
@@ -216,6 +217,7 @@ void MarkSubtree(GameObject& gameObject, Transform* transform, int& counter, dyn
             survivors->push_back(&gameObject);
         return;
     }
+    prefetch.Step();
     gameObject.PrepareForDestroy();
     counter += gameObject.GetComponentCount() + 1;
     if (transform != nullptr)
@@ -226,7 +228,7 @@ void MarkSubtree(GameObject& gameObject, Transform* transform, int& counter, dyn
             PrefetchNextChildGameObject(*transform, i);
             Transform* childTransform = transform->GetChild(i);
             if (GameObject* child = childTransform->GetGameObjectPtr())
-                MarkSubtree(*child, childTransform, counter, survivors, marked);
+                MarkSubtree(*child, childTransform, counter, survivors, marked, prefetch);
         }
     }
     if (marked != nullptr)
@@ -319,7 +321,9 @@ bool CanRemoveComponent(Tavix::Component* component, core::string* error)
 
 void MarkHierarchyForDestroy(GameObject& gameObject, int& counter)
 {
-    MarkSubtree(gameObject, gameObject.FindTransform(), counter, nullptr, nullptr);
+    Transform* transform = gameObject.FindTransform();
+    SubtreePrefetch prefetch(transform);
+    MarkSubtree(gameObject, transform, counter, nullptr, nullptr, prefetch);
 }
 
 void DestroyHierarchyObjects(GameObject& gameObject, DeletionBatch& batch)
@@ -347,7 +351,9 @@ void DestroyGameObjectHierarchy(GameObject& gameObject)
     int counter = 0;
     dynamic_array<GameObject*> survivors(MemoryLabel::TempAlloc);
     dynamic_array<GameObject*> marked(MemoryLabel::TempAlloc);
-    MarkSubtree(gameObject, gameObject.FindTransform(), counter, &survivors, &marked);
+    Transform* const rootTransform = gameObject.FindTransform();
+    SubtreePrefetch prefetch(rootTransform);
+    MarkSubtree(gameObject, rootTransform, counter, &survivors, &marked, prefetch);
     for (GameObject* survivor : survivors)
     {
         if (survivor == &gameObject)

@@ -4,6 +4,7 @@
 
 #include "Runtime/Objects/ActiveGameObjectLists.h"
 #include "Runtime/Objects/AfterLoadQueue.h"
+#include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Runtime/Objects/GameObjectTestClasses.h"
@@ -303,4 +304,65 @@ TEST_F(GameObjectActivation, WakeQueueRunsInAddedOrderOrByIdAndSkipsDestroyedObj
         EXPECT_EQ(TakeEvents(), (std::vector<Event>{{"OnAfterLoad", last->GetInstanceID(), 3},
                                                     {"OnAfterLoad", first->GetInstanceID(), 3}}));
     }
+}
+
+// A pass over a tree large enough to be fetched ahead, whose first leaf's handler destroys the leaves
+// of a later branch and moves one out to a root of its own: the pass goes on over what is left, and
+// nothing gone is read (under the address sanitizer).
+TEST_F(GameObjectActivation, PassGoesOnOverATreeItsHandlersDestroyAndSplitAhead)
+{
+    constexpr int kBranches = 3;
+    constexpr int kLeaves = 10;
+    GameObject* root = MakeGameObjectWithTransform("Root");
+    std::vector<std::vector<GameObject*>> leaves(kBranches);
+    std::vector<WakeProbe*> probes;
+    for (int b = 0; b < kBranches; ++b)
+    {
+        GameObject* branch = MakeGameObjectWithTransform("Branch", root);
+        for (int l = 0; l < kLeaves; ++l)
+        {
+            leaves[b].push_back(MakeGameObjectWithTransform("Leaf", branch));
+            probes.push_back(Add<WakeProbe>(leaves[b].back()));
+            leaves[b].back()->SetActive(true);
+        }
+        branch->SetActive(true);
+    }
+    root->SetActive(true);
+    TakeEvents();
+    GameObject* movedOut = leaves[1][0];
+    std::vector<int32_t> destroyedIDs;
+    for (int l = 1; l < kLeaves; ++l)
+        destroyedIDs.push_back(leaves[1][l]->GetInstanceID());
+    probes[0]->m_OnDeactivate = [&](WakeProbe&) {
+        movedOut->FindTransform()->SetParent(nullptr);
+        for (int l = 1; l < kLeaves; ++l)
+            DestroyObjectChecked(leaves[1][l], false);
+    };
+
+    root->SetActive(false);
+
+    EXPECT_EQ(root->GetActivationState(), GameObject::kActivationIdle);
+    for (int32_t id : destroyedIDs)
+        EXPECT_EQ(FindRegisteredObject(id), nullptr);
+    EXPECT_TRUE(movedOut->IsActiveInHierarchy());
+    for (int b : {0, 2})
+    {
+        for (GameObject* leaf : leaves[b])
+            EXPECT_FALSE(leaf->IsActiveInHierarchy());
+    }
+    // Each leaf left in the tree was deactivated once by the pass, in the walk's order.
+    std::vector<int32_t> deactivated;
+    for (const Event& event : TakeEvents())
+    {
+        if (event.what == "Deactivate" && event.argument == 0)
+            deactivated.push_back(event.instanceID);
+    }
+    std::vector<int32_t> expected;
+    for (int b : {0, 2})
+    {
+        for (int l = 0; l < kLeaves; ++l)
+            expected.push_back(probes[b * kLeaves + l]->GetInstanceID());
+    }
+    EXPECT_EQ(deactivated, expected);
+    DestroyObjectChecked(movedOut, false);
 }
