@@ -100,6 +100,7 @@ bool VortanCoroutineEnumerator::MoveNext()
 bool VortanCoroutineStepGuarded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
                                 System::Exception** exception)
 {
+    *exception = nullptr;
     try
     {
         VortanFrameScope frame(moveNext);
@@ -115,6 +116,7 @@ bool VortanCoroutineStepGuarded(VortanMethod* moveNext, VortanCoroutineEnumerato
 bool VortanCoroutineStepEnded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
                               System::Exception** exception)
 {
+    *exception = nullptr;
     // The finished frame ends inside MoveNext's frame alone, as in the call.
     try
     {

@@ -84,6 +84,7 @@ private:
 };
 
 // The step's rare ends, out of line: a frame running or finished already, and one that just finished.
+// Each sets *exception (null when the step raised nothing).
 bool VortanCoroutineStepGuarded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
                                 System::Exception** exception);
 bool VortanCoroutineStepEnded(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
@@ -98,16 +99,19 @@ bool VortanCoroutineStepEnded(VortanMethod* moveNext, VortanCoroutineEnumerator*
 inline bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerator* enumerator,
                                 System::Exception** exception)
 {
-    *exception = nullptr;
     if (enumerator->m_Running || enumerator->m_Frame == nullptr) [[unlikely]]
         return VortanCoroutineStepGuarded(moveNext, enumerator, exception);
     VortanFrameStack& stack = t_VortanFrames;
     const int depth = stack.depth;
     VortanMethod* named = enumerator->m_Method;
-    if (depth < VortanFrameStack::kCapacity)
+    // The entry above the stack's depth is never read: a null method may be written there.
+    if (depth + 1 < VortanFrameStack::kCapacity) [[likely]]
+    {
         stack.frames[depth] = moveNext;
-    if (named != nullptr && depth + 1 < VortanFrameStack::kCapacity)
         stack.frames[depth + 1] = named;
+    }
+    else if (depth < VortanFrameStack::kCapacity)
+        stack.frames[depth] = moveNext;
     stack.depth = depth + (named != nullptr ? 2 : 1);
     const std::coroutine_handle<> handle = std::coroutine_handle<>::from_address(enumerator->m_Frame);
     enumerator->m_Running = true;
@@ -115,7 +119,11 @@ inline bool VortanCoroutineStep(VortanMethod* moveNext, VortanCoroutineEnumerato
     enumerator->m_Running = false;
     stack.depth = depth;
     if (!handle.done()) [[likely]]
+    {
+        // Stored after the resume, so the caller's test of it folds away.
+        *exception = nullptr;
         return true;
+    }
     return VortanCoroutineStepEnded(moveNext, enumerator, exception);
 }
 

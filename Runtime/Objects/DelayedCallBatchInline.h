@@ -164,9 +164,14 @@ inline void DelayedCallManager::CallQueue::UnholdRefilled()
 
 inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
 {
+    return RefillFiringSlot(time, frameCount) != nullptr;
+}
+
+inline DelayedCallManager::Slot* DelayedCallManager::RefillFiringSlot(double time, int frameCount)
+{
     // A time below a queued one's is refilled too: the pass's end puts the queue back in order.
     if (std::isnan(time) || m_FiringPosition < m_NextFrameQueue.Begin() || m_FiringPosition >= m_NextFrameQueue.End())
-        return false;
+        return nullptr;
     // Killing the slot only cleared its callback: the rest of the call is still there.
     Slot& slot = m_NextFrameQueue.At(m_FiringPosition);
     slot.call.m_Callback = m_FiringCallback;
@@ -177,7 +182,7 @@ inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
     m_NextFrameQueue.Revive();
     m_FiringCallback = nullptr;
     m_QueueReordered = true;
-    return true;
+    return &slot;
 }
 
 [[gnu::always_inline]] inline bool DelayedCallBatch::TakeNext()
@@ -237,13 +242,14 @@ inline bool DelayedCallManager::RefillFiringCall(double time, int frameCount)
         return false;
     const DelayedCallRules::DueAt due =
         DelayedCallRules::DueOf(DelayedCallRules::ReadClock(calls.m_PassTime), mode, 0.0f);
-    if (!calls.RefillFiringCall(due.time, due.frameCount))
+    // The firing position is the batch's own: the refilled slot is the one the pass tracks.
+    const DelayedCallManager::Slot* slot = calls.RefillFiringSlot(due.time, due.frameCount);
+    if (slot == nullptr)
         return false;
     // What EndFired does for a call that keeps its user data.
-    DelayedCallManager::CallQueue& queue = calls.m_NextFrameQueue;
     calls.m_Firing = false;
-    queue.UnholdRefilled();
-    m_Pass.Track(queue.At(m_Position));
+    calls.m_NextFrameQueue.UnholdRefilled();
+    m_Pass.Track(*slot);
     return true;
 }
 

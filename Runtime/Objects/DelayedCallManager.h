@@ -192,6 +192,8 @@ private:
     // queue may then be out of order until the pass ends (see m_QueueReordered).
     // False when the slot is gone (the queue was cleared or sorted meanwhile).
     bool RefillFiringCall(double time, int frameCount);
+    // The same, giving the refilled slot (null when it is gone).
+    Slot* RefillFiringSlot(double time, int frameCount);
     bool IsFiringCall(DelayedCallback callback, int objectInstanceID, void* userData, DelayedCallCleanup cleanup,
                       int mode) const;
     // Puts the queue back in (time, scheduling) order. Positions change: only where no walk goes on

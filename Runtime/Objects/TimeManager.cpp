@@ -34,6 +34,13 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
     ResetTime(GetGlobalPlayStateFlag());
 }
 
+TimeManager::~TimeManager()
+{
+    // Another object may take this address: it must not pass for a checked time manager.
+    if (g_CheckedTimeManager == this)
+        g_CheckedTimeManager = nullptr;
+}
+
 void TimeManager::Reset()
 {
     Super::Reset();
@@ -234,7 +241,12 @@ void TimeManager::Transfer(TransferFunction& transfer)
 TAVIX_IMPLEMENT_TRANSFER(TimeManager)
 TAVIX_IMPLEMENT_JSON_TRANSFER(TimeManager)
 
-TimeManager* GetTimeManager()
+GameManager* g_CheckedTimeManager = nullptr;
+
+TimeManager* CheckTimeManagerInSlot(GameManager* manager)
 {
-    return DynamicObjectCast<TimeManager>(GetManagerBySlot(kTimeManagerSlot));
+    TimeManager* time = DynamicObjectCast<TimeManager>(manager);
+    if (time != nullptr)
+        g_CheckedTimeManager = time;
+    return time;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Runtime/Objects/GameManager.h"
+#include "Runtime/Objects/ManagerSlots.h"
 
 // One clock: the current and previous frame time and the deltas derived from them.
 struct TimeHolder
@@ -37,6 +38,7 @@ public:
     static constexpr float kMaximumFrameStep = 10.0f;
 
     TimeManager(MemoryLabel label, ObjectCreationMode mode);
+    ~TimeManager() override;
 
     void Reset() override;
     // Clamps the fixed timestep into [0.0001, 10] and raises both maximum steps to it; non-finite
@@ -119,5 +121,18 @@ private:
     float m_MaximumParticleDeltaTime = 0.0f;
 };
 
-// The time manager of manager slot 7, or null while the slot is empty. Main thread.
-TimeManager* GetTimeManager();
+// The last manager of slot 7 found to be a time manager (null at first). A time manager forgets itself
+// here when it is destroyed, so the address always names a live time manager. Main thread.
+extern GameManager* g_CheckedTimeManager;
+// The slot's manager checked by its class, remembered when it is a time manager.
+TimeManager* CheckTimeManagerInSlot(GameManager* manager);
+
+// The time manager of manager slot 7, or null while the slot is empty (or holds another class). Main
+// thread. Every time read comes here: the slot's usual manager costs a compare, not a class check.
+inline TimeManager* GetTimeManager()
+{
+    GameManager* manager = GetManagerBySlot(kTimeManagerSlot);
+    if (manager == g_CheckedTimeManager) [[likely]]
+        return static_cast<TimeManager*>(manager);
+    return CheckTimeManagerInSlot(manager);
+}

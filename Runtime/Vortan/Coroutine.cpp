@@ -353,12 +353,13 @@ void Coroutine::StepBatch(DelayedCallBatch& batch)
             continue;
         }
         ++coroutine->refCount;
-        Stepped first{false, false};
-        first.moved = InvokeMoveNext(coroutine, &first.failed);
+        // Kept apart from the Stepped record RunSteps takes, whose address would hold them in memory.
+        bool failed = false;
+        const bool moved = InvokeMoveNext(coroutine, &failed);
         // The usual step: a native frame yielded null, and its record lives on. What Run would do from
         // here comes down to the release of the step's reference and the resumption next frame.
         const VortanCoroutineEnumerator* frame = NativeFrame(coroutine);
-        if (first.moved && coroutine->refCount > 1 && coroutine->behaviour != nullptr && frame != nullptr &&
+        if (moved && coroutine->refCount > 1 && coroutine->behaviour != nullptr && frame != nullptr &&
             frame->m_Current == nullptr)
         {
             --coroutine->refCount;
@@ -371,6 +372,7 @@ void Coroutine::StepBatch(DelayedCallBatch& batch)
             batch.Fired(!std::exchange(coroutine->handedOn, false));
             continue;
         }
+        const Stepped first{moved, failed};
         batch.Fired(RunSteps(coroutine, nullptr, &first) && !std::exchange(coroutine->handedOn, false));
     }
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
+#include "Runtime/Objects/TagManager.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
@@ -259,4 +260,34 @@ TEST_F(TimeManagerTest, StoredFormIsFourFloatsInEveryBackend)
     EXPECT_EQ(names, (std::vector<std::string>{"float Fixed Timestep", "float Maximum Allowed Timestep",
                                                "float m_TimeScale", "float Maximum Particle Timestep"}));
     EXPECT_STREQ(tree.Root().Type(), "TimeManager");
+}
+
+TEST_F(TimeManagerTest, TheSlotReadsAsATimeManagerOnlyWhileItHoldsOne)
+{
+    TagManager* other = NewObject<TagManager>();
+    TimeManager* second = NewObject<TimeManager>();
+    struct Case
+    {
+        GameManager* stored;
+        TimeManager* expected;
+    };
+    // Each manager in turn, twice: the second read of a slot must agree with the first.
+    const Case cases[] = {{nullptr, nullptr}, {m_Time, m_Time}, {other, nullptr}, {second, second},
+                          {m_Time, m_Time},   {nullptr, nullptr}, {other, nullptr}};
+    for (const Case& c : cases)
+    {
+        SetManagerBySlot(kTimeManagerSlot, c.stored);
+        EXPECT_EQ(GetTimeManager(), c.expected);
+        EXPECT_EQ(GetTimeManager(), c.expected);
+    }
+
+    // A destroyed time manager's address must not keep passing the check: the next object there may be
+    // of another class.
+    SetManagerBySlot(kTimeManagerSlot, second);
+    ASSERT_EQ(GetTimeManager(), second);
+    DestroyAndFreeObject(second);
+    EXPECT_EQ(GetTimeManager(), nullptr);
+    EXPECT_NE(g_CheckedTimeManager, static_cast<GameManager*>(second));
+    SetManagerBySlot(kTimeManagerSlot, nullptr);
+    DestroyAndFreeObject(other);
 }
