@@ -37,8 +37,8 @@ TimeManager::TimeManager(MemoryLabel label, ObjectCreationMode mode) : GlobalGam
 TimeManager::~TimeManager()
 {
     // Another object may take this address: it must not pass for a checked time manager.
-    if (g_CheckedTimeManager == this)
-        g_CheckedTimeManager = nullptr;
+    GameManager* self = this;
+    g_CheckedTimeManager.compare_exchange_strong(self, nullptr, std::memory_order_relaxed);
 }
 
 void TimeManager::Reset()
@@ -241,12 +241,12 @@ void TimeManager::Transfer(TransferFunction& transfer)
 TAVIX_IMPLEMENT_TRANSFER(TimeManager)
 TAVIX_IMPLEMENT_JSON_TRANSFER(TimeManager)
 
-GameManager* g_CheckedTimeManager = nullptr;
+std::atomic<GameManager*> g_CheckedTimeManager{nullptr};
 
 TimeManager* CheckTimeManagerInSlot(GameManager* manager)
 {
     TimeManager* time = DynamicObjectCast<TimeManager>(manager);
     if (time != nullptr)
-        g_CheckedTimeManager = time;
+        g_CheckedTimeManager.store(time, std::memory_order_relaxed);
     return time;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/ManagerSlots.h"
 
@@ -122,8 +124,9 @@ private:
 };
 
 // The last manager of slot 7 found to be a time manager (null at first). A time manager forgets itself
-// here when it is destroyed, so the address always names a live time manager. Main thread.
-extern GameManager* g_CheckedTimeManager;
+// here when it is destroyed, so the address always names a live time manager. Atomic because worker
+// passes read the clock too.
+extern std::atomic<GameManager*> g_CheckedTimeManager;
 // The slot's manager checked by its class, remembered when it is a time manager.
 TimeManager* CheckTimeManagerInSlot(GameManager* manager);
 
@@ -132,7 +135,7 @@ TimeManager* CheckTimeManagerInSlot(GameManager* manager);
 inline TimeManager* GetTimeManager()
 {
     GameManager* manager = GetManagerBySlot(kTimeManagerSlot);
-    if (manager == g_CheckedTimeManager) [[likely]]
+    if (manager == g_CheckedTimeManager.load(std::memory_order_relaxed)) [[likely]]
         return static_cast<TimeManager*>(manager);
     return CheckTimeManagerInSlot(manager);
 }

@@ -287,7 +287,7 @@ TEST_F(TimeManagerTest, TheSlotReadsAsATimeManagerOnlyWhileItHoldsOne)
     ASSERT_EQ(GetTimeManager(), second);
     DestroyAndFreeObject(second);
     EXPECT_EQ(GetTimeManager(), nullptr);
-    EXPECT_NE(g_CheckedTimeManager, static_cast<GameManager*>(second));
+    EXPECT_NE(g_CheckedTimeManager.load(), static_cast<GameManager*>(second));
     SetManagerBySlot(kTimeManagerSlot, nullptr);
     DestroyAndFreeObject(other);
 }
