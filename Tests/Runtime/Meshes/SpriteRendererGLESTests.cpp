@@ -103,6 +103,28 @@ protected:
         return true;
     }
 
+    // The renderer's node in a queue of its own, the source the batch tests copy.
+    struct SourceNode
+    {
+        RenderNodeQueue queue{MemoryLabel::TempJobAlloc};
+        PagedLinearBuffer buffer;
+    };
+    bool AddSourceNode(SourceNode& node)
+    {
+        node.queue.Reserve(1);
+        node.buffer.Init(&node.queue.GetPageAllocator());
+        if (!m_Renderer->AddAsRenderNode(node.queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &node.buffer}))
+            return false;
+        node.queue.SetFinalNodeCount(1);
+        return true;
+    }
+    // A material drawing the vertices' colours, or null when the device cannot run it.
+    Material* VertexColourMaterial()
+    {
+        Shader* shader = Keep(LoadTestShader(OnePassShader("Test/VertexColor", "", "c.glsl"), {{"c.glsl", MaterialTestPrograms::kVertexColor}}));
+        return Shader::IsSupported(shader) ? Keep(Material::CreateMaterial(shader, 0)) : nullptr;
+    }
+
     Material* m_Material = nullptr;
     Sprite* m_Sprite = nullptr;
     GameObject* m_Object = nullptr;
@@ -242,16 +264,11 @@ TEST_F(SpriteRendererGLES, BatchedSpritesDrawAsTheyDoOneByOne)
 // what the single draws do, every colour where it belongs.
 TEST_F(SpriteRendererGLES, BatchedColourRunsAndSkippedEntriesDrawAsOneByOne)
 {
-    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/VertexColor", "", "c.glsl"), {{"c.glsl", MaterialTestPrograms::kVertexColor}}));
-    ASSERT_TRUE(Shader::IsSupported(shader));
-    Material* material = Keep(Material::CreateMaterial(shader, 0));
-    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
-    queue.Reserve(1);
-    PagedLinearBuffer buffer;
-    buffer.Init(&queue.GetPageAllocator());
-    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
-    queue.SetFinalNodeCount(1);
-    const RendererSnapshot& source = queue.GetNode(0);
+    Material* material = VertexColourMaterial();
+    ASSERT_NE(material, nullptr);
+    SourceNode sourceNode;
+    ASSERT_TRUE(AddSourceNode(sourceNode));
+    const RendererSnapshot& source = sourceNode.queue.GetNode(0);
     const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
 
     const ColorRGBAf palette[] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1), ColorRGBAf(0, 1, 1, 1), ColorRGBAf(1, 1, 0, 1)};
@@ -305,20 +322,15 @@ TEST_F(SpriteRendererGLES, BatchedColourRunsAndSkippedEntriesDrawAsOneByOne)
     }
 }
 
-// The batch's chunk buffers are rewritten in place once the frame that drew them is finished: the
-// next frame, with other colours and places, shows only its own sprites, as one-by-one draws do.
+// A batch drawn again in the next frame, with other colours and places, shows only its own sprites,
+// as one-by-one draws do.
 TEST_F(SpriteRendererGLES, ABatchDrawnAgainInTheNextFrameShowsTheNewSprites)
 {
-    Shader* shader = Keep(LoadTestShader(OnePassShader("Test/VertexColor", "", "c.glsl"), {{"c.glsl", MaterialTestPrograms::kVertexColor}}));
-    ASSERT_TRUE(Shader::IsSupported(shader));
-    Material* material = Keep(Material::CreateMaterial(shader, 0));
-    RenderNodeQueue queue(MemoryLabel::TempJobAlloc);
-    queue.Reserve(1);
-    PagedLinearBuffer buffer;
-    buffer.Init(&queue.GetPageAllocator());
-    ASSERT_TRUE(m_Renderer->AddAsRenderNode(queue, RenderNodeCullEntry{m_Renderer, 0.0f, 0, &buffer}));
-    queue.SetFinalNodeCount(1);
-    const RendererSnapshot& source = queue.GetNode(0);
+    Material* material = VertexColourMaterial();
+    ASSERT_NE(material, nullptr);
+    SourceNode sourceNode;
+    ASSERT_TRUE(AddSourceNode(sourceNode));
+    const RendererSnapshot& source = sourceNode.queue.GetNode(0);
     const SpriteNodeData& sourceData = *static_cast<const SpriteNodeData*>(source.extraData);
 
     constexpr int kCount = 200; // several chunks' groups
