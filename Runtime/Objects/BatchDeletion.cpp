@@ -6,6 +6,7 @@
 #include "Runtime/Foundation/Memory/MemoryManager.h"
 #include "Runtime/Foundation/Threads/ProducerConsumerBuffer.h"
 #include "Runtime/Foundation/Threads/Thread.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Objects/ObjectLifetime.h"
@@ -21,28 +22,25 @@ constexpr int kPrefetchBucketsAhead = 8;
 // The bucket's address needs the object's id: the object itself is fetched this far ahead, so that
 // working out the bucket does not wait on it.
 constexpr int kPrefetchObjectsAhead = 2 * kPrefetchBucketsAhead;
-constexpr size_t kCacheLineBytes = 64;
 
 [[gnu::always_inline]] inline void PrefetchMapEntry(const InstanceIDMapBuckets& buckets, const Object* object)
 {
     if (object == nullptr || buckets.table == nullptr)
         return;
     const char* bucket = static_cast<const char*>(buckets.Home(object->GetInstanceID()));
-    __builtin_prefetch(bucket);
-    __builtin_prefetch(bucket + kCacheLineBytes);
+    PrefetchBytes(bucket, bucket + 2 * kPrefetchLineBytes);
 }
 
 // The object's id and event list, which its unregistering reads first, and the fields its clean-up
 // reads further in (a transform's parent lies in its third line); four lines hold a game object or a
 // transform wherever its slot starts.
-constexpr size_t kPrefetchObjectBytes = 4 * kCacheLineBytes;
+constexpr size_t kPrefetchObjectBytes = 4 * kPrefetchLineBytes;
 [[gnu::always_inline]] inline void PrefetchObject(const Object* object)
 {
     if (object == nullptr)
         return;
     const char* start = reinterpret_cast<const char*>(object);
-    for (size_t offset = 0; offset < kPrefetchObjectBytes; offset += kCacheLineBytes)
-        __builtin_prefetch(start + offset);
+    PrefetchBytes(start, start + kPrefetchObjectBytes);
 }
 
 struct BatchDeleteThread
