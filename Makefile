@@ -20,8 +20,11 @@ test: build
 
 # The game: the start scene opens level 0. With a display it plays in a window until the window is
 # closed; without one the bundled demonstration replays headless (the title, level 0 finished, the
-# menu with its stars) and ends (exit 0). FRAMES=N: N frames, then a clean shutdown.
-run: build
+# menu with its stars) and ends (exit 0). FRAMES=N: N frames, then a clean shutdown. It builds only the
+# game (CMakeLists.txt's TavixGame: the player, the content and level tools, the data folder), no test suite.
+GAME_TARGET = TavixGame
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(GAME_TARGET)
 	$(BUILD_DIR)/tavix-player --data $(BUILD_DIR)/Data $(if $(FRAMES),--frames $(FRAMES),--demo)
 
 bench: deps
