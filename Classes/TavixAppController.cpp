@@ -77,6 +77,8 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 1136;
 constexpr int kWindowWidth = 320;
 constexpr int kWindowHeight = 568;
+// A frame of the bundled demonstration with level 0 in play, named in its closing lines.
+constexpr long long kDemonstrationShownFrame = 100;
 } // namespace
 
 TavixAppController* TavixAppController::Current()
@@ -225,7 +227,7 @@ void TavixAppController::DidFinishLaunching()
     std::printf("-> bundle %s %s on %s\n", ShellBundleIdentifier(bundle).c_str(), ShellBundleVersion(bundle).c_str(),
                 ShellDeviceModel() != nullptr ? ShellDeviceModel() : "");
     std::fflush(stdout);
-    PlayerLaunchWithDataFolder(data.c_str());
+    PlayerLaunchWithDataFolder(data.c_str(), "give the game's data folder with --data DIR (make run builds it as build/Data)");
     int width = kScreenWidth;
     int height = kScreenHeight;
     GLContextDesc surface = GetGLContextDefaults();
@@ -728,6 +730,16 @@ void TavixAppController::ReportReplayEnd() const
     }
 }
 
+void TavixAppController::ReportDemonstration() const
+{
+    std::printf("-> the demonstration played %lld frames headless: the title, level 0 played to its finish, then the menu "
+                "swiped back to level 0 and its three stars\n"
+                "   to watch it, run the player where there is a display (make run, or build/tavix-player)\n"
+                "   to see one of its frames: tavix-player --data %s --demo --headless --screenshot shot.png --screenshot-frame %lld\n",
+                m_FramesRun, m_Options.dataFolder.c_str(), kDemonstrationShownFrame);
+    std::fflush(stdout);
+}
+
 void TavixAppController::KeepProgress() const
 {
     if (m_ProgressFile < 0)
@@ -834,5 +846,7 @@ int TavixAppController::Run()
     if (ShellTerminationRequested())
         ConsolePrintf("-> signal %d: terminating\n", ShellTerminationSignal());
     WillTerminate();
+    if (!m_DemonstrationPreferences.empty())
+        ReportDemonstration();
     return 0;
 }

@@ -179,6 +179,8 @@ private:
     // answers whether the run must end (--frames reached, or the idle bound).
     bool ReplayIdleLimitReached();
     void ReportReplayEnd() const;
+    // The headless demonstration's last lines: what it showed and how to see it.
+    void ReportDemonstration() const;
     // The link frame reached, kept in the progress file when one is named (a harness that watches the
     // run reads where it stood if it must end it).
     void KeepProgress() const;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "BuildRevision.h"
 #include "Classes/TavixAppController.h"
 #include "Platform/Shell/ShellDevice.h"
 #include "Platform/Shell/ShellSignals.h"
@@ -19,23 +20,33 @@
 
 namespace
 {
-// One line per option; engine options are single-dash words the engine reads itself.
+// The options by what they are for; engine options are single-dash words the engine reads itself.
 constexpr const char* kUsageLines[] = {
     "usage: tavix-player [options] [engine options]",
+    "",
+    "What to play:",
     "  --data DIR            the data folder (default: \"Data\" next to this executable)",
-    "  --headless            no window: draw off screen",
-    "  --frames N            run N player loops (the start frame included), then quit",
-    "  --input FILE          replay the input events of a JSON file",
     "  --demo                without a display, replay the bundled demonstration headless on preferences of its own",
+    "  --input FILE          replay the input events of a JSON file",
+    "  --frames N            run N player loops (the start frame included), then quit",
     "  --device-model NAME   answer the device queries as the model NAME (\"iPhone9,3\") instead of this machine",
-    "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
+    "",
+    "How to draw:",
+    "  --headless            no window: draw off screen",
     "  --rendering-api NAME  draw with metal, gles3 or gles2 in place of the player settings' list",
+    "",
+    "Saving what was drawn and heard:",
+    "  --screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)",
     "  --screenshot-frame N  the player loop (counted from 1) whose frame is saved",
+    "  --supersize N         save the frame N times larger, rendered N x N times with sub-pixel offsets",
     "  --audio-capture FILE.wav  headless: mix the audio on the run loop's clock and save it as WAV",
     "  --report-tag TAG      with --input: log where the objects tagged TAG stand when the replay ends",
-    "  --supersize N         save the frame N times larger, rendered N x N times with sub-pixel offsets",
+    "",
+    "About this program:",
     "  --help                print this text and exit",
-    "  --version             print the engine's version line and exit",
+    "  --version             print the engine's version, the commit of this build, and exit",
+    "",
+    "Engine options:",
     "  -<engine option>      passed to the engine (-batchmode, -force-gfx-direct, -debugallocator ...)",
 };
 
@@ -161,13 +172,20 @@ ParseResult ParseOptions(int argc, char** argv, PlayerOptions& options, std::str
     return ParseResult::Run;
 }
 
-// The shell's first step: the uncaught-exception hook, then one newline on standard output before
-// anything else is written there.
+// A run's first output: one newline on standard output before anything else is written there.
 void ShellStartupProbe()
 {
-    InstallUncaughtExceptionHandler();
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void PrintVersion()
+{
+    std::printf("tavix-player %s\n", kEngineVersionLine);
+    if (std::strcmp(kTavixBuildCommit, "unknown") == 0)
+        std::printf("built outside a git work tree: commit unknown\n");
+    else
+        std::printf("built from commit %s%s\n", kTavixBuildCommit, kTavixBuildTreeChanged ? " with uncommitted changes" : "");
 }
 
 // The data folder of a run without --data: "Data" beside the executable, as a bundle keeps its data
@@ -182,15 +200,25 @@ std::string DefaultDataFolder(const char* argv0)
 }
 } // namespace
 
+// The shared libraries' and the script images' static constructors take a while: the signal handlers
+// come before them all (the executable's pre-initialisers run first), so a signal in the first
+// moments ends the player as cleanly as later.
+extern "C" void InstallSignalHandlersBeforeConstructors(int, char**, char**)
+{
+    InstallShellSignalHandlers();
+}
+[[gnu::section(".preinit_array"), gnu::used]] constexpr void (*kEarlySignalHandlers)(int, char**, char**) =
+    &InstallSignalHandlersBeforeConstructors;
+
 int main(int argc, char** argv)
 {
-    ShellStartupProbe();
+    InstallUncaughtExceptionHandler();
     PlayerOptions options;
     std::string problem;
     switch (ParseOptions(argc, argv, options, problem))
     {
     case ParseResult::Help: PrintUsage(stdout); return 0;
-    case ParseResult::Version: std::printf("tavix-player %s\n", kEngineVersionLine); return 0;
+    case ParseResult::Version: PrintVersion(); return 0;
     case ParseResult::Refused: return Usage(problem.c_str());
     case ParseResult::Run: break;
     }
@@ -205,12 +233,12 @@ int main(int argc, char** argv)
     if (options.dataFolder.empty())
         options.dataFolder = DefaultDataFolder(argc > 0 ? argv[0] : nullptr);
 
+    ShellStartupProbe();
     // The build's feature switches start cleared, before the application exists.
     ShellResetFeatureSwitches();
     if (!options.deviceModel.empty())
         ShellSetDeviceModel(options.deviceModel.c_str());
     PlayerEarlyInit(argc, argv);
-    InstallShellSignalHandlers();
     TavixAppController controller(options);
     return controller.Run();
 }

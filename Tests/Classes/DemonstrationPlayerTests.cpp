@@ -74,6 +74,13 @@ TEST_F(DemonstrationPlayer, WithoutADisplayItFinishesLevelZeroOnItsOwnPreference
     EXPECT_NE(play.log.find(std::string("-> demonstration replay ") + (m_Harness.Scratch() / "Data" / kDemonstration).string()), std::string::npos)
         << play.log;
     EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+    // Its last lines say what it showed and how to see it.
+    const size_t end = play.log.find("-> applicationWillTerminate()\n-> the demonstration played ");
+    ASSERT_NE(end, std::string::npos) << play.log;
+    const std::string closing = play.log.substr(end);
+    EXPECT_NE(closing.find("the title, level 0 played to its finish"), std::string::npos) << closing;
+    EXPECT_NE(closing.find("\n   to watch it, run the player where there is a display"), std::string::npos) << closing;
+    EXPECT_NE(closing.find(" --demo --headless --screenshot shot.png --screenshot-frame 100\n"), std::string::npos) << closing;
     ASSERT_GT(play.frame.width, 0) << play.log;
     for (int star = 0; star < 3; ++star)
         EXPECT_TRUE(GameScreenPoints::StarShown(play.frame, star)) << "star " << star;

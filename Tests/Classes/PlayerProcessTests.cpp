@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "BuildRevision.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/Core/GameTexts.h"
@@ -241,7 +242,8 @@ TEST_F(PlayerProcessTest, EachStartUpFailurePrintsItsLinesAndExitsWithOne)
         {"id": 7, "class": "GraphicsSettings"}, {"id": 12, "class": "QualitySettings"}, {"id": 20, "class": "RuntimeInitializeOnLoadManager"}]})";
     const Case cases[] = {
         {"an empty data folder", {}, true,
-         "No GlobalGameManagers file was found, quitting player!\n   engine intialization failed\n"},
+         "No GlobalGameManagers file was found, quitting player!\n   the data folder read: " + (m_Folder / "Empty").string() +
+             "; give the game's data folder with --data DIR (make run builds it as build/Data)\n   engine intialization failed\n"},
         {"no build settings",
          {{"globalgamemanagers", noBuildSettings}},
          false,
@@ -472,6 +474,50 @@ TEST_F(PlayerProcessTest, TerminationSignalsEndTheLoopBetweenFramesWithACleanShu
     }
 }
 
+// The signals the process catches, from its status file; 0 once it is gone.
+unsigned long long CaughtSignals(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+    {
+        if (line.rfind("SigCgt:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 16);
+    }
+    return 0;
+}
+
+// The handlers are in place before the run does anything (its first line is still unwritten, the
+// libraries' and script images' start-up still to come): a termination that early ends it as
+// cleanly as one between frames.
+TEST_F(PlayerProcessTest, ATerminationInTheFirstMomentsStillEndsWithACleanShutdown)
+{
+    const fs::path logPath = m_Folder / "early.log";
+    const pid_t pid = Spawn({TAVIX_PLAYER, "--data", TAVIX_BUILT_DATA, "--headless", "--frames", "600"}, logPath);
+    const unsigned long long term = 1ull << (SIGTERM - 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // The forked test process is not yet the player: only the player's own handlers count.
+    const auto playerCatches = [&] {
+        std::error_code code;
+        return fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", code) == fs::path(TAVIX_PLAYER) && (CaughtSignals(pid) & term) != 0;
+    };
+    while (!playerCatches() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    // Held still while it is looked at, so what is seen is what the signal meets.
+    kill(pid, SIGSTOP);
+    const bool caught = playerCatches();
+    std::error_code code;
+    const uintmax_t written = fs::file_size(logPath, code);
+    kill(pid, SIGTERM);
+    kill(pid, SIGCONT);
+    const int status = WaitFor(pid);
+    const std::string log = ReadFile(logPath);
+    ASSERT_TRUE(caught) << log;
+    EXPECT_EQ(written, 0u) << "the handlers come before the run's first output\n" << log;
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_NE(log.find("-> signal 15: terminating"), std::string::npos) << log;
+    EXPECT_NE(log.find("-> applicationWillTerminate()"), std::string::npos) << log;
+}
+
 // A relative screenshot path is the tool user's: it lands in the working folder, and a path that
 // cannot be written is named in the error with the reason.
 TEST_F(PlayerProcessTest, RelativeScreenshotPathsMeanTheWorkingFolder)
@@ -490,22 +536,69 @@ TEST_F(PlayerProcessTest, RelativeScreenshotPathsMeanTheWorkingFolder)
         << failed.log;
 }
 
-TEST_F(PlayerProcessTest, HelpVersionAndUnknownOptionsAnswerFromAnyFolder)
+// The player's and the level tool's own words: help and version on standard output with exit 0, a
+// wrong argument named with the usage and exit 2, no empty first line, from any folder.
+TEST_F(PlayerProcessTest, HelpVersionAndWrongArgumentsAnswerCleanlyFromAnyFolder)
 {
-    const ProcessRun help = RunTool({TAVIX_PLAYER, "--help"}, {}, m_Folder);
-    EXPECT_EQ(help.status, 0) << help.log;
-    EXPECT_EQ(help.log.rfind("\nusage: tavix-player", 0), 0u) << help.log;
+    const std::string levels = (m_Folder / "levels").string();
+    fs::create_directories(levels);
+    const std::string commitLine = std::strcmp(kTavixBuildCommit, "unknown") == 0
+                                       ? std::string("built outside a git work tree: commit unknown")
+                                       : std::string("built from commit ") + kTavixBuildCommit +
+                                             (kTavixBuildTreeChanged ? " with uncommitted changes" : "");
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> firstLines;
+    };
+    const Case cases[] = {
+        {"player help", {TAVIX_PLAYER, "--help"}, 0, {"usage: tavix-player [options] [engine options]", "", "What to play:"}},
+        {"player version", {TAVIX_PLAYER, "--version"}, 0, {std::string("tavix-player ") + kEngineVersionLine, commitLine}},
+        {"player unknown option", {TAVIX_PLAYER, "--fullscreen", "--frames", "3"}, 2,
+         {"tavix-player: unknown option --fullscreen", "usage: tavix-player [options] [engine options]"}},
+        {"player zero frames", {TAVIX_PLAYER, "--frames", "0"}, 2, {"tavix-player: --frames needs a whole number of 1 or more"}},
+        {"levels help", {TAVIX_LEVEL_TOOL, "--help"}, 0, {"usage: tavix-levels check LEVELS [--limit N]"}},
+        {"levels nothing", {TAVIX_LEVEL_TOOL}, 2, {"tavix-levels: no command given", "usage: tavix-levels check LEVELS [--limit N]"}},
+        {"levels unknown command", {TAVIX_LEVEL_TOOL, "solve", levels}, 2, {"tavix-levels: unknown command \"solve\""}},
+        {"levels no folder", {TAVIX_LEVEL_TOOL, "check", "--limit", "9"}, 2,
+         {"tavix-levels: check needs the levels folder (or, to replay, the level file) first"}},
+        {"levels unknown option", {TAVIX_LEVEL_TOOL, "check", levels, "--fast"}, 2, {"tavix-levels: check takes no \"--fast\""}},
+        {"levels option of another command", {TAVIX_LEVEL_TOOL, "layout", levels, "--limit", "9"}, 2,
+         {"tavix-levels: layout takes no \"--limit\""}},
+        {"levels missing value", {TAVIX_LEVEL_TOOL, "check", levels, "--limit"}, 2, {"tavix-levels: --limit is missing its value"}},
+        {"levels bad limit", {TAVIX_LEVEL_TOOL, "check", levels, "--limit", "many"}, 2,
+         {"tavix-levels: --limit takes a number of states of 1 or more, not \"many\""}},
+        {"levels build without out", {TAVIX_LEVEL_TOOL, "build", levels, "--content-data", levels}, 2, {"tavix-levels: build needs --out"}},
+        {"levels negative start", {TAVIX_LEVEL_TOOL, "replay", levels + "/level-00.json", "--start-frame", "-1"}, 2,
+         {"tavix-levels: --start-frame takes a frame number, not \"-1\""}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const ProcessRun run = RunTool(c.arguments, {}, m_Folder);
+        EXPECT_EQ(run.status, c.status) << run.log;
+        std::string expected;
+        for (const std::string& line : c.firstLines)
+            expected += line + "\n";
+        EXPECT_EQ(run.log.substr(0, expected.size()), expected) << run.log;
+        EXPECT_EQ(run.log.find("applicationDidFinishLaunching"), std::string::npos) << "the engine never started";
+    }
+
+    // Help groups its options: the saving ones together, below the drawing ones.
+    const std::string help = RunTool({TAVIX_PLAYER, "--help"}, {}, m_Folder).log;
     for (const char* option : {"--data DIR", "--headless", "--frames N", "--input FILE", "--screenshot FILE.png", "--help", "--version"})
-        EXPECT_EQ(Count(help.log, std::string("\n  ") + option), 1u) << option;
-
-    const ProcessRun version = RunTool({TAVIX_PLAYER, "--version"}, {}, m_Folder);
-    EXPECT_EQ(version.status, 0) << version.log;
-    EXPECT_EQ(version.log, std::string("\ntavix-player ") + kEngineVersionLine + "\n");
-
-    const ProcessRun unknown = RunTool({TAVIX_PLAYER, "--fullscreen", "--frames", "3"}, {}, m_Folder);
-    EXPECT_EQ(unknown.status, 2) << unknown.log;
-    EXPECT_NE(unknown.log.find("tavix-player: unknown option --fullscreen\nusage: tavix-player"), std::string::npos) << unknown.log;
-    EXPECT_EQ(unknown.log.find("applicationDidFinishLaunching"), std::string::npos) << "the engine never started";
+        EXPECT_EQ(Count(help, std::string("\n  ") + option), 1u) << option;
+    const size_t drawing = help.find("\nHow to draw:\n");
+    const size_t saving = help.find("\nSaving what was drawn and heard:\n");
+    ASSERT_NE(drawing, std::string::npos) << help;
+    ASSERT_NE(saving, std::string::npos) << help;
+    EXPECT_LT(drawing, help.find("\n  --rendering-api"));
+    EXPECT_LT(help.find("\n  --rendering-api"), saving);
+    EXPECT_NE(help.find("--screenshot FILE.png save a frame as PNG (the last one of --frames unless --screenshot-frame says)\n  --screenshot-frame N"),
+              std::string::npos)
+        << help;
 }
 
 TEST_F(PlayerProcessTest, WithoutDataTheFolderBesideTheExecutableIsPlayedWhateverTheWorkingFolder)

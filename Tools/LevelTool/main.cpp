@@ -3,13 +3,18 @@
 //   tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]
 //   tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]
 //   tavix-levels layout LEVELS   (rewrites every level source in the layout check asks for)
-// Exit status 1 on any level that fails, with the file, the key or the numbers and the reason.
+//   tavix-levels --help
+// Exit status 1 on any level that fails, with the file, the key or the numbers and the reason; 2 on a
+// command line it does not take, with what is wrong and the usage.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Tools/Common/ToolArguments.h"
@@ -20,13 +25,72 @@
 
 namespace
 {
-int Usage()
+constexpr const char* kUsage = "usage: tavix-levels check LEVELS [--limit N]\n"
+                               "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n"
+                               "       tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]\n"
+                               "       tavix-levels layout LEVELS\n"
+                               "       tavix-levels --help\n";
+constexpr int kWrongArguments = 2;
+
+int UsageError(const std::string& problem)
 {
-    std::fprintf(stderr, "usage: tavix-levels check LEVELS [--limit N]\n"
-                         "       tavix-levels build LEVELS --content-data DIR --out DIR [--limit N]\n"
-                         "       tavix-levels replay LEVEL --start-frame N [--out FILE] [--limit N]\n"
-                         "       tavix-levels layout LEVELS\n");
-    return 1;
+    std::fprintf(stderr, "tavix-levels: %s\n%s", problem.c_str(), kUsage);
+    return kWrongArguments;
+}
+
+struct CommandOptions
+{
+    const char* command;
+    std::vector<std::string_view> options; // each takes a value
+    std::vector<std::string_view> required;
+};
+
+const CommandOptions kCommands[] = {
+    {"check", {"--limit"}, {}},
+    {"build", {"--content-data", "--out", "--limit"}, {"--content-data", "--out"}},
+    {"replay", {"--start-frame", "--out", "--limit"}, {"--start-frame"}},
+    {"layout", {}, {}},
+};
+
+// A whole decimal number of at least `least`, nothing after it.
+bool IsCount(const char* text, long long least)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long number = std::strtoll(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && number >= least;
+}
+
+// What is wrong with the command line; empty when the tool takes it.
+std::string ArgumentProblem(int argc, char** argv)
+{
+    if (argc < 2)
+        return "no command given";
+    const CommandOptions* command = nullptr;
+    for (const CommandOptions& c : kCommands)
+        command = std::string_view(argv[1]) == c.command ? &c : command;
+    if (command == nullptr)
+        return std::string("unknown command \"") + argv[1] + "\"";
+    if (argc < 3 || std::string_view(argv[2]).starts_with("--"))
+        return std::string(argv[1]) + " needs the levels folder (or, to replay, the level file) first";
+    for (int i = 3; i < argc; i += 2)
+    {
+        const std::string_view option = argv[i];
+        if (std::find(command->options.begin(), command->options.end(), option) == command->options.end())
+            return std::string(argv[1]) + " takes no \"" + argv[i] + "\"";
+        if (i + 1 >= argc)
+            return std::string(argv[i]) + " is missing its value";
+        if (option == "--limit" && !IsCount(argv[i + 1], 1))
+            return std::string("--limit takes a number of states of 1 or more, not \"") + argv[i + 1] + "\"";
+        if (option == "--start-frame" && !IsCount(argv[i + 1], 0))
+            return std::string("--start-frame takes a frame number, not \"") + argv[i + 1] + "\"";
+    }
+    for (std::string_view required : command->required)
+    {
+        if (ToolArguments::Value(argc, argv, std::string(required).c_str()) == nullptr)
+            return std::string(argv[1]) + " needs " + std::string(required);
+    }
+    return {};
 }
 
 void Print(const LevelBuild::Solved& s, const LevelDifficulty::Rated& rated)
@@ -55,16 +119,7 @@ void Print(const LevelBuild::Solved& s, const LevelDifficulty::Rated& rated)
 // standard output.
 int Replay(const std::string& file, int argc, char** argv, size_t limit)
 {
-    const char* startText = ToolArguments::Value(argc, argv, "--start-frame");
-    if (startText == nullptr)
-        return Usage();
-    char* end = nullptr;
-    const long startFrame = std::strtol(startText, &end, 10);
-    if (*end != '\0' || startFrame < 0)
-    {
-        std::fprintf(stderr, "tavix-levels: --start-frame takes a frame number, not \"%s\"\n", startText);
-        return 1;
-    }
+    const long startFrame = std::strtol(ToolArguments::Value(argc, argv, "--start-frame"), nullptr, 10);
     LevelSource::Level level;
     LevelSource::Error error;
     if (!LevelSource::ReadFile(file, level, error))
@@ -161,8 +216,13 @@ int Layout(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return Usage();
+    if (ToolArguments::HasFlag(argc, argv, "--help"))
+    {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (const std::string problem = ArgumentProblem(argc, argv); !problem.empty())
+        return UsageError(problem);
     const std::string command = argv[1];
     const std::string levelsFolder = argv[2];
     size_t limit = LevelSolver::kDefaultStateLimit;
@@ -172,8 +232,6 @@ int main(int argc, char** argv)
         return Replay(levelsFolder, argc, argv, limit);
     if (command == "layout")
         return Layout(levelsFolder);
-    if (command != "check" && command != "build")
-        return Usage();
 
     std::vector<LevelBuild::Solved> levels;
     std::vector<std::string> errors;
@@ -205,8 +263,6 @@ int main(int argc, char** argv)
 
     const char* contentData = ToolArguments::Value(argc, argv, "--content-data");
     const char* out = ToolArguments::Value(argc, argv, "--out");
-    if (contentData == nullptr || out == nullptr)
-        return Usage();
     if (const size_t scenes = LevelBuild::ScenesBeforeGap(levels); scenes < levels.size())
         std::fprintf(stderr, "tavix-levels: level %zu is missing: the %zu levels from %d on keep their build indices, the missing ones stand-ins, and the menu stops before it\n", scenes,
                      levels.size() - scenes, levels[scenes].level.index);

@@ -80,6 +80,7 @@ bool g_RuntimeInitialized = false;
 bool g_EngineGraphicsInitialized = false;
 bool g_EngineNoGraphicsInitialized = false;
 bool g_PlayerShutDown = false;
+const char* g_OtherDataFolderHint = nullptr;
 ShellGfxInitedFunction g_ShellNotifyGfxInited = nullptr;
 
 constexpr const char* kDefaultResourcesKey = "library/tavix default resources";
@@ -226,8 +227,9 @@ void PlayerLaunchWithoutGraphics(const char* bundlePath)
     PlayerLaunchWithDataFolder(JoinPath(bundlePath, kPlayerDataFolderName).c_str());
 }
 
-void PlayerLaunchWithDataFolder(const char* dataFolder)
+void PlayerLaunchWithDataFolder(const char* dataFolder, const char* otherFolderHint)
 {
+    g_OtherDataFolderHint = otherFolderHint;
     const core::string data(dataFolder);
     const core::string scripts = JoinPath(data, "Managed");
     const char* const arguments[] = {"", nullptr};
@@ -285,6 +287,8 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder)
     if (!FileExists(JoinPath(dataFolder, kGlobalManagersFileName)))
     {
         ConsolePrintf("No GlobalGameManagers file was found, quitting player!\n");
+        ConsolePrintf("   the data folder read: %s%s%s\n", dataFolder.c_str(), g_OtherDataFolderHint != nullptr ? "; " : "",
+                      g_OtherDataFolderHint != nullptr ? g_OtherDataFolderHint : "");
         return false;
     }
     const core::string error = LoadGlobalManagers(kGlobalManagersFileName);

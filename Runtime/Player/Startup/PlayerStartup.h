@@ -33,8 +33,10 @@ constexpr const char* kEngineVersionLine = "5.5.0z2 (8d0ivez44827)";
 // Launch without graphics from a bundle folder (its "Data" subfolder) or straight from a data folder:
 // the script runtime (scripts in "Managed" of the data folder), then the engine and the player. Each
 // failure prints its line, stops the engine's threads and ends the process with exit status 1.
+// A folder that holds no game is named after the failure line, with `otherFolderHint` (the host's
+// way to name another) when given.
 void PlayerLaunchWithoutGraphics(const char* bundlePath);
-void PlayerLaunchWithDataFolder(const char* dataFolder);
+void PlayerLaunchWithDataFolder(const char* dataFolder, const char* otherFolderHint = nullptr);
 // The launch's last step: the screen manager takes the allowed orientations from the player settings
 // and requests the default orientation (auto-rotation for the setting 4). Nothing without either.
 void ApplyStartOrientation();
