@@ -10,9 +10,14 @@
 // does not hold (the 2D physics tests' colliders take 58, 60, 61, 68 and 70, their joint 246).
 #include <string_view>
 
-// X(Name, ClassID), ascending by ClassID.
+// X(Name, ClassID), ascending by ClassID. Every class of the table but Object (which the type registry
+// registers itself) is registered at engine start from this list (ClassRegistrationList.cpp): adding
+// an engine class is one row here beside its TAVIX_IMPLEMENT_OBJECT, and a row with no class fails the link.
 #define TAVIX_CLASS_ID_LIST(X) \
     X(Object, 0) \
+    TAVIX_REGISTERED_CLASS_ID_LIST(X)
+
+#define TAVIX_REGISTERED_CLASS_ID_LIST(X) \
     X(GameObject, 1) \
     X(Component, 2) \
     X(LevelGameManager, 3) \

@@ -134,6 +134,12 @@ private:
     void RegisterClass_##Class()                                                                            \
     {                                                                                                       \
         Class::RegisterClass();                                                                             \
+    }                                                                                                       \
+    /* One name whatever the class's namespace, for the registration list the ClassID table drives. */      \
+    extern "C" void TavixRegisterClass_##Class();                                                           \
+    extern "C" void TavixRegisterClass_##Class()                                                            \
+    {                                                                                                       \
+        Class::RegisterClass();                                                                             \
     }
 
 #define TAVIX_IMPLEMENT_VIRTUAL_TRANSFER(Class, Backend)                                                    \
