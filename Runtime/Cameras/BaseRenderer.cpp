@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"

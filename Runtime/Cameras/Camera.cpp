@@ -8,7 +8,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Textures/RenderTexture.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
 #include "Runtime/Objects/MessageDispatchTable.h"

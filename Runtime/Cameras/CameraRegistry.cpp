@@ -1,4 +1,4 @@
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CameraRenderLoop.h"

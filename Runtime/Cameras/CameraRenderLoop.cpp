@@ -13,7 +13,7 @@
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/ShadowMapRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

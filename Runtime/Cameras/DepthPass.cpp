@@ -11,7 +11,7 @@
 #include "Runtime/Cameras/SharedRendererScene.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/RenderNodeQueue.h"
 #include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"

@@ -3,7 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CullingGeometry.h"
 #include "Runtime/Foundation/Math/Plane.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/FastPropertyName.h"

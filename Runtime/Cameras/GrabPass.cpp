@@ -3,7 +3,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Materials/ShadeFormPass.h"
 #include "Runtime/Materials/ShaderPassContext.h"
 #include "Runtime/Textures/Formats/TextureFormat.h"

@@ -12,7 +12,7 @@
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/Format.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/OcclusionCulling.h"
 #include "Runtime/GI/RendererVisibility.h"
 #include "Runtime/Objects/Component.h"

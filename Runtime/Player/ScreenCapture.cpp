@@ -16,7 +16,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
 #include "Runtime/Foundation/Threads/Thread.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Platform/iOS/PlayerRenderSurfaces.h"

@@ -6,7 +6,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/CanvasBatchIntermediateRenderer.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/GfxDevice/GfxDevice.h"

@@ -16,7 +16,7 @@
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/ChannelAssigns.h"
 #include "Runtime/Materials/Material.h"
 #include "Runtime/Materials/ShaderPassContext.h"

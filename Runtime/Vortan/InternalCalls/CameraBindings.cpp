@@ -5,7 +5,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/KitRaycast.h"

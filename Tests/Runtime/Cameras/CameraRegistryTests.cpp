@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"

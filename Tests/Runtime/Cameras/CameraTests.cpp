@@ -6,7 +6,7 @@
 #include "Runtime/Cameras/GraphicsSettings.h"
 #include "Runtime/Foundation/Curves/ActiveColorSpace.h"
 #include "Runtime/Foundation/Math/Plane.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/Objects/ManagerSlots.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDeviceCallbackLists.h"
 #include "Runtime/Objects/RenderObjectListeners.h"

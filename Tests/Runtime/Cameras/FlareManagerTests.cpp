@@ -4,7 +4,7 @@
 
 #include "Runtime/Cameras/FlareLayer.h"
 #include "Runtime/Cameras/FlareManager.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TimeManager.h"
 #include "Tests/Common/LogCapture.h"

@@ -16,7 +16,7 @@
 #include "Runtime/Cameras/CameraRenderLoop.h"
 #include "Runtime/Cameras/CameraCulling.h"
 #include "Runtime/Cameras/Light.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/Renderers/MeshFilter.h"

@@ -10,7 +10,7 @@
 
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
-#include "Runtime/GI/CameraRegistry.h"
+#include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/RendererScene.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
