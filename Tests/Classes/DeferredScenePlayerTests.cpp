@@ -447,3 +447,105 @@ TEST(DeferredScenePlayer, LightsAndReflectionsDrawTheSameOnBothBackEnds)
         << beyondStep << " pixels beyond one step (largest " << largest << "); mean brightness GLES " << MeanBrightness(gles.frame)
         << ", Metal " << MeanBrightness(metal.frame);
 }
+
+namespace
+{
+// Which lights the wall scene holds.
+enum WallLights
+{
+    kNoLight = 0,
+    kSpotOnly = 1,
+    kPointOnly = 2,
+    kSpotAndPoint = kSpotOnly | kPointOnly,
+};
+
+// A wall filling the view under the grey ambient, lit by an orange point light near it (listed
+// first) and a green spot light without a cookie of its own shining on it from before the camera,
+// their pools overlapping; both are per pixel in the forward loop.
+std::map<std::string, std::string> WallSceneSources(int renderingPath, int lights)
+{
+    std::string level = R"({"objects": [
+      )" + CameraObjects(renderingPath, "0, \"g\": 0, \"b\": 0") +
+                        ",\n      " + MeshObject(10, "Wall", R"({"x": 0, "y": 0, "z": 2})", R"({"x": 30, "y": 40, "z": 0.5})", 3) +
+                        ",\n      " + GreyAmbientSettings(40);
+    if (lights & kPointOnly)
+        level += ",\n      " + LightObject(60, "Orange Lamp", R"({"x": 0.6, "y": 0.8, "z": 0.6})",
+                                            R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.5, "b": 0.1, "a": 1}, "m_Intensity": 1, "m_Range": 4, "m_RenderMode": 1)");
+    if (lights & kSpotOnly)
+        level += ",\n      " + LightObject(70, "Green Spot", R"({"x": -0.4, "y": -0.4, "z": -4})",
+                                            R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.2, "a": 1}, "m_Intensity": 1, "m_Range": 12, "m_SpotAngle": 40, "m_RenderMode": 1)");
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = SceneGlobalAssets();
+    sources["level0"] = level + "]}";
+    return sources;
+}
+} // namespace
+
+// A spot light beside a point light gives what it gives alone: in both loops and on both back-ends
+// the wall lit by both is, pixel by pixel, the sum of the wall lit by each alone less the ambient
+// that both of those hold, within the rounding of the loop's light buffer.
+TEST(DeferredScenePlayer, ASpotAndAPointLightAddUpInBothLoopsOnBothBackEnds)
+{
+    // The deferred loop multiplies the lights in as exp2(-light), rounded in the light buffer each
+    // time and decoded by a logarithm, which widens a rounding step where the light is bright: its
+    // sums keep two steps (forward: one).
+    constexpr int kForwardSumTolerance = 1, kDeferredSumTolerance = 2;
+    const struct
+    {
+        const char* name;
+        int renderingPath;
+        std::vector<std::string> options;
+        int tolerance;
+    } cases[] = {
+        {"forward GLES", kForwardPath, {}, kForwardSumTolerance},
+        {"forward Metal", kForwardPath, {"--rendering-api", "metal"}, kForwardSumTolerance},
+        {"deferred GLES", kDeferredPath, {}, kDeferredSumTolerance},
+        {"deferred Metal", kDeferredPath, {"--rendering-api", "metal"}, kDeferredSumTolerance},
+    };
+    const std::string replay = R"({"events": [{"frame": 8, "type": "quit"}]})";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScenePlayHarness::Frame frames[4];
+        for (int lights : {kNoLight, kSpotOnly, kPointOnly, kSpotAndPoint})
+        {
+            ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+            std::string log;
+            ASSERT_TRUE(harness.Build(WallSceneSources(c.renderingPath, lights), {}, log)) << log;
+            const ScenePlayHarness::Play play = harness.Run(replay, kShotFrame, c.options);
+            ASSERT_EQ(play.status, 0) << play.log;
+            ASSERT_GT(play.frame.width, 0) << play.log;
+            frames[lights] = play.frame;
+        }
+        const ScenePlayHarness::Frame& none = frames[kNoLight];
+        const ScenePlayHarness::Frame& spot = frames[kSpotOnly];
+        const ScenePlayHarness::Frame& point = frames[kPointOnly];
+        const ScenePlayHarness::Frame& both = frames[kSpotAndPoint];
+        for (const ScenePlayHarness::Frame* frame : {&spot, &point, &both})
+            ASSERT_EQ(frame->rgba.size(), none.rgba.size());
+        const int w = none.width, h = none.height;
+        // Each light lights its own pool: the spot's green in the lower left, the lamp's red above right.
+        const uint8_t* spotPool = spot.Pixel(w * 45 / 100, h * 55 / 100);
+        EXPECT_GT(int(spotPool[1]), int(none.Pixel(w * 45 / 100, h * 55 / 100)[1]) + 60);
+        const uint8_t* lampPool = point.Pixel(w * 60 / 100, h * 38 / 100);
+        EXPECT_GT(int(lampPool[0]), int(none.Pixel(w * 60 / 100, h * 38 / 100)[0]) + 60);
+        int beyondTolerance = 0, largest = 0, worstX = 0, worstY = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                {
+                    const int sum = int(spot.Pixel(x, y)[channel]) + int(point.Pixel(x, y)[channel]) - int(none.Pixel(x, y)[channel]);
+                    const int d = std::abs(int(both.Pixel(x, y)[channel]) - std::min(sum, 255));
+                    if (d > largest)
+                    {
+                        largest = d;
+                        worstX = x;
+                        worstY = y;
+                    }
+                    beyondTolerance += d > c.tolerance ? 1 : 0;
+                }
+        EXPECT_EQ(beyondTolerance, 0) << "largest " << largest << " at (" << worstX << ", " << worstY << "): both "
+                                 << int(both.Pixel(worstX, worstY)[1]) << " green, spot alone " << int(spot.Pixel(worstX, worstY)[1])
+                                 << ", lamp alone " << int(point.Pixel(worstX, worstY)[1]);
+    }
+}
