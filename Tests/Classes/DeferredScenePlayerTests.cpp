@@ -459,6 +459,13 @@ enum WallLights
     kSpotAndPoint = kSpotOnly | kPointOnly,
 };
 
+// The wall's front face, and where the spot light stands (looking along +z at the wall).
+constexpr float kWallFrontZ = 1.75f;
+constexpr float kWallSpotX = -0.4f, kWallSpotY = -0.4f;
+// The largest step between neighbouring pixels of a soft spot light's pool (4 measured; the cone's cut
+// without the soft cookie: 142).
+constexpr int kSoftPoolSlope = 8;
+
 // A wall filling the view under the grey ambient, lit by an orange point light near it (listed
 // first) and a green spot light without a cookie of its own shining on it from before the camera,
 // their pools overlapping; both are per pixel in the forward loop.
@@ -472,7 +479,7 @@ std::map<std::string, std::string> WallSceneSources(int renderingPath, int light
         level += ",\n      " + LightObject(60, "Orange Lamp", R"({"x": 0.6, "y": 0.8, "z": 0.6})",
                                             R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.5, "b": 0.1, "a": 1}, "m_Intensity": 1, "m_Range": 4, "m_RenderMode": 1)");
     if (lights & kSpotOnly)
-        level += ",\n      " + LightObject(70, "Green Spot", R"({"x": -0.4, "y": -0.4, "z": -4})",
+        level += ",\n      " + LightObject(70, "Green Spot", R"({"x": )" + std::to_string(kWallSpotX) + R"(, "y": )" + std::to_string(kWallSpotY) + R"(, "z": -4})",
                                             R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.2, "a": 1}, "m_Intensity": 1, "m_Range": 12, "m_SpotAngle": 40, "m_RenderMode": 1)");
     std::map<std::string, std::string> sources;
     sources["globalgamemanagers.assets"] = SceneGlobalAssets();
@@ -525,10 +532,23 @@ TEST(DeferredScenePlayer, ASpotAndAPointLightAddUpInBothLoopsOnBothBackEnds)
             ASSERT_EQ(frame->rgba.size(), none.rgba.size());
         const int w = none.width, h = none.height;
         // Each light lights its own pool: the spot's green in the lower left, the lamp's red above right.
-        const uint8_t* spotPool = spot.Pixel(w * 45 / 100, h * 55 / 100);
-        EXPECT_GT(int(spotPool[1]), int(none.Pixel(w * 45 / 100, h * 55 / 100)[1]) + 60);
+        const auto [spotX, spotY] = PixelOf(spot, kWallSpotX, kWallSpotY, kWallFrontZ);
+        EXPECT_GT(int(spot.Pixel(spotX, spotY)[1]), int(none.Pixel(spotX, spotY)[1]) + 60);
         const uint8_t* lampPool = point.Pixel(w * 60 / 100, h * 38 / 100);
         EXPECT_GT(int(lampPool[0]), int(none.Pixel(w * 60 / 100, h * 38 / 100)[0]) + 60);
+        // The spot's pool fades to the cone's rim (the built-in soft cookie), no cut at its edge: along
+        // the row through its middle no two neighbours lie further apart than a gentle slope.
+        int steepest = 0, steepestX = 0;
+        for (int x = 1; x < w; ++x)
+        {
+            const int slope = std::abs(int(spot.Pixel(x, spotY)[1]) - int(spot.Pixel(x - 1, spotY)[1]));
+            if (slope > steepest)
+            {
+                steepest = slope;
+                steepestX = x;
+            }
+        }
+        EXPECT_LE(steepest, kSoftPoolSlope) << "at column " << steepestX;
         int beyondTolerance = 0, largest = 0, worstX = 0, worstY = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
