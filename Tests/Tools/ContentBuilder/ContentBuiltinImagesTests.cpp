@@ -12,15 +12,31 @@
 #include "Runtime/Textures/Texture2D.h"
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 
+namespace
+{
+// The content's built-in resources built into the file at path and opened; null (with error) when
+// either fails.
+SerializedFile* BuildAndOpenBuiltinResources(const std::string& path, std::string& error)
+{
+    if (!BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", path, error))
+        return nullptr;
+    SerializedFile* file = CreateSerializedFile();
+    if (file->Open(core::ToCore(path), nullptr, 4096, 4, 0) == 0)
+        return file;
+    file->Release();
+    error = "cannot open " + path;
+    return nullptr;
+}
+} // namespace
+
 // The built-in images of the resources file: the engine logo as a texture and as a sprite over all
 // of it, and the development watermark.
 TEST(ContentBuiltinImages, TheSplashLogoAndTheWatermarkAreWrittenAtTheirIds)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-builtin-images-test").string();
     std::string error;
-    ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", path, error)) << error;
-    SerializedFile* file = CreateSerializedFile();
-    ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    SerializedFile* file = BuildAndOpenBuiltinResources(path, error);
+    ASSERT_NE(file, nullptr) << error;
     bool converted = false;
 
     const struct
@@ -80,9 +96,8 @@ TEST(ContentBuiltinImages, TheSoftSpotCookieIsAFadingDiscInAlpha)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "tavix-builtin-cookie-test").string();
     std::string error;
-    ASSERT_TRUE(BuildBuiltinResources(std::string(TAVIX_CONTENT_DIR) + "/BuiltinResources", path, error)) << error;
-    SerializedFile* file = CreateSerializedFile();
-    ASSERT_EQ(file->Open(core::ToCore(path), nullptr, 4096, 4, 0), 0);
+    SerializedFile* file = BuildAndOpenBuiltinResources(path, error);
+    ASSERT_NE(file, nullptr) << error;
     bool converted = false;
     Texture2D* cookie = NewObject<Texture2D>();
     file->ReadObject(10001, 1, true, nullptr, &converted, *cookie);
