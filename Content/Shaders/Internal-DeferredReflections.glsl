@@ -13,7 +13,6 @@ precision highp float;
 uniform highp sampler2D _CameraDepthTexture;
 uniform lowp sampler2D _CameraGBufferTexture1;
 uniform mediump sampler2D _CameraGBufferTexture2;
-uniform highp mat4 _CameraClipToWorld;
 uniform highp vec4 _DeferredTargetTexel;
 uniform mediump samplerCube tavix_SpecCube0;
 uniform mediump vec4 tavix_SpecCube0_HDR;
@@ -23,11 +22,7 @@ uniform highp vec4 tavix_SpecCube0_ProbePosition;
 uniform highp vec4 tavix_SpecCube1_ProbePosition;
 out mediump vec4 fragmentColor;
 
-highp vec3 WorldAt(highp vec2 uv, highp float clipDepth)
-{
-    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, clipDepth, 1.0);
-    return world.xyz / world.w;
-}
+#include "DeferredPosition.glsl"
 
 mediump vec3 DecodeHDR(mediump vec4 data, mediump vec4 decode)
 {
@@ -49,10 +44,9 @@ highp vec3 BoxProjected(highp vec3 direction, highp vec3 position)
 void main()
 {
     highp vec2 uv = gl_FragCoord.xy * _DeferredTargetTexel.xy;
-    highp float depth = texture(_CameraDepthTexture, uv).r * 2.0 - 1.0;
-    highp vec3 position = WorldAt(uv, depth);
+    highp vec3 position = DeferredWorldAt(uv, DeferredClipDepth(texture(_CameraDepthTexture, uv).r));
     // From the near plane's point of the pixel: the view ray of perspective and orthographic cameras.
-    highp vec3 view = normalize(position - WorldAt(uv, -1.0));
+    highp vec3 view = normalize(position - DeferredWorldAt(uv, -1.0));
     mediump vec3 normal = normalize(texture(_CameraGBufferTexture2, uv).rgb * 2.0 - 1.0);
     mediump vec3 specular = texture(_CameraGBufferTexture1, uv).rgb;
     highp vec3 direction = BoxProjected(normalize(reflect(view, normal)), position);

@@ -1,6 +1,6 @@
 {
   "name": "Hidden/Internal-DeferredReflections",
-  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraClipToWorld",
+  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture1", "_CameraGBufferTexture2", "_CameraClipToWorld", "_DeferredDepthToClip",
               "_DeferredTargetTexel", "_CameraReflectionsTexture"],
   "properties": [
     {"name": "_SrcBlend", "description": "Source blend", "type": "Float", "default": 1},

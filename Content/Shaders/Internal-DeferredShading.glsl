@@ -15,7 +15,7 @@ uniform mediump float _UseGBufferAlbedo;
 out mediump vec4 fragmentColor;
 uniform highp sampler2D _CameraDepthTexture;
 uniform mediump sampler2D _CameraNormalsTexture;
-uniform highp mat4 _CameraClipToWorld;
+#include "DeferredPosition.glsl"
 uniform highp vec4 _DeferredTargetTexel;
 uniform highp vec4 _WorldSpaceLightPos0;
 uniform mediump vec4 _LightColor0;
@@ -44,9 +44,7 @@ mediump float ShadowAttenuation(highp vec3 p)
 #include "LitLocalLight.glsl"
 mediump vec3 DeferredLightAt(highp vec2 uv)
 {
-    highp float depth = texture(_CameraDepthTexture, uv).r;
-    highp vec4 world = _CameraClipToWorld * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
-    highp vec3 position = world.xyz / world.w;
+    highp vec3 position = DeferredWorldAt(uv, DeferredClipDepth(texture(_CameraDepthTexture, uv).r));
     mediump vec3 normal = normalize(texture(_CameraNormalsTexture, uv).rgb * 2.0 - 1.0);
     highp vec3 toLight = normalize(_WorldSpaceLightPos0.xyz - position * _WorldSpaceLightPos0.w);
     return _LightColor0.rgb * max(0.0, dot(normal, toLight)) * LocalLightFalloff(position) * ShadowAttenuation(position);

@@ -1,7 +1,7 @@
 {
   "name": "Hidden/Internal-DeferredShading",
   "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0",
-              "_LightBuffer", "_CameraClipToWorld", "_CameraWorldToView", "_DeferredTargetTexel"],
+              "_LightBuffer", "_CameraClipToWorld", "_DeferredDepthToClip", "_CameraWorldToView", "_DeferredTargetTexel"],
   "properties": [
     {"name": "_SrcBlend", "description": "Source blend", "type": "Float", "default": 1},
     {"name": "_DstBlend", "description": "Destination blend", "type": "Float", "default": 1},

@@ -1,6 +1,6 @@
 {
   "name": "Hidden/Internal-PrePassLighting",
-  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0", "_CameraClipToWorld", "_CameraWorldToView",
+  "globals": ["_CameraDepthTexture", "_CameraGBufferTexture0", "_CameraNormalsTexture", "_ShadowMapTexture", "_LightTexture0", "_CameraClipToWorld", "_DeferredDepthToClip", "_CameraWorldToView",
               "_DeferredTargetTexel"],
   "properties": [
     {"name": "_UseGBufferAlbedo", "description": "Light times albedo (0: the buffer holds light alone)", "type": "Float",

@@ -122,6 +122,7 @@ struct CommonNames
     FastPropertyName lightAsQuad = ShaderPropertyID("_LightAsQuad");
     FastPropertyName ambient = ShaderPropertyID("tavix_Ambient");
     FastPropertyName clipToWorld = ShaderPropertyID("_CameraClipToWorld");
+    FastPropertyName depthToClip = ShaderPropertyID("_DeferredDepthToClip");
     // Not "_WorldToCamera": that name is the camera's built-in matrix, whose z points forward.
     FastPropertyName worldToView = ShaderPropertyID("_CameraWorldToView");
     FastPropertyName targetTexel = ShaderPropertyID("_DeferredTargetTexel");
@@ -587,26 +588,24 @@ void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matri
     else
         passContext.keywords.Disable(kKeywordHDROn);
     passContext.properties.SetMatrix(names.clipToWorld, clipToWorld, 0);
+    // A stored depth d becomes clip z as d * x + y: -1 at the near plane on every device, so the
+    // matrix reads alike everywhere. A reversed depth buffer stores the near plane as 1.
+    const Vector4f storedToClip(2.0f, -1.0f, 0.0f, 0.0f), reversedToClip(-2.0f, 1.0f, 0.0f, 0.0f);
+    passContext.properties.SetVector(names.depthToClip, GetGraphicsCaps().usesReverseZ ? reversedToClip : storedToClip, 0);
     passContext.properties.SetMatrix(names.worldToView, GetGfxDevice().GetViewMatrix(), 0);
     passContext.properties.SetVector(names.targetTexel,
                                      Vector4f(1.0f / float(width), 1.0f / float(height), float(width), float(height)), 0);
 }
 
-// The deferred shaders rebuild a pixel's position from its screen coordinates and stored depth in
-// GL-style clip space (depth * 2 - 1), whatever the device: the camera's own projection gives that
-// space, not the device's (which may turn y over and map z to another range). A reversed depth
-// buffer stores the near plane as 1, which turns that z over.
+// The deferred shaders rebuild a pixel's position from its screen coordinates and GL-style clip z,
+// whatever the device: the camera's own projection gives that space, not the device's (which may turn
+// y over and map z to another range). How a stored depth becomes that z is "_DeferredDepthToClip".
 Matrix4x4f CurrentClipToWorld()
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f viewProjection = device.GetProjectionMatrix() * device.GetViewMatrix();
     Matrix4x4f inverse;
     InvertMatrixGaussJordan(viewProjection, inverse);
-    if (GetGraphicsCaps().usesReverseZ)
-    {
-        for (int row = 0; row < 4; ++row)
-            inverse.Get(row, 2) = -inverse.Get(row, 2);
-    }
     return inverse;
 }
 

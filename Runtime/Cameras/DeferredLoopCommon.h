@@ -112,11 +112,13 @@ LightLayerStencilTable BuildLightLayerStencilTable(const ActiveLights& lights);
 RenderTexture* ResolveDeferredDepth(RenderLoopContext& context, RenderTexture& cameraTarget, ShaderPassContext& passContext);
 
 // "tavix_Ambient" (linear in linear colour space), the HDR keyword, and the
-// values the light shaders rebuild world positions with: the inverse of the
-// view-projection the objects drew with, the texel size of the targets; and the
-// device's view matrix, by which the lights pick a shadow cascade.
+// values the light and reflection shaders rebuild world positions with: the
+// inverse of the view-projection the objects drew with, how a stored depth
+// becomes its clip z (-1 at the near plane on every device), the texel size of
+// the targets; and the device's view matrix, by which the lights pick a shadow
+// cascade.
 void SetDeferredPassValues(ShaderPassContext& passContext, bool hdr, const Matrix4x4f& clipToWorld, int width, int height);
-// The device's current view-projection, inverted.
+// The current projection and view (GL-style clip space on every device), inverted.
 Matrix4x4f CurrentClipToWorld();
 
 // How the lights draw: with the material's pass, over the pixels the stencil

@@ -12,6 +12,8 @@
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -122,8 +124,14 @@ void SetLightKeywords(ShaderKeywordSet& keywords, int32_t type, bool hasCookie)
 
 void BindLightTexture(ShaderPassContext& context, const TextureBindingInfo* texture)
 {
-    if (texture != nullptr)
+    if (texture != nullptr && texture->textureID != 0)
+    {
         context.properties.SetTextureID(LightTextureName(), texture->textureID, texture->dimension, texture->renderTextureValue);
+        return;
+    }
+    // A light whose texture is missing reads a neutral one, never what the light before it bound.
+    if (const Texture2D* white = GetBuiltinWhiteTexture())
+        context.properties.SetTextureID(LightTextureName(), white->GetTextureID(), kTexDim2D, 0);
 }
 } // namespace
 

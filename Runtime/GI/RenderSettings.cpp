@@ -34,7 +34,6 @@ class TavixScene;
 
 namespace
 {
-constexpr const char* kSoftCookieName = "Soft.psd";
 const ColorRGBAf kResetSkyColor(0.212f, 0.227f, 0.259f, 1.0f);
 const ColorRGBAf kResetEquatorColor(0.114f, 0.125f, 0.133f, 1.0f);
 const ColorRGBAf kResetGroundColor(0.047f, 0.043f, 0.035f, 1.0f);
@@ -126,7 +125,7 @@ void ResetIfNotFinite(ColorRGBAf& color, const ColorRGBAf& resetValue)
 int32_t SoftCookieInstanceID()
 {
     const BuiltinResourceLookup* resources = GetBuiltinResourceLookup();
-    const int32_t soft = resources != nullptr ? resources->GetResourceInstanceID(TypeOf<Texture2D>(), kSoftCookieName) : 0;
+    const int32_t soft = resources != nullptr ? resources->GetResourceInstanceID(TypeOf<Texture2D>(), kSoftSpotCookieName) : 0;
     return soft != 0 && IsObjectAvailable(soft) ? soft : 0;
 }
 

@@ -14,6 +14,9 @@ class Material;
 class SharedLightData;
 class Texture2D;
 
+// The built-in resource (a Texture2D) that spot lights without a cookie of their own take.
+constexpr const char* kSoftSpotCookieName = "Soft.psd";
+
 // A scene's fog, ambient light, skybox, halo and flare, default reflection and sun (manager slot 25).
 // Applying it pushes fog and ambient to the device's built-in values and the global keywords and
 // sheet, computes the ambient probe that rendering uses and the indirect specular colour. Its class

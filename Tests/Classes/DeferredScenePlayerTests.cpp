@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tests/Classes/ScenePlayHarness.h"
 
@@ -196,21 +199,34 @@ namespace
 constexpr uint8_t kSkyFaces[6][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {200, 200, 30}, {200, 30, 200}, {30, 200, 200}};
 constexpr int kFacePlusY = 2, kFaceMinusY = 3, kFaceMinusZ = 5;
 
-// A mirror sphere before the camera under a custom sky reflection of six plain faces: no light, so
-// what the sphere shows is the reflection alone.
-std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
+// The global assets' cube map of the six plain faces, as object `id`.
+std::string SkyFacesCubemap(int id)
 {
     std::string faces;
     for (const auto& face : kSkyFaces)
         faces += (faces.empty() ? "" : ", ") + std::to_string(face[0]) + ", " + std::to_string(face[1]) + ", " +
                  std::to_string(face[2]) + ", 255";
+    return R"({"id": )" + std::to_string(id) + R"(, "class": "Cubemap", "fields": {"m_Name": "Sky Faces", "m_Width": 1, "m_Height": 1,
+        "m_CompleteImageSize": 4, "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 6, "m_TextureDimension": 4, "image data": [)" +
+           faces + "]}}";
+}
+
+// Render settings members that make the global assets' cube map `id` the sky's reflection probe.
+std::string SkyReflection(int id)
+{
+    return R"("m_DefaultReflectionMode": 1, "m_ReflectionIntensity": 1, "m_CustomReflection": {"ref": )" + std::to_string(id) +
+           R"(, "file": "globalgamemanagers.assets"})";
+}
+
+// A mirror sphere before the camera under a custom sky reflection of six plain faces: no light, so
+// what the sphere shows is the reflection alone.
+std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
+{
     std::map<std::string, std::string> sources;
     sources["globalgamemanagers.assets"] = R"({"objects": [
       {"id": 1, "class": "PreloadData"},
       {"id": 3, "class": "Material", "fields": {"m_Name": "Mirror", "m_Shader": {"shader": "Tavix/Reflective/Mirror"}}},
-      {"id": 5, "class": "Cubemap", "fields": {"m_Name": "Sky Faces", "m_Width": 1, "m_Height": 1, "m_CompleteImageSize": 4,
-        "m_TextureFormat": 4, "m_MipCount": 1, "m_ImageCount": 6, "m_TextureDimension": 4, "image data": [)" +
-                                           faces + R"(]}}]})";
+      )" + SkyFacesCubemap(5) + "]}";
     sources["level0"] = R"({"objects": [
       )" + CameraObjects(renderingPath, "0, \"g\": 0, \"b\": 0") + R"(,
       {"id": 10, "class": "GameObject", "fields": {
@@ -222,7 +238,7 @@ std::map<std::string, std::string> MirrorSceneSources(int renderingPath)
       {"id": 30, "class": "RenderSettings", "fields": {
         "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0, "g": 0, "b": 0, "a": 1},
         "m_AmbientEquatorColor": {"r": 0, "g": 0, "b": 0, "a": 1}, "m_AmbientGroundColor": {"r": 0, "g": 0, "b": 0, "a": 1},
-        "m_DefaultReflectionMode": 1, "m_ReflectionIntensity": 1, "m_CustomReflection": {"ref": 5, "file": "globalgamemanagers.assets"}}}]})";
+        )" + SkyReflection(5) + "}}]}";
     return sources;
 }
 
@@ -274,60 +290,110 @@ TEST(DeferredScenePlayer, DeferredReflectionsShowTheSkyOnAMirror)
 namespace
 {
 // The forward frames of the two back-ends agree within a step per channel but for this share of the
-// pixels; the deferred ones must do as well.
-constexpr double kBackEndShareBeyondStep = 0.0011;
+// pixels; the deferred ones must do as well. Off by two steps there: rings of the lights' gradients,
+// where the 8-bit light buffer rounds apart; off further: the mirror's pixels on the seams between
+// two faces of the sky.
+constexpr double kBackEndShareBeyondStep = 0.0022;
+
+// The global assets' materials of the scenes below.
+constexpr int kLitWhite = 3;
+constexpr int kMirror = 4;
+constexpr int kSkyCube = 5;
+
+// A game object with its transform, a mesh filter of the shared assets' mesh and a renderer of one
+// global material, as objects id..id+3.
+std::string MeshObject(int id, const std::string& name, const std::string& position, const std::string& scale, int mesh,
+                       int material = kLitWhite)
+{
+    const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2), std::to_string(id + 3)};
+    return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
+           R"(}}, {"component": {"ref": )" + ids[2] + R"(}}, {"component": {"ref": )" + ids[3] + R"(}}], "m_Name": ")" + name +
+           R"(", "m_IsActive": true}},
+      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
+           position + R"(, "m_LocalScale": )" + scale + R"(}},
+      {"id": )" + ids[2] + R"(, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Mesh": {"ref": )" +
+           std::to_string(mesh) + R"(, "file": "sharedassets0.assets"}}},
+      {"id": )" + ids[3] + R"(, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": )" + ids[0] +
+           R"(}, "m_Enabled": true, "m_LightProbeUsage": 0, "m_Materials": [{"ref": )" + std::to_string(material) +
+           R"(, "file": "globalgamemanagers.assets"}]}})";
+}
+
+// A game object with its transform and a light of the given members, as objects id..id+2.
+std::string LightObject(int id, const std::string& name, const std::string& position, const std::string& fields)
+{
+    const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2)};
+    return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
+           R"(}}, {"component": {"ref": )" + ids[2] + R"(}}], "m_Name": ")" + name + R"(", "m_IsActive": true}},
+      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
+           position + R"(}},
+      {"id": )" + ids[2] + R"(, "class": "Light", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Enabled": true, )" + fields +
+           "}}";
+}
+
+// The global assets: the lit white (0.8: it stores without a rounding tie in the 8-bit G-buffer,
+// where the two drivers round apart), the mirror and the sky's six faces.
+std::string SceneGlobalAssets()
+{
+    return R"({"objects": [
+      {"id": 1, "class": "PreloadData"},
+      {"id": 3, "class": "Material", "fields": {"m_Name": "Lit White", "m_Shader": {"shader": "Tavix/Lit/Color"},
+        "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0.8, "g": 0.8, "b": 0.8, "a": 1}}]}}},
+      {"id": 4, "class": "Material", "fields": {"m_Name": "Mirror", "m_Shader": {"shader": "Tavix/Reflective/Mirror"}}},
+      )" + SkyFacesCubemap(kSkyCube) + "]}";
+}
+
+// Render settings with a flat grey ambient (and more members).
+std::string GreyAmbientSettings(int id, const std::string& more = "")
+{
+    return R"({"id": )" + std::to_string(id) + R"(, "class": "RenderSettings", "fields": {
+        "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1},
+        "m_AmbientEquatorColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}, "m_AmbientGroundColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1})" +
+           (more.empty() ? "" : ", " + more) + "}}";
+}
+
+// The mirror sphere's place: upper right, nearer than the slab.
+constexpr float kMirrorX = 1.3f, kMirrorY = 1.5f, kMirrorZ = -0.5f;
+// The green spot's axis (along +z) and where it meets the lower sphere.
+constexpr float kSpotX = 1.2f, kSpotY = -1.6f, kLowerSphereFrontZ = -0.88f;
 
 // A lit slab behind two spheres under a dim sun, lit by a red point light on the upper left and a
 // green spot light shining on the lower right: both lie between the camera's planes, so each draws
-// its volume mesh after the stencil pre-pass, and each rebuilds positions from the depth. The albedo
-// (0.8) stores without a rounding tie in the 8-bit G-buffer, where the two drivers round apart.
+// its volume mesh after the stencil pre-pass, and each rebuilds positions from the depth. A mirror
+// sphere on the upper right shows the sky's reflection probe (six plain faces) through the deferred
+// reflections, which rebuild the view ray from the depth and the near plane.
 std::map<std::string, std::string> LocalLightsSceneSources()
 {
-    const auto object = [](int id, const std::string& name, const std::string& position, const std::string& scale, int mesh) {
-        const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2), std::to_string(id + 3)};
-        return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
-               R"(}}, {"component": {"ref": )" + ids[2] + R"(}}, {"component": {"ref": )" + ids[3] + R"(}}], "m_Name": ")" + name +
-               R"(", "m_IsActive": true}},
-      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
-               position + R"(, "m_LocalScale": )" + scale + R"(}},
-      {"id": )" + ids[2] + R"(, "class": "MeshFilter", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Mesh": {"ref": )" +
-               std::to_string(mesh) + R"(, "file": "sharedassets0.assets"}}},
-      {"id": )" + ids[3] + R"(, "class": "MeshRenderer", "fields": {"m_GameObject": {"ref": )" + ids[0] +
-               R"(}, "m_Enabled": true, "m_LightProbeUsage": 0, "m_Materials": [{"ref": 3, "file": "globalgamemanagers.assets"}]}})";
-    };
-    const auto light = [](int id, const std::string& name, const std::string& position, const std::string& fields) {
-        const std::string ids[] = {std::to_string(id), std::to_string(id + 1), std::to_string(id + 2)};
-        return R"({"id": )" + ids[0] + R"(, "class": "GameObject", "fields": {"m_Component": [{"component": {"ref": )" + ids[1] +
-               R"(}}, {"component": {"ref": )" + ids[2] + R"(}}], "m_Name": ")" + name + R"(", "m_IsActive": true}},
-      {"id": )" + ids[1] + R"(, "class": "Transform", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_LocalPosition": )" +
-               position + R"(}},
-      {"id": )" + ids[2] + R"(, "class": "Light", "fields": {"m_GameObject": {"ref": )" + ids[0] + R"(}, "m_Enabled": true, )" + fields +
-               "}}";
-    };
+    const std::string mirrorPosition = R"({"x": )" + std::to_string(kMirrorX) + R"(, "y": )" + std::to_string(kMirrorY) +
+                                       R"(, "z": )" + std::to_string(kMirrorZ) + "}";
     std::map<std::string, std::string> sources;
-    sources["globalgamemanagers.assets"] = R"({"objects": [
-      {"id": 1, "class": "PreloadData"},
-      {"id": 3, "class": "Material", "fields": {"m_Name": "Lit White", "m_Shader": {"shader": "Tavix/Lit/Color"},
-        "m_SavedProperties": {"m_Colors": [{"first": {"name": "_Color"}, "second": {"r": 0.8, "g": 0.8, "b": 0.8, "a": 1}}]}}}]})";
+    sources["globalgamemanagers.assets"] = SceneGlobalAssets();
     sources["level0"] = R"({"objects": [
       )" + CameraObjects(kDeferredPath, "0, \"g\": 0, \"b\": 0") +
-                        ",\n      " + object(10, "Slab", R"({"x": 0, "y": 0, "z": 2})", R"({"x": 12, "y": 20, "z": 0.5})", 3) +
-                        ",\n      " + object(20, "Upper Sphere", R"({"x": -1.2, "y": 1.2, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
-                        ",\n      " + object(30, "Lower Sphere", R"({"x": 1.2, "y": -1.4, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
-                        R"(,
-      {"id": 40, "class": "RenderSettings", "fields": {
-        "m_AmbientMode": 3, "m_AmbientSkyColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1},
-        "m_AmbientEquatorColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}, "m_AmbientGroundColor": {"r": 0.1, "g": 0.1, "b": 0.1, "a": 1}}},
-      )" + light(50, "Sun", "{\"x\": 0, \"y\": 0, \"z\": 0}",
-                 R"("m_Type": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}, "m_Intensity": 0.1)") +
+                        ",\n      " + MeshObject(10, "Slab", R"({"x": 0, "y": 0, "z": 2})", R"({"x": 12, "y": 20, "z": 0.5})", 3) +
+                        ",\n      " + MeshObject(20, "Upper Sphere", R"({"x": -1.2, "y": 1.2, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
+                        ",\n      " + MeshObject(30, "Lower Sphere", R"({"x": 1.2, "y": -1.4, "z": 0})", R"({"x": 1.8, "y": 1.8, "z": 1.8})", 2) +
+                        ",\n      " + MeshObject(80, "Mirror Sphere", mirrorPosition, R"({"x": 1.2, "y": 1.2, "z": 1.2})", 2, kMirror) +
+                        ",\n      " + GreyAmbientSettings(40, SkyReflection(kSkyCube)) +
                         ",\n      " +
-                        light(60, "Red Lamp", R"({"x": -1.5, "y": 2.2, "z": -1.5})",
-                              R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 5)") +
+                        LightObject(50, "Sun", "{\"x\": 0, \"y\": 0, \"z\": 0}",
+                                    R"("m_Type": 1, "m_Color": {"r": 1, "g": 1, "b": 1, "a": 1}, "m_Intensity": 0.1)") +
                         ",\n      " +
-                        light(70, "Green Spot", R"({"x": 1.2, "y": -1.6, "z": -4})",
-                              R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 9, "m_SpotAngle": 50)") +
+                        LightObject(60, "Red Lamp", R"({"x": -1.5, "y": 2.2, "z": -1.5})",
+                                    R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 5)") +
+                        ",\n      " +
+                        LightObject(70, "Green Spot", R"({"x": )" + std::to_string(kSpotX) + R"(, "y": )" + std::to_string(kSpotY) + R"(, "z": -4})",
+                                    R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.1, "a": 1}, "m_Intensity": 2, "m_Range": 9, "m_SpotAngle": 50)") +
                         "]}";
     return sources;
+}
+
+// The pixel a world point shows at through CameraObjects' camera (10 before the origin, 40 degrees
+// high), rows counted from the top.
+std::pair<int, int> PixelOf(const ScenePlayHarness::Frame& frame, float x, float y, float z)
+{
+    const float halfHeight = (z + 10.0f) * std::tan(20.0f * 3.14159265f / 180.0f);
+    const float halfWidth = halfHeight * float(frame.width) / float(frame.height);
+    return {int((x / halfWidth + 1.0f) * 0.5f * float(frame.width)), int((1.0f - y / halfHeight) * 0.5f * float(frame.height))};
 }
 
 double MeanBrightness(const ScenePlayHarness::Frame& frame)
@@ -339,10 +405,11 @@ double MeanBrightness(const ScenePlayHarness::Frame& frame)
 }
 } // namespace
 
-// Deferred point and spot lights draw the same picture on the Metal device as on GLES: the red lamp
-// on the upper sphere and the slab, the green spot on the lower sphere, every pixel within a step
-// but for the share the forward frames leave.
-TEST(DeferredScenePlayer, PointAndSpotLightsDrawTheSameOnBothBackEnds)
+// Deferred point and spot lights and deferred reflections draw the same picture on the Metal device
+// as on GLES: the red lamp on the upper sphere and the slab, the green spot on the lower sphere, the
+// mirror's middle reflecting the view ray back into the sky's -z face, every pixel within a step but
+// for the share the forward frames leave.
+TEST(DeferredScenePlayer, LightsAndReflectionsDrawTheSameOnBothBackEnds)
 {
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     std::string log;
@@ -355,11 +422,19 @@ TEST(DeferredScenePlayer, PointAndSpotLightsDrawTheSameOnBothBackEnds)
     ASSERT_GT(gles.frame.width, 0) << gles.log;
     ASSERT_EQ(metal.frame.rgba.size(), gles.frame.rgba.size()) << metal.log;
     const int w = gles.frame.width, h = gles.frame.height;
-    // Where each light falls on GLES: red above left, green at the left of the spot's disc.
+    // Where each light falls on GLES: red above left, green where the spot's axis meets the lower sphere.
     const uint8_t* red = gles.frame.Pixel(w * 30 / 100, h * 30 / 100);
     EXPECT_GT(int(red[0]), int(red[1]) + 40) << int(red[0]) << " " << int(red[1]);
-    const uint8_t* green = gles.frame.Pixel(w * 25 / 100, h * 70 / 100);
+    const auto [spotX, spotY] = PixelOf(gles.frame, kSpotX, kSpotY, kLowerSphereFrontZ);
+    const uint8_t* green = gles.frame.Pixel(spotX, spotY);
     EXPECT_GT(int(green[1]), int(green[0]) + 40) << int(green[0]) << " " << int(green[1]);
+    const auto [mirrorX, mirrorY] = PixelOf(gles.frame, kMirrorX, kMirrorY, kMirrorZ);
+    for (const ScenePlayHarness::Play* play : {&gles, &metal})
+    {
+        const uint8_t* mirror = play->frame.Pixel(mirrorX, mirrorY);
+        EXPECT_LE(DifferenceFromFace(mirror, kFaceMinusZ), kPathTolerance)
+            << (play == &gles ? "GLES" : "Metal") << ": " << int(mirror[0]) << " " << int(mirror[1]) << " " << int(mirror[2]);
+    }
     int beyondStep = 0, largest = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -371,4 +446,126 @@ TEST(DeferredScenePlayer, PointAndSpotLightsDrawTheSameOnBothBackEnds)
     EXPECT_LE(beyondStep, kBackEndShareBeyondStep * w * h)
         << beyondStep << " pixels beyond one step (largest " << largest << "); mean brightness GLES " << MeanBrightness(gles.frame)
         << ", Metal " << MeanBrightness(metal.frame);
+}
+
+namespace
+{
+// Which lights the wall scene holds.
+enum WallLights
+{
+    kNoLight = 0,
+    kSpotOnly = 1,
+    kPointOnly = 2,
+    kSpotAndPoint = kSpotOnly | kPointOnly,
+};
+
+// The wall's front face, and where the spot light stands (looking along +z at the wall).
+constexpr float kWallFrontZ = 1.75f;
+constexpr float kWallSpotX = -0.4f, kWallSpotY = -0.4f;
+// The largest step between neighbouring pixels of a soft spot light's pool (4 measured; the cone's cut
+// without the soft cookie: 142).
+constexpr int kSoftPoolSlope = 8;
+
+// A wall filling the view under the grey ambient, lit by an orange point light near it (listed
+// first) and a green spot light without a cookie of its own shining on it from before the camera,
+// their pools overlapping; both are per pixel in the forward loop.
+std::map<std::string, std::string> WallSceneSources(int renderingPath, int lights)
+{
+    std::string level = R"({"objects": [
+      )" + CameraObjects(renderingPath, "0, \"g\": 0, \"b\": 0") +
+                        ",\n      " + MeshObject(10, "Wall", R"({"x": 0, "y": 0, "z": 2})", R"({"x": 30, "y": 40, "z": 0.5})", 3) +
+                        ",\n      " + GreyAmbientSettings(40);
+    if (lights & kPointOnly)
+        level += ",\n      " + LightObject(60, "Orange Lamp", R"({"x": 0.6, "y": 0.8, "z": 0.6})",
+                                            R"("m_Type": 2, "m_Color": {"r": 1, "g": 0.5, "b": 0.1, "a": 1}, "m_Intensity": 1, "m_Range": 4, "m_RenderMode": 1)");
+    if (lights & kSpotOnly)
+        level += ",\n      " + LightObject(70, "Green Spot", R"({"x": )" + std::to_string(kWallSpotX) + R"(, "y": )" + std::to_string(kWallSpotY) + R"(, "z": -4})",
+                                            R"("m_Type": 0, "m_Color": {"r": 0.1, "g": 1, "b": 0.2, "a": 1}, "m_Intensity": 1, "m_Range": 12, "m_SpotAngle": 40, "m_RenderMode": 1)");
+    std::map<std::string, std::string> sources;
+    sources["globalgamemanagers.assets"] = SceneGlobalAssets();
+    sources["level0"] = level + "]}";
+    return sources;
+}
+} // namespace
+
+// A spot light beside a point light gives what it gives alone: in both loops and on both back-ends
+// the wall lit by both is, pixel by pixel, the sum of the wall lit by each alone less the ambient
+// that both of those hold, within the rounding of the loop's light buffer.
+TEST(DeferredScenePlayer, ASpotAndAPointLightAddUpInBothLoopsOnBothBackEnds)
+{
+    // The deferred loop multiplies the lights in as exp2(-light), rounded in the light buffer each
+    // time and decoded by a logarithm, which widens a rounding step where the light is bright: its
+    // sums keep two steps (forward: one).
+    constexpr int kForwardSumTolerance = 1, kDeferredSumTolerance = 2;
+    const struct
+    {
+        const char* name;
+        int renderingPath;
+        std::vector<std::string> options;
+        int tolerance;
+    } cases[] = {
+        {"forward GLES", kForwardPath, {}, kForwardSumTolerance},
+        {"forward Metal", kForwardPath, {"--rendering-api", "metal"}, kForwardSumTolerance},
+        {"deferred GLES", kDeferredPath, {}, kDeferredSumTolerance},
+        {"deferred Metal", kDeferredPath, {"--rendering-api", "metal"}, kDeferredSumTolerance},
+    };
+    const std::string replay = R"({"events": [{"frame": 8, "type": "quit"}]})";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScenePlayHarness::Frame frames[4];
+        for (int lights : {kNoLight, kSpotOnly, kPointOnly, kSpotAndPoint})
+        {
+            ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+            std::string log;
+            ASSERT_TRUE(harness.Build(WallSceneSources(c.renderingPath, lights), {}, log)) << log;
+            const ScenePlayHarness::Play play = harness.Run(replay, kShotFrame, c.options);
+            ASSERT_EQ(play.status, 0) << play.log;
+            ASSERT_GT(play.frame.width, 0) << play.log;
+            frames[lights] = play.frame;
+        }
+        const ScenePlayHarness::Frame& none = frames[kNoLight];
+        const ScenePlayHarness::Frame& spot = frames[kSpotOnly];
+        const ScenePlayHarness::Frame& point = frames[kPointOnly];
+        const ScenePlayHarness::Frame& both = frames[kSpotAndPoint];
+        for (const ScenePlayHarness::Frame* frame : {&spot, &point, &both})
+            ASSERT_EQ(frame->rgba.size(), none.rgba.size());
+        const int w = none.width, h = none.height;
+        // Each light lights its own pool: the spot's green in the lower left, the lamp's red above right.
+        const auto [spotX, spotY] = PixelOf(spot, kWallSpotX, kWallSpotY, kWallFrontZ);
+        EXPECT_GT(int(spot.Pixel(spotX, spotY)[1]), int(none.Pixel(spotX, spotY)[1]) + 60);
+        const uint8_t* lampPool = point.Pixel(w * 60 / 100, h * 38 / 100);
+        EXPECT_GT(int(lampPool[0]), int(none.Pixel(w * 60 / 100, h * 38 / 100)[0]) + 60);
+        // The spot's pool fades to the cone's rim (the built-in soft cookie), no cut at its edge: along
+        // the row through its middle no two neighbours lie further apart than a gentle slope.
+        int steepest = 0, steepestX = 0;
+        for (int x = 1; x < w; ++x)
+        {
+            const int slope = std::abs(int(spot.Pixel(x, spotY)[1]) - int(spot.Pixel(x - 1, spotY)[1]));
+            if (slope > steepest)
+            {
+                steepest = slope;
+                steepestX = x;
+            }
+        }
+        EXPECT_LE(steepest, kSoftPoolSlope) << "at column " << steepestX;
+        int beyondTolerance = 0, largest = 0, worstX = 0, worstY = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int channel = 0; channel < 3; ++channel)
+                {
+                    const int sum = int(spot.Pixel(x, y)[channel]) + int(point.Pixel(x, y)[channel]) - int(none.Pixel(x, y)[channel]);
+                    const int d = std::abs(int(both.Pixel(x, y)[channel]) - std::min(sum, 255));
+                    if (d > largest)
+                    {
+                        largest = d;
+                        worstX = x;
+                        worstY = y;
+                    }
+                    beyondTolerance += d > c.tolerance ? 1 : 0;
+                }
+        EXPECT_EQ(beyondTolerance, 0) << "largest " << largest << " at (" << worstX << ", " << worstY << "): both "
+                                 << int(both.Pixel(worstX, worstY)[1]) << " green, spot alone " << int(spot.Pixel(worstX, worstY)[1])
+                                 << ", lamp alone " << int(point.Pixel(worstX, worstY)[1]);
+    }
 }

@@ -1,11 +1,14 @@
 #include "Tools/ContentBuilder/ContentBuiltinResources.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "Runtime/Cameras/DeferredLightMeshes.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/PrimitiveMeshes.h"
@@ -24,6 +27,10 @@ namespace
 {
 constexpr const char* kBuiltinFontShaderName = "Font.shader";
 constexpr int kBuiltinImageWrapMode = 1; // clamp
+// The soft spot cookie: a disc over the whole texture (the spot's cone), in alpha, full out to this
+// share of its radius and fading smoothly to nothing at its rim.
+constexpr int kSoftSpotCookieSize = 64;
+constexpr float kSoftSpotCookieFullRadius = 0.5f;
 
 void DestroyBuilt(std::vector<ContentBuiltinObject>& built)
 {
@@ -99,6 +106,38 @@ bool AddPrimitiveMeshes(std::vector<ContentBuiltinObject>& built, std::string& e
         mesh->SetName(source.resourceName);
         built.push_back(ContentBuiltinObject{localID, mesh});
     }
+    return true;
+}
+
+// The texel's alpha at distance r from the centre, in units of the disc's radius.
+uint8_t SoftSpotCookieAlpha(float r)
+{
+    const float t = std::clamp((1.0f - r) / (1.0f - kSoftSpotCookieFullRadius), 0.0f, 1.0f);
+    return static_cast<uint8_t>(std::lround(t * t * (3.0f - 2.0f * t) * 255.0f));
+}
+
+// The spot lights' default cookie, mipmapped and clamped so that nothing lies beyond the rim.
+bool AddSoftSpotCookie(std::vector<ContentBuiltinObject>& built, std::string& error)
+{
+    const int64_t localID = GetBuiltinResourceLocalIdentifier(kSoftSpotCookieName, "Texture2D");
+    Texture2D* cookie = NewObject<Texture2D>();
+    uint8_t* texels = nullptr;
+    if (localID != 0 && cookie->InitTexture(kSoftSpotCookieSize, kSoftSpotCookieSize, kTexFormatAlpha8))
+        texels = cookie->GetWritableLevelData(0, 0);
+    if (texels == nullptr)
+    {
+        DestroyAndFreeObject(cookie);
+        error = std::string("the built-in texture '") + kSoftSpotCookieName + "' cannot be built";
+        return false;
+    }
+    constexpr float kHalf = 0.5f * kSoftSpotCookieSize;
+    for (int y = 0; y < kSoftSpotCookieSize; ++y)
+        for (int x = 0; x < kSoftSpotCookieSize; ++x)
+            texels[y * kSoftSpotCookieSize + x] = SoftSpotCookieAlpha(std::hypot(x + 0.5f - kHalf, y + 0.5f - kHalf) / kHalf);
+    cookie->RebuildMipMap();
+    cookie->SetWrapMode(kBuiltinImageWrapMode);
+    cookie->SetName(kSoftSpotCookieName);
+    built.push_back(ContentBuiltinObject{localID, cookie});
     return true;
 }
 } // namespace
@@ -197,7 +236,8 @@ bool BuildBuiltinResources(const std::string& folder, const std::string& outputP
         DestroyBuilt(built);
         return false;
     }
-    if (!CreateBuiltinFontObjects(built, error, kBuiltinFontSourceFile, fontShader) || !AddPrimitiveMeshes(built, error))
+    if (!CreateBuiltinFontObjects(built, error, kBuiltinFontSourceFile, fontShader) || !AddPrimitiveMeshes(built, error) ||
+        !AddSoftSpotCookie(built, error))
     {
         DestroyBuilt(built);
         return false;

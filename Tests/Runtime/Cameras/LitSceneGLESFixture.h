@@ -44,7 +44,8 @@ inline std::map<std::string, std::string> ContentPrograms(std::initializer_list<
     for (const std::string& name : names)
         programs[name] = ReadContentFile(name);
     for (const char* included : {"FogVertex.glsl", "FogFragment.glsl", "LitAmbient.glsl", "LitLocalLight.glsl",
-                                 "DirectionalShadowMap.glsl", "MirrorReflection.glsl", "EffectVertex.glsl", "PositionVertex.glsl"})
+                                 "DirectionalShadowMap.glsl", "MirrorReflection.glsl", "EffectVertex.glsl", "PositionVertex.glsl",
+                                 "DeferredPosition.glsl"})
         programs[included] = ReadContentFile(included);
     return programs;
 }

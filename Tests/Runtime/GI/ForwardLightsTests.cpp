@@ -5,7 +5,11 @@
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/FastPropertyName.h"
+#include "Runtime/GfxDevice/TextureDimension.h"
 #include "Runtime/Materials/ShaderPassContext.h"
+#include "Runtime/Textures/BuiltinTextures.h"
+#include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 #include "Tests/Runtime/GI/ForwardLightingTestSupport.h"
 
@@ -148,6 +152,53 @@ TEST_F(ForwardLightsTest, MainLightCookiesLightmapsAndTheFifthVertexLight)
     EXPECT_EQ(lightmapped.vertexLightCount, 0);
     for (float c : lightmapped.sh.sh)
         EXPECT_EQ(c, 0.0f);
+}
+
+// The light texture a light's pass reads: its cookie, else the default for its type, else (missing
+// either way) a neutral white, never what an earlier light's pass left bound.
+TEST_F(ForwardLightsTest, ALightWithoutItsTextureReadsANeutralOneNotTheLastLights)
+{
+    CreateBuiltinTextures();
+    ASSERT_NE(GetBuiltinWhiteTexture(), nullptr);
+    const uint32_t white = GetBuiltinWhiteTexture()->GetTextureID();
+    TextureBindingInfo attenuation, spotCookie, missing;
+    attenuation.textureID = 9001;
+    attenuation.dimension = kTexDim2D;
+    spotCookie.textureID = 9002;
+    spotCookie.dimension = kTexDim2D;
+    AddPoint(Vector3f(0, 0, 0), 5.0f, 1.0f);
+    AddSpot(Vector3f(0, 0, -2), 8.0f, 40.0f, 1.0f);
+    AddDirectional(1.0f);
+    // Taken once all are added: the list moves as it grows.
+    const ActiveLight& point = lights[0];
+    const ActiveLight& spot = lights[1];
+    const ActiveLight& cookieLess = lights[2];
+    cookieLess.light->m_HasCookie = 1;
+    const auto bound = [&] {
+        const int32_t offset = context.properties.FindTexture(ShaderPropertyID("_LightTexture0"));
+        return offset >= 0 ? context.properties.GetTextureEntryAt(offset)->textureID : 0u;
+    };
+    const struct
+    {
+        const char* name;
+        const SharedLightData* light;
+        const TextureBindingInfo* cookie;
+        const TextureBindingInfo* defaultSpot;
+        uint32_t expected;
+    } cases[] = {
+        {"spot with the default cookie", spot.light, nullptr, &spotCookie, 9002},
+        {"spot without a default cookie", spot.light, nullptr, nullptr, white},
+        {"spot whose default cookie has no texture", spot.light, nullptr, &missing, white},
+        {"directional whose cookie has no texture", cookieLess.light, &missing, &spotCookie, white},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetupForwardAddLight(*point.light, context, nullptr, c.defaultSpot, &attenuation, 1.0f);
+        ASSERT_EQ(bound(), 9001u) << "the point light reads the attenuation texture";
+        SetupForwardAddLight(*c.light, context, c.cookie, c.defaultSpot, &attenuation, 1.0f);
+        EXPECT_EQ(bound(), c.expected);
+    }
 }
 
 TEST_F(ForwardLightsTest, AmbientProbesVertexLitShadersAndOffScreenDrop)
