@@ -17,7 +17,8 @@
 // The guard over a player or tool a test starts. A replay plays the same frames on any machine, so
 // a slow machine only takes longer: the limit is there for a hang, and follows what the run plays
 // with a wide allowance. A run past it is killed and the test ends on one line saying so, with
-// the frame the player had reached (it keeps it in the file named by TAVIX_PROGRESS_FILE).
+// the limit and the frames the player had played (it keeps the count in the file named by
+// TAVIX_PROGRESS_FILE).
 namespace RunGuard
 {
 // Start-up and loading, or a tool's whole run.
