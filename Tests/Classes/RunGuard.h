@@ -17,7 +17,8 @@
 // The guard over a player or tool a test starts. A replay plays the same frames on any machine, so
 // a slow machine only takes longer: the limit is there for a hang, and follows what the run plays
 // with a wide allowance. A run past it is killed and the test ends on one line saying so, with
-// the frame the player had reached (it keeps it in the file named by TAVIX_PROGRESS_FILE).
+// the limit and the frames the player had played (it keeps the count in the file named by
+// TAVIX_PROGRESS_FILE).
 namespace RunGuard
 {
 // Start-up and loading, or a tool's whole run.
@@ -96,14 +97,16 @@ inline long long ReachedFrame(const std::filesystem::path& progress)
     return text.empty() ? -1 : std::atoll(text.c_str());
 }
 
-// "tavix-player killed after 230 s at frame 1200 of 3900", or what of it is known.
-inline std::string KilledLine(const std::string& program, std::chrono::seconds after, long long reached, long long planned)
+// "tavix-player killed after 2131 s, past its limit of 2130 s for 3900 frames, with 1200 frames
+// played". The frames played are the player's own count: a replay without a quit plays on past its
+// last event, which is all the limit was drawn from.
+inline std::string KilledLine(const std::string& program, std::chrono::seconds after, std::chrono::seconds limit,
+                              long long reached, long long planned)
 {
-    std::string line = std::filesystem::path(program).filename().string() + " killed after " + std::to_string(after.count()) + " s";
-    if (reached >= 0)
-        line += " at frame " + std::to_string(reached) + (planned >= 0 ? " of " + std::to_string(planned) : std::string());
-    else if (planned >= 0)
-        line += " before its first of " + std::to_string(planned) + " frames";
+    std::string line = std::filesystem::path(program).filename().string() + " killed after " +
+                       std::to_string(after.count()) + " s, past its limit of " + std::to_string(limit.count()) + " s";
+    line += planned >= 0 ? " for " + std::to_string(planned) + " frames" : std::string(" for start-up alone");
+    line += reached >= 0 ? ", with " + std::to_string(reached) + " frames played" : std::string(", before its first frame");
     return line;
 }
 
@@ -137,7 +140,7 @@ inline int WaitWithin(pid_t child, std::chrono::seconds limit, const std::vector
             kill(child, SIGKILL);
             waitpid(child, &raw, 0);
             const auto after = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-            killed = KilledLine(arguments.front(), after, ReachedFrame(progress), PlannedFrames(arguments));
+            killed = KilledLine(arguments.front(), after, limit, ReachedFrame(progress), PlannedFrames(arguments));
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

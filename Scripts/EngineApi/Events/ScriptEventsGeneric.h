@@ -362,12 +362,12 @@ public:
         requires(kArity == 1)
     {
         if constexpr (kValueArgument)
-            InvokeValue(values...);
-        else
         {
-            invokeArguments->Data()[0] = EventDetail::Pack(values...);
-            InvokeAll(invokeArguments);
+            if (!m_ArgumentsHandedOut)
+                return InvokeValue(values...);
         }
+        invokeArguments->Data()[0] = EventDetail::Pack(values...);
+        InvokeAll(invokeArguments);
     }
 
     System::Reflection::MethodInfo* FindMethodForEventArguments(System::String* name, System::Object* target)
@@ -381,8 +381,6 @@ public:
     {
         return VortanNew<Call>(target, method);
     }
-
-    System::ArrayOf<System::Object*>* invokeArguments;
 
     static void RegisterMembers(VortanClassBuilder& builder)
     {
@@ -402,22 +400,25 @@ public:
 
 private:
     // A value argument reaches this event's own typed calls unboxed, and calls that ignore the arguments
-    // as they are; it is boxed into the shared array, once per value, only when a call that reads the
-    // array comes. The value is kept in the event as the array's element is: a nested invocation
-    // replaces it for the rest of the outer walk too.
+    // as they are, for as long as no call has been given the shared array: one that has may keep it
+    // and write it at any time. The first such call gets the value boxed into the array, and from then
+    // on every call of this event runs on the array. The value is kept in the event as the array's
+    // element is: a nested invocation replaces it for the rest of the outer walk too.
     void InvokeValue(const First& value)
         requires(kValueArgument)
     {
         m_Argument = value;
-        m_ArgumentBoxed = false;
         RebuildStoredIfDirty();
         VortanNotNull(boundCalls)->ForEachExecuting([this](BoundCallBase* call) {
-            if (Call::IsThisClass(call))
-                return static_cast<Call*>(call)->InvokeValue(m_Argument);
-            if ((call->m_Ops == nullptr || call->m_Ops->readsArguments) && !m_ArgumentBoxed)
+            if (!m_ArgumentsHandedOut)
             {
-                invokeArguments->Data()[0] = EventDetail::Pack(m_Argument);
-                m_ArgumentBoxed = true;
+                if (Call::IsThisClass(call))
+                    return static_cast<Call*>(call)->InvokeValue(m_Argument);
+                if (call->m_Ops == nullptr || call->m_Ops->readsArguments)
+                {
+                    invokeArguments->Data()[0] = EventDetail::Pack(m_Argument);
+                    m_ArgumentsHandedOut = true;
+                }
             }
             call->Invoke(invokeArguments);
         });
@@ -440,8 +441,11 @@ private:
     }
     static constexpr ScriptEventOps s_Ops{&FindThunk, &MakeThunk};
 
-    // Not managed fields: the value of the running invocation and whether the array holds its box.
+    // Private so that the array reaches no code but the calls it is handed to.
+    System::ArrayOf<System::Object*>* invokeArguments;
+    // Not managed fields: the value of the running invocation while no call has had the array, and
+    // whether one has.
     [[no_unique_address]] std::conditional_t<kValueArgument, First, NoArgument> m_Argument{};
-    bool m_ArgumentBoxed = false;
+    bool m_ArgumentsHandedOut = false;
 };
 } // namespace TavixEngine::Events

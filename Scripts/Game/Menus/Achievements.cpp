@@ -1,5 +1,8 @@
 #include "Scripts/Game/Menus/Achievements.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "Scripts/EngineApi/GameObject.h"
@@ -10,6 +13,7 @@
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameManaged.h"
 #include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/LoadingScreen.h"
 
 using namespace Game;
 using namespace TavixEngine;
@@ -58,10 +62,10 @@ static_assert(AchievementReporter::kChapterCount * AchievementReporter::kLevelsP
 
 int32_t AchievementReporter::ChapterMovesSum(int chapter)
 {
-    uint32_t sum = 0;
+    int64_t sum = 0;
     for (int level = 0; level < kLevelsPerChapter; ++level)
-        sum += static_cast<uint32_t>(ReadInt(Texts::kBestMovesKeys[chapter * kLevelsPerChapter + level]));
-    return static_cast<int32_t>(sum);
+        sum += LoadingScreen::ReadBestMoves(LoadingScreen::kFirstLevelScene + chapter * kLevelsPerChapter + level);
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
 }
 
 void AchievementReporter::ReportEarned()

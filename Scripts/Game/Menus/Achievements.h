@@ -26,8 +26,9 @@ public:
     // The callback of every report: it logs the outcome and uses no state of the component.
     static void LogReportResult(bool success);
 
-    // The eight best-moves values of chapter `chapter` (0 to 3) summed as the script runtime's ints
-    // add, wrapping.
+    // The eight best-moves records of chapter `chapter` (0 to 3), each read as the menus read it (one
+    // out of range counts as none), summed without wrapping (held at the largest int): no stored
+    // record can bring a sum under its limit.
     static int32_t ChapterMovesSum(int chapter);
 
 private:

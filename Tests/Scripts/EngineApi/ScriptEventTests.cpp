@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +45,8 @@ public:
     static void Shared() { Trace().push_back("static"); }
 };
 
-// A call class of its own, reached through managed dispatch: it reads the event's argument array.
+// A call class of its own, reached through managed dispatch: it reads the event's argument array
+// (a float, null or the class of another box). Only a call's own target (the call itself) matches it.
 class ArrayReader : public BoundCallBase
 {
     VORTAN_CLASS(ArrayReader, BoundCallBase)
@@ -51,9 +54,29 @@ class ArrayReader : public BoundCallBase
 public:
     void Invoke(System::ArrayOf<System::Object*>* arguments)
     {
-        Trace().push_back("array " + std::to_string(VortanUnbox<float>(arguments->Data()[0])));
+        System::Object* value = arguments->Data()[0];
+        Trace().push_back("array " + (value == nullptr                                ? std::string("null")
+                                      : value->m_VortanClass == VortanClassOf<float>() ? std::to_string(VortanUnbox<float>(value))
+                                                                                        : VortanClassFullName(value->m_VortanClass)));
     }
-    bool Matches(System::Object*, System::Reflection::MethodInfo*) { return false; }
+    bool Matches(System::Object* target, System::Reflection::MethodInfo*) { return target == this; }
+};
+
+// A call class of its own that writes `written` into the event's argument array and keeps the array.
+class ArrayWriter : public BoundCallBase
+{
+    VORTAN_CLASS(ArrayWriter, BoundCallBase)
+
+public:
+    void Invoke(System::ArrayOf<System::Object*>* arguments)
+    {
+        kept = arguments;
+        arguments->Data()[0] = written;
+    }
+    bool Matches(System::Object* target, System::Reflection::MethodInfo*) { return target == this; }
+
+    System::Object* written = nullptr;
+    System::ArrayOf<System::Object*>* kept = nullptr;
 };
 
 // A plain script object (not an engine object).
@@ -81,6 +104,13 @@ VORTAN_CLASS_BEGIN(Listener, kTestImage, "EventTests", "Listener", kVortanTypeAt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ArrayReader, kTestImage, "EventTests", "ArrayReader", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+VORTAN_CLASS_END()
+
+VORTAN_CLASS_BEGIN(ArrayWriter, kTestImage, "EventTests", "ArrayWriter", kVortanTypeAttrPublic)
+    VORTAN_FIELD(written, kVortanFieldAttrPublic);
+    VORTAN_FIELD(kept, kVortanFieldAttrPublic);
     VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
     VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
@@ -405,6 +435,194 @@ TEST_F(ScriptEventTest, ValueEventsGiveEveryKindOfCallTheValueOfTheInvocationRun
     TavixEngine::Object::DestroyImmediate(m_Listener, false);
     EXPECT_EQ(RaisedBy([&] { broken->Invoke(1.0f); }), "System.NullReferenceException");
     EXPECT_EQ(Take(), (std::vector<std::string>{}));
+}
+
+// A typed action recording what it was called with under a name of its own.
+ScriptActionOf<float>* Recorder(const char* name)
+{
+    return VortanDelegateForCallable<ScriptActionOf<float>, void, float>(
+        [name](float value) { Trace().push_back(std::string(name) + " " + std::to_string(value)); });
+}
+
+// Once a call has written the shared array, the listeners after it get what it holds, checked as a
+// call over an array checks it: null fails a typed listener's unboxing (only while its target
+// exists), a box of another type its argument check; calls that ignore the arguments run as ever. The
+// next invocation writes its own value into the array before any call.
+TEST_F(ScriptEventTest, ListenersAfterACallThatWroteTheArrayGetWhatItHolds)
+{
+    enum class After
+    {
+        Typed,
+        TypedOfAGoneTarget,
+        StoredTyped,
+        Untyped,
+        Fixed,
+        Dispatched,
+    };
+    System::Object* const rewritten = VortanBoxValue(5.0f);
+    System::Object* const retyped = VortanBoxValue(int32_t{7});
+    struct Case
+    {
+        const char* name;
+        System::Object* written;
+        After after;
+        std::vector<std::string> seen; // by the listener after the writer
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"rewritten, typed", rewritten, After::Typed, {"slide 5.000000"}, "nothing"},
+        {"rewritten, typed of a stored listener", rewritten, After::StoredTyped, {"float 5.000000"}, "nothing"},
+        {"rewritten, untyped", rewritten, After::Untyped, {"ping"}, "nothing"},
+        {"rewritten, fixed argument", rewritten, After::Fixed, {"int 3"}, "nothing"},
+        {"rewritten, dispatched", rewritten, After::Dispatched, {"array 5.000000"}, "nothing"},
+        {"nulled, typed", nullptr, After::Typed, {}, "System.NullReferenceException"},
+        {"nulled, typed of a stored listener", nullptr, After::StoredTyped, {}, "System.NullReferenceException"},
+        {"nulled, typed of a gone target", nullptr, After::TypedOfAGoneTarget, {}, "nothing"},
+        {"nulled, untyped", nullptr, After::Untyped, {"ping"}, "nothing"},
+        {"nulled, dispatched", nullptr, After::Dispatched, {"array null"}, "nothing"},
+        {"retyped, typed", retyped, After::Typed, {}, "System.ArgumentException"},
+        {"retyped, typed of a gone target", retyped, After::TypedOfAGoneTarget, {}, "System.ArgumentException"},
+        {"retyped, fixed argument", retyped, After::Fixed, {"int 3"}, "nothing"},
+        {"retyped, dispatched", retyped, After::Dispatched, {"array System.Int32"}, "nothing"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Listener* listener = m_Object->AddComponentOfType<Listener>();
+        ScriptEventOf<float>* event = VortanNew<ScriptEventOf<float>>();
+        event->AddListener(Recorder("before"));
+        ArrayWriter* writer = VortanNew<ArrayWriter>();
+        writer->written = c.written;
+        event->AddRuntimeCall(writer);
+        StoredListener* fixed = Stored(listener, "Pick", StoredListenerMode::WithInt);
+        fixed->m_Args->m_IntArg = 3;
+        switch (c.after)
+        {
+            case After::Typed:
+            case After::TypedOfAGoneTarget: event->AddListener(ActionOf<ScriptActionOf<float>>(listener, "Slide")); break;
+            case After::StoredTyped:
+                event->AddRuntimeCall(Stored(listener, "Pick", StoredListenerMode::WithEventArguments)->MakeRuntimeCall(event));
+                break;
+            case After::Untyped:
+                event->AddRuntimeCall(Stored(listener, "Ping", StoredListenerMode::WithoutArgument)->MakeRuntimeCall(event));
+                break;
+            case After::Fixed: event->AddRuntimeCall(fixed->MakeRuntimeCall(event)); break;
+            case After::Dispatched: event->AddRuntimeCall(VortanNew<ArrayReader>()); break;
+        }
+        if (c.after == After::TypedOfAGoneTarget)
+            TavixEngine::Object::DestroyImmediate(listener, false);
+        for (float value : {0.5f, 2.0f})
+        {
+            EXPECT_EQ(RaisedBy([&] { event->Invoke(value); }), c.raised) << value;
+            std::vector<std::string> expected = {"before " + std::to_string(value)};
+            expected.insert(expected.end(), c.seen.begin(), c.seen.end());
+            EXPECT_EQ(Take(), expected) << value;
+        }
+    }
+}
+
+// A call that kept the array may write it at any later time, here from a listener of the next
+// invocation: the listeners after the write get what it wrote.
+TEST_F(ScriptEventTest, AnArrayKeptByACallMayBeWrittenInALaterInvocation)
+{
+    ScriptEventOf<float>* event = VortanNew<ScriptEventOf<float>>();
+    ArrayWriter* writer = VortanNew<ArrayWriter>();
+    writer->written = VortanBoxValue(5.0f);
+    event->AddRuntimeCall(writer);
+    event->Invoke(0.5f);
+    event->RemoveRuntimeCalls(writer, nullptr);
+    event->AddListener(VortanDelegateForCallable<ScriptActionOf<float>, void, float>([writer](float value) {
+        Trace().push_back("rewriter " + std::to_string(value));
+        writer->kept->Data()[0] = VortanBoxValue(-1.0f);
+    }));
+    event->AddListener(ActionOf<ScriptActionOf<float>>(m_Listener, "Slide"));
+    event->Invoke(2.0f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"rewriter 2.000000", "slide -1.000000"}));
+}
+
+// Whatever a value event went through before, its next invocation does what a fresh event's first
+// does with the same listeners: nothing an earlier invocation left (its value, a nested invocation's,
+// the calls that had the array and what they wrote, the listeners and targets then) shows in it.
+TEST_F(ScriptEventTest, AValueEventsInvocationIsAFreshEventsWithTheSameListeners)
+{
+    struct Parts
+    {
+        ScriptEventOf<float>* event;
+        Listener* listener;
+        ScriptActionOf<float>* slide;
+        ArrayReader* reader;
+        ArrayWriter* writer;
+    };
+    constexpr float kFirst = 0.5f;
+    constexpr float kNested = 9.0f;
+    constexpr float kLater = 2.0f;
+    // Stored typed and fixed-argument calls, a typed action and one that invokes the event again
+    // during the first value's invocation; a reader and a writer of the array when asked for.
+    auto make = [&](bool withReader, bool withWriter) {
+        Parts parts{VortanNew<ScriptEventOf<float>>(), m_Object->AddComponentOfType<Listener>(), nullptr,
+                    VortanNew<ArrayReader>(), VortanNew<ArrayWriter>()};
+        auto* stored = parts.event->m_StoredListeners->m_StoredCalls;
+        stored->Add(Stored(parts.listener, "Pick", StoredListenerMode::WithEventArguments));
+        StoredListener* fixed = Stored(parts.listener, "Pick", StoredListenerMode::WithInt);
+        fixed->m_Args->m_IntArg = 3;
+        stored->Add(fixed);
+        parts.slide = ActionOf<ScriptActionOf<float>>(parts.listener, "Slide");
+        parts.event->AddListener(parts.slide);
+        ScriptEventOf<float>* event = parts.event;
+        parts.event->AddListener(VortanDelegateForCallable<ScriptActionOf<float>, void, float>([event](float value) {
+            Trace().push_back("runtime " + std::to_string(value));
+            if (value == kFirst)
+                event->Invoke(kNested);
+        }));
+        if (withWriter)
+        {
+            parts.writer->written = VortanBoxValue(5.0f);
+            parts.event->AddRuntimeCall(parts.writer);
+        }
+        if (withReader)
+            parts.event->AddRuntimeCall(parts.reader);
+        parts.event->AddListener(Recorder("last"));
+        return parts;
+    };
+    struct Case
+    {
+        const char* name;
+        bool reader;
+        bool writer;
+        std::function<void(Parts&)> change;
+    };
+    const Case cases[] = {
+        {"the value alone", false, false, [](Parts&) {}},
+        {"a typed listener added", false, false, [](Parts& p) { p.event->AddListener(Recorder("added")); }},
+        {"a typed listener removed", false, false, [](Parts& p) { p.event->RemoveListener(p.slide); }},
+        {"the stored listeners read again", false, false,
+         [](Parts& p) {
+             p.event->m_StoredListeners->m_StoredCalls->Add(Stored(p.listener, "Ping", StoredListenerMode::WithoutArgument));
+             p.event->OnAfterDeserialize();
+         }},
+        {"the target destroyed", false, false, [](Parts& p) { TavixEngine::Object::DestroyImmediate(p.listener, false); }},
+        {"a reader of the array added", false, false, [](Parts& p) { p.event->AddRuntimeCall(p.reader); }},
+        {"the reader of the array removed", true, false, [](Parts& p) { p.event->RemoveRuntimeCalls(p.reader, nullptr); }},
+        {"the writer of the array removed", false, true, [](Parts& p) { p.event->RemoveRuntimeCalls(p.writer, nullptr); }},
+        {"the reader's target destroyed", true, false, [](Parts& p) { TavixEngine::Object::DestroyImmediate(p.listener, false); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Parts used = make(c.reader, c.writer);
+        used.event->Invoke(kFirst);
+        Take();
+        c.change(used);
+        used.event->Invoke(kLater);
+        const std::vector<std::string> later = Take();
+
+        Parts fresh = make(c.reader, c.writer);
+        c.change(fresh);
+        fresh.event->Invoke(kLater);
+        const std::vector<std::string> first = Take();
+        EXPECT_EQ(later, first);
+        EXPECT_NE(std::find(first.begin(), first.end(), "last " + std::to_string(kLater)), first.end());
+    }
 }
 
 TEST_F(ScriptEventTest, RemoveListenerRemovesEveryRuntimeCopyAndNoStoredCall)

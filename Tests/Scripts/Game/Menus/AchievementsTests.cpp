@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -116,6 +117,7 @@ TEST_F(AchievementsTest, TheStoredProgressEarnsItsAchievementsChapterByChapter)
         const char* name;
         std::vector<std::array<int32_t, 3>> chapters; // chapter, completion key, best-moves sum
         std::vector<std::string> reported;
+        std::vector<std::pair<const char*, int32_t>> records = {}; // stored after the chapters' own
     };
     const std::vector<Case> cases = {
         {"nothing stored", {}, {}},
@@ -124,6 +126,8 @@ TEST_F(AchievementsTest, TheStoredProgressEarnsItsAchievementsChapterByChapter)
         {"chapters 2-4 at and above", {{1, 1, 58}, {2, 1, 79}, {3, 1, 110}}, {"FewMoves2", "ChapterComplete2", "ChapterComplete3", "FewMoves4", "ChapterComplete4"}},
         {"chapter 3 alone", {{2, 1, 78}}, {"FewMoves3", "ChapterComplete3"}},
         {"a completion key of 2", {{0, 2, 8}}, {}},
+        {"chapter 1 under its limit only by a negative record", {{0, 1, 20}}, {"ChapterComplete1"}, {{"BestMoves2", -5}}},
+        {"chapter 2 wrapped under its limit", {{1, 1, 8}}, {"ChapterComplete2"}, {{"BestMoves9", INT32_MAX}, {"BestMoves10", INT32_MAX}}},
         {"chapter 5: its levels never count", {{4, 1, 9999}}, {"ChapterFiveExtra", "ChapterComplete5"}},
         {"every chapter earned",
          {{0, 1, 8}, {1, 1, 8}, {2, 1, 8}, {3, 1, 8}, {4, 1, 8}},
@@ -139,6 +143,8 @@ TEST_F(AchievementsTest, TheStoredProgressEarnsItsAchievementsChapterByChapter)
         SignIn();
         for (const auto& [chapter, completion, sum] : c.chapters)
             Chapter(chapter, completion, sum);
+        for (const auto& [key, value] : c.records)
+            Set(key, value);
         LogCapture log;
         Report();
         std::vector<std::string> reported = c.reported;
@@ -149,17 +155,35 @@ TEST_F(AchievementsTest, TheStoredProgressEarnsItsAchievementsChapterByChapter)
     }
 }
 
-// A level never finished adds 0; sums wrap as 32-bit ints do, so a huge stored value can bring the sum
-// back under the limit without undefined behaviour.
-TEST_F(AchievementsTest, SumsAddAsStoredAndWrapAtTheIntegerLimits)
+// A level never finished adds 0, and so does a record out of the menus' range (with the menus'
+// warning); no record, however large, wraps the sum back under a limit.
+TEST_F(AchievementsTest, SumsAddTheRecordsTheMenusReadWithoutWrapping)
 {
-    Set(Texts::kBestMovesKeys[0], 10);
-    EXPECT_EQ(Game::AchievementReporter::ChapterMovesSum(0), 10);
-    Set(Texts::kBestMovesKeys[1], INT32_MAX);
-    Set(Texts::kBestMovesKeys[2], 1);
-    EXPECT_EQ(Game::AchievementReporter::ChapterMovesSum(0), static_cast<int32_t>(10u + static_cast<uint32_t>(INT32_MAX) + 1u));
-    Set(Texts::kBestMovesKeys[3], INT32_MIN);
-    EXPECT_EQ(Game::AchievementReporter::ChapterMovesSum(0), 10);
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> bests; // chapter 1's levels from the first, the rest never finished
+        int32_t sum;
+        size_t ignored; // records out of range
+    };
+    const std::vector<Case> cases = {
+        {"one level finished", {10}, 10, 0},
+        {"a negative record", {10, -3}, 10, 1},
+        {"the lowest int", {10, INT32_MIN, 4}, 14, 1},
+        {"past the largest int", {10, INT32_MAX, 1}, INT32_MAX, 0},
+        {"two largest ints", {INT32_MAX, INT32_MAX}, INT32_MAX, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        for (size_t level = 0; level < c.bests.size(); ++level)
+            Set(Texts::kBestMovesKeys[level], c.bests[level]);
+        LogCapture log;
+        EXPECT_EQ(Game::AchievementReporter::ChapterMovesSum(0), c.sum);
+        EXPECT_EQ(log.CountContaining("is ignored"), c.ignored);
+    }
 }
 
 // Not signed in: each report fails at once with one failure text, and the pass goes on to the next.
