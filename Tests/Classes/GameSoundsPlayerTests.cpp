@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,9 +10,9 @@
 #include <rapidjson/document.h>
 
 #include "Platform/Shell/ShellJson.h"
-#include "Scripts/Game/Core/GameTexts.h"
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/CapturedAudio.h"
+#include "Tests/Classes/PlayThroughReplay.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelReplay.h"
 #include "Tools/LevelTool/LevelSolver.h"
@@ -19,8 +21,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-// The start loader waits a second, then loads level 0 on the next frames.
-constexpr int kLevelZeroStartFrame = 32;
 // A capture frame may fall a player frame before or after the frame that played it, and the mixer
 // starts a sound at its next block (1024 of the capture's frames, under a player frame at 48 kHz).
 constexpr int kFrameSlack = 2;
@@ -28,8 +28,18 @@ constexpr int kFrameSlack = 2;
 constexpr double kGoalRingSeconds = 1.0;
 constexpr double kGoalQuietFrom = 1.5;
 constexpr double kGoalQuietTo = 2.0;
+// The game's sounds peak at 0.6 (Tools/Sounds/make_sounds.py); the sources play them at volume 1,
+// alike wherever the camera stands.
+constexpr float kSoundPeak = 0.6f;
+// A later level opens from the menu the start loader shows, by a tap on its carousel's centre.
+constexpr int kMenuTapFrame = 60;
 
-// The player frame of each frame of the capture (30 a second), with whether any of its samples sounds.
+int Frames(double seconds)
+{
+    return int(seconds / LevelReplay::kFrameSeconds);
+}
+
+// Whether any sample of each player frame of the capture (30 a second) sounds.
 std::vector<bool> SoundingPerPlayerFrame(const CapturedAudio& audio)
 {
     const size_t perFrame = size_t(audio.rate * LevelReplay::kFrameSeconds + 0.5);
@@ -53,6 +63,61 @@ bool AllAre(const std::vector<bool>& sounding, int from, int to, bool value)
 bool AnyIn(const std::vector<bool>& sounding, int from, int to)
 {
     return !AllAre(sounding, from, to, false);
+}
+
+// The loudest sample of the player frames [from, to].
+float PeakIn(const CapturedAudio& audio, int from, int to)
+{
+    const double perFrame = audio.rate * LevelReplay::kFrameSeconds;
+    float peak = 0.0f;
+    for (size_t i = size_t(std::max(from, 0) * perFrame) * size_t(audio.channels); i < size_t((to + 1) * perFrame) * size_t(audio.channels) && i < audio.samples.size(); ++i)
+        peak = std::max(peak, std::fabs(audio.samples[i]));
+    return peak;
+}
+
+struct Captured
+{
+    LevelReplay::Replay replay;
+    CapturedAudio audio;
+    std::vector<bool> sounding;
+};
+
+// A bundled level's solution played in the built game with these preferences stored (a JSON object,
+// empty for none), its mixed audio captured: level 0 from a first start, a later one from the menu.
+Captured PlayCaptured(int index, const std::string& preferences)
+{
+    Captured captured;
+    const LevelSource::Level level = BundledLevel(index);
+    const LevelSolver::Result solved = LevelSolver::Solve(level);
+    EXPECT_EQ(solved.status, LevelSolver::Status::Solvable);
+    const int start = index == 0 ? PlayThroughReplay::FirstLevelStart() : PlayThroughReplay::StartAfterMenuTap(kMenuTapFrame);
+    std::string error;
+    EXPECT_TRUE(LevelReplay::Write(level, solved.solution, start, captured.replay, error)) << error;
+    LevelReplay::Replay played = captured.replay;
+    if (index > 0)
+    {
+        LevelReplay::Replay tap;
+        PlayThroughReplay::CarouselTap(tap, kMenuTapFrame);
+        played.events.insert(played.events.begin(), tap.events.begin(), tap.events.end());
+    }
+
+    ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
+    fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
+    const fs::path home = harness.Scratch() / "home";
+    const fs::path stored = home / ".local/share/tavix3d/Library/Preferences";
+    fs::create_directories(stored);
+    if (!preferences.empty())
+        std::ofstream(stored / "com.tavix.puzzle.json") << preferences;
+    ScopedHome scopedHome(home);
+    const fs::path capture = harness.Scratch() / "mixed.wav";
+    const ScenePlayHarness::Play play = harness.Run(LevelReplay::Json(played), 0, {"--audio-capture", capture.string()});
+    EXPECT_EQ(play.status, 0) << play.log;
+    EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
+    EXPECT_NE(play.log.find("\n" + std::to_string(index + 1) + "\n"), std::string::npos) << "the level finished\n" << play.log;
+    captured.audio = ReadCapture(capture);
+    captured.sounding = SoundingPerPlayerFrame(captured.audio);
+    EXPECT_GE(int(captured.sounding.size()), captured.replay.quitFrame - kFrameSlack) << play.log;
+    return captured;
 }
 } // namespace
 
@@ -96,24 +161,15 @@ TEST(GameSounds, EverySourceOfTheGeneratedScenesHasAClipItsScriptStarts)
 }
 
 // Level 0 from a fresh start, its solution tapped, captured as the player mixes it. With the sound on
-// (stored or the start's default) each tap's step sounds from its frame, the goal rings from the
-// finishing step, and between them, before the first tap and after the goal's ring it is silent;
-// with the sound off the whole run is silent.
+// (stored or the start's default) each tap's step sounds from its frame at the sound's own loudness,
+// the goal rings from the finishing step, and between them, before the first tap and after the
+// goal's ring it is silent; with the sound off the whole run is silent.
 TEST(GameSoundsPlayer, LevelZeroSoundsAtItsTapsAndFinishWithTheSoundOnAndNeverWithItOff)
 {
-    const LevelSource::Level level = BundledLevel(0);
-    const LevelSolver::Result solved = LevelSolver::Solve(level);
-    ASSERT_EQ(solved.status, LevelSolver::Status::Solvable);
-    LevelReplay::Replay replay;
-    std::string error;
-    ASSERT_TRUE(LevelReplay::Write(level, solved.solution, kLevelZeroStartFrame, replay, error)) << error;
-    ASSERT_EQ(replay.stepFrames.size(), 2u);
-    const int first = replay.stepFrames[0], last = replay.stepFrames[1];
-
     const struct
     {
         const char* what;
-        const char* preferences; // empty: none stored
+        const char* preferences;
         bool heard;
     } cases[] = {
         {"sound on by default", "", true},
@@ -124,38 +180,44 @@ TEST(GameSoundsPlayer, LevelZeroSoundsAtItsTapsAndFinishWithTheSoundOnAndNeverWi
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
-        fs::copy(TAVIX_BUILT_DATA, harness.Scratch() / "Data", fs::copy_options::recursive);
-        const fs::path home = harness.Scratch() / "home";
-        const fs::path preferences = home / ".local/share/tavix3d/Library/Preferences";
-        fs::create_directories(preferences);
-        if (*c.preferences != '\0')
-            std::ofstream(preferences / "com.tavix.puzzle.json") << c.preferences;
-        ScopedHome scopedHome(home);
-        const fs::path capture = harness.Scratch() / "mixed.wav";
-        const ScenePlayHarness::Play play = harness.Run(LevelReplay::Json(replay), 0, {"--audio-capture", capture.string()});
-        ASSERT_EQ(play.status, 0) << play.log;
-        EXPECT_EQ(ScenePlayHarness::CountIn(play.log, "Exception"), 0u) << play.log;
-        EXPECT_NE(play.log.find("\n1\n"), std::string::npos) << "the level finished";
-
-        const CapturedAudio audio = ReadCapture(capture);
-        ASSERT_GT(audio.rate, 0) << play.log;
-        const std::vector<bool> sounding = SoundingPerPlayerFrame(audio);
-        ASSERT_GE(int(sounding.size()), replay.quitFrame - kFrameSlack);
-        frames = frames == 0 ? audio.Frames() : frames;
-        EXPECT_EQ(audio.Frames(), frames) << "every run mixes as long";
+        const Captured run = PlayCaptured(0, c.preferences);
+        ASSERT_EQ(run.replay.stepFrames.size(), 2u);
+        ASSERT_GT(run.audio.rate, 0);
+        frames = frames == 0 ? run.audio.Frames() : frames;
+        EXPECT_EQ(run.audio.Frames(), frames) << "every run mixes as long";
+        const std::vector<bool>& sounding = run.sounding;
         if (!c.heard)
         {
             EXPECT_TRUE(AllAre(sounding, 0, int(sounding.size()) - 1, false));
             continue;
         }
+        const int first = run.replay.stepFrames[0], last = run.replay.stepFrames[1];
         EXPECT_TRUE(AllAre(sounding, 0, first - kFrameSlack, false)) << "nothing sounds before the first tap";
         for (int step : {first, last})
+        {
             EXPECT_TRUE(AnyIn(sounding, step - kFrameSlack, step + kFrameSlack)) << "the step of the tap at frame " << step;
+            EXPECT_NEAR(PeakIn(run.audio, step - kFrameSlack, step + kFrameSlack), kSoundPeak, 0.05f) << "as loud as the sound itself";
+        }
         EXPECT_TRUE(AllAre(sounding, first + 3 * kFrameSlack, last - kFrameSlack, false)) << "the first step has ended before the second";
-        const int ring = int(kGoalRingSeconds / LevelReplay::kFrameSeconds);
-        EXPECT_TRUE(AllAre(sounding, last + kFrameSlack, last + ring, true)) << "the goal rings from the finishing step";
-        EXPECT_TRUE(AllAre(sounding, last + int(kGoalQuietFrom / LevelReplay::kFrameSeconds), last + int(kGoalQuietTo / LevelReplay::kFrameSeconds), false))
-            << "the goal's ring is over before the level finishes";
+        EXPECT_TRUE(AllAre(sounding, last + kFrameSlack, last + Frames(kGoalRingSeconds), true)) << "the goal rings from the finishing step";
+        EXPECT_TRUE(AllAre(sounding, last + Frames(kGoalQuietFrom), last + Frames(kGoalQuietTo), false)) << "the goal's ring is over before the level finishes";
     }
+}
+
+// Level 1 opens with a turn: the turn's loop sounds all through the drag and ends at the release,
+// whose snap is short, so the next tap's step starts out of silence.
+TEST(GameSoundsPlayer, TheTurnsLoopSoundsWhileTheSliceIsDraggedAndEndsWithItsSnap)
+{
+    const Captured run = PlayCaptured(1, R"({"CurrentLevel": 1, "UnlockedLevel": 1})");
+    ASSERT_GE(run.replay.stepFrames.size(), 2u);
+    const int drag = run.replay.stepFrames[0], next = run.replay.stepFrames[1];
+    int release = 0;
+    for (const LevelReplay::Event& e : run.replay.events)
+        release = release == 0 && e.frame > drag && e.type == LevelReplay::Event::Type::TouchEnded ? e.frame : release;
+    ASSERT_GT(release, drag + 2 * kFrameSlack) << "the first step is a drag";
+    ASSERT_LT(release, next);
+    EXPECT_TRUE(AllAre(run.sounding, drag - 3 * kFrameSlack, drag - kFrameSlack, false)) << "the menu's sounds are over";
+    EXPECT_TRUE(AllAre(run.sounding, drag + kFrameSlack, release, true)) << "the loop under the dragged slice";
+    EXPECT_TRUE(AllAre(run.sounding, release + 5, next - kFrameSlack, false)) << "the loop stopped at the release, the snap over";
+    EXPECT_TRUE(AnyIn(run.sounding, next - kFrameSlack, next + kFrameSlack)) << "the next step";
 }
