@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -122,7 +123,8 @@ Captured PlayCaptured(int index, const std::string& preferences)
 } // namespace
 
 // Every audio source of every scene the level tool writes names its clip, whose sound the build
-// holds, and waits for the script that plays it rather than sounding as its scene loads.
+// holds, and waits for the script that plays it rather than sounding as its scene loads; a scene
+// holds one clip a sound, however many sources play it.
 TEST(GameSounds, EverySourceOfTheGeneratedScenesHasAClipItsScriptStarts)
 {
     const fs::path generated = fs::path(TAVIX_BUILT_DATA).parent_path() / "Levels";
@@ -138,8 +140,15 @@ TEST(GameSounds, EverySourceOfTheGeneratedScenesHasAClipItsScriptStarts)
         if (!scene.IsObject() || !scene.HasMember("objects"))
             continue;
         std::map<int, const rapidjson::Value*> byId;
+        std::set<std::string> clipSounds;
         for (const auto& object : scene["objects"].GetArray())
+        {
             byId[object["id"].GetInt()] = &object;
+            if (object["class"] == "AudioClip")
+            {
+                EXPECT_TRUE(clipSounds.insert(object["sound"].GetString()).second) << "one clip a sound: " << object["sound"].GetString();
+            }
+        }
         for (const auto& [id, object] : byId)
         {
             if ((*object)["class"] != "AudioSource")
