@@ -13,6 +13,7 @@
 #include "Platform/Shell/ShellJson.h"
 #include "Tests/Classes/BundledLevels.h"
 #include "Tests/Classes/CapturedAudio.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/PlayThroughReplay.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelReplay.h"
@@ -84,22 +85,25 @@ struct Captured
 };
 
 // A bundled level's solution played in the built game with these preferences stored (a JSON object,
-// empty for none), its mixed audio captured: level 0 from a first start, a later one from the menu.
-Captured PlayCaptured(int index, const std::string& preferences)
+// empty for none), its mixed audio captured: level 0 from a first start, a later one from the menu,
+// where the carousel's tap that opens it may follow other touches.
+Captured PlayCaptured(int index, const std::string& preferences, const std::vector<LevelReplay::Event>& onTheMenu = {},
+                      int menuTapFrame = kMenuTapFrame)
 {
     Captured captured;
     const LevelSource::Level level = BundledLevel(index);
     const LevelSolver::Result solved = LevelSolver::Solve(level);
     EXPECT_EQ(solved.status, LevelSolver::Status::Solvable);
-    const int start = index == 0 ? PlayThroughReplay::FirstLevelStart() : PlayThroughReplay::StartAfterMenuTap(kMenuTapFrame);
+    const int start = index == 0 ? PlayThroughReplay::FirstLevelStart() : PlayThroughReplay::StartAfterMenuTap(menuTapFrame);
     std::string error;
     EXPECT_TRUE(LevelReplay::Write(level, solved.solution, start, captured.replay, error)) << error;
     LevelReplay::Replay played = captured.replay;
     if (index > 0)
     {
-        LevelReplay::Replay tap;
-        PlayThroughReplay::CarouselTap(tap, kMenuTapFrame);
-        played.events.insert(played.events.begin(), tap.events.begin(), tap.events.end());
+        LevelReplay::Replay menu;
+        menu.events = onTheMenu;
+        PlayThroughReplay::CarouselTap(menu, menuTapFrame);
+        played.events.insert(played.events.begin(), menu.events.begin(), menu.events.end());
     }
 
     ScenePlayHarness harness(TAVIX_PLAYER, TAVIX_CONTENT_TOOL, TAVIX_CONTENT_DIR);
@@ -229,4 +233,19 @@ TEST(GameSoundsPlayer, TheTurnsLoopSoundsWhileTheSliceIsDraggedAndEndsWithItsSna
     EXPECT_TRUE(AllAre(run.sounding, drag + kFrameSlack, release, true)) << "the loop under the dragged slice";
     EXPECT_TRUE(AllAre(run.sounding, release + 5, next - kFrameSlack, false)) << "the loop stopped at the release, the snap over";
     EXPECT_TRUE(AnyIn(run.sounding, next - kFrameSlack, next + kFrameSlack)) << "the next step";
+}
+
+// The menu's sound switch silences every sound after it: the menu's own star has sounded as it
+// opened, and from the switch on neither the menu's tap nor level 1's turn, steps and goal are heard.
+TEST(GameSoundsPlayer, TheMenusSoundSwitchSilencesEverySoundAfterIt)
+{
+    constexpr int kSwitchFrame = 90;
+    constexpr int kOpenFrame = 120;
+    const std::vector<LevelReplay::Event> soundSwitch = {
+        {kSwitchFrame, LevelReplay::Event::Type::TouchBegan, GameScreenPoints::kSoundSwitchX, GameScreenPoints::kSoundSwitchY},
+        {kSwitchFrame + 1, LevelReplay::Event::Type::TouchEnded, GameScreenPoints::kSoundSwitchX, GameScreenPoints::kSoundSwitchY}};
+    const Captured run = PlayCaptured(1, R"({"CurrentLevel": 1, "UnlockedLevel": 1})", soundSwitch, kOpenFrame);
+    ASSERT_FALSE(run.replay.stepFrames.empty());
+    EXPECT_TRUE(AnyIn(run.sounding, 0, kSwitchFrame - 1)) << "the menu's star as it opened";
+    EXPECT_TRUE(AllAre(run.sounding, kSwitchFrame + kFrameSlack, int(run.sounding.size()) - 1, false));
 }
