@@ -16,7 +16,7 @@ enum class Sound
     Tap,     // a tick of the carousel while it is dragged
     Turn,    // the loop under a turning slice
     Snap,    // a slice settling into its quarter turn
-    Blocked, // a move refused: a reload, a hazard, the move limit
+    Blocked, // the character stopped short: a reload, a hazard, the move limit, a dock
     Goal,    // the goal reached, the chest opened
     Star,    // the menu showing a level and its stars
     Card,    // the in-level menu's card
