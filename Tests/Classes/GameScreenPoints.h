@@ -17,6 +17,9 @@ using Rgb = std::array<int, 3>;
 // The menu's stars, left to right: the par star, the near-par star, the finish star.
 constexpr int kStarY = 236;
 constexpr int kStarX[] = {220, 320, 420};
+// The menu's sound switch, in the screen's bottom right corner.
+constexpr int kSoundSwitchX = 580;
+constexpr int kSoundSwitchY = 1088;
 // Between the first two stars: the background.
 constexpr int kBetweenStarsX = 270;
 constexpr Rgb kStarColour = {255, 217, 51};

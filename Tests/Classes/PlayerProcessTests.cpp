@@ -22,6 +22,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/Core/GameTexts.h"
+#include "Tests/Classes/CapturedAudio.h"
 #include "Tests/Classes/RunGuard.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 
@@ -849,50 +850,6 @@ std::vector<LoggedSpin> LoggedSpins(const std::string& log)
     });
 }
 
-// The samples of a 32-bit float WAV file as the player's audio capture writes it.
-struct CapturedAudio
-{
-    int channels = 0;
-    int rate = 0;
-    std::vector<float> samples;
-};
-
-CapturedAudio ReadCapture(const fs::path& path)
-{
-    constexpr size_t kHeaderBytes = 44;
-    const std::string bytes = ReadFile(path);
-    CapturedAudio audio;
-    if (bytes.size() < kHeaderBytes || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 8, "WAVEfmt ") != 0)
-        return audio;
-    uint16_t format = 0, channels = 0;
-    uint32_t rate = 0;
-    std::memcpy(&format, bytes.data() + 20, 2);
-    std::memcpy(&channels, bytes.data() + 22, 2);
-    std::memcpy(&rate, bytes.data() + 24, 4);
-    EXPECT_EQ(format, 3) << "float samples";
-    audio.channels = channels;
-    audio.rate = static_cast<int>(rate);
-    audio.samples.resize((bytes.size() - kHeaderBytes) / sizeof(float));
-    std::memcpy(audio.samples.data(), bytes.data() + kHeaderBytes, audio.samples.size() * sizeof(float));
-    return audio;
-}
-
-// Output frames of the capture where sound starts after silence (at least gap frames of it).
-std::vector<size_t> SoundOnsets(const CapturedAudio& audio, size_t gap)
-{
-    std::vector<size_t> onsets;
-    size_t silent = gap;
-    for (size_t frame = 0; frame * audio.channels < audio.samples.size(); ++frame)
-    {
-        bool sounding = false;
-        for (int c = 0; c < audio.channels; ++c)
-            sounding |= audio.samples[frame * audio.channels + c] != 0.0f;
-        if (sounding && silent >= gap)
-            onsets.push_back(frame);
-        silent = sounding ? 0 : silent + 1;
-    }
-    return onsets;
-}
 } // namespace
 
 // The level's board with the game test's clip driver (Tests/Classes/GameTest/ClipDriver.cpp): the

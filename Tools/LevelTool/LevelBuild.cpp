@@ -19,6 +19,7 @@
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelScene.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelTextFit.h"
 #include "Tools/LevelTool/LevelView.h"
@@ -332,17 +333,24 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         menu.titles.push_back(s.level.title);
         menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
-    // The controls' images, drawn by Tools/Images/make_images.py, beside the scenes that name them.
-    const fs::path images = fs::path(out) / kImageFolder;
-    fs::create_directories(images, code);
+    // The controls' images (drawn by Tools/Images/make_images.py) and the sounds (made by
+    // Tools/Sounds/make_sounds.py), beside the scenes that name them.
+    auto copyContent = [&](const char* folder, const char* name, const char* what) {
+        fs::create_directories(fs::path(out) / folder, code);
+        fs::copy_file(fs::path(contentData) / ".." / folder / name, fs::path(out) / folder / name, fs::copy_options::overwrite_existing, code);
+        if (code)
+            error = "cannot copy the " + std::string(what) + " " + name + ": " + code.message();
+        return !code;
+    };
     for (const char* name : kImages)
     {
-        fs::copy_file(fs::path(contentData) / ".." / kImageFolder / name, images / name, fs::copy_options::overwrite_existing, code);
-        if (code)
-        {
-            error = "cannot copy the image " + std::string(name) + ": " + code.message();
+        if (!copyContent(kImageFolder, name, "image"))
             return false;
-        }
+    }
+    for (const char* name : LevelSounds::kFiles)
+    {
+        if (!copyContent(LevelSounds::kSoundFolder, name, "sound"))
+            return false;
     }
     // Every scene's texts must show whole in their boxes.
     std::vector<std::string> unfit;

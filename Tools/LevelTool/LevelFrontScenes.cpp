@@ -4,6 +4,7 @@
 #include "Scripts/UI/EventSystem/EventTrigger.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/LevelTextFit.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
@@ -236,7 +237,7 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
         Picture(scene, "Item " + std::to_string(i), carousel.transform, Rect(kItemX[i], 0, kItemSize, kItemSize), kItemColour, unused);
     scene.AddComponent(carousel, "CanvasRenderer");
     scene.AddBehaviour(carousel, kImage, "\"vertexColor\": " + SceneWriter::Colour(1, 1, 1, 0));
-    scene.AddComponent(carousel, "AudioSource");
+    LevelSounds::AddSource(scene, carousel, LevelSounds::Sound::Tap);
     PointerTarget(scene, carousel, kCarouselWidth, kCarouselHeight);
 
     // Shown while the automatic advance runs; it takes no pointer.
@@ -244,7 +245,7 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     const auto advance = Picture(scene, "Advance Overlay", canvas, Rect(0, kChapterButtonY, kCarouselWidth, 60), SceneWriter::Colour(0, 0, 0, 0), advanceImage);
 
     const auto levelMenu = scene.Add("Level Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
-    scene.AddComponent(levelMenu, "AudioSource");
+    LevelSounds::AddSource(scene, levelMenu, LevelSounds::Sound::Star);
     std::vector<int> chapterButtons;
     for (int i = 0; i < 4; ++i)
     {
@@ -315,7 +316,7 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
 
     // The title menu's sound switch.
     const auto titleMenu = scene.Add("Title Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
-    const int click = scene.AddComponent(titleMenu, "AudioSource");
+    const int click = LevelSounds::AddSource(scene, titleMenu, LevelSounds::Sound::Click);
     const int titleOps = scene.AddBehaviour(titleMenu, kTitleMenu, "\"clickSound\": " + SceneWriter::Ref(click));
     int switchImage = 0;
     const auto soundSwitch =

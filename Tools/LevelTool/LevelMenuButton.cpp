@@ -5,6 +5,7 @@
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 
 using namespace LevelScripts;
 using TavixEngine::EventSystems::TriggerKind;
@@ -83,7 +84,7 @@ void Place(SceneWriter& scene, const SceneNode& canvas)
                                              LevelView::kMenuButtonSide));
     const auto button = scene.Add("Menu Button", holder.transform, {}, 0, 0, true, CentredRect(LevelView::kMenuButtonSide, LevelView::kMenuButtonSide));
     Image(scene, button, SceneWriter::Colour(1, 1, 1), LevelFrontScenes::ControlSprite(scene, LevelFrontScenes::kMenuImage));
-    scene.AddComponent(button, "AudioSource");
+    LevelSounds::AddSource(scene, button, LevelSounds::Sound::Card);
     const int toggle = scene.AddBehaviour(button, kMenuToggleButton, "\"menuPanel\": " + SceneWriter::Ref(panel.object));
     scene.AddBehaviour(button, kEventTrigger, "\"bindings\": [" + Binding(TriggerKind::Click, Calls({{toggle, "ToggleMenu"}})) + "]");
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 
 namespace LevelRulesHazard
 {
@@ -50,7 +51,7 @@ void Place(const SceneParts& parts, const SceneNode& character)
     // Untagged, so the tile triggers the character enters never take the hazard for the character.
     const auto hazard = parts.scene.Add("Hazard", character.transform, {}, kIgnoreRaycastLayer);
     parts.scene.AddComponent(hazard, "SphereCollider", "\"m_Radius\": " + SceneWriter::Number(kReach) + ", \"m_IsTrigger\": true");
-    parts.scene.AddComponent(hazard, "AudioSource");
+    LevelSounds::AddSource(parts.scene, hazard, LevelSounds::Sound::Blocked);
     parts.scene.AddBehaviour(hazard, kHazardTrigger);
 }
 } // namespace LevelRulesHazard

@@ -2,6 +2,7 @@
 
 #include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 
 namespace LevelRulesReload
 {
@@ -17,7 +18,7 @@ void Place(const LevelSource::Level& level, SceneParts& parts)
         at.scale = {kTriggerScale, kTriggerScale, kTriggerScale};
         const auto trigger = parts.scene.Add("Reload Trigger", parts.tiles[i].transform, at, LevelScripts::kIgnoreRaycastLayer);
         parts.scene.AddComponent(trigger, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}, \"m_IsTrigger\": true");
-        parts.scene.AddComponent(trigger, "AudioSource");
+        LevelSounds::AddSource(parts.scene, trigger, LevelSounds::Sound::Blocked);
         SceneWriter::Placement markAt;
         markAt.position = {0, (0.5 + 0.01) / kTriggerScale, 0};
         markAt.scale = {1.6, 0.04, 1.6};

@@ -12,6 +12,7 @@
 #include "Tools/LevelTool/LevelRulesSlideSwap.h"
 #include "Tools/LevelTool/LevelSceneParts.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
@@ -21,6 +22,8 @@ using LevelSource::Level;
 using LevelSource::TileKind;
 using Vec3 = SceneWriter::Vec3;
 using Placement = SceneWriter::Placement;
+using LevelSounds::Playback;
+using LevelSounds::Sound;
 
 namespace LevelScene
 {
@@ -93,7 +96,7 @@ public:
         Camera();
         Lights();
         const auto stepSound = m_Scene.Add("Step Sound", 0);
-        m_Scene.AddComponent(stepSound, "AudioSource");
+        LevelSounds::AddSource(m_Scene, stepSound, Sound::Step);
         // The key lines up with the world object's yaw: the board, which never turns as a whole.
         m_Board = m_Scene.Add("Board", 0, {}, 0, m_Level.keyRotator ? kWorldTagId : 0);
         if (m_Level.turns)
@@ -189,9 +192,10 @@ private:
     {
         const auto rotator = m_Scene.Add("Drag Rotator", m_Board.transform);
         const auto sounds = m_Scene.Add("Turn Sounds", rotator.transform);
-        m_Scene.AddComponent(sounds, "AudioSource");
-        m_Scene.AddComponent(sounds, "AudioSource");
-        m_Scene.AddComponent(rotator, "AudioSource");
+        // The loop under a dragged slice, the loop under an automatic turn, the release's snap.
+        LevelSounds::AddSource(m_Scene, sounds, Sound::Turn, Playback::Loop);
+        LevelSounds::AddSource(m_Scene, sounds, Sound::Turn, Playback::Loop);
+        LevelSounds::AddSource(m_Scene, rotator, Sound::Snap);
         m_Scene.AddBehaviour(rotator, kDragRotator,
                              "\"soundHolder\": " + SceneWriter::Ref(sounds.object) + ", \"pickMask\": {\"m_Bits\": " + Str(kHandleLayerMask) + "}");
     }
@@ -283,7 +287,7 @@ private:
         const auto player = m_Scene.Add("Player", tile.transform, at, kIgnoreRaycastLayer, kCharacterTagId);
         m_Scene.AddComponent(player, "SphereCollider", "\"m_Radius\": " + SceneWriter::Number(kCharacterRadius));
         m_Scene.AddComponent(player, "Rigidbody", "\"m_UseGravity\": false, \"m_IsKinematic\": true, \"m_Mass\": 1");
-        m_Scene.AddComponent(player, "AudioSource");
+        LevelSounds::AddSource(m_Scene, player, Sound::Blocked);
         m_Scene.AddBehaviour(player, kTapController, "\"soundObject\": " + SceneWriter::Ref(stepSound.object) + ", \"animationControl\": false");
         m_Scene.AddBehaviour(player, kPlayerReaction);
         if (m_Level.hazard)
@@ -304,7 +308,7 @@ private:
         const auto goal = m_Scene.Add("Goal", tile.transform, goalAt, kIgnoreRaycastLayer);
         const std::string size = SceneWriter::Number(kGoalTriggerSize);
         m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
-        m_Scene.AddComponent(goal, "AudioSource");
+        LevelSounds::AddSource(m_Scene, goal, Sound::Goal);
         // The flag the goal raises when the character arrives.
         Placement flagAt;
         flagAt.position = {0.3, 0.85, 0.3};
@@ -381,7 +385,7 @@ private:
         const auto block = m_Scene.Add("Raise Switch", m_Tiles[size_t(tileIndex)].transform, at, kIgnoreRaycastLayer);
         // The block's scale makes its unit trigger the block's own size.
         m_Scene.AddComponent(block, "BoxCollider", "\"m_Size\": {\"x\": 1, \"y\": 1, \"z\": 1}, \"m_IsTrigger\": true");
-        const int sound = m_Scene.AddComponent(block, "AudioSource");
+        const int sound = LevelSounds::AddSource(m_Scene, block, Sound::Switch);
         Render(block, m_Assets.cube, m_Assets.raiseSwitch);
         std::string fields = "\"switchSound\": " + SceneWriter::Ref(sound);
         const char* kFaces[] = {"PlusX", "MinusX", "PlusY", "MinusY", "PlusZ", "MinusZ"};
@@ -406,7 +410,7 @@ private:
                                          "\"m_AnchorMin\": {\"x\": 0, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0, \"y\": 1}, \"m_AnchoredPosition\": {\"x\": " +
                                              Str(kRowLeft) + ", \"y\": " + Str(kRowY) + "}, \"m_SizeDelta\": {\"x\": 0, \"y\": 0}");
         // The fail sequence plays the counter's own sound before it reloads: without one it stops there.
-        m_Scene.AddComponent(counter, "AudioSource");
+        LevelSounds::AddSource(m_Scene, counter, Sound::Blocked);
         m_Scene.AddBehaviour(counter, kStageCounter);
         const std::string pip = LevelFrontScenes::ControlSprite(m_Scene, LevelFrontScenes::kPipImage);
         for (int stage = 0; stage < stages; ++stage)

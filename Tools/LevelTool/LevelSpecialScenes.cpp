@@ -6,6 +6,7 @@
 #include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 using namespace LevelScripts;
@@ -102,7 +103,7 @@ LevelScene::Sources IntroReveal()
     render(scene, lid, cube);
     const auto opened = scene.Add("Opened", 0, {}, 0, 0, false);
     scene.AddBehaviour(opened, kTimedMenuReturn);
-    scene.AddComponent(chest, "AudioSource");
+    LevelSounds::AddSource(scene, chest, LevelSounds::Sound::Goal);
     scene.AddBehaviour(chest, kIntroRevealSequence,
                        "\"targetPosition\": " + SceneWriter::Vector({LevelFrontScenes::kScreenWidth / 2, kRestY, 0}) +
                            ", \"moveDuration\": " + SceneWriter::Number(kGlideSeconds) + ", \"fadeColourA\": " + SceneWriter::Colour(1, 0.85f, 0.3f) +

@@ -49,6 +49,13 @@ int SceneWriter::AddAsset(const std::string& className, const std::string& field
     return id;
 }
 
+int SceneWriter::AddAssetOnce(const std::string& className, const std::string& fields, const std::string& members)
+{
+    const std::string key = className + '\n' + fields + '\n' + members;
+    const auto found = m_AssetsOnce.find(key);
+    return found != m_AssetsOnce.end() ? found->second : m_AssetsOnce[key] = AddAsset(className, fields, members);
+}
+
 std::string SceneWriter::Quoted(const std::string& text)
 {
     std::string out = "\"";

@@ -41,6 +41,8 @@ public:
     int AddBehaviour(const Node& node, int script, const std::string& fields = "");
     // An object of its own (an asset), with members beside "fields" (such as "primitive").
     int AddAsset(const std::string& className, const std::string& fields, const std::string& members = "");
+    // The same, written once however often it is asked for: the first one's id for the same text.
+    int AddAssetOnce(const std::string& className, const std::string& fields, const std::string& members = "");
 
     std::string Text() const;
 
@@ -87,6 +89,7 @@ private:
 
     int m_NextId = 1;
     std::vector<Object> m_Assets;
+    std::map<std::string, int> m_AssetsOnce; // by their text
     std::vector<Object> m_Components;
     std::map<int, GameObjectEntry> m_GameObjects;
     std::map<int, TransformEntry> m_Transforms;

@@ -14,6 +14,7 @@
 #include "Scripts/EngineApi/Transform.h"
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameManaged.h"
+#include "Scripts/Game/Core/GameSound.h"
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Game/Menus/LoadingScreen.h"
 
@@ -61,9 +62,11 @@ void StartupLoader::LoadNext()
     if (!armed)
         return;
     PlayerPrefs::SetIntOrThrow(Managed(Texts::kLevelFinishedKey), 0);
-    // The default only: a player's stored choice (sound off) outlives the restart.
+    // The default only: a player's stored choice (sound off) outlives the restart, and the audio
+    // follows it from here, so the pause the sound switch flips starts in step with the key.
     if (!PlayerPrefs::HasKey(Managed(Texts::kSoundPreferenceKey)))
         PlayerPrefs::SetIntOrThrow(Managed(Texts::kSoundPreferenceKey), 1);
+    ApplyStoredSoundChoice();
     Application::LoadSceneIndex(NextScene(PlayerPrefs::GetIntOrZero(Managed(Texts::kCurrentLevelKey))));
     armed = false;
 }

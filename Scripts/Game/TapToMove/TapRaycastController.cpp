@@ -18,6 +18,7 @@
 #include "Scripts/Game/Core/GameManaged.h"
 #include "Scripts/Game/Core/GameRounding.h"
 #include "Scripts/Game/Core/GameSequences.h"
+#include "Scripts/Game/Core/GameSound.h"
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Game/Core/GameTweens.h"
 #include "Scripts/Game/Core/MessageHub.h"
@@ -139,7 +140,7 @@ float TapRaycastController::SunkHeight(int32_t difference)
 
 void TapRaycastController::ApplySoundPreference()
 {
-    AudioListener::set_pause(PlayerPrefs::GetInt(Managed(Texts::kSoundPreferenceKey), 0) == 0);
+    ApplyStoredSoundChoice();
 }
 
 void TapRaycastController::CacheReferences()

@@ -15,6 +15,7 @@
 #include "Tools/LevelTool/LevelFraming.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelScripts.h"
+#include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -245,7 +246,8 @@ TEST_F(LevelBuildFolder, WritesEveryScenePlusTheManagersIntoTheOutputFolderOnly)
 
 // Chapter 1 as the build takes it: every level solved at its stated par, the pars growing.
 // A level whose title cannot show on one line of its counter's box fails the build, which names the
-// scene, the text and its box; the same level under a short title builds, its images beside it.
+// scene, the text and its box; the same level under a short title builds, its images and sounds
+// beside it.
 TEST_F(LevelBuildFolder, FailsOnATextThatDoesNotFitItsBox)
 {
     Write("level-00.json", Replaced(kRow, R"("title": "Row")", R"("title": "A row of three tiles that runs on")"));
@@ -262,6 +264,8 @@ TEST_F(LevelBuildFolder, FailsOnATextThatDoesNotFitItsBox)
     EXPECT_TRUE(LevelBuild::WriteScenes(levels, std::string(TAVIX_LEVELS_DIR) + "/../Data", (m_Root / "Generated").string(), error)) << error;
     for (const char* image : LevelBuild::kImages)
         EXPECT_GT(fs::file_size(m_Root / "Generated" / LevelBuild::kImageFolder / image), 0u) << image;
+    for (const char* sound : LevelSounds::kFiles)
+        EXPECT_GT(fs::file_size(m_Root / "Generated" / LevelSounds::kSoundFolder / sound), 0u) << sound;
 }
 
 TEST(LevelBuildChapterOne, EveryLevelIsSolvedAtItsParAndTheParsGrow)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "Runtime/Audio/AudioManager.h"
+#include "Scripts/EngineApi/Audio.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/Game/Menus/SceneFlow.h"
 #include "Tests/Scripts/Game/Mechanics/MechanicsFixtures.h"
@@ -79,6 +81,32 @@ TEST_F(SceneFlowTest, TheStartupLoaderSendsAFreshPlayerIntoTheFirstLevelAndOther
         loader->LoadNext();
         EXPECT_EQ(LoadsOf(c.scene), before + 1) << "a second call does nothing";
     }
+}
+
+// The engine's audio follows the stored sound choice from the start on, whatever its pause was: a
+// stored "sound off" silences the first scene as it does after the switch.
+TEST_F(SceneFlowTest, TheStartupLoaderPausesTheAudioExactlyWhenTheStoredChoiceIsOff)
+{
+    AudioManager* audio = NewObject<AudioManager>();
+    SetManagerBySlot(kAudioManagerSlot, audio);
+    const struct
+    {
+        int32_t key; // -1: missing
+        bool pausedBefore;
+        bool pausedAfter;
+    } cases[] = {{-1, true, false}, {0, false, true}, {0, true, true}, {1, true, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << ", paused before " << c.pausedBefore);
+        UserDefaults::Standard().RemoveAll();
+        if (c.key >= 0)
+            Store(Texts::kSoundPreferenceKey, c.key);
+        Api::AudioListener::set_pause(c.pausedBefore);
+        Object("Loader")->AddComponentOfType<StartupLoader>()->LoadNext();
+        EXPECT_EQ(Api::AudioListener::get_pause(), c.pausedAfter);
+    }
+    SetManagerBySlot(kAudioManagerSlot, nullptr);
+    DestroyAndFreeObject(audio);
 }
 
 TEST_F(SceneFlowTest, TheSplashLogsAndLoadsTheMenuOnceAfterSixSeconds)
