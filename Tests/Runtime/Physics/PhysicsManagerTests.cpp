@@ -167,18 +167,37 @@ TEST_F(PhysicsManagerTest, FilterShaderDecisions)
     }
 }
 
-// Colliders set to ignore each other make the filter suppress their pair; a destroyed collider leaves the
-// sets of the colliders it ignored.
+// One collider ignoring another makes the filter suppress their pair in either order of the two; a
+// destroyed collider leaves the sets of the colliders it ignored.
 TEST_F(PhysicsManagerTest, IgnoreSetsSuppressPairs)
 {
     BoxCollider* a = Make<BoxCollider>("A");
     BoxCollider* b = Make<BoxCollider>("B");
+    BoxCollider* bystander = Make<BoxCollider>("Bystander");
     a->IgnoreCollision(*b, true);
-    EXPECT_TRUE(PhysicsManager::CollidersIgnoreEachOther(a->GetShape()->getSimulationFilterData(), b->GetShape()->getSimulationFilterData()));
-    EXPECT_FALSE(PhysicsManager::CollidersIgnoreEachOther(b->GetShape()->getSimulationFilterData(), a->GetShape()->getSimulationFilterData()));
-    uint32_t flags = 0;
-    EXPECT_EQ(PhysicsFilterShader(0, a->GetShape()->getSimulationFilterData(), 0, b->GetShape()->getSimulationFilterData(), flags, nullptr, 0),
-              PhysicsKit::kFilterSuppress);
+    const PhysicsKit::FilterData& dataA = a->GetShape()->getSimulationFilterData();
+    const PhysicsKit::FilterData& dataB = b->GetShape()->getSimulationFilterData();
+    const PhysicsKit::FilterData& dataBystander = bystander->GetShape()->getSimulationFilterData();
+    struct Case
+    {
+        const char* pair;
+        const PhysicsKit::FilterData& first;
+        const PhysicsKit::FilterData& second;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {"ignoring first", dataA, dataB, true},
+        {"ignoring second", dataB, dataA, true},
+        {"a bystander with the ignoring", dataA, dataBystander, false},
+        {"a bystander with the ignored", dataBystander, dataB, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(PhysicsManager::CollidersIgnoreEachOther(c.first, c.second), c.ignored) << c.pair;
+        uint32_t flags = 0;
+        EXPECT_EQ(PhysicsFilterShader(0, c.first, 0, c.second, flags, nullptr, 0),
+                  c.ignored ? PhysicsKit::kFilterSuppress : PhysicsKit::kFilterDefault) << c.pair;
+    }
     b->IgnoreCollision(*a, true);
     DestroyGameObjectHierarchy(*b->GetGameObjectPtr());
     EXPECT_FALSE(a->IsIgnoring(*b));

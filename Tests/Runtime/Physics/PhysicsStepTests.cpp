@@ -112,6 +112,46 @@ TEST_F(PhysicsStepTest, ABallFallsThroughWhatItNoLongerCollidesWith)
     }
 }
 
+// One collider ignoring another is enough, whichever of the two ignores and whichever came into the
+// scene first (and so stands first in the solver's pair): a ball resting on the ground falls through
+// it, and rests on it again once the ignore is taken back.
+TEST_F(PhysicsStepTest, ASingleIgnoreStopsThePairInEitherOrder)
+{
+    constexpr int kStepsToFall = 40;
+    struct Case
+    {
+        bool ballIgnores;
+        bool ballMadeFirst;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.ballIgnores ? "the ball ignores" : "the ground ignores") +
+                                 (c.ballMadeFirst ? ", ball made first" : ", ground made first");
+        Rigidbody* ball = c.ballMadeFirst ? MakeBody<SphereCollider>("Ball", Vector3f(0, 0.5f, 0)) : nullptr;
+        BoxCollider* ground = MakeGround();
+        if (ball == nullptr)
+            ball = MakeBody<SphereCollider>("Ball", Vector3f(0, 0.5f, 0));
+        SphereCollider* ballCollider = ball->GetGameObjectPtr()->GetComponent<SphereCollider>();
+        Collider& ignoring = c.ballIgnores ? static_cast<Collider&>(*ballCollider) : *ground;
+        Collider& ignored = c.ballIgnores ? static_cast<Collider&>(*ground) : *ballCollider;
+        Step(5);
+        ASSERT_NEAR(PositionOf(*ball).y, 0.5f, 0.02f) << name;
+
+        ignoring.IgnoreCollision(ignored, true);
+        Step(kStepsToFall);
+        EXPECT_LT(PositionOf(*ball).y, -1.0f) << name;
+
+        ignoring.IgnoreCollision(ignored, false);
+        ball->GetTransform()->SetPosition(Vector3f(0, 0.5f, 0));
+        ball->SetVelocity(Vector3f::zero);
+        Step(kStepsToFall);
+        EXPECT_NEAR(PositionOf(*ball).y, 0.5f, 0.02f) << name;
+        DestroyGameObjectHierarchy(*ball->GetGameObjectPtr());
+        DestroyGameObjectHierarchy(*ground->GetGameObjectPtr());
+    }
+}
+
 // A fast sphere against a thin wall: continuous detection stops it; discrete steps pass through.
 TEST_F(PhysicsStepTest, ContinuousDetectionStopsAFastSphereAtAThinWall)
 {
