@@ -203,6 +203,38 @@ TEST_F(PhysicsManagerTest, IgnoreSetsSuppressPairs)
     EXPECT_FALSE(a->IsIgnoring(*b));
 }
 
+// A destroyed collider leaves every ignore set that held it, its own ignoring or not: no set keeps the
+// address of a freed collider, which a later one may be given.
+TEST_F(PhysicsManagerTest, ADestroyedColliderLeavesEveryIgnoreSet)
+{
+    struct Case
+    {
+        const char* who;
+        bool survivorIgnores;
+        bool goneIgnores;
+    };
+    const Case cases[] = {{"each ignores the other", true, true}, {"the survivor ignores", true, false}, {"the gone one ignores", false, true}};
+    for (const Case& c : cases)
+    {
+        BoxCollider* survivor = Make<BoxCollider>("Survivor");
+        BoxCollider* gone = Make<BoxCollider>("Gone");
+        BoxCollider* bystander = Make<BoxCollider>("Bystander");
+        survivor->IgnoreCollision(*bystander, true);
+        if (c.survivorIgnores)
+            survivor->IgnoreCollision(*gone, true);
+        if (c.goneIgnores)
+            gone->IgnoreCollision(*survivor, true);
+        const Collider& goneAddress = *gone;
+        DestroyGameObjectHierarchy(*gone->GetGameObjectPtr());
+        EXPECT_FALSE(survivor->IsIgnoring(goneAddress)) << c.who;
+        EXPECT_TRUE(survivor->IsIgnoring(*bystander)) << c.who;
+        // The survivor's own destruction then reaches no freed collider.
+        DestroyGameObjectHierarchy(*survivor->GetGameObjectPtr());
+        EXPECT_FALSE(bystander->IsIgnoring(*survivor)) << c.who;
+        DestroyGameObjectHierarchy(*bystander->GetGameObjectPtr());
+    }
+}
+
 TEST_F(PhysicsManagerTest, ModuleStartFilledTheLoopAndPublishedTheInterfaces)
 {
     EXPECT_EQ(GetPlayerLoopCallbacks().entries[38], &PhysicsSimulateHook);
