@@ -140,8 +140,11 @@ void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispat
     // has stopped it since.
     if (!dispatcher.needsCollision(a, b))
     {
-        if (pair.m_algorithm != nullptr)
-            DropStoppedContacts(pair, sceneDispatcher, StepObjectPairPasses(pair, a, b, generation));
+        if (pair.m_algorithm == nullptr)
+            return;
+        const bool passes = StepObjectPairPasses(pair, a, b, generation);
+        if (!passes || InvolvesCompound(a, b))
+            DropStoppedContacts(pair, sceneDispatcher, passes);
         return;
     }
     if (!StepObjectPairPasses(pair, a, b, generation))
