@@ -35,10 +35,24 @@ void ForceRecreateColliderHandler(Tavix::Component* receiver, int, MessageData*)
 {
     static_cast<Collider*>(receiver)->ForceRecreate();
 }
+
+// Puts collider into or out of a set sorted by address; nothing when it is already so.
+void SetMembership(dynamic_array<Collider*>& set, Collider& collider, bool member)
+{
+    Collider** begin = set.begin();
+    Collider** end = set.end();
+    Collider** found = std::lower_bound(begin, end, &collider);
+    const bool present = found != end && *found == &collider;
+    const size_t index = static_cast<size_t>(found - begin);
+    if (member && !present)
+        set.insert(index, &collider);
+    else if (!member && present)
+        set.erase(index, index + 1);
+}
 } // namespace
 
 Collider::Collider(MemoryLabel label, ObjectCreationMode mode)
-    : Tavix::Component(label, mode), m_IgnoreSet(MemoryLabel::Physics)
+    : Tavix::Component(label, mode), m_IgnoreSet(MemoryLabel::Physics), m_IgnoredBy(MemoryLabel::Physics)
 {
     const PhysicsManager* manager = GetPhysicsManager();
     m_ContactOffset = manager != nullptr ? manager->GetDefaultContactOffset() : 0.0f;
@@ -82,8 +96,16 @@ void Collider::CleanupBeforeDestroy()
     // Each X drops this from its own set; ours is emptied afterwards, so the walk sees a stable array.
     dynamic_array<Collider*> others(m_IgnoreSet);
     for (Collider* other : others)
+    {
         other->IgnoreCollision(*this, false);
+        SetMembership(other->m_IgnoredBy, *this, false);
+    }
     m_IgnoreSet.clear_dealloc();
+    // Those ignoring this one without being ignored back must not keep its address either.
+    dynamic_array<Collider*> ignoring(m_IgnoredBy);
+    for (Collider* other : ignoring)
+        other->IgnoreCollision(*this, false);
+    m_IgnoredBy.clear_dealloc();
     PhysicsManager::PairFilterInputsChanged();
     // Trigger pairs must not name a freed collider.
     if (PhysicsManager* manager = GetPhysicsManager())
@@ -182,15 +204,8 @@ void Collider::IgnoreCollision(Collider& other, bool ignore)
         return;
     if (m_Shape != nullptr)
         m_Shape->setSimulationFilterData(m_Shape->getSimulationFilterData());
-    Collider** begin = m_IgnoreSet.begin();
-    Collider** end = m_IgnoreSet.end();
-    Collider** found = std::lower_bound(begin, end, &other);
-    const bool present = found != end && *found == &other;
-    const size_t index = static_cast<size_t>(found - begin);
-    if (ignore && !present)
-        m_IgnoreSet.insert(index, &other);
-    else if (!ignore && present)
-        m_IgnoreSet.erase(index, index + 1);
+    SetMembership(m_IgnoreSet, other, ignore);
+    SetMembership(other.m_IgnoredBy, *this, ignore);
     PhysicsManager::PairFilterInputsChanged();
 }
 

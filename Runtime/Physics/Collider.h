@@ -119,5 +119,7 @@ private:
     bool m_IsTrigger = false;
     bool m_Enabled = true;
     dynamic_array<Collider*> m_IgnoreSet;
+    // The colliders whose ignore sets hold this one (sorted the same way): they forget it when it goes.
+    dynamic_array<Collider*> m_IgnoredBy;
     float m_ContactOffset;
 };

@@ -207,11 +207,13 @@ bool PhysicsManager::LayersIgnoreCollision(uint32_t layerA, uint32_t layerB) con
     return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
 }
 
+// Either set decides: which of the two shapes a pair names first is the solver's choice, not the
+// caller's.
 bool PhysicsManager::CollidersIgnoreEachOther(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b)
 {
     const Collider* first = Collider::FromFilterData(a);
     const Collider* second = Collider::FromFilterData(b);
-    return first != nullptr && second != nullptr && first->IsIgnoring(*second);
+    return first != nullptr && second != nullptr && (first->IsIgnoring(*second) || second->IsIgnoring(*first));
 }
 
 void PhysicsManager::AddPendingWarning(ColliderWarning& warning)

@@ -78,7 +78,7 @@ public:
     // Layers outside 0..31 log "layer numbers must be between 0 and 31" and collide. An entry the stored
     // matrix did not hold collides with every layer.
     bool LayersIgnoreCollision(uint32_t layerA, uint32_t layerB) const;
-    // The colliders named by two filter data (words 1 and 3) ignore each other.
+    // Either of the colliders named by two filter data (words 1 and 3) has the other in its ignore set.
     static bool CollidersIgnoreEachOther(const PhysicsKit::FilterData& a, const PhysicsKit::FilterData& b);
     // Called by every writer of what the pair filter reads besides the shapes (the layer matrix, the
     // colliders' ignore sets, a manager made or gone), so that kept pair decisions are made again.

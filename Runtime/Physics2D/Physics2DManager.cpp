@@ -139,15 +139,16 @@ bool IsCollisionIgnored(const Physics2DManager& manager, const Collider2D* a, co
 }
 
 // Turning them back on restores each class's bit as it was (a class without a handler stays without).
-void Physics2DManager::SetTransformMessagesEnabled(bool enabled)
+void Physics2DManager::SetTransformMessagesEnabled(bool enabled, bool bodies)
 {
     MessageDispatchTable& table = GetMessageDispatchTable();
     const int message = EngineMessages::OnTransformChanged.messageId;
+    const size_t count = m_ColliderTypes.size() + (bodies ? 1 : 0);
     if (!enabled)
-        m_SavedTransformBits.resize_initialized(m_ColliderTypes.size(), false);
-    for (size_t i = 0; i < m_ColliderTypes.size(); ++i)
+        m_SavedTransformBits.resize_initialized(count, false);
+    for (size_t i = 0; i < count; ++i)
     {
-        const int classIndex = m_ColliderTypes[i]->runtimeTypeIndex;
+        const int classIndex = (i < m_ColliderTypes.size() ? m_ColliderTypes[i] : TypeOf<PhysicsBody2D>())->runtimeTypeIndex;
         if (!enabled)
             m_SavedTransformBits[i] = table.HasHandler(classIndex, message);
         table.SetHandledBit(classIndex, message, enabled && m_SavedTransformBits[i]);
@@ -257,7 +258,8 @@ void Physics2DManager::InterpolatePoses()
     TimeManager* time = GetTimeManager();
     if (m_Interpolated.IsEmptyHead() || time == nullptr)
         return;
-    SetTransformMessagesEnabled(false);
+    // Bodies hear nothing either: a drawn pose is never stepped from.
+    SetTransformMessagesEnabled(false, true);
     const float elapsed = static_cast<float>(time->GetFrameTime() - time->GetFixedStepTime());
     const float step = time->GetFixedTimestep();
     float t = step > 0.0f ? elapsed / step : 1.0f;
@@ -303,7 +305,7 @@ void Physics2DManager::InterpolatePoses()
         sync.lastWrittenRotation = rotation;
         sync.writing = false;
     });
-    SetTransformMessagesEnabled(true);
+    SetTransformMessagesEnabled(true, true);
 }
 
 bool Physics2DManager::GetRayIntersection(const Ray& ray, uint32_t layerMask, RaycastHit2D& hit, float distance)

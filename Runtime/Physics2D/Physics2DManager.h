@@ -65,8 +65,9 @@ public:
     bool IsInterpolated(PhysicsBody2D& body) const;
 
 private:
-    // Sets or clears the "OnTransformChanged" bit of every collider class in the dispatch table.
-    void SetTransformMessagesEnabled(bool enabled);
+    // Sets or clears the "OnTransformChanged" bit of every collider class in the dispatch table, and
+    // with bodies that of the body class too.
+    void SetTransformMessagesEnabled(bool enabled, bool bodies = false);
     void BreakJoints(float dt);
 
     Physics2DColliderPairSet m_IgnoredPairs;
@@ -75,7 +76,8 @@ private:
     ListElement m_Joints;
     ListElement m_Interpolated;
     dynamic_array<const TypeRecord*> m_ColliderTypes{MemoryLabel::Physics};
-    dynamic_array<bool> m_SavedTransformBits{MemoryLabel::Physics2D}; // by collider class, while silenced
+    // By collider class, then the body class, while silenced.
+    dynamic_array<bool> m_SavedTransformBits{MemoryLabel::Physics2D};
     bool m_TransformMessagesEnabled = true;
     bool m_RebuildInterpolationList = true;
 };

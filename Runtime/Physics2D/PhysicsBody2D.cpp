@@ -2,8 +2,13 @@
 
 #include <cmath>
 
+#include "Runtime/Objects/EngineMessages.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/MessageArgumentTypes.h"
+#include "Runtime/Objects/MessageData.h"
+#include "Runtime/Objects/MessageDispatchTable.h"
+#include "Runtime/Objects/TransformHierarchy.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Physics2D/Collider2D.h"
 #include "Runtime/Physics2D/Kit/b2PhysicsWorld.h"
@@ -12,7 +17,7 @@
 #include "Runtime/Physics2D/Physics2DPose.h"
 #include "Runtime/Physics2D/PhysicsJoint2D.h"
 
-TAVIX_IMPLEMENT_OBJECT(PhysicsBody2D, 50)
+TAVIX_IMPLEMENT_OBJECT(PhysicsBody2D, 50, .initialize = &PhysicsBody2D::InitializeClass)
 
 namespace
 {
@@ -33,11 +38,30 @@ Physics2DManager* GetManager()
 {
     return static_cast<Physics2DManager*>(GetPhysics2DManager());
 }
+
+void OnTransformChangedHandler(Tavix::Component* receiver, int, MessageData* data)
+{
+    static_cast<PhysicsBody2D*>(receiver)->OnTransformChanged(static_cast<int>(data->GetInt()));
+}
 } // namespace
 
 PhysicsBody2D::PhysicsBody2D(MemoryLabel label, ObjectCreationMode mode)
     : Behaviour(label, mode), m_BucketNode(this), m_Sync(this)
 {
+}
+
+// As for the colliders: a table without message ids yet registers the handler through
+// RegisterMessageHandlers.
+void PhysicsBody2D::InitializeClass()
+{
+    if (EngineMessages::OnTransformChanged.IsValid())
+        RegisterMessageHandlers(GetMessageDispatchTable());
+}
+
+void PhysicsBody2D::RegisterMessageHandlers(MessageDispatchTable& table)
+{
+    table.AddMessageCallback(TypeOf<PhysicsBody2D>(), EngineMessages::OnTransformChanged, &OnTransformChangedHandler,
+                             MessageArgumentType(kMessageArgumentInt));
 }
 
 void PhysicsBody2D::RegisterWithUpdateManager()
@@ -329,6 +353,32 @@ void PhysicsBody2D::SetAngularVelocity(float velocity)
 bool PhysicsBody2D::IsSleeping() const
 {
     return m_Body != nullptr && !m_Body->IsAwake();
+}
+
+// The body's own write-back is not a move. While the manager writes poses back, an awake body waits
+// for its own write; a sleeping one gets none, so it follows a parent that the write-back moved. The
+// interpolation's pose is drawn only and never stepped from: it is not a move either (no message then).
+void PhysicsBody2D::OnTransformChanged(int flags)
+{
+    if (m_Body == nullptr || m_Sync.writing || (flags & (kTransformPositionChanged | kTransformRotationChanged)) == 0)
+        return;
+    const Physics2DManager* manager = GetManager();
+    if (manager != nullptr && !manager->AreTransformMessagesEnabled() && m_Body->IsAwake())
+        return;
+    GameObject* gameObject = GetGameObjectPtr();
+    Transform* transform = gameObject != nullptr ? gameObject->FindTransform() : nullptr;
+    if (transform == nullptr)
+        return;
+    Vector3f position;
+    Quaternionf rotation;
+    transform->GetPositionAndRotation(position, rotation);
+    if (!m_Body->SetPose(b2Vector(position.x, position.y), AngleAboutZ(rotation)))
+        return;
+    m_Body->WakeUp();
+    // Interpolation starts again from here after the next step.
+    m_Sync.currentPosition = position;
+    m_Sync.currentRotation = rotation;
+    m_Sync.hasPrevious = false;
 }
 
 void PhysicsBody2D::ApplyPendingLinearVelocity()

@@ -9,6 +9,7 @@
 #include "Runtime/Physics2D/Kit/b2RigidBody.h"
 #include "Runtime/Physics2D/Physics2DListNode.h"
 
+class MessageDispatchTable;
 class PhysicsBody2D;
 class b2Joint;
 
@@ -57,6 +58,8 @@ public:
     static constexpr int kBucketCount = 64;
 
     PhysicsBody2D(MemoryLabel label, ObjectCreationMode mode);
+    static void InitializeClass();
+    static void RegisterMessageHandlers(MessageDispatchTable& table);
 
     b2RigidBody* GetBody() const { return m_Body; }
     int GetBucket() const { return m_Bucket; }
@@ -109,6 +112,9 @@ public:
     void RecreateBodyJoints();
 
     bool IsSleeping() const;
+    // "OnTransformChanged": a transform moved or turned from outside the manager's write-back takes the
+    // body along, woken.
+    void OnTransformChanged(int flags);
 
     // b2BodyOwner
     b2BodyMassSettings& GetMassSettings() override { return m_MassSettings; }

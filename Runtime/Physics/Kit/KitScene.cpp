@@ -53,11 +53,12 @@ bool ObjectPairPasses(const btCollisionObject* a, const btCollisionObject* b, bo
 }
 
 // The rigid scene's dispatcher knows its scene: the step's near callback reads the filter generation
-// from it.
+// from it, and lists a pair's manifolds in an array kept from pair to pair.
 struct SceneDispatcher : btCollisionDispatcher
 {
     SceneDispatcher(btCollisionConfiguration* configuration, const Scene& owner) : btCollisionDispatcher(configuration), scene(&owner) {}
     const Scene* scene;
+    btManifoldArray pairManifolds;
 };
 
 // The step's decision on an object pair is kept in the broad phase pair's spare word (zeroed when
@@ -88,18 +89,73 @@ struct PairFilter : btOverlapFilterCallback
     }
 };
 
+// All points of a manifold join the same two shapes; the step's filter decides that pair.
+bool ManifoldPairPasses(const btPersistentManifold& manifold, const Scene& scene)
+{
+    const btCollisionObject* object0 = manifold.getBody0();
+    const btCollisionObject* object1 = manifold.getBody1();
+    const btManifoldPoint& point = manifold.getContactPoint(0);
+    const Shape* a = ShapeOfSolverObject(object0, ChildIndexOf(object0, point.m_index0));
+    const Shape* b = ShapeOfSolverObject(object1, ChildIndexOf(object1, point.m_index1));
+    uint32_t pairFlags = 0;
+    return a == nullptr || b == nullptr || scene.FilterStepShapePair(*a, *b, pairFlags);
+}
+
+// The solver resolves every point a manifold holds, and a pair the filter stops is no longer
+// collided, so its points would stay as they were: they go (all of them when the object pair is
+// stopped, else those of the stopped child pairs of a compound), and a body resting on them wakes to
+// move on without them.
+void DropStoppedContacts(btBroadphasePair& pair, SceneDispatcher& dispatcher, bool objectPairPasses)
+{
+    if (pair.m_algorithm == nullptr)
+        return;
+    btManifoldArray& manifolds = dispatcher.pairManifolds;
+    manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i)
+    {
+        btPersistentManifold* manifold = manifolds[i];
+        if (manifold->getNumContacts() == 0 || (objectPairPasses && ManifoldPairPasses(*manifold, *dispatcher.scene)))
+            continue;
+        manifold->clearManifold();
+        static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->activate();
+        static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->activate();
+    }
+}
+
+bool InvolvesCompound(const btCollisionObject* a, const btCollisionObject* b)
+{
+    return a->getCollisionShape()->isCompound() || b->getCollisionShape()->isCompound();
+}
+
 // Every step: the pairs the broad phase kept are decided again, so layer-matrix and ignore-set
 // changes take effect at the next step.
 void FilteringNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
     const btCollisionObject* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
     const btCollisionObject* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-    // A pair the solver would not collide anyway (both asleep, say) needs no decision: the filter
-    // has no effects of its own.
-    if (!dispatcher.needsCollision(a, b) ||
-        !StepObjectPairPasses(pair, a, b, static_cast<const SceneDispatcher&>(dispatcher).scene->GetStepFilterGeneration()))
+    SceneDispatcher& sceneDispatcher = static_cast<SceneDispatcher&>(dispatcher);
+    const uint32_t generation = sceneDispatcher.scene->GetStepFilterGeneration();
+    // A pair the solver does not collide (both asleep, say) keeps its points unless the filter
+    // has stopped it since.
+    if (!dispatcher.needsCollision(a, b))
+    {
+        if (pair.m_algorithm == nullptr)
+            return;
+        const bool passes = StepObjectPairPasses(pair, a, b, generation);
+        if (!passes || InvolvesCompound(a, b))
+            DropStoppedContacts(pair, sceneDispatcher, passes);
         return;
+    }
+    if (!StepObjectPairPasses(pair, a, b, generation))
+    {
+        DropStoppedContacts(pair, sceneDispatcher, false);
+        return;
+    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    // A compound's child pairs are decided one by one as it collides; a stopped one is skipped there.
+    if (InvolvesCompound(a, b))
+        DropStoppedContacts(pair, sceneDispatcher, true);
 }
 
 bool CompoundChildPairFilter(const btCollisionShape* shape0, const btCollisionShape* shape1)

@@ -31,11 +31,6 @@ bool SameKey(const A& a, const B& b)
     return a.shapes[0] == b.shapes[0] && a.shapes[1] == b.shapes[1];
 }
 
-int ChildIndexOf(const btCollisionObject* object, int index)
-{
-    return object->getCollisionShape()->isCompound() ? index : -1;
-}
-
 bool IsShapeOf(const Scene::PairState& state, const void* what)
 {
     return state.shapes[0] == what || state.shapes[1] == what;

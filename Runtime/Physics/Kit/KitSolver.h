@@ -46,6 +46,12 @@ class Shape;
 // The kit shape a solver object and child index stand for (child -1: the object's own geometry).
 Shape* ShapeOfSolverObject(const btCollisionObject* object, int childIndex);
 Actor* ActorOfSolverObject(const btCollisionObject* object);
+// The child a contact point's index names on a solver object: -1 (the object's own geometry) unless
+// it is a compound.
+inline int ChildIndexOf(const btCollisionObject* object, int index)
+{
+    return object->getCollisionShape()->isCompound() ? index : -1;
+}
 // A new solver shape for a valid box, sphere or capsule geometry (null for other kinds); the caller
 // deletes it.
 btCollisionShape* NewSolverShape(const Geometry& geometry);

@@ -167,21 +167,72 @@ TEST_F(PhysicsManagerTest, FilterShaderDecisions)
     }
 }
 
-// Colliders set to ignore each other make the filter suppress their pair; a destroyed collider leaves the
-// sets of the colliders it ignored.
+// One collider ignoring another makes the filter suppress their pair in either order of the two; a
+// destroyed collider leaves the sets of the colliders it ignored.
 TEST_F(PhysicsManagerTest, IgnoreSetsSuppressPairs)
 {
     BoxCollider* a = Make<BoxCollider>("A");
     BoxCollider* b = Make<BoxCollider>("B");
+    BoxCollider* bystander = Make<BoxCollider>("Bystander");
     a->IgnoreCollision(*b, true);
-    EXPECT_TRUE(PhysicsManager::CollidersIgnoreEachOther(a->GetShape()->getSimulationFilterData(), b->GetShape()->getSimulationFilterData()));
-    EXPECT_FALSE(PhysicsManager::CollidersIgnoreEachOther(b->GetShape()->getSimulationFilterData(), a->GetShape()->getSimulationFilterData()));
-    uint32_t flags = 0;
-    EXPECT_EQ(PhysicsFilterShader(0, a->GetShape()->getSimulationFilterData(), 0, b->GetShape()->getSimulationFilterData(), flags, nullptr, 0),
-              PhysicsKit::kFilterSuppress);
+    const PhysicsKit::FilterData& dataA = a->GetShape()->getSimulationFilterData();
+    const PhysicsKit::FilterData& dataB = b->GetShape()->getSimulationFilterData();
+    const PhysicsKit::FilterData& dataBystander = bystander->GetShape()->getSimulationFilterData();
+    struct Case
+    {
+        const char* pair;
+        const PhysicsKit::FilterData& first;
+        const PhysicsKit::FilterData& second;
+        bool ignored;
+    };
+    const Case cases[] = {
+        {"ignoring first", dataA, dataB, true},
+        {"ignoring second", dataB, dataA, true},
+        {"a bystander with the ignoring", dataA, dataBystander, false},
+        {"a bystander with the ignored", dataBystander, dataB, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(PhysicsManager::CollidersIgnoreEachOther(c.first, c.second), c.ignored) << c.pair;
+        uint32_t flags = 0;
+        EXPECT_EQ(PhysicsFilterShader(0, c.first, 0, c.second, flags, nullptr, 0),
+                  c.ignored ? PhysicsKit::kFilterSuppress : PhysicsKit::kFilterDefault) << c.pair;
+    }
     b->IgnoreCollision(*a, true);
     DestroyGameObjectHierarchy(*b->GetGameObjectPtr());
     EXPECT_FALSE(a->IsIgnoring(*b));
+}
+
+// A destroyed collider leaves every ignore set that held it, its own ignoring or not: no set keeps the
+// address of a freed collider, which a later one may be given.
+TEST_F(PhysicsManagerTest, ADestroyedColliderLeavesEveryIgnoreSet)
+{
+    struct Case
+    {
+        const char* who;
+        bool survivorIgnores;
+        bool goneIgnores;
+    };
+    const Case cases[] = {{"each ignores the other", true, true}, {"the survivor ignores", true, false}, {"the gone one ignores", false, true}};
+    for (const Case& c : cases)
+    {
+        BoxCollider* survivor = Make<BoxCollider>("Survivor");
+        BoxCollider* gone = Make<BoxCollider>("Gone");
+        BoxCollider* bystander = Make<BoxCollider>("Bystander");
+        survivor->IgnoreCollision(*bystander, true);
+        if (c.survivorIgnores)
+            survivor->IgnoreCollision(*gone, true);
+        if (c.goneIgnores)
+            gone->IgnoreCollision(*survivor, true);
+        const Collider& goneAddress = *gone;
+        DestroyGameObjectHierarchy(*gone->GetGameObjectPtr());
+        EXPECT_FALSE(survivor->IsIgnoring(goneAddress)) << c.who;
+        EXPECT_TRUE(survivor->IsIgnoring(*bystander)) << c.who;
+        // The survivor's own destruction then reaches no freed collider.
+        DestroyGameObjectHierarchy(*survivor->GetGameObjectPtr());
+        EXPECT_FALSE(bystander->IsIgnoring(*survivor)) << c.who;
+        DestroyGameObjectHierarchy(*bystander->GetGameObjectPtr());
+    }
 }
 
 TEST_F(PhysicsManagerTest, ModuleStartFilledTheLoopAndPublishedTheInterfaces)

@@ -302,6 +302,7 @@ TEST_F(PhysicsReportTest, ControllerCallbacks)
     EXPECT_TRUE(filter.filter(controllerA, controllerB));
     a->IgnoreCollision(*b, true);
     EXPECT_FALSE(filter.filter(controllerA, controllerB));
+    EXPECT_FALSE(filter.filter(controllerB, controllerA));
     a->IgnoreCollision(*b, false);
     b->GetGameObjectPtr()->SetLayer(5);
     m_Manager->IgnoreLayerCollision(0, 5, true);

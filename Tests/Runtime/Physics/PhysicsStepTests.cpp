@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 
 #include "Runtime/Physics/BoxCollider.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -55,6 +56,100 @@ TEST_F(PhysicsStepTest, AFallingBoxComesToRestAndSleeps)
     const Vector3f rested = PositionOf(*box);
     Step(5);
     EXPECT_EQ(PositionOf(*box), rested);
+}
+
+// A pair the filter stops between two steps loses its contacts with it: a ball resting on the ground
+// or on a crate on the ground, awake or asleep (with the crate: both asleep, a pair the solver does
+// not collide), of one collider or of two (a compound), falls through once its layer ignores theirs,
+// and comes to rest again once the layers collide again.
+TEST_F(PhysicsStepTest, ABallFallsThroughWhatItNoLongerCollidesWith)
+{
+    constexpr uint32_t kBallLayer = 8;
+    constexpr uint32_t kSupportLayer = 9;
+    constexpr int kStepsToSleep = 400;
+    constexpr int kStepsToFall = 40; // 0.8 s: some 3 m
+    MakeGround()->GetGameObjectPtr()->SetLayer(kSupportLayer);
+    for (const bool onCrate : {false, true})
+    {
+        Rigidbody* crate = onCrate ? MakeBody("Crate", Vector3f(0, 0.5f, 0)) : nullptr;
+        if (crate != nullptr)
+            crate->GetGameObjectPtr()->SetLayer(kSupportLayer);
+        const float restHeight = onCrate ? 1.5f : 0.5f;
+        for (const bool compound : {false, true})
+        {
+            for (const bool asleep : {false, true})
+            {
+                const std::string name = std::string(onCrate ? "on the crate, " : "on the ground, ") +
+                                         (compound ? "two colliders" : "one collider") + (asleep ? ", asleep" : ", awake");
+                Rigidbody* ball = MakeBody<SphereCollider>("Ball", Vector3f(0, restHeight, 0));
+                if (compound)
+                    Add<SphereCollider>(ball->GetGameObjectPtr());
+                ball->GetGameObjectPtr()->SetLayer(kBallLayer);
+                Step(5);
+                for (int i = 0; asleep && i < kStepsToSleep && !ball->GetActor()->isSleeping(); ++i)
+                    Step();
+                ASSERT_EQ(ball->GetActor()->isSleeping(), asleep) << name;
+                if (asleep && crate != nullptr)
+                {
+                    ASSERT_TRUE(crate->GetActor()->isSleeping()) << name;
+                }
+                ASSERT_NEAR(PositionOf(*ball).y, restHeight, 0.02f) << name;
+
+                m_Manager->IgnoreLayerCollision(kBallLayer, kSupportLayer, true);
+                Step(kStepsToFall);
+                EXPECT_LT(PositionOf(*ball).y, -1.0f) << name;
+
+                ball->GetTransform()->SetPosition(Vector3f(0, restHeight, 0));
+                ball->SetVelocity(Vector3f::zero);
+                m_Manager->IgnoreLayerCollision(kBallLayer, kSupportLayer, false);
+                Step(kStepsToFall);
+                EXPECT_NEAR(PositionOf(*ball).y, restHeight, 0.02f) << name;
+                DestroyGameObjectHierarchy(*ball->GetGameObjectPtr());
+            }
+        }
+        if (crate != nullptr)
+            DestroyGameObjectHierarchy(*crate->GetGameObjectPtr());
+    }
+}
+
+// One collider ignoring another is enough, whichever of the two ignores and whichever came into the
+// scene first (and so stands first in the solver's pair): a ball resting on the ground falls through
+// it, and rests on it again once the ignore is taken back.
+TEST_F(PhysicsStepTest, ASingleIgnoreStopsThePairInEitherOrder)
+{
+    constexpr int kStepsToFall = 40;
+    struct Case
+    {
+        bool ballIgnores;
+        bool ballMadeFirst;
+    };
+    const Case cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const Case& c : cases)
+    {
+        const std::string name = std::string(c.ballIgnores ? "the ball ignores" : "the ground ignores") +
+                                 (c.ballMadeFirst ? ", ball made first" : ", ground made first");
+        Rigidbody* ball = c.ballMadeFirst ? MakeBody<SphereCollider>("Ball", Vector3f(0, 0.5f, 0)) : nullptr;
+        BoxCollider* ground = MakeGround();
+        if (ball == nullptr)
+            ball = MakeBody<SphereCollider>("Ball", Vector3f(0, 0.5f, 0));
+        SphereCollider* ballCollider = ball->GetGameObjectPtr()->GetComponent<SphereCollider>();
+        Collider& ignoring = c.ballIgnores ? static_cast<Collider&>(*ballCollider) : *ground;
+        Collider& ignored = c.ballIgnores ? static_cast<Collider&>(*ground) : *ballCollider;
+        Step(5);
+        ASSERT_NEAR(PositionOf(*ball).y, 0.5f, 0.02f) << name;
+
+        ignoring.IgnoreCollision(ignored, true);
+        Step(kStepsToFall);
+        EXPECT_LT(PositionOf(*ball).y, -1.0f) << name;
+
+        ignoring.IgnoreCollision(ignored, false);
+        ball->GetTransform()->SetPosition(Vector3f(0, 0.5f, 0));
+        ball->SetVelocity(Vector3f::zero);
+        Step(kStepsToFall);
+        EXPECT_NEAR(PositionOf(*ball).y, 0.5f, 0.02f) << name;
+        DestroyGameObjectHierarchy(*ball->GetGameObjectPtr());
+        DestroyGameObjectHierarchy(*ground->GetGameObjectPtr());
+    }
 }
 
 // A fast sphere against a thin wall: continuous detection stops it; discrete steps pass through.

@@ -29,6 +29,9 @@ protected:
         SetManagerBySlot(kTimeManagerSlot, m_Time);
         m_Manager = NewObject<PhysicsManager>();
         SetManagerBySlot(kPhysicsManagerSlot, m_Manager);
+        // A fresh kit scene with this manager's settings, as a level load makes: another test's gravity
+        // or bounce threshold must not stay in the module's scene.
+        PhysicsManager::RecreateSceneIfEmpty();
     }
     void TearDown() override
     {
