@@ -8,8 +8,12 @@
 #include <string>
 
 #include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelPicture.h"
+#include "Tools/LevelTool/LevelReplay.h"
+#include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -285,4 +289,30 @@ TEST_F(FrontScenesPlayer, TheChapterButtonsOpenByTheStoredProgress)
             EXPECT_NEAR(two[2], three[2], 2) << c.preferences;
         }
     }
+}
+
+// Past the last level: with level 39 finished and its finish consumed (level 40 unlocked, 39 the
+// current one, no finish pending) the menu opens on the entry past it, which shows the ending goal's
+// picture and its title rather than a blank item and no title; a tap on it opens the ending goal.
+TEST_F(FrontScenesPlayer, TheEntryPastTheLastLevelShowsTheEndingAndOpensIt)
+{
+    constexpr int kShotFrame = kMenuReadyFrame + 20;
+    constexpr int kCarouselTapFrame = kShotFrame + 5;
+    // The level title's line, y from the top, and its text colour.
+    constexpr int kTitleLabelY = 758;
+    constexpr GameScreenPoints::Rgb kTextColour = {255, 230, 179};
+    constexpr int kTolerance = 30;
+    constexpr double kMatched = 12;
+    const int quitFrame = kCarouselTapFrame + LevelReplay::FadeOutFrames() + 10;
+    const std::string replay = R"({"events": [)" + ScenePlayHarness::TapEvents(kCarouselTapFrame, kCentreX, kCentreY) + Quit(quitFrame);
+    const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 39, "UnlockedLevel": 40, "LevelFinished": 0})", replay, kShotFrame);
+    ASSERT_GT(play.frame.width, 0);
+    const double ending = GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(LevelSpecialScenes::EndingLevel()));
+    EXPECT_LT(ending, kMatched) << "the ending goal's picture in the centre";
+    int titlePixels = 0;
+    for (int y = kTitleLabelY - 20; y <= kTitleLabelY + 20; ++y)
+        for (int x = 20; x < 620; ++x)
+            titlePixels += GameScreenPoints::Near(GameScreenPoints::At(play.frame, x, y), kTextColour, kTolerance) ? 1 : 0;
+    EXPECT_GT(titlePixels, 150) << "the title's letters";
+    EXPECT_NE(play.log.find("in scene " + std::to_string(LevelSpecialScenes::kEndingGoalScene) + "\n"), std::string::npos) << play.log;
 }

@@ -100,6 +100,17 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
 
 } // namespace
 
+Box LabelledBox(SceneWriter& scene, int parent, const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                const std::string& text, int pointSize)
+{
+    Box box;
+    box.node = Picture(scene, name, parent, Rect(x, y, width, height), colour, box.image);
+    const auto label = scene.Add(name + " Label", box.node.transform, {}, 0, 0, true, kFill);
+    scene.AddComponent(label, "CanvasRenderer");
+    scene.AddBehaviour(label, kText, TextFields(text, pointSize) + kNoRaycasts);
+    return box;
+}
+
 SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
                           int pointSize, int rightEdge)
 {
@@ -197,20 +208,24 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     SceneWriter scene;
     const int lastLevel = int(levels.titles.size()) - 1;
 
-    // The pictures as sprites; one blank entry past the last level, so that a stored last level is
-    // still one the menu opens at.
+    // The pictures as sprites, and the entry past the last level (blank without a picture), so that a
+    // stored last level is still one the menu opens at.
     std::vector<std::string> sprites;
-    for (size_t i = 0; i < levels.pictures.size(); ++i)
+    std::vector<std::string> pictures = levels.pictures;
+    if (!levels.beyondPicture.empty())
+        pictures.push_back(levels.beyondPicture);
+    for (size_t i = 0; i < pictures.size(); ++i)
     {
         const std::string name = "Level Picture " + std::to_string(i);
-        const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(levels.pictures[i]));
+        const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(pictures[i]));
         const std::string size = std::to_string(LevelPicture::kSize);
         const int sprite = scene.AddAsset("Sprite", "\"m_Name\": " + SceneWriter::Quoted(name) + ", \"m_Rect\": {\"x\": 0, \"y\": 0, \"width\": " + size +
                                                         ", \"height\": " + size + "}, \"m_Pivot\": {\"x\": 0.5, \"y\": 0.5}, \"m_PixelsToUnits\": 100, "
                                                         "\"m_RD\": {\"texture\": " + SceneWriter::Ref(texture) + "}");
         sprites.push_back(SceneWriter::Ref(sprite));
     }
-    sprites.push_back("null");
+    if (levels.beyondPicture.empty())
+        sprites.push_back("null");
 
     const Frame frame = Open(scene, title, kMenuTitleY);
     const int canvas = frame.canvas.transform;
@@ -265,6 +280,8 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     std::vector<std::string> pars;
     for (int par : levels.pars)
         pars.push_back(std::to_string(par));
+    // The entry past the last level has no par to earn stars by, and no record.
+    pars.push_back("0");
     const int chapter = scene.AddBehaviour(carousel, kChapterMenu,
                                            "\"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"parStar\": " + SceneWriter::Ref(stars[0]) +
                                                ", \"nearParStar\": " + SceneWriter::Ref(stars[1]) + ", \"finishStar\": " + SceneWriter::Ref(stars[2]) +
@@ -273,9 +290,9 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     std::vector<std::string> titles;
     for (const std::string& t : levels.titles)
         titles.push_back(SceneWriter::Quoted(t));
-    // Like the pictures, one blank title past the last level: once the last level is unlocked and
-    // its finish consumed, the menu opens one past it and shows that entry's title.
-    titles.push_back("\"\"");
+    // Like the pictures, one entry past the last level: once the last level is unlocked and its
+    // finish consumed, the menu opens one past it and shows that entry's title.
+    titles.push_back(SceneWriter::Quoted(levels.beyondTitle));
     const int menu = scene.AddBehaviour(levelMenu, kLevelSelectMenu,
                                         "\"levelImages\": " + List(sprites) + ", \"carousel\": " + SceneWriter::Ref(chapter) + ", \"levelTitles\": " +
                                             List(titles) + ", \"currentNumberLabel\": " + SceneWriter::Ref(currentLabel) +
