@@ -291,6 +291,41 @@ TEST_F(FrontScenesPlayer, TheChapterButtonsOpenByTheStoredProgress)
     }
 }
 
+// A tap on an open chapter's button centres the chapter's first level: the centre item shows its
+// picture, and a tap on the carousel then opens it. A locked chapter's button does nothing: the menu
+// stays on the level it opened at. Chapters 2 and 3 are open (level 20 unlocked), the menu opens at 3.
+TEST_F(FrontScenesPlayer, AnOpenChaptersButtonCentresItsFirstLevelAndALockedOneDoesNothing)
+{
+    // The buttons of chapters 2 to 5, y from the top.
+    constexpr int kChapterButtonX[] = {80, 240, 400, 560};
+    constexpr int kChapterButtonY = 998;
+    constexpr int kOpenedAt = 3;
+    constexpr int kShotFrame = kMenuReadyFrame + 20;
+    constexpr int kCarouselTapFrame = kShotFrame + 5;
+    const int quitFrame = kCarouselTapFrame + LevelReplay::FadeOutFrames() + 10;
+    // A picture matched drifts a few levels of grey with the filtering; another level's lies far off.
+    constexpr double kMatched = 12;
+    const struct
+    {
+        int chapter;
+        int centred;
+    } kCases[] = {{3, 16}, {2, 8}, {4, kOpenedAt}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE("chapter " + std::to_string(c.chapter) + "'s button");
+        const std::string replay = R"({"events": [)" + ScenePlayHarness::TapEvents(kMenuReadyFrame, kChapterButtonX[c.chapter - 2], kChapterButtonY) +
+                                   ScenePlayHarness::TapEvents(kCarouselTapFrame, kCentreX, kCentreY) + Quit(quitFrame);
+        const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 3, "UnlockedLevel": 20})", replay, kShotFrame);
+        ASSERT_GT(play.frame.width, 0);
+        const double centred = GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(BundledLevel(c.centred)));
+        const int other = c.centred == kOpenedAt ? 16 : kOpenedAt;
+        EXPECT_LT(centred, kMatched) << "level " << c.centred << "'s picture in the centre";
+        EXPECT_GT(GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(BundledLevel(other))), centred + kMatched) << "level " << other;
+        EXPECT_NE(play.log.find("in scene " + std::to_string(LevelScene::kFirstLevelScene + c.centred) + "\n"), std::string::npos)
+            << "the carousel's tap opens level " << c.centred << "\n" << play.log;
+    }
+}
+
 // Past the last level: with level 39 finished and its finish consumed (level 40 unlocked, 39 the
 // current one, no finish pending) the menu opens on the entry past it, which shows the ending goal's
 // picture and its title rather than a blank item and no title; a tap on it opens the ending goal.

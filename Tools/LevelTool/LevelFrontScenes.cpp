@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/UI/EventSystem/EventTrigger.h"
+#include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelTextFit.h"
@@ -260,21 +261,14 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
 
     const auto levelMenu = scene.Add("Level Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
     scene.AddComponent(levelMenu, "AudioSource");
-    std::vector<int> chapterButtons;
+    std::vector<Box> chapterBoxes;
     for (int i = 0; i < 4; ++i)
     {
-        int image = 0;
         const std::string chapter = "Chapter " + std::to_string(i + 2);
-        const auto button = Picture(scene, chapter + " Button", canvas,
-                                    Rect(kChapterButtonX[i], kChapterButtonY, kChapterButtonWidth, kChapterButtonHeight), kButtonColour, image);
-        const auto label = scene.Add(chapter + " Label", button.transform, {}, 0, 0, true, kFill);
-        scene.AddComponent(label, "CanvasRenderer");
-        scene.AddBehaviour(label, kText, TextFields(chapter + "\n" + kChapterNames[i], kChapterLabelPointSize) + kNoRaycasts);
-        chapterButtons.push_back(scene.AddBehaviour(button, kButton, "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(image)));
+        chapterBoxes.push_back(LabelledBox(scene, canvas, chapter + " Button", kChapterButtonX[i], kChapterButtonY, kChapterButtonWidth, kChapterButtonHeight,
+                                           kButtonColour, chapter + "\n" + kChapterNames[i], kChapterLabelPointSize));
+        PointerTarget(scene, chapterBoxes.back().node, kChapterButtonWidth, kChapterButtonHeight);
     }
-    scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
-                       "\"chapter2Button\": " + SceneWriter::Ref(chapterButtons[0]) + ", \"chapter3Button\": " + SceneWriter::Ref(chapterButtons[1]) +
-                           ", \"chapter4Button\": " + SceneWriter::Ref(chapterButtons[2]) + ", \"chapter5Button\": " + SceneWriter::Ref(chapterButtons[3]));
 
     // The chapter carousel comes before the menu that names it, so the reference finds its instance.
     std::vector<std::string> pars;
@@ -299,6 +293,20 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
                                             ", \"nextNumberLabel\": " + SceneWriter::Ref(nextLabel) + ", \"previousNumberLabel\": " +
                                             SceneWriter::Ref(previousLabel) + ", \"titleLabel\": " + SceneWriter::Ref(titleLabel) +
                                             ", \"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"chapterMenu\": " + SceneWriter::Ref(chapter));
+    // An open chapter's button shows the chapter's first level, as a swipe would have paged to it; a
+    // locked one takes no click.
+    std::vector<int> chapterButtons;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int firstLevel = (i + 1) * LevelDifficulty::kLevelsPerChapter;
+        chapterButtons.push_back(scene.AddBehaviour(chapterBoxes[size_t(i)].node, kButton,
+                                                    "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(chapterBoxes[size_t(i)].image) +
+                                                        ", \"onClick\": " + CallWithInt(menu, "ShowLevel", firstLevel)));
+    }
+    scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
+                       "\"chapter2Button\": " + SceneWriter::Ref(chapterButtons[0]) + ", \"chapter3Button\": " + SceneWriter::Ref(chapterButtons[1]) +
+                           ", \"chapter4Button\": " + SceneWriter::Ref(chapterButtons[2]) + ", \"chapter5Button\": " + SceneWriter::Ref(chapterButtons[3]));
+
     // A press on the carousel is recorded; its release is recorded and opens the centre level when
     // the pointer stayed put.
     scene.AddBehaviour(carousel, kEventTrigger,
