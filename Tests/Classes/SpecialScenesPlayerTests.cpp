@@ -144,14 +144,19 @@ TEST_F(SpecialScenesPlayer, EachChaptersLastLevelLeadsOnToTheNextChaptersFirstLe
         const int shotFrame = tapFrame + (last ? kEndingToMenu : kRevealToSettledMenu);
         const std::string events = EventsOf(replay) + ScenePlayHarness::TapEvents(tapFrame, r.tap[0], r.tap[1]);
         const std::string stored = "\"CurrentLevel\": " + std::to_string(r.level) + ", \"UnlockedLevel\": " + std::to_string(r.level);
-        const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(Harness(), LevelScene::kFirstLevelScene + r.level, events, shotFrame + 1, stored, shotFrame);
+        const ScenePlayHarness::Play play =
+            SceneFlowBuild::PlayFrom(Harness(), LevelScene::kFirstLevelScene + r.level, events, shotFrame + 1, stored, shotFrame);
         std::vector<int> flow = {LevelScene::kFirstLevelScene + r.level};
         flow.insert(flow.end(), r.specials.begin(), r.specials.end());
         flow.push_back(1);
-        ASSERT_EQ(SceneFlowBuild::ScenesOf(play.log), flow) << play.log;
+        const std::vector<int> scenes = SceneFlowBuild::ScenesOf(play.log);
+        EXPECT_EQ(scenes, flow) << play.log;
         const int menuFrame = ScenePlayHarness::FrameOf(play.log, "scene 1 active");
-        ASSERT_LE(menuFrame + (last ? 0 : kAdvanceFrames), shotFrame) << "the menu settled before the shot";
-        ASSERT_GT(play.frame.width, 0);
+        EXPECT_LE(menuFrame + (last ? 0 : kAdvanceFrames), shotFrame) << "the menu settled before the shot";
+        EXPECT_GT(play.frame.width, 0);
+        // The pictures say nothing past a wrong road or a missing shot.
+        if (scenes != flow || play.frame.width == 0)
+            continue;
         const double centred = GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(BundledLevel(r.centred)));
         EXPECT_LT(centred, kMatched) << "level " << r.centred << "'s picture in the centre";
         EXPECT_GT(GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(level)), centred + kMatched) << "the finished level's";

@@ -66,8 +66,8 @@ LevelScene::Sources TapToContinueCard()
         const char* glyph;
     } kMarkers[] = {{"Previous Corner", -1, "<"}, {"Next Corner", 1, ">"}};
     for (const auto& m : kMarkers)
-        LevelFrontScenes::LabelledBox(scene, frame.canvas.transform, m.name, m.side * markerX, markerY, zoneWidth - 2 * kMarkerMargin, zoneHeight - 2 * kMarkerMargin,
-                                      markerColour, m.glyph, kMarkerPointSize);
+        LevelFrontScenes::LabelledBox(scene, frame.canvas.transform, m.name, m.side * markerX, markerY, zoneWidth - 2 * kMarkerMargin,
+                                      zoneHeight - 2 * kMarkerMargin, markerColour, m.glyph, kMarkerPointSize);
     scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
     scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
     LevelFrontScenes::Overlay(scene, frame.canvas);
