@@ -8,8 +8,12 @@
 #include <string>
 
 #include "Tests/Classes/BundledLevels.h"
+#include "Tests/Classes/GameScreenPoints.h"
 #include "Tests/Classes/ScenePlayHarness.h"
 #include "Tools/LevelTool/LevelPicture.h"
+#include "Tools/LevelTool/LevelReplay.h"
+#include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelSpecialScenes.h"
 #include "Tools/LevelTool/LevelSolver.h"
 #include "Tools/LevelTool/LevelView.h"
 
@@ -285,4 +289,65 @@ TEST_F(FrontScenesPlayer, TheChapterButtonsOpenByTheStoredProgress)
             EXPECT_NEAR(two[2], three[2], 2) << c.preferences;
         }
     }
+}
+
+// A tap on an open chapter's button centres the chapter's first level: the centre item shows its
+// picture, and a tap on the carousel then opens it. A locked chapter's button does nothing: the menu
+// stays on the level it opened at. Chapters 2 and 3 are open (level 20 unlocked), the menu opens at 3.
+TEST_F(FrontScenesPlayer, AnOpenChaptersButtonCentresItsFirstLevelAndALockedOneDoesNothing)
+{
+    // The buttons of chapters 2 to 5, y from the top.
+    constexpr int kChapterButtonX[] = {80, 240, 400, 560};
+    constexpr int kChapterButtonY = 998;
+    constexpr int kOpenedAt = 3;
+    constexpr int kShotFrame = kMenuReadyFrame + 20;
+    constexpr int kCarouselTapFrame = kShotFrame + 5;
+    const int quitFrame = kCarouselTapFrame + LevelReplay::FadeOutFrames() + 10;
+    // A picture matched drifts a few levels of grey with the filtering; another level's lies far off.
+    constexpr double kMatched = 12;
+    const struct
+    {
+        int chapter;
+        int centred;
+    } kCases[] = {{3, 16}, {2, 8}, {4, kOpenedAt}};
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE("chapter " + std::to_string(c.chapter) + "'s button");
+        const std::string replay = R"({"events": [)" + ScenePlayHarness::TapEvents(kMenuReadyFrame, kChapterButtonX[c.chapter - 2], kChapterButtonY) +
+                                   ScenePlayHarness::TapEvents(kCarouselTapFrame, kCentreX, kCentreY) + Quit(quitFrame);
+        const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 3, "UnlockedLevel": 20})", replay, kShotFrame);
+        ASSERT_GT(play.frame.width, 0);
+        const double centred = GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(BundledLevel(c.centred)));
+        const int other = c.centred == kOpenedAt ? 16 : kOpenedAt;
+        EXPECT_LT(centred, kMatched) << "level " << c.centred << "'s picture in the centre";
+        EXPECT_GT(GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(BundledLevel(other))), centred + kMatched) << "level " << other;
+        EXPECT_NE(play.log.find("in scene " + std::to_string(LevelScene::kFirstLevelScene + c.centred) + "\n"), std::string::npos)
+            << "the carousel's tap opens level " << c.centred << "\n" << play.log;
+    }
+}
+
+// Past the last level: with level 39 finished and its finish consumed (level 40 unlocked, 39 the
+// current one, no finish pending) the menu opens on the entry past it, which shows the ending goal's
+// picture and its title rather than a blank item and no title; a tap on it opens the ending goal.
+TEST_F(FrontScenesPlayer, TheEntryPastTheLastLevelShowsTheEndingAndOpensIt)
+{
+    constexpr int kShotFrame = kMenuReadyFrame + 20;
+    constexpr int kCarouselTapFrame = kShotFrame + 5;
+    // The level title's line, y from the top, and its text colour.
+    constexpr int kTitleLabelY = 758;
+    constexpr GameScreenPoints::Rgb kTextColour = {255, 230, 179};
+    constexpr int kTolerance = 30;
+    constexpr double kMatched = 12;
+    const int quitFrame = kCarouselTapFrame + LevelReplay::FadeOutFrames() + 10;
+    const std::string replay = R"({"events": [)" + ScenePlayHarness::TapEvents(kCarouselTapFrame, kCentreX, kCentreY) + Quit(quitFrame);
+    const ScenePlayHarness::Play play = Play(R"({"CurrentLevel": 39, "UnlockedLevel": 40, "LevelFinished": 0})", replay, kShotFrame);
+    ASSERT_GT(play.frame.width, 0);
+    const double ending = GameScreenPoints::CentreItemMismatch(play.frame, LevelPicture::Draw(LevelSpecialScenes::EndingLevel()));
+    EXPECT_LT(ending, kMatched) << "the ending goal's picture in the centre";
+    int titlePixels = 0;
+    for (int y = kTitleLabelY - 20; y <= kTitleLabelY + 20; ++y)
+        for (int x = 20; x < 620; ++x)
+            titlePixels += GameScreenPoints::Near(GameScreenPoints::At(play.frame, x, y), kTextColour, kTolerance) ? 1 : 0;
+    EXPECT_GT(titlePixels, 150) << "the title's letters";
+    EXPECT_NE(play.log.find("in scene " + std::to_string(LevelSpecialScenes::kEndingGoalScene) + "\n"), std::string::npos) << play.log;
 }

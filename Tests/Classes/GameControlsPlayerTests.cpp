@@ -147,9 +147,10 @@ TEST_F(GameControlsPlayer, AMoveLimitLevelDrawsItsStarsAndItsStagePipsApart)
     EXPECT_GT(At(play.frame, bx, by - 6)[0], 200) << Describe(At(play.frame, bx, by - 6));
 }
 
-// The card after chapter 1: its title's two words on two lines, each drawn, and the prompt with its
-// arrow in the corner that goes on.
-TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndSaysToTap)
+// The chapter card: its title's two words on two lines, each drawn; the prompt that names the bottom
+// corners above them, and in each corner a marker with its arrow, inside the zone (64 x 113 pixels)
+// where a release steps on and clear of the rest of the bottom band, where a release does nothing.
+TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndMarksTheCornersItAsksToTap)
 {
     const ScenePlayHarness::Play play = PlayFrom(Harness(), LevelSpecialScenes::kTapToContinueScene, "", kShotFrame + 10, "", kShotFrame);
     ASSERT_GT(play.frame.width, 0) << play.log;
@@ -161,10 +162,23 @@ TEST_F(GameControlsPlayer, TheChapterCardShowsBothWordsOfItsTitleAndSaysToTap)
     const int middle = LevelView::kScreenHeight / 2 - 200;
     EXPECT_GT(CountNear(play.frame, 320, middle - 42, 300, 17, kTextColour), 400);
     EXPECT_GT(CountNear(play.frame, 320, middle + 63, 300, 10, kTextColour), 400);
-    // The prompt in the bottom band, ending before the bottom right corner, and its arrow inside
-    // the corner (right of 576, below 1022).
-    EXPECT_GT(CountNear(play.frame, 420, LevelView::kScreenHeight / 2 + 500, 150, 18, kTextColour), 150);
-    EXPECT_GT(CountNear(play.frame, 606, LevelView::kScreenHeight / 2 + 500, 25, 25, kTextColour), 60);
+    // The prompt 410 pixels below the centre, above the corners' band.
+    EXPECT_GT(CountNear(play.frame, 320, LevelView::kScreenHeight / 2 + 410, 280, 18, kTextColour), 300);
+    constexpr int kZoneWidth = 64;
+    constexpr int kZoneHeight = 113;
+    const int zoneTop = LevelView::kScreenHeight - kZoneHeight;
+    const int markerY = LevelView::kScreenHeight - kZoneHeight / 2;
+    for (int x : {kZoneWidth / 2, LevelView::kScreenWidth - kZoneWidth / 2})
+    {
+        SCOPED_TRACE("the corner at x " + std::to_string(x));
+        EXPECT_TRUE(Near(At(play.frame, x, zoneTop + 8), kChapterButtonColour, kTolerance)) << Describe(At(play.frame, x, zoneTop + 8));
+        EXPECT_TRUE(Near(At(play.frame, x, LevelView::kScreenHeight - 8), kChapterButtonColour, kTolerance));
+        EXPECT_GT(CountNear(play.frame, x, markerY, 20, 30, kTextColour), 60) << "the arrow";
+        EXPECT_TRUE(Near(At(play.frame, x, zoneTop - 3), GameScreenPoints::kBackground, kTolerance)) << Describe(At(play.frame, x, zoneTop - 3));
+        const int beside = x < LevelView::kScreenWidth / 2 ? kZoneWidth + 3 : LevelView::kScreenWidth - kZoneWidth - 3;
+        EXPECT_TRUE(Near(At(play.frame, beside, markerY), GameScreenPoints::kBackground, kTolerance)) << Describe(At(play.frame, beside, markerY));
+    }
+    EXPECT_EQ(CountNear(play.frame, 320, markerY, 240, 50, kChapterButtonColour), 0) << "nothing marks the band between the corners";
 }
 
 // Level 0: the corner tap opens the card under the button with its labelled back control, before any

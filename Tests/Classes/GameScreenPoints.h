@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Tests/Classes/ScenePlayHarness.h"
+#include "Tools/LevelTool/LevelPicture.h"
 
 // Named points and colours of the bundled game's screens on the 640 x 1136 headless surface, y from
 // the top, as the level tool writes the scenes: the menu's three stars and the background the start,
@@ -58,6 +61,40 @@ inline bool StarShown(const ScenePlayHarness::Frame& frame, int star)
 inline bool StarHidden(const ScenePlayHarness::Frame& frame, int star)
 {
     return Near(At(frame, kStarX[star], kStarY), kBackground, kStarTolerance);
+}
+
+// The menu's carousel: its centre item, 160 pixels square about the screen's centre, shows the
+// current level's 64-pixel picture.
+constexpr int kCentreItemX = 320;
+constexpr int kCentreItemY = 568;
+constexpr int kCentreItemSize = 160;
+
+// How far the centre item's pixels lie from a picture (0 to 255 a channel, on average), the item's
+// grey level (white, or dimmed while it pulses) taken out by the gain that fits best: each of the
+// picture's pixels against the screen pixel under its centre.
+inline double CentreItemMismatch(const ScenePlayHarness::Frame& frame, const LevelPicture::Image& picture)
+{
+    const double scale = double(kCentreItemSize) / picture.width;
+    const int left = kCentreItemX - kCentreItemSize / 2, top = kCentreItemY - kCentreItemSize / 2;
+    std::vector<double> shown, drawn;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            const uint8_t* p = frame.Pixel(left + int((x + 0.5) * scale), top + int((y + 0.5) * scale));
+            for (int c = 0; c < 3; ++c)
+            {
+                shown.push_back(p[c]);
+                drawn.push_back(picture.rgba[(size_t(y) * picture.width + x) * 4 + size_t(c)]);
+            }
+        }
+    double cross = 0, square = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        cross += shown[i] * drawn[i], square += drawn[i] * drawn[i];
+    const double gain = square > 0 ? cross / square : 0;
+    double off = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        off += std::abs(shown[i] - gain * drawn[i]);
+    return off / double(shown.size());
 }
 
 // A stored preference as the player's preferences file holds it: "Key":value.

@@ -333,6 +333,16 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         menu.titles.push_back(s.level.title);
         menu.pictures.push_back(std::string(kPictureFolder) + "/" + name);
     }
+    // Past a whole game's last level the menu's entry opens the ending goal, and shows it.
+    if (int(onTheMenu) + LevelScene::kFirstLevelScene == LevelSpecialScenes::kEndingGoalScene)
+    {
+        const LevelSource::Level ending = LevelSpecialScenes::EndingLevel();
+        constexpr const char* kEndingPicture = "ending.png";
+        if (!LevelPicture::WritePng(LevelPicture::Draw(ending), (pictures / kEndingPicture).string(), error))
+            return false;
+        menu.beyondTitle = ending.title;
+        menu.beyondPicture = std::string(kPictureFolder) + "/" + kEndingPicture;
+    }
     // The controls' images (drawn by Tools/Images/make_images.py) and the sounds (made by
     // Tools/Sounds/make_sounds.py), beside the scenes that name them.
     auto copyContent = [&](const char* folder, const char* name, const char* what) {
@@ -376,14 +386,14 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
         if (!write(LevelScene::kFirstLevelScene + s.level.index, LevelScene::Generate(s.level, pars, finish)))
             return false;
     }
-    for (int build = LevelScene::kFirstLevelScene; build < LevelSpecialScenes::kFinaleEndScene; ++build)
+    for (int build = LevelScene::kFirstLevelScene; build < LevelSpecialScenes::kFirstSpecialScene; ++build)
     {
         const int index = build - LevelScene::kFirstLevelScene;
         const bool written = std::any_of(levels.begin(), levels.end(), [&](const Solved& s) { return s.level.index == index; });
         if (!written && !write(build, LevelSpecialScenes::StandIn(build)))
             return false;
     }
-    for (int build = LevelSpecialScenes::kFinaleEndScene; build < sceneCount; ++build)
+    for (int build = LevelSpecialScenes::kFirstSpecialScene; build < sceneCount; ++build)
     {
         if (!write(build, LevelSpecialScenes::Special(build, pars)))
             return false;

@@ -2,6 +2,7 @@
 
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/UI/EventSystem/EventTrigger.h"
+#include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelSounds.h"
@@ -101,6 +102,17 @@ void PointerTarget(SceneWriter& scene, const SceneWriter::Node& node, int width,
 
 } // namespace
 
+Box LabelledBox(SceneWriter& scene, int parent, const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                const std::string& text, int pointSize)
+{
+    Box box;
+    box.node = Picture(scene, name, parent, Rect(x, y, width, height), colour, box.image);
+    const auto label = scene.Add(name + " Label", box.node.transform, {}, 0, 0, true, kFill);
+    scene.AddComponent(label, "CanvasRenderer");
+    scene.AddBehaviour(label, kText, TextFields(text, pointSize) + kNoRaycasts);
+    return box;
+}
+
 SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
                           int pointSize, int rightEdge)
 {
@@ -198,20 +210,24 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     SceneWriter scene;
     const int lastLevel = int(levels.titles.size()) - 1;
 
-    // The pictures as sprites; one blank entry past the last level, so that a stored last level is
-    // still one the menu opens at.
+    // The pictures as sprites, and the entry past the last level (blank without a picture), so that a
+    // stored last level is still one the menu opens at.
     std::vector<std::string> sprites;
-    for (size_t i = 0; i < levels.pictures.size(); ++i)
+    std::vector<std::string> pictures = levels.pictures;
+    if (!levels.beyondPicture.empty())
+        pictures.push_back(levels.beyondPicture);
+    for (size_t i = 0; i < pictures.size(); ++i)
     {
         const std::string name = "Level Picture " + std::to_string(i);
-        const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(levels.pictures[i]));
+        const int texture = scene.AddAsset("Texture2D", "\"m_Name\": " + SceneWriter::Quoted(name), "\"image\": " + SceneWriter::Quoted(pictures[i]));
         const std::string size = std::to_string(LevelPicture::kSize);
         const int sprite = scene.AddAsset("Sprite", "\"m_Name\": " + SceneWriter::Quoted(name) + ", \"m_Rect\": {\"x\": 0, \"y\": 0, \"width\": " + size +
                                                         ", \"height\": " + size + "}, \"m_Pivot\": {\"x\": 0.5, \"y\": 0.5}, \"m_PixelsToUnits\": 100, "
                                                         "\"m_RD\": {\"texture\": " + SceneWriter::Ref(texture) + "}");
         sprites.push_back(SceneWriter::Ref(sprite));
     }
-    sprites.push_back("null");
+    if (levels.beyondPicture.empty())
+        sprites.push_back("null");
 
     const Frame frame = Open(scene, title, kMenuTitleY);
     const int canvas = frame.canvas.transform;
@@ -246,26 +262,21 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
 
     const auto levelMenu = scene.Add("Level Menu", canvas, {}, 0, 0, true, Rect(0, 0, 10, 10));
     LevelSounds::AddSource(scene, levelMenu, LevelSounds::Sound::Star);
-    std::vector<int> chapterButtons;
+    std::vector<Box> chapterBoxes;
     for (int i = 0; i < 4; ++i)
     {
-        int image = 0;
         const std::string chapter = "Chapter " + std::to_string(i + 2);
-        const auto button = Picture(scene, chapter + " Button", canvas,
-                                    Rect(kChapterButtonX[i], kChapterButtonY, kChapterButtonWidth, kChapterButtonHeight), kButtonColour, image);
-        const auto label = scene.Add(chapter + " Label", button.transform, {}, 0, 0, true, kFill);
-        scene.AddComponent(label, "CanvasRenderer");
-        scene.AddBehaviour(label, kText, TextFields(chapter + "\n" + kChapterNames[i], kChapterLabelPointSize) + kNoRaycasts);
-        chapterButtons.push_back(scene.AddBehaviour(button, kButton, "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(image)));
+        chapterBoxes.push_back(LabelledBox(scene, canvas, chapter + " Button", kChapterButtonX[i], kChapterButtonY, kChapterButtonWidth, kChapterButtonHeight,
+                                           kButtonColour, chapter + "\n" + kChapterNames[i], kChapterLabelPointSize));
+        PointerTarget(scene, chapterBoxes.back().node, kChapterButtonWidth, kChapterButtonHeight);
     }
-    scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
-                       "\"chapter2Button\": " + SceneWriter::Ref(chapterButtons[0]) + ", \"chapter3Button\": " + SceneWriter::Ref(chapterButtons[1]) +
-                           ", \"chapter4Button\": " + SceneWriter::Ref(chapterButtons[2]) + ", \"chapter5Button\": " + SceneWriter::Ref(chapterButtons[3]));
 
     // The chapter carousel comes before the menu that names it, so the reference finds its instance.
     std::vector<std::string> pars;
     for (int par : levels.pars)
         pars.push_back(std::to_string(par));
+    // The entry past the last level has no par to earn stars by, and no record.
+    pars.push_back("0");
     const int chapter = scene.AddBehaviour(carousel, kChapterMenu,
                                            "\"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"parStar\": " + SceneWriter::Ref(stars[0]) +
                                                ", \"nearParStar\": " + SceneWriter::Ref(stars[1]) + ", \"finishStar\": " + SceneWriter::Ref(stars[2]) +
@@ -274,15 +285,29 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     std::vector<std::string> titles;
     for (const std::string& t : levels.titles)
         titles.push_back(SceneWriter::Quoted(t));
-    // Like the pictures, one blank title past the last level: once the last level is unlocked and
-    // its finish consumed, the menu opens one past it and shows that entry's title.
-    titles.push_back("\"\"");
+    // Like the pictures, one entry past the last level: once the last level is unlocked and its
+    // finish consumed, the menu opens one past it and shows that entry's title.
+    titles.push_back(SceneWriter::Quoted(levels.beyondTitle));
     const int menu = scene.AddBehaviour(levelMenu, kLevelSelectMenu,
                                         "\"levelImages\": " + List(sprites) + ", \"carousel\": " + SceneWriter::Ref(chapter) + ", \"levelTitles\": " +
                                             List(titles) + ", \"currentNumberLabel\": " + SceneWriter::Ref(currentLabel) +
                                             ", \"nextNumberLabel\": " + SceneWriter::Ref(nextLabel) + ", \"previousNumberLabel\": " +
                                             SceneWriter::Ref(previousLabel) + ", \"titleLabel\": " + SceneWriter::Ref(titleLabel) +
                                             ", \"lastLevelIndex\": " + std::to_string(lastLevel) + ", \"chapterMenu\": " + SceneWriter::Ref(chapter));
+    // An open chapter's button shows the chapter's first level, as a swipe would have paged to it; a
+    // locked one takes no click.
+    std::vector<int> chapterButtons;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int firstLevel = (i + 1) * LevelDifficulty::kLevelsPerChapter;
+        chapterButtons.push_back(scene.AddBehaviour(chapterBoxes[size_t(i)].node, kButton,
+                                                    "\"canInteract\": false, \"highlightGraphic\": " + SceneWriter::Ref(chapterBoxes[size_t(i)].image) +
+                                                        ", \"onClick\": " + CallWithInt(menu, "ShowLevel", firstLevel)));
+    }
+    scene.AddBehaviour(levelMenu, kChapterButtonUnlocker,
+                       "\"chapter2Button\": " + SceneWriter::Ref(chapterButtons[0]) + ", \"chapter3Button\": " + SceneWriter::Ref(chapterButtons[1]) +
+                           ", \"chapter4Button\": " + SceneWriter::Ref(chapterButtons[2]) + ", \"chapter5Button\": " + SceneWriter::Ref(chapterButtons[3]));
+
     // A press on the carousel is recorded; its release is recorded and opens the centre level when
     // the pointer stayed put.
     scene.AddBehaviour(carousel, kEventTrigger,

@@ -40,6 +40,15 @@ Frame Open(SceneWriter& scene, const std::string& title, int titleY);
 // screen, or set against a right edge (pixels from the left) when one is given.
 SceneWriter::Node Caption(SceneWriter& scene, const SceneWriter::Node& canvas, const std::string& name, const std::string& text, int y,
                           int pointSize, int rightEdge = 0);
+// A box of one colour on the canvas, its centre from the screen's centre and its size in pixels, with
+// a text centred across it that lets the pointer through to the box: the box's node and its image.
+struct Box
+{
+    SceneWriter::Node node;
+    int image = 0;
+};
+Box LabelledBox(SceneWriter& scene, int parent, const std::string& name, int x, int y, int width, int height, const std::string& colour,
+                const std::string& text, int pointSize);
 // The overlay over everything, whose loading screen fades in the scene and opens the next one.
 void Overlay(SceneWriter& scene, const SceneWriter::Node& canvas);
 // Shared assets that hold nothing but the preload data.
@@ -56,6 +65,10 @@ struct MenuLevels
     std::vector<std::string> titles;
     // Each level's picture, a PNG path relative to the generated folder.
     std::vector<std::string> pictures;
+    // The entry past the last level, the scene at its build index: a title, and a picture (none
+    // leaves the entry blank).
+    std::string beyondTitle;
+    std::string beyondPicture;
 };
 
 // The menu scene the loading screen returns to after a level: the level-select carousel with the

@@ -80,17 +80,32 @@ constexpr bool InIdOrder()
 static_assert(InIdOrder(), "one entry per script id, in id order");
 } // namespace
 
+namespace
+{
+std::string StoredCall(int target, const char* method, TavixEngine::Events::StoredListenerMode mode, const std::string& arguments = "")
+{
+    return "{\"m_TargetObject\": " + SceneWriter::Ref(target) + ", \"m_Method\": " + SceneWriter::Quoted(method) +
+           ", \"m_ListenerMode\": " + std::to_string(int(mode)) + (arguments.empty() ? "" : ", \"m_Args\": {" + arguments + "}") +
+           ", \"m_State\": " + std::to_string(int(TavixEngine::Events::StoredListenerState::ActiveByDefault)) + "}";
+}
+
+std::string Group(const std::string& list)
+{
+    return "{\"m_StoredListeners\": {\"m_StoredCalls\": [" + list + "]}}";
+}
+} // namespace
+
 std::string Calls(std::initializer_list<std::pair<int, const char*>> calls)
 {
     std::string list;
     for (const auto& [target, method] : calls)
-    {
-        list += std::string(list.empty() ? "" : ", ") + "{\"m_TargetObject\": " + SceneWriter::Ref(target) +
-                ", \"m_Method\": " + SceneWriter::Quoted(method) + ", \"m_ListenerMode\": " +
-                std::to_string(int(TavixEngine::Events::StoredListenerMode::WithoutArgument)) +
-                ", \"m_State\": " + std::to_string(int(TavixEngine::Events::StoredListenerState::ActiveByDefault)) + "}";
-    }
-    return "{\"m_StoredListeners\": {\"m_StoredCalls\": [" + list + "]}}";
+        list += std::string(list.empty() ? "" : ", ") + StoredCall(target, method, TavixEngine::Events::StoredListenerMode::WithoutArgument);
+    return Group(list);
+}
+
+std::string CallWithInt(int target, const char* method, int argument)
+{
+    return Group(StoredCall(target, method, TavixEngine::Events::StoredListenerMode::WithInt, "\"m_IntArg\": " + std::to_string(argument)));
 }
 
 std::string Binding(TavixEngine::EventSystems::TriggerKind kind, const std::string& calls)

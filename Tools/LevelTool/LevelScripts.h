@@ -75,6 +75,8 @@ std::string AssetsSource();
 // Stored calls without an argument of script components' operations (target id, operation), as the
 // UI events keep them.
 std::string Calls(std::initializer_list<std::pair<int, const char*>> calls);
+// One stored call of an operation that takes an int, with the argument it is called with.
+std::string CallWithInt(int target, const char* method, int argument);
 // An event trigger's binding of the calls to a kind of pointer event.
 std::string Binding(TavixEngine::EventSystems::TriggerKind kind, const std::string& calls);
 

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Menus/SceneNavigation.h"
 #include "Tools/LevelTool/LevelDifficulty.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
@@ -16,24 +17,19 @@ namespace LevelSpecialScenes
 namespace
 {
 constexpr int kTitleY = 200;
-// The card's prompt in the bottom band, its arrow inside the bottom right corner a release reads.
-constexpr int kPromptY = -500;
-constexpr int kPromptPointSize = 36;
-constexpr int kPromptRight = 570;
-constexpr int kArrowPointSize = 60;
-constexpr int kArrowRight = 626;
 constexpr const char* kLitShader = "Tavix/Lit/Color";
 
-// The end card: shown for the delayed load's second, then the finale's end scene.
+// The end card: shown for the delayed load's second, then the ending goal.
 LevelScene::Sources EndCard()
 {
+    static_assert(kEndingGoalScene == Game::DelayedSceneLoad::kTargetScene, "the end card's delayed load opens the ending goal");
     SceneWriter scene;
     LevelFrontScenes::Open(scene, "Well done", kTitleY);
     scene.AddBehaviour(scene.Add("End Card", 0), kDelayedSceneLoad);
     return {scene.Text(), LevelFrontScenes::PreloadOnly()};
 }
 
-// The finale's end scene and the stand-ins: a title and the timed return to the menu.
+// The stand-ins: a title and the timed return to the menu.
 LevelScene::Sources TitleThenMenu(const std::string& title)
 {
     SceneWriter scene;
@@ -43,15 +39,36 @@ LevelScene::Sources TitleThenMenu(const std::string& title)
     return {scene.Text(), LevelFrontScenes::PreloadOnly()};
 }
 
-// Chapter 2's card: a release in a bottom corner steps back to chapter 1's intro reveal or on to
-// chapter 3's ending goal; left alone, the card returns to the menu on its own.
+// The chapter card: a release in either bottom corner steps to the next chapter's reveal beside it;
+// left alone, the card returns to the menu on its own. The prompt names the corners and each corner
+// carries a marker inside the zone its release is read in (the zones are compared strictly, so the
+// markers keep a margin from their edges).
 LevelScene::Sources TapToContinueCard()
 {
+    static_assert(kIntroRevealScene == kTapToContinueScene - 1 && kNextChapterRevealScene == kTapToContinueScene + 1,
+                  "the card's corners step one scene by index, each onto a reveal of the next chapter");
+    constexpr int kPromptY = -410;
+    constexpr int kPromptPointSize = 36;
+    constexpr int kMarkerPointSize = 60;
+    constexpr int kMarkerMargin = 4;
+    const int zoneWidth = int(LevelFrontScenes::kScreenWidth * Game::TapToContinue::kPreviousCornerRight);
+    const int zoneHeight = int(LevelFrontScenes::kScreenHeight * Game::TapToContinue::kCornerHeight);
+    const int markerX = int(LevelFrontScenes::kScreenWidth) / 2 - zoneWidth / 2;
+    const int markerY = zoneHeight / 2 - int(LevelFrontScenes::kScreenHeight) / 2;
+    const std::string markerColour = SceneWriter::Colour(0.35f, 0.45f, 0.6f);
+
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "Chapter complete", kTitleY);
-    // The prompt leads to the bottom right corner, where the arrow takes the release that goes on.
-    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap to continue", kPromptY, kPromptPointSize, kPromptRight);
-    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt Arrow", ">", kPromptY, kArrowPointSize, kArrowRight);
+    LevelFrontScenes::Caption(scene, frame.canvas, "Prompt", "Tap a bottom corner to continue", kPromptY, kPromptPointSize);
+    const struct
+    {
+        const char* name;
+        int side;
+        const char* glyph;
+    } kMarkers[] = {{"Previous Corner", -1, "<"}, {"Next Corner", 1, ">"}};
+    for (const auto& m : kMarkers)
+        LevelFrontScenes::LabelledBox(scene, frame.canvas.transform, m.name, m.side * markerX, markerY, zoneWidth - 2 * kMarkerMargin,
+                                      zoneHeight - 2 * kMarkerMargin, markerColour, m.glyph, kMarkerPointSize);
     scene.AddBehaviour(scene.Add("Corners", 0), kTapToContinue);
     scene.AddBehaviour(scene.Add("Return", 0), kTimedMenuReturn);
     LevelFrontScenes::Overlay(scene, frame.canvas);
@@ -60,14 +77,14 @@ LevelScene::Sources TapToContinueCard()
 
 // A chest glides up into the view, its lid swings open, a quad's colours fade, and what opens last
 // returns to the menu.
-LevelScene::Sources IntroReveal()
+LevelScene::Sources IntroReveal(int buildIndex)
 {
     constexpr double kChestSize = 160;
     constexpr double kStartY = -200;
     constexpr double kRestY = 500;
     constexpr double kGlideSeconds = 3;
     SceneWriter assets;
-    const std::string file = LevelScene::AssetsStem(kIntroRevealScene);
+    const std::string file = LevelScene::AssetsStem(buildIndex);
     assets.AddAsset("PreloadData", "");
     const int cube = assets.AddAsset("Mesh", "\"m_Name\": \"Cube\"", "\"primitive\": \"Cube\"");
     // The fade reads four vertex colours: a quad that carries them.
@@ -117,6 +134,15 @@ LevelScene::Sources IntroReveal()
 // two fades, opens the menu.
 LevelScene::Sources EndingGoal(const LevelScene::ParTable& pars)
 {
+    LevelScene::Finish finish;
+    finish.goal = LevelScene::Finish::Goal::Ending;
+    finish.buildIndex = kEndingGoalScene;
+    return LevelScene::Generate(EndingLevel(), pars, finish);
+}
+} // namespace
+
+LevelSource::Level EndingLevel()
+{
     LevelSource::Level level;
     level.title = "The End";
     level.tiles = {{{0, 0, 0}}, {{0, 0, 1}, LevelSource::TileKind::Goal}};
@@ -126,22 +152,15 @@ LevelScene::Sources EndingGoal(const LevelScene::ParTable& pars)
     level.cameraPosition[1] = 8;
     level.cameraPosition[2] = -6;
     level.cameraSize = 3;
-    LevelScene::Finish finish;
-    finish.goal = LevelScene::Finish::Goal::Ending;
-    finish.buildIndex = kEndingGoalScene;
-    return LevelScene::Generate(level, pars, finish);
+    return level;
 }
-} // namespace
 
 int ExitSceneOf(int levelIndex, int lastLevelIndex)
 {
-    // Chapters 1 to 3, by the scene their last level opens.
-    constexpr int kChapterExits[] = {kIntroRevealScene, kTapToContinueScene, kEndingGoalScene};
     if (levelIndex == lastLevelIndex)
         return kEndCardScene;
-    const int chapter = levelIndex / LevelDifficulty::kLevelsPerChapter;
     const bool lastOfChapter = (levelIndex + 1) % LevelDifficulty::kLevelsPerChapter == 0;
-    return lastOfChapter && chapter < int(std::size(kChapterExits)) ? kChapterExits[chapter] : 0;
+    return lastOfChapter ? kTapToContinueScene : 0;
 }
 
 const char* CompletionKeyOf(int levelIndex)
@@ -155,14 +174,13 @@ LevelScene::Sources Special(int buildIndex, const LevelScene::ParTable& pars)
 {
     switch (buildIndex)
     {
-    case kFinaleEndScene:
-        return TitleThenMenu("The End");
     case kEndCardScene:
         return EndCard();
     case kTapToContinueScene:
         return TapToContinueCard();
     case kIntroRevealScene:
-        return IntroReveal();
+    case kNextChapterRevealScene:
+        return IntroReveal(buildIndex);
     default:
         return EndingGoal(pars);
     }
@@ -178,7 +196,7 @@ std::string ScenePath(int buildIndex)
     static const char* const kFront[] = {"Assets/Scenes/Start.tavix", "Assets/Scenes/Menu.tavix"};
     if (buildIndex < LevelScene::kFirstLevelScene)
         return kFront[buildIndex];
-    if (buildIndex >= kFinaleEndScene)
+    if (buildIndex >= kFirstSpecialScene)
         return "Assets/Scenes/Special" + std::to_string(buildIndex) + ".tavix";
     const int level = buildIndex - LevelScene::kFirstLevelScene;
     return std::string("Assets/Scenes/Level") + (level < 10 ? "0" : "") + std::to_string(level) + ".tavix";

@@ -251,7 +251,11 @@ void ChapterMenu::HandleDrag()
 void ChapterMenu::HandleRelease()
 {
     releasePosition = Pointer();
-    const float travel = std::fabs(Vector2::Distance(pressPosition, releasePosition));
+    ReleaseAfter(std::fabs(Vector2::Distance(pressPosition, releasePosition)));
+}
+
+void ChapterMenu::ReleaseAfter(float travel)
+{
     Transform* carousel = get_transform();
     const float x = carousel->get_position().x;
     LevelSelectMenu* menu = LevelMenu();
@@ -308,7 +312,11 @@ void ChapterMenu::HandleRelease()
 void ChapterMenu::FinishAutoAdvance()
 {
     Checked(advanceOverlay)->SetActive(false);
-    HandleRelease();
+    // The advance is the carousel's own scroll: its travel decides, not where the pointer last
+    // rested (a tap in the previous scene's bottom left corner leaves it within a swipe's 40 pixels
+    // of the origin, and the advance would settle back on the finished level).
+    releasePosition = Pointer();
+    ReleaseAfter(std::fabs(homeX - get_transform()->get_position().x));
     pulsing = true;
     SetX(get_transform(), HalfWidth());
     StartCoroutineFromEnumerator(AsEnumerator(RevealStars()));

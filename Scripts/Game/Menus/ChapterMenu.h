@@ -67,6 +67,8 @@ public:
     void FinishAutoAdvance();
     VortanCoroutine RevealStars();
     VortanCoroutine DismissStars();
+    // The release's decision and settle, for a pointer's travel in pixels.
+    void ReleaseAfter(float travel);
 
     float homeX = 0.0f;
     float minItemScale = 0.0f;

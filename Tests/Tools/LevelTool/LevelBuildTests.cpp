@@ -354,8 +354,8 @@ TEST(LevelBuildLaterChapters, EachChapterOpensWithItsMechanicAloneAndNeverGetsEa
 }
 
 // The tap-to-continue card steps to the scene before or after it by index: from the card a chapter
-// ends on, neither corner reaches the end card or the finale's end scene, nor the card of a chapter
-// past the next one, and both stay inside the build.
+// ends on, neither corner reaches the end card or the ending goal, nor the card of a chapter past the
+// next one, and both stay inside the build. Every chapter but the last ends on that card.
 TEST_F(LevelBuildFolder, NoCornerOfAChapterCardLeadsToTheEndOrPastTheNextChapter)
 {
     Write("level-00.json", kRow);
@@ -379,7 +379,7 @@ TEST_F(LevelBuildFolder, NoCornerOfAChapterCardLeadsToTheEndOrPastTheNextChapter
     };
     const std::string corners = "\"m_Script\": {\"ref\": " + std::to_string(LevelScripts::kTapToContinue) + ",";
     int cards = 0;
-    for (int scene = LevelSpecialScenes::kFinaleEndScene; scene < LevelSpecialScenes::kSceneCount; ++scene)
+    for (int scene = LevelSpecialScenes::kFirstSpecialScene; scene < LevelSpecialScenes::kSceneCount; ++scene)
     {
         if (ReadText(out / (LevelScene::SceneStem(scene) + ".json")).find(corners) == std::string::npos)
             continue;
@@ -392,11 +392,17 @@ TEST_F(LevelBuildFolder, NoCornerOfAChapterCardLeadsToTheEndOrPastTheNextChapter
             SCOPED_TRACE("chapter " + std::to_string(chapter + 1) + "'s card " + std::to_string(scene) + " to " + std::to_string(next));
             EXPECT_LT(next, LevelSpecialScenes::kSceneCount);
             EXPECT_NE(next, LevelSpecialScenes::kEndCardScene);
-            EXPECT_NE(next, LevelSpecialScenes::kFinaleEndScene);
+            EXPECT_NE(next, LevelSpecialScenes::kEndingGoalScene);
             EXPECT_LE(chapterOpening(next), chapter + 1);
         }
     }
     EXPECT_EQ(cards, 1);
+    for (int c = 0; c + 1 < kChapters; ++c)
+    {
+        const int last = (c + 1) * LevelDifficulty::kLevelsPerChapter - 1;
+        EXPECT_EQ(LevelSpecialScenes::ExitSceneOf(last, kLastLevel), LevelSpecialScenes::kTapToContinueScene) << "chapter " << c + 1;
+        EXPECT_EQ(LevelSpecialScenes::ExitSceneOf(last - 1, kLastLevel), 0) << "chapter " << c + 1;
+    }
 }
 
 // A checkpoint level's par counts every life's taps; the game counts those since the last load, in

@@ -249,3 +249,28 @@ TEST_F(ChapterMenuTest, TheAutomaticAdvanceScrollsOnToTheNewlyUnlockedLevel)
     EXPECT_FALSE(m_Chapter->pulsing);
     EXPECT_EQ(m_Items[4]->GetVertexColor().r, 1.0f);
 }
+
+namespace
+{
+// Where the pointer last rested when the menu starts: x and y from the bottom left.
+class ChapterMenuAdvance : public ChapterMenuTest, public testing::WithParamInterface<std::pair<float, float>>
+{
+};
+} // namespace
+
+// The automatic advance pages by the carousel's own scroll, wherever the pointer last rested: also
+// at the screen's origin and within 40 pixels of it, where a tap in the bottom left corner of the
+// scene before leaves it.
+TEST_P(ChapterMenuAdvance, PagesToTheNewlyUnlockedLevelWhereverThePointerRests)
+{
+    Store(Texts::kUnlockedLevelKey, 3);
+    Store(Texts::kCurrentLevelKey, 2);
+    Store(Texts::kLevelFinishedKey, 1);
+    Pointer(GetParam().first, GetParam().second);
+    FramesFor(2.0);
+    EXPECT_FALSE(m_Overlay->get_activeSelf());
+    EXPECT_EQ(m_Menu->currentLevel, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(PointerRests, ChapterMenuAdvance,
+                         testing::Values(std::pair{kCentreX, 500.0f}, std::pair{20.0f, 16.0f}, std::pair{0.0f, 0.0f}));
