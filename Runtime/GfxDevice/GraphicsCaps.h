@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <string>
 
+// The values of GraphicsCapsGLES::textureSwizzleMode.
+constexpr int32_t kGLESSwizzleNone = 0, kGLESSwizzleBGRAOnly = 1, kGLESSwizzleFull = 2;
+
 // What the OpenGL ES back-end found out about its context; zero until the back-end starts. Every optional
 // GL path of the back-end is guarded by one of these flags.
 struct GraphicsCapsGLES
 {
     int32_t glesVersionNumber = 0;
-    int32_t textureSwizzleMode = 0;  // 0 none, 1 BGRA formats only, 2 texture swizzle
+    int32_t textureSwizzleMode = kGLESSwizzleNone; // BGRA formats only, or any texture swizzle
     int32_t uploadBufferTarget = 0;  // buffer target kind
     uint32_t attachmentFramebufferTarget = 0;
     int32_t dynamicVBOMode = 0;

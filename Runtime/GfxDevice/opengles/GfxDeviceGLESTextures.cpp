@@ -49,7 +49,7 @@ TextureFormat GetUploadFormat(TextureFormat format)
     case kTexFormatBGR24: return kTexFormatRGB24;
     case kTexFormatBGRA32: return IsSupported(format) ? format : kTexFormatRGBA32;
     case kTexFormatAlpha8:
-        return caps.gles.textureSwizzleMode != 2 && IsDesktopGLLevel(caps.glesContextLevel) ? kTexFormatRGBA32 : format;
+        return caps.gles.textureSwizzleMode != kGLESSwizzleFull && IsDesktopGLLevel(caps.glesContextLevel) ? kTexFormatRGBA32 : format;
     default: return format;
     }
 }
@@ -145,7 +145,7 @@ size_t Upload(GLESApiLayer& api, DeviceStateGLES& state, GLESTexture& texture, c
         // 3. before 2: a format converted on the CPU already has its channels in place, and a swizzle on
         // top would swap them back when sampled.
         uploadFormat = GetUploadFormat(job.format);
-        const bool swizzle = caps.gles.textureSwizzleMode == 2 && uploadFormat == job.format &&
+        const bool swizzle = caps.gles.textureSwizzleMode == kGLESSwizzleFull && uploadFormat == job.format &&
                              (job.format == kTexFormatAlpha8 || job.format == kTexFormatBGR24 || job.format == kTexFormatR16 ||
                               job.format == kTexFormatBGRA32);
         if (swizzle)
