@@ -81,18 +81,169 @@ constexpr uint32_t kSwizzles[9][4] = {
 };
 
 const GLFormatDesc kZeroRow = {0, 0, 0, 0, 0, 0};
+
+// The per-device choices the format rows take: sized or unsized formats, sRGB, BGRA, alpha as red, the
+// depth formats, the half-float type and which rows get immutable storage.
+struct FormatVariants
+{
+    bool srgb, es2;
+    uint32_t storage, compressed, s3tcFlags, etcFlags, half;
+    uint32_t srgbInternal, srgbExternal, srgbaInternal, srgbaExternal, bgraInternal, bgraExternal;
+    uint32_t alphaInternal, alphaExternal, alphaFlags;
+    uint32_t depth16, depthInternal, depthExternal, depthType;
+};
+
+FormatVariants ChooseFormatVariants(const GraphicsCaps& caps)
+{
+    const GraphicsCapsGLES& g = caps.gles;
+    const int level = caps.glesContextLevel;
+    FormatVariants v{};
+    v.es2 = level == kGLESContextES20;
+    v.srgb = caps.hasSRGBReadWrite;
+    const bool sized = !v.es2 || g.hasTextureStorage;
+    v.storage = g.hasTextureStorage ? kGLFormatImmutable : 0u;
+    v.compressed = v.storage | kGLFormatCompressed;
+    v.s3tcFlags = g.noImmutableStorageS3TC ? kGLFormatCompressed : v.compressed;
+    v.etcFlags = (g.noImmutableStorageETC ? kGLFormatCompressed : v.compressed) | kGLFormatStopsAt4x4;
+    v.half = v.es2 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
+
+    v.srgbInternal = sized ? GL_SRGB8 : kGL_SRGB;
+    v.srgbExternal = !sized && v.srgb ? kGL_SRGB : GL_RGB;
+    v.srgbaInternal = sized ? GL_SRGB8_ALPHA8 : kGL_SRGB_ALPHA;
+    v.srgbaExternal = !sized && v.srgb ? kGL_SRGB_ALPHA : GL_RGBA;
+    if (g.textureSwizzleMode == kGLESSwizzleBGRAOnly)
+    {
+        v.bgraInternal = IsDesktopGLLevel(level) ? GL_RGBA8 : (g.hasTextureStorage ? kGL_BGRA8 : kGL_BGRA);
+        v.bgraExternal = kGL_BGRA;
+    }
+    else
+    {
+        v.bgraInternal = sized ? GL_RGBA8 : GL_RGBA;
+        v.bgraExternal = GL_RGBA;
+    }
+    const bool alphaAsRed = g.textureSwizzleMode == kGLESSwizzleFull;
+    v.alphaInternal = alphaAsRed ? GL_R8 : GL_ALPHA;
+    v.alphaExternal = alphaAsRed ? GL_RED : GL_ALPHA;
+    v.alphaFlags = !v.es2 && g.hasTextureStorage && g.textureSwizzleMode != kGLESSwizzleNone ? kGLFormatImmutable : 0u;
+
+    v.depth16 = g.hasNVDepthNonlinear ? kGL_DEPTH_NONLINEAR16 : GL_DEPTH_COMPONENT16;
+    if (g.hasPackedDepthStencil)
+    {
+        v.depthInternal = GL_DEPTH24_STENCIL8;
+        v.depthExternal = GL_DEPTH_STENCIL;
+        v.depthType = GL_UNSIGNED_INT_24_8;
+    }
+    else
+    {
+        v.depthInternal = g.hasDepth24 ? GL_DEPTH_COMPONENT24 : v.depth16;
+        v.depthExternal = GL_DEPTH_COMPONENT;
+        v.depthType = g.hasDepth24 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
+    }
+    return v;
+}
+
+// One row per GL format: internal format, external format, type, flags, swizzle pattern, block size.
+void FillFormatRows(const FormatVariants& v, GLFormatDesc (&formats)[kGLFormatRowCount])
+{
+    const GLFormatDesc rows[kGLFormatRowCount] = {
+        {0, 0, 0, 0, 0, 0},
+        {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, v.storage, 3, 3},
+        {v.srgbInternal, v.srgbExternal, GL_UNSIGNED_BYTE, v.storage, 3, 3},
+        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, v.storage, 4, 4},
+        {v.srgbaInternal, v.srgbaExternal, GL_UNSIGNED_BYTE, v.storage, 4, 4},
+        {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, v.storage, 5, 3},
+        {v.srgbInternal, v.srgbExternal, GL_UNSIGNED_BYTE, v.storage, 5, 3},
+        {v.bgraInternal, v.bgraExternal, GL_UNSIGNED_BYTE, v.storage, 6, 4},
+        {v.srgbaInternal, v.bgraExternal, GL_UNSIGNED_BYTE, v.storage, 6, 4},
+        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, v.storage, 8, 4},
+        {v.srgbaInternal, GL_RGBA, GL_UNSIGNED_BYTE, v.storage, 8, 4}, // 10
+        {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, v.storage, 4, 4},
+        {GL_R8, GL_RED, GL_UNSIGNED_BYTE, v.storage, 1, 1},
+        {v.alphaInternal, v.alphaExternal, GL_UNSIGNED_BYTE, v.alphaFlags, 7, 1},
+        {kGL_R16, GL_RED, GL_UNSIGNED_SHORT, v.storage, 7, 2},
+        {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, v.storage, 3, 2},
+        {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, v.storage, 4, 2},
+        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, v.storage, 4, 2},
+        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, v.storage, 6, 2},
+        {GL_R16F, GL_RED, v.half, v.storage | kGLFormatHalf, 1, 2},
+        {GL_RG16F, GL_RG, v.half, v.storage | kGLFormatHalf, 2, 4}, // 20
+        {GL_RGBA16F, GL_RGBA, v.half, v.storage | kGLFormatHalf, 4, 8},
+        {GL_R32F, GL_RED, GL_FLOAT, v.storage | kGLFormatFloat, 1, 4},
+        {GL_RG32F, GL_RG, GL_FLOAT, v.storage | kGLFormatFloat, 2, 8},
+        {GL_RGB32F, GL_RGB, GL_FLOAT, v.storage | kGLFormatFloat, 3, 12},
+        {GL_RGBA32F, GL_RGBA, GL_FLOAT, v.storage | kGLFormatFloat, 4, 16},
+        {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, v.storage, 3, 4},
+        {GL_R32I, GL_RED_INTEGER, GL_INT, v.storage | kGLFormatInteger, 1, 4},
+        {GL_RG32I, GL_RG_INTEGER, GL_INT, v.storage | kGLFormatInteger, 2, 8},
+        {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, v.storage | kGLFormatInteger, 4, 16},
+        {v.depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, v.storage | kGLFormatDepth, 4, 2}, // 30
+        {v.depthInternal, v.depthExternal, v.depthType, v.storage | kGLFormatDepth | kGLFormatStencil, 4, 3},
+        {GL_STENCIL_INDEX8, 0, 0, v.storage | kGLFormatStencil, 4, 1},
+        {kGL_COVERAGE_COMPONENT, 0, 0, v.storage, 4, 0},
+        {kGL_DXT1, 0, 0, v.s3tcFlags, 3, 8},
+        {v.srgb ? kGL_SRGB_DXT1 : kGL_DXT1, 0, 0, v.s3tcFlags, 3, 8},
+        {kGL_DXT3, 0, 0, v.s3tcFlags, 4, 16},
+        {v.srgb ? kGL_SRGB_DXT3 : kGL_DXT3, 0, 0, v.s3tcFlags, 4, 16},
+        {kGL_DXT5, 0, 0, v.s3tcFlags, 4, 16},
+        {v.srgb ? kGL_SRGB_DXT5 : kGL_DXT5, 0, 0, v.s3tcFlags, 4, 16},
+        {kGL_RGTC1, 0, 0, v.compressed, 1, 8}, // 40
+        {kGL_RGTC2, 0, 0, v.compressed, 2, 16},
+        {kGL_BPTC_UFLOAT, 0, 0, v.compressed, 3, 16},
+        {kGL_BPTC_UNORM, 0, 0, v.compressed, 4, 16},
+        {v.srgb ? kGL_SRGB_BPTC_UNORM : kGL_BPTC_UNORM, 0, 0, v.compressed, 4, 16},
+        {kGL_PVRTC_RGB2, 0, 0, v.compressed, 3, 32},
+        {v.srgb ? kGL_SRGB_PVRTC_RGB2 : kGL_PVRTC_RGB2, 0, 0, v.compressed, 3, 32},
+        {kGL_PVRTC_RGB4, 0, 0, v.compressed, 3, 32},
+        {v.srgb ? kGL_SRGB_PVRTC_RGB4 : kGL_PVRTC_RGB4, 0, 0, v.compressed, 3, 32},
+        {kGL_PVRTC_RGBA2, 0, 0, v.compressed, 4, 32},
+        {v.srgb ? kGL_SRGB_PVRTC_RGBA2 : kGL_PVRTC_RGBA2, 0, 0, v.compressed, 4, 32}, // 50
+        {kGL_PVRTC_RGBA4, 0, 0, v.compressed, 4, 32},
+        {v.srgb ? kGL_SRGB_PVRTC_RGBA4 : kGL_PVRTC_RGBA4, 0, 0, v.compressed, 4, 32},
+        {kGL_ATC_RGB, 0, 0, v.compressed, 3, 8},
+        {kGL_ATC_RGBA_INTERPOLATED, 0, 0, v.compressed, 4, 16},
+        {v.es2 ? kGL_ETC1 : GL_COMPRESSED_RGB8_ETC2, 0, 0, v.etcFlags, 3, 16},
+        {v.es2 ? kGL_ETC1 : GL_COMPRESSED_SRGB8_ETC2, 0, 0, v.etcFlags, 3, 16},
+        {GL_COMPRESSED_RGB8_ETC2, 0, 0, v.etcFlags, 3, 8},
+        {GL_COMPRESSED_SRGB8_ETC2, 0, 0, v.etcFlags, 3, 8},
+        {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, v.etcFlags, 4, 8},
+        {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, v.etcFlags, 4, 8}, // 60
+        {GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0, v.etcFlags, 4, 16},
+        {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0, v.etcFlags, 4, 16},
+        {GL_COMPRESSED_R11_EAC, 0, 0, v.etcFlags, 1, 8},
+        {GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, v.etcFlags, 1, 8},
+        {GL_COMPRESSED_RG11_EAC, 0, 0, v.etcFlags, 2, 16},
+        {GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, v.etcFlags, 2, 16},
+        {kASTCLinear[0], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[0], 0, 0, v.compressed, 4, 16},
+        {kASTCLinear[1], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[1], 0, 0, v.compressed, 4, 16}, // 70
+        {kASTCLinear[2], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[2], 0, 0, v.compressed, 4, 16},
+        {kASTCLinear[3], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[3], 0, 0, v.compressed, 4, 16},
+        {kASTCLinear[4], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[4], 0, 0, v.compressed, 4, 16},
+        {kASTCLinear[5], 0, 0, v.compressed, 4, 16},
+        {kASTCSRGB[5], 0, 0, v.compressed, 4, 16},
+    };
+    std::memcpy(formats, rows, sizeof(formats));
+}
+
+constexpr uint32_t kDepthFormatRowMap[3] = {0, 30, 31};
+constexpr uint32_t kBufferTargets[10] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
+                                         GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,
+                                         GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
+// The first five label kinds have KHR_debug names and older EXT_debug_label ones; the rest are shared.
+constexpr int kRenamedLabelTypes = 5;
+constexpr uint32_t kKHRLabelTypes[10] = {GL_BUFFER, GL_SHADER, GL_PROGRAM, GL_VERTEX_ARRAY, GL_QUERY, GL_TRANSFORM_FEEDBACK,
+                                         GL_SAMPLER, GL_TEXTURE, GL_RENDERBUFFER, GL_FRAMEBUFFER};
+constexpr uint32_t kEXTLabelTypes[kRenamedLabelTypes] = {0x9151, 0x8B48, 0x8B40, 0x9154, 0x9153};
 } // namespace
 
 void GLEnumTranslator::Build(const GraphicsCaps& caps)
 {
     const GraphicsCapsGLES& g = caps.gles;
-    const int level = caps.glesContextLevel;
-    const bool sized = level != kGLESContextES20 || g.hasTextureStorage;
-    const uint32_t S = g.hasTextureStorage ? kGLFormatImmutable : 0u;
-    const uint32_t D = g.noImmutableStorageS3TC ? 1u : S + 1u;
-    const uint32_t E = g.noImmutableStorageETC ? 3u : S + 3u;
-    const uint32_t half = level == kGLESContextES20 ? GL_HALF_FLOAT_OES : GL_HALF_FLOAT;
-    const bool srgb = caps.hasSRGBReadWrite;
+    const FormatVariants variants = ChooseFormatVariants(caps);
 
     framebufferTargets[0] = g.hasSeparateReadDrawFramebuffers ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     framebufferTargets[1] = g.hasSeparateReadDrawFramebuffers ? GL_READ_FRAMEBUFFER : GL_FRAMEBUFFER;
@@ -102,146 +253,20 @@ void GLEnumTranslator::Build(const GraphicsCaps& caps)
     textureTargets[3] = caps.has2DArrayTextures ? GL_TEXTURE_2D_ARRAY : kGLInvalidEnum;
     textureTargets[4] = caps.hasCubeArrayTextures ? GL_TEXTURE_CUBE_MAP_ARRAY : kGLInvalidEnum;
 
-    const uint32_t srgbInternal = sized ? GL_SRGB8 : kGL_SRGB;
-    const uint32_t srgbExternal = !sized && srgb ? kGL_SRGB : GL_RGB;
-    const uint32_t srgbaInternal = sized ? GL_SRGB8_ALPHA8 : kGL_SRGB_ALPHA;
-    const uint32_t srgbaExternal = !sized && srgb ? kGL_SRGB_ALPHA : GL_RGBA;
-    uint32_t bgraInternal, bgraExternal;
-    if (g.textureSwizzleMode == 1)
-    {
-        bgraInternal = IsDesktopGLLevel(level) ? GL_RGBA8 : (g.hasTextureStorage ? kGL_BGRA8 : kGL_BGRA);
-        bgraExternal = kGL_BGRA;
-    }
-    else
-    {
-        bgraInternal = sized ? GL_RGBA8 : GL_RGBA;
-        bgraExternal = GL_RGBA;
-    }
-    const bool alphaAsRed = g.textureSwizzleMode == 2;
-    const uint32_t alphaFlags = level != kGLESContextES20 && g.hasTextureStorage && g.textureSwizzleMode != 0 ? 4u : 0u;
-
-    uint32_t depth16 = caps.gles.hasNVDepthNonlinear ? kGL_DEPTH_NONLINEAR16 : GL_DEPTH_COMPONENT16;
-    uint32_t depthInternal, depthExternal, depthType;
-    if (g.hasPackedDepthStencil)
-    {
-        depthInternal = GL_DEPTH24_STENCIL8;
-        depthExternal = GL_DEPTH_STENCIL;
-        depthType = GL_UNSIGNED_INT_24_8;
-    }
-    else
-    {
-        depthInternal = g.hasDepth24 ? GL_DEPTH_COMPONENT24 : depth16;
-        depthExternal = GL_DEPTH_COMPONENT;
-        depthType = g.hasDepth24 ? GL_UNSIGNED_BYTE : GL_UNSIGNED_SHORT;
-    }
-    const bool es2 = level == kGLESContextES20;
-
-    const GLFormatDesc rows[kGLFormatRowCount] = {
-        {0, 0, 0, 0, 0, 0},
-        {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, S, 3, 3},
-        {srgbInternal, srgbExternal, GL_UNSIGNED_BYTE, S, 3, 3},
-        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, S, 4, 4},
-        {srgbaInternal, srgbaExternal, GL_UNSIGNED_BYTE, S, 4, 4},
-        {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE, S, 5, 3},
-        {srgbInternal, srgbExternal, GL_UNSIGNED_BYTE, S, 5, 3},
-        {bgraInternal, bgraExternal, GL_UNSIGNED_BYTE, S, 6, 4},
-        {srgbaInternal, bgraExternal, GL_UNSIGNED_BYTE, S, 6, 4},
-        {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4},
-        {srgbaInternal, GL_RGBA, GL_UNSIGNED_BYTE, S, 8, 4}, // 10
-        {GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, S, 4, 4},
-        {GL_R8, GL_RED, GL_UNSIGNED_BYTE, S, 1, 1},
-        {alphaAsRed ? uint32_t{GL_R8} : uint32_t{GL_ALPHA}, alphaAsRed ? uint32_t{GL_RED} : uint32_t{GL_ALPHA}, GL_UNSIGNED_BYTE, alphaFlags, 7, 1},
-        {kGL_R16, GL_RED, GL_UNSIGNED_SHORT, S, 7, 2},
-        {GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, S, 3, 2},
-        {GL_RGB5_A1, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1, S, 4, 2},
-        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, S, 4, 2},
-        {GL_RGBA4, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4, S, 6, 2},
-        {GL_R16F, GL_RED, half, S + 0x40, 1, 2},
-        {GL_RG16F, GL_RG, half, S + 0x40, 2, 4}, // 20
-        {GL_RGBA16F, GL_RGBA, half, S + 0x40, 4, 8},
-        {GL_R32F, GL_RED, GL_FLOAT, S + 0x20, 1, 4},
-        {GL_RG32F, GL_RG, GL_FLOAT, S + 0x20, 2, 8},
-        {GL_RGB32F, GL_RGB, GL_FLOAT, S + 0x20, 3, 12},
-        {GL_RGBA32F, GL_RGBA, GL_FLOAT, S + 0x20, 4, 16},
-        {GL_R11F_G11F_B10F, GL_RGB, GL_UNSIGNED_INT_10F_11F_11F_REV, S, 3, 4},
-        {GL_R32I, GL_RED_INTEGER, GL_INT, S + 0x80, 1, 4},
-        {GL_RG32I, GL_RG_INTEGER, GL_INT, S + 0x80, 2, 8},
-        {GL_RGBA32I, GL_RGBA_INTEGER, GL_INT, S + 0x80, 4, 16},
-        {depth16, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, S + 0x8, 4, 2}, // 30
-        {depthInternal, depthExternal, depthType, S + 0x18, 4, 3},
-        {GL_STENCIL_INDEX8, 0, 0, S + 0x10, 4, 1},
-        {kGL_COVERAGE_COMPONENT, 0, 0, S, 4, 0},
-        {kGL_DXT1, 0, 0, D, 3, 8},
-        {srgb ? kGL_SRGB_DXT1 : kGL_DXT1, 0, 0, D, 3, 8},
-        {kGL_DXT3, 0, 0, D, 4, 16},
-        {srgb ? kGL_SRGB_DXT3 : kGL_DXT3, 0, 0, D, 4, 16},
-        {kGL_DXT5, 0, 0, D, 4, 16},
-        {srgb ? kGL_SRGB_DXT5 : kGL_DXT5, 0, 0, D, 4, 16},
-        {kGL_RGTC1, 0, 0, S + 1, 1, 8}, // 40
-        {kGL_RGTC2, 0, 0, S + 1, 2, 16},
-        {kGL_BPTC_UFLOAT, 0, 0, S + 1, 3, 16},
-        {kGL_BPTC_UNORM, 0, 0, S + 1, 4, 16},
-        {srgb ? kGL_SRGB_BPTC_UNORM : kGL_BPTC_UNORM, 0, 0, S + 1, 4, 16},
-        {kGL_PVRTC_RGB2, 0, 0, S + 1, 3, 32},
-        {srgb ? kGL_SRGB_PVRTC_RGB2 : kGL_PVRTC_RGB2, 0, 0, S + 1, 3, 32},
-        {kGL_PVRTC_RGB4, 0, 0, S + 1, 3, 32},
-        {srgb ? kGL_SRGB_PVRTC_RGB4 : kGL_PVRTC_RGB4, 0, 0, S + 1, 3, 32},
-        {kGL_PVRTC_RGBA2, 0, 0, S + 1, 4, 32},
-        {srgb ? kGL_SRGB_PVRTC_RGBA2 : kGL_PVRTC_RGBA2, 0, 0, S + 1, 4, 32}, // 50
-        {kGL_PVRTC_RGBA4, 0, 0, S + 1, 4, 32},
-        {srgb ? kGL_SRGB_PVRTC_RGBA4 : kGL_PVRTC_RGBA4, 0, 0, S + 1, 4, 32},
-        {kGL_ATC_RGB, 0, 0, S + 1, 3, 8},
-        {kGL_ATC_RGBA_INTERPOLATED, 0, 0, S + 1, 4, 16},
-        {es2 ? kGL_ETC1 : GL_COMPRESSED_RGB8_ETC2, 0, 0, E, 3, 16},
-        {es2 ? kGL_ETC1 : GL_COMPRESSED_SRGB8_ETC2, 0, 0, E, 3, 16},
-        {GL_COMPRESSED_RGB8_ETC2, 0, 0, E, 3, 8},
-        {GL_COMPRESSED_SRGB8_ETC2, 0, 0, E, 3, 8},
-        {GL_COMPRESSED_RGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, E, 4, 8},
-        {GL_COMPRESSED_SRGB8_PUNCHTHROUGH_ALPHA1_ETC2, 0, 0, E, 4, 8}, // 60
-        {GL_COMPRESSED_RGBA8_ETC2_EAC, 0, 0, E, 4, 16},
-        {GL_COMPRESSED_SRGB8_ALPHA8_ETC2_EAC, 0, 0, E, 4, 16},
-        {GL_COMPRESSED_R11_EAC, 0, 0, E, 1, 8},
-        {GL_COMPRESSED_SIGNED_R11_EAC, 0, 0, E, 1, 8},
-        {GL_COMPRESSED_RG11_EAC, 0, 0, E, 2, 16},
-        {GL_COMPRESSED_SIGNED_RG11_EAC, 0, 0, E, 2, 16},
-        {kASTCLinear[0], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[0], 0, 0, S + 1, 4, 16},
-        {kASTCLinear[1], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[1], 0, 0, S + 1, 4, 16}, // 70
-        {kASTCLinear[2], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[2], 0, 0, S + 1, 4, 16},
-        {kASTCLinear[3], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[3], 0, 0, S + 1, 4, 16},
-        {kASTCLinear[4], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[4], 0, 0, S + 1, 4, 16},
-        {kASTCLinear[5], 0, 0, S + 1, 4, 16},
-        {kASTCSRGB[5], 0, 0, S + 1, 4, 16},
-    };
-    std::memcpy(formats, rows, sizeof(formats));
+    FillFormatRows(variants, formats);
     std::memcpy(textureFormatRows, kTextureFormatRowMap, sizeof(textureFormatRows));
     std::memcpy(renderTextureFormatRows, kRenderTextureFormatRowMap, sizeof(renderTextureFormatRows));
-    depthFormatRows[0] = 0;
-    depthFormatRows[1] = 30;
-    depthFormatRows[2] = 31;
+    std::memcpy(depthFormatRows, kDepthFormatRowMap, sizeof(depthFormatRows));
 
     vertexTypes[0] = GL_FLOAT;
-    vertexTypes[1] = half;
+    vertexTypes[1] = variants.half;
     vertexTypes[2] = GL_UNSIGNED_BYTE;
     vertexTypes[3] = GL_BYTE;
     vertexTypes[4] = GL_UNSIGNED_INT;
-    const uint32_t buffers[10] = {GL_ELEMENT_ARRAY_BUFFER, GL_ARRAY_BUFFER, GL_COPY_WRITE_BUFFER, GL_COPY_READ_BUFFER,
-                                  GL_DISPATCH_INDIRECT_BUFFER, GL_DRAW_INDIRECT_BUFFER, GL_UNIFORM_BUFFER,
-                                  GL_TRANSFORM_FEEDBACK_BUFFER, GL_SHADER_STORAGE_BUFFER, GL_ATOMIC_COUNTER_BUFFER};
-    std::memcpy(bufferTargets, buffers, sizeof(bufferTargets));
-    const uint32_t khrLabels[5] = {GL_BUFFER, GL_SHADER, GL_PROGRAM, GL_VERTEX_ARRAY, GL_QUERY};
-    const uint32_t extLabels[5] = {0x9151, 0x8B48, 0x8B40, 0x9154, 0x9153};
-    for (int i = 0; i < 5; ++i)
-        labelTypes[i] = g.hasKHRDebug ? khrLabels[i] : extLabels[i];
-    labelTypes[5] = GL_TRANSFORM_FEEDBACK;
-    labelTypes[6] = GL_SAMPLER;
-    labelTypes[7] = GL_TEXTURE;
-    labelTypes[8] = GL_RENDERBUFFER;
-    labelTypes[9] = GL_FRAMEBUFFER;
+    std::memcpy(bufferTargets, kBufferTargets, sizeof(bufferTargets));
+    std::memcpy(labelTypes, kKHRLabelTypes, sizeof(labelTypes));
+    if (!g.hasKHRDebug)
+        std::memcpy(labelTypes, kEXTLabelTypes, sizeof(kEXTLabelTypes));
 }
 
 const GLFormatDesc& GLEnumTranslator::GetFormatDesc(uint32_t row) const
