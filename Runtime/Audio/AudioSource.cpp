@@ -195,9 +195,11 @@ void AudioSource::Transfer(TransferFunction& transfer)
         if (transfer.StoredVersionEquals(2))
         {
             // Version 2 keyed the curves by world distance; now they run over the fraction of
-            // MaxDistance. A maximum whose inverse is not a usable factor keeps the curves as stored.
+            // MaxDistance. A maximum whose inverse is no normal number (0, or an infinite distance
+            // held as the largest float) keeps the curves as stored instead of crushing their keys
+            // into denormals.
             const float factor = 1.0f / MaxDistance;
-            if (factor > 0.0f && std::isfinite(factor))
+            if (std::isnormal(factor) && factor > 0.0f)
             {
                 rolloffCustomCurve.ScaleTime(factor);
                 panLevelCustomCurve.ScaleTime(factor);

@@ -3,7 +3,9 @@
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ObjectReachability.h"
+#include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
 
@@ -26,15 +28,47 @@ void Component::Transfer(TransferFunction& transfer)
 TAVIX_IMPLEMENT_TRANSFER(Component)
 TAVIX_IMPLEMENT_JSON_TRANSFER(Component)
 
+GameObject* Component::OwnerNotListingThis() const
+{
+    GameObject* gameObject = m_GameObject.Get();
+    if (gameObject == nullptr || gameObject->GetComponentIndex(this) >= 0)
+        return nullptr;
+    ErrorStringObject(Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetType()->className),
+                      gameObject->GetInstanceID());
+    return gameObject;
+}
+
+void Component::OnAfterLoad(unsigned modeFlags)
+{
+    Super::OnAfterLoad(modeFlags);
+    if ((modeFlags & kAfterLoadFromDisk) == 0)
+        return;
+    // An owner not handed over yet may still be being read; attached without a nested OnAfterLoad,
+    // as the caller's one is running.
+    GameObject* owner = m_GameObject.Get();
+    if (owner == nullptr || !IsRegisteredObject(*owner))
+        return;
+    if (GameObject* gameObject = OwnerNotListingThis())
+    {
+        gameObject->AttachComponentQuiet(this);
+        SetHideFlags(gameObject->GetHideFlags());
+        gameObject->RefreshNotificationMask();
+    }
+}
+
 void Component::CheckConsistency()
 {
     Super::CheckConsistency();
-    GameObject* gameObject = m_GameObject.Get();
-    if (gameObject == nullptr || gameObject->GetComponentIndex(this) >= 0)
-        return;
-    ErrorStringObject(Format("CheckConsistency: GameObject does not reference component %s. Fixing.", GetType()->className),
-                      gameObject->GetInstanceID());
-    gameObject->AttachComponent(this);
+    if (GameObject* gameObject = OwnerNotListingThis())
+        gameObject->AttachComponent(this);
+}
+
+void Component::CleanupBeforeDestroy()
+{
+    // A game object destroyed with its hierarchy frees its components with it.
+    if (GameObject* gameObject = m_GameObject.Get(); gameObject != nullptr && !gameObject->IsBeingDestroyed())
+        gameObject->ForgetDestroyedComponent(this);
+    Super::CleanupBeforeDestroy();
 }
 
 const char* Component::GetName() const

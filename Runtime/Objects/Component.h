@@ -25,9 +25,13 @@ class Component : public EditorExtension
 public:
     Component(MemoryLabel label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
-    void OnAfterLoad(unsigned /*modeFlags*/) override {}
+    // Read from a file: an owner whose list does not hold the component takes it (reported), so that
+    // the owner's destruction reaches it.
+    void OnAfterLoad(unsigned modeFlags) override;
     // Re-attaches a component whose owner does not list it.
     void CheckConsistency() override;
+    // Leaves its owner's list unless the owner goes too: no list keeps a freed component.
+    void CleanupBeforeDestroy() override;
     // The owner's name; the class name while not attached.
     const char* GetName() const override;
     // Renames the owner; nothing while not attached.
@@ -56,6 +60,9 @@ public:
     void MarkGameObjectReachable(ObjectReachabilityMarker& collector) const;
 
 private:
+    // The owner when its list does not hold this component (the repair is reported), else null.
+    GameObject* OwnerNotListingThis() const;
+
     ResolvedPPtr<GameObject> m_GameObject;
 };
 } // namespace Tavix

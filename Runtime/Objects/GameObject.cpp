@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Serialization/AfterLoadMode.h"
 #include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/MessageData.h"
 #include "Runtime/Objects/MessageDispatch.h"
 #include "Runtime/Objects/Transform.h"
@@ -31,6 +32,16 @@ void GameObject::CleanupBeforeDestroy()
     // The destroy path deactivates first; an object freed while still listed must not leave a
     // dangling node behind.
     m_ActiveGONode.RemoveFromList();
+    // With its hierarchy the components go in the same batch; alone, they must not keep its address.
+    if (!IsBeingDestroyed())
+    {
+        for (const ComponentPair& pair : m_Component)
+        {
+            Tavix::Component* component = pair.GetComponentPtr();
+            if (component != nullptr && component->GetGameObjectPtr() == this)
+                component->SetGameObjectInternal(nullptr);
+        }
+    }
     Super::CleanupBeforeDestroy();
 }
 
@@ -69,6 +80,17 @@ void GameObject::SetHideFlags(unsigned flags)
 
 void GameObject::OnAfterLoad(unsigned modeFlags)
 {
+    if ((modeFlags & kAfterLoadFromDisk) != 0)
+    {
+        // A component not handed over yet may still be being read: its own after-load step looks
+        // at its owner.
+        for (size_t i = 0; i < m_Component.size();)
+        {
+            const Tavix::Component* component = m_Component[i].GetComponentPtr();
+            if (component == nullptr || !IsRegisteredObject(*component) || RepairOwnerLinkAt(i))
+                ++i;
+        }
+    }
     if (modeFlags == kAfterLoadFromFile)
         m_IsActiveCached = kActiveCacheUnknown;
     RefreshNotificationMask();
@@ -100,6 +122,15 @@ void GameObject::AttachComponent(Tavix::Component* component)
     component->SetHideFlags(GetHideFlags());
     RefreshNotificationMask();
     component->OnAfterLoad(IsActiveInHierarchy() ? kAfterLoadActivated : kAfterLoadFromCopy);
+}
+
+void GameObject::ForgetDestroyedComponent(const Tavix::Component* component)
+{
+    const int index = GetComponentIndex(component);
+    if (index < 0)
+        return;
+    RemoveEntryQuiet(static_cast<size_t>(index));
+    NoteComponentListEdit();
 }
 
 void GameObject::RemoveComponentAtIndex(int index)

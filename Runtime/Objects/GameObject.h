@@ -49,15 +49,17 @@ public:
     GameObject(MemoryLabel label, ObjectCreationMode mode);
     // Releases the name and the component list (not the components); may run on the deletion worker.
     ~GameObject() override;
-    // Main thread, while destroyed: leaves its active list.
+    // Main thread, while destroyed: leaves its active list. Destroyed without its hierarchy, its
+    // components stay and lose their owner.
     void CleanupBeforeDestroy() override;
 
     // Class initialisation and clean-up: the active lists.
     static void InitializeClass();
     static void CleanupClass();
 
-    // With mode 3 (loaded from a file) the active cache is recomputed on the next query; then the
-    // notification mask and the active list are brought up to date.
+    // With mode 3 (loaded from a file) the owner links of the listed components are repaired (as in
+    // CheckConsistency) and the active cache is recomputed on the next query; then the notification
+    // mask and the active list are brought up to date.
     void OnAfterLoad(unsigned modeFlags) override;
     // Repairs the component list after loading (duplicates, unloadable and foreign components, owner
     // links, a single transform first) and reports each repair.
@@ -77,6 +79,8 @@ public:
     // Removes the entry (the component is not destroyed; its owner becomes null) and sends
     // "OnDidRemoveComponent" to the remaining components.
     void RemoveComponentAtIndex(int index);
+    // A component being destroyed on its own leaves the list: no message, no owner change.
+    void ForgetDestroyedComponent(const Tavix::Component* component);
 
     int GetComponentCount() const { return static_cast<int>(m_Component.size()); }
     Tavix::Component* GetComponentPtrAtIndex(int index) const { return m_Component[static_cast<size_t>(index)].GetComponentPtr(); }
@@ -162,6 +166,9 @@ private:
     void RunActivationPass(int deactivateMode, AfterLoadQueue& queue, Transform* transform, const GameObject* parent,
                            SubtreePrefetch& prefetch);
     void RemoveEntryQuiet(size_t index) { m_Component.erase(index, index + 1); }
+    // The owner link of the entry's (non-null) component: a null owner becomes this one, a component
+    // of another game object loses its entry; each repair is reported. False when the entry went.
+    bool RepairOwnerLinkAt(size_t index);
     void MergeExtraTransform(size_t index, bool& mergedWithClassChange, size_t& keptIndex, bool preferNew);
 
     dynamic_array<ComponentPair> m_Component;

@@ -85,23 +85,8 @@ void GameObject::CheckConsistency()
             NoteComponentListEdit();
             continue;
         }
-        GameObject* owner = component->GetGameObjectPtr();
-        if (owner == this)
-        {
+        if (RepairOwnerLinkAt(i))
             ++i;
-            continue;
-        }
-        if (owner == nullptr)
-        {
-            component->SetGameObjectInternal(this);
-            ErrorStringObject(Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetType()->className),
-                              instanceID);
-            continue; // looked at again: it is ours now
-        }
-        ErrorStringObject(Format("Failed to load component (%s)! Removing it!", component->GetType()->className), instanceID);
-        component->SetHideFlags(kHideFlagsOfForeignComponent);
-        RemoveEntryQuiet(i);
-        NoteComponentListEdit();
     }
 
     if (!EnsureUniqueTransform(false, false))
@@ -112,6 +97,26 @@ void GameObject::CheckConsistency()
         else
             ErrorStringObject("GameObject has multiple Transform components! Merged into single one.", instanceID);
     }
+}
+
+bool GameObject::RepairOwnerLinkAt(size_t index)
+{
+    Tavix::Component* component = m_Component[index].GetComponentPtr();
+    GameObject* owner = component->GetGameObjectPtr();
+    if (owner == this)
+        return true;
+    if (owner == nullptr)
+    {
+        component->SetGameObjectInternal(this);
+        ErrorStringObject(Format("Component (%s) has a broken GameObject reference. Fixing!", component->GetType()->className),
+                          GetInstanceID());
+        return true;
+    }
+    ErrorStringObject(Format("Failed to load component (%s)! Removing it!", component->GetType()->className), GetInstanceID());
+    component->SetHideFlags(kHideFlagsOfForeignComponent);
+    RemoveEntryQuiet(index);
+    NoteComponentListEdit();
+    return false;
 }
 
 // The transform at index is a further one beside the kept one: merge one into the other, remove the

@@ -84,6 +84,12 @@ Object* FindRegisteredObject(int32_t instanceID)
     return found != g_InstanceIDMap->end() ? found->second : nullptr;
 }
 
+bool IsRegisteredObject(const Object& object)
+{
+    Mutex::AutoLock lock(GetObjectCreationMutex());
+    return FindRegisteredObject(object.GetInstanceID()) == &object;
+}
+
 void RegisterObjectWithType(Object* object)
 {
     object->StoreRuntimeTypeIndexOfType();

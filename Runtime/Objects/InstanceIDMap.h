@@ -44,6 +44,9 @@ int32_t NextRuntimeInstanceID();
 
 // The object registered under id, or null; no lock, no loading.
 Object* FindRegisteredObject(int32_t instanceID);
+// Whether the object is the one registered under its id, under the object-creation lock: one the
+// persistence layer has made but not handed over yet (maybe still being read) is not.
+bool IsRegisteredObject(const Object& object);
 // Where lookups begin in the table as it is now: its bucket array and the mask of its (power of two)
 // bucket count. Loops that unregister many objects fetch the buckets ahead with it; the addresses
 // go stale when the table resizes, which only makes the fetches useless.

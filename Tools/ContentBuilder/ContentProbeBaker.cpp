@@ -394,14 +394,15 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
     std::vector<HullFace> hullFaces;
     if (positions.size() > 4)
     {
-        // Probes on a regular grid are the common case the plain run refuses.
-        // Probes on a regular grid are the common case the plain run refuses.
-        if (!DelaunayCells(positions, false, cells, hullFaces, error))
+        // Probes on a regular grid are the common case the plain run refuses; its message is the
+        // one to give only when the lifted run fails as well.
+        std::string plain;
+        if (!DelaunayCells(positions, false, cells, hullFaces, plain))
         {
-            const std::string plain = error;
             cells.clear();
             hullFaces.clear();
-            if (!DelaunayCells(positions, true, cells, hullFaces, error))
+            std::string lifted;
+            if (!DelaunayCells(positions, true, cells, hullFaces, lifted))
             {
                 error = plain;
                 return false;
@@ -494,6 +495,7 @@ bool BakeLightProbes(const std::vector<Vector3f>& positions, const std::vector<S
     probes.GetBakedLightOcclusion().resize_initialized(positions.size(), LightProbeOcclusion{});
     probes.BuildProbeSetLookup();
     probes.NotifyChanged();
+    error.clear();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <sched.h>
 #include <cstdlib>
 #include <cstring>
 
@@ -67,8 +68,42 @@ MemoryManager* s_MemoryManager = nullptr;
 
 // Per label, the size classes the short paths of the process's manager may use: set only while it
 // is active, for labels served by a Default-type allocator whose heap has thread caches.
-SizeClassHeap* s_SmallHeaps[kMemoryLabelFixedCount] = {};
+std::atomic<SizeClassHeap*> s_SmallHeaps[kMemoryLabelFixedCount] = {};
+
+// Any thread-local's address tells the threads apart; the top bits of its hash pick the shard.
+constinit thread_local char t_CallShardKey = 0;
+constexpr int kCallShardBits = 4;
+
+int CallShardOfThisThread()
+{
+    constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15ull;
+    const uint64_t key = reinterpret_cast<uintptr_t>(&t_CallShardKey);
+    return static_cast<int>((key * kGoldenRatio) >> (64 - kCallShardBits));
 }
+}
+
+// A call through the routing paths, counted while it runs so that the teardown does not destroy the
+// allocators under it. The manager's state is read after the count went up: either the teardown
+// sees the count and waits, or the call sees the manager inactive.
+class MemoryManager::Call
+{
+public:
+    explicit Call(const MemoryManager& manager) : m_Count(manager.m_Calls[CallShardOfThisThread()].count)
+    {
+        static_assert(kCallShards == 1 << kCallShardBits);
+        m_Count.fetch_add(1, std::memory_order_seq_cst);
+        m_Active = manager.m_Active.load(std::memory_order_seq_cst);
+    }
+    ~Call() { m_Count.fetch_sub(1, std::memory_order_release); }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    bool Active() const { return m_Active; }
+
+private:
+    std::atomic<int>& m_Count;
+    bool m_Active;
+};
 
 namespace
 {
@@ -137,12 +172,13 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, uns
         ReportOverflow(options);
         return nullptr;
     }
-    if (!m_Active)
+    if (!m_Active.load(std::memory_order_relaxed))
         return m_FallbackAllocator->Allocate(size, alignment);
 
     if (label == MemoryLabel::TempAlloc)
     {
-        // Straight to the calling thread's stack: the hot path of scratch memory.
+        // Straight to the calling thread's stack: the hot path of scratch memory. Not counted: a
+        // thread with a stack is an engine thread, and those have ended before the teardown.
         if (StackAllocator* stack = GetCurrentThreadStackAllocator())
         {
             if (void* ptr = stack->Allocate(size, alignment))
@@ -150,6 +186,9 @@ void* MemoryManager::Allocate(size_t size, int alignment, MemoryLabel label, uns
         }
         label = MemoryLabel::TempOverflow; // the calling thread has no stack allocator
     }
+    const Call call(*this);
+    if (!call.Active())
+        return m_FallbackAllocator->Allocate(size, alignment);
 
     // A custom label without an allocator behaves as out of memory.
     BaseAllocator* allocator = GetAllocator(label);
@@ -167,12 +206,8 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 {
     if (ptr == nullptr)
         return;
-    if (!m_Active)
-    {
-        FreeByOwner(ptr);
-        return;
-    }
-    if (label == MemoryLabel::TempAlloc)
+    // The calling thread's stack, not counted (as in Allocate).
+    if (label == MemoryLabel::TempAlloc && m_Active.load(std::memory_order_relaxed))
     {
         if (StackAllocator* stack = GetCurrentThreadStackAllocator())
         {
@@ -180,6 +215,12 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
             return;
         }
         label = MemoryLabel::TempOverflow;
+    }
+    const Call call(*this);
+    if (!call.Active())
+    {
+        FreeByOwner(ptr);
+        return;
     }
     // Memory freed under a label that did not allocate it (or allocated before the manager became
     // active) reaches its owner through the search.
@@ -196,12 +237,13 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 
 void MemoryManager::FreeByOwner(void* ptr)
 {
+    const Call call(*this);
     if (BaseAllocator* owner = FindOwningAllocator(ptr))
     {
         owner->Deallocate(ptr);
         return;
     }
-    if (!m_Active)
+    if (!call.Active())
         return;
     // A pointer into size-class pages that starts no live block (freed twice, or an interior
     // pointer) is no system block: handing it to the system would corrupt its heap.
@@ -216,7 +258,9 @@ void MemoryManager::FreeByOwner(void* ptr)
 
 BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
 {
-    for (int i = 0; i < m_RegisteredCount; ++i)
+    // While inactive the registered allocators are gone, or going on the main thread.
+    const Call call(*this);
+    for (int i = 0; call.Active() && i < m_RegisteredCount; ++i)
     {
         BaseAllocator* allocator = m_Registered[i];
         if (allocator->IsUsableOnThisThread() && allocator->Owns(ptr))
@@ -235,7 +279,7 @@ BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
                 return allocator;
         }
     }
-    if (m_TempAllocator != nullptr && m_TempAllocator->Owns(ptr))
+    if (call.Active() && m_TempAllocator != nullptr && m_TempAllocator->Owns(ptr))
         return m_TempAllocator;
     return nullptr;
 }
@@ -255,7 +299,8 @@ void* MemoryManager::Reallocate(void* ptr, size_t size, int alignment, MemoryLab
         ReportOverflow(options);
         return nullptr;
     }
-    if (!m_Active)
+    const Call call(*this);
+    if (!call.Active())
         return m_FallbackAllocator->Reallocate(ptr, size, alignment);
 
     BaseAllocator* allocator = nullptr;
@@ -304,8 +349,9 @@ void MemoryManager::AttachThread(size_t stackSize)
     if (mainThread && !m_AllocatorsCreated)
         CreateAllocators();
     // With the debug allocator threads get no stack allocator: their TempAlloc requests are served
-    // as TempOverflow. Threads that start before the manager is active get none either.
-    if (m_DebugAllocatorInUse || m_TempAllocator == nullptr)
+    // as TempOverflow. Threads that start while the manager is not active get none either.
+    const Call call(*this);
+    if (!call.Active() || m_DebugAllocatorInUse || m_TempAllocator == nullptr)
         return;
     void* storage = MemAlloc(sizeof(StackAllocator), 16, MemoryLabel::Manager, kAllocateOptionNone, "", __LINE__);
     if (storage == nullptr)
@@ -317,19 +363,32 @@ void MemoryManager::AttachThread(size_t stackSize)
 
 void MemoryManager::DetachThread()
 {
-    for (int i = 0; i < m_RegisteredCount; ++i)
-        m_Registered[i]->DetachThreadAllocator();
-    if (!CurrentThreadIsMainThread())
-        return;
+    {
+        // A thread ending during the teardown keeps its stack: the allocators are gone or going.
+        const Call call(*this);
+        for (int i = 0; call.Active() && i < m_RegisteredCount; ++i)
+            m_Registered[i]->DetachThreadAllocator();
+    }
+    if (CurrentThreadIsMainThread())
+        TearDown();
+}
 
-    m_TempAllocator = nullptr;
-    m_DefaultAllocator = nullptr;
+void MemoryManager::TearDown()
+{
     if (this == s_MemoryManager)
     {
-        for (SizeClassHeap*& heap : s_SmallHeaps)
-            heap = nullptr;
+        for (std::atomic<SizeClassHeap*>& heap : s_SmallHeaps)
+            heap.store(nullptr, std::memory_order_relaxed);
     }
-    m_Active = false;
+    m_Active.store(false, std::memory_order_seq_cst);
+    // Calls of other threads that came in before: their allocators stay until they are out.
+    for (CallShard& shard : m_Calls)
+    {
+        while (shard.count.load(std::memory_order_seq_cst) != 0)
+            sched_yield();
+    }
+    m_TempAllocator = nullptr;
+    m_DefaultAllocator = nullptr;
     // Destructors only: arena storage is not reused.
     for (int i = m_RegisteredCount - 1; i >= 0; --i)
     {
@@ -356,7 +415,7 @@ void MemoryManager::CreateAllocators()
     m_LabelAllocators[ToInt(MemoryLabel::TempAlloc)] = m_TempAllocator;
     RegisterAllocator(m_TempAllocator);
     m_AllocatorsCreated = true;
-    m_Active = true;
+    m_Active.store(true, std::memory_order_seq_cst);
 }
 
 void MemoryManager::InitializeDefaultAllocators()
@@ -390,7 +449,7 @@ void MemoryManager::InitializeDefaultAllocators()
         for (TavixDefaultAllocator<LowLevelAllocator>* allocator : {m_DefaultAllocator, gameObjectAllocator, gfxAllocator, profilerAllocator})
         {
             if (m_LabelAllocators[index] == allocator && allocator->GetSmallHeap().HasThreadCaches())
-                s_SmallHeaps[index] = &allocator->GetSmallHeap();
+                s_SmallHeaps[index].store(&allocator->GetSmallHeap(), std::memory_order_relaxed);
         }
     }
 }
@@ -418,7 +477,8 @@ void MemoryManager::EndOfFrame(bool final)
 
 void MemoryManager::ThreadEndOfFrame()
 {
-    if (m_TempAllocator != nullptr)
+    const Call call(*this);
+    if (call.Active() && m_TempAllocator != nullptr)
         m_TempAllocator->EndOfFrame(false);
 }
 
@@ -449,7 +509,7 @@ inline void* AllocateFromCache(size_t size, int alignment, MemoryLabel label)
     const unsigned index = static_cast<unsigned>(ToInt(label));
     if (size - 1 < SizeClassHeap::kLargestBlock && alignment <= 16 && index < static_cast<unsigned>(kMemoryLabelFixedCount))
     {
-        if (SizeClassHeap* heap = s_SmallHeaps[index]) [[likely]]
+        if (SizeClassHeap* heap = s_SmallHeaps[index].load(std::memory_order_relaxed)) [[likely]]
             return heap->AllocateCached(size);
     }
     return nullptr;
@@ -460,7 +520,7 @@ inline bool ReleaseToCache(void* ptr, MemoryLabel label)
     const unsigned index = static_cast<unsigned>(ToInt(label));
     if (index >= static_cast<unsigned>(kMemoryLabelFixedCount))
         return false;
-    SizeClassHeap* heap = s_SmallHeaps[index];
+    SizeClassHeap* heap = s_SmallHeaps[index].load(std::memory_order_relaxed);
     return heap != nullptr && heap->ReleaseCached(ptr);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -26,6 +27,9 @@ enum AllocateOptions : unsigned
 // The one memory manager of the process. Every allocation names a label; the manager routes it to
 // the allocator wired to that label. Before InitializeMemory and after CleanupMemory the fallback
 // heap serves every label. Allocate, Deallocate and Reallocate take no lock of the manager's own.
+// Threads the engine does not run (a driver's queue thread) may still call them while the main
+// thread tears the manager down: the teardown waits for calls already inside, and later ones find
+// the manager inactive.
 class MemoryManager
 {
 public:
@@ -54,7 +58,7 @@ public:
     static void WorldStopCallback() {}
     static void WorldStartCallback() {}
 
-    bool IsActive() const { return m_Active; }
+    bool IsActive() const { return m_Active.load(std::memory_order_relaxed); }
     bool IsDebugAllocatorInUse() const { return m_DebugAllocatorInUse; }
     int GetRegisteredAllocatorCount() const { return m_RegisteredCount; }
     BaseAllocator* GetRegisteredAllocator(int index) const { return m_Registered[index]; }
@@ -63,7 +67,12 @@ public:
 private:
     friend void ReportOutOfMemory(size_t, int, MemoryLabel, int, const char*);
 
+    class Call;
+
     void CreateAllocators();
+    // The main thread's part of DetachThread: once the calls inside have left, the allocators go and
+    // the fallback heap serves again.
+    void TearDown();
     void InitializeDefaultAllocators();
     void InitializeDebugAllocator();
     void RegisterAllocator(BaseAllocator* allocator);
@@ -75,7 +84,15 @@ private:
     BaseAllocator* m_Registered[kMaxRegisteredAllocators] = {};
     int m_RegisteredCount = 0;
     bool m_AllocatorsCreated = false;
-    bool m_Active = false;
+    std::atomic<bool> m_Active{false};
+    // Calls inside the routing paths, a counter a cache line for a share of the threads: calls of
+    // different threads rarely write one line.
+    static constexpr int kCallShards = 16;
+    struct alignas(64) CallShard
+    {
+        std::atomic<int> count{0};
+    };
+    mutable CallShard m_Calls[kCallShards];
     bool m_DebugAllocatorInUse = false;
     TLSAllocator<StackAllocator>* m_TempAllocator = nullptr;
     DynamicHeapAllocator<LowLevelAllocator>* m_FallbackAllocator = nullptr;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Objects/ObjectSerialization.h"
@@ -89,12 +92,21 @@ TEST(AudioSourceStoredForm, OlderVersionsAreConverted)
     EXPECT_TRUE(version3->WasConvertedFromOlderData());
     EXPECT_FLOAT_EQ(version3->GetCustomRolloffCurve().GetKey(1).time, 250.0f);
 
-    // Version 2 with a MaxDistance of 0 has no usable factor: the curves stay as stored.
+    // Version 2 with a MaxDistance of 0 or an infinite one has no usable factor: the curves stay as
+    // stored (the infinite one is held as the largest float, whose inverse is a denormal).
     written->SetMinDistance(0.0f);
-    written->SetMaxDistance(0.0f);
-    AudioSource* zero = NewObject<AudioSource>();
-    ReadAsVersion(*written, *zero, 2);
-    EXPECT_FLOAT_EQ(zero->GetCustomRolloffCurve().GetKey(1).time, 250.0f);
+    for (const float maxDistance : {0.0f, std::numeric_limits<float>::infinity()})
+    {
+        SCOPED_TRACE(maxDistance);
+        written->SetMaxDistance(maxDistance);
+        AudioSource* unscaled = NewObject<AudioSource>();
+        ReadAsVersion(*written, *unscaled, 2);
+        for (const AnimationCurve* curve : {&unscaled->GetCustomRolloffCurve(), &unscaled->GetSpatialBlendCurve(), &unscaled->GetSpreadCurve()})
+            for (int i = 0; i < curve->GetKeyCount(); ++i)
+                EXPECT_NE(std::fpclassify(curve->GetKey(i).time), FP_SUBNORMAL) << i;
+        EXPECT_FLOAT_EQ(unscaled->GetCustomRolloffCurve().GetKey(1).time, 250.0f);
+        DestroyAndFreeObject(unscaled);
+    }
 
     // Version 1 had a volume rolloff instead: a custom curve from 0 to MaxDistance, doubling from 0.1.
     written->SetMaxDistance(500.0f);
@@ -109,6 +121,6 @@ TEST(AudioSourceStoredForm, OlderVersionsAreConverted)
     for (int i = 0; i < legacy.GetKeyCount(); ++i)
         EXPECT_TRUE(legacy.GetKey(i).value >= 0.0f && legacy.GetKey(i).value <= 1.0f) << i;
 
-    for (AudioSource* source : {written, version1, version2, version3, zero})
+    for (AudioSource* source : {written, version1, version2, version3})
         DestroyAndFreeObject(source);
 }

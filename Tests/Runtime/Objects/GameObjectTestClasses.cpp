@@ -65,10 +65,12 @@ void GameObjectTest::SetUp()
 
 void GameObjectTest::TearDown()
 {
-    // Game objects first let go of their components, so that no list points at a freed component.
+    // Game objects first let go of their components, and components of their owners (a test may leave
+    // one naming an owner that does not list it), so that no link points at a freed object.
     for (int32_t id : m_Made)
     {
-        if (GameObject* gameObject = DynamicObjectCast<GameObject>(FindRegisteredObject(id)))
+        Object* object = FindRegisteredObject(id);
+        if (GameObject* gameObject = DynamicObjectCast<GameObject>(object))
         {
             for (int i = gameObject->GetComponentCount() - 1; i >= 0; --i)
             {
@@ -76,6 +78,10 @@ void GameObjectTest::TearDown()
                     component->SetGameObjectInternal(nullptr);
             }
             gameObject->GetComponentListInternal().clear();
+        }
+        else if (Tavix::Component* component = DynamicObjectCast<Tavix::Component>(object))
+        {
+            component->SetGameObjectInternal(nullptr);
         }
     }
     for (int32_t id : m_Made)

@@ -158,6 +158,7 @@ TEST(ContentProbeBaker, RegularGridsBakeAndGiveEachProbeItsValue)
         const std::vector<SphericalHarmonicsL2> coefficients = Coefficients(positions.size());
         std::string error;
         ASSERT_TRUE(BakeLightProbes(positions, coefficients, *probes, error)) << error;
+        EXPECT_EQ(error, "") << "the plain run's refusal is no error once the grid is baked";
         EXPECT_TRUE(probes->ValidateTetrahedralization());
         const LightProbeData& data = probes->GetData();
         float volume = 0.0f, smallest = std::numeric_limits<float>::max();
@@ -221,5 +222,9 @@ TEST(ContentProbeBaker, SetsThatCannotBeTetrahedralizedAreRefused)
     document.Parse(R"([{"position": [0, 0, 0], "color": [1, 0, 0]}, {"position": [1, 0, 0]}])");
     EXPECT_FALSE(BakeContentLightProbes(document, *probes, error));
     EXPECT_EQ(error, "probe 1: give \"sh\" (27 numbers) or \"color\" (three numbers)");
+
+    // The same text reused for a bake that succeeds holds no refusal afterwards.
+    ASSERT_TRUE(BakeLightProbes(SlabPositions(), Coefficients(SlabPositions().size()), *probes, error));
+    EXPECT_EQ(error, "");
     DestroyAndFreeObject(probes);
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
+
+#include <sched.h>
 
 #include <unistd.h>
 
@@ -405,4 +410,71 @@ TEST(MemoryManagerDebugAllocator, ServesEveryLabelWhenChosenOnTheCommandLine)
                                 " --gtest_also_run_disabled_tests --gtest_filter=MemoryManagerDebugAllocator.DISABLED_ChildServesEveryLabelInGuardModeOne"
                                 " -debugallocator 1 > /dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Threads the engine does not run (a driver's queue thread) may allocate and free while the main
+// thread tears the manager down: the calls already inside finish on live allocators, the later
+// ones find the fallback heap, and blocks of the destroyed allocators are left alone. The teardown
+// ends the child's memory, so the child leaves at once with its verdict.
+// Disabled in the normal run: the next test runs it in child processes.
+TEST(MemoryManagerTeardown, DISABLED_ChildTearsDownWhileForeignThreadsAllocateAndFree)
+{
+    constexpr int kForeignThreads = 4;
+    // A small and a large block, each freed under its own label and under another (the owner search).
+    constexpr size_t kSizes[] = {48, 8192};
+    ASSERT_TRUE(Manager().IsActive());
+    std::atomic<int> running{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> foreign;
+    for (int t = 0; t < kForeignThreads; ++t)
+    {
+        foreign.emplace_back([&] {
+            bool counted = false;
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                for (size_t size : kSizes)
+                {
+                    MemFree(Alloc(size, MemoryLabel::Default), MemoryLabel::Default);
+                    MemFree(Alloc(size, MemoryLabel::Default), MemoryLabel::BaseObject);
+                    void* moved = MemRealloc(Alloc(size, MemoryLabel::BaseObject), size * 2, 16, MemoryLabel::Texture,
+                                             kAllocateOptionNone, "", __LINE__);
+                    MemFree(moved, MemoryLabel::Texture);
+                }
+                if (!counted)
+                {
+                    counted = true;
+                    running.fetch_add(1);
+                }
+            }
+        });
+    }
+    while (running.load() < kForeignThreads)
+        sched_yield();
+    void* heldFromBefore = Alloc(kSizes[1], MemoryLabel::Default);
+
+    CleanupMemory();
+
+    EXPECT_FALSE(Manager().IsActive());
+    void* after = Alloc(kSizes[0], MemoryLabel::Default);
+    EXPECT_EQ(Manager().FindOwningAllocator(after), Manager().GetFallbackAllocator());
+    MemFree(after, MemoryLabel::Default);
+    MemFree(heldFromBefore, MemoryLabel::Default); // its allocator is gone: ignored
+    stop.store(true);
+    for (std::thread& thread : foreign)
+        thread.join();
+    std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(MemoryManagerTeardown, ForeignThreadsCallingDuringTheTeardownDoNotBreakIt)
+{
+    // One teardown per process; a few of them, as the race falls differently each time.
+    constexpr int kChildRuns = 4;
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::string command = std::string(self) +
+                                " --gtest_also_run_disabled_tests"
+                                " --gtest_filter=MemoryManagerTeardown.DISABLED_ChildTearsDownWhileForeignThreadsAllocateAndFree"
+                                " > /dev/null 2>&1";
+    for (int run = 0; run < kChildRuns; ++run)
+        EXPECT_EQ(std::system(command.c_str()), 0) << "run " << run;
 }
