@@ -6,9 +6,7 @@
 
 uint64_t MurmurHash64A(const void* key, int length, uint64_t seed)
 {
-    constexpr uint64_t m = 0xc6a4a7935bd1e995ull;
-    constexpr int r = 47;
-
+    using namespace MurmurHash64ASteps;
     if (length < 0)
     {
         ErrorString("MurmurHash64A: negative length");
@@ -16,30 +14,21 @@ uint64_t MurmurHash64A(const void* key, int length, uint64_t seed)
     }
 
     const uint8_t* bytes = static_cast<const uint8_t*>(key);
-    uint64_t h = seed ^ (static_cast<uint64_t>(length) * m);
-
+    uint64_t h = Start(seed, length);
     for (int words = length / 8; words > 0; --words, bytes += 8)
     {
         uint64_t k;
         std::memcpy(&k, bytes, sizeof(k));
-        k *= m;
-        k ^= k >> r;
-        k *= m;
-        h ^= k;
-        h *= m;
+        h = MixWord(h, k);
     }
 
-    // Tail bytes XOR in low byte first; one multiply for the whole tail.
     const int tail = length & 7;
     if (tail != 0)
     {
+        uint64_t t = 0;
         for (int i = 0; i < tail; ++i)
-            h ^= static_cast<uint64_t>(bytes[i]) << (8 * i);
-        h *= m;
+            t |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+        h = MixTail(h, t);
     }
-
-    h ^= h >> r;
-    h *= m;
-    h ^= h >> r;
-    return h;
+    return Finish(h);
 }

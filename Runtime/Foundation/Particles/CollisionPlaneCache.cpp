@@ -23,15 +23,16 @@ int32_t CellIndex(float coordinate, float size)
     return static_cast<int32_t>(cell);
 }
 
-uint64_t HashCell(const int32_t cell[3], int directionClass)
+// The cell's 12 bytes as they lie in memory: x and y make the first word, z the tail.
+uint64_t HashCell(int32_t x, int32_t y, int32_t z, int directionClass)
 {
-    return MurmurHash64A(cell, 3 * sizeof(int32_t), kCollisionCacheMurmurSeed) ^ static_cast<uint64_t>(directionClass);
+    const uint64_t first8 = static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+    return MurmurHash64A12(first8, static_cast<uint32_t>(z), kCollisionCacheMurmurSeed) ^ static_cast<uint64_t>(directionClass);
 }
 
 uint64_t DeletedKey()
 {
-    const int32_t origin[3] = {0, 0, 0};
-    return HashCell(origin, 0);
+    return HashCell(0, 0, 0, 0);
 }
 }
 
@@ -66,12 +67,8 @@ bool CollisionPlaneCache::ComputeKey(const Vector3f& position, const Vector3f& d
         ErrorString("CollisionPlaneCache: the position is not finite");
         return false;
     }
-    const int32_t cell[3] = {
-        CellIndex(position.x, cellSize),
-        CellIndex(position.y, kCellHeightFactor * cellSize),
-        CellIndex(position.z, cellSize),
-    };
-    key = HashCell(cell, DirectionClass(direction));
+    key = HashCell(CellIndex(position.x, cellSize), CellIndex(position.y, kCellHeightFactor * cellSize), CellIndex(position.z, cellSize),
+                   DirectionClass(direction));
     return true;
 }
 

@@ -13,7 +13,9 @@
 #include "Runtime/Particles/Modules/CollisionModule.h"
 #include "Runtime/Particles/ParticleStorage.h"
 #include "Runtime/Particles/ParticleSystemState.h"
+#include "Runtime/Foundation/Plugins/ModuleInterfaces.h"
 #include "Runtime/Physics/BoxCollider.h"
+#include "Runtime/Physics/KitRaycast.h"
 #include "Runtime/Physics/Rigidbody.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Physics/PhysicsTestFixture.h"
@@ -54,6 +56,29 @@ const float kSteps[4] = {kStep, kStep, kStep, kStep};
 constexpr float kParticleSize = 0.2f;
 
 // A unit box at the origin (top face at y = 0.5) and particles that fell 0.2 onto it this step.
+// The physics module's scene query, counting the particles each call asks about (lanes below the
+// call's end), installed for as long as it lives.
+class CountingRaycast : public KitRaycast
+{
+public:
+    CountingRaycast() : m_Previous(GetIRaycast()) { SetIRaycast(this); }
+    ~CountingRaycast() override { SetIRaycast(m_Previous); }
+    void SweepParticlesAgainstScene(const dynamic_array<ParticleQueryPacket>& packets, int particleCount, dynamic_array<ParticleSceneHit>& hitsOut,
+                                    uint32_t layerMask, bool includeDynamic, int maxCandidates, QueryTriggerInteraction queryTriggerInteraction,
+                                    bool acceptInitialOverlap) override
+    {
+        for (const ParticleQueryPacket& packet : packets)
+            for (int lane = 0; lane < kParticleGroupSize; ++lane)
+                queried += packet.GetInt(ParticleQueryPacket::kIndexRow, lane) < particleCount ? 1 : 0;
+        KitRaycast::SweepParticlesAgainstScene(packets, particleCount, hitsOut, layerMask, includeDynamic, maxCandidates, queryTriggerInteraction,
+                                               acceptInitialOverlap);
+    }
+    int64_t queried = 0;
+
+private:
+    IRaycast* m_Previous;
+};
+
 class CollisionModuleWorld : public PhysicsTest
 {
 protected:
@@ -235,4 +260,41 @@ TEST_F(CollisionModuleWorld, AnEventNamesTheColliderAndItsBodyAsTheReceiver)
         want.emplace_back(e.collider, e.receiver);
     std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     EXPECT_EQ(got, want) << "sorted by receiver";
+}
+
+TEST_F(CollisionModuleWorld, TheSceneIsAskedAboutAsManyParticlesAFrameAsTheQualityAndBudgetAllow)
+{
+    // Ten particles over the box; the window walks on by the budget and starts again past the end.
+    const struct
+    {
+        const char* what;
+        int quality;
+        int64_t budget;
+        std::vector<int64_t> queriedPerFrame;
+    } cases[] = {
+        {"quality 0 asks about every particle, whatever the budget", 0, 0, {10, 10, 10}},
+        {"quality 1 asks about the budget's worth, then what is left before the end", 1, 4, {4, 4, 2, 4}},
+        {"quality 2 the same", 2, 8, {8, 2, 8}},
+        {"a budget of 0 asks about none", 1, 0, {0, 0}},
+        {"a budget above the count asks about each particle once", 1, 20, {10, 10}},
+    };
+    AddFalling({-0.4f, -0.3f, -0.2f, -0.1f, 0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.45f});
+    for (const auto& c : cases)
+    {
+        CollisionModule fresh;
+        fresh.enabled = true;
+        fresh.type = CollisionModule::kTypeWorld;
+        fresh.quality = c.quality;
+        state.nextCollisionQueryIndex = 0;
+        std::vector<int64_t> queried;
+        for (size_t frame = 0; frame < c.queriedPerFrame.size(); ++frame)
+        {
+            ResetFalling();
+            CountingRaycast counting;
+            state.collisionBudget = c.budget;
+            fresh.Update(nullptr, settings, state, storage, 0, kSteps);
+            queried.push_back(counting.queried);
+        }
+        EXPECT_EQ(queried, c.queriedPerFrame) << c.what;
+    }
 }

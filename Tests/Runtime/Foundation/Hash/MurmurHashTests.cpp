@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+
 #include "Runtime/Foundation/Hash/MurmurHash.h"
 #include "Tests/Common/ConsoleCapture.h"
 #include "Tests/Common/LogCapture.h"
@@ -63,6 +66,26 @@ TEST(MurmurHash, MurmurHash64AMatchesReferenceValues)
     const std::vector<uint8_t> input = MakeHashTestPattern(100);
     for (const auto& c : kMurmur64ACases)
         EXPECT_EQ(MurmurHash64A(input.data(), c.length, c.seed), c.hash) << "length " << c.length;
+}
+
+TEST(MurmurHash, TheTwelveByteWordFormHashesAsTheBytesDo)
+{
+    const std::vector<uint8_t> input = MakeHashTestPattern(12);
+    uint64_t first8;
+    uint32_t last4;
+    std::memcpy(&first8, input.data(), sizeof(first8));
+    std::memcpy(&last4, input.data() + sizeof(first8), sizeof(last4));
+    EXPECT_EQ(MurmurHash64A12(first8, last4, kCollisionCacheMurmurSeed), 0x6c549e2fd97e7d06ull) << "the reference value of 12 bytes";
+
+    // Cells as the collision cache makes them, negative ones included.
+    const int32_t cells[][3] = {{0, 0, 0}, {-1, 2, -3}, {INT32_MIN, INT32_MAX, 7}, {123456, -654321, INT32_MIN}};
+    for (const auto& cell : cells)
+    {
+        std::memcpy(&first8, cell, sizeof(first8));
+        std::memcpy(&last4, cell + 2, sizeof(last4));
+        for (uint64_t seed : {uint64_t{0}, kCollisionCacheMurmurSeed})
+            EXPECT_EQ(MurmurHash64A12(first8, last4, seed), MurmurHash64A(cell, sizeof(cell), seed)) << cell[0] << " " << cell[1] << " " << cell[2];
+    }
 }
 
 TEST(MurmurHash, MurmurHash2AMatchesReferenceValues)
