@@ -114,7 +114,7 @@ struct BackEnd
 
 // The demonstration as `make run` plays it on a machine without a display or a session (no runtime
 // folder, no window system): every line it prints is one of the known lines, each known line of its
-// back-end shows, and the finished level's number shows once.
+// back-end shows, the finished level's number shows once and the unloads report the time they took.
 TEST(StartupLogPlayer, TheDemonstrationPrintsOnlyItsKnownLines)
 {
     const BackEnd backEnds[] = {
@@ -157,6 +157,8 @@ TEST(StartupLogPlayer, TheDemonstrationPrintsOnlyItsKnownLines)
             }
             EXPECT_TRUE(known) << "an unexpected line: \"" << line.substr(0, 200) << "\"";
             levelNumbers += line == "1" ? 1 : 0;
+            // The replay's clock stands still within a frame; the unload's own time does not.
+            EXPECT_NE(line, "UnloadTime: 0.000000 ms") << "an unload that took no time";
         }
         for (size_t i = 0; i < patterns.size(); ++i)
         {
