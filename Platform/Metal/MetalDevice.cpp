@@ -1,6 +1,7 @@
 #include "Platform/Metal/MetalDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -9,7 +10,32 @@
 namespace
 {
 constexpr uint32_t kSampleCountsAsked = VK_SAMPLE_COUNT_2_BIT | VK_SAMPLE_COUNT_4_BIT | VK_SAMPLE_COUNT_8_BIT;
+
+bool EnvironmentNames(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
 }
+
+bool EnvironmentNamesPath(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] == '/';
+}
+
+// Whether this process could reach the window system behind a surface extension. The loader's
+// device-selection layer connects to the server of every enabled one (and complains where there is
+// none), so a run without a display asks for none.
+bool WindowSystemReachable(const char* extension)
+{
+    if (std::strcmp(extension, "VK_KHR_wayland_surface") == 0)
+    {
+        // The compositor's socket lives in the runtime folder unless its name is a whole path.
+        return EnvironmentNamesPath("XDG_RUNTIME_DIR") || EnvironmentNamesPath("WAYLAND_DISPLAY");
+    }
+    return EnvironmentNames("DISPLAY");
+}
+} // namespace
 
 const char* MTLVkResultName(VkResult result)
 {
@@ -67,7 +93,8 @@ bool MTLDevice::Init()
     app.apiVersion = VK_API_VERSION_1_3;
     VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     instanceInfo.pApplicationInfo = &app;
-    // No window is needed, but where the loader offers surfaces a layer may later present to one.
+    // No window is needed, but where the loader offers surfaces for a reachable window system a
+    // layer may later present to one.
     uint32_t extensionCount = 0;
     vkEnumerateInstanceExtensionProperties(nullptr, &extensionCount, nullptr);
     std::vector<VkExtensionProperties> available(extensionCount);
@@ -75,11 +102,13 @@ bool MTLDevice::Init()
     std::vector<const char*> surfaceExtensions;
     for (const char* wanted : {"VK_KHR_surface", "VK_KHR_xlib_surface", "VK_KHR_xcb_surface", "VK_KHR_wayland_surface"})
     {
+        if (std::strcmp(wanted, "VK_KHR_surface") != 0 && !WindowSystemReachable(wanted))
+            continue;
         for (const VkExtensionProperties& extension : available)
             if (std::strcmp(extension.extensionName, wanted) == 0)
                 surfaceExtensions.push_back(wanted);
     }
-    if (!surfaceExtensions.empty() && std::strcmp(surfaceExtensions[0], "VK_KHR_surface") == 0)
+    if (surfaceExtensions.size() > 1 && std::strcmp(surfaceExtensions[0], "VK_KHR_surface") == 0)
     {
         instanceInfo.enabledExtensionCount = static_cast<uint32_t>(surfaceExtensions.size());
         instanceInfo.ppEnabledExtensionNames = surfaceExtensions.data();

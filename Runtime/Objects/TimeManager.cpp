@@ -108,6 +108,7 @@ void TimeManager::ResetTime(bool play)
     m_LevelLoadOffset = 0.0;
     m_RealtimeSinceStartup = 0.0;
     m_UnscaledDeltaTime = 0.0;
+    m_FrameAdvance = 0.0f;
 }
 
 void TimeManager::Update()
@@ -124,6 +125,7 @@ void TimeManager::Update()
     {
         // The frame is counted; no time passes.
         m_FirstFrameAfterReset = false;
+        m_FrameAdvance = 0.0f;
         return;
     }
 
@@ -151,6 +153,7 @@ void TimeManager::Update()
     m_DynamicTime.curFrameTime = next;
     const float delta = static_cast<float>(next - previous);
     m_DynamicTime.deltaTime = delta;
+    m_FrameAdvance = delta;
     m_DynamicTime.invDeltaTime = delta > 1e-5f ? 1.0f / delta : 1.0f;
 
     m_DynamicTime.smoothingWeight = m_DynamicTime.smoothingWeight * 0.8f + 0.2f;

@@ -72,6 +72,9 @@ public:
     float GetDeltaTime() const { return m_ActiveTime.deltaTime; }
     float GetSmoothDeltaTime() const { return m_ActiveTime.smoothDeltaTime; }
     float GetInvDeltaTime() const { return m_ActiveTime.invDeltaTime; }
+    // The seconds the frame clock moved at the last Update: 0 on a frame that only counts (after a
+    // reset or a level load) and before the first, where the delta keeps its last value.
+    float GetFrameAdvance() const { return m_FrameAdvance; }
     double GetTimeSinceLevelLoad() const { return m_ActiveTime.curFrameTime + m_LevelLoadOffset; }
     double GetLevelLoadOffset() const { return m_LevelLoadOffset; }
     double GetRealtimeSinceStartup() const { return m_RealtimeSinceStartup; }
@@ -117,6 +120,7 @@ private:
     double m_LevelLoadOffset = 0.0;
     double m_RealtimeSinceStartup = 0.0;
     double m_UnscaledDeltaTime = 0.0;
+    float m_FrameAdvance = 0.0f;
     bool m_InsideFixedStep = false;
     float m_TimeScale = 0.0f;
     float m_MaximumDeltaTime = 0.0f;

@@ -28,10 +28,12 @@ constexpr int kLowQualityCollisionInterval = 4;
 
 ParticleSystemManager* g_ParticleSystemManager = nullptr;
 
+// What the frame clock moved this frame: on a frame that only counts, the delta still holds its last
+// value, and stepping by it would put the particles ahead of the time played.
 float GetFrameDelta()
 {
     const TimeManager* time = GetTimeManager();
-    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+    return time != nullptr ? time->GetFrameAdvance() : 0.0f;
 }
 
 // A job list on the stack when it is small, else in the temporary allocator.

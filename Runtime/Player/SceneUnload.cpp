@@ -72,7 +72,7 @@ void CollectSceneGameObjects(dynamic_array<int32_t>& result)
 
 void UnloadSceneObjects()
 {
-    const double start = GetTimeSinceStartup();
+    const double start = GetSystemTimeSinceStartup();
     dynamic_array<int32_t> ids(MemoryLabel::TempAlloc);
     CollectSceneGameObjects(ids);
     for (int32_t id : ids)
@@ -90,7 +90,7 @@ void UnloadSceneObjects()
 
     EngineCallbackTable::Instance().didUnloadSceneObjects().Invoke();
     PlayerSceneObjectsUnloadedHook();
-    const float milliseconds = static_cast<float>(GetTimeSinceStartup() - start) * 1000.0f;
+    const float milliseconds = static_cast<float>(GetSystemTimeSinceStartup() - start) * 1000.0f;
     ConsolePrintf("UnloadTime: %f ms\n", static_cast<double>(milliseconds));
 }
 

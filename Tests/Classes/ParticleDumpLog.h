@@ -19,6 +19,8 @@ struct DumpedParticle
 struct ParticleFrameDump
 {
     float dt = 0;
+    float time = 0;   // the frame clock's time (Time.time)
+    float played = 0; // what the frame moved the particles: dt, or 0 where the clock stood (the frame after a reset or a load)
     int count = -1;
     int state = -1;
     int listed = -1;
@@ -37,8 +39,8 @@ inline std::map<std::string, ParticleSystemDump> ReadParticleDump(const std::str
     {
         int frame = 0;
         ParticleFrameDump dump;
-        if (std::sscanf(log.c_str() + at, "particles %31s %d: dt %f count %d state %d listed %d", name, &frame, &dump.dt, &dump.count,
-                        &dump.state, &dump.listed) == 6)
+        if (std::sscanf(log.c_str() + at, "particles %31s %d: dt %f count %d state %d listed %d time %f", name, &frame, &dump.dt, &dump.count,
+                        &dump.state, &dump.listed, &dump.time) >= 6)
             systems[name][frame] = dump;
     }
     for (size_t at = log.find("particle "); at != std::string::npos; at = log.find("particle ", at + 1))
@@ -48,7 +50,34 @@ inline std::map<std::string, ParticleSystemDump> ReadParticleDump(const std::str
         if (std::sscanf(log.c_str() + at, "particle %31s %d: %f %f %f age %f", name, &frame, &p.x, &p.y, &p.z, &p.age) == 6)
             systems[name][frame].particles.push_back(p);
     }
+    for (auto& [system, frames] : systems)
+    {
+        float previousTime = 0.0f;
+        for (auto& [frame, dump] : frames)
+        {
+            dump.played = dump.time != previousTime ? dump.dt : 0.0f;
+            previousTime = dump.time;
+        }
+    }
     return systems;
+}
+
+// The seconds by the end of `lastFrame` that a particle of a burst at the cycle's start has moved:
+// such a particle is born at the end of the first step that plays time and moves from the next
+// frame on.
+inline float PlayedSinceStartBurst(const ParticleSystemDump& frames, int lastFrame)
+{
+    float played = 0.0f;
+    bool born = false;
+    for (const auto& [frame, dump] : frames)
+    {
+        if (frame > lastFrame)
+            break;
+        if (born)
+            played += dump.played;
+        born = born || dump.played > 0.0f;
+    }
+    return played;
 }
 
 // A particle as the update step should move it: position, constant velocity, age in percent.
@@ -66,6 +95,9 @@ inline void ReplayParticleFrame(std::vector<ReplayedParticle>& particles, float&
 {
     const float step =
         ParticleSystem::ComputeParticleTimeStep(false, dt, TimeManager::kDefaultFixedTimestep, TimeManager::kDefaultMaximumParticleDeltaTime);
+    // A frame that plays no time takes no step.
+    if (!(step > 0.0f))
+        return;
     pending += dt;
     while (pending >= step)
     {

@@ -14,18 +14,24 @@ using namespace ParticlePlayerScene;
 namespace
 {
 constexpr float kFrameSeconds = 1.0f / 30.0f;
-// The player's first frame starts the clock: the shot of frame f follows f - 1 steps.
+// The player's first frame plays no time and its second the nominal 0.02 s, in which the burst's
+// particle is born: the shot of frame f follows f - 2 steps of a frame.
 constexpr int kMotionShotFrame = 12;
-constexpr int kMotionSteps = kMotionShotFrame - 1;
+constexpr int kMotionSteps = kMotionShotFrame - 2;
 // Two pixels of the 1136-pixel-high view.
 constexpr float kPositionTolerance = 0.018f;
 const char* const kTurnedAboutZ = R"({"x": 0, "y": 0, "z": 0.70710678, "w": 0.70710678})"; // local x onto world y
 
-// The distance a particle at rest covers under a constant acceleration a over n steps of dt, the
-// velocity changed before each step's move: a dt^2 n (n + 1) / 2.
+// A frame is two steps: the particles' maximum step (0.03 s) splits it in halves.
+constexpr int kStepsPerFrame = 2;
+
+// The distance a particle at rest covers under a constant acceleration a over n frames, stepped in
+// m = 2 n halves of h = dt / 2 with the velocity changed before each step's move: a h^2 m (m + 1) / 2.
 float SteppedDistance(float a, int n)
 {
-    return a * kFrameSeconds * kFrameSeconds * static_cast<float>(n) * static_cast<float>(n + 1) * 0.5f;
+    const float h = kFrameSeconds / kStepsPerFrame;
+    const float m = static_cast<float>(n * kStepsPerFrame);
+    return a * h * h * m * (m + 1.0f) * 0.5f;
 }
 const View kFront{R"({"x": 0, "y": 0, "z": -10})", R"({"x": 0, "y": 0, "z": 0, "w": 1})"};
 
@@ -82,9 +88,9 @@ TEST(ParticleMotionPlayer, GravityAndAConstantForceMoveTheParticleAsTheirStepsSu
         SCOPED_TRACE(c.what);
         ExpectParticleAt(PlayScreenshot(Scene(c.initialFields, c.modules), {}, kMotionShotFrame), c.u, c.v);
     }
-    // The summed steps, not the continuous a t^2 / 2, which lies some seven pixels short here.
+    // The summed steps, not the continuous a t^2 / 2, which lies some three pixels short here.
     const float t = kMotionSteps * kFrameSeconds;
-    EXPECT_GT(gravity - 9.81f * t * t * 0.5f, 3 * kPositionTolerance);
+    EXPECT_GT(gravity - 9.81f * t * t * 0.5f, kPositionTolerance);
 }
 
 // Velocity over lifetime of 3 along x under an emitter turned 90 degrees about the view axis: local

@@ -26,7 +26,7 @@ int CheckAgainstTheStep(const ParticleSystemDump& frames, float longLifetime, co
     for (const auto& [frame, dump] : frames)
     {
         EXPECT_GT(dump.dt, 0.0f) << frame;
-        ReplayParticleFrame(expected, pending, dump.dt);
+        ReplayParticleFrame(expected, pending, dump.played);
         EXPECT_EQ(dump.count, static_cast<int>(expected.size())) << "frame " << frame << "\n" << log;
         if (dump.particles.size() != expected.size())
             return -1;
@@ -79,13 +79,17 @@ TEST(ParticleScenePlayer, SystemsIntegrateAndAgeTheirParticlesAndLeaveOnceStoppe
 
     // A half-second cycle without a loop stops emitting; once its one-second particles are gone the
     // slot-70 pass stops it and takes it off the list (the dump runs in LateUpdate, before that pass,
-    // so the frame after shows it).
+    // so the frame after shows it). In the frame they die the system is stopped already when they
+    // died in the frame's first step: the second step's stop finds it empty.
     const int emptySince = CheckAgainstTheStep(embers, 1.0f, play.log);
     ASSERT_GT(emptySince, 0) << play.log;
     for (const auto& [frame, dump] : embers)
     {
         const bool gone = frame > emptySince;
-        EXPECT_EQ(dump.state, gone ? kParticlePlayStateStopped : kParticlePlayStatePlaying) << frame;
+        if (frame != emptySince)
+        {
+            EXPECT_EQ(dump.state, gone ? kParticlePlayStateStopped : kParticlePlayStatePlaying) << frame;
+        }
         EXPECT_EQ(dump.listed, gone ? 0 : 1) << frame;
     }
     EXPECT_LT(emptySince, embers.rbegin()->first) << "the run goes on past the end";

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <regex>
 #include <string>
 
 #include "Runtime/Particles/ParticleStorage.h"
@@ -11,15 +12,16 @@
 
 namespace
 {
-// Builds the scene with the game test's image, plays it headless to `quitFrame` and reads back the
-// named system's per-frame dump (empty when the run or the build failed, with the log reported).
-ParticleSystemDump PlayDump(const char* scene, int quitFrame, const char* system)
+// Builds the scene source with the game test's image, plays it headless to `quitFrame` and reads
+// back the named system's per-frame dump (empty when the run or the build failed, with the log
+// reported).
+ParticleSystemDump PlaySceneDump(const std::string& scene, int quitFrame, const char* system)
 {
     ScenePlayHarness harness(TAVIX_GAMETEST_PLAYER, TAVIX_GAMETEST_CONTENT_TOOL, TAVIX_CONTENT_DIR);
     const std::filesystem::path data(TAVIX_GAMETEST_DATA);
     std::string log;
     const bool built = harness.Build({{"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "ParticleAssets.json")},
-                                      {"level0", ScenePlayHarness::ReadText(data / scene)}},
+                                      {"level0", scene}},
                                      {"GameTest.dll"}, log);
     EXPECT_TRUE(built) << log;
     if (!built)
@@ -31,6 +33,11 @@ ParticleSystemDump PlayDump(const char* scene, int quitFrame, const char* system
     const auto found = systems.find(system);
     EXPECT_NE(found, systems.end()) << play.log;
     return found != systems.end() ? found->second : ParticleSystemDump();
+}
+
+ParticleSystemDump PlayDump(const char* scene, int quitFrame, const char* system)
+{
+    return PlaySceneDump(ScenePlayHarness::ReadText(std::filesystem::path(TAVIX_GAMETEST_DATA) / scene), quitFrame, system);
 }
 } // namespace
 
@@ -64,6 +71,32 @@ TEST(ParticleShapeEmissionPlayer, TheRateFillsOneLifetimeAndEveryParticleLeavesT
     }
 }
 
+// The same system with particles that outlive the run, on the replay's steady frames: the count is
+// always the rate times the time played (the frames that only count, after the reset and the
+// scene's load, play none), and the frames of one step add the same number each.
+TEST(ParticleShapeEmissionPlayer, TheRateAddsTheSameCountEveryFrameAndItsTotalsAreExact)
+{
+    constexpr int kRate = 120;
+    const std::string source = ScenePlayHarness::ReadText(std::filesystem::path(TAVIX_GAMETEST_DATA) / "ParticleShapeScene.json");
+    const std::regex lifetime(R"re("startLifetime":\s*\{\s*"scalar":\s*1\b)re");
+    ASSERT_TRUE(std::regex_search(source, lifetime));
+    const ParticleSystemDump sphere = PlaySceneDump(std::regex_replace(source, lifetime, R"("startLifetime": {"scalar": 100)"), 95, "Sphere");
+    ASSERT_GT(sphere.size(), 80u);
+
+    const float steadyStep = sphere.rbegin()->second.dt;
+    int previous = -1;
+    std::map<int, int> steadyFrames; // particles a steady frame added -> frames that added them
+    for (const auto& [frame, dump] : sphere)
+    {
+        // Time is a float of the frame clock: its rounding, not the emission's, is what the margin allows.
+        EXPECT_EQ(dump.count, static_cast<int>(std::floor(kRate * double(dump.time) + 1e-4))) << "frame " << frame << " at " << dump.time << " s";
+        if (previous >= 0 && dump.dt == steadyStep)
+            ++steadyFrames[dump.count - previous];
+        previous = dump.count;
+    }
+    EXPECT_EQ(steadyFrames.size(), 1u) << "added per frame of " << steadyStep << " s: " << testing::PrintToString(steadyFrames);
+}
+
 // The same system prewarmed: one cycle has already run when the first frame shows it.
 TEST(ParticleShapeEmissionPlayer, APrewarmedLoopingSystemShowsItsSteadyCountOnTheFirstFrame)
 {
@@ -74,8 +107,9 @@ TEST(ParticleShapeEmissionPlayer, APrewarmedLoopingSystemShowsItsSteadyCountOnTh
 }
 
 // The same system without a loop, half a second long, with one burst of 20 at its start: it emits
-// the burst once, stops emitting at its end, and once the one-second particles are gone it stops
-// and leaves the list (the dump runs before the slot-70 pass, so the frame after shows it).
+// the burst once (in the first frame that plays time), stops emitting at its end, and once the
+// one-second particles are gone it stops and leaves the list (the dump runs before the slot-70
+// pass, so the frame after shows it).
 TEST(ParticleShapeEmissionPlayer, ANonLoopingBurstEmitsOnceAndTheEmptySystemStops)
 {
     const ParticleSystemDump once = PlayDump("ParticleBurstScene.json", 80, "Once");
@@ -83,6 +117,11 @@ TEST(ParticleShapeEmissionPlayer, ANonLoopingBurstEmitsOnceAndTheEmptySystemStop
     int emptySince = 0;
     for (const auto& [frame, dump] : once)
     {
+        if (dump.time == 0.0f)
+        {
+            EXPECT_EQ(dump.count, 0) << "frame " << frame << " plays no time";
+            continue;
+        }
         if (emptySince == 0 && dump.count == 0)
             emptySince = frame;
         if (emptySince == 0)

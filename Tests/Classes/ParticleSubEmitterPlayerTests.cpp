@@ -74,13 +74,9 @@ TEST(ParticleSubEmitterPlayer, DyingParentParticlesStartTheChildsBurstWhereTheyD
         EXPECT_EQ(dump.count, 6) << "frame " << frame << ": both parents die in the same frame";
     }
     ASSERT_GT(firstWithParticles, 0) << play.log;
-    // The frame whose step carried the parents past their lifetime.
-    float before = 0.0f;
-    for (const auto& [frame, dump] : child)
-        if (frame < firstWithParticles)
-            before += dump.dt;
-    EXPECT_LT(before, kParentLifetime) << "frame " << firstWithParticles;
-    EXPECT_GE(before + child.at(firstWithParticles).dt, kParentLifetime) << "frame " << firstWithParticles;
+    // The frame whose step carried the parents (the start's burst) past their lifetime.
+    EXPECT_LT(PlayedSinceStartBurst(child, firstWithParticles - 1), kParentLifetime) << "frame " << firstWithParticles;
+    EXPECT_GE(PlayedSinceStartBurst(child, firstWithParticles), kParentLifetime) << "frame " << firstWithParticles;
     for (const DumpedParticle& p : last.particles)
     {
         EXPECT_NEAR(p.x, 2.0f, 1e-4f);
@@ -287,11 +283,11 @@ TEST(ParticleSubEmitterPlayer, ABirthChildEmitsFromALivingParticleOverItsDelayAn
     ASSERT_EQ(systems.count("Trickle"), 1u) << play.log;
     const ParticleSystemDump& child = systems.at("Trickle");
     ASSERT_GT(child.size(), 80u) << play.log;
-    float elapsed = 0.0f;
     int previous = 0;
     for (const auto& [frame, dump] : child)
     {
-        elapsed += dump.dt;
+        // The child starts with its parent, the start's burst.
+        const float elapsed = PlayedSinceStartBurst(child, frame);
         EXPECT_GE(dump.count, previous) << "frame " << frame << ": the child's particles live for 100 s";
         previous = dump.count;
         const float emitting = std::clamp(elapsed - kTrickleDelay, 0.0f, kTrickleDuration);

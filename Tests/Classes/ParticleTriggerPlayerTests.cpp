@@ -22,15 +22,16 @@ constexpr int kShot = 90; // the dump's last frame
 constexpr float kBoxHalfWidth = 0.5f;
 constexpr float kParticleRadius = 0.1f; // half the start size at radius scale 1
 
-// Particles from x = -2.5 along world x at 3 units a second, ten a second, into a unit-wide box at
-// the origin named as the trigger module's first shape; the module fields as given.
+// Particles from x = -2.38 along world x at 3 units a second, ten a second, into a unit-wide box at
+// the origin named as the trigger module's first shape; the module fields as given. The start puts
+// some kills in a frame's last step, where the dump can see the killed particle.
 std::map<std::string, std::string> Scene(const std::string& trigger)
 {
     std::map<std::string, std::string> sources = SceneSources(0, kFront);
     AddGameTestScripts(sources, {"ParticleDump", "ParticleTriggerCount"});
     std::string& level = sources["level0"];
     level = ReplacedOnce(level, R"("m_LocalPosition": {"x": 0, "y": 0, "z": 0}})",
-                         R"("m_LocalPosition": {"x": -2.5, "y": 0, "z": 0}, "m_LocalRotation": {"x": 0, "y": 0.70710678, "z": 0, "w": 0.70710678}})");
+                         R"("m_LocalPosition": {"x": -2.38, "y": 0, "z": 0}, "m_LocalRotation": {"x": 0, "y": 0.70710678, "z": 0, "w": 0.70710678}})");
     level = ReplacedOnce(level, R"("startSpeed": {"scalar": 0, "minMaxState": 0})", R"("startSpeed": {"scalar": 3, "minMaxState": 0})");
     level = ReplacedOnce(level, R"("startSize": {"scalar": 1, "minMaxState": 0})", R"("startSize": {"scalar": 0.2, "minMaxState": 0})");
     level = ReplacedOnce(level, R"("rateOverTime": {"scalar": 0, "minMaxState": 0})", R"("rateOverTime": {"scalar": 10, "minMaxState": 0})");

@@ -135,13 +135,9 @@ TEST(ParticleVelocityLimitPlayer, AFastEmittersParticlesNeverOutrunTheSpeedLimit
     float farthest = 0.0f;
     for (const DumpedParticle& p : shot.particles)
         farthest = std::max(farthest, p.x);
-    // The burst's particle, born in the first frame and stepped by its whole delta, has travelled the
-    // limit's distance, not the start speed's (out of view).
-    float elapsed = 0.0f;
-    for (const auto& [frame, frameDump] : dump)
-        if (frame <= kShot)
-            elapsed += frameDump.dt;
-    EXPECT_NEAR(farthest, kLimit * elapsed, 1e-4f);
+    // The burst's particle, born in the first frame that plays time and stepped by every frame's whole
+    // delta after it, has travelled the limit's distance, not the start speed's (out of view).
+    EXPECT_NEAR(farthest, kLimit * PlayedSinceStartBurst(dump, kShot), 1e-4f);
     if (play.frame.width == 0)
         return;
     const Probe streak[] = {{farthest, 0.0f, true}, {farthest * 0.5f, 0.0f, true}, {farthest + 0.8f, 0.0f, false}};

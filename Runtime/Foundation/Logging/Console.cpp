@@ -13,6 +13,7 @@ ConsolePrintHook s_ConsolePrintHook = nullptr;
 // initialiser on.
 FILE* s_ReplacedOutput = nullptr;
 bool s_OutputReplaced = false;
+bool s_DetailShown = false;
 // A hook that prints to the console itself (or allocates while the memory manager reports being out
 // of memory, which prints) would recurse without end: nested text skips the hook.
 thread_local bool t_InConsoleHook = false;
@@ -28,6 +29,16 @@ const char* SkipLineBreaks(const char* text)
         ++text;
     return text;
 }
+}
+
+void SetConsoleDetailShown(bool shown)
+{
+    s_DetailShown = shown;
+}
+
+bool IsConsoleDetailShown()
+{
+    return s_DetailShown;
 }
 
 void SetConsolePrintHook(ConsolePrintHook hook)
@@ -58,6 +69,8 @@ int ConsoleVPrintf(int level, const char* format, va_list arguments)
         if (!toStream)
             return 0;
     }
+    if (level == kConsoleLevelDetail && !s_DetailShown)
+        return 0;
     FILE* stream = OutputStream();
     if (stream == nullptr)
         return 0;
@@ -65,6 +78,19 @@ int ConsoleVPrintf(int level, const char* format, va_list arguments)
     fflush(stream);
     return written;
 }
+
+namespace
+{
+int ConsolePrintAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int ConsolePrintAtLevel(int level, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int result = ConsoleVPrintf(level, format, arguments);
+    va_end(arguments);
+    return result;
+}
+} // namespace
 
 int ConsolePrintf(const char* format, ...)
 {
@@ -77,6 +103,11 @@ int ConsolePrintf(const char* format, ...)
 
 void ConsolePrintLongText(const char* text, int maxLineLength)
 {
+    ConsolePrintLongTextAtLevel(kConsoleLevelPlain, text, maxLineLength);
+}
+
+void ConsolePrintLongTextAtLevel(int level, const char* text, int maxLineLength)
+{
     if (text == nullptr)
         return;
     // -1 asks for the default; a limit below 1 could never make progress, so it gets the default too.
@@ -88,7 +119,7 @@ void ConsolePrintLongText(const char* text, int maxLineLength)
         const size_t lineLength = strcspn(cursor, "\r\n");
         const size_t pieceLength = lineLength < limit ? lineLength : limit;
         const core::string piece(cursor, pieceLength);
-        ConsolePrintf("%s\n", piece.c_str());
+        ConsolePrintAtLevel(level, "%s\n", piece.c_str());
         // After a cut the rest of the line follows as the next piece; after a line break, the run
         // of breaks (and with it any blank line) is skipped.
         cursor = SkipLineBreaks(cursor + pieceLength);

@@ -11,6 +11,8 @@ enum ConsoleLevel : int
     kConsoleLevelWarning = 2,
     kConsoleLevelLog = 3,
     kConsoleLevelPlain = 5, // ConsolePrintf
+    // Below the default: the hook sees it, the output stream only while detail is shown.
+    kConsoleLevelDetail = 6,
 };
 
 // Sees every console line with its level before the output stream does; answering false keeps the
@@ -25,9 +27,15 @@ int ConsoleVPrintf(int level, const char* format, va_list arguments) __attribute
 // Prints a long text (shader sources, compiler logs) line by line, cutting lines longer than
 // maxLineLength (-1: 1023) into pieces. Blank lines are not printed.
 void ConsolePrintLongText(const char* text, int maxLineLength);
+// The same at a console level of the caller's (kConsoleLevelDetail for reports nobody reads by default).
+void ConsolePrintLongTextAtLevel(int level, const char* text, int maxLineLength);
 
 // One hook at a time; null removes it. Installed during start-up and shutdown, read without a lock.
 void SetConsolePrintHook(ConsolePrintHook hook);
 // The stream the console writes to; standard output unless replaced. Null sends text only to the
 // hook. Answers the previous stream. Not locked: replace it while no other thread logs.
 FILE* SetConsoleOutputStream(FILE* stream);
+// Whether kConsoleLevelDetail text reaches the output stream (off by default; the command-line option
+// "-logDetail" turns it on). Set during start-up.
+void SetConsoleDetailShown(bool shown);
+bool IsConsoleDetailShown();

@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Startup/CommandLine.h"
 
+#include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/StringCompare.h"
 
@@ -54,6 +55,7 @@ void SetupCommandLine(int argc, char** argv)
     s_BatchMode = HasCommandLineArgument("batchmode");
     s_Automated = HasCommandLineArgument("automated");
     ApplyStackTraceLogType();
+    SetConsoleDetailShown(HasCommandLineArgument(kLogDetailOption));
 }
 
 bool HasCommandLineArgument(const core::string& name)

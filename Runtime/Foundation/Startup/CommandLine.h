@@ -4,7 +4,11 @@
 
 #include "Runtime/Foundation/Containers/String.h"
 
-// The process arguments are kept, not copied: they must outlive their use.
+// Shows the console's detail level (the GL extension list and other long reports) on the output stream.
+inline constexpr const char* kLogDetailOption = "logDetail";
+
+// The process arguments are kept, not copied: they must outlive their use. Applies the options the
+// logging reads ("-stackTraceLogType", "-logDetail").
 void SetupCommandLine(int argc, char** argv);
 // Options are written with a leading dash and compared ignoring ASCII case.
 bool HasCommandLineArgument(const core::string& name);

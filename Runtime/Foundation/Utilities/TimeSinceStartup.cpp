@@ -23,6 +23,11 @@ double SystemTimeSinceStartup()
 std::atomic<TimeSinceStartupSource> s_Source{&SystemTimeSinceStartup};
 } // namespace
 
+double GetSystemTimeSinceStartup()
+{
+    return SystemTimeSinceStartup();
+}
+
 double GetTimeSinceStartup()
 {
     return s_Source.load(std::memory_order_relaxed)();

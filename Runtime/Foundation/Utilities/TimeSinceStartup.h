@@ -5,6 +5,10 @@
 // the source is swapped on the main thread while nothing else reads it.
 double GetTimeSinceStartup();
 
+// The system's monotonic clock in the same units, whatever source is installed: for durations a log
+// reports (a replay's clock stands still within a frame), never for what a frame decides.
+double GetSystemTimeSinceStartup();
+
 using TimeSinceStartupSource = double (*)();
 // Installs source (null: the system's monotonic clock again); answers the source it replaces.
 TimeSinceStartupSource SetTimeSinceStartupSource(TimeSinceStartupSource source);

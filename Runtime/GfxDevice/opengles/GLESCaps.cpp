@@ -766,8 +766,8 @@ void PrintCapsReport(const GLESApiLayer& api, const GraphicsCaps& caps)
     const std::string extensions = api.GetExtensionString();
     if (extensions.empty())
         ConsolePrintf("glGetString(GL_EXTENSIONS) - failure\n");
-    else
-        ConsolePrintLongText(extensions.c_str(), -1);
+    else // kilobytes of names that only a driver question needs: below the default level
+        ConsolePrintLongTextAtLevel(kConsoleLevelDetail, extensions.c_str(), -1);
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 // A script of the game test's image that stands in for emission: at Start it writes a few particles
 // straight into its game object's particle system (one of them short-lived), or, with an emit frame,
 // asks the system through the script API to emit a count of particles in that frame's Update; after
-// every frame's update it dumps the system's count, play state and listing, and each particle's
-// position and age, under its game object's name.
+// every frame's update it dumps the system's count, play state, listing and the frame's time, and each
+// particle's position and age, under its game object's name.
 #include <cstdint>
 
 #include "Runtime/Objects/GameObject.h"
@@ -84,8 +84,8 @@ public:
         GetParticleSystemManagerPtr()->SyncJobs(true);
         const ParticleStorage& storage = system->GetStorage();
         System::String* name = get_gameObject()->get_name();
-        Say("particles {0} {1}: dt {2:R} count {3} state {4} listed {5}", name, frame, Time::get_deltaTime(), storage.Count(),
-            system->GetState().playState, system->GetManagerIndex() != -1 ? 1 : 0);
+        Say("particles {0} {1}: dt {2:R} count {3} state {4} listed {5} time {6:R}", name, frame, Time::get_deltaTime(), storage.Count(),
+            system->GetState().playState, system->GetManagerIndex() != -1 ? 1 : 0, Time::get_time());
         for (int i = 0; i < storage.Count(); ++i)
         {
             const size_t at = static_cast<size_t>(i);

@@ -71,6 +71,23 @@ TEST_F(ParticleSystemManagerTests, NothingRunsWithoutAFrameDelta)
     clock.time->SetTimeScale(1.0f);
 }
 
+// The frame after a level load only counts: its delta keeps the last frame's value, yet no time
+// passes, and neither does any particle move; the frame after it moves them by its nominal step.
+TEST_F(ParticleSystemManagerTests, AFrameThatOnlyCountsMovesNoParticle)
+{
+    ParticleSystem* system = MakeMovingSystem("Loaded");
+    clock.time->DidLoadLevel();
+    clock.Advance(kFrame);
+    ASSERT_GT(FrameDelta(), 0.0f);
+    manager->Update();
+    manager->FinishUpdate();
+    EXPECT_EQ(system->GetStorage().positionX[0], 0.0f);
+    clock.Advance(kFrame);
+    manager->Update();
+    manager->FinishUpdate();
+    EXPECT_NEAR(system->GetStorage().positionX[0], FrameDelta(), 1e-6f);
+}
+
 TEST_F(ParticleSystemManagerTests, InteractingSystemsFinishBeforeUpdateReturns)
 {
     ParticleSystem* colliding = MakeMovingSystem("Colliding");

@@ -125,6 +125,27 @@ TEST_F(ConsoleTest, LongTextPrintsLinesAndSkipsBreaks)
     EXPECT_TRUE(Console().empty());
 }
 
+// Detail text reaches the hook with its level, and the stream only while detail is shown; a long
+// text printed at the detail level keeps that level in every piece.
+TEST_F(ConsoleTest, DetailTextReachesTheStreamOnlyWhileDetailIsShown)
+{
+    m_PassToStream = true;
+    ASSERT_FALSE(IsConsoleDetailShown());
+    ConsolePrintLongTextAtLevel(kConsoleLevelDetail, "GL_one GL_two", 8);
+    ConsolePrintf("plain\n");
+    const std::vector<ConsoleLine> hidden = Console();
+    ASSERT_EQ(hidden.size(), 3u);
+    EXPECT_EQ(hidden[0].level, kConsoleLevelDetail);
+    EXPECT_EQ(hidden[1].level, kConsoleLevelDetail);
+    EXPECT_EQ(hidden[0].text + hidden[1].text, "GL_one G\nL_two\n");
+    EXPECT_EQ(StreamText(), "plain\n");
+
+    SetConsoleDetailShown(true);
+    ConsolePrintLongTextAtLevel(kConsoleLevelDetail, "GL_three", -1);
+    SetConsoleDetailShown(false);
+    EXPECT_EQ(StreamText(), "plain\nGL_three\n");
+}
+
 int g_HookCalls = 0;
 bool PrintingHook(int, const char*, va_list)
 {
