@@ -1,8 +1,13 @@
 #include "Tools/LevelTool/LevelScene.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Goals/FinaleGoal.h"
+#include "Scripts/Game/Goals/LevelGoals.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelRules.h"
@@ -31,10 +36,30 @@ constexpr const char* kLitShader = "Tavix/Lit/Color";
 constexpr double kCubeScale = 0.96;
 constexpr double kCharacterRadius = 0.2;
 constexpr double kGoalTriggerSize = 0.5;
+constexpr double kNearClip = 0.3;
 
 std::string Str(int v)
 {
     return std::to_string(v);
+}
+
+using Quaternion = std::array<double, 4>; // x, y, z, w
+
+Quaternion Conjugate(const Quaternion& q)
+{
+    return {-q[0], -q[1], -q[2], q[3]};
+}
+
+Quaternion Multiply(const Quaternion& a, const Quaternion& b)
+{
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
+}
+
+Vec3 Rotate(const Quaternion& q, const Vec3& v)
+{
+    const Quaternion turned = Multiply(Multiply(q, {v[0], v[1], v[2], 0}), Conjugate(q));
+    return {turned[0], turned[1], turned[2]};
 }
 
 // The shared assets: the two built-in meshes and one lit material per palette colour.
@@ -150,8 +175,8 @@ private:
         const LevelSource::Colour& bg = m_Level.palette.background;
         m_Scene.AddComponent(camera, "Camera",
                              "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
-                                 ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
-                                 "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
+                                 ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": " + SceneWriter::Number(kNearClip) +
+                                 ", \"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
                                  SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " + kCameraTargets);
         m_Scene.AddComponent(camera, "AudioListener");
         if (m_Finish.goal == Finish::Goal::Finale)
@@ -305,10 +330,15 @@ private:
         const std::string size = SceneWriter::Number(kGoalTriggerSize);
         m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
         m_Scene.AddComponent(goal, "AudioSource");
-        // The flag the goal raises when the character arrives.
+        // The flag the goal raises when the character arrives, placed in the tile's frame through the
+        // goal's turn: along the normal of a top face, upright before a side face.
+        constexpr double kFlagThickness = 0.06;
+        const Quaternion toGoal = Conjugate(goalAt.rotation);
+        const Quaternion standing = LevelView::FlagAxis(m_Level.goalFace) == m_Level.goalFace ? goalAt.rotation : Quaternion{0, 0, 0, 1};
         Placement flagAt;
-        flagAt.position = {0.3, 0.85, 0.3};
-        flagAt.scale = {0.06, 0.7, 0.06};
+        flagAt.position = Rotate(toGoal, LevelView::FlagCentre(m_Level.goalFace));
+        flagAt.rotation = Multiply(toGoal, standing);
+        flagAt.scale = {kFlagThickness, LevelView::kFlagLength, kFlagThickness};
         m_Flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
         Render(m_Flag, m_Assets.cube, m_Assets.marker);
         m_Pad = m_Scene.Add("Goal Pad", tile.transform, OnFace(m_Level.goalFace, 0.01, {0.7, 0.02, 0.7}), kIgnoreRaycastLayer);
@@ -457,8 +487,8 @@ private:
             }
         }
         const std::string star = LevelFrontScenes::ControlSprite(m_Scene, LevelFrontScenes::kStarImage);
-        const auto first = Star(canvas, "First Star", -40, star);
-        const auto second = Star(canvas, "Second Star", 40, star);
+        const auto first = Star(canvas, "First Star", -LevelView::kStarOffsetX, star);
+        const auto second = Star(canvas, "Second Star", LevelView::kStarOffsetX, star);
         const auto display = m_Scene.Add("Move Display", canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                          "\"m_AnchoredPosition\": {\"x\": 0, \"y\": -60}, \"m_SizeDelta\": {\"x\": 400, \"y\": 60}");
@@ -469,9 +499,13 @@ private:
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);
         // The par table holds the levels only: a special scene made from a level shows its title alone.
+        // The counted par falls short of the fewest moves exactly when every solution reloads at the
+        // checkpoint: no life before that reaches the goal, and the record counts none of its moves.
+        const bool countsFromCheckpoint = m_Level.checkpoint && IsLevelScene() && m_Pars[size_t(m_Level.index)] < m_Level.par;
         if (IsLevelScene())
             m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
-                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object));
+                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object) +
+                                                            (countsFromCheckpoint ? ", \"countsFromCheckpoint\": true" : ""));
         if (m_Level.moveLimitStages)
             StageCounter(canvas, *m_Level.moveLimitStages);
         // The levels' own scenes only: a special scene made from a level has no level to leave.
@@ -491,7 +525,8 @@ private:
         const auto star = m_Scene.Add(name, canvas.transform, {}, 0, 0, true,
                                       "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                       "\"m_AnchoredPosition\": {\"x\": " +
-                                          Str(x) + ", \"y\": -120}, \"m_SizeDelta\": {\"x\": 68, \"y\": 68}");
+                                          Str(x) + ", \"y\": " + Str(-LevelView::kStarCentreY) + "}, \"m_SizeDelta\": {\"x\": " + Str(LevelView::kStarSide) +
+                                          ", \"y\": " + Str(LevelView::kStarSide) + "}");
         m_Scene.AddComponent(star, "CanvasRenderer");
         m_Scene.AddBehaviour(star, kImage, "\"vertexColor\": {\"r\": 1, \"g\": 0.85, \"b\": 0.2, \"a\": 1}, \"acceptsRaycasts\": false, \"baseSprite\": " + sprite);
         return star;

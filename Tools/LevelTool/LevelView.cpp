@@ -168,6 +168,33 @@ Vec3 FaceCentre(const Cell& tile, Direction normal)
     return FaceCentre(tile, normal, kHalfCube);
 }
 
+Vec3 FlagCentre(Direction face)
+{
+    // On a top or bottom face at the pad's corner, 0.85 out; before a side face, 0.56 out, a
+    // little to the side, its foot low on the face and its top over the tile.
+    constexpr double kAside = 0.3;
+    constexpr double kTopOut = 0.85;
+    constexpr double kSideOut = 0.56;
+    constexpr double kSideRise = 0.5;
+    const Cell n = VectorOf(face);
+    if (AxisOf(face) == Axis::Y)
+        return {kAside, n.y * kTopOut, kAside};
+    return {n.x * kSideOut + (n.x == 0 ? kAside : 0), kSideRise, n.z * kSideOut + (n.z == 0 ? kAside : 0)};
+}
+
+Direction FlagAxis(Direction face)
+{
+    return AxisOf(face) == Axis::Y ? face : Direction::PlusY;
+}
+
+Vec3 FlagTop(const Cell& tile, Direction face)
+{
+    const Vec3 centre = FlagCentre(face);
+    const Cell axis = VectorOf(FlagAxis(face));
+    const double half = kFlagLength / 2;
+    return {tile.x + centre[0] + axis.x * half, tile.y + centre[1] + axis.y * half, tile.z + centre[2] + axis.z * half};
+}
+
 bool FaceVisible(const Camera& camera, const std::vector<Cell>& tiles, size_t tile, Direction normal)
 {
     return FaceVisible(camera, tiles, tile, normal, kHalfCube);
