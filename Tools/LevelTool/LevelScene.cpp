@@ -56,12 +56,6 @@ Quaternion Multiply(const Quaternion& a, const Quaternion& b)
             a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
-Vec3 Rotate(const Quaternion& q, const Vec3& v)
-{
-    const Quaternion turned = Multiply(Multiply(q, {v[0], v[1], v[2], 0}), Conjugate(q));
-    return {turned[0], turned[1], turned[2]};
-}
-
 // The shared assets: the two built-in meshes and one lit material per palette colour.
 struct Assets
 {
@@ -336,7 +330,7 @@ private:
         const Quaternion toGoal = Conjugate(goalAt.rotation);
         const Quaternion standing = LevelView::FlagAxis(m_Level.goalFace) == m_Level.goalFace ? goalAt.rotation : Quaternion{0, 0, 0, 1};
         Placement flagAt;
-        flagAt.position = Rotate(toGoal, LevelView::FlagCentre(m_Level.goalFace));
+        flagAt.position = LevelView::Rotated(toGoal, LevelView::FlagCentre(m_Level.goalFace));
         flagAt.rotation = Multiply(toGoal, standing);
         flagAt.scale = {kFlagThickness, LevelView::kFlagLength, kFlagThickness};
         m_Flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);

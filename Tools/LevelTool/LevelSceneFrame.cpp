@@ -34,19 +34,24 @@ struct Affine
     std::array<Vec3, 3> axes{Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}};
     Vec3 origin{0, 0, 0};
 
-    Vec3 Apply(const Vec3& p) const
+    Vec3 Linear(const Vec3& p) const
     {
-        Vec3 out = origin;
+        Vec3 out{0, 0, 0};
         for (size_t i = 0; i < 3; ++i)
             for (size_t a = 0; a < 3; ++a)
                 out[i] += axes[a][i] * p[a];
         return out;
     }
+    Vec3 Apply(const Vec3& p) const
+    {
+        const Vec3 turned = Linear(p);
+        return {turned[0] + origin[0], turned[1] + origin[1], turned[2] + origin[2]};
+    }
     Affine Then(const Affine& inner) const // this after inner
     {
         Affine out;
         for (size_t a = 0; a < 3; ++a)
-            out.axes[a] = Apply(inner.axes[a]), out.axes[a] = {out.axes[a][0] - origin[0], out.axes[a][1] - origin[1], out.axes[a][2] - origin[2]};
+            out.axes[a] = Linear(inner.axes[a]);
         out.origin = Apply(inner.origin);
         return out;
     }
@@ -55,15 +60,6 @@ struct Affine
 double Dot(const Vec3& a, const Vec3& b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-Vec3 Turn(const std::array<double, 4>& q, const Vec3& v)
-{
-    // v + 2w (u x v) + 2 u x (u x v)
-    const Vec3 u = {q[0], q[1], q[2]};
-    const Vec3 c = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const Vec3 cc = {u[1] * c[2] - u[2] * c[1], u[2] * c[0] - u[0] * c[2], u[0] * c[1] - u[1] * c[0]};
-    return {v[0] + 2 * (q[3] * c[0] + cc[0]), v[1] + 2 * (q[3] * c[1] + cc[1]), v[2] + 2 * (q[3] * c[2] + cc[2])};
 }
 
 struct Scene
@@ -103,7 +99,7 @@ struct Scene
         {
             Vec3 axis{0, 0, 0};
             axis[a] = scale[a];
-            local.axes[a] = Turn(q, axis);
+            local.axes[a] = LevelView::Rotated(q, axis);
         }
         local.origin = {Member(f, "m_LocalPosition", "x", 0), Member(f, "m_LocalPosition", "y", 0), Member(f, "m_LocalPosition", "z", 0)};
         return local;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <numbers>
 
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Tools/LevelTool/LevelDifficulty.h"
@@ -24,12 +25,6 @@ constexpr int kPromptRight = 570;
 constexpr int kArrowPointSize = 60;
 constexpr int kArrowRight = 626;
 constexpr const char* kLitShader = "Tavix/Lit/Color";
-
-LevelView::Vec3 Normalised(const LevelView::Vec3& v)
-{
-    const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    return {v[0] / length, v[1] / length, v[2] / length};
-}
 
 // The end card: shown for the delayed load's second, then the finale's end scene.
 LevelScene::Sources EndCard()
@@ -94,16 +89,14 @@ LevelScene::Sources IntroReveal()
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "A new chapter", kTitleY);
     // The sun from over the viewer's left shoulder.
-    const LevelView::Vec3 forward = Normalised({0.3, -0.55, 0.78});
-    const LevelView::Vec3 right = Normalised({forward[2], 0, -forward[0]}); // the world's up across the light
-    const LevelView::Vec3 up = {forward[1] * right[2] - forward[2] * right[1], forward[2] * right[0] - forward[0] * right[2],
-                                forward[0] * right[1] - forward[1] * right[0]};
+    const float sunOffset[3] = {-0.3f, 0.55f, -0.78f}, origin[3] = {0, 0, 0};
     ScenePlacement sunAt;
-    sunAt.rotation = LevelView::RotationFromAxes(right, up, forward);
+    sunAt.rotation = LevelView::Camera(sunOffset, 1, origin).Rotation();
     scene.AddComponent(scene.Add("Sun", 0, sunAt), "Light", "\"m_Enabled\": true, \"m_Type\": 1, \"m_Color\": {\"r\": 1, \"g\": 0.96, \"b\": 0.9, \"a\": 1}, "
                                                           "\"m_Intensity\": 1, \"m_Shadows\": {\"m_Type\": 0}");
     // Turned a sixth of a half turn about the vertical, then tipped towards the viewer: its top shows.
-    constexpr double kTurn = 0.5236, kTip = -0.5236;
+    constexpr double kTurn = std::numbers::pi / 6, kTip = -std::numbers::pi / 6;
+    // The tip's quaternion (a, 0, 0, c) times the turn's (0, b, 0, d).
     const double a = std::sin(kTip / 2), c = std::cos(kTip / 2), b = std::sin(kTurn / 2), d = std::cos(kTurn / 2);
     // Deep enough that its turned corners stay before the camera's near plane.
     constexpr double kDepth = kChestSize;

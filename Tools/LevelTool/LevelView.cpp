@@ -108,6 +108,15 @@ std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const 
     return {(m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s};
 }
 
+Vec3 Rotated(const std::array<double, 4>& q, const Vec3& v)
+{
+    // v + 2w (u x v) + 2 u x (u x v), u the rotation's vector part
+    const Vec3 u = {q[0], q[1], q[2]};
+    const Vec3 c = Cross(u, v);
+    const Vec3 cc = Cross(u, c);
+    return {v[0] + 2 * (q[3] * c[0] + cc[0]), v[1] + 2 * (q[3] * c[1] + cc[1]), v[2] + 2 * (q[3] * c[2] + cc[2])};
+}
+
 std::array<double, 4> RotationFromAxes(Direction up, Direction forward)
 {
     const Vec3 u = ToVec(VectorOf(up));

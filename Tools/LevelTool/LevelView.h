@@ -34,6 +34,8 @@ struct Camera
     std::array<double, 2> ExactScreenPoint(const Vec3& point) const;
 };
 
+// A vector turned by a rotation (x, y, z, w).
+Vec3 Rotated(const std::array<double, 4>& rotation, const Vec3& v);
 // The rotation (x, y, z, w) that turns the local x, y and z axes onto the three given.
 std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const Vec3& forward);
 // An object standing on `up` and looking along `forward` (two directions at a right angle).
