@@ -89,3 +89,38 @@ TEST_F(CheckpointVisitPlayer, TheCheckpointHoldsThroughReloadsAndIsForgottenOnTh
         EXPECT_EQ(stored.find(std::string("\"") + Game::Texts::kBestMovesKeys[kLevel] + "\"") != std::string::npos, c.finishes) << stored;
     }
 }
+
+// Level 36's record counts the moves after the move limit's reload at the checkpoint (its par, 5), as
+// no first life reaches the goal: the first life's six moves drop no star, while six moves from the
+// saved checkpoint drop the par star. The first star's centre is read a few frames after the sixth
+// move, before any reload.
+TEST_F(CheckpointVisitPlayer, TheStarsCountTheMovesOfTheLifeTheRecordCounts)
+{
+    constexpr int kSixthMoveDone = kFirstTapFrame + 5 * kFramesBetweenTaps + 16;
+    constexpr int kFirstStar[2] = {LevelView::kScreenWidth / 2 - LevelView::kStarOffsetX, LevelView::kStarCentreY};
+    std::vector<LevelGrid::Cell> toAndFro;
+    for (int i = 0; i < 6; ++i)
+        toAndFro.push_back(i % 2 == 0 ? LevelGrid::Cell{0, 0, -1} : LevelGrid::Cell{0, 0, -2});
+    struct Case
+    {
+        const char* name;
+        const char* preferences;
+        std::string events;
+        bool starShown;
+    };
+    const Case cases[] = {
+        {"the first life, over the checkpoint", R"("CurrentLevel": 5)", TapsOnTops({{-1, 0, -2}, {0, 0, -2}, {0, 0, -1}, {0, 0, 0}, {1, 0, 0}, {1, 0, 1}}),
+         true},
+        {"resumed at the checkpoint", kSaved, TapsOnTops(toAndFro), false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ScenePlayHarness::Play play = PlayFrom(Harness(), kScene, c.events, kSixthMoveDone + 2, c.preferences, kSixthMoveDone);
+        ASSERT_GT(play.frame.width, 0) << play.log;
+        EXPECT_EQ(play.log.find(Game::Texts::kLastStageText), std::string::npos) << "no reload yet: " << play.log;
+        const uint8_t* star = play.frame.Pixel(kFirstStar[0], kFirstStar[1]);
+        const bool yellow = star[0] > 200 && star[1] > 180 && star[2] < 110;
+        EXPECT_EQ(yellow, c.starShown) << int(star[0]) << " " << int(star[1]) << " " << int(star[2]);
+    }
+}

@@ -17,7 +17,7 @@ namespace GameScreenPoints
 {
 using Rgb = std::array<int, 3>;
 
-// The menu's stars, left to right: the par star, the near-par star, the finish star.
+// The menu's stars, left to right as they fill: the finish star, the near-par star, the par star.
 constexpr int kStarY = 236;
 constexpr int kStarX[] = {220, 320, 420};
 // The menu's sound switch, in the screen's bottom right corner.

@@ -23,9 +23,20 @@ constexpr int kFramesBetweenTaps = 25;
 // The button's tween takes 0.7 s (21 frames at the player's 30 Hz).
 constexpr int kOpenShotFrame = kFirstTapFrame + 30;
 constexpr int kQuitFrame = 330;
-// The card's left end, 10 pixels in, and its middle row.
-constexpr int kCardX = LevelMenuButton::kCardCentre[0] - LevelMenuButton::kCardSize[0] / 2 + 10;
+// The card's left end, 3 pixels in (left of the back control), and its middle row.
+constexpr int kCardX = LevelMenuButton::kCardCentre[0] - LevelMenuButton::kCardSize[0] / 2 + 3;
 constexpr int kCardY = LevelMenuButton::kCardCentre[1];
+// Named points of the open panel: just inside the second star's right point, the card's top left
+// and top right corners 3 pixels in, and the gap between the grown button's bottom and the card.
+constexpr int kStarPoint[2] = {386, 111};
+constexpr int kCardTop = LevelMenuButton::kCardCentre[1] - LevelMenuButton::kCardSize[1] / 2 + 3;
+constexpr int kCardRight = LevelMenuButton::kCardCentre[0] + LevelMenuButton::kCardSize[0] / 2 - 3;
+constexpr int kButtonGap[2] = {LevelView::kMenuButtonCentre[0], LevelView::kMenuButtonGrownBottom + LevelMenuButton::kCardGap / 2};
+
+bool IsCard(const uint8_t* p)
+{
+    return p[2] > p[0] + 30 && p[2] < 120;
+}
 
 std::string TapOnButton(int frame)
 {
@@ -63,6 +74,17 @@ TEST_F(LevelMenuButtonPlayer, TheCornerTapOpensThePanelAndTheBoardStillTakesTaps
     EXPECT_GT(card[2], card[0] + 30) << int(card[0]) << " " << int(card[1]) << " " << int(card[2]);
     const uint8_t* back = play.frame.Pixel(kCardX + 60, kCardY);
     EXPECT_GT(back[0], back[2] + 80) << int(back[0]) << " " << int(back[1]) << " " << int(back[2]);
+    // The open card keeps clear of the stars and of the grown button: the second star's point is
+    // yellow, both top corners of the card are the card's, the gap under the button is neither.
+    const uint8_t* star = play.frame.Pixel(kStarPoint[0], kStarPoint[1]);
+    EXPECT_TRUE(star[0] > 200 && star[1] > 180 && star[2] < 110) << int(star[0]) << " " << int(star[1]) << " " << int(star[2]);
+    for (int x : {kCardX, kCardRight})
+    {
+        const uint8_t* corner = play.frame.Pixel(x, kCardTop);
+        EXPECT_TRUE(IsCard(corner)) << "card corner at " << x << ": " << int(corner[0]) << " " << int(corner[1]) << " " << int(corner[2]);
+    }
+    const uint8_t* gap = play.frame.Pixel(kButtonGap[0], kButtonGap[1]);
+    EXPECT_FALSE(IsCard(gap) || gap[0] > 150) << "under the button: " << int(gap[0]) << " " << int(gap[1]) << " " << int(gap[2]);
 
     // The finish returns to the menu.
     EXPECT_EQ(ScenesOf(play.log), (std::vector<int>{LevelScene::kFirstLevelScene, 1})) << play.log;

@@ -116,8 +116,8 @@ TEST_P(PlayThroughMenuStars, TheMenuShowsTheLevelsStarsByItsRecord)
     ASSERT_GT(menu.frame.width, 0) << menu.log;
     for (int star = 0; star < 3; ++star)
     {
-        // Level 0's record is above par: its par star (the first) is hidden.
-        const bool shown = star != 0 || level != 0;
+        // Level 0's record is above par: its par star is hidden, and the two it has fill from the left.
+        const bool shown = star != 2 || level != 0;
         EXPECT_TRUE(shown ? GameScreenPoints::StarShown(menu.frame, star) : GameScreenPoints::StarHidden(menu.frame, star))
             << "level " << level << ", star " << star << (shown ? " shown: " : " hidden: ")
             << GameScreenPoints::Describe(GameScreenPoints::At(menu.frame, GameScreenPoints::kStarX[star], GameScreenPoints::kStarY));

@@ -197,3 +197,22 @@ TEST(SpecialScenesFinale, TheLastLevelFinishesThroughTheFinaleIntoTheEndCard)
     ASSERT_NE(card, std::string::npos) << log;
     EXPECT_GE(std::atoi(log.c_str() + card + cardActive.size()), frame + 183 - 25) << log;
 }
+
+// The intro reveal's chest, lit and turned to show its top, at rest with its lid swung open: the
+// middle of its top shows the gold inside, its front face the lit wood, well apart from the dark
+// background (unlit, seen square-on with its lid turning in place, it was a dark square).
+TEST_F(SpecialScenesPlayer, TheIntroRevealsChestShowsItsLidOpening)
+{
+    // The glide and the lid's turn are over by this frame; the menu's return has not come yet.
+    constexpr int kOpenFrame = 130;
+    constexpr int kInside[2] = {320, 590};
+    constexpr int kFront[2] = {260, 670};
+    const ScenePlayHarness::Play play = SceneFlowBuild::PlayFrom(Harness(), kIntroRevealScene, "", kOpenFrame + 2, R"("CurrentLevel": 5)", kOpenFrame);
+    ASSERT_GT(play.frame.width, 0) << play.log;
+    const uint8_t* inside = play.frame.Pixel(kInside[0], kInside[1]);
+    EXPECT_TRUE(inside[0] > 200 && inside[1] > 170 && inside[2] < 130) << int(inside[0]) << " " << int(inside[1]) << " " << int(inside[2]);
+    const uint8_t* front = play.frame.Pixel(kFront[0], kFront[1]);
+    const uint8_t* background = play.frame.Pixel(kFront[0], LevelView::kScreenHeight - 100);
+    EXPECT_GT(front[0], background[0] + 50) << int(front[0]) << " " << int(front[1]) << " " << int(front[2]);
+    EXPECT_GT(front[0], front[2] + 40) << "wood, not grey: " << int(front[0]) << " " << int(front[1]) << " " << int(front[2]);
+}

@@ -18,6 +18,7 @@
 #include "Tools/LevelTool/LevelPicture.h"
 #include "Tools/LevelTool/LevelRules.h"
 #include "Tools/LevelTool/LevelScene.h"
+#include "Tools/LevelTool/LevelSceneFrame.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelSounds.h"
 #include "Tools/LevelTool/LevelSpecialScenes.h"
@@ -366,6 +367,11 @@ bool WriteScenes(const std::vector<Solved>& levels, const std::string& contentDa
     std::vector<std::string> unfit;
     auto write = [&](int build, const LevelScene::Sources& sources) {
         LevelTextFit::CheckScene(LevelScene::SceneStem(build), sources.scene, unfit);
+        // A level's scene draws nothing cut by the view's edge, its staging included.
+        std::string framing;
+        if (build >= LevelScene::kFirstLevelScene && build < LevelScene::kFirstLevelScene + LevelSource::kLevelCount &&
+            !LevelSceneFrame::Check(LevelScene::SceneStem(build), sources.scene, framing))
+            unfit.push_back(framing);
         return WriteText(fs::path(out) / (LevelScene::SceneStem(build) + ".json"), sources.scene, error) &&
                WriteText(fs::path(out) / (LevelScene::AssetsStem(build) + ".json"), sources.assets, error);
     };

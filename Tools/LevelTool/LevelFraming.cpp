@@ -15,12 +15,11 @@ namespace LevelFraming
 namespace
 {
 // What the scene draws (LevelScene.cpp): the cube of a tile, the pad 0.51 out of its face and 0.7
-// across, the flag's top 1.2 out, the character's body 0.78 out with its radius.
+// across, the flag (LevelView::FlagTop), the character's body 0.78 out with its radius.
 constexpr double kHalfTile = 0.5;
 constexpr double kHalfDrawnCube = 0.48;
 constexpr double kPadOut = 0.51;
 constexpr double kHalfPad = 0.35;
-constexpr double kFlagTop = 1.2;
 constexpr double kBodyOut = 0.78;
 constexpr double kBodyRadius = 0.275;
 // Rounds of framing and solving again before the check has the last word.
@@ -144,7 +143,7 @@ Frame Fit(const LevelSource::Level& level, const std::vector<Board>& boards)
         }
         for (const Vec3& corner : PadCorners(board.tiles[goal], board.goalFace))
             take(corner, 0);
-        take(Add(ToVec(board.tiles[goal]), ToVec(VectorOf(board.goalFace)), kFlagTop), 0);
+        take(LevelView::FlagTop(board.tiles[goal], board.goalFace), 0);
         take(Add(ToVec(board.character), ToVec(VectorOf(board.characterUp)), kBodyOut), kBodyRadius);
     }
     const double freeWidth = LevelView::kScreenWidth - 2.0 * kMargin;

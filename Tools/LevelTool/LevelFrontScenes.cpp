@@ -239,8 +239,10 @@ LevelScene::Sources Menu(const std::string& title, const MenuLevels& levels)
     int stars[3] = {};
     const char* kStarNames[] = {"Par Star", "Near Par Star", "Finish Star"};
     const std::string star = ControlSprite(scene, kStarImage);
+    // The stars fill from the left: every finished level has the finish star, so it stands first and
+    // the par star, the hardest, last.
     for (int i = 0; i < 3; ++i)
-        Picture(scene, kStarNames[i], canvas, Rect((i - 1) * kStarSpacing, kStarY, kStarSize, kStarSize), kStarColour, stars[i], star);
+        Picture(scene, kStarNames[i], canvas, Rect((1 - i) * kStarSpacing, kStarY, kStarSize, kStarSize), kStarColour, stars[i], star);
     const int titleLabel = Label(scene, "Level Title", canvas, Rect(0, kTitleLabelY, kCarouselWidth, 50), kLabelPointSize);
     const int previousLabel = Label(scene, "Previous Number", canvas, Rect(-kNumberSpacing, kNumberY, 140, 50), kLabelPointSize);
     const int currentLabel = Label(scene, "Current Number", canvas, Rect(0, kNumberY, 140, 50), kLabelPointSize);

@@ -10,10 +10,11 @@
 namespace LevelMenuButton
 {
 // Where the shown card and its back control lie on the 640 x 1136 screen, y from the top: under
-// the button, inside the top band the board keeps clear.
-constexpr int kCardCentre[2] = {505, 128};
-constexpr int kCardSize[2] = {260, 84};
-constexpr int kBackSize[2] = {230, 60};
+// the grown button and right of the stars, clear of both by a gap, and above the board's free area.
+constexpr int kCardGap = 6;
+constexpr int kCardSize[2] = {LevelView::kScreenWidth - LevelView::kStarsRight - 2 * kCardGap, 72};
+constexpr int kCardCentre[2] = {LevelView::kStarsRight + kCardGap + kCardSize[0] / 2, LevelView::kMenuButtonGrownBottom + kCardGap + kCardSize[1] / 2};
+constexpr int kBackSize[2] = {kCardSize[0] - 12, 60};
 // Whether a pixel lies on the back control of the shown card.
 constexpr bool OnBackControl(double x, double y)
 {

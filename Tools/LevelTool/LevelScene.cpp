@@ -1,8 +1,13 @@
 #include "Tools/LevelTool/LevelScene.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 #include "Scripts/Game/Core/GameTexts.h"
+#include "Scripts/Game/Goals/FinaleGoal.h"
+#include "Scripts/Game/Goals/LevelGoals.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelMenuButton.h"
 #include "Tools/LevelTool/LevelRules.h"
@@ -34,10 +39,24 @@ constexpr const char* kLitShader = "Tavix/Lit/Color";
 constexpr double kCubeScale = 0.96;
 constexpr double kCharacterRadius = 0.2;
 constexpr double kGoalTriggerSize = 0.5;
+constexpr double kNearClip = 0.3;
 
 std::string Str(int v)
 {
     return std::to_string(v);
+}
+
+using Quaternion = std::array<double, 4>; // x, y, z, w
+
+Quaternion Conjugate(const Quaternion& q)
+{
+    return {-q[0], -q[1], -q[2], q[3]};
+}
+
+Quaternion Multiply(const Quaternion& a, const Quaternion& b)
+{
+    return {a[3] * b[0] + a[0] * b[3] + a[1] * b[2] - a[2] * b[1], a[3] * b[1] - a[0] * b[2] + a[1] * b[3] + a[2] * b[0],
+            a[3] * b[2] + a[0] * b[1] - a[1] * b[0] + a[2] * b[3], a[3] * b[3] - a[0] * b[0] - a[1] * b[1] - a[2] * b[2]};
 }
 
 // The shared assets: the two built-in meshes and one lit material per palette colour.
@@ -109,7 +128,7 @@ public:
         const SceneWriter::Node goal = Goal();
         if (m_Level.raiseSwitch)
             RaiseSwitch();
-        if (m_Level.scenery)
+        if (m_Level.scenery || m_Level.pressureSwitch)
             Scenery();
         PlaceMechanisms();
         Canvas();
@@ -153,8 +172,8 @@ private:
         const LevelSource::Colour& bg = m_Level.palette.background;
         m_Scene.AddComponent(camera, "Camera",
                              "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
-                                 ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": 0.3, "
-                                 "\"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
+                                 ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": " + SceneWriter::Number(kNearClip) +
+                                 ", \"far clip plane\": 100, \"field of view\": 50, \"orthographic\": true, \"orthographic size\": " +
                                  SceneWriter::Number(m_Level.cameraSize) + ", \"m_Depth\": -1, \"m_CullingMask\": {\"m_Bits\": 4294967295}, " + kCameraTargets);
         m_Scene.AddComponent(camera, "AudioListener");
         if (m_Finish.goal == Finish::Goal::Finale)
@@ -309,10 +328,15 @@ private:
         const std::string size = SceneWriter::Number(kGoalTriggerSize);
         m_Scene.AddComponent(goal, "BoxCollider", "\"m_Size\": {\"x\": " + size + ", \"y\": " + size + ", \"z\": " + size + "}, \"m_IsTrigger\": true");
         LevelSounds::AddSource(m_Scene, goal, Sound::Goal);
-        // The flag the goal raises when the character arrives.
+        // The flag the goal raises when the character arrives, placed in the tile's frame through the
+        // goal's turn: along the normal of a top face, upright before a side face.
+        constexpr double kFlagThickness = 0.06;
+        const Quaternion toGoal = Conjugate(goalAt.rotation);
+        const Quaternion standing = LevelView::FlagAxis(m_Level.goalFace) == m_Level.goalFace ? goalAt.rotation : Quaternion{0, 0, 0, 1};
         Placement flagAt;
-        flagAt.position = {0.3, 0.85, 0.3};
-        flagAt.scale = {0.06, 0.7, 0.06};
+        flagAt.position = LevelView::Rotated(toGoal, LevelView::FlagCentre(m_Level.goalFace));
+        flagAt.rotation = Multiply(toGoal, standing);
+        flagAt.scale = {kFlagThickness, LevelView::kFlagLength, kFlagThickness};
         m_Flag = m_Scene.Add("Goal Flag", goal.transform, flagAt, kIgnoreRaycastLayer);
         Render(m_Flag, m_Assets.cube, m_Assets.marker);
         m_Pad = m_Scene.Add("Goal Pad", tile.transform, OnFace(m_Level.goalFace, 0.01, {0.7, 0.02, 0.7}), kIgnoreRaycastLayer);
@@ -320,13 +344,85 @@ private:
         return goal;
     }
 
+    // The point on the level plane at height y that shows at the pixel (y from the top).
+    Vec3 AtPixel(double x, double y, double height) const
+    {
+        const Vec3 start = LevelView::WorldPoint(m_Camera, {x, y}, 0);
+        const double along = (height - start[1]) / m_Camera.forward[1];
+        return {start[0] + m_Camera.forward[0] * along, height, start[2] + m_Camera.forward[2] * along};
+    }
+
+    // Where a riser of the given scale waits showing at the pixel (under the view's bottom edge), as
+    // deep along the view as it may be for the finale's rise to the riser height to carry it wholly
+    // past the near clip plane, out of the view, rather than leave it cut there.
+    Vec3 RiserStart(double x, double y, const Vec3& scale) const
+    {
+        constexpr double kPastNear = 0.2;
+        const Vec3 start = LevelView::WorldPoint(m_Camera, {x, y}, 0);
+        const Vec3& f = m_Camera.forward;
+        double halfDepth = 0;
+        for (size_t i = 0; i < 3; ++i)
+            halfDepth += std::abs(f[i]) * scale[i] / 2;
+        // Risen from depth t, the riser's middle lies t (1 - f.y^2) + (rise - start.y) f.y deep.
+        const double rise = Game::FinaleGoal::kRiseHeight;
+        const double t = (kNearClip - kPastNear - halfDepth - (rise - start[1]) * f[1]) / (1 - f[1] * f[1]);
+        return {start[0] + f[0] * t, start[1] + f[1] * t, start[2] + f[2] * t};
+    }
+
+    // Half the width and height on the screen, in pixels, of an unturned box of the given scale.
+    std::array<double, 2> HalfPixels(const Vec3& scale) const
+    {
+        std::array<double, 2> half{0, 0};
+        for (size_t i = 0; i < 3; ++i)
+        {
+            half[0] += std::abs(m_Camera.right[i]) * scale[i] / 2;
+            half[1] += std::abs(m_Camera.up[i]) * scale[i] / 2;
+        }
+        const double units = LevelView::UnitsPerPixel(m_Camera);
+        return {half[0] / units, half[1] / units};
+    }
+
+    // Whether a box of the scale at the point shows whole inside the screen.
+    bool ShowsWhole(const Vec3& at, const Vec3& scale) const
+    {
+        const auto p = m_Camera.ExactScreenPoint(at);
+        const auto half = HalfPixels(scale);
+        return p[0] - half[0] >= 0 && p[0] + half[0] <= LevelView::kScreenWidth && p[1] - half[1] >= 0 && p[1] + half[1] <= LevelView::kScreenHeight;
+    }
+
+    // The sliding bar slides along x to the finale's slide end: it starts in the view's bottom part
+    // when it shows whole there and at the slide's end, or else waits under the view's bottom edge,
+    // as far below as the slide would lift it.
+    Vec3 SliderStart(double height, const Vec3& scale) const
+    {
+        constexpr double kFromBottom = 90;
+        constexpr double kBelowEdge = 16;
+        const double width = LevelView::kScreenWidth, bottom = LevelView::kScreenHeight;
+        const auto slid = [&](Vec3 at) { return at[0] = Game::FinaleGoal::kSlideX, at; };
+        const Vec3 inView = AtPixel(width / 4, bottom - kFromBottom, height);
+        if (ShowsWhole(inView, scale) && ShowsWhole(slid(inView), scale))
+            return inView;
+        double below = bottom + HalfPixels(scale)[1] + kBelowEdge;
+        Vec3 at = AtPixel(width / 2, below, height);
+        for (int round = 0; round < 4; ++round)
+        {
+            const double lift = m_Camera.ExactScreenPoint(at)[1] - m_Camera.ExactScreenPoint(slid(at))[1];
+            at = AtPixel(width / 2, below + std::max(0.0, lift), height);
+        }
+        return at;
+    }
+
     // The finale's staging around the board: the pad goes, the flag (the goal's first child) flattens,
-    // four pillars rise out of the view, a bar slides, a tower grows, a badge pops, banners show one
-    // after another, the background's gradient and two banners' materials fade in.
+    // four pillars wait under the view's bottom edge and rise up through it and out past the camera,
+    // a bar slides, a tower grows, a badge pops, banners show one after another in the view's bottom
+    // part, the background's gradient and two banners' materials fade in.
     void FinaleGoal(const SceneWriter::Node& goal)
     {
         constexpr double kStageDepth = -3;
         constexpr double kPillarOut = 4;
+        constexpr double kBelowEdge = 16; // pixels between the view's bottom edge and a waiting pillar
+        constexpr int kPillars = 4;
+        const double width = LevelView::kScreenWidth, height = LevelView::kScreenHeight;
         const auto stage = m_Scene.Add("Finale Stage", 0);
         auto piece = [&](const std::string& name, Vec3 position, Vec3 scale, int material, bool active) {
             Placement at;
@@ -337,19 +433,24 @@ private:
             return node;
         };
         std::string risers;
-        for (int i = 0; i < 4; ++i)
+        const Vec3 pillar = {0.5, 2, 0.5};
+        for (int i = 0; i < kPillars; ++i)
         {
-            const double x = (i % 2 ? 1 : -1) * kPillarOut, z = (i / 2 ? 1 : -1) * kPillarOut;
-            const auto pillar = piece("Finale Pillar " + Str(i), {x, kStageDepth, z}, {0.5, 2, 0.5}, m_Assets.handle, true);
-            risers += (risers.empty() ? "" : ", ") + SceneWriter::Ref(pillar.transform);
+            const Vec3 at = RiserStart(width * (2 * i + 1) / (2 * kPillars), height + HalfPixels(pillar)[1] + kBelowEdge, pillar);
+            const auto node = piece("Finale Pillar " + Str(i), at, pillar, m_Assets.handle, true);
+            risers += (risers.empty() ? "" : ", ") + SceneWriter::Ref(node.transform);
         }
         const int bannerA = m_Assets.Material("Finale Banner A", m_Level.palette.goal);
         const int bannerB = m_Assets.Material("Finale Banner B", m_Level.palette.character);
-        const auto slider = piece("Finale Bar", {-kPillarOut, kStageDepth, 0}, {1.5, 0.2, 0.2}, m_Assets.marker, true);
+        const Vec3 bar = {1.5, 0.2, 0.2};
+        const auto slider = piece("Finale Bar", SliderStart(kStageDepth, bar), bar, m_Assets.marker, true);
         const auto tower = piece("Finale Tower", {0, kStageDepth, kPillarOut}, {0.6, 4, 0.6}, m_Assets.goal, false);
         const auto badge = piece("Finale Badge", {0, 1.5, 0}, {0.01, 0.01, 0.01}, m_Assets.marker, false);
-        const auto first = piece("Finale Banner", {0, kStageDepth, -kPillarOut}, {3, 0.1, 0.6}, bannerA, false);
-        const auto atGoal = piece("Finale Ribbon", {kPillarOut, kStageDepth, 0}, {0.2, 0.2, 3}, bannerB, false);
+        // The banners in the view's bottom part, behind the board.
+        constexpr double kBannerFromBottom = 110;
+        constexpr double kRibbonFromBottom = 240;
+        const auto first = piece("Finale Banner", AtPixel(width / 2, height - kBannerFromBottom, kStageDepth), {3, 0.1, 0.6}, bannerA, false);
+        const auto atGoal = piece("Finale Ribbon", AtPixel(width / 2, height - kRibbonFromBottom, kStageDepth), {0.2, 0.2, 3}, bannerB, false);
         const auto third = piece("Finale Light", {0, kStageDepth - 1, 0}, {2, 0.1, 2}, m_Assets.marker, false);
         const auto last = piece("Finale Crown", {0, 2.2, 0}, {0.4, 0.4, 0.4}, m_Assets.goal, false);
         const auto animated = m_Scene.Add("Finale Animation", stage.transform);
@@ -430,15 +531,31 @@ private:
         }
     }
 
+    // The ground far below the board fills the whole view, widened as a level goal widens it at the
+    // finish, so no edge or corner of it shows; a pressure switch's door sinks under it, out of sight.
     void Scenery()
     {
         constexpr double kGroundDepth = -6;
-        constexpr double kGroundSize = 30;
+        constexpr double kGroundThickness = 0.2;
+        constexpr double kGroundMargin = 2;
         const auto root = m_Scene.Add("Scenery", 0);
         m_Scene.AddBehaviour(root, kSceneryRoot);
+        LevelView::Camera widest = m_Camera;
+        widest.size *= Game::LevelGoal::kZoomFactor;
+        double low[2] = {1e9, 1e9}, high[2] = {-1e9, -1e9};
+        for (const std::array<double, 2> corner : {std::array<double, 2>{0, 0}, {double(LevelView::kScreenWidth), 0}, {0, double(LevelView::kScreenHeight)},
+                                                   {double(LevelView::kScreenWidth), double(LevelView::kScreenHeight)}})
+        {
+            // Where the corner's ray meets the ground's top.
+            const Vec3 start = LevelView::WorldPoint(widest, corner, 0);
+            const double along = (kGroundDepth + kGroundThickness / 2 - start[1]) / widest.forward[1];
+            const double at[2] = {start[0] + widest.forward[0] * along, start[2] + widest.forward[2] * along};
+            for (int i = 0; i < 2; ++i)
+                low[i] = std::min(low[i], at[i]), high[i] = std::max(high[i], at[i]);
+        }
         Placement groundAt;
-        groundAt.position = {0, kGroundDepth, 0};
-        groundAt.scale = {kGroundSize, 0.2, kGroundSize};
+        groundAt.position = {(low[0] + high[0]) / 2, kGroundDepth, (low[1] + high[1]) / 2};
+        groundAt.scale = {high[0] - low[0] + 2 * kGroundMargin, kGroundThickness, high[1] - low[1] + 2 * kGroundMargin};
         Render(m_Scene.Add("Ground", root.transform, groundAt, kIgnoreRaycastLayer), m_Assets.cube, m_Assets.fixed);
     }
 
@@ -461,8 +578,8 @@ private:
             }
         }
         const std::string star = LevelFrontScenes::ControlSprite(m_Scene, LevelFrontScenes::kStarImage);
-        const auto first = Star(canvas, "First Star", -40, star);
-        const auto second = Star(canvas, "Second Star", 40, star);
+        const auto first = Star(canvas, "First Star", -LevelView::kStarOffsetX, star);
+        const auto second = Star(canvas, "Second Star", LevelView::kStarOffsetX, star);
         const auto display = m_Scene.Add("Move Display", canvas.transform, {}, 0, 0, true,
                                          "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                          "\"m_AnchoredPosition\": {\"x\": 0, \"y\": -60}, \"m_SizeDelta\": {\"x\": 400, \"y\": 60}");
@@ -473,9 +590,13 @@ private:
         for (int par : m_Pars)
             table += (table.empty() ? "" : ", ") + Str(par);
         // The par table holds the levels only: a special scene made from a level shows its title alone.
+        // The counted par falls short of the fewest moves exactly when every solution reloads at the
+        // checkpoint: no life before that reaches the goal, and the record counts none of its moves.
+        const bool countsFromCheckpoint = m_Level.checkpoint && IsLevelScene() && m_Pars[size_t(m_Level.index)] < m_Level.par;
         if (IsLevelScene())
             m_Scene.AddBehaviour(display, kMoveCounter, "\"parTable\": [" + table + "], \"firstStar\": " + SceneWriter::Ref(first.object) +
-                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object));
+                                                            ", \"secondStar\": " + SceneWriter::Ref(second.object) +
+                                                            (countsFromCheckpoint ? ", \"countsFromCheckpoint\": true" : ""));
         if (m_Level.moveLimitStages)
             StageCounter(canvas, *m_Level.moveLimitStages);
         // The levels' own scenes only: a special scene made from a level has no level to leave.
@@ -495,7 +616,8 @@ private:
         const auto star = m_Scene.Add(name, canvas.transform, {}, 0, 0, true,
                                       "\"m_AnchorMin\": {\"x\": 0.5, \"y\": 1}, \"m_AnchorMax\": {\"x\": 0.5, \"y\": 1}, "
                                       "\"m_AnchoredPosition\": {\"x\": " +
-                                          Str(x) + ", \"y\": -120}, \"m_SizeDelta\": {\"x\": 68, \"y\": 68}");
+                                          Str(x) + ", \"y\": " + Str(-LevelView::kStarCentreY) + "}, \"m_SizeDelta\": {\"x\": " + Str(LevelView::kStarSide) +
+                                          ", \"y\": " + Str(LevelView::kStarSide) + "}");
         m_Scene.AddComponent(star, "CanvasRenderer");
         m_Scene.AddBehaviour(star, kImage, "\"vertexColor\": {\"r\": 1, \"g\": 0.85, \"b\": 0.2, \"a\": 1}, \"acceptsRaycasts\": false, \"baseSprite\": " + sprite);
         return star;

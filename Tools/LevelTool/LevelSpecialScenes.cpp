@@ -1,6 +1,8 @@
 #include "Tools/LevelTool/LevelSpecialScenes.h"
 
+#include <cmath>
 #include <iterator>
+#include <numbers>
 
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Game/Menus/SceneNavigation.h"
@@ -8,6 +10,7 @@
 #include "Tools/LevelTool/LevelFrontScenes.h"
 #include "Tools/LevelTool/LevelScripts.h"
 #include "Tools/LevelTool/LevelSounds.h"
+#include "Tools/LevelTool/LevelView.h"
 #include "Tools/LevelTool/SceneWriter.h"
 
 using namespace LevelScripts;
@@ -76,7 +79,8 @@ LevelScene::Sources TapToContinueCard()
 }
 
 // A chest glides up into the view, its lid swings open, a quad's colours fade, and what opens last
-// returns to the menu.
+// returns to the menu. The chest is lit and turned to show its top, and the lid hangs from a hinge
+// at a back corner: its quarter turn swings it off the chest and shows the gold inside.
 LevelScene::Sources IntroReveal(int buildIndex)
 {
     constexpr double kChestSize = 160;
@@ -92,40 +96,64 @@ LevelScene::Sources IntroReveal(int buildIndex)
     const int wood = assets.AddAsset("Material", "\"m_Name\": \"Chest\", \"m_Shader\": {\"shader\": \"" + std::string(kLitShader) +
                                                      "\"}, \"m_SavedProperties\": {\"m_Colors\": [{\"first\": {\"name\": \"_Color\"}, \"second\": " +
                                                      SceneWriter::Colour(0.6f, 0.4f, 0.2f) + "}]}");
-    auto render = [&](SceneWriter& scene, const SceneNode& node, int mesh) {
+    const int gold = assets.AddAsset("Material", "\"m_Name\": \"Chest Inside\", \"m_Shader\": {\"shader\": \"" + std::string(kLitShader) +
+                                                     "\"}, \"m_SavedProperties\": {\"m_Colors\": [{\"first\": {\"name\": \"_Color\"}, \"second\": " +
+                                                     SceneWriter::Colour(1, 0.85f, 0.3f) + "}]}");
+    auto render = [&](SceneWriter& scene, const SceneNode& node, int mesh, int material) {
         scene.AddComponent(node, "MeshFilter", "\"m_Mesh\": " + SceneWriter::Ref(mesh, file.c_str()));
-        scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_Materials\": [" + SceneWriter::Ref(wood, file.c_str()) + "]");
+        scene.AddComponent(node, "MeshRenderer", "\"m_Enabled\": true, \"m_Materials\": [" + SceneWriter::Ref(material, file.c_str()) + "]");
     };
 
     SceneWriter scene;
     const LevelFrontScenes::Frame frame = LevelFrontScenes::Open(scene, "A new chapter", kTitleY);
+    // The sun from over the viewer's left shoulder.
+    const float sunOffset[3] = {-0.3f, 0.55f, -0.78f}, origin[3] = {0, 0, 0};
+    ScenePlacement sunAt;
+    sunAt.rotation = LevelView::Camera(sunOffset, 1, origin).Rotation();
+    scene.AddComponent(scene.Add("Sun", 0, sunAt), "Light", "\"m_Enabled\": true, \"m_Type\": 1, \"m_Color\": {\"r\": 1, \"g\": 0.96, \"b\": 0.9, \"a\": 1}, "
+                                                          "\"m_Intensity\": 1, \"m_Shadows\": {\"m_Type\": 0}");
+    // Turned a sixth of a half turn about the vertical, then tipped towards the viewer: its top shows.
+    constexpr double kTurn = std::numbers::pi / 6, kTip = -std::numbers::pi / 6;
+    // The tip's quaternion (a, 0, 0, c) times the turn's (0, b, 0, d).
+    const double a = std::sin(kTip / 2), c = std::cos(kTip / 2), b = std::sin(kTurn / 2), d = std::cos(kTurn / 2);
+    // Deep enough that its turned corners stay before the camera's near plane.
+    constexpr double kDepth = kChestSize;
     ScenePlacement chestAt;
-    chestAt.position = {LevelFrontScenes::kScreenWidth / 2, kStartY, 0};
+    chestAt.position = {LevelFrontScenes::kScreenWidth / 2, kStartY, kDepth};
+    chestAt.rotation = {a * d, c * b, a * b, c * d};
     const auto chest = scene.Add("Chest", 0, chestAt);
     // The first child links the faded quad.
     const auto link = scene.Add("Glow Link", chest.transform);
+    // The glow faces the viewer behind the chest's resting place, under the title.
+    constexpr double kGlowSize = kChestSize * 1.6;
     ScenePlacement glowAt;
-    glowAt.position = {0, 0, kChestSize};
-    glowAt.scale = {kChestSize * 2, kChestSize * 2, 1};
-    const auto glow = scene.Add("Glow", chest.transform, glowAt);
-    render(scene, glow, quad);
+    glowAt.position = {LevelFrontScenes::kScreenWidth / 2, kRestY, kDepth + kChestSize};
+    glowAt.scale = {kGlowSize, kGlowSize, 1};
+    const auto glow = scene.Add("Glow", 0, glowAt);
+    render(scene, glow, quad, wood);
     scene.AddBehaviour(link, kLinkedMeshHolder, "\"linkedObject\": " + SceneWriter::Ref(glow.object));
     ScenePlacement bodyAt;
     bodyAt.scale = {kChestSize, kChestSize * 0.6, kChestSize};
-    render(scene, scene.Add("Body", chest.transform, bodyAt), cube);
+    render(scene, scene.Add("Body", chest.transform, bodyAt), cube, wood);
+    ScenePlacement insideAt;
+    insideAt.position = {0, kChestSize * 0.31, 0};
+    insideAt.scale = {kChestSize * 0.85, kChestSize * 0.02, kChestSize * 0.85};
+    render(scene, scene.Add("Inside", chest.transform, insideAt), cube, gold);
+    ScenePlacement hingeAt;
+    hingeAt.position = {-kChestSize / 2, kChestSize * 0.4, kChestSize / 2};
+    const auto hinge = scene.Add("Lid", chest.transform, hingeAt);
     ScenePlacement lidAt;
-    lidAt.position = {0, kChestSize * 0.4, 0};
+    lidAt.position = {kChestSize / 2, 0, -kChestSize / 2};
     lidAt.scale = {kChestSize, kChestSize * 0.2, kChestSize};
-    const auto lid = scene.Add("Lid", chest.transform, lidAt);
-    render(scene, lid, cube);
+    render(scene, scene.Add("Lid Board", hinge.transform, lidAt), cube, wood);
     const auto opened = scene.Add("Opened", 0, {}, 0, 0, false);
     scene.AddBehaviour(opened, kTimedMenuReturn);
     LevelSounds::AddSource(scene, chest, LevelSounds::Sound::Goal);
     scene.AddBehaviour(chest, kIntroRevealSequence,
-                       "\"targetPosition\": " + SceneWriter::Vector({LevelFrontScenes::kScreenWidth / 2, kRestY, 0}) +
+                       "\"targetPosition\": " + SceneWriter::Vector({LevelFrontScenes::kScreenWidth / 2, kRestY, kDepth}) +
                            ", \"moveDuration\": " + SceneWriter::Number(kGlideSeconds) + ", \"fadeColourA\": " + SceneWriter::Colour(1, 0.85f, 0.3f) +
                            ", \"fadeColourB\": " + SceneWriter::Colour(0.9f, 0.4f, 0.1f) + ", \"activateAtEnd\": " + SceneWriter::Ref(opened.object) +
-                           ", \"lidObject\": " + SceneWriter::Ref(lid.object));
+                           ", \"lidObject\": " + SceneWriter::Ref(hinge.object));
     LevelFrontScenes::Overlay(scene, frame.canvas);
     return {scene.Text(), assets.Text()};
 }

@@ -12,6 +12,7 @@
 #include "Platform/Shell/ShellJson.h"
 #include "Tools/ContentBuilder/ContentBuiltinFont.h"
 #include "Tools/LevelTool/LevelFrontScenes.h"
+#include "Tools/LevelTool/SceneSourceReading.h"
 
 namespace LevelTextFit
 {
@@ -197,23 +198,8 @@ namespace
 {
 using Value = rapidjson::Value;
 
-double Member(const Value& object, const char* name, const char* axis, double otherwise)
-{
-    const auto found = object.FindMember(name);
-    if (found == object.MemberEnd() || !found->value.IsObject())
-        return otherwise;
-    const auto value = found->value.FindMember(axis);
-    return value != found->value.MemberEnd() && value->value.IsNumber() ? value->value.GetDouble() : otherwise;
-}
-
-int RefOf(const Value& fields, const char* name)
-{
-    const auto found = fields.FindMember(name);
-    if (found == fields.MemberEnd() || !found->value.IsObject())
-        return 0;
-    const auto ref = found->value.FindMember("ref");
-    return ref != found->value.MemberEnd() && ref->value.IsInt() && !found->value.HasMember("file") ? ref->value.GetInt() : 0;
-}
+using SceneSourceReading::Member;
+using SceneSourceReading::RefOf;
 
 struct Scene
 {

@@ -108,6 +108,15 @@ std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const 
     return {(m02 + m20) / s, (m12 + m21) / s, 0.25 * s, (m10 - m01) / s};
 }
 
+Vec3 Rotated(const std::array<double, 4>& q, const Vec3& v)
+{
+    // v + 2w (u x v) + 2 u x (u x v), u the rotation's vector part
+    const Vec3 u = {q[0], q[1], q[2]};
+    const Vec3 c = Cross(u, v);
+    const Vec3 cc = Cross(u, c);
+    return {v[0] + 2 * (q[3] * c[0] + cc[0]), v[1] + 2 * (q[3] * c[1] + cc[1]), v[2] + 2 * (q[3] * c[2] + cc[2])};
+}
+
 std::array<double, 4> RotationFromAxes(Direction up, Direction forward)
 {
     const Vec3 u = ToVec(VectorOf(up));
@@ -166,6 +175,33 @@ Vec3 FaceCentre(const Cell& tile, Direction normal, double halfSize)
 Vec3 FaceCentre(const Cell& tile, Direction normal)
 {
     return FaceCentre(tile, normal, kHalfCube);
+}
+
+Vec3 FlagCentre(Direction face)
+{
+    // On a top or bottom face at the pad's corner, 0.85 out; before a side face, 0.56 out, a
+    // little to the side, its foot low on the face and its top over the tile.
+    constexpr double kAside = 0.3;
+    constexpr double kTopOut = 0.85;
+    constexpr double kSideOut = 0.56;
+    constexpr double kSideRise = 0.5;
+    const Cell n = VectorOf(face);
+    if (AxisOf(face) == Axis::Y)
+        return {kAside, n.y * kTopOut, kAside};
+    return {n.x * kSideOut + (n.x == 0 ? kAside : 0), kSideRise, n.z * kSideOut + (n.z == 0 ? kAside : 0)};
+}
+
+Direction FlagAxis(Direction face)
+{
+    return AxisOf(face) == Axis::Y ? face : Direction::PlusY;
+}
+
+Vec3 FlagTop(const Cell& tile, Direction face)
+{
+    const Vec3 centre = FlagCentre(face);
+    const Cell axis = VectorOf(FlagAxis(face));
+    const double half = kFlagLength / 2;
+    return {tile.x + centre[0] + axis.x * half, tile.y + centre[1] + axis.y * half, tile.z + centre[2] + axis.z * half};
 }
 
 bool FaceVisible(const Camera& camera, const std::vector<Cell>& tiles, size_t tile, Direction normal)

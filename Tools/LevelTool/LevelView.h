@@ -34,6 +34,8 @@ struct Camera
     std::array<double, 2> ExactScreenPoint(const Vec3& point) const;
 };
 
+// A vector turned by a rotation (x, y, z, w).
+Vec3 Rotated(const std::array<double, 4>& rotation, const Vec3& v);
 // The rotation (x, y, z, w) that turns the local x, y and z axes onto the three given.
 std::array<double, 4> RotationFromAxes(const Vec3& right, const Vec3& up, const Vec3& forward);
 // An object standing on `up` and looking along `forward` (two directions at a right angle).
@@ -45,6 +47,14 @@ Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal);
 // The same for a cube of another size centred on the cell (a handle inside its tile).
 Vec3 FaceCentre(const LevelGrid::Cell& tile, LevelGrid::Direction normal, double halfSize);
 
+// The goal's flag, a pole on its pad: along the normal of a top or bottom face; upright in front of a
+// side face, where a pole along the normal would lie flat and a pad seen edge-on would not read as
+// the goal. Its centre from the tile's centre, its axis, and its top in the world.
+constexpr double kFlagLength = 0.7;
+Vec3 FlagCentre(LevelGrid::Direction face);
+LevelGrid::Direction FlagAxis(LevelGrid::Direction face);
+Vec3 FlagTop(const LevelGrid::Cell& tile, LevelGrid::Direction face);
+
 // Whether a point shows on the player's screen: a tap lands only there.
 bool OnScreen(const Camera& camera, const Vec3& point);
 
@@ -53,6 +63,16 @@ bool OnScreen(const Camera& camera, const Vec3& point);
 constexpr int kMenuButtonSide = 56;
 constexpr int kMenuButtonCentre[2] = {kScreenWidth - kMenuButtonSide, kMenuButtonSide};
 constexpr int kMenuButtonGrowth = 2;
+// The bottom of the button's square when grown, in pixels from the top.
+constexpr int kMenuButtonGrownBottom = kMenuButtonCentre[1] + kMenuButtonSide * kMenuButtonGrowth / 2;
+
+// The level screen's two stars under the move display: centred this far down, either side of the
+// middle, in squares their points reach to the edges of.
+constexpr int kStarCentreY = 120;
+constexpr int kStarOffsetX = 40;
+constexpr int kStarSide = 68;
+// The right end of the second star's points.
+constexpr int kStarsRight = kScreenWidth / 2 + kStarOffsetX + kStarSide / 2;
 bool UnderMenuButton(const std::array<int, 2>& pixel);
 
 // The point `depth` along the camera's view that shows at the pixel (y from the top).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Scripts/EngineApi/Application.h"
+#include "Scripts/EngineApi/PlayerPrefs.h"
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameManaged.h"
 #include "Scripts/Game/Core/GameTexts.h"
@@ -29,6 +30,8 @@ VORTAN_CLASS_BEGIN(Game::MoveCounter, Game::kImage, Game::kNamespace, "MoveCount
     VORTAN_FIELD(secondStar, kVortanFieldAttrPublic);
     VORTAN_FIELD(par, kVortanFieldAttrPublic);
     VORTAN_FIELD(moveCount, kVortanFieldAttrPublic);
+    VORTAN_FIELD(countsFromCheckpoint, kVortanFieldAttrPublic);
+    VORTAN_FIELD(counting, kVortanFieldAttrPrivate);
     VORTAN_METHOD_NAMED(Initialise, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(OnMoveMade, Game::Texts::kMoveMadeMessage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -52,10 +55,13 @@ void MoveCounter::Initialise()
     MessageHub::GetInstance()->AddObserver(this, Texts::Managed(Texts::kMoveMadeMessage));
     par = (*Checked(parTable))[Application::GetActiveSceneIndex() - LoadingScreen::kFirstLevelScene];
     Checked(label)->SetContent(LabelText(Texts::kMoveLabelStartPrefix));
+    counting = !countsFromCheckpoint || PlayerPrefs::GetIntOrZero(Texts::Managed(Texts::kCheckpointKey)) > 0;
 }
 
 void MoveCounter::OnMoveMade()
 {
+    if (!counting)
+        return;
     ++moveCount;
     Checked(label)->SetContent(LabelText(Texts::kMoveLabelPrefix));
     if (par < moveCount)

@@ -34,5 +34,10 @@ public:
     TavixEngine::GameObject* secondStar = nullptr;
     int32_t par = 0;
     int32_t moveCount = 0;
+    // (scene) Set where no life before a checkpoint's reload can reach the goal: the record counts
+    // the moves after the reload only, so until the scene opens resumed at a saved checkpoint the
+    // counter counts none and the stars stay.
+    bool countsFromCheckpoint = false;
+    bool counting = true;
 };
 } // namespace Game
