@@ -1,4 +1,4 @@
-#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ColorEffects.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
+#include "Scripts/Support/ImageEffects/LookupColorCorrection.h"
 
 #include <algorithm>
 #include <cmath>
