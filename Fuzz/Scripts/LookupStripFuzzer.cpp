@@ -18,7 +18,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"
-#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
+#include "Scripts/Support/ImageEffects/LookupColorCorrection.h"
 #include "Tests/Common/RecordingGfxDevice.h"
 
 namespace Api = TavixEngine;

@@ -60,7 +60,7 @@ public:
 };
 
 VORTAN_CLASS_BEGIN(FuzzedField, kFuzzImage, "InputFieldFuzz", "FuzzedField", kVortanTypeAttrPublic)
-    VORTAN_METHOD(EditsInPlace, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EditsInPlace, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 class Reader

@@ -10,16 +10,16 @@ namespace
 {
 size_t ColourBufferSize(uint32_t clusters)
 {
-    return sizeof(ClusterColourBuffer) + sizeof(Float4) * clusters;
+    return sizeof(ClusterColorBuffer) + sizeof(Float4) * clusters;
 }
 
-ClusterColourBuffer* CreateColourBuffer(uint32_t clusters, const Float3* initial, void* memory)
+ClusterColorBuffer* CreateColourBuffer(uint32_t clusters, const Float3* initial, void* memory)
 {
     if (memory == nullptr)
         return nullptr;
-    auto* buffer = new (memory) ClusterColourBuffer();
+    auto* buffer = new (memory) ClusterColorBuffer();
     buffer->clusterCount = clusters;
-    buffer->colours = reinterpret_cast<Float4*>(static_cast<uint8_t*>(memory) + sizeof(ClusterColourBuffer));
+    buffer->colours = reinterpret_cast<Float4*>(static_cast<uint8_t*>(memory) + sizeof(ClusterColorBuffer));
     for (uint32_t c = 0; c < clusters; ++c)
     {
         const Float3 colour = initial != nullptr ? initial[c] : Float3{};
@@ -29,7 +29,7 @@ ClusterColourBuffer* CreateColourBuffer(uint32_t clusters, const Float3* initial
 }
 
 bool Matches(const DynamicMaterialWorkspace* workspace, const ClusterAlbedoWorkspaceMaterialData* data,
-             const ClusterColourBuffer* buffer)
+             const ClusterColorBuffer* buffer)
 {
     return workspace != nullptr && data != nullptr && buffer != nullptr && workspace->clusterCount == data->clusterCount &&
            buffer->clusterCount == data->clusterCount;
@@ -53,8 +53,8 @@ uint32_t TexelAt(const ClusterAlbedoWorkspaceMaterialData* data, const TextureVi
 
 // Mean of the entries' colours per cluster; clusters without entries get zero. counts is scratch
 // of one uint32 per cluster.
-template <class ColourOf>
-void AverageEntries(const ClusterAlbedoWorkspaceMaterialData* data, Float4* out, uint32_t* counts, ColourOf colourOf)
+template <class ColorOf>
+void AverageEntries(const ClusterAlbedoWorkspaceMaterialData* data, Float4* out, uint32_t* counts, ColorOf colourOf)
 {
     std::fill(counts, counts + data->clusterCount, 0u);
     std::fill(out, out + data->clusterCount, Float4{});
@@ -95,7 +95,7 @@ Float4 DecodeEmissive(uint32_t texel, float maxValue)
     return Float4{Channel(texel, 0) * scale, Channel(texel, 1) * scale, Channel(texel, 2) * scale, 1.0f};
 }
 
-bool CopyColours(const Float4* from, ClusterColourBuffer* buffer)
+bool CopyColours(const Float4* from, ClusterColorBuffer* buffer)
 {
     std::memcpy(buffer->colours, from, sizeof(Float4) * buffer->clusterCount);
     return true;

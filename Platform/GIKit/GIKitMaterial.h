@@ -9,13 +9,13 @@
 // averaged from the system's albedo and emission textures through the cluster albedo data.
 namespace GIKit
 {
-struct ClusterColourBuffer
+struct ClusterColorBuffer
 {
     uint32_t clusterCount = 0;
     Float4* colours = nullptr; // follows the record in the same memory
 };
-using AlbedoBuffer = ClusterColourBuffer;
-using EmissiveBuffer = ClusterColourBuffer;
+using AlbedoBuffer = ClusterColorBuffer;
+using EmissiveBuffer = ClusterColorBuffer;
 
 // Per-cluster averages of the last textures, kept so that the buffers can be refreshed alone, and
 // the emission of every texel entry: entries of an instance made dynamic keep the colour set for

@@ -41,9 +41,9 @@ void RegisterObjectMembers(VortanClassBuilder& builder)
 {
     using ThisClass = System::Object;
     VortanMembers<ThisClass> members(builder, false);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
     VORTAN_METHOD(GetType, kVortanMethodAttrPublic);
 }
 
@@ -56,9 +56,9 @@ void RegisterStringMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(get_Length, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Chars, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::String*), kVortanMethodAttrPublic);
-    VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::Object*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(ToString, System::String* (ThisClass::*)(), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(Equals, bool (ThisClass::*)(System::Object*), kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(ToString, System::String* (ThisClass::*)(), kVortanMethodSlot);
     VORTAN_METHOD(IsNullOrEmpty, kVortanMethodAttrPublic);
     VORTAN_METHOD(op_Equality, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(Concat, kVortanMethodAttrPublic);
@@ -75,7 +75,7 @@ void RegisterTypeMembers(VortanClassBuilder& builder)
     VORTAN_METHOD(get_BaseType, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_Name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_FullName, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(IsSubclassOf, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsAssignableFrom, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsInstanceOfType, kVortanMethodAttrPublic);
@@ -169,7 +169,7 @@ VORTAN_CLASS_BEGIN(System::DateTime, VortanCorlib::kImageName, "System", "DateTi
     VORTAN_METHOD(SpecifyKind, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(AddSeconds, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_Now, kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(System::Collections::IList, VortanCorlib::kImageName, "System.Collections", "IList",
@@ -188,9 +188,9 @@ VORTAN_CLASS_BEGIN(System::Collections::ArrayList, VortanCorlib::kImageName, "Sy
     VORTAN_FIELD(_size, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_version, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Add, kVortanMethodSlot);
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(System::Collections::IList);
 VORTAN_CLASS_END()
 
@@ -202,12 +202,12 @@ VORTAN_CLASS_BEGIN(System::Collections::Hashtable, VortanCorlib::kImageName, "Sy
     VORTAN_METHOD(get_Count, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(set_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_Item, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Add, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ContainsKey, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Contains, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Remove, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Clone, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Add, kVortanMethodSlot);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodSlot);
+    VORTAN_METHOD(ContainsKey, kVortanMethodSlot);
+    VORTAN_METHOD(Contains, kVortanMethodSlot);
+    VORTAN_METHOD(Remove, kVortanMethodSlot);
+    VORTAN_METHOD(Clone, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(System::Collections::IDictionary);
 VORTAN_CLASS_END()
 
@@ -215,9 +215,9 @@ VORTAN_CLASS_BEGIN(System::Collections::ArrayListEnumerator, VortanCorlib::kImag
                    "ArrayListEnumerator", kVortanTypeAttrSealed)
     VORTAN_FIELD(_list, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
     VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
 VORTAN_CLASS_END()
 
@@ -225,9 +225,9 @@ VORTAN_CLASS_BEGIN(System::Collections::ArrayEnumerator, VortanCorlib::kImageNam
                    "ArrayEnumerator", kVortanTypeAttrSealed)
     VORTAN_FIELD(_array, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
     VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
 VORTAN_CLASS_END()
 
@@ -235,11 +235,11 @@ VORTAN_CLASS_BEGIN(System::Collections::HashtableEnumerator, VortanCorlib::kImag
                    "HashtableEnumerator", kVortanTypeAttrSealed)
     VORTAN_FIELD(_table, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_index, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
     VORTAN_METHOD(get_Key, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_Value, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
 VORTAN_CLASS_END()
 

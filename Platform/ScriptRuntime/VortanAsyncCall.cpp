@@ -32,7 +32,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Threading::WaitHandle, VortanCorlib::kImageName, "System.Threading", "WaitHandle",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
-    VORTAN_METHOD(WaitOne, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(WaitOne, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Threading::ManualResetEvent, VortanCorlib::kImageName, "System.Threading", "ManualResetEvent",
@@ -43,7 +43,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AsyncCallback, VortanCorlib::kImageName, "System", "AsyncCallback",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AsyncResult, VortanCorlib::kImageName, "System.Runtime.Remoting.Messaging", "AsyncResult",

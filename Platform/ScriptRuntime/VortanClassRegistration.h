@@ -12,6 +12,7 @@
 #include "Platform/ScriptRuntime/VortanFrames.h"
 #include "Platform/ScriptRuntime/VortanManagedException.h"
 #include "Platform/ScriptRuntime/VortanMetadata.h"
+#include "Platform/ScriptRuntime/VortanMethodFlags.h"
 
 // Script classes written in C++. A managed class is a C++ class derived from System::Object (or a
 // struct for a value type) that declares itself with one macro in its header and lists its members
@@ -449,7 +450,7 @@ public:
     template <auto Function>
     void Finalizer()
     {
-        Method<Function>("Finalize", kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+        Method<Function>("Finalize", kVortanMethodHook);
     }
 
     template <class I>

@@ -17,9 +17,9 @@ VORTAN_CLASS_BEGIN(VortanCoroutineEnumerator, VortanCorlib::kImageName, "System.
     VORTAN_FIELD(m_Frame, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Current, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Running, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

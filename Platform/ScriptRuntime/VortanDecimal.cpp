@@ -16,7 +16,7 @@ VORTAN_CLASS_BEGIN(System::Decimal, VortanCorlib::kImageName, "System", "Decimal
     VORTAN_FIELD(mid, kVortanFieldAttrPrivate);
     VORTAN_METHOD(op_Explicit, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(ToDouble, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

@@ -16,7 +16,7 @@ VORTAN_CLASS_BEGIN(Reflection::MethodInfo, VortanCorlib::kImageName, "System.Ref
                    kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Method, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_Name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MulticastDelegate, VortanCorlib::kImageName, "System", "MulticastDelegate",
@@ -26,7 +26,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Action, VortanCorlib::kImageName, "System", "Action",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void* VortanAllocateClosure(std::size_t bytes)

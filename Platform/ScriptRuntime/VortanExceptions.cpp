@@ -20,11 +20,11 @@ VORTAN_CLASS_BEGIN(Exception, VortanCorlib::kImageName, "System", "Exception",
     VORTAN_FIELD(_stackTrace, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_innerException, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_HResult, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_Message, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_StackTrace, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_Message, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_StackTrace, kVortanMethodSlot | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_InnerException, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_HResult, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ArgumentException, VortanCorlib::kImageName, "System", "ArgumentException",

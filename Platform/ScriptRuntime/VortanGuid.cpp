@@ -25,7 +25,7 @@ VORTAN_CLASS_BEGIN(System::Guid, VortanCorlib::kImageName, "System", "Guid",
     VORTAN_FIELD(_j, kVortanFieldAttrPrivate);
     VORTAN_FIELD(_k, kVortanFieldAttrPrivate);
     VORTAN_METHOD(NewGuid, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

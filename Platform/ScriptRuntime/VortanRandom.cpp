@@ -7,7 +7,7 @@
 
 VORTAN_CLASS_BEGIN(System::Random, VortanCorlib::kImageName, "System", "Random", kVortanTypeAttrPublic)
     VORTAN_FIELD(_state, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Next, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Next, kVortanMethodSlot);
     VORTAN_METHOD(TickCount, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -16,7 +16,7 @@ VORTAN_CLASS_BEGIN(StringBuilder, VortanCorlib::kImageName, "System.Text", "Stri
     VORTAN_METHOD_NAMED(AppendInt, "Append", kVortanMethodAttrPublic);
     VORTAN_METHOD(Clear, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_Length, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 char16_t* StringBuilder::Reserve(int32_t more)

@@ -19,7 +19,7 @@ VORTAN_CLASS_BEGIN(System::Uri, VortanCorlib::kImageName, "System", "Uri",
     VORTAN_METHOD(get_IsAbsoluteUri, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_OriginalString, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_AbsoluteUri, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

@@ -241,7 +241,7 @@ void Mesh::ExtractVertexArray(Vector3f* out) const
 void Mesh::ExtractColorsFloat(float* out) const
 {
     const uint32_t n = GetVertexCount();
-    const VertexChannelIterator bytes = GetVertexData().GetChannelIteratorIfFormat(kColor, VertexChannelFormat::UNorm8, 4);
+    const VertexChannelIterator bytes = GetVertexData().GetChannelIteratorIfFormat(VertexChannel::Color, VertexChannelFormat::UNorm8, 4);
     if (bytes.pointer != nullptr)
     {
         const uint8_t* p = bytes.pointer;

@@ -13,7 +13,6 @@ namespace
 {
 constexpr int kPosition = int(VertexChannel::Position);
 constexpr int kNormal = int(VertexChannel::Normal);
-constexpr int kTangent = int(VertexChannel::Tangent);
 constexpr float kMinNormalLength = 0.00001f;
 
 // The indices of a submesh that lie inside the index buffer.
@@ -184,7 +183,7 @@ void Mesh::RecalculateBounds()
 {
     UnshareMeshData();
     const uint32_t n = GetVertexCount();
-    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     const float* positions = reinterpret_cast<const float*>(it.pointer);
     const size_t stride = size_t(it.stride) / sizeof(float);
     const Bounds vertices = positions != nullptr ? VertexBounds(positions, stride, n) : Bounds();
@@ -212,7 +211,7 @@ void Mesh::RecalculateSubMeshBounds(int submesh)
     if (submesh < 0 || submesh >= GetSubMeshCount())
         return;
     UnshareMeshData();
-    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     const float* positions = reinterpret_cast<const float*>(it.pointer);
     const size_t stride = size_t(it.stride) / sizeof(float);
     m_SharedData->m_SubMeshes[size_t(submesh)].localAABB =
@@ -320,7 +319,7 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
     VertexData::CopyChannels(from.GetVertexCount(), channels, from, to);
 
     const uint32_t n = to.GetVertexCount();
-    const VertexChannelIterator p = to.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator p = to.GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     if (p.pointer != nullptr)
         MultiplyPoint3ArrayStrided(matrix, p.pointer, size_t(p.stride), p.pointer, size_t(p.stride), int(n));
 
@@ -337,8 +336,8 @@ void Mesh::CopyTransformed(const Mesh& source, const Matrix4x4f& matrix)
             std::memcpy(it.pointer, &d, sizeof(d));
         }
     };
-    transformDirections(to.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3), normalMatrix);
-    transformDirections(to.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 4), matrix);
+    transformDirections(to.GetChannelIteratorIfFormat(VertexChannel::Normal, VertexChannelFormat::Float32, 3), normalMatrix);
+    transformDirections(to.GetChannelIteratorIfFormat(VertexChannel::Tangent, VertexChannelFormat::Float32, 4), matrix);
 
     if (!sameData)
     {

@@ -175,7 +175,7 @@ bool Mesh::SetColors(const ColorRGBAf* values, uint32_t count)
 void Mesh::ExtractColorArray(ColorRGBA32* out) const
 {
     const uint32_t n = GetVertexCount();
-    const VertexChannelIterator bytes = GetVertexData().GetChannelIteratorIfFormat(kColor, VertexChannelFormat::UNorm8, 4);
+    const VertexChannelIterator bytes = GetVertexData().GetChannelIteratorIfFormat(VertexChannel::Color, VertexChannelFormat::UNorm8, 4);
     if (bytes.pointer != nullptr)
     {
         const uint8_t* p = bytes.pointer;

@@ -8,9 +8,6 @@
 
 namespace
 {
-constexpr int kPosition = int(VertexChannel::Position);
-constexpr int kNormal = int(VertexChannel::Normal);
-constexpr int kTangent = int(VertexChannel::Tangent);
 constexpr float kMinBlendWeight = 0.0001f;
 
 Vector3f ReadVector3(const uint8_t* p)
@@ -119,7 +116,7 @@ const dynamic_array<MinMaxAABB>& Mesh::GetCachedBoneBounds()
     const float inf = std::numeric_limits<float>::infinity();
     m_CachedBonesAABB.resize_initialized(poses.size(), MinMaxAABB{Vector3f(inf, inf, inf), Vector3f(-inf, -inf, -inf)});
     const dynamic_array<BoneWeights4>& weights = m_SharedData->m_BoneWeights;
-    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator it = GetVertexData().GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     const uint32_t n = std::min<uint32_t>(GetVertexCount(), uint32_t(weights.size()));
     if (it.pointer == nullptr)
         return m_CachedBonesAABB;
@@ -234,11 +231,11 @@ void ApplyBlendShapesToStream(const BlendShapeData& shapes, const float* weights
 void Mesh::ApplyBlendShapes(const float* weights, int weightCount, VertexData& destination) const
 {
     const uint32_t n = destination.GetVertexCount();
-    const VertexChannelIterator positions = destination.GetChannelIteratorIfFormat(kPosition, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator positions = destination.GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     if (positions.pointer == nullptr)
         return;
-    const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(kNormal, VertexChannelFormat::Float32, 3);
-    const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(kTangent, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator normals = destination.GetChannelIteratorIfFormat(VertexChannel::Normal, VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator tangents = destination.GetChannelIteratorIfFormat(VertexChannel::Tangent, VertexChannelFormat::Float32, 3);
     ForEachWeightedFrame(m_Shapes, weights, weightCount, [&](const MeshBlendShape& shape, float x) {
         const size_t end = std::min<size_t>(size_t(shape.firstVertex) + shape.vertexCount, m_Shapes.vertices.size());
         for (size_t i = shape.firstVertex; i < end; ++i)

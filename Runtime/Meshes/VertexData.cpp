@@ -379,22 +379,26 @@ VertexChannelIterator VertexData::GetChannelIterator(int channel, int vertex) co
     return {pointer, stream.stride};
 }
 
-VertexChannelIterator VertexData::GetChannelIteratorIfFormat(int channel, VertexChannelFormat format, int minDimension) const
+bool VertexData::ChannelHasFormat(int channel, VertexChannelFormat format, int minDimension) const
 {
     if (channel < 0 || channel >= kMaxChannels)
-        return {nullptr, 0};
+        return false;
     const ChannelInfo& info = m_Channels[channel];
-    if (info.format != static_cast<uint8_t>(format) || info.dimension < minDimension)
-        return {nullptr, 0};
-    return GetChannelIterator(channel, 0);
+    return info.format == static_cast<uint8_t>(format) && info.dimension >= minDimension;
 }
 
-VertexChannelIterator VertexData::GetChannelEndIteratorIfFormat(int channel, VertexChannelFormat format, int minDimension) const
+VertexChannelIterator VertexData::GetChannelIteratorIfFormat(VertexChannel channel, VertexChannelFormat format, int minDimension) const
 {
-    if (channel < 0 || channel >= kMaxChannels)
+    const int index = static_cast<int>(channel);
+    if (!ChannelHasFormat(index, format, minDimension))
         return {nullptr, 0};
-    const ChannelInfo& info = m_Channels[channel];
-    if (info.format != static_cast<uint8_t>(format) || info.dimension < minDimension)
+    return GetChannelIterator(index, 0);
+}
+
+VertexChannelIterator VertexData::GetChannelEndIteratorIfFormat(VertexChannel channel, VertexChannelFormat format, int minDimension) const
+{
+    const int index = static_cast<int>(channel);
+    if (!ChannelHasFormat(index, format, minDimension))
         return {nullptr, 0};
-    return GetChannelIterator(channel, int(m_VertexCount));
+    return GetChannelIterator(index, int(m_VertexCount));
 }

@@ -95,8 +95,8 @@ public:
     VertexChannelIterator GetChannelIterator(int channel, int vertex) const;
     // The iterator at vertex 0 (or at the vertex count for the end form) when the channel has the
     // format and at least minDimension components; {null, 0} otherwise.
-    VertexChannelIterator GetChannelIteratorIfFormat(int channel, VertexChannelFormat format, int minDimension) const;
-    VertexChannelIterator GetChannelEndIteratorIfFormat(int channel, VertexChannelFormat format, int minDimension) const;
+    VertexChannelIterator GetChannelIteratorIfFormat(VertexChannel channel, VertexChannelFormat format, int minDimension) const;
+    VertexChannelIterator GetChannelEndIteratorIfFormat(VertexChannel channel, VertexChannelFormat format, int minDimension) const;
 
     const ChannelInfo& GetChannel(int channel) const { return m_Channels[channel]; }
     const ChannelInfo* GetChannels() const { return m_Channels; }
@@ -125,6 +125,8 @@ private:
     bool ComputeBatchableLayout() const;
     // The reader's steps after "m_Channels": interpret the stored table and rebuild the layout.
     void ApplyStoredChannels(const ChannelInfo* stored, size_t count);
+    // A channel index inside 0..7 holding the format with at least minDimension components.
+    bool ChannelHasFormat(int channel, VertexChannelFormat format, int minDimension) const;
 
     ChannelInfo m_Channels[kMaxChannels];
     StreamInfo m_Streams[kMaxStreams];

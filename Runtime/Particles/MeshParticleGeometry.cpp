@@ -44,7 +44,7 @@ struct ChannelReader
 
 ChannelReader ReadChannel(const SharedMeshData& mesh, VertexChannel channel, VertexChannelFormat format, int dimension, const void* fallback)
 {
-    const VertexChannelIterator it = mesh.m_VertexData.GetChannelIteratorIfFormat(static_cast<int>(channel), format, dimension);
+    const VertexChannelIterator it = mesh.m_VertexData.GetChannelIteratorIfFormat(channel, format, dimension);
     if (it.pointer == nullptr)
         return ChannelReader{static_cast<const uint8_t*>(fallback), 0};
     return ChannelReader{it.pointer, it.stride};

@@ -73,7 +73,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Animation, kImage, "TavixEngine", "Animation", k
     VORTAN_METHOD_NAMED(PlayDefault, "Play", kVortanMethodAttrPublic);
     VORTAN_METHOD(Play, kVortanMethodAttrPublic);
     VORTAN_METHOD(PlayDefaultAnimation, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodSlot);
     VORTAN_METHOD(GetState, kVortanMethodAttrPrivate);
     VORTAN_METHOD(GetStateAtIndex, kVortanMethodAttrPrivate);
     VORTAN_METHOD(GetStateCount, kVortanMethodAttrPublic);
@@ -84,9 +84,9 @@ VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Animation::Enumerator, TavixEngine::Anima
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
     VORTAN_FIELD(m_Outer, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_CurrentIndex, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AnimationState, kImage, "TavixEngine", "AnimationState", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

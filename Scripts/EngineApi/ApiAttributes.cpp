@@ -41,15 +41,15 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::TypeRuleAttribute, kImage, "TavixEngine", "TypeRuleAttribute",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Text, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::NativeTrackedReference, kImage, "TavixEngine", "NativeTrackedReference",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Ptr, kVortanFieldAttrPrivate);
     VORTAN_MARSHALLING(kVortanMarshalField<&ThisClass::m_Ptr>);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD_NAMED(Equal, "op_Equality", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 

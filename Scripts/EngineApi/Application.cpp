@@ -28,7 +28,7 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Application::LogHandler, TavixEngine::Application, "LogHandler",
                           kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AssemblyIsEditorAssembly, kImage, "TavixEngine", "AssemblyIsEditorAssembly",
@@ -77,23 +77,23 @@ VORTAN_CLASS_BEGIN(TavixEngine::SceneManagement::Scene, kImage, "TavixEngine.Sce
     VORTAN_METHOD(GetBuildIndexInternal, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_buildIndex, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(GetHandle, kVortanMethodAttrPublic);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::SceneManagement::SceneLoadedAction, kImage, "TavixEngine.Events",
                    "ScriptAction`2[Scene,LoadSceneMode]", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::SceneManagement::SceneAction, kImage, "TavixEngine.Events", "ScriptAction`1[Scene]",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::SceneManagement::ScenePairAction, kImage, "TavixEngine.Events",
                    "ScriptAction`2[Scene,Scene]", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::SceneManagement::SceneManager, kImage, "TavixEngine.SceneManagement", "SceneManager",

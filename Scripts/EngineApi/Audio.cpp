@@ -10,7 +10,6 @@ namespace
 {
 constexpr uint32_t kStaticProperty = kVortanMethodProperty | kVortanMethodAttrStatic;
 constexpr uint32_t kNestedDelegate = kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed;
-constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioClip, kImage, "TavixEngine", "AudioClip", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -22,16 +21,16 @@ VORTAN_CLASS_BEGIN(TavixEngine::AudioClip, kImage, "TavixEngine", "AudioClip", k
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioClip::PCMReaderHandler, TavixEngine::AudioClip, "PCMReaderHandler", kNestedDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
-    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
-    VORTAN_METHOD(EndInvoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);
+    VORTAN_METHOD(EndInvoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioClip::PCMSetPositionHandler, TavixEngine::AudioClip, "PCMSetPositionHandler",
                           kNestedDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
-    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
-    VORTAN_METHOD(EndInvoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);
+    VORTAN_METHOD(EndInvoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioListener, kImage, "TavixEngine", "AudioListener", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -47,9 +46,9 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::AudioSettings::ConfigurationChangeHandler, TavixEngine::AudioSettings,
                           "ConfigurationChangeHandler", kNestedDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
-    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
-    VORTAN_METHOD(EndInvoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);
+    VORTAN_METHOD(EndInvoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::AudioSource, kImage, "TavixEngine", "AudioSource", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

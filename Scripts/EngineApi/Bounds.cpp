@@ -6,9 +6,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Bounds, TavixEngine::kImage, "TavixEngine", "Bou
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Center, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Extents, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(Encapsulate, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -9,7 +9,7 @@ using namespace TavixEngine;
 
 VORTAN_CLASS_BEGIN(TavixEngine::WillRenderCanvases, kImage, "TavixEngine", "WillRenderCanvases",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Canvas, TavixEngine::kImage, "TavixEngine", "Canvas", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

@@ -46,7 +46,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Collision, kImage, "TavixEngine", "Collision",
     VORTAN_METHOD(get_transform, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_gameObject, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_contacts, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(GetEnumerator, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetEnumerator, kVortanMethodSlot);
     VORTAN_METHOD(get_impulse, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_legacyImpactForce, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_ATTRIBUTE(get_legacyImpactForce, System::ObsoleteAttribute, kLegacyImpactForceObsolete);

@@ -11,9 +11,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Color, TavixEngine::kImage, "TavixEngine", "Colo
     VORTAN_FIELD(g, kVortanFieldAttrPublic);
     VORTAN_FIELD(b, kVortanFieldAttrPublic);
     VORTAN_FIELD(a, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 

@@ -12,7 +12,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Color32, TavixEngine::kImage, "TavixEngine", "Co
     VORTAN_FIELD(g, kVortanFieldAttrPublic);
     VORTAN_FIELD(b, kVortanFieldAttrPublic);
     VORTAN_FIELD(a, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(Lerp, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -36,17 +36,17 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(TavixEngine::PolledWaitInstruction, kImage, "TavixEngine", "PolledWaitInstruction",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
-    VORTAN_METHOD(get_stillWaiting, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrAbstract |
+    VORTAN_METHOD(get_stillWaiting, kVortanMethodSlot | kVortanMethodAttrAbstract |
                                         kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::WaitForRealtimeSeconds, kImage, "TavixEngine", "WaitForRealtimeSeconds",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(deadline, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_stillWaiting, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_stillWaiting, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::SetupCoroutine, kImage, "TavixEngine", "SetupCoroutine",

@@ -27,9 +27,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Event, TavixEngine::kImage, "TavixEngine", "Even
     VORTAN_METHOD(Internal_MakeMasterEventCurrent, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_isKey, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_isMouse, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()
 

@@ -19,12 +19,12 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Font::FontRebuildCallback, TavixEngine::Font, "FontRebuildCallback",
                           kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Font::RebuiltHandler, TavixEngine::Font, "RebuiltHandler",
                           kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 Font::RebuiltHandler* Font::rebuiltHandlers = nullptr;

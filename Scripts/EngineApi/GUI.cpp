@@ -64,7 +64,7 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::GUI::GUIWindowFunction, TavixEngine::GUI, "GUIWindowFunction",
                           kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUIElement, TavixEngine::kImage, "TavixEngine", "GUIElement", kVortanTypeAttrPublic)

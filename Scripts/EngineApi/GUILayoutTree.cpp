@@ -30,13 +30,13 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUILayoutItem, TavixEngine::kImage, "TavixEngine
     VORTAN_METHOD(get_style, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_style, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_margin, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MeasureHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceHorizontal, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceVertical, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(AdoptStyle, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ApplyHints, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MeasureWidth, kVortanMethodSlot);
+    VORTAN_METHOD(MeasureHeight, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceHorizontal, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceVertical, kVortanMethodSlot);
+    VORTAN_METHOD(AdoptStyle, kVortanMethodSlot);
+    VORTAN_METHOD(ApplyHints, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(New, kVortanMethodAttrPublic);
     VORTAN_METHOD(NewWithHints, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -59,16 +59,16 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUILayoutBlock, TavixEngine::kImage, "TavixEngin
     VORTAN_FIELD(m_ContentMaxHeight, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Margin, kVortanFieldAttrPrivate);
     VORTAN_METHOD(get_margin, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(AdoptStyle, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ApplyHints, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(AdoptStyle, kVortanMethodSlot);
+    VORTAN_METHOD(ApplyHints, kVortanMethodSlot);
     VORTAN_METHOD(Rewind, kVortanMethodAttrPublic);
     VORTAN_METHOD(AddItem, kVortanMethodAttrPublic);
     VORTAN_METHOD(NextItem, kVortanMethodAttrPublic);
-    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MeasureHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceHorizontal, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceVertical, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MeasureWidth, kVortanMethodSlot);
+    VORTAN_METHOD(MeasureHeight, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceHorizontal, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceVertical, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUILayoutScrollBlock, TavixEngine::kImage, "TavixEngine", "GUILayoutScrollBlock", kVortanTypeAttrPublic)
@@ -84,18 +84,18 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUILayoutScrollBlock, TavixEngine::kImage, "Tavi
     VORTAN_FIELD(needsVerticalScrollbar, kVortanFieldAttrPublic);
     VORTAN_FIELD(horizontalScrollbar, kVortanFieldAttrPublic);
     VORTAN_FIELD(verticalScrollbar, kVortanFieldAttrPublic);
-    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MeasureHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceHorizontal, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(PlaceVertical, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MeasureWidth, kVortanMethodSlot);
+    VORTAN_METHOD(MeasureHeight, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceHorizontal, kVortanMethodSlot);
+    VORTAN_METHOD(PlaceVertical, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::GUILayoutWrapItem, TavixEngine::kImage, "TavixEngine", "GUILayoutWrapItem", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Content, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_ForcedMinHeight, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_ForcedMaxHeight, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MeasureHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MeasureWidth, kVortanMethodSlot);
+    VORTAN_METHOD(MeasureHeight, kVortanMethodSlot);
     VORTAN_METHOD(New, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -46,7 +46,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::RectOffset, TavixEngine::kImage, "TavixEngine", 
     VORTAN_METHOD(set_bottom, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_horizontal, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_vertical, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_FINALIZER();
 VORTAN_CLASS_END()
 
@@ -93,7 +93,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::GUIStyle, TavixEngine::kImage, "TavixEngine", "G
     VORTAN_METHOD(ResetNoneStyle, kVortanMethodAttrPublic);
     VORTAN_METHOD(BuildReferencesAfterLoad, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FromName, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(INTERNAL_CALL_GetStyleStatePtr, kVortanMethodAttrPrivate);
     VORTAN_METHOD(AssignStyleState, kVortanMethodAttrPrivate);
     VORTAN_METHOD(INTERNAL_CALL_GetRectOffsetPtr, kVortanMethodAttrPrivate);

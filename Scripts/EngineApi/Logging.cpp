@@ -34,8 +34,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::DebugLogHandler, kImage, "TavixEngine", "DebugLo
     VORTAN_IMPLEMENTS(TavixEngine::LogHandlerInterface);
     VORTAN_METHOD(Internal_Log, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Internal_LogException, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(LogFormatted, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LogException, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(LogFormatted, kVortanMethodSlot);
+    VORTAN_METHOD(LogException, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::ScriptLogger, kImage, "TavixEngine", "ScriptLogger", kVortanTypeAttrPublic)
@@ -52,10 +52,10 @@ VORTAN_CLASS_BEGIN(TavixEngine::ScriptLogger, kImage, "TavixEngine", "ScriptLogg
     VORTAN_METHOD(set_filterLogType, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(AllowsLogType, kVortanMethodAttrPublic);
     VORTAN_METHOD(MessageText, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Log, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(LogWithContext, "Log", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LogFormatted, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LogException, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Log, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(LogWithContext, "Log", kVortanMethodSlot);
+    VORTAN_METHOD(LogFormatted, kVortanMethodSlot);
+    VORTAN_METHOD(LogException, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::Debug, kImage, "TavixEngine", "Debug", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

@@ -23,9 +23,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Matrix4x4, TavixEngine::kImage, "TavixEngine", "
     VORTAN_FIELD(m13, kVortanFieldAttrPublic);
     VORTAN_FIELD(m23, kVortanFieldAttrPublic);
     VORTAN_FIELD(m33, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(Inverse, kVortanMethodAttrPublic);
     VORTAN_METHOD(TRS, kVortanMethodAttrPublic);
     VORTAN_METHOD(MultiplyPoint3x4, kVortanMethodAttrPublic);

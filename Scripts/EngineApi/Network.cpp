@@ -14,7 +14,6 @@ namespace
 {
 constexpr uint32_t kStaticProperty = kVortanMethodProperty | kVortanMethodAttrStatic;
 constexpr uint32_t kOperator = kVortanMethodAttrPublic | kVortanMethodAttrStatic | kVortanMethodAttrSpecialName;
-constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr VortanMarshalRefusalText kHostDataRefusal{"m_IP", "HostData", false};
 
 const char* kPlayerFromAddressText = "Creating a NetworkPlayer from an IP address and port is not supported; it names player 0.";
@@ -33,9 +32,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::NetworkPlayer, kImage, "TavixEngine", "NetworkPl
     VORTAN_FIELD(m_Index, kVortanFieldAttrPrivate);
     VORTAN_METHOD_NAMED(Equal, "op_Equality", kOperator);
     VORTAN_METHOD_NAMED(NotEqual, "op_Inequality", kOperator);
-    VORTAN_METHOD(GetHashCode, kOverride);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kOverride);
-    VORTAN_METHOD(ToString, kOverride);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(get_ipAddress, kVortanMethodProperty);
     VORTAN_METHOD(get_port, kVortanMethodProperty);
     VORTAN_METHOD(get_guid, kVortanMethodProperty);
@@ -55,11 +54,11 @@ VORTAN_CLASS_BEGIN(TavixEngine::NetworkViewID, kImage, "TavixEngine", "NetworkVi
     VORTAN_METHOD(Internal_Compare, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD_NAMED(Equal, "op_Equality", kOperator);
     VORTAN_METHOD_NAMED(NotEqual, "op_Inequality", kOperator);
-    VORTAN_METHOD(GetHashCode, kOverride);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kOverride);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(get_isMine, kVortanMethodProperty);
     VORTAN_METHOD(get_owner, kVortanMethodProperty);
-    VORTAN_METHOD(ToString, kOverride);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::NetworkMessageInfo, kImage, "TavixEngine", "NetworkMessageInfo",

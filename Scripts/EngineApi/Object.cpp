@@ -36,8 +36,8 @@ VORTAN_CLASS_BEGIN(TavixEngine::Object, kImage, "TavixEngine", "Object",
     VORTAN_METHOD_NAMED(Equal, "op_Equality", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_NAMED(NotEqual, "op_Inequality", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD_NAMED(IsAlive, "op_Implicit", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
     VORTAN_METHOD_NAMED(ReadInstanceId, "GetInstanceID", kVortanMethodAttrPublic);
     VORTAN_METHOD_OVERLOAD(Instantiate, ThisClass* (*)(ThisClass*), kVortanMethodAttrPublic);
     VORTAN_METHOD_OVERLOAD(Instantiate, ThisClass* (*)(ThisClass*, Vector3, Quaternion), kVortanMethodAttrPublic);
@@ -67,7 +67,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Object, kImage, "TavixEngine", "Object",
     VORTAN_METHOD(set_name, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_hideFlags, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_hideFlags, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 int32_t TavixEngine::Object::instanceIdOffset = -1;

@@ -13,9 +13,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Quaternion, TavixEngine::kImage, "TavixEngine", 
     VORTAN_FIELD(y, kVortanFieldAttrPublic);
     VORTAN_FIELD(z, kVortanFieldAttrPublic);
     VORTAN_FIELD(w, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(AngleAxis, kVortanMethodAttrPublic);
     VORTAN_METHOD(FromToRotation, kVortanMethodAttrPublic);
     VORTAN_METHOD(Inverse, kVortanMethodAttrPublic);

@@ -6,7 +6,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Ray, TavixEngine::kImage, "TavixEngine", "Ray",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Origin, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_Direction, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(GetPoint, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

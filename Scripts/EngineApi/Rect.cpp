@@ -8,9 +8,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Rect, TavixEngine::kImage, "TavixEngine", "Rect"
     VORTAN_FIELD(m_YMin, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Width, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Height, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(Overlaps, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -7,7 +7,6 @@ using namespace TavixEngine;
 namespace
 {
 constexpr uint32_t kNestedDelegate = kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed;
-constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_CLASS_BEGIN(TavixEngine::RemoteSettings, kImage, "TavixEngine", "RemoteSettings",
@@ -18,9 +17,9 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::RemoteSettings::UpdatedCallback, TavixEngine::RemoteSettings, "UpdatedCallback",
                           kNestedDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
-    VORTAN_METHOD(BeginInvoke, kDelegateMethod);
-    VORTAN_METHOD(EndInvoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);
+    VORTAN_METHOD(EndInvoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 RemoteSettings::UpdatedCallback* RemoteSettings::updated = nullptr;

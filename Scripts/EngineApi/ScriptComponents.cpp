@@ -47,24 +47,23 @@ using StateMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::
                                                                    ControllerPlayable);
 using MachineMessage = void (StateMachineBehaviour::*)(TavixEngine::Animator*, int32_t);
 using MachineMessageWithController = void (StateMachineBehaviour::*)(TavixEngine::Animator*, int32_t, ControllerPlayable);
-constexpr uint32_t kOverridable = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 
 VORTAN_CLASS_BEGIN(TavixEngine::StateMachineBehaviour, kImage, "TavixEngine", "StateMachineBehaviour",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
-    VORTAN_METHOD_OVERLOAD(OnStateEnter, StateMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateEnter, StateMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateUpdate, StateMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateUpdate, StateMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateExit, StateMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateExit, StateMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMove, StateMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMove, StateMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateIK, StateMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateIK, StateMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineMessageWithController, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineMessage, kOverridable);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineMessageWithController, kOverridable);
+    VORTAN_METHOD_OVERLOAD(OnStateEnter, StateMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateEnter, StateMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateUpdate, StateMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateUpdate, StateMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateExit, StateMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateExit, StateMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMove, StateMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMove, StateMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateIK, StateMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateIK, StateMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineMessageWithController, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineMessage, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineMessageWithController, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 // --- VortanBehaviour ----------------------------------------------------------------------------------

@@ -103,7 +103,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::TextGenerator, TavixEngine::kImage, "TavixEngine
     VORTAN_FIELD(m_LinesFetched, kVortanFieldAttrPrivate);
     VORTAN_METHOD(Init, kVortanMethodAttrPrivate);
     VORTAN_METHOD(Dispose_cpp, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Dispose, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Dispose, kVortanMethodSlot);
     VORTAN_METHOD(Invalidate, kVortanMethodAttrPublic);
     VORTAN_METHOD(Populate, kVortanMethodAttrPublic);
     VORTAN_METHOD(PopulateWithErrors, kVortanMethodAttrPublic);

@@ -68,9 +68,9 @@ VORTAN_NESTED_CLASS_BEGIN(TavixEngine::Transform::ChildEnumerator, TavixEngine::
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
     VORTAN_FIELD(m_Outer, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_CurrentIndex, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::RectTransform, kImage, "TavixEngine", "RectTransform",
@@ -101,7 +101,7 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(TavixEngine::RectTransform::ReapplyDrivenProperties, TavixEngine::RectTransform, "ReapplyDrivenProperties",
                           kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_ENUM_BEGIN(TavixEngine::RectTransform::Edge, kImage, "TavixEngine", "Edge", kVortanTypeAttrPublic)

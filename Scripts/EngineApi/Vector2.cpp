@@ -6,9 +6,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Vector2, TavixEngine::kImage, "TavixEngine", "Ve
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
     VORTAN_FIELD(x, kVortanFieldAttrPublic);
     VORTAN_FIELD(y, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 System::String* TavixEngine::Vector2::ToString() const

@@ -10,9 +10,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Vector3, TavixEngine::kImage, "TavixEngine", "Ve
     VORTAN_FIELD(x, kVortanFieldAttrPublic);
     VORTAN_FIELD(y, kVortanFieldAttrPublic);
     VORTAN_FIELD(z, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
     VORTAN_METHOD(Slerp, kVortanMethodAttrPublic);
     VORTAN_METHOD(Lerp, kVortanMethodAttrPublic);
     VORTAN_METHOD(Normalize, kVortanMethodAttrPublic);

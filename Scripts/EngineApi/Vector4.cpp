@@ -8,9 +8,9 @@ VORTAN_CLASS_BEGIN(TavixEngine::Vector4, TavixEngine::kImage, "TavixEngine", "Ve
     VORTAN_FIELD(y, kVortanFieldAttrPublic);
     VORTAN_FIELD(z, kVortanFieldAttrPublic);
     VORTAN_FIELD(w, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 System::String* TavixEngine::Vector4::ToString() const

@@ -23,7 +23,7 @@ namespace
 {
 constexpr int kFrameHeight = 1136;
 
-struct Colour
+struct Color
 {
     int r, g, b;
 };
@@ -37,7 +37,7 @@ struct ControlsState
     std::string label;
 };
 
-Colour PixelAt(const ScenePlayHarness::Frame& frame, int x, int y)
+Color PixelAt(const ScenePlayHarness::Frame& frame, int x, int y)
 {
     const uint8_t* pixel = frame.Pixel(x, frame.height - 1 - y);
     return {pixel[0], pixel[1], pixel[2]};
@@ -90,10 +90,10 @@ protected:
                R"(, "y": )" + std::to_string(kFrameHeight - y) + "},";
     }
     static std::string Quit(int frame) { return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"})"; }
-    static Colour At(const ScenePlayHarness::Frame& frame, int x, int y) { return PixelAt(frame, x, y); }
-    static void ExpectColour(const ScenePlayHarness::Frame& frame, int x, int y, Colour expected, const char* what)
+    static Color At(const ScenePlayHarness::Frame& frame, int x, int y) { return PixelAt(frame, x, y); }
+    static void ExpectColour(const ScenePlayHarness::Frame& frame, int x, int y, Color expected, const char* what)
     {
-        const Colour got = At(frame, x, y);
+        const Color got = At(frame, x, y);
         EXPECT_TRUE(std::abs(got.r - expected.r) <= 3 && std::abs(got.g - expected.g) <= 3 && std::abs(got.b - expected.b) <= 3)
             << what << " at (" << x << ", " << y << "): " << got.r << " " << got.g << " " << got.b;
     }
@@ -185,8 +185,8 @@ TEST_F(ControlsScenePlayer, ADragMovesTheSliderInWholeStepsAndItsFillEndsAtTheVa
     for (int y = 0; y < kLabelHeight; ++y)
         for (int x = 0; x < kLabelWidth; ++x)
         {
-            const Colour label = At(play.frame, kLabelLeft + x, kLabelBottom + y);
-            const Colour reference = At(play.frame, kLabelLeft + x, kReferenceBottom + y);
+            const Color label = At(play.frame, kLabelLeft + x, kLabelBottom + y);
+            const Color reference = At(play.frame, kLabelLeft + x, kReferenceBottom + y);
             lit += label.r > 128;
             ASSERT_TRUE(label.r == reference.r && label.g == reference.g && label.b == reference.b) << "label pixel " << x << ", " << y;
         }
@@ -251,8 +251,8 @@ void ExpectScrolledTo(const ScenePlayHarness::Frame& frame, const ControlsState&
             continue;
         const int row = static_cast<int>(fromTop / kRowHeight);
         const int green = row * kRowGreenStep;
-        const Colour expected = row % 2 == 0 ? Colour{255, green, 0} : Colour{0, green, 255};
-        const Colour got = PixelAt(frame, kDragX, y);
+        const Color expected = row % 2 == 0 ? Color{255, green, 0} : Color{0, green, 255};
+        const Color got = PixelAt(frame, kDragX, y);
         EXPECT_TRUE(std::abs(got.r - expected.r) <= 3 && std::abs(got.g - expected.g) <= 3 && std::abs(got.b - expected.b) <= 3)
             << "row " << row << " at y " << y << ": " << got.r << " " << got.g << " " << got.b;
     }
@@ -262,7 +262,7 @@ void ExpectScrolledTo(const ScenePlayHarness::Frame& frame, const ControlsState&
     // A track growing up: the handle's bottom edge rises with the value over the track less the handle.
     const float handleBottom = kViewBottom + state.bar * (1.0f - kHandleSize) * kViewHeight;
     const float handleTop = handleBottom + kHandleSize * kViewHeight;
-    const Colour inside = PixelAt(frame, kBarX, static_cast<int>((handleBottom + handleTop) / 2.0f));
+    const Color inside = PixelAt(frame, kBarX, static_cast<int>((handleBottom + handleTop) / 2.0f));
     EXPECT_EQ(inside.r, 255) << "the handle at " << handleBottom;
     if (handleBottom - 3.0f > kViewBottom)
     {

@@ -18,17 +18,17 @@ namespace
 {
 constexpr int kFrameHeight = 1136;
 
-struct Colour
+struct Color
 {
     int r, g, b;
 };
-constexpr Colour kBlack{0, 0, 0};
-constexpr Colour kRed{255, 0, 0};
-constexpr Colour kGreen{0, 255, 0};
-constexpr Colour kBlue{0, 0, 255};
-constexpr Colour kWhite{255, 255, 255};
-constexpr Colour kGrey{64, 64, 64};
-constexpr Colour kMagenta{255, 0, 255};
+constexpr Color kBlack{0, 0, 0};
+constexpr Color kRed{255, 0, 0};
+constexpr Color kGreen{0, 255, 0};
+constexpr Color kBlue{0, 0, 255};
+constexpr Color kWhite{255, 255, 255};
+constexpr Color kGrey{64, 64, 64};
+constexpr Color kMagenta{255, 0, 255};
 
 struct Box
 {
@@ -65,14 +65,14 @@ protected:
     }
     static std::string Quit(int frame) { return R"({"frame": )" + std::to_string(frame) + R"(, "type": "quit"})"; }
 
-    static Colour At(const ScenePlayHarness::Frame& frame, int x, int y)
+    static Color At(const ScenePlayHarness::Frame& frame, int x, int y)
     {
         const uint8_t* pixel = frame.Pixel(x, frame.height - 1 - y);
         return {pixel[0], pixel[1], pixel[2]};
     }
-    static void ExpectColour(const ScenePlayHarness::Frame& frame, int x, int y, Colour expected)
+    static void ExpectColour(const ScenePlayHarness::Frame& frame, int x, int y, Color expected)
     {
-        const Colour got = At(frame, x, y);
+        const Color got = At(frame, x, y);
         EXPECT_TRUE(std::abs(got.r - expected.r) <= 2 && std::abs(got.g - expected.g) <= 2 && std::abs(got.b - expected.b) <= 2)
             << "at (" << x << ", " << y << "): " << got.r << " " << got.g << " " << got.b;
     }
@@ -83,7 +83,7 @@ protected:
         for (int y = box.y; y < box.y + box.height; ++y)
             for (int x = box.x; x < box.x + box.width; ++x)
             {
-                const Colour c = At(frame, x, y);
+                const Color c = At(frame, x, y);
                 if (!hole.Contains(x, y) && (c.r > 2 || c.g > 2 || c.b > 2))
                     ++count;
             }

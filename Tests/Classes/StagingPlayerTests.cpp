@@ -79,7 +79,7 @@ protected:
                                 R"("scenes": ["Assets/Scenes/Stage.tavix", "Assets/Scenes/ColourA.tavix", "Assets/Scenes/ColourB.tavix"])");
         managers = ReplacedOnce(managers, R"("m_AssemblyNames": ["TavixEngine.dll")",
                                 R"("m_AssemblyNames": ["TavixEngine.dll", "TavixEngine.UI.dll", "GameTest.dll")");
-        const std::string colour = ScenePlayHarness::ReadText(data / "ColourScene.json");
+        const std::string colour = ScenePlayHarness::ReadText(data / "ColorScene.json");
         std::string log;
         ASSERT_TRUE(m_Harness.Build({{"globalgamemanagers", managers},
                                      {"globalgamemanagers.assets", ScenePlayHarness::ReadText(data / "StagingAssets.json")},

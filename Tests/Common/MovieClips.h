@@ -21,7 +21,7 @@ constexpr double kToneHz = 440.0;
 constexpr double kToneAmplitude = 0.5;
 
 // BGRA of picture i: distinct primaries and mixes, so a read-back names the picture.
-inline std::array<uint8_t, 4> ColourOf(size_t i)
+inline std::array<uint8_t, 4> ColorOf(size_t i)
 {
     static constexpr std::array<std::array<uint8_t, 4>, 8> kColours{{{0, 0, 255, 255},
                                                                      {0, 255, 0, 255},
@@ -65,7 +65,7 @@ inline std::string Write(const std::string& path, const ClipSpec& spec)
         const size_t lowerHalf = spec.lowerHalfNext ? picture.size() / 2 : picture.size();
         for (size_t p = 0; p < picture.size(); p += 4)
         {
-            const std::array<uint8_t, 4> colour = ColourOf(p < lowerHalf ? i : i + 1);
+            const std::array<uint8_t, 4> colour = ColorOf(p < lowerHalf ? i : i + 1);
             std::copy(colour.begin(), colour.end(), picture.begin() + static_cast<ptrdiff_t>(p));
         }
         if (!writer.WriteVideo(picture.data(), spec.stampsMs[i]))

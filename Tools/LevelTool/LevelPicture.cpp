@@ -7,7 +7,7 @@
 #include <png.h>
 
 using LevelGrid::Cell;
-using LevelSource::Colour;
+using LevelSource::Color;
 using LevelSource::TileKind;
 
 namespace LevelPicture
@@ -19,7 +19,7 @@ constexpr float kByte = 255.0f;
 // The gap between cells, in pixels, so that the grid reads as tiles.
 constexpr int kGap = 1;
 
-void Fill(Image& image, int x0, int y0, int size, const Colour& c)
+void Fill(Image& image, int x0, int y0, int size, const Color& c)
 {
     for (int y = std::max(0, y0); y < std::min(image.height, y0 + size); ++y)
     {
@@ -62,7 +62,7 @@ Image Draw(const LevelSource::Level& level)
     };
     for (const auto& [column, tile] : top)
     {
-        const Colour& colour = tile->at == level.goalTile       ? level.palette.goal
+        const Color& colour = tile->at == level.goalTile       ? level.palette.goal
                                : tile->kind == TileKind::Fixed ? level.palette.fixed
                                : tile->kind == TileKind::RaiseSwitch ? level.palette.raiseSwitch
                                : tile->kind == TileKind::PressureSwitch ? level.palette.pressureSwitch

@@ -82,7 +82,7 @@ struct Assets
         marker = Material("Marker", {1.0f, 0.85f, 0.2f});
     }
 
-    int Material(const char* name, const LevelSource::Colour& c)
+    int Material(const char* name, const LevelSource::Color& c)
     {
         return writer.AddAsset("Material", std::string("\"m_Name\": ") + SceneWriter::Quoted(name) + ", \"m_Shader\": {\"shader\": \"" + kLitShader +
                                                "\"}, \"m_SavedProperties\": {\"m_Colors\": [{\"first\": {\"name\": \"_Color\"}, \"second\": " +
@@ -92,7 +92,7 @@ struct Assets
     std::string Ref(int id) const { return SceneWriter::Ref(id, file.c_str()); }
 
     // A mechanic's material, made once by its name.
-    int Named(const char* name, const LevelSource::Colour& c)
+    int Named(const char* name, const LevelSource::Color& c)
     {
         const auto found = named.find(name);
         return found != named.end() ? found->second : named[name] = Material(name, c);
@@ -169,7 +169,7 @@ private:
         at.rotation = m_Camera.Rotation();
         const auto camera = m_Scene.Add("Main Camera", 0, at, 0, kMainCameraTag);
         m_CameraNode = camera;
-        const LevelSource::Colour& bg = m_Level.palette.background;
+        const LevelSource::Color& bg = m_Level.palette.background;
         m_Scene.AddComponent(camera, "Camera",
                              "\"m_ClearFlags\": 2, \"m_BackGroundColor\": " + SceneWriter::Colour(bg.r, bg.g, bg.b) +
                                  ", \"m_NormalizedViewPortRect\": {\"x\": 0, \"y\": 0, \"width\": 1, \"height\": 1}, \"near clip plane\": " + SceneWriter::Number(kNearClip) +
@@ -180,7 +180,7 @@ private:
         {
             // The finale fades the gradient behind the board, drawn by the background camera this builds.
             constexpr int kBackgroundLayer = 31;
-            const LevelSource::Colour& top = m_Level.palette.background;
+            const LevelSource::Color& top = m_Level.palette.background;
             m_Scene.AddBehaviour(camera, kCameraSetup,
                                  "\"topColour\": " + SceneWriter::Colour(top.r, top.g, top.b) + ", \"bottomColour\": " +
                                      SceneWriter::Colour(top.r * 0.5f, top.g * 0.5f, top.b * 0.5f) + ", \"backgroundLayer\": " + Str(kBackgroundLayer) +
@@ -460,8 +460,8 @@ private:
         m_Scene.AddComponent(cloth, "SkinnedMeshRenderer",
                              "\"m_Enabled\": true, \"m_Mesh\": " + m_Assets.Ref(m_Assets.cube) + ", \"m_Materials\": [" + m_Assets.Ref(bannerB) + "]");
         const int windCloth = m_Scene.AddComponent(cloth, "Cloth");
-        const LevelSource::Colour& top = m_Level.palette.background;
-        const LevelSource::Colour& bottom = m_Level.palette.goal;
+        const LevelSource::Color& top = m_Level.palette.background;
+        const LevelSource::Color& bottom = m_Level.palette.goal;
         m_Scene.AddBehaviour(goal, kFinaleGoal,
                              "\"animatedObject\": " + SceneWriter::Ref(animated.object) + ", \"windCloth\": " + SceneWriter::Ref(windCloth) +
                                  ", \"slidingObject\": " + SceneWriter::Ref(slider.object) + ", \"growingObject\": " + SceneWriter::Ref(tower.object) +
@@ -648,7 +648,7 @@ SceneNode SceneParts::Trigger(const SceneNode& tile, const char* name, double si
     return node;
 }
 
-SceneNode SceneParts::Skin(const SceneNode& parent, const char* material, const LevelSource::Colour& colour) const
+SceneNode SceneParts::Skin(const SceneNode& parent, const char* material, const LevelSource::Color& colour) const
 {
     constexpr double kSkinScale = 0.98; // over the block's 0.96
     Placement at;
@@ -658,7 +658,7 @@ SceneNode SceneParts::Skin(const SceneNode& parent, const char* material, const 
     return skin;
 }
 
-void SceneParts::Plate(const SceneNode& parent, const char* name, double lift, Vec3 scale, const char* material, const LevelSource::Colour& colour) const
+void SceneParts::Plate(const SceneNode& parent, const char* name, double lift, Vec3 scale, const char* material, const LevelSource::Color& colour) const
 {
     Placement at;
     at.position = {0, 0.5 + lift, 0};

@@ -27,8 +27,8 @@ struct SceneParts
     // A box trigger of the given size at the tile's centre, where the character stands; ignored by rays.
     SceneNode Trigger(const SceneNode& tile, const char* name, double size) const;
     // The tile drawn over in the material's colour, a little larger than its block.
-    SceneNode Skin(const SceneNode& parent, const char* material, const LevelSource::Colour& colour) const;
+    SceneNode Skin(const SceneNode& parent, const char* material, const LevelSource::Color& colour) const;
     // A flat block drawn on the parent's local top face, `lift` out of it: where the parent stands at
     // a tile's centre with its up along a face, on that face.
-    void Plate(const SceneNode& parent, const char* name, double lift, SceneWriter::Vec3 scale, const char* material, const LevelSource::Colour& colour) const;
+    void Plate(const SceneNode& parent, const char* name, double lift, SceneWriter::Vec3 scale, const char* material, const LevelSource::Color& colour) const;
 };

@@ -81,7 +81,7 @@ bool ReadAxis(const Value& v, Axis& out)
     return ReadNamed(v, kAxisNames, out);
 }
 
-bool ReadColour(const Value& v, Colour& out)
+bool ReadColour(const Value& v, Color& out)
 {
     // "#rrggbb"
     if (!v.IsString() || v.GetStringLength() != 7 || v.GetString()[0] != '#')
@@ -647,14 +647,14 @@ private:
         if (!v.IsObject())
             return Refusal{"palette", "not an object"};
         Palette& p = m_Level.palette;
-        const std::pair<const char*, Colour*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
+        const std::pair<const char*, Color*> kEntries[] = {{"background", &p.background}, {"tile", &p.tile},           {"fixed", &p.fixed}, {"turning", &p.handle},
                                                             {"goal", &p.goal},             {"character", &p.character}, {"obstacle", &p.obstacle},
                                                             {"raise switch", &p.raiseSwitch}, {"pressure switch", &p.pressureSwitch},
                                                             {"door", &p.door},             {"slide swap", &p.slideSwap}, {"reload", &p.reload},
                                                             {"key", &p.key},               {"dock", &p.dock},           {"checkpoint", &p.checkpoint}};
         for (auto member = v.MemberBegin(); member != v.MemberEnd(); ++member)
         {
-            Colour* target = nullptr;
+            Color* target = nullptr;
             for (const auto& [name, colour] : kEntries)
                 target = std::strcmp(member->name.GetString(), name) == 0 ? colour : target;
             const std::string key = std::string("palette.") + member->name.GetString();

@@ -106,28 +106,28 @@ struct SlideSwap
     std::vector<SlideMove> incoming;
 };
 
-struct Colour
+struct Color
 {
     float r = 1, g = 1, b = 1;
 };
 
 struct Palette
 {
-    Colour background{0.12f, 0.15f, 0.2f};
-    Colour tile{0.88f, 0.84f, 0.75f};
-    Colour fixed{0.45f, 0.47f, 0.52f};
-    Colour handle{0.95f, 0.75f, 0.45f}; // tiles a drag turns
-    Colour goal{0.35f, 0.8f, 0.45f};
-    Colour character{1.0f, 0.55f, 0.2f};
-    Colour obstacle{0.75f, 0.2f, 0.25f};
-    Colour raiseSwitch{0.3f, 0.55f, 0.95f};
-    Colour pressureSwitch{0.2f, 0.75f, 0.8f};
-    Colour door{0.5f, 0.35f, 0.6f};
-    Colour slideSwap{0.85f, 0.5f, 0.75f};
-    Colour reload{0.2f, 0.2f, 0.25f};
-    Colour key{0.85f, 0.65f, 0.95f};
-    Colour dock{0.3f, 0.8f, 0.85f};
-    Colour checkpoint{0.95f, 0.9f, 0.4f};
+    Color background{0.12f, 0.15f, 0.2f};
+    Color tile{0.88f, 0.84f, 0.75f};
+    Color fixed{0.45f, 0.47f, 0.52f};
+    Color handle{0.95f, 0.75f, 0.45f}; // tiles a drag turns
+    Color goal{0.35f, 0.8f, 0.45f};
+    Color character{1.0f, 0.55f, 0.2f};
+    Color obstacle{0.75f, 0.2f, 0.25f};
+    Color raiseSwitch{0.3f, 0.55f, 0.95f};
+    Color pressureSwitch{0.2f, 0.75f, 0.8f};
+    Color door{0.5f, 0.35f, 0.6f};
+    Color slideSwap{0.85f, 0.5f, 0.75f};
+    Color reload{0.2f, 0.2f, 0.25f};
+    Color key{0.85f, 0.65f, 0.95f};
+    Color dock{0.3f, 0.8f, 0.85f};
+    Color checkpoint{0.95f, 0.9f, 0.4f};
 };
 
 struct Level

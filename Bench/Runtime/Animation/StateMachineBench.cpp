@@ -38,7 +38,7 @@ public:
 VORTAN_CLASS_BEGIN(StateMachineBench::UpdateCounter, "TavixEngine.dll", "StateMachineBench", "UpdateCounter", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
     VORTAN_METHOD_OVERLOAD(OnStateUpdate, void (StateMachineBench::UpdateCounter::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 using namespace gaitmor;

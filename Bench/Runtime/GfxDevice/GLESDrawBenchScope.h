@@ -129,8 +129,8 @@ inline float BenchShade(int i)
 
 // Frames of draws with a new colour each on the GLES device, the colour reaching the program through
 // applyColour (the pass set again, or the sheet applied); each frame ends with glFinish.
-template <class ApplyColour>
-void RunGLESColourDraws(benchmark::State& state, GLESDrawBenchScope& scope, int draws, ApplyColour applyColour)
+template <class ApplyColor>
+void RunGLESColourDraws(benchmark::State& state, GLESDrawBenchScope& scope, int draws, ApplyColor applyColour)
 {
     GfxDeviceGLES& device = *scope.device;
     for (auto _ : state)

@@ -153,9 +153,9 @@ BENCHMARK(BM_CompareTagIntegers)->Unit(benchmark::kMicrosecond);
 using namespace ScriptCallBench;
 
 VORTAN_CLASS_BEGIN(Stepper, kImage, "ScriptCallBench", "Stepper", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Step, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(DoubleStepper, kImage, "ScriptCallBench", "DoubleStepper", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Step, kVortanMethodSlot);
 VORTAN_CLASS_END()

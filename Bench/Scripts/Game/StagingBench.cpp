@@ -21,7 +21,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Mesh.h"
 #include "Scripts/Game/Staging/NoiseMeshDeformer.h"
-#include "Scripts/Game/Staging/SceneColourSetup.h"
+#include "Scripts/Game/Staging/SceneColorSetup.h"
 
 namespace
 {
@@ -93,18 +93,18 @@ void BM_NoiseDeformFrameNative(benchmark::State& state)
 }
 BENCHMARK(BM_NoiseDeformFrameNative);
 
-struct ColourScene
+struct ColorScene
 {
-    Game::SceneColourSetup* setup = nullptr;
+    Game::SceneColorSetup* setup = nullptr;
     std::vector<MeshRenderer*> renderers;
     Shader* shader = nullptr;
 };
 
-ColourScene& Colours()
+ColorScene& Colours()
 {
-    static ColourScene s_Scene = [] {
+    static ColorScene s_Scene = [] {
         GameBench::TheStage();
-        ColourScene scene;
+        ColorScene scene;
         scene.shader = NewObject<Shader>();
         scene.shader->SetName(Game::Texts::kSceneShaderName);
         ScriptMapper* mapper = NewObject<ScriptMapper>();
@@ -113,7 +113,7 @@ ColourScene& Colours()
         for (int32_t i = 0; i < kColouredObjects; ++i)
         {
             GameObject* native = CreateGameObject("Piece", {"Transform"});
-            native->SetLayer(Game::SceneColourSetup::kDefaultLayer);
+            native->SetLayer(Game::SceneColorSetup::kDefaultLayer);
             auto* renderer = static_cast<MeshRenderer*>(AddComponentByName(native, "MeshRenderer", nullptr));
             Material* material = NewObject<Material>();
             material->Reset();
@@ -123,7 +123,7 @@ ColourScene& Colours()
             scene.renderers.push_back(renderer);
         }
         GameObject* holder = CreateGameObject("Colour Setup", {"Transform"});
-        scene.setup = static_cast<Api::GameObject*>(GetScriptingObjectForNative(holder))->AddComponentOfType<Game::SceneColourSetup>();
+        scene.setup = static_cast<Api::GameObject*>(GetScriptingObjectForNative(holder))->AddComponentOfType<Game::SceneColorSetup>();
         scene.setup->set_enabled(false);
         return scene;
     }();
@@ -132,7 +132,7 @@ ColourScene& Colours()
 
 void BM_SceneColoursScript(benchmark::State& state)
 {
-    ColourScene& scene = Colours();
+    ColorScene& scene = Colours();
     for (auto _ : state)
         scene.setup->ApplyColours();
     state.SetItemsProcessed(state.iterations() * kColouredObjects);
@@ -142,7 +142,7 @@ BENCHMARK(BM_SceneColoursScript);
 void BM_SceneColoursNative(benchmark::State& state)
 {
     namespace Texts = Game::Texts;
-    ColourScene& scene = Colours();
+    ColorScene& scene = Colours();
     const ColorRGBAf colour(0.3f, 0.3f, 0.3f, 1.0f);
     for (auto _ : state)
     {

@@ -60,7 +60,7 @@
 #include "Scripts/Support/ImageEffects/BatchMeshes.h"
 #include "Scripts/Support/ImageEffects/BloomEffects.h"
 #include "Scripts/Support/ImageEffects/BlurEffects.h"
-#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ColorEffects.h"
 #include "Scripts/Support/ImageEffects/ContrastEffects.h"
 #include "Scripts/Support/ImageEffects/DisplacementEffects.h"
 #include "Scripts/Support/ImageEffects/EdgeEffects.h"
@@ -68,7 +68,7 @@
 #include "Scripts/Support/ImageEffects/AmbientOcclusionEffects.h"
 #include "Scripts/Support/ImageEffects/DistanceHeightFogEffect.h"
 #include "Scripts/Support/ImageEffects/NoiseEffects.h"
-#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
+#include "Scripts/Support/ImageEffects/LookupColorCorrection.h"
 #include "Scripts/Support/ImageEffects/SimpleEffectBase.h"
 #include "Scripts/Support/ImageEffects/ToneMapperEffect.h"
 #include "Scripts/Support/ImageEffects/VignetteAberrationEffect.h"
@@ -704,7 +704,7 @@ void BM_CurvesColorCorrection(benchmark::State& state)
     RunEffect<Support::CurvesColorCorrection>(state, [selective](EffectStage& stage, Support::CurvesColorCorrection& effect) {
         effect.curvesShader = stage.EffectShader("CurvesLookup");
         effect.depthCurvesShader = stage.EffectShader("CurvesDepthLookup");
-        effect.selectiveShader = stage.EffectShader("SelectiveColour");
+        effect.selectiveShader = stage.EffectShader("SelectiveColor");
         effect.selectiveCorrection = selective;
         return effect.curvesShader != nullptr && effect.selectiveShader != nullptr;
     });
@@ -768,7 +768,7 @@ void BM_RebuildLookups(benchmark::State& state)
     }
     effect->curvesShader = stage.EffectShader("CurvesLookup");
     effect->depthCurvesShader = stage.EffectShader("CurvesDepthLookup");
-    effect->selectiveShader = stage.EffectShader("SelectiveColour");
+    effect->selectiveShader = stage.EffectShader("SelectiveColor");
     effect->RebuildLookups();
     for (auto _ : state)
         effect->RebuildLookups();

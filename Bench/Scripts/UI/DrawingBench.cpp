@@ -298,6 +298,6 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(BenchArranger, UiDrawingBench::kImage, "UiDrawingBench", "BenchArranger", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(LayoutContainer);
-    VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()

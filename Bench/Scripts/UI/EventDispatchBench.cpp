@@ -213,5 +213,5 @@ VORTAN_CLASS_BEGIN(ClickCounter, kImage, "UiDispatchBench", "ClickCounter", kVor
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_FIELD(m_Clicks, kVortanFieldAttrPublic);
-    VORTAN_METHOD(Clicked, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
 VORTAN_CLASS_END()

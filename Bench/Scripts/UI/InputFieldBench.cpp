@@ -39,7 +39,7 @@ public:
 };
 
 VORTAN_CLASS_BEGIN(BenchField, kImage, "UiInputFieldBench", "BenchField", kVortanTypeAttrPublic)
-    VORTAN_METHOD(EditsInPlace, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EditsInPlace, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 template <class T>

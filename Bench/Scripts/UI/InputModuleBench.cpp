@@ -355,11 +355,10 @@ BENCHMARK(BM_DirectDispatchFrameTenTouches)->Unit(benchmark::kMicrosecond);
 using namespace UiInputBench;
 
 VORTAN_CLASS_BEGIN(FrameInput, kImage, "UiInputBench", "FrameInput", kVortanTypeAttrPublic)
-    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(get_mousePresent, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_touchSupported, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_touchCount, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(GetTouch, kOverride);
+    VORTAN_METHOD(get_mousePresent, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_touchSupported, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_touchCount, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetTouch, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ColumnCaster, kImage, "UiInputBench", "ColumnCaster", kVortanTypeAttrPublic)
@@ -379,15 +378,14 @@ VORTAN_CLASS_BEGIN(TouchTarget, kImage, "UiInputBench", "TouchTarget", kVortanTy
     VORTAN_IMPLEMENTS(DragStartReceiver);
     VORTAN_IMPLEMENTS(DragReceiver);
     VORTAN_IMPLEMENTS(DragEndReceiver);
-    constexpr uint32_t kOperation = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(HoverEntered, kOperation);
-    VORTAN_METHOD(HoverExited, kOperation);
-    VORTAN_METHOD(Pressed, kOperation);
-    VORTAN_METHOD(Released, kOperation);
-    VORTAN_METHOD(Clicked, kOperation);
-    VORTAN_METHOD(DragArmed, kOperation);
-    VORTAN_METHOD(DragStarted, kOperation);
-    VORTAN_METHOD(Dragged, kOperation);
-    VORTAN_METHOD(DragEnded, kOperation);
+    VORTAN_METHOD(HoverEntered, kVortanMethodSlot);
+    VORTAN_METHOD(HoverExited, kVortanMethodSlot);
+    VORTAN_METHOD(Pressed, kVortanMethodSlot);
+    VORTAN_METHOD(Released, kVortanMethodSlot);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
+    VORTAN_METHOD(DragArmed, kVortanMethodSlot);
+    VORTAN_METHOD(DragStarted, kVortanMethodSlot);
+    VORTAN_METHOD(Dragged, kVortanMethodSlot);
+    VORTAN_METHOD(DragEnded, kVortanMethodSlot);
     VORTAN_FIELD(m_Events, kVortanFieldAttrPublic);
 VORTAN_CLASS_END()

@@ -957,7 +957,7 @@ void GfxDeviceGLES::GenerateMips(RenderSurfaceHandle color)
     GeneratePendingMips();
 }
 
-// --- operations whose code arrives later ---
+// --- sub-program deletion and plug-in events ---
 
 void GfxDeviceGLES::DestroySubProgram(ShadeForm::SubProgram* subProgram)
 {

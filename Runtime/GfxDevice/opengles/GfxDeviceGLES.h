@@ -137,8 +137,7 @@ public:
     void ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth) override;
     void SetRenderSurfaceName(RenderSurfaceHandle surface, const char* name) override;
 
-    // Sub-program deletion; plug-ins and asynchronous uploads, whose code arrives later (until then
-    // they do nothing).
+    // Sub-program deletion, and device events passed on to plug-ins.
     void DestroySubProgram(ShadeForm::SubProgram* subProgram) override;
     void SendDeviceEventToPlugins(int event) override;
 

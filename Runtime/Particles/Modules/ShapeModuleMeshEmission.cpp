@@ -185,12 +185,12 @@ uint8_t MultiplyColorByte(uint8_t a, uint8_t b)
 bool GetMeshSampleChannels(const SharedMeshData& data, bool useColors, MeshSampleChannels& out)
 {
     const VertexData& vertices = data.m_VertexData;
-    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Position), VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     if (positions.pointer == nullptr)
         return false;
     out.positions = positions.pointer;
     out.positionStride = uint32_t(positions.stride);
-    const VertexChannelIterator normals = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Normal), VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator normals = vertices.GetChannelIteratorIfFormat(VertexChannel::Normal, VertexChannelFormat::Float32, 3);
     if (normals.pointer != nullptr)
     {
         out.normals = normals.pointer;
@@ -198,10 +198,10 @@ bool GetMeshSampleChannels(const SharedMeshData& data, bool useColors, MeshSampl
     }
     if (!useColors)
         return true;
-    VertexChannelIterator colors = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Color), VertexChannelFormat::UNorm8, 4);
+    VertexChannelIterator colors = vertices.GetChannelIteratorIfFormat(VertexChannel::Color, VertexChannelFormat::UNorm8, 4);
     out.floatColors = colors.pointer == nullptr;
     if (out.floatColors)
-        colors = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Color), VertexChannelFormat::Float32, 4);
+        colors = vertices.GetChannelIteratorIfFormat(VertexChannel::Color, VertexChannelFormat::Float32, 4);
     if (colors.pointer != nullptr)
     {
         out.colors = colors.pointer;

@@ -151,7 +151,7 @@ void ShapeModule::BuildTriangleTable()
 
     // 2. Positions as three floats; anything else cannot be measured.
     const VertexData& vertices = source->GetVertexData();
-    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(static_cast<int>(VertexChannel::Position), VertexChannelFormat::Float32, 3);
+    const VertexChannelIterator positions = vertices.GetChannelIteratorIfFormat(VertexChannel::Position, VertexChannelFormat::Float32, 3);
     const uint32_t vertexCount = source->GetVertexCount();
     if (total == 0 || positions.pointer == nullptr)
         return;

@@ -6,19 +6,19 @@ namespace
 {
 constexpr int kBlockSide = 4;
 
-struct Colour
+struct Color
 {
     int r, g, b, a;
 };
 
-Colour Expand565(uint16_t packed)
+Color Expand565(uint16_t packed)
 {
     const int r = (packed >> 11) & 31, g = (packed >> 5) & 63, b = packed & 31;
     return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2), 255};
 }
 
 // weightFirst parts of first and weightSecond of second, out of their sum.
-Colour Mix(const Colour& first, const Colour& second, int weightFirst, int weightSecond)
+Color Mix(const Color& first, const Color& second, int weightFirst, int weightSecond)
 {
     const int total = weightFirst + weightSecond;
     return {(first.r * weightFirst + second.r * weightSecond) / total, (first.g * weightFirst + second.g * weightSecond) / total,
@@ -35,8 +35,8 @@ uint16_t ReadU16(const uint8_t* bytes)
 void DecodeColourBlock(const uint8_t* block, uint8_t* dst, int pitch, int clipW, int clipH, bool allowTransparent)
 {
     const uint16_t first = ReadU16(block), second = ReadU16(block + 2);
-    const Colour c0 = Expand565(first), c1 = Expand565(second);
-    Colour palette[4] = {c0, c1, Mix(c0, c1, 2, 1), Mix(c0, c1, 1, 2)};
+    const Color c0 = Expand565(first), c1 = Expand565(second);
+    Color palette[4] = {c0, c1, Mix(c0, c1, 2, 1), Mix(c0, c1, 1, 2)};
     if (allowTransparent && first <= second)
     {
         palette[2] = Mix(c0, c1, 1, 1);
@@ -46,7 +46,7 @@ void DecodeColourBlock(const uint8_t* block, uint8_t* dst, int pitch, int clipW,
     for (int y = 0; y < clipH; ++y)
         for (int x = 0; x < clipW; ++x)
         {
-            const Colour& c = palette[(indices >> (2 * (kBlockSide * y + x))) & 3];
+            const Color& c = palette[(indices >> (2 * (kBlockSide * y + x))) & 3];
             uint8_t* texel = dst + y * pitch + x * 4;
             texel[0] = static_cast<uint8_t>(c.r);
             texel[1] = static_cast<uint8_t>(c.g);

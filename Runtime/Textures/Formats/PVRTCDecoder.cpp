@@ -6,7 +6,7 @@
 
 namespace
 {
-struct Colour
+struct Color
 {
     int r, g, b, a;
 };
@@ -19,7 +19,7 @@ struct Word
 
 // The colour of the low 16 bits (mode bit cleared): 5/5/4 opaque or 4/4/3 + 3-bit alpha, widened
 // to 5 bits per colour channel and 4 bits of alpha.
-Colour LowColour(uint32_t data)
+Color LowColour(uint32_t data)
 {
     if (data & 0x8000)
         return {int((data & 0x7C00) >> 10), int((data & 0x3E0) >> 5), int((data & 0x1E) | ((data & 0x1E) >> 4)), 0xF};
@@ -28,7 +28,7 @@ Colour LowColour(uint32_t data)
 }
 
 // The colour of the high 16 bits: 5/5/5 opaque or 4/4/4 + 3-bit alpha.
-Colour HighColour(uint32_t data)
+Color HighColour(uint32_t data)
 {
     if (data & 0x80000000u)
         return {int((data & 0x7C000000) >> 26), int((data & 0x3E00000) >> 21), int((data & 0x1F0000) >> 16), 0xF};
@@ -37,19 +37,19 @@ Colour HighColour(uint32_t data)
 }
 
 // Bilinear interpolation of the four block colours over the pixels between the block centres.
-void Interpolate(Colour p, Colour q, Colour r, Colour s, Colour* out, int wordWidth)
+void Interpolate(Color p, Color q, Color r, Color s, Color* out, int wordWidth)
 {
-    Colour hp = {p.r * wordWidth, p.g * wordWidth, p.b * wordWidth, p.a * wordWidth};
-    Colour hr = {r.r * wordWidth, r.g * wordWidth, r.b * wordWidth, r.a * wordWidth};
-    const Colour qp = {q.r - p.r, q.g - p.g, q.b - p.b, q.a - p.a};
-    const Colour sr = {s.r - r.r, s.g - r.g, s.b - r.b, s.a - r.a};
+    Color hp = {p.r * wordWidth, p.g * wordWidth, p.b * wordWidth, p.a * wordWidth};
+    Color hr = {r.r * wordWidth, r.g * wordWidth, r.b * wordWidth, r.a * wordWidth};
+    const Color qp = {q.r - p.r, q.g - p.g, q.b - p.b, q.a - p.a};
+    const Color sr = {s.r - r.r, s.g - r.g, s.b - r.b, s.a - r.a};
     for (int x = 0; x < wordWidth; ++x)
     {
-        Colour result = {4 * hp.r, 4 * hp.g, 4 * hp.b, 4 * hp.a};
-        const Colour dy = {hr.r - hp.r, hr.g - hp.g, hr.b - hp.b, hr.a - hp.a};
+        Color result = {4 * hp.r, 4 * hp.g, 4 * hp.b, 4 * hp.a};
+        const Color dy = {hr.r - hp.r, hr.g - hp.g, hr.b - hp.b, hr.a - hp.a};
         for (int y = 0; y < 4; ++y)
         {
-            Colour& o = out[y * wordWidth + x];
+            Color& o = out[y * wordWidth + x];
             if (wordWidth == 8)
                 o = {(result.r >> 7) + (result.r >> 2), (result.g >> 7) + (result.g >> 2), (result.b >> 7) + (result.b >> 2),
                      (result.a >> 5) + (result.a >> 1)};
@@ -196,7 +196,7 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
     };
     int values[16][8] = {};
     int modes[16][8] = {};
-    Colour upA[32], upB[32];
+    Color upA[32], upB[32];
     for (int wy = -1; wy < wordsY - 1; ++wy)
         for (int wx = -1; wx < wordsX - 1; ++wx)
         {
@@ -216,8 +216,8 @@ bool DecodePVRTC(const uint8_t* source, size_t sourceSize, int width, int height
                     const bool punch = mod > 10;
                     if (punch)
                         mod -= 10;
-                    const Colour& a = upA[y * wordWidth + x];
-                    const Colour& b = upB[y * wordWidth + x];
+                    const Color& a = upA[y * wordWidth + x];
+                    const Color& b = upB[y * wordWidth + x];
                     const int ox = (px * wordWidth + x + wordWidth / 2) % fullWidth;
                     const int oy = (py * wordHeight + y + wordHeight / 2) % fullHeight;
                     uint8_t* out = image.data() + (static_cast<size_t>(oy) * fullWidth + ox) * 4;

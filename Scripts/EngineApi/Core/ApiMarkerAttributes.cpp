@@ -19,8 +19,8 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(ParameterDefaultAttribute, kImage, "TavixEngine", "ParameterDefaultAttribute",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(m_Value, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(DocsExclusionAttribute, kImage, "TavixEngine", "DocsExclusionAttribute", kVortanTypeAttrPublic)

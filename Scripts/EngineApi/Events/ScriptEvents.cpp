@@ -54,8 +54,8 @@ VORTAN_CLASS_BEGIN(StoredListenerArgs, TavixEngine::kImage, "TavixEngine.Events"
     VORTAN_FIELD_ATTRIBUTE(m_StringArg, FormerName, "stringArgument");
     VORTAN_FIELD(m_BoolArg, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_METHOD(TrimTypeName, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(StoredListener, TavixEngine::kImage, "TavixEngine.Events", "StoredListener",
@@ -89,22 +89,22 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(BoundCallBase, TavixEngine::kImage, "TavixEngine.Events", "BoundCallBase",
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
-    VORTAN_ABSTRACT_METHOD(Invoke, void(ArrayOf<Object*>*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_ABSTRACT_METHOD(Matches, bool(Object*, MethodInfo*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_ABSTRACT_METHOD(Invoke, void(ArrayOf<Object*>*), kVortanMethodSlot);
+    VORTAN_ABSTRACT_METHOD(Matches, bool(Object*, MethodInfo*), kVortanMethodSlot);
     VORTAN_METHOD(MayInvoke, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ScriptAction, TavixEngine::kImage, "TavixEngine.Events", "ScriptAction",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(BoundCall, TavixEngine::kImage, "TavixEngine.Events", "BoundCall", kVortanTypeAttrPublic)
     VORTAN_FIELD(callback, kVortanFieldAttrPrivate);
     VORTAN_METHOD(AddCallback, kVortanMethodAttrPublic);
     VORTAN_METHOD(RemoveCallback, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(Matches, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(BoundCallList, TavixEngine::kImage, "TavixEngine.Events", "BoundCallList", kVortanTypeAttrPublic)
@@ -127,8 +127,8 @@ VORTAN_CLASS_BEGIN(ScriptEventBase, TavixEngine::kImage, "TavixEngine.Events", "
     VORTAN_FIELD_ATTRIBUTE(m_StoredListeners, FormerName, "m_PersistentListeners");
     VORTAN_FIELD(m_EventTypeName, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD(storedDirty, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_METHOD(FindStoredMethod, kVortanMethodAttrFamily);
     VORTAN_METHOD(FindMethodForMode, kVortanMethodAttrFamily);
     VORTAN_METHOD(FindValidMethod, kVortanMethodAttrPublic);
@@ -137,11 +137,11 @@ VORTAN_CLASS_BEGIN(ScriptEventBase, TavixEngine::kImage, "TavixEngine.Events", "
     VORTAN_METHOD(AddRuntimeCall, kVortanMethodAttrFamily);
     VORTAN_METHOD(RemoveRuntimeCalls, kVortanMethodAttrFamily);
     VORTAN_METHOD(InvokeAll, kVortanMethodAttrFamily);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_ABSTRACT_METHOD(FindMethodForEventArguments, MethodInfo*(String*, Object*),
-                           kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+                           kVortanMethodHook);
     VORTAN_ABSTRACT_METHOD(MakeCallForMethod, BoundCallBase*(Object*, MethodInfo*),
-                           kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+                           kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ScriptEvent, TavixEngine::kImage, "TavixEngine.Events", "ScriptEvent",
@@ -150,8 +150,8 @@ VORTAN_CLASS_BEGIN(ScriptEvent, TavixEngine::kImage, "TavixEngine.Events", "Scri
     VORTAN_METHOD(AddListener, kVortanMethodAttrPublic);
     VORTAN_METHOD(RemoveListener, kVortanMethodAttrPublic);
     VORTAN_METHOD(MakeCallForAction, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(FindMethodForEventArguments, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(MakeCallForMethod, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(FindMethodForEventArguments, kVortanMethodHook);
+    VORTAN_METHOD(MakeCallForMethod, kVortanMethodHook);
     VORTAN_METHOD(Invoke, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

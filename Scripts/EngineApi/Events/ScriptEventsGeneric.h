@@ -113,7 +113,7 @@ public:
     {
         using ThisClass = ScriptActionOf;
         VortanMembers<ThisClass> members(builder);
-        VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(Invoke, kVortanMethodSlot);
         VortanBindSharedParameters(EventDetail::LastMethod(builder), EventDetail::SharedArgumentMap<T...>());
     }
 };
@@ -215,8 +215,8 @@ public:
         using ThisClass = BoundCallOf;
         VortanMembers<ThisClass> members(builder);
         VORTAN_FIELD(callback, kVortanFieldAttrPrivate);
-        VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-        VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(Invoke, kVortanMethodSlot);
+        VORTAN_METHOD(Matches, kVortanMethodSlot);
         if constexpr (kArity == 1)
         {
             VORTAN_METHOD(AddCallback, kVortanMethodAttrPublic);
@@ -296,7 +296,7 @@ public:
         VORTAN_FIELD(cachedArguments, kVortanFieldAttrPrivate);
         VORTAN_METHOD_NAMED(Construct, ".ctor", kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
         VortanBindSharedParameters(EventDetail::LastMethod(builder), {-1, -1, 0});
-        VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(Invoke, kVortanMethodSlot);
     }
 
 private:
@@ -387,8 +387,8 @@ public:
         using ThisClass = ScriptEventOf;
         VortanMembers<ThisClass> members(builder);
         VORTAN_FIELD(invokeArguments, kVortanFieldAttrPrivate);
-        VORTAN_METHOD(FindMethodForEventArguments, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-        VORTAN_METHOD(MakeCallForMethod, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(FindMethodForEventArguments, kVortanMethodHook);
+        VORTAN_METHOD(MakeCallForMethod, kVortanMethodHook);
         if constexpr (kArity == 1)
         {
             VORTAN_METHOD(AddListener, kVortanMethodAttrPublic);

@@ -7,9 +7,9 @@
 VORTAN_CLASS_BEGIN(TavixEngine::UI::UiEventRecordBase, TavixEngine::kImage, "TavixEngine.EventSystems", "UiEventRecordBase",
                    kVortanTypeAttrPublic)
     VORTAN_FIELD(consumed, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(ClearConsumed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Consume, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(IsConsumed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ClearConsumed, kVortanMethodSlot);
+    VORTAN_METHOD(Consume, kVortanMethodSlot);
+    VORTAN_METHOD(IsConsumed, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

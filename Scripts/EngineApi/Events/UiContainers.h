@@ -367,10 +367,10 @@ private:
         VORTAN_FIELD(current, kVortanFieldAttrPrivate);
         VORTAN_FIELD(disposing, kVortanFieldAttrPrivate);
         VORTAN_FIELD(state, kVortanFieldAttrPrivate);
-        VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-        VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-        VORTAN_METHOD(Dispose, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-        VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+        VORTAN_METHOD(get_Current, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+        VORTAN_METHOD(Dispose, kVortanMethodSlot);
+        VORTAN_METHOD(Reset, kVortanMethodSlot);
     }
 };
 

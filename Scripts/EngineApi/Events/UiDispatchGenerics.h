@@ -54,7 +54,7 @@ private:
     {
         using ThisClass = UiEventFunction;
         VortanMembers<ThisClass> members(builder);
-        VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+        VORTAN_METHOD(Invoke, kVortanMethodSlot);
     }
 };
 

@@ -79,7 +79,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::Camera, kImage, "TavixEngine", "Camera", kVortan
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(Camera::RenderEventCallback, Camera, "RenderEventCallback", kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 float Camera::get_fieldOfView() { return VortanCallInternal<Camera_get_fieldOfView>(this); }

@@ -34,7 +34,7 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(CullingGroup::EventCallback, CullingGroup, "EventCallback",
                           kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void CullingGroup::Finalize()

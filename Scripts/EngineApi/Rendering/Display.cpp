@@ -31,7 +31,7 @@ VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(Display::DisplaysUpdatedCallback, Display, "DisplaysUpdatedCallback",
                           kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(DrivenPropertyTracker, TavixEngine::kImage, "TavixEngine", "DrivenPropertyTracker",

@@ -73,7 +73,7 @@ VORTAN_CLASS_BEGIN(TavixEngine::ParticleSystem, kImage, "TavixEngine", "Particle
 VORTAN_CLASS_END()
 
 VORTAN_NESTED_CLASS_BEGIN(ParticleSystem::ObjectPredicate, ParticleSystem, "ObjectPredicate", kVortanTypeAttrNestedPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TavixEngine::RenderSettings, kImage, "TavixEngine", "RenderSettings", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

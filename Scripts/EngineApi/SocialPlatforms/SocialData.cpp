@@ -14,7 +14,6 @@ namespace
 constexpr const char* kNamespace = "TavixEngine.SocialPlatforms";
 constexpr uint32_t kInterface = kVortanTypeAttrPublic | kVortanTypeAttrInterface | kVortanTypeAttrAbstract;
 constexpr uint32_t kDelegate = kVortanTypeAttrPublic | kVortanTypeAttrSealed;
-constexpr uint32_t kDelegateMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 } // namespace
 
 VORTAN_ENUM_BEGIN(LeaderboardUserScope, TavixEngine::kImage, kNamespace, "LeaderboardUserScope", kVortanTypeAttrPublic)
@@ -58,22 +57,22 @@ VORTAN_CLASS_BEGIN(LeaderboardInterface, TavixEngine::kImage, kNamespace, "Leade
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(FlagCallback, TavixEngine::kImage, kNamespace, "FlagCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(FlagTextCallback, TavixEngine::kImage, kNamespace, "FlagTextCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(AchievementsCallback, TavixEngine::kImage, kNamespace, "AchievementsCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(AchievementDescriptionsCallback, TavixEngine::kImage, kNamespace, "AchievementDescriptionsCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(ScoresCallback, TavixEngine::kImage, kNamespace, "ScoresCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(UserProfilesCallback, TavixEngine::kImage, kNamespace, "UserProfilesCallback", kDelegate)
-    VORTAN_METHOD(Invoke, kDelegateMethod);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Range, TavixEngine::kImage, kNamespace, "Range", kVortanTypeAttrPublic | kVortanTypeAttrSealed)

@@ -42,12 +42,12 @@ VORTAN_CLASS_BEGIN(Game::MessageHub, kImage, kNamespace, "MessageHub", kVortanTy
     VORTAN_FIELD(observersByName, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(instance, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetInstance, kVortanMethodAttrPublic);
-    VORTAN_METHOD_OVERLOAD(AddObserver, AddObserverShort, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(AddObserver, AddObserverWithExtra, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(RemoveObserver, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(Post, PostShort, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(Post, PostWithData, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(Post, PostRecord, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(AddObserver, AddObserverShort, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(AddObserver, AddObserverWithExtra, kVortanMethodSlot);
+    VORTAN_METHOD(RemoveObserver, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(Post, PostShort, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(Post, PostWithData, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(Post, PostRecord, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 MessageHub::MessageHub() : observersByName(ObserverTable::New()) {}

@@ -27,7 +27,7 @@ VORTAN_CLASS_BEGIN(Game::TargetCounter, Game::kImage, Game::kNamespace, "TargetC
     VORTAN_FIELD(completionTarget, kVortanFieldAttrPublic);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(Decrement, Texts::kTargetDoneMessage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(CheckComplete, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(CheckComplete, kVortanMethodSlot);
     VORTAN_METHOD(Complete, kVortanMethodAttrPublic);
     VORTAN_METHOD(CheckAlignment, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()

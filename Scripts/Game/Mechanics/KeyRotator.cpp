@@ -25,7 +25,7 @@ VORTAN_CLASS_BEGIN(Game::KeyRotator, Game::kImage, Game::kNamespace, "KeyRotator
     VORTAN_FIELD(homePosition, kVortanFieldAttrPrivate);
     VORTAN_METHOD_NAMED(Displace, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
-    VORTAN_METHOD_NAMED(Fly, Game::Texts::kKeyFlyMessage, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_NAMED(Fly, Game::Texts::kKeyFlyMessage, kVortanMethodSlot);
     VORTAN_METHOD_NAMED(Arrive, Game::Texts::kMoveCompleteMessage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

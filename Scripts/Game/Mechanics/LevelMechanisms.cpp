@@ -39,7 +39,7 @@ System::String* ClipName()
     return s_Name;
 }
 
-System::String* ColourProperty()
+System::String* ColorProperty()
 {
     static System::String* const s_Name = Managed(Texts::kMainColourProperty);
     return s_Name;
@@ -212,7 +212,7 @@ void PressureSwitch::TintPieces(uint8_t r, uint8_t g, uint8_t b)
     for (int32_t i = 0; i < own->get_childCount(); ++i)
     {
         Renderer* renderer = RendererOf(own->GetChild(i)->get_gameObject());
-        Checked(renderer->get_material())->SetColorByName(ColourProperty(), colour);
+        Checked(renderer->get_material())->SetColorByName(ColorProperty(), colour);
     }
 }
 

@@ -24,7 +24,7 @@ VORTAN_CLASS_BEGIN(Game::PivotRotator, Game::kImage, Game::kNamespace, "PivotRot
     VORTAN_FIELD(checkY, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(TakeParts, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(CollectAndStep, Game::Texts::kPivotStepMessage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Step, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Step, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void PivotRotator::TakeParts()

@@ -48,7 +48,7 @@ VORTAN_CLASS_BEGIN(Game::TextureScroller, kImage, kNamespace, "TextureScroller",
     VORTAN_METHOD(ResetGrowObject, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(BeginDrag, SendMouseEvents::kPressMessage, kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(UpdateDrag, "Update", kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Release, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Release, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void TextureScroller::ResetGrowObject()

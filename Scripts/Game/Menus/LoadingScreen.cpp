@@ -50,12 +50,12 @@ VORTAN_CLASS_BEGIN(Game::LoadingScreen, Game::kImage, Game::kNamespace, "Loading
     VORTAN_METHOD_NAMED(RegisterStepObserver, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(CountMove, Texts::kStepMessage, kVortanMethodAttrPublic);
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(FadeTowardClear, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(BeginFadeOut, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(FadeInStep, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LoadMenu, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(FinishLevel, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LoadLevel, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(FadeTowardClear, kVortanMethodSlot);
+    VORTAN_METHOD(BeginFadeOut, kVortanMethodSlot);
+    VORTAN_METHOD(FadeInStep, kVortanMethodSlot);
+    VORTAN_METHOD(LoadMenu, kVortanMethodSlot);
+    VORTAN_METHOD(FinishLevel, kVortanMethodSlot);
+    VORTAN_METHOD(LoadLevel, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 System::String* LoadingScreen::BestMovesKey(int32_t buildIndex)

@@ -62,7 +62,7 @@ VORTAN_CLASS_BEGIN(Game::NoiseBlockGrid, kImage, kNamespace, "NoiseBlockGrid", k
     VORTAN_FIELD(heightScale, kVortanFieldAttrPublic);
     VORTAN_FIELD(noiseScale, kVortanFieldAttrPublic);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Height, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Height, kVortanMethodSlot);
     VORTAN_METHOD(Build, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 

@@ -13,17 +13,17 @@
 #include "Scripts/Game/Menus/LevelSelectMenu.h"
 #include "Scripts/Support/Tween/Tweener.h"
 
-using Game::HighlightColourTarget;
+using Game::HighlightColorTarget;
 using Game::TapScaler;
 using namespace TavixEngine;
 using Game::Texts::Managed;
 
 namespace
 {
-constexpr void (HighlightColourTarget::*kSetColour)(Color) = &HighlightColourTarget::SetColour;
+constexpr void (HighlightColorTarget::*kSetColour)(Color) = &HighlightColorTarget::SetColour;
 } // namespace
 
-VORTAN_CLASS_BEGIN(Game::HighlightColourTarget, Game::kImage, Game::kNamespace, "HighlightColourTarget", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Game::HighlightColorTarget, Game::kImage, Game::kNamespace, "HighlightColorTarget", kVortanTypeAttrPublic)
     VORTAN_METHOD(SetColour, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
@@ -39,7 +39,7 @@ VORTAN_CLASS_BEGIN(Game::TapScaler, Game::kImage, Game::kNamespace, "TapScaler",
     VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-void HighlightColourTarget::SetColour(Color colour)
+void HighlightColorTarget::SetColour(Color colour)
 {
     Checked(ComponentOf<Renderer>(this)->get_material())->SetMainColor(colour);
 }
@@ -69,7 +69,7 @@ void TapScaler::CheckSelection(bool withColour)
     }
     if (withColour)
     {
-        HighlightColourTarget* target = ComponentOf<HighlightColourTarget>(highlightObject);
+        HighlightColorTarget* target = ComponentOf<HighlightColorTarget>(highlightObject);
         VortanCallVirtual<kSetColour>(target, highlightColour);
     }
     ScaleTo(Vector3::ScalarMultiply(kSelectedFactor, normalScale));

@@ -17,9 +17,9 @@ class LevelSelectMenu;
 
 // What receives the tap scaler's highlight: its object's renderer material takes the colour as its
 // main colour.
-class HighlightColourTarget : public TavixEngine::VortanBehaviour
+class HighlightColorTarget : public TavixEngine::VortanBehaviour
 {
-    VORTAN_CLASS(HighlightColourTarget, TavixEngine::VortanBehaviour)
+    VORTAN_CLASS(HighlightColorTarget, TavixEngine::VortanBehaviour)
 
 public:
     void SetColour(TavixEngine::Color colour);

@@ -38,7 +38,7 @@ VORTAN_CLASS_BEGIN(Game::TapToMove::MoveCounter, Game::kImage, Game::kTapToMoveN
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RegisterAndFindPlayer, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(StartAdvanceSequence, Texts::kStepMessage, kVortanMethodAttrPublic);
-    VORTAN_METHOD(StartFailSequence, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(StartFailSequence, kVortanMethodSlot);
     VORTAN_METHOD(AdvanceSequence, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FailSequence, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()

@@ -55,7 +55,7 @@ VORTAN_CLASS_BEGIN(Game::TapToMove::LevelGoal, Game::kImage, Game::kTapToMoveNam
     VORTAN_FIELD(hideOnGoal, kVortanFieldAttrPublic);
     VORTAN_FIELD(showOnGoal, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(OnGoalEntered, "OnTriggerEnter", kVortanMethodAttrPrivate);
-    VORTAN_METHOD(SwapGoalObjects, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(SwapGoalObjects, kVortanMethodSlot);
     VORTAN_METHOD_NAMED(UpdateFades, "Update", kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(OnGoalLeft, "OnTriggerExit", kVortanMethodAttrPrivate);
     VORTAN_METHOD(GoalSequence, kVortanMethodAttrPrivate);

@@ -12,7 +12,7 @@ VORTAN_CLASS_BEGIN(Game::TileHeightMarker, kImage, kNamespace, "TileHeightMarker
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Game::PlayerReaction, kImage, kNamespace, "PlayerReaction", kVortanTypeAttrPublic)
-    VORTAN_METHOD(React, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(React, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void PlayerReaction::React()

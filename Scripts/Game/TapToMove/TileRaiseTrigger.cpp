@@ -41,7 +41,7 @@ VORTAN_CLASS_BEGIN(Game::TileRaiseTrigger, kImage, kNamespace, "TileRaiseTrigger
     VORTAN_METHOD_NAMED(RaiseWhenReady, "Update", kVortanMethodAttrPrivate);
     VORTAN_METHOD_NAMED(StartRelease, Texts::kRaiseFinishCallback, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(HoldPlayer, Texts::kRaiseStartCallback, kVortanMethodAttrPublic);
-    VORTAN_METHOD(RaiseFaceTiles, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(RaiseFaceTiles, kVortanMethodSlot);
     VORTAN_METHOD(ReleaseSequence, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

@@ -68,7 +68,7 @@ VORTAN_CLASS_BEGIN(Support::ObscuranceEffect, Support::kImage, Support::kNamespa
     VORTAN_FIELD(randomTexture, kVortanFieldAttrPublic);
     VORTAN_FIELD(obscuranceShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(obscuranceMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()

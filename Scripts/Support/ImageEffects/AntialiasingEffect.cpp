@@ -38,7 +38,7 @@ VORTAN_CLASS_BEGIN(Support::AntialiasingEffect, Support::kImage, Support::kNames
     VORTAN_FIELD(mode1Shader, kVortanFieldAttrPublic);
     VORTAN_FIELD(mode1Material, kVortanFieldAttrPrivate);
     VORTAN_METHOD(GetModeMaterial, kVortanMethodAttrPublic);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

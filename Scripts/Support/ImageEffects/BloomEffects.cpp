@@ -119,7 +119,7 @@ VORTAN_CLASS_BEGIN(Support::BloomEffect, Support::kImage, Support::kNamespace, "
     VORTAN_FIELD(blurMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(brightShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(brightMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPublic);
     VORTAN_METHOD(AddFlaresTo, kVortanMethodAttrPrivate);
     VORTAN_METHOD(TintFlares, kVortanMethodAttrPrivate);
@@ -163,7 +163,7 @@ VORTAN_CLASS_BEGIN(Support::BloomFlaresEffect, Support::kImage, Support::kNamesp
     VORTAN_FIELD(streakMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(brightShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(brightMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPublic);
     VORTAN_METHOD(AddGlowTo, kVortanMethodAttrPrivate);
     VORTAN_METHOD(TintGhosts, kVortanMethodAttrPrivate);
@@ -181,7 +181,7 @@ VORTAN_CLASS_BEGIN(Support::FastBloomEffect, Support::kImage, Support::kNamespac
     VORTAN_FIELD(blurKind, kVortanFieldAttrPublic);
     VORTAN_FIELD(quickBloomShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(fastBloomMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()

@@ -58,7 +58,7 @@ VORTAN_CLASS_BEGIN(Support::FastBlurEffect, Support::kImage, Support::kNamespace
     VORTAN_FIELD(blurKind, kVortanFieldAttrPublic);
     VORTAN_FIELD(blurringShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(blurMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()

@@ -48,7 +48,7 @@ VORTAN_CLASS_BEGIN(Support::BokehDepthOfFieldEffect, Support::kImage, Support::k
     VORTAN_FIELD(blurWidth, kVortanFieldAttrPrivate);
     VORTAN_FIELD(cachedCamera, kVortanFieldAttrPrivate);
     VORTAN_FIELD(noOverlap, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ReleaseBuffers, kVortanMethodAttrPrivate);

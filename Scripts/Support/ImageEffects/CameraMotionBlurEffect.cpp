@@ -63,7 +63,7 @@ VORTAN_CLASS_BEGIN(Support::CameraMotionBlurEffect, Support::kImage, Support::kN
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
     VORTAN_METHOD(RememberPose, kVortanMethodAttrPrivate);
     VORTAN_METHOD(GetTempCamera, kVortanMethodAttrPrivate);

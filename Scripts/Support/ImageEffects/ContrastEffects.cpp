@@ -56,7 +56,7 @@ VORTAN_CLASS_BEGIN(Support::UnsharpContrastEffect, Support::kImage, Support::kNa
     VORTAN_FIELD(blurReach, kVortanFieldAttrPublic);
     VORTAN_FIELD(blurringShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(compositeShader, kVortanFieldAttrPublic);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

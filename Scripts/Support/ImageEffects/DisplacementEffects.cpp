@@ -42,7 +42,7 @@ VORTAN_CLASS_BEGIN(Support::LensBulgeEffect, Support::kImage, Support::kNamespac
     VORTAN_FIELD(bulgeY, kVortanFieldAttrPublic);
     VORTAN_FIELD(bulgeShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(bulgeMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

@@ -50,7 +50,7 @@ VORTAN_CLASS_BEGIN(Support::DistanceHeightFogEffect, Support::kImage, Support::k
     VORTAN_FIELD(startOffset, kVortanFieldAttrPublic);
     VORTAN_FIELD(fogPassShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(fogMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
     VORTAN_METHOD(BlitWithFrustumCorners, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()

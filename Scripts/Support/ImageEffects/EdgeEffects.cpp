@@ -29,7 +29,7 @@ VORTAN_CLASS_BEGIN(Support::EdgeOutlineEffect, Support::kImage, Support::kNamesp
     VORTAN_FIELD(edgeShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(edgeMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(previousMode, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(ApplyCameraFlag, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
@@ -47,7 +47,7 @@ VORTAN_CLASS_BEGIN(Support::CreaseShadingEffect, Support::kImage, Support::kName
     VORTAN_FIELD(depthFetchMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(creaseCompositeShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(creaseApplyMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

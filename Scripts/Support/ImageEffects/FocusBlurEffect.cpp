@@ -66,7 +66,7 @@ VORTAN_CLASS_BEGIN(Support::FocusBlurEffect, Support::kImage, Support::kNamespac
     VORTAN_FIELD(bokehSourceA, kVortanFieldAttrPrivate);
     VORTAN_FIELD(bokehSourceB, kVortanFieldAttrPrivate);
     VORTAN_METHOD(PrepareMaterials, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FocusDepth01, kVortanMethodAttrPrivate);

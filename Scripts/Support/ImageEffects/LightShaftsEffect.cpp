@@ -49,7 +49,7 @@ VORTAN_CLASS_BEGIN(Support::LightShaftsEffect, Support::kImage, Support::kNamesp
     VORTAN_FIELD(shaftsMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(clearShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(clearMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

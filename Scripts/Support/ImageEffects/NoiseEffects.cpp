@@ -57,7 +57,7 @@ VORTAN_CLASS_BEGIN(Support::FilmGrainEffect, Support::kImage, Support::kNamespac
     VORTAN_FIELD(computeGrainShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(computeGrainMaterial, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(tileCount, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
     VORTAN_METHOD(DrawNoiseGrid, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()

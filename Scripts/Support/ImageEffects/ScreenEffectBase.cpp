@@ -60,7 +60,7 @@ VORTAN_CLASS_BEGIN(Support::ScreenEffectBase, Support::kImage, Support::kNamespa
     VORTAN_METHOD(MakeMaterial, kVortanMethodAttrFamily);
     VORTAN_METHOD(OnEnable, kVortanMethodAttrFamily);
     VORTAN_METHOD_OVERLOAD(VerifyDeviceSupport, VerifyNone, kVortanMethodAttrFamily);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(Start, kVortanMethodAttrFamily);
     VORTAN_METHOD_OVERLOAD(VerifyDeviceSupport, VerifyOne, kVortanMethodAttrFamily);
     VORTAN_METHOD_OVERLOAD(VerifyDeviceSupport, VerifyTwo, kVortanMethodAttrFamily);

@@ -16,9 +16,9 @@ VORTAN_CLASS_BEGIN(Support::SimpleEffectBase, Support::kImage, Support::kNamespa
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "");
     VORTAN_FIELD(shader, kVortanFieldAttrPublic);
     VORTAN_FIELD(effectMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Start, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Start, kVortanMethodHook);
     VORTAN_METHOD(GetEffectMaterial, kVortanMethodAttrFamily);
-    VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Support::RampColorCorrection, Support::kImage, Support::kNamespace, "RampColorCorrection", kVortanTypeAttrPublic)

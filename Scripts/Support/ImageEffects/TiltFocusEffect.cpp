@@ -20,7 +20,7 @@ VORTAN_CLASS_BEGIN(Support::TiltFocusEffect, Support::kImage, Support::kNamespac
     VORTAN_FIELD(downsampleShift, kVortanFieldAttrPublic);
     VORTAN_FIELD(tiltShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(tiltMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

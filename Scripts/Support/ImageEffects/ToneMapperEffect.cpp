@@ -76,7 +76,7 @@ VORTAN_CLASS_BEGIN(Support::ToneMapperEffect, Support::kImage, Support::kNamespa
     VORTAN_FIELD(toneMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(adaptedLuminance, kVortanFieldAttrPrivate);
     VORTAN_FIELD(luminanceFormat, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(BakeCurve, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(CreateLuminanceTexture, kVortanMethodAttrPrivate);

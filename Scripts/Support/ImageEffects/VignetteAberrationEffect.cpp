@@ -49,7 +49,7 @@ VORTAN_CLASS_BEGIN(Support::VignetteAberrationEffect, Support::kImage, Support::
     VORTAN_FIELD(vignetteMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(separableBlurMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(aberrationMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

@@ -6,16 +6,15 @@
 namespace
 {
 constexpr uint32_t kCallableType = kVortanTypeAttrPublic | kVortanTypeAttrSealed;
-constexpr uint32_t kCallableMethod = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
 constexpr int kEmitterArguments = 3;
 constexpr int kAppenderArguments = 2;
 } // namespace
 
 #define TAVIX_SUPPORT_REGISTER_CALLABLE(Name)                                                                   \
     VORTAN_CLASS_BEGIN(Support::Name, Support::kImage, Support::kNamespace, #Name, kCallableType)            \
-        VORTAN_METHOD(Invoke, kCallableMethod);                                                                  \
-        VORTAN_METHOD(BeginInvoke, kCallableMethod);                                                             \
-        VORTAN_METHOD(EndInvoke, kCallableMethod);                                                               \
+        VORTAN_METHOD(Invoke, kVortanMethodSlot);                                                                  \
+        VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);                                                             \
+        VORTAN_METHOD(EndInvoke, kVortanMethodSlot);                                                               \
     VORTAN_CLASS_END()
 
 // An adaptor's registration and its Adapt: the general callable over the adaptor's own Invoke.

@@ -1,5 +1,5 @@
 #include "Scripts/EngineApi/Logging.h"
-#include "Scripts/Support/Tween/TweenColourHolders.h"
+#include "Scripts/Support/Tween/TweenColorHolders.h"
 #include "Scripts/Support/Tween/TweenTable.h"
 #include "Scripts/Support/Tween/Tweener.h"
 

@@ -23,7 +23,7 @@ enum class CoordFrame : int32_t
 };
 
 // Registered under the shader colour properties they drive ("_Color" ...), so a table may name one.
-enum class ColourProperty : int32_t
+enum class ColorProperty : int32_t
 {
     Color = 0,
     SpecColor = 1,
@@ -32,17 +32,17 @@ enum class ColourProperty : int32_t
 };
 
 // The shader colour property a member drives (and the name a table may give for it).
-inline const char* ColourPropertyName(ColourProperty property)
+inline const char* ColourPropertyName(ColorProperty property)
 {
     switch (property)
     {
-    case ColourProperty::SpecColor:
+    case ColorProperty::SpecColor:
         return "_SpecColor";
-    case ColourProperty::Emission:
+    case ColorProperty::Emission:
         return "_Emission";
-    case ColourProperty::ReflectColor:
+    case ColorProperty::ReflectColor:
         return "_ReflectColor";
-    case ColourProperty::Color:
+    case ColorProperty::Color:
     default:
         return "_Color";
     }
@@ -50,4 +50,4 @@ inline const char* ColourPropertyName(ColourProperty property)
 } // namespace Support
 VORTAN_DECLARE_ENUM(Support::RepeatMode)
 VORTAN_DECLARE_ENUM(Support::CoordFrame)
-VORTAN_DECLARE_ENUM(Support::ColourProperty)
+VORTAN_DECLARE_ENUM(Support::ColorProperty)

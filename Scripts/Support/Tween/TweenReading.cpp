@@ -84,7 +84,7 @@ void Support::Tweener::ReadArguments()
     if (TavixEngine::Object::IsAlive(GetComponentOfType<TavixEngine::Rigidbody>()))
         hasRigidBody = true;
     startDelay = FloatOr(arguments, KeyStartDelay, TweenDefaults::delay);
-    colourProperty = EnumOr(arguments, KeyColourProperty, TweenDefaults::colourProperty, ColourProperty::Color, "Tween colour property");
+    colourProperty = EnumOr(arguments, KeyColourProperty, TweenDefaults::colourProperty, ColorProperty::Color, "Tween colour property");
     repeatMode = EnumOr(arguments, KeyRepeatMode, RepeatMode::None, RepeatMode::None, "Tween repeat mode");
     easeCurve = EnumOr(arguments, KeyEaseCurve, TweenDefaults::easeCurve, TweenDefaults::easeCurve, "Tween easing curve");
     coordFrame = EnumOr(arguments, KeyCoordFrame, TweenDefaults::coordFrame, TweenDefaults::coordFrame, "Tween coordinate frame");

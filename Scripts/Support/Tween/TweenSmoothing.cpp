@@ -3,7 +3,7 @@
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
 #include "Scripts/EngineApi/Quaternion.h"
-#include "Scripts/Support/Tween/TweenColourHolders.h"
+#include "Scripts/Support/Tween/TweenColorHolders.h"
 #include "Scripts/Support/Tween/TweenTable.h"
 #include "Scripts/Support/Tween/Tweener.h"
 

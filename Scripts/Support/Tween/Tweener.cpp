@@ -14,7 +14,7 @@ VORTAN_ENUM_BEGIN(Support::CoordFrame, Support::kImage, Support::kNamespace, "Co
     VORTAN_ENUM_VALUE(Self);
 VORTAN_ENUM_END()
 
-VORTAN_ENUM_BEGIN(Support::ColourProperty, Support::kImage, Support::kNamespace, "ColourProperty", kVortanTypeAttrPublic)
+VORTAN_ENUM_BEGIN(Support::ColorProperty, Support::kImage, Support::kNamespace, "ColorProperty", kVortanTypeAttrPublic)
     members.Value(Support::ColourPropertyName(ThisEnum::Color), ThisEnum::Color);
     members.Value(Support::ColourPropertyName(ThisEnum::SpecColor), ThisEnum::SpecColor);
     members.Value(Support::ColourPropertyName(ThisEnum::Emission), ThisEnum::Emission);

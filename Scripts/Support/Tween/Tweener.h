@@ -45,7 +45,7 @@ struct TweenDefaults
 {
     static inline float duration = 1.0f;
     static inline float delay = 0.0f;
-    static inline ColourProperty colourProperty = ColourProperty::Color;
+    static inline ColorProperty colourProperty = ColorProperty::Color;
     static inline EaseCurve easeCurve = kDefaultEaseCurve;
     static inline bool useLocal = false;
     static inline CoordFrame coordFrame = CoordFrame::Self;
@@ -325,7 +325,7 @@ public:
     EaseCurve easeCurve = EaseCurve::QuadraticIn;
     RepeatMode repeatMode = RepeatMode::None;
     CoordFrame coordFrame = CoordFrame::World;
-    ColourProperty colourProperty = ColourProperty::Color;
+    ColorProperty colourProperty = ColorProperty::Color;
     float delayStartTime = 0.0f;
     TavixEngine::AudioSource* soundSource = nullptr; // the sound kinds' source
     System::ArrayOf<TavixEngine::Vector2>* vectors2 = nullptr;

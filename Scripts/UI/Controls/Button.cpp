@@ -19,8 +19,8 @@ VORTAN_CLASS_BEGIN(Button, UI::kImage, "TavixEngine.UI", "Button", kVortanTypeAt
     VORTAN_METHOD(get_onClick, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(set_onClick, kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(InvokeClick, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(Clicked, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Submitted, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
+    VORTAN_METHOD(Submitted, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void Button::InvokeClick()

@@ -119,7 +119,7 @@ VORTAN_CLASS_BEGIN(InputChangedEvent, UI::kImage, "TavixEngine.UI", "InputChange
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(CharacterCheck, UI::kImage, "TavixEngine.UI", "CharacterCheck", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(InputField, UI::kImage, "TavixEngine.UI", "InputField", kVortanTypeAttrPublic)

@@ -21,7 +21,7 @@ using namespace TavixEngine::EventSystems;
 
 namespace
 {
-constexpr uint32_t kLayoutProperty = kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName;
+constexpr uint32_t kLayoutProperty = kVortanMethodSlot | kVortanMethodAttrSpecialName;
 constexpr int32_t kCornerCount = 4;
 
 Vector3 Flat(Vector2 v)

@@ -39,12 +39,6 @@ VORTAN_CLASS_BEGIN(GraphicTable, UI::kImage, "TavixEngine.UI", "GraphicTable", k
     VORTAN_METHOD(GetGraphicsOf, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
 VORTAN_CLASS_END()
 
-namespace
-{
-constexpr int32_t kSlot = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-constexpr int32_t kHook = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-} // namespace
-
 VORTAN_CLASS_BEGIN(Graphic, UI::kImage, "TavixEngine.UI", "Graphic", kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_IMPLEMENTS(IRebuildable);
     VORTAN_FIELD(material, kVortanFieldAttrFamily, TavixEngine::SerializeField);
@@ -65,36 +59,36 @@ VORTAN_CLASS_BEGIN(Graphic, UI::kImage, "TavixEngine.UI", "Graphic", kVortanType
     VORTAN_STATIC_FIELD(s_WhiteTexture, kVortanFieldAttrFamily);
     VORTAN_STATIC_FIELD(s_WorkMesh, kVortanFieldAttrPrivate);
     VORTAN_STATIC_FIELD(s_VertexHelper, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(GetVertexColor, kSlot);
-    VORTAN_METHOD(SetVertexColor, kSlot);
-    VORTAN_METHOD(GetAcceptsRaycasts, kSlot);
-    VORTAN_METHOD(SetAcceptsRaycasts, kSlot);
-    VORTAN_METHOD(MarkAllDirty, kSlot);
-    VORTAN_METHOD(MarkLayoutDirty, kSlot);
-    VORTAN_METHOD(MarkVerticesDirty, kSlot);
-    VORTAN_METHOD(MarkMaterialDirty, kSlot);
-    VORTAN_METHOD(GetDefaultMaterial, kSlot);
-    VORTAN_METHOD(GetMaterial, kSlot);
-    VORTAN_METHOD(SetMaterial, kSlot);
-    VORTAN_METHOD(GetRenderMaterial, kSlot);
-    VORTAN_METHOD(GetMainTexture, kSlot);
-    VORTAN_METHOD(RunRebuildPhase, kSlot);
-    VORTAN_METHOD(OnLayoutPhasesDone, kSlot);
-    VORTAN_METHOD(OnGraphicPhasesDone, kSlot);
-    VORTAN_METHOD(UploadMaterial, kHook);
-    VORTAN_METHOD(UploadGeometry, kHook);
-    VORTAN_METHOD(OnFillVBO, kHook);
-    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(Mesh*), kHook);
-    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kHook);
+    VORTAN_METHOD(GetVertexColor, kVortanMethodSlot);
+    VORTAN_METHOD(SetVertexColor, kVortanMethodSlot);
+    VORTAN_METHOD(GetAcceptsRaycasts, kVortanMethodSlot);
+    VORTAN_METHOD(SetAcceptsRaycasts, kVortanMethodSlot);
+    VORTAN_METHOD(MarkAllDirty, kVortanMethodSlot);
+    VORTAN_METHOD(MarkLayoutDirty, kVortanMethodSlot);
+    VORTAN_METHOD(MarkVerticesDirty, kVortanMethodSlot);
+    VORTAN_METHOD(MarkMaterialDirty, kVortanMethodSlot);
+    VORTAN_METHOD(GetDefaultMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(GetMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(SetMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(GetRenderMaterial, kVortanMethodSlot);
+    VORTAN_METHOD(GetMainTexture, kVortanMethodSlot);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(UploadMaterial, kVortanMethodHook);
+    VORTAN_METHOD(UploadGeometry, kVortanMethodHook);
+    VORTAN_METHOD(OnFillVBO, kVortanMethodHook);
+    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(Mesh*), kVortanMethodHook);
+    VORTAN_METHOD_OVERLOAD(OnPopulateMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodHook);
     VORTAN_METHOD_ATTRIBUTE(OnFillVBO, System::ObsoleteAttribute, "Use OnPopulateMesh instead.");
     VORTAN_METHOD_ATTRIBUTE(OnPopulateMesh, System::ObsoleteAttribute, "Use OnPopulateMesh(VertexHelper vh) instead.");
-    VORTAN_METHOD(MatchNativeSize, kSlot);
-    VORTAN_METHOD(HitTest, kSlot);
-    VORTAN_METHOD_OVERLOAD(FadeToColor, void (ThisClass::*)(Color, float, bool, bool), kSlot);
-    VORTAN_METHOD_OVERLOAD(FadeToColor, void (ThisClass::*)(Color, float, bool, bool, bool), kSlot);
-    VORTAN_METHOD(FadeToAlpha, kSlot);
-    VORTAN_METHOD(GetOwnerTransform, kSlot);
-    VORTAN_METHOD(IsDestroyedElement, kSlot);
+    VORTAN_METHOD(MatchNativeSize, kVortanMethodSlot);
+    VORTAN_METHOD(HitTest, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(FadeToColor, void (ThisClass::*)(Color, float, bool, bool), kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(FadeToColor, void (ThisClass::*)(Color, float, bool, bool, bool), kVortanMethodSlot);
+    VORTAN_METHOD(FadeToAlpha, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
     VORTAN_METHOD(GetDepth, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetRectTransform, kVortanMethodAttrPublic);
     VORTAN_METHOD(GetCanvas, kVortanMethodAttrPublic);
@@ -111,13 +105,13 @@ VORTAN_CLASS_BEGIN(Graphic, UI::kImage, "TavixEngine.UI", "Graphic", kVortanType
     VORTAN_METHOD(DefaultUiMaterial, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(SharedWorkMesh, kVortanMethodAttrFamily | kVortanMethodAttrStatic);
     VORTAN_METHOD(AlphaOnlyColor, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
-    VORTAN_METHOD(OnEnable, kHook);
-    VORTAN_METHOD(OnDisable, kHook);
-    VORTAN_METHOD(OnRectTransformDimensionsChange, kHook);
-    VORTAN_METHOD(OnBeforeTransformParentChanged, kHook);
-    VORTAN_METHOD(OnTransformParentChanged, kHook);
-    VORTAN_METHOD(OnCanvasHierarchyChanged, kHook);
-    VORTAN_METHOD(OnDidApplyAnimationProperties, kHook);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
+    VORTAN_METHOD(OnBeforeTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
+    VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
 VORTAN_CLASS_END()
 
 // --- the component interfaces' calls ----------------------------------------------------------------

@@ -35,11 +35,10 @@ VORTAN_CLASS_BEGIN(GraphicRaycaster, kImage, "TavixEngine.UI", "GraphicRaycaster
     VORTAN_FIELD(blockerLayers, kVortanFieldAttrFamily, TavixEngine::SerializeField);
     VORTAN_FIELD(m_Canvas, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_RaycastResults, kVortanFieldAttrPrivate);
-    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(CastPointer, kOverride);
-    VORTAN_METHOD(get_castCamera, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_sortOrderPriority, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_renderOrderPriority, kOverride | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
+    VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_sortOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_renderOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(GetCanvas, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_ignoreReversedGraphics, kVortanMethodProperty);
     VORTAN_METHOD(set_ignoreReversedGraphics, kVortanMethodProperty);

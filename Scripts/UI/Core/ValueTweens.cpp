@@ -22,10 +22,10 @@ VORTAN_CLASS_END()
 // The operations both records register the same way.
 #define TAVIX_TWEENED_VALUE_SLOTS()                                                                                \
     VORTAN_METHOD(AddTargetListener, kVortanMethodAttrPublic);                                                     \
-    VORTAN_METHOD(HasTarget, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                                  \
-    VORTAN_METHOD(GetLength, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                                  \
-    VORTAN_METHOD(UsesUnscaledTime, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);                           \
-    VORTAN_METHOD(ApplyAt, kVortanMethodAttrPublic | kVortanMethodAttrVirtual)
+    VORTAN_METHOD(HasTarget, kVortanMethodSlot);                                  \
+    VORTAN_METHOD(GetLength, kVortanMethodSlot);                                  \
+    VORTAN_METHOD(UsesUnscaledTime, kVortanMethodSlot);                           \
+    VORTAN_METHOD(ApplyAt, kVortanMethodSlot)
 
 VORTAN_CLASS_BEGIN(ColorTween, UI::kImage, "TavixEngine.UI.CoroutineTween", "ColorTween", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TweenedValue);

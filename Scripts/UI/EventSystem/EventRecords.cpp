@@ -36,7 +36,7 @@ VORTAN_CLASS_BEGIN(RaycastResult, TavixEngine::UI::kImage, "TavixEngine.EventSys
     VORTAN_FIELD(screenPoint, kVortanFieldAttrPublic);
     VORTAN_METHOD(IsUsable, kVortanMethodAttrPublic);
     VORTAN_METHOD(ResetHit, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(UiEventRecord, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "UiEventRecord", kVortanTypeAttrPublic)
@@ -78,7 +78,7 @@ VORTAN_CLASS_BEGIN(PointerEventRecord, TavixEngine::UI::kImage, "TavixEngine.Eve
     VORTAN_METHOD(pressCamera, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsMoving, kVortanMethodAttrPublic);
     VORTAN_METHOD(IsWheeling, kVortanMethodAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 System::String* TavixEngine::EventSystems::ObjectLabel(TavixEngine::Object* object)

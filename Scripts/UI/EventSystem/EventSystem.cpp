@@ -48,11 +48,11 @@ VORTAN_CLASS_BEGIN(EventSystem, TavixEngine::UI::kImage, "TavixEngine.EventSyste
     VORTAN_METHOD(PointerHasHoverTarget, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(PointerHasAnyHoverTarget, "PointerHasHoverTarget", kVortanMethodAttrPublic);
     VORTAN_METHOD(CompareHits, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(OnEnable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnApplicationFocus, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Update, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(OnApplicationFocus, kVortanMethodHook);
+    VORTAN_METHOD(Update, kVortanMethodHook);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

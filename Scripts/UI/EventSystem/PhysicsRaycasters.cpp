@@ -21,20 +21,19 @@ VORTAN_CLASS_BEGIN(PhysicsRaycaster, TavixEngine::UI::kImage, "TavixEngine.Event
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
     VORTAN_FIELD(cachedCamera, kVortanFieldAttrFamily);
     VORTAN_FIELD(hitLayerMask, kVortanFieldAttrFamily, TavixEngine::SerializeField);
-    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(get_castCamera, kOverride | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(get_CameraDepthOrder, kVortanMethodProperty | kVortanMethodAttrVirtual);
     VORTAN_METHOD(get_EffectiveMask, kVortanMethodProperty);
     VORTAN_METHOD(get_hitLayerMask, kVortanMethodProperty);
     VORTAN_METHOD(set_hitLayerMask, kVortanMethodProperty);
-    VORTAN_METHOD(CastPointer, kOverride);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Physics2DRaycaster, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "Physics2DRaycaster",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::ComponentMenuAttribute, "Event/Physics 2D Raycaster");
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::RequireComponent, TavixEngine::Camera::StaticClass());
-    VORTAN_METHOD(CastPointer, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(CastPointer, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 TavixEngine::Camera* PhysicsRaycaster::get_castCamera()

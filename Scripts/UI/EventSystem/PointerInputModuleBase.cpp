@@ -44,11 +44,10 @@ VORTAN_CLASS_BEGIN(PointerInputModuleBase, TavixEngine::UI::kImage, "TavixEngine
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_FIELD(pointerRecords, kVortanFieldAttrFamily);
     VORTAN_FIELD(mouseStates, kVortanFieldAttrPrivate);
-    constexpr uint32_t kSlot = kVortanMethodAttrFamily | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(CollectMouseState, kSlot);
-    VORTAN_METHOD_NAMED(CollectMouseStateFor, "CollectMouseState", kSlot);
-    VORTAN_METHOD(HandlePointerMove, kSlot);
-    VORTAN_METHOD(HandlePointerDrag, kSlot);
+    VORTAN_METHOD(CollectMouseState, kVortanMethodHook);
+    VORTAN_METHOD_NAMED(CollectMouseStateFor, "CollectMouseState", kVortanMethodHook);
+    VORTAN_METHOD(HandlePointerMove, kVortanMethodHook);
+    VORTAN_METHOD(HandlePointerDrag, kVortanMethodHook);
     VORTAN_METHOD(FindOrCreatePointerRecord, kVortanMethodAttrFamily);
     VORTAN_METHOD(ForgetPointerRecord, kVortanMethodAttrFamily);
     VORTAN_METHOD(LastPointerRecord, kVortanMethodAttrFamily);
@@ -56,10 +55,10 @@ VORTAN_CLASS_BEGIN(PointerInputModuleBase, TavixEngine::UI::kImage, "TavixEngine
     VORTAN_METHOD(CopyPointerBasics, kVortanMethodAttrFamily);
     VORTAN_METHOD(ButtonFrameState, kVortanMethodAttrFamily);
     VORTAN_METHOD(DragThresholdPassed, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(PointerHasHoverTarget, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(PointerHasHoverTarget, kVortanMethodSlot);
     VORTAN_METHOD(ReleaseAllPointers, kVortanMethodAttrFamily);
     VORTAN_METHOD(DropSelectionIfElsewhere, kVortanMethodAttrFamily);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(HandleTouches, kVortanMethodAttrFamily);
     VORTAN_METHOD(HandleTouchPressRelease, kVortanMethodAttrFamily);
 VORTAN_CLASS_END()

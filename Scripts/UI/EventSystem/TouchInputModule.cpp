@@ -21,13 +21,12 @@ VORTAN_CLASS_BEGIN(TouchInputModule, TavixEngine::UI::kImage, "TavixEngine.Event
     VORTAN_FIELD(forceModuleActive, kVortanFieldAttrPrivate, TavixEngine::SerializeField);
     VORTAN_FIELD_ATTRIBUTE(forceModuleActive, TavixEngine::Serialization::FormerlySerializedAsAttribute,
                            "m_AllowActivationOnStandalone");
-    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(TickModule, kOverride);
-    VORTAN_METHOD(IsSupportedHere, kOverride);
-    VORTAN_METHOD(WantsActivation, kOverride);
-    VORTAN_METHOD(OnModuleDeactivated, kOverride);
-    VORTAN_METHOD(ProcessFrame, kOverride);
-    VORTAN_METHOD(ToString, kOverride);
+    VORTAN_METHOD(TickModule, kVortanMethodSlot);
+    VORTAN_METHOD(IsSupportedHere, kVortanMethodSlot);
+    VORTAN_METHOD(WantsActivation, kVortanMethodSlot);
+    VORTAN_METHOD(OnModuleDeactivated, kVortanMethodSlot);
+    VORTAN_METHOD(ProcessFrame, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
     VORTAN_METHOD(UsesFakeTouches, kVortanMethodAttrPrivate);
     VORTAN_METHOD(FakeTouchesFromMouse, kVortanMethodAttrPrivate);
     VORTAN_METHOD(get_allowActivationOnStandalone, kVortanMethodProperty);

@@ -13,14 +13,14 @@ VORTAN_CLASS_BEGIN(UiBehaviourBase, TavixEngine::UI::kImage, "TavixEngine.EventS
     VORTAN_METHOD(Start, kVortanMethodHook);
     VORTAN_METHOD(OnDisable, kVortanMethodHook);
     VORTAN_METHOD(OnDestroy, kVortanMethodHook);
-    VORTAN_METHOD(IsLive, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(IsLive, kVortanMethodSlot);
     VORTAN_METHOD(OnRectTransformDimensionsChange, kVortanMethodHook);
     VORTAN_METHOD(OnBeforeTransformParentChanged, kVortanMethodHook);
     VORTAN_METHOD(OnTransformParentChanged, kVortanMethodHook);
     VORTAN_METHOD(OnDidApplyAnimationProperties, kVortanMethodHook);
     VORTAN_METHOD(OnCanvasGroupChanged, kVortanMethodHook);
     VORTAN_METHOD(OnCanvasHierarchyChanged, kVortanMethodHook);
-    VORTAN_METHOD(HasBeenDestroyed, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(HasBeenDestroyed, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ValueAssign, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "ValueAssign",

@@ -30,8 +30,8 @@ VORTAN_CLASS_BEGIN(UiInputModuleBase, TavixEngine::UI::kImage, "TavixEngine.Even
     VORTAN_METHOD(OnModuleActivated, kVortanMethodSlot);
     VORTAN_METHOD(TickModule, kVortanMethodSlot);
     VORTAN_METHOD(IsSupportedHere, kVortanMethodSlot);
-    VORTAN_METHOD(OnEnable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
     VORTAN_METHOD(InputSource, kVortanMethodAttrPublic);
     VORTAN_METHOD(get_eventSystem, kVortanMethodAttrFamily | kVortanMethodAttrSpecialName);
     VORTAN_METHOD(FirstValidHit, kVortanMethodAttrFamily);

@@ -9,12 +9,12 @@ VORTAN_CLASS_BEGIN(UiRaycasterBase, TavixEngine::UI::kImage, "TavixEngine.EventS
                    kVortanTypeAttrPublic | kVortanTypeAttrAbstract)
     VORTAN_ABSTRACT_METHOD(CastPointer, void(PointerEventRecord*, HitList*), kVortanMethodAttrPublic);
     VORTAN_ABSTRACT_METHOD(get_castCamera, TavixEngine::Camera*(), kVortanMethodAttrPublic | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_legacyPriority, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_sortOrderPriority, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_renderOrderPriority, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(OnEnable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(get_legacyPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_sortOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_renderOrderPriority, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(OnEnable, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(RaycasterRegistry, TavixEngine::UI::kImage, "TavixEngine.EventSystems", "RaycasterRegistry",

@@ -54,14 +54,14 @@ VORTAN_CLASS_BEGIN(LayoutRebuildJob, UI::kImage, "TavixEngine.UI", "LayoutRebuil
     VORTAN_METHOD(MarkForRebuild, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
     VORTAN_METHOD(MarkRootForRebuild, kVortanMethodAttrPrivate | kVortanMethodAttrStatic);
     VORTAN_METHOD(RebuildNow, kVortanMethodAttrPublic | kVortanMethodAttrStatic);
-    VORTAN_METHOD(RunRebuildPhase, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetOwnerTransform, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(IsDestroyedElement, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(GetHashCode, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Equals, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(RunRebuildPhase, kVortanMethodSlot);
+    VORTAN_METHOD(GetOwnerTransform, kVortanMethodSlot);
+    VORTAN_METHOD(OnLayoutPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(OnGraphicPhasesDone, kVortanMethodSlot);
+    VORTAN_METHOD(IsDestroyedElement, kVortanMethodSlot);
+    VORTAN_METHOD(GetHashCode, kVortanMethodSlot);
+    VORTAN_METHOD(Equals, kVortanMethodSlot);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutQuery, UI::kImage, "TavixEngine.UI", "LayoutQuery",

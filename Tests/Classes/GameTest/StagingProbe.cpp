@@ -69,9 +69,9 @@ public:
     GameObject* highlight = nullptr;
 };
 
-class ColourSceneProbe : public VortanBehaviour
+class ColorSceneProbe : public VortanBehaviour
 {
-    VORTAN_CLASS(ColourSceneProbe, VortanBehaviour)
+    VORTAN_CLASS(ColorSceneProbe, VortanBehaviour)
 
 public:
     static constexpr int32_t kStayFrames = 10;
@@ -110,7 +110,7 @@ VORTAN_CLASS_BEGIN(Game::StagingProbe, "GameTest.dll", "Game", "StagingProbe", k
     VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
-VORTAN_CLASS_BEGIN(Game::ColourSceneProbe, "GameTest.dll", "Game", "ColourSceneProbe", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Game::ColorSceneProbe, "GameTest.dll", "Game", "ColorSceneProbe", kVortanTypeAttrPublic)
     VORTAN_FIELD(tinted, kVortanFieldAttrPublic);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
     VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);

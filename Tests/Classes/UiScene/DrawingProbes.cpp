@@ -108,8 +108,8 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(RebuildCounter, kDrawingImage, "UiSceneTest", "RebuildCounter", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IMeshModifier);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(Mesh*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(Mesh*), kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(RecolourOnTouch, kDrawingImage, "UiSceneTest", "RecolourOnTouch", kVortanTypeAttrPublic)
@@ -125,6 +125,6 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(WidthArranger, kDrawingImage, "UiSceneTest", "WidthArranger", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(LayoutArranger);
     VORTAN_IMPLEMENTS(LayoutContainer);
-    VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()

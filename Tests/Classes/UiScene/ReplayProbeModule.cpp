@@ -65,6 +65,6 @@ public:
 
 VORTAN_CLASS_BEGIN(UiSceneTest::ReplayProbeModule, UiSceneTest::kImage, "UiSceneTest", "ReplayProbeModule", kVortanTypeAttrPublic)
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(OnModuleActivated, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ProcessFrame, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnModuleActivated, kVortanMethodSlot);
+    VORTAN_METHOD(ProcessFrame, kVortanMethodSlot);
 VORTAN_CLASS_END()

@@ -19,7 +19,7 @@ const MovieClips::ClipSpec kQuarters{MovieClips::EvenStamps(8, 250)};
 
 bool IsColourOf(const std::array<uint8_t, 4>& colour, size_t picture)
 {
-    return colour == MovieClips::ColourOf(picture);
+    return colour == MovieClips::ColorOf(picture);
 }
 } // namespace
 
@@ -293,7 +293,7 @@ TEST_F(VideoPlayerTest, UnloadWhileLoadingOrReadingAndBackwardStampsNeitherHangN
         RunTicks(15, [&] { texture = player.curFrameTexture(); }); // 0.5 s: the 0.6 picture
         ASSERT_NE(texture, 0u);
         const auto colour = TextureColour(texture);
-        const auto expected = MovieClips::ColourOf(3);
+        const auto expected = MovieClips::ColorOf(3);
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(colour[c], expected[c], 24) << c;
     }

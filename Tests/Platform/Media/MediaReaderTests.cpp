@@ -62,7 +62,7 @@ TEST_F(MediaReaderTest, PicturesComeBackExactlyWithTheirStampsAndSeekGoesBack)
         EXPECT_DOUBLE_EQ(picture.time, 0.25 * static_cast<double>(i));
         ASSERT_EQ(picture.width, MovieClips::kWidth);
         ASSERT_EQ(picture.bgra.size(), static_cast<size_t>(MovieClips::kWidth * MovieClips::kHeight * 4));
-        const auto colour = MovieClips::ColourOf(i);
+        const auto colour = MovieClips::ColorOf(i);
         EXPECT_TRUE(std::equal(colour.begin(), colour.end(), picture.bgra.end() - 4)) << i;
     }
     EXPECT_FALSE(reader->ReadNext(picture));
@@ -150,7 +150,7 @@ TEST_F(MediaReaderTest, CompressedPicturesOfOddSizesConvertInsideThePicture)
         MediaPicture picture;
         ASSERT_TRUE(reader->ReadNext(picture));
         ASSERT_EQ(picture.bgra.size(), static_cast<size_t>(size[0] * size[1] * 4));
-        const auto expected = MovieClips::ColourOf(0);
+        const auto expected = MovieClips::ColorOf(0);
         const size_t middle = (static_cast<size_t>(size[1] / 2) * size[0] + size[0] / 2) * 4;
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(picture.bgra[middle + c], expected[c], 24) << c;

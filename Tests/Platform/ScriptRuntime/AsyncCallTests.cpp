@@ -40,9 +40,9 @@ AsyncResult* CallOf(System::IAsyncResult* result)
 } // namespace
 
 VORTAN_CLASS_BEGIN(Adder, RuntimeTests::kImage, "RuntimeTests", "Adder", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(BeginInvoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(EndInvoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(BeginInvoke, kVortanMethodSlot);
+    VORTAN_METHOD(EndInvoke, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 TEST(AsyncDelegateCalls, RunTheWholeChainOnAWorkerAndEndWithTheLastResult)

@@ -58,13 +58,13 @@ public:
 using namespace DispatchTests;
 
 VORTAN_CLASS_BEGIN(Shape, kImage, "DispatchTests", "Shape", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Sides, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Trace, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Sides, kVortanMethodSlot);
+    VORTAN_METHOD(Trace, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Square, kImage, "DispatchTests", "Square", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Sides, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Trace, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Sides, kVortanMethodSlot);
+    VORTAN_METHOD(Trace, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Tile, kImage, "DispatchTests", "Tile", kVortanTypeAttrPublic)

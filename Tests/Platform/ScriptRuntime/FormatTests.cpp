@@ -31,8 +31,8 @@ struct Tally
 VORTAN_CLASS_BEGIN(Tally, "FormatTests.dll", "RuntimeTests", "Tally", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
     VORTAN_FIELD(count, kVortanFieldAttrPublic);
     VORTAN_FIELD(spare, kVortanFieldAttrPublic);
-    VORTAN_METHOD(ToString, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ToString, kVortanMethodSlot);
+    VORTAN_METHOD_NAMED(EqualsObject, "Equals", kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 namespace

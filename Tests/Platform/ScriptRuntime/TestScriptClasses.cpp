@@ -17,7 +17,7 @@ VORTAN_CLASS_BEGIN(Counter, kImage, "RuntimeTests", "Counter", kVortanTypeAttrPu
     VORTAN_FIELD_ATTRIBUTE(m_Label, TagAttribute, "formerLabel");
     VORTAN_STATIC_FIELD(s_Made, kVortanFieldAttrPublic);
     VORTAN_METHOD(Add, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Describe, kVortanMethodAttrPublic | kVortanMethodAttrVirtual, TagAttribute);
+    VORTAN_METHOD(Describe, kVortanMethodSlot, TagAttribute);
     VORTAN_METHOD(Fail, kVortanMethodAttrPublic);
     VORTAN_METHOD(Choose, kVortanMethodAttrPublic);
     VORTAN_METHOD(Twice, kVortanMethodAttrPublic);
@@ -26,7 +26,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LoudCounter, kImage, "RuntimeTests", "LoudCounter", kVortanTypeAttrPublic)
     VORTAN_FIELD(m_Volume, kVortanFieldAttrPublic);
-    VORTAN_METHOD(Describe, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Describe, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Point, kImage, "RuntimeTests", "Point", kVortanTypeAttrPublic | kVortanTypeAttrSealed)
@@ -55,9 +55,9 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Countdown, kImage, "RuntimeTests", "Countdown", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
     VORTAN_FIELD(m_Left, kVortanFieldAttrPublic);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Holder, kImage, "RuntimeTests", "Holder", kVortanTypeAttrPublic)

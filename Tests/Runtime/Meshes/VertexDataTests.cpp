@@ -117,7 +117,7 @@ TEST_F(VertexDataLayout, FormatCheckedIteratorNeedsTheFormatAndEnoughComponents)
     };
     for (const Case& c : cases)
     {
-        const VertexChannelIterator it = m_Data.GetChannelIteratorIfFormat(Channel(c.channel), c.format, c.minDimension);
+        const VertexChannelIterator it = m_Data.GetChannelIteratorIfFormat(c.channel, c.format, c.minDimension);
         if (c.found)
         {
             const VertexChannelIterator begin = m_Data.GetChannelIterator(Channel(c.channel), 0);
@@ -143,7 +143,7 @@ TEST_F(VertexDataLayout, OutOfRangeChannelsAndVerticesAreLoggedNotRead)
         EXPECT_EQ(it.stride, 1);
     }
     EXPECT_EQ(log.Count(), 4u);
-    EXPECT_EQ(m_Data.GetChannelIteratorIfFormat(12, VertexChannelFormat::Float32, 0).pointer, nullptr);
+    EXPECT_EQ(m_Data.GetChannelIteratorIfFormat(static_cast<VertexChannel>(12), VertexChannelFormat::Float32, 0).pointer, nullptr);
 }
 
 TEST(VertexData, BlockIsFreedUnderItsLabel)
@@ -355,7 +355,7 @@ TEST(VertexData, DefaultValuesAndSingleChannelViews)
     view.DetachView();
     EXPECT_EQ(out[4], 1.0f);
     EXPECT_EQ(out[3], 0.0f);
-    EXPECT_EQ(data.GetChannelEndIteratorIfFormat(2, VertexChannelFormat::UNorm8, 4).pointer,
+    EXPECT_EQ(data.GetChannelEndIteratorIfFormat(VertexChannel::Color, VertexChannelFormat::UNorm8, 4).pointer,
               data.GetDataPtr() + data.GetStream(0).offset + data.GetChannel(2).offset + 3 * data.GetStream(0).stride);
 }
 

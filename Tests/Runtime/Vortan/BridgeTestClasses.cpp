@@ -52,13 +52,13 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Base, kImage, "BridgeTests", "Base", kVortanTypeAttrPublic)
     VORTAN_METHOD(Ping, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Hook, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Hook, kVortanMethodSlot);
     VORTAN_METHOD(Make, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Derived, kImage, "BridgeTests", "Derived", kVortanTypeAttrPublic)
     VORTAN_METHOD(Ping, kVortanMethodAttrPublic);
-    VORTAN_METHOD(Hook, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Hook, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Leaf, kImage, "BridgeTests", "Leaf", kVortanTypeAttrPublic)
@@ -80,9 +80,9 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(CoroutineEnumerator, kImage, "BridgeTests", "CoroutineEnumerator", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(System::Collections::IEnumerator);
     VORTAN_FIELD(m_Frame, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(MoveNext, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(get_Current, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Reset, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MoveNext, kVortanMethodSlot);
+    VORTAN_METHOD(get_Current, kVortanMethodSlot);
+    VORTAN_METHOD(Reset, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Engine::UnhandledExceptionHandler, kEngineImage, "TavixEngine", "UnhandledExceptionHandler",

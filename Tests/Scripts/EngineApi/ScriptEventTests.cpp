@@ -104,15 +104,15 @@ VORTAN_CLASS_BEGIN(Listener, kTestImage, "EventTests", "Listener", kVortanTypeAt
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ArrayReader, kTestImage, "EventTests", "ArrayReader", kVortanTypeAttrPublic)
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(Matches, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ArrayWriter, kTestImage, "EventTests", "ArrayWriter", kVortanTypeAttrPublic)
     VORTAN_FIELD(written, kVortanFieldAttrPublic);
     VORTAN_FIELD(kept, kVortanFieldAttrPublic);
-    VORTAN_METHOD(Invoke, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(Matches, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Invoke, kVortanMethodSlot);
+    VORTAN_METHOD(Matches, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Plain, kTestImage, "EventTests", "Plain", kVortanTypeAttrPublic)

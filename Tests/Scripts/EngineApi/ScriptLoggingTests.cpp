@@ -74,8 +74,8 @@ std::string Postprocess(const std::string& text, bool strip)
 
 VORTAN_CLASS_BEGIN(RecordingHandler, "EngineApiTests.dll", "Game", "RecordingHandler", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TavixEngine::LogHandlerInterface);
-    VORTAN_METHOD(LogFormatted, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LogException, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(LogFormatted, kVortanMethodSlot);
+    VORTAN_METHOD(LogException, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Chatty, "EngineApiTests.dll", "Game.Talk", "Chatty", kVortanTypeAttrPublic)

@@ -41,8 +41,8 @@ VORTAN_CLASS_BEGIN(HubTests::Meddler, kImage, "HubTests", "Meddler", kVortanType
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(HubTests::CountingHub, kImage, "HubTests", "CountingHub", kVortanTypeAttrPublic)
-    VORTAN_METHOD_OVERLOAD(AddObserver, CountingAdd, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(Post, CountingPost, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(AddObserver, CountingAdd, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(Post, CountingPost, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 void HubTests::LinkReceivers()

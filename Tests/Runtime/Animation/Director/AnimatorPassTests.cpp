@@ -94,11 +94,11 @@ public:
 VORTAN_CLASS_BEGIN(AnimatorPassTests::StateListener, "TavixEngine.dll", "AnimatorPassTests", "StateListener", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
     VORTAN_METHOD_OVERLOAD(OnStateEnter, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateUpdate, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateMove, void (AnimatorPassTests::StateListener::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(AnimatorPassTests::IKHandler, "TavixEngine.dll", "AnimatorPassTests", "IKHandler", kVortanTypeAttrPublic)

@@ -82,8 +82,8 @@ using UpdateForm = void (StateWatcher::*)(Api::Animator*, Api::AnimatorStateInfo
 
 VORTAN_CLASS_BEGIN(AnimatorScriptApiTests::StateWatcher, "TavixEngine.dll", "AnimatorScriptApiTests", "StateWatcher", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
-    VORTAN_METHOD_OVERLOAD(OnStateEnter, EnterForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(OnStateUpdate, UpdateForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(OnStateEnter, EnterForm, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateUpdate, UpdateForm, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 using MachineEnterForm = void (MachineWatcher::*)(Api::Animator*, int32_t, Director::AnimatorControllerPlayable);
@@ -92,8 +92,8 @@ using MachineExitForm = void (MachineWatcher::*)(Api::Animator*, int32_t);
 VORTAN_CLASS_BEGIN(AnimatorScriptApiTests::MachineWatcher, "TavixEngine.dll", "AnimatorScriptApiTests", "MachineWatcher",
                    kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineEnterForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineExitForm, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, MachineEnterForm, kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(OnStateMachineExit, MachineExitForm, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 using namespace state_machine_test;

@@ -54,15 +54,15 @@ public:
 VORTAN_CLASS_BEGIN(ControllerBehaviourTests::Remover, "TavixEngine.dll", "ControllerBehaviourTests", "Remover", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
     VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, void (ControllerBehaviourTests::Remover::*)(TavixEngine::Object*, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ControllerBehaviourTests::Listener, "TavixEngine.dll", "ControllerBehaviourTests", "Listener", kVortanTypeAttrPublic)
     VORTAN_CLASS_ATTRIBUTE(TavixEngine::SharedBetweenAnimatorsAttribute);
     VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, void (ControllerBehaviourTests::Listener::*)(TavixEngine::Object*, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateMachineExit, void (ControllerBehaviourTests::Listener::*)(TavixEngine::Object*, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 using namespace gaitmor;

@@ -75,25 +75,25 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(StateMachineMessagesTests::Plain, "TavixEngine.dll", "StateMachineTests", "Plain", kVortanTypeAttrPublic)
     VORTAN_METHOD_OVERLOAD(OnStateEnter, void (StateMachineMessagesTests::Plain::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateUpdate, void (StateMachineMessagesTests::Plain::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateMachineEnter, void (StateMachineMessagesTests::Plain::*)(TavixEngine::Object*, int32_t),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(StateMachineMessagesTests::WithHandle, "TavixEngine.dll", "StateMachineTests", "WithHandle", kVortanTypeAttrPublic)
     VORTAN_METHOD_OVERLOAD(OnStateEnter,
                            void (StateMachineMessagesTests::WithHandle::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t,
                                                                           StateMachineMessagesTests::HandleProbe),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateUpdate,
                            void (StateMachineMessagesTests::WithHandle::*)(TavixEngine::Object*, TavixEngine::AnimatorStateInfo, int32_t,
                                                                           StateMachineMessagesTests::HandleProbe),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
     VORTAN_METHOD_OVERLOAD(OnStateMachineExit,
                            void (StateMachineMessagesTests::WithHandle::*)(TavixEngine::Object*, int32_t, StateMachineMessagesTests::HandleProbe),
-                           kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+                           kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 using StateMachineMessagesTests::Heard;

@@ -102,8 +102,8 @@ VORTAN_CLASS_BEGIN(Receiver, kImage, "FieldTests", "Receiver", kVortanTypeAttrPu
     VORTAN_FIELD(m_Live, kVortanFieldAttrPublic | kVortanFieldAttrNotSerialized);
     VORTAN_FIELD(m_BeforeCalls, kVortanFieldAttrPrivate);
     VORTAN_FIELD(m_AfterCalls, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
 VORTAN_CLASS_END()
 
@@ -111,8 +111,8 @@ VORTAN_CLASS_BEGIN(InlineReceiver, kImage, "FieldTests", "InlineReceiver",
                    kVortanTypeAttrPublic | kVortanTypeAttrSealed | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Stored, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Live, kVortanFieldAttrPublic | kVortanFieldAttrNotSerialized);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
 VORTAN_CLASS_END()
 
@@ -123,16 +123,16 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ThrowingReceiver, kImage, "FieldTests", "ThrowingReceiver", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Value, kVortanFieldAttrPublic);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
     VORTAN_IMPLEMENTS(TavixEngine::ISerializationCallbackReceiver);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(Lookalike, kImage, "FieldTests", "Lookalike", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)
     VORTAN_FIELD(m_Value, kVortanFieldAttrPublic);
     VORTAN_FIELD(m_Calls, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OnBeforeSerialize, kVortanMethodSlot);
+    VORTAN_METHOD(OnAfterDeserialize, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(HookedStyle, kImage, "FieldTests", "HookedStyle", kVortanTypeAttrPublic | kVortanTypeAttrSerializable)

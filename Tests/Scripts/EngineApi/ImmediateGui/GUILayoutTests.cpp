@@ -147,7 +147,7 @@ public:
 } // namespace
 
 VORTAN_CLASS_BEGIN(MeasuredItem, kTestImage, "Game", "MeasuredItem", kVortanTypeAttrPublic)
-    VORTAN_METHOD(MeasureWidth, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(MeasureWidth, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 // --- Hints ------------------------------------------------------------------------------------------

@@ -60,7 +60,7 @@ public:
             object->get_transform()->SetParentKeepWorld(parent);
         return object;
     }
-    ColorRGBAf ColourOf(Api::GameObject* object)
+    ColorRGBAf ColorOf(Api::GameObject* object)
     {
         auto* renderer = Native(object)->GetComponent<MeshRenderer>();
         return renderer->GetMaterial(0)->GetColor(ShaderPropertyID(Texts::kMainColourProperty));
@@ -344,7 +344,7 @@ public:
     {
         for (Api::GameObject* piece : m_Pieces)
         {
-            const ColorRGBAf c = ColourOf(piece);
+            const ColorRGBAf c = ColorOf(piece);
             EXPECT_NEAR(c.r, colour.r, kEpsilon);
             EXPECT_NEAR(c.g, colour.g, kEpsilon);
             EXPECT_NEAR(c.b, colour.b, kEpsilon);

@@ -4,5 +4,5 @@
 
 VORTAN_CLASS_BEGIN(TapToMoveTests::ReactionProbe, HubTests::kImage, "Game", "ReactionProbe", kVortanTypeAttrPublic)
     VORTAN_FIELD(reactions, kVortanFieldAttrPublic);
-    VORTAN_METHOD(React, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(React, kVortanMethodSlot);
 VORTAN_CLASS_END()

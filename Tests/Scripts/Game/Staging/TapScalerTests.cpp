@@ -33,7 +33,7 @@ public:
         m_Menu->set_enabled(false);
         m_Highlight = Object("Highlight");
         Paint(m_Highlight, kUnlit);
-        m_Highlight->AddComponentOfType<Game::HighlightColourTarget>();
+        m_Highlight->AddComponentOfType<Game::HighlightColorTarget>();
     }
     TapScaler* Scaler(Api::Vector3 sceneScale, int32_t level)
     {
@@ -140,7 +140,7 @@ TEST_F(TapScalerTest, AReleaseBeforeTheMenuIsFoundOrWithoutAColourTargetFails)
     TapScaler* scaler = Scaler(Api::Vector3(1, 1, 1), 4);
     EXPECT_EQ(Raised([&] { scaler->CheckSelection(true); }), kNullReference);
     Frame();
-    Api::Object::DestroyImmediate(m_Highlight->GetComponentOfType<Game::HighlightColourTarget>(), false);
+    Api::Object::DestroyImmediate(m_Highlight->GetComponentOfType<Game::HighlightColorTarget>(), false);
     EXPECT_EQ(Raised([&] { scaler->CheckSelection(true); }), kNullReference);
     m_Menu->currentLevel = 9;
     EXPECT_EQ(Raised([&] { scaler->CheckSelection(true); }), "nothing") << "outside the range no colour is needed";

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ColorEffects.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
 #include "Scripts/EngineApi/GameObject.h"
 #include "Scripts/EngineApi/Rendering/Camera.h"

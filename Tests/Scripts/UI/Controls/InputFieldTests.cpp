@@ -157,7 +157,7 @@ protected:
 };
 
 VORTAN_CLASS_BEGIN(ScriptedSource, kTestImage, "ControlsTests", "ScriptedSource", kVortanTypeAttrPublic)
-    constexpr uint32_t kProperty = kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName;
+    constexpr uint32_t kProperty = kVortanMethodSlot | kVortanMethodAttrSpecialName;
     VORTAN_FIELD(composition, kVortanFieldAttrPublic);
     VORTAN_METHOD(get_compositionString, kProperty);
     VORTAN_METHOD(get_imeCompositionMode, kProperty);
@@ -166,7 +166,7 @@ VORTAN_CLASS_BEGIN(ScriptedSource, kTestImage, "ControlsTests", "ScriptedSource"
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(InPlaceField, kTestImage, "ControlsTests", "InPlaceField", kVortanTypeAttrPublic)
-    VORTAN_METHOD(EditsInPlace, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EditsInPlace, kVortanMethodHook);
 VORTAN_CLASS_END()
 } // namespace
 

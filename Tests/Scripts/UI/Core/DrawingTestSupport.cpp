@@ -65,7 +65,7 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TestClipper, kTestImage, "DrawingTests", "TestClipper", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IClipSource);
-    VORTAN_METHOD(ApplyClipping, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ApplyClipping, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(PlainGraphic, kTestImage, "DrawingTests", "PlainGraphic", kVortanTypeAttrPublic)
@@ -79,24 +79,24 @@ VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MeshProbe, kTestImage, "DrawingTests", "MeshProbe", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IMeshModifier);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(TavixEngine::Mesh*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(TavixEngine::Mesh*), kVortanMethodSlot);
+    VORTAN_METHOD_OVERLOAD(ModifyMesh, void (ThisClass::*)(VertexHelper*), kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TestHitFilter, kTestImage, "DrawingTests", "TestHitFilter", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IHitLocationFilter);
-    VORTAN_METHOD(IsHitLocationValid, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(IsHitLocationValid, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(MaterialSwap, kTestImage, "DrawingTests", "MaterialSwap", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(IMaterialOverrider);
     VORTAN_FIELD(m_Material, kVortanFieldAttrPublic);
-    VORTAN_METHOD(OverrideMaterial, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(OverrideMaterial, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ExceptionContexts, kTestImage, "DrawingTests", "ExceptionContexts", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TavixEngine::LogHandlerInterface);
     VORTAN_FIELD(m_Contexts, kVortanFieldAttrPublic);
-    VORTAN_METHOD(LogFormatted, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(LogException, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(LogFormatted, kVortanMethodSlot);
+    VORTAN_METHOD(LogException, kVortanMethodSlot);
 VORTAN_CLASS_END()

@@ -137,20 +137,19 @@ VORTAN_CLASS_BEGIN(Recorder, kTestImage, "EventSystemTests", "Recorder", kVortan
     VORTAN_IMPLEMENTS(HoverExitReceiver);
     VORTAN_IMPLEMENTS(MoveReceiver);
     VORTAN_FIELD(m_Raise, kVortanFieldAttrPublic);
-    constexpr uint32_t kOperation = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(Clicked, kOperation);
-    VORTAN_METHOD(Selected, kOperation);
-    VORTAN_METHOD(Deselected, kOperation);
-    VORTAN_METHOD(HoverEntered, kOperation);
-    VORTAN_METHOD(HoverExited, kOperation);
-    VORTAN_METHOD(Moved, kOperation);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
+    VORTAN_METHOD(Selected, kVortanMethodSlot);
+    VORTAN_METHOD(Deselected, kVortanMethodSlot);
+    VORTAN_METHOD(HoverEntered, kVortanMethodSlot);
+    VORTAN_METHOD(HoverExited, kVortanMethodSlot);
+    VORTAN_METHOD(Moved, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(CountingReceiver, kTestImage, "EventSystemTests", "CountingReceiver", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(HoverEnterReceiver);
     VORTAN_FIELD(m_Count, kVortanFieldAttrPublic);
-    VORTAN_METHOD(HoverEntered, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(HoverEntered, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(HookRecorder, kTestImage, "EventSystemTests", "HookRecorder", kVortanTypeAttrPublic)
@@ -167,14 +166,14 @@ VORTAN_CLASS_BEGIN(Reselector, kTestImage, "EventSystemTests", "Reselector", kVo
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(SelectReceiver);
     VORTAN_FIELD(m_Next, kVortanFieldAttrPublic);
-    VORTAN_METHOD(Selected, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Selected, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(NestedSender, kTestImage, "EventSystemTests", "NestedSender", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(UiEventReceiver);
     VORTAN_IMPLEMENTS(ClickReceiver);
     VORTAN_FIELD(m_From, kVortanFieldAttrPublic);
-    VORTAN_METHOD(Clicked, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Clicked, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(TestModule, kTestImage, "EventSystemTests", "TestModule", kVortanTypeAttrPublic)
@@ -196,5 +195,5 @@ VORTAN_CLASS_BEGIN(TestRaycaster, kTestImage, "EventSystemTests", "TestRaycaster
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ScriptedInputSource, kTestImage, "EventSystemTests", "ScriptedInputSource", kVortanTypeAttrPublic)
-    VORTAN_METHOD(get_touchCount, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_touchCount, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()

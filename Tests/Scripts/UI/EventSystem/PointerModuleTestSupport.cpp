@@ -60,18 +60,17 @@ TavixEngine::Touch MakeTouch(int32_t finger, float x, TavixEngine::TouchPhase ph
 using namespace EventSystemTests;
 
 VORTAN_CLASS_BEGIN(ScriptedInput, kTestImage, "EventSystemTests", "ScriptedInput", kVortanTypeAttrPublic)
-    constexpr uint32_t kOverride = kVortanMethodAttrPublic | kVortanMethodAttrVirtual;
-    VORTAN_METHOD(get_mousePresent, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_touchSupported, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_touchCount, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(GetTouch, kOverride);
-    VORTAN_METHOD(get_mousePosition, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(get_mouseScrollDelta, kOverride | kVortanMethodAttrSpecialName);
-    VORTAN_METHOD(GetMouseButtonDown, kOverride);
-    VORTAN_METHOD(GetMouseButtonUp, kOverride);
-    VORTAN_METHOD(GetMouseButton, kOverride);
-    VORTAN_METHOD(GetAxisRaw, kOverride);
-    VORTAN_METHOD(GetButtonDown, kOverride);
+    VORTAN_METHOD(get_mousePresent, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_touchSupported, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_touchCount, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetTouch, kVortanMethodSlot);
+    VORTAN_METHOD(get_mousePosition, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_mouseScrollDelta, kVortanMethodSlot | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(GetMouseButtonDown, kVortanMethodSlot);
+    VORTAN_METHOD(GetMouseButtonUp, kVortanMethodSlot);
+    VORTAN_METHOD(GetMouseButton, kVortanMethodSlot);
+    VORTAN_METHOD(GetAxisRaw, kVortanMethodSlot);
+    VORTAN_METHOD(GetButtonDown, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(ColumnRaycaster, kTestImage, "EventSystemTests", "ColumnRaycaster", kVortanTypeAttrPublic)
@@ -80,7 +79,7 @@ VORTAN_CLASS_BEGIN(ColumnRaycaster, kTestImage, "EventSystemTests", "ColumnRayca
     VORTAN_METHOD(get_castCamera, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
-#define TEST_RECEIVER_OPERATION(Name) VORTAN_METHOD(Name, kVortanMethodAttrPublic | kVortanMethodAttrVirtual)
+#define TEST_RECEIVER_OPERATION(Name) VORTAN_METHOD(Name, kVortanMethodSlot)
 
 VORTAN_CLASS_BEGIN(PressRecorder, kTestImage, "EventSystemTests", "PressRecorder", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(UiEventReceiver);

@@ -86,8 +86,8 @@ public:
 VORTAN_CLASS_BEGIN(LayoutTests::GapChanger, LayoutTests::kTestImage, "LayoutTests", "GapChanger", kVortanTypeAttrPublic)
     VORTAN_IMPLEMENTS(TavixEngine::UI::LayoutArranger);
     VORTAN_IMPLEMENTS(TavixEngine::UI::SelfLayoutArranger);
-    VORTAN_METHOD(ArrangeWidths, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(ArrangeHeights, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(ArrangeWidths, kVortanMethodSlot);
+    VORTAN_METHOD(ArrangeHeights, kVortanMethodSlot);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutTests::ParentGrower, LayoutTests::kTestImage, "LayoutTests", "ParentGrower", kVortanTypeAttrPublic)
@@ -95,11 +95,11 @@ VORTAN_CLASS_BEGIN(LayoutTests::ParentGrower, LayoutTests::kTestImage, "LayoutTe
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutTests::ScriptedOptOut, LayoutTests::kTestImage, "LayoutTests", "ScriptedOptOut", kVortanTypeAttrPublic)
-    VORTAN_METHOD(get_excludeFromLayout, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_excludeFromLayout, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LayoutTests::CountedElement, LayoutTests::kTestImage, "LayoutTests", "CountedElement", kVortanTypeAttrPublic)
-    VORTAN_METHOD(get_minimumHeight, kVortanMethodAttrPublic | kVortanMethodAttrVirtual | kVortanMethodAttrSpecialName);
+    VORTAN_METHOD(get_minimumHeight, kVortanMethodSlot | kVortanMethodAttrSpecialName);
 VORTAN_CLASS_END()
 
 namespace

@@ -12,7 +12,7 @@
 #include "Scripts/EngineApi/Rendering/Camera.h"
 #include "Scripts/Support/ImageEffects/ImageEffectPropertyNames.h"
 #include "Scripts/Support/ImageEffects/ImageEffectTexts.h"
-#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
+#include "Scripts/Support/ImageEffects/LookupColorCorrection.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Support/ImageEffects/ImageEffectFixture.h"
 
@@ -53,7 +53,7 @@ protected:
         CurvesColorCorrection* effect = AddEffect<CurvesColorCorrection>();
         effect->curvesShader = EffectShader("CurvesLookup");
         effect->depthCurvesShader = EffectShader("CurvesDepthLookup");
-        effect->selectiveShader = EffectShader("SelectiveColour");
+        effect->selectiveShader = EffectShader("SelectiveColor");
         return effect;
     }
     LutColorCorrection* Lut()

@@ -12,9 +12,9 @@
 // gradients by the scene's place in the build (or three fixed tints instead).
 namespace Game
 {
-class SceneColourSetup : public TavixEngine::VortanBehaviour
+class SceneColorSetup : public TavixEngine::VortanBehaviour
 {
-    VORTAN_CLASS(SceneColourSetup, TavixEngine::VortanBehaviour)
+    VORTAN_CLASS(SceneColorSetup, TavixEngine::VortanBehaviour)
 
 public:
     static constexpr int32_t kDefaultLayer = 9;

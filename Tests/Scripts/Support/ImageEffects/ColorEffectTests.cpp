@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ColorEffects.h"
 #include "Tests/Scripts/Support/ImageEffects/ImageEffectFixture.h"
 
 using namespace ImageEffectTests;
@@ -18,7 +18,7 @@ float Brightness(const Api::Color& c)
     return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
 }
 
-class ColourEffect : public ImageEffectTest
+class ColorEffect : public ImageEffectTest
 {
 protected:
     // Texel i of 256: (i / 255, i / 255 / 2, 1 - i / 255), a ramp whose channels tell the position apart.
@@ -34,7 +34,7 @@ protected:
 };
 } // namespace
 
-TEST_F(ColourEffect, TheGreyRampLooksTheShiftedBrightnessUp)
+TEST_F(ColorEffect, TheGreyRampLooksTheShiftedBrightnessUp)
 {
     GrayRampEffect* grey = AddEffect<GrayRampEffect>();
     ASSERT_NE(grey, nullptr);
@@ -54,7 +54,7 @@ TEST_F(ColourEffect, TheGreyRampLooksTheShiftedBrightnessUp)
     }
 }
 
-TEST_F(ColourEffect, SepiaTintsTheBrightness)
+TEST_F(ColorEffect, SepiaTintsTheBrightness)
 {
     SepiaFilterEffect* sepia = AddEffect<SepiaFilterEffect>();
     sepia->shader = EffectShader("SepiaTone");
@@ -69,7 +69,7 @@ TEST_F(ColourEffect, SepiaTintsTheBrightness)
     }
 }
 
-TEST_F(ColourEffect, TheAccumulationBlendsEachFrameOverTheKeptOnesAndRebuildsOnANewSize)
+TEST_F(ColorEffect, TheAccumulationBlendsEachFrameOverTheKeptOnesAndRebuildsOnANewSize)
 {
     AccumulationBlurEffect* trail = AddEffect<AccumulationBlurEffect>();
     ASSERT_NE(trail, nullptr);
@@ -111,7 +111,7 @@ TEST_F(ColourEffect, TheAccumulationBlendsEachFrameOverTheKeptOnesAndRebuildsOnA
     EXPECT_FALSE(Api::Object::IsAlive(trail->accumulation)) << "destroyed at disable";
 }
 
-TEST_F(ColourEffect, TheExtraBlurGoesThroughAQuarterSizeTemporaryGivenBack)
+TEST_F(ColorEffect, TheExtraBlurGoesThroughAQuarterSizeTemporaryGivenBack)
 {
     AccumulationBlurEffect* trail = AddEffect<AccumulationBlurEffect>();
     trail->shader = EffectShader("AccumulationBlend");

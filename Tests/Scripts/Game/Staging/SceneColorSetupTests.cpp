@@ -10,7 +10,7 @@
 #include "Runtime/Materials/Shader.h"
 #include "Runtime/Renderers/MeshRenderer.h"
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
-#include "Scripts/Game/Staging/SceneColourSetup.h"
+#include "Scripts/Game/Staging/SceneColorSetup.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/Game/HubTestReceivers.h"
 #include "Tests/Scripts/Game/Mechanics/LevelTriggerProbes.h"
@@ -21,20 +21,20 @@ using EngineApiTests::Raised;
 using EngineApiTests::Text;
 namespace Api = TavixEngine;
 namespace Texts = Game::Texts;
-using Game::SceneColourSetup;
+using Game::SceneColorSetup;
 
 namespace
 {
 // Reads its third colour text cut to five characters.
-class ShortTextSetup : public SceneColourSetup
+class ShortTextSetup : public SceneColorSetup
 {
-    VORTAN_CLASS(ShortTextSetup, SceneColourSetup)
+    VORTAN_CLASS(ShortTextSetup, SceneColorSetup)
 
 public:
     Api::Color ParseHexColour(System::String* text)
     {
         ++parsed;
-        return SceneColourSetup::ParseHexColour(parsed == 3 ? System::String::New(text->Chars(), 5) : text);
+        return SceneColorSetup::ParseHexColour(parsed == 3 ? System::String::New(text->Chars(), 5) : text);
     }
 
     int32_t parsed = 0;
@@ -47,12 +47,12 @@ VORTAN_CLASS_END()
 
 namespace
 {
-constexpr int32_t kColourLayer = SceneColourSetup::kDefaultLayer;
+constexpr int32_t kColourLayer = SceneColorSetup::kDefaultLayer;
 constexpr int32_t kSceneCount = 4;
 
 // The scene shader listed by its name, a second shader, a build of four scenes; objects on the colour
 // layer get a renderer with a material of their own or a shared one.
-class SceneColourSetupTest : public TapToMoveScene
+class SceneColorSetupTest : public TapToMoveScene
 {
 public:
     void SetUp() override
@@ -99,8 +99,8 @@ public:
         renderer->SetMaterial(PPtr<::Material>(material), 0);
         return object;
     }
-    SceneColourSetup* NewSetup() { return Object("Colour Setup")->AddComponentOfType<SceneColourSetup>(); }
-    static ColorRGBAf ColourOf(::Material* material, const char* property) { return material->GetColor(ShaderPropertyID(property)); }
+    SceneColorSetup* NewSetup() { return Object("Colour Setup")->AddComponentOfType<SceneColorSetup>(); }
+    static ColorRGBAf ColorOf(::Material* material, const char* property) { return material->GetColor(ShaderPropertyID(property)); }
     static void ExpectColour(ColorRGBAf actual, Api::Color expected)
     {
         EXPECT_NEAR(actual.r, expected.r, 1e-5f);
@@ -108,7 +108,7 @@ public:
         EXPECT_NEAR(actual.b, expected.b, 1e-5f);
         EXPECT_NEAR(actual.a, expected.a, 1e-5f);
     }
-    static bool Untouched(::Material* material) { return ColourOf(material, Texts::kTintColourY).a == 0.5f; }
+    static bool Untouched(::Material* material) { return ColorOf(material, Texts::kTintColourY).a == 0.5f; }
 
     ::Shader* m_SceneShader = nullptr;
     ::Shader* m_OtherShader = nullptr;
@@ -120,9 +120,9 @@ public:
 
 // Two hexadecimal digits per channel, blanks around a pair allowed, opaque; anything short is out of
 // range and anything else not hexadecimal a format error.
-TEST_F(SceneColourSetupTest, ColourTextsParseAsThreeHexadecimalBytes)
+TEST_F(SceneColorSetupTest, ColourTextsParseAsThreeHexadecimalBytes)
 {
-    SceneColourSetup* setup = NewSetup();
+    SceneColorSetup* setup = NewSetup();
     const struct
     {
         const char* text;
@@ -147,7 +147,7 @@ TEST_F(SceneColourSetupTest, ColourTextsParseAsThreeHexadecimalBytes)
 
 // Only objects on the layer whose renderer draws with the scene shader change; a shared material
 // changes for everyone who draws it.
-TEST_F(SceneColourSetupTest, OnlyRenderersOnTheLayerThatUseTheSceneShaderAreColoured)
+TEST_F(SceneColorSetupTest, OnlyRenderersOnTheLayerThatUseTheSceneShaderAreColoured)
 {
     ::Material* shared = NewMaterial(m_SceneShader);
     ::Material* otherShader = NewMaterial(m_OtherShader);
@@ -157,23 +157,23 @@ TEST_F(SceneColourSetupTest, OnlyRenderersOnTheLayerThatUseTheSceneShaderAreColo
     Drawn("Other Shader", otherShader);
     Drawn("Other Layer", otherLayer, 3);
     Object("No Renderer")->set_layer(kColourLayer);
-    SceneColourSetup* setup = NewSetup();
+    SceneColorSetup* setup = NewSetup();
     setup->secondColour = Api::Color(0.1f, 0.2f, 0.3f, 0.4f);
     setup->thirdColour = Api::Color(0.9f, 0.8f, 0.7f, 0.6f);
     Frame();
     EXPECT_TRUE(Untouched(otherShader));
     EXPECT_TRUE(Untouched(otherLayer));
     EXPECT_EQ(alsoShared->get_layer(), 3);
-    ExpectColour(ColourOf(shared, Texts::kMainColourProperty), Api::Color(76 / 255.0f, 76 / 255.0f, 76 / 255.0f, 1.0f));
-    ExpectColour(ColourOf(shared, Texts::kSecondColourProperty), setup->secondColour);
-    ExpectColour(ColourOf(shared, Texts::kThirdColourProperty), setup->thirdColour);
+    ExpectColour(ColorOf(shared, Texts::kMainColourProperty), Api::Color(76 / 255.0f, 76 / 255.0f, 76 / 255.0f, 1.0f));
+    ExpectColour(ColorOf(shared, Texts::kSecondColourProperty), setup->secondColour);
+    ExpectColour(ColorOf(shared, Texts::kThirdColourProperty), setup->thirdColour);
     EXPECT_EQ(shared->GetFloat(ShaderPropertyID(Texts::kFirstFloatProperty)), -1.0f);
     EXPECT_EQ(shared->GetFloat(ShaderPropertyID(Texts::kSecondFloatProperty)), 1.0f);
     EXPECT_EQ(shared->GetFloat(ShaderPropertyID(Texts::kThirdFloatProperty)), 1.0f);
     // No scene of the build is active here: the position is below 0 and clamps to the start colours.
-    ExpectColour(ColourOf(shared, Texts::kTintColourY), setup->ParseHexColour(Text(Texts::kGradientStartText1)));
-    ExpectColour(ColourOf(shared, Texts::kTintColourZ), setup->ParseHexColour(Text(Texts::kGradientStartText2)));
-    ExpectColour(ColourOf(shared, Texts::kTintColourX), setup->ParseHexColour(Text(Texts::kGradientStartText3)));
+    ExpectColour(ColorOf(shared, Texts::kTintColourY), setup->ParseHexColour(Text(Texts::kGradientStartText1)));
+    ExpectColour(ColorOf(shared, Texts::kTintColourZ), setup->ParseHexColour(Text(Texts::kGradientStartText2)));
+    ExpectColour(ColorOf(shared, Texts::kTintColourX), setup->ParseHexColour(Text(Texts::kGradientStartText3)));
     const Api::Color32 end3 = setup->gradientEnd3;
     const Api::Color32 parsed = setup->ParseHexColour(Text(Texts::kGradientEndText3));
     EXPECT_EQ(end3.r, parsed.r);
@@ -181,11 +181,11 @@ TEST_F(SceneColourSetupTest, OnlyRenderersOnTheLayerThatUseTheSceneShaderAreColo
     EXPECT_EQ(end3.a, 255);
 }
 
-TEST_F(SceneColourSetupTest, TheFixedColourSwitchReplacesTheThreeGradientTints)
+TEST_F(SceneColorSetupTest, TheFixedColourSwitchReplacesTheThreeGradientTints)
 {
     ::Material* material = NewMaterial(m_SceneShader);
     Drawn("Piece", material);
-    SceneColourSetup* setup = NewSetup();
+    SceneColorSetup* setup = NewSetup();
     setup->useFixedColours = true;
     setup->fixedColour1 = Api::Color(1, 0, 0, 1);
     setup->fixedColour2 = Api::Color(0, 1, 0, 1);
@@ -193,19 +193,19 @@ TEST_F(SceneColourSetupTest, TheFixedColourSwitchReplacesTheThreeGradientTints)
     setup->baseColour = Api::Color32(255, 0, 51, 255);
     setup->floatValue2 = 0.25f;
     Frame();
-    ExpectColour(ColourOf(material, Texts::kTintColourY), setup->fixedColour1);
-    ExpectColour(ColourOf(material, Texts::kTintColourZ), setup->fixedColour2);
-    ExpectColour(ColourOf(material, Texts::kTintColourX), setup->fixedColour3);
-    ExpectColour(ColourOf(material, Texts::kMainColourProperty), Api::Color(1.0f, 0.0f, 0.2f, 1.0f));
+    ExpectColour(ColorOf(material, Texts::kTintColourY), setup->fixedColour1);
+    ExpectColour(ColorOf(material, Texts::kTintColourZ), setup->fixedColour2);
+    ExpectColour(ColorOf(material, Texts::kTintColourX), setup->fixedColour3);
+    ExpectColour(ColorOf(material, Texts::kMainColourProperty), Api::Color(1.0f, 0.0f, 0.2f, 1.0f));
     EXPECT_EQ(material->GetFloat(ShaderPropertyID(Texts::kSecondFloatProperty)), 0.25f);
 }
 
 // The layer lookup answers null for an empty layer, which ApplyColours then fails on.
-TEST_F(SceneColourSetupTest, AnEmptyLayerFailsApplyColoursAndNothingIsColoured)
+TEST_F(SceneColorSetupTest, AnEmptyLayerFailsApplyColoursAndNothingIsColoured)
 {
     ::Material* material = NewMaterial(m_SceneShader);
     Drawn("Elsewhere", material, 4);
-    SceneColourSetup* setup = NewSetup();
+    SceneColorSetup* setup = NewSetup();
     EXPECT_EQ(setup->FindObjectsInLayer(kColourLayer), nullptr);
     EXPECT_EQ(setup->FindObjectsInLayer(4)->Length(), 1);
     EXPECT_EQ(Raised([&] { setup->ApplyColours(); }), kNullReference);
@@ -213,7 +213,7 @@ TEST_F(SceneColourSetupTest, AnEmptyLayerFailsApplyColoursAndNothingIsColoured)
 }
 
 // The start handler parses all six texts before it colours anything: a short one ends it there.
-TEST_F(SceneColourSetupTest, AShortColourTextStopsTheStartBeforeAnyColourIsApplied)
+TEST_F(SceneColorSetupTest, AShortColourTextStopsTheStartBeforeAnyColourIsApplied)
 {
     ::Material* material = NewMaterial(m_SceneShader);
     Drawn("Piece", material);

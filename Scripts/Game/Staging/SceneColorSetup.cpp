@@ -1,4 +1,4 @@
-#include "Scripts/Game/Staging/SceneColourSetup.h"
+#include "Scripts/Game/Staging/SceneColorSetup.h"
 
 #include "Platform/ScriptRuntime/VortanMethodFlags.h"
 #include "Scripts/EngineApi/Application.h"
@@ -9,7 +9,7 @@
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Game/Goals/GradientBackground.h"
 
-using Game::SceneColourSetup;
+using Game::SceneColorSetup;
 using namespace TavixEngine;
 using Game::Texts::Managed;
 namespace Texts = Game::Texts;
@@ -17,12 +17,12 @@ namespace Texts = Game::Texts;
 namespace
 {
 
-constexpr void (SceneColourSetup::*kApplyColours)() = &SceneColourSetup::ApplyColours;
-constexpr System::ArrayOf<GameObject*>* (SceneColourSetup::*kFindObjectsInLayer)(int32_t) = &SceneColourSetup::FindObjectsInLayer;
-constexpr Color (SceneColourSetup::*kParseHexColour)(System::String*) = &SceneColourSetup::ParseHexColour;
+constexpr void (SceneColorSetup::*kApplyColours)() = &SceneColorSetup::ApplyColours;
+constexpr System::ArrayOf<GameObject*>* (SceneColorSetup::*kFindObjectsInLayer)(int32_t) = &SceneColorSetup::FindObjectsInLayer;
+constexpr Color (SceneColorSetup::*kParseHexColour)(System::String*) = &SceneColorSetup::ParseHexColour;
 } // namespace
 
-VORTAN_CLASS_BEGIN(Game::SceneColourSetup, Game::kImage, Game::kNamespace, "SceneColourSetup", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Game::SceneColorSetup, Game::kImage, Game::kNamespace, "SceneColorSetup", kVortanTypeAttrPublic)
     VORTAN_FIELD(layer, kVortanFieldAttrPublic);
     VORTAN_FIELD(baseColour, kVortanFieldAttrPublic);
     VORTAN_FIELD(secondColour, kVortanFieldAttrPublic);
@@ -47,7 +47,7 @@ VORTAN_CLASS_BEGIN(Game::SceneColourSetup, Game::kImage, Game::kNamespace, "Scen
 VORTAN_CLASS_END()
 
 // A text that fails to parse stops here, before any colour is written.
-void SceneColourSetup::Start()
+void SceneColorSetup::Start()
 {
     auto parse = [this](const char* text) { return Color32(VortanCallVirtual<kParseHexColour>(this, Managed(text))); };
     gradientStart1 = parse(Texts::kGradientStartText1);
@@ -59,14 +59,14 @@ void SceneColourSetup::Start()
     VortanCallVirtual<kApplyColours>(this);
 }
 
-float SceneColourSetup::GradientPosition()
+float SceneColorSetup::GradientPosition()
 {
     return static_cast<float>(Application::GetActiveSceneIndex()) / static_cast<float>(Application::GetSceneCount());
 }
 
 // The position, the gradient colours and the property names are the same for every object of one
 // pass, so they are made once before the loop.
-void SceneColourSetup::ApplyColours()
+void SceneColorSetup::ApplyColours()
 {
     System::ArrayOf<GameObject*>* objects = VortanCallVirtual<kFindObjectsInLayer>(this, layer);
     Shader* shader = Shader::Find(Managed(Texts::kSceneShaderName));
@@ -105,7 +105,7 @@ void SceneColourSetup::ApplyColours()
     }
 }
 
-System::ArrayOf<GameObject*>* SceneColourSetup::FindObjectsInLayer(int32_t wanted)
+System::ArrayOf<GameObject*>* SceneColorSetup::FindObjectsInLayer(int32_t wanted)
 {
     System::ArrayOf<GameObject*>* all = Object::FindObjectsOfType<GameObject>();
     int32_t count = 0;
@@ -124,7 +124,7 @@ System::ArrayOf<GameObject*>* SceneColourSetup::FindObjectsInLayer(int32_t wante
 }
 
 // The same reading as the background's colour texts: two hexadecimal digits a channel, opaque.
-Color SceneColourSetup::ParseHexColour(System::String* text)
+Color SceneColorSetup::ParseHexColour(System::String* text)
 {
     return CameraSetup::HexToColour(text);
 }

@@ -1,4 +1,4 @@
-#include "Scripts/Support/ImageEffects/ColourEffects.h"
+#include "Scripts/Support/ImageEffects/ColorEffects.h"
 
 #include <algorithm>
 
@@ -41,8 +41,8 @@ VORTAN_CLASS_BEGIN(Support::AccumulationBlurEffect, Support::kImage, Support::kN
     VORTAN_FIELD(trailAmount, kVortanFieldAttrPublic);
     VORTAN_FIELD(additionalBlur, kVortanFieldAttrPublic);
     VORTAN_FIELD(accumulation, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(Start, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
-    VORTAN_METHOD(OnDisable, kVortanMethodAttrFamily | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(Start, kVortanMethodHook);
+    VORTAN_METHOD(OnDisable, kVortanMethodHook);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
@@ -53,7 +53,7 @@ VORTAN_CLASS_BEGIN(Support::TextureOverlayEffect, Support::kImage, Support::kNam
     VORTAN_FIELD(overlayTexture, kVortanFieldAttrPublic);
     VORTAN_FIELD(overlayPassShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(overlayMaterial, kVortanFieldAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 

@@ -1,4 +1,4 @@
-#include "Scripts/Support/Tween/TweenColourHolders.h"
+#include "Scripts/Support/Tween/TweenColorHolders.h"
 
 #include "Scripts/EngineApi/GUI.h"
 #include "Scripts/EngineApi/Material.h"

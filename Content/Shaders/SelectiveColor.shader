@@ -1,5 +1,5 @@
 {
-  "name": "Hidden/Effects/SelectiveColour",
+  "name": "Hidden/Effects/SelectiveColor",
   "properties": [
     {
       "name": "_MainTex",
@@ -30,7 +30,7 @@
             "zWrite": "Off",
             "culling": "Off"
           },
-          "program": "SelectiveColour.glsl"
+          "program": "SelectiveColor.glsl"
         }
       ]
     }

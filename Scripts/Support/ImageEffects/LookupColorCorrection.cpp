@@ -1,4 +1,4 @@
-#include "Scripts/Support/ImageEffects/LookupColourCorrection.h"
+#include "Scripts/Support/ImageEffects/LookupColorCorrection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +90,7 @@ VORTAN_CLASS_BEGIN(Support::CurvesColorCorrection, Support::kImage, Support::kNa
     VORTAN_FIELD(selectiveShader, kVortanFieldAttrPublic);
     VORTAN_FIELD(lookupsDirty, kVortanFieldAttrPrivate);
     VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(RebuildLookups, kVortanMethodAttrPublic);
     VORTAN_METHOD(UpdateLookups, kVortanMethodAttrPublic);
     VORTAN_METHOD(OnRenderImage, kVortanMethodAttrPrivate);
@@ -102,7 +102,7 @@ VORTAN_CLASS_BEGIN(Support::LutColorCorrection, Support::kImage, Support::kNames
     VORTAN_FIELD(lutMaterial, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lut3D, kVortanFieldAttrPrivate);
     VORTAN_FIELD(lutSourcePath, kVortanFieldAttrPublic);
-    VORTAN_METHOD(EnsureResources, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
+    VORTAN_METHOD(EnsureResources, kVortanMethodSlot);
     VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
     VORTAN_METHOD(OnDestroy, kVortanMethodAttrPrivate);
     VORTAN_METHOD(MakeIdentityLut, kVortanMethodAttrPublic);
