@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,48 +70,67 @@ TEST_F(ClientOverRecording, ReservedIdsAreReportedAndEveryCommandKeepsTheStreamI
 
     // Each command is read whole, played or not (jobs, uploads): the viewport after it arrives intact.
     std::vector<uint8_t> vertices(5000, 1);
-    int marker = 100;
-    const auto next = [&] { m_Client->SetViewport(RectInt{marker++, 0, 1, 1}); };
-    m_Client->Write<kGfxCmdEndAllGeometryJobs>();
-    next();
-    m_Client->Write<kGfxCmdEndGeometryJob>({7});
-    next();
-    CmdScheduleGeometryJobs jobs;
     std::vector<CmdScheduleGeometryJobs::Instruction> instructions(3);
-    jobs.count = 3;
-    jobs.instructions = instructions.data();
-    m_Client->Write<kGfxCmdScheduleGeometryJobs>(jobs);
-    next();
-    CmdScheduleDynamicVBOJobs vboJobs;
-    m_Client->Write<kGfxCmdScheduleDynamicVBOGeometryJobs>(vboJobs);
-    next();
-    CmdDynamicVBOChunkDraw chunk;
-    chunk.record.stride = 20;
-    chunk.record.vertexCount = 250;
-    chunk.record.indexCount = 3;
-    m_Client->Write<kGfxCmdDynamicVBOChunkDraw>(chunk);
-    m_Client->GetMainStream().WriteStreamingData(vertices.data(), 5000, 4, kGfxStreamPieceSize);
-    m_Client->GetMainStream().WriteStreamingData(vertices.data(), 6, 4, kGfxStreamPieceSize);
-    next();
-    CmdDynamicVBORangeDraw rangeDraw;
     std::vector<CmdDynamicVBORangeDraw::Range> ranges(2);
-    rangeDraw.record.rangeCount = 2;
-    rangeDraw.ranges = ranges.data();
-    m_Client->Write<kGfxCmdDynamicVBORangeDraw>(rangeDraw);
-    next();
-    m_Client->Write<kGfxCmdCallDisplayList>({nullptr});
-    next();
-    m_Client->Write<kGfxCmdEndDisplayList>();
-    next();
-    CmdUploadAsyncResources upload;
-    m_Client->Write<kGfxCmdUploadAsyncResources>(upload);
-    next();
-    CmdWaitForAsyncUpload wait;
-    m_Client->Write<kGfxCmdWaitForAsyncUpload>(wait);
-    next();
+    struct Step
+    {
+        const char* command;
+        std::function<void()> write;
+    };
+    const Step steps[] = {
+        {"all geometry jobs' end", [&] { m_Client->Write<kGfxCmdEndAllGeometryJobs>(); }},
+        {"one geometry job's end", [&] { m_Client->Write<kGfxCmdEndGeometryJob>({7}); }},
+        {"geometry jobs",
+         [&] {
+             CmdScheduleGeometryJobs jobs;
+             jobs.count = 3;
+             jobs.instructions = instructions.data();
+             m_Client->Write<kGfxCmdScheduleGeometryJobs>(jobs);
+         }},
+        {"transient-store geometry jobs",
+         [&] {
+             CmdScheduleDynamicVBOJobs vboJobs;
+             m_Client->Write<kGfxCmdScheduleDynamicVBOGeometryJobs>(vboJobs);
+         }},
+        {"a chunk draw with its streamed vertices and indices",
+         [&] {
+             CmdDynamicVBOChunkDraw chunk;
+             chunk.record.stride = 20;
+             chunk.record.vertexCount = 250;
+             chunk.record.indexCount = 3;
+             m_Client->Write<kGfxCmdDynamicVBOChunkDraw>(chunk);
+             m_Client->GetMainStream().WriteStreamingData(vertices.data(), 5000, 4, kGfxStreamPieceSize);
+             m_Client->GetMainStream().WriteStreamingData(vertices.data(), 6, 4, kGfxStreamPieceSize);
+         }},
+        {"a range draw",
+         [&] {
+             CmdDynamicVBORangeDraw rangeDraw;
+             rangeDraw.record.rangeCount = 2;
+             rangeDraw.ranges = ranges.data();
+             m_Client->Write<kGfxCmdDynamicVBORangeDraw>(rangeDraw);
+         }},
+        {"a display list's call", [&] { m_Client->Write<kGfxCmdCallDisplayList>({nullptr}); }},
+        {"a display list's end", [&] { m_Client->Write<kGfxCmdEndDisplayList>(); }},
+        {"an upload step",
+         [&] {
+             CmdUploadAsyncResources upload;
+             m_Client->Write<kGfxCmdUploadAsyncResources>(upload);
+         }},
+        {"an upload wait",
+         [&] {
+             CmdWaitForAsyncUpload wait;
+             m_Client->Write<kGfxCmdWaitForAsyncUpload>(wait);
+         }},
+    };
+    constexpr int kFirstMarker = 100;
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        steps[i].write();
+        m_Client->SetViewport(RectInt{kFirstMarker + static_cast<int>(i), 0, 1, 1});
+    }
     Sync();
-    for (int x = 100; x < marker; ++x)
-        EXPECT_EQ(Count("SetViewport " + std::to_string(x) + " 0 1 1"), 1u) << x;
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ(Count("SetViewport " + std::to_string(kFirstMarker + i) + " 0 1 1"), 1u) << "after " << steps[i].command;
     EXPECT_EQ(log.CountContaining("not handled"), 2u);
 }
 
