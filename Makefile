@@ -54,7 +54,7 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 	Runtime_Platform_iOS_GameCenter_Tests
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
-TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests
+TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests Runtime_GfxDevice_Threaded_Client_Tests
 # The video player's loader and reader threads.
 TSAN_TESTS += Classes_Video_Tests
 # The cloud service: its worker thread, the main-thread call queue, the loopback server.

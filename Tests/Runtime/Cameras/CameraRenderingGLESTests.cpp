@@ -31,6 +31,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 
@@ -496,8 +497,7 @@ TEST_F(CameraRenderingGLES, TheWalkWithoutTheSharedPassStateDrawsWithItsOwn)
 // anti-aliasing to do; without HDR asked for, neither.
 TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
 {
-    QualitySettings* quality = NewObject<QualitySettings>();
-    SetManagerBySlot(kQualitySettingsSlot, quality);
+    NewManagerInSlot<QualitySettings> quality(kQualitySettingsSlot);
     Camera* camera = AddCamera(kBlue);
     const struct
     {
@@ -513,8 +513,6 @@ TEST_F(CameraRenderingGLES, HDRRenderingFollowsTheCameraAndTheQualityLevel)
         EXPECT_EQ(camera->IsHDRRendering(), c.expected) << "hdr " << c.hdr << ", anti-aliasing " << c.antiAliasing;
         EXPECT_EQ(g_SharedPassContext->keywords.IsEnabled(21), c.expected) << "TAVIX_HDR_ON";
     }
-    SetManagerBySlot(kQualitySettingsSlot, nullptr);
-    DestroyAndFreeObject(quality);
     g_SharedPassContext->keywords.Disable(21);
 }
 
@@ -696,9 +694,7 @@ TEST_F(CameraRenderingGLES, ALightmappedRendererDrawsWithItsLightmap)
     }
     lightmap->Apply(false, false);
 
-    LightmapSettings* settings = NewObject<LightmapSettings>();
-    GameManager* former = GetManagerBySlot(kLightmapSettingsSlot);
-    SetManagerBySlot(kLightmapSettingsSlot, settings);
+    NewManagerInSlot<LightmapSettings> settings(kLightmapSettingsSlot);
     dynamic_array<LightmapData> lightmaps(MemoryLabel::Test);
     LightmapData data;
     data.m_Lightmap = PPtr<Texture2D>(lightmap);
@@ -716,9 +712,6 @@ TEST_F(CameraRenderingGLES, ALightmappedRendererDrawsWithItsLightmap)
     const int decode = g_SharedPassContext->properties.FindPropertyIndex(ShaderPropertyID("tavix_Lightmap_HDR"), kShaderPropVector);
     ASSERT_GE(decode, 0);
     EXPECT_TRUE(NearVector(g_SharedPassContext->properties.GetVectorAt(decode), settings->GetLightmapDecodeValues()));
-
-    SetManagerBySlot(kLightmapSettingsSlot, former);
-    DestroyAndFreeObject(settings);
 }
 
 // While the camera renders, its loop context holds copies of the cull's shadow record and culling

@@ -27,6 +27,7 @@
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 namespace
@@ -258,8 +259,7 @@ TEST_F(DeferredShadingGLES, ExcludedLayerStaysUnlitAndForwardOnlyObjectsStillDra
 // cube is the same pixels.
 TEST_F(DeferredShadingGLES, ShadowedLocalLightsMatchTheForwardFootprint)
 {
-    QualitySettings* quality = NewObject<QualitySettings>();
-    SetManagerBySlot(kQualitySettingsSlot, quality);
+    NewManagerInSlot<QualitySettings> quality(kQualitySettingsSlot);
     quality->GetCurrentMutable().shadows = 2;
     quality->GetCurrentMutable().shadowDistance = 50.0f;
     quality->GetCurrentMutable().pixelLightCount = 4;
@@ -294,8 +294,6 @@ TEST_F(DeferredShadingGLES, ShadowedLocalLightsMatchTheForwardFootprint)
         EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
         DestroySceneObjects();
     }
-    SetManagerBySlot(kQualitySettingsSlot, nullptr);
-    DestroyAndFreeObject(quality);
 }
 
 // An HDR camera lights its own target (G-buffer target 3) and skips the final
@@ -428,8 +426,7 @@ const char* const kForwardOnlyReceiverShader = R"({"name": "Test/ForwardOnlyRece
 // pixels as in a forward camera; with the wall no longer taking shadows no map is made.
 void DeferredShadingGLES::ExpectMainLightShadowOnTheClassifiedReceivers(int deferredPath)
 {
-    QualitySettings* quality = NewObject<QualitySettings>();
-    SetManagerBySlot(kQualitySettingsSlot, quality);
+    NewManagerInSlot<QualitySettings> quality(kQualitySettingsSlot);
     quality->GetCurrentMutable().shadows = 2;
     quality->GetCurrentMutable().shadowDistance = 50.0f;
     quality->GetCurrentMutable().pixelLightCount = 4;
@@ -471,8 +468,6 @@ void DeferredShadingGLES::ExpectMainLightShadowOnTheClassifiedReceivers(int defe
         EXPECT_LE(mismatched, 8) << "footprints differ only along their edges";
         DestroySceneObjects();
     }
-    SetManagerBySlot(kQualitySettingsSlot, nullptr);
-    DestroyAndFreeObject(quality);
 }
 
 TEST_F(DeferredShadingGLES, MainLightShadowIsFittedToTheClassifiedReceivers)

@@ -1,4 +1,5 @@
 // The content's lit shader drawn by the forward loop with Light components, read back by pixel.
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 #include <cmath>
@@ -89,12 +90,11 @@ TEST_F(LitRenderingGLES, LightDisabledAtRunTimeStopsLightingTheNextFrame)
 // the scene's ambient in its base pass like one that does not: the unlit side shows the flat ambient.
 TEST_F(LitRenderingGLES, WithoutProbesTheAmbientLightsARendererThatAsksForThem)
 {
-    RenderSettings* settings = NewObject<RenderSettings>();
+    NewManagerInSlot<RenderSettings> settings(kRenderSettingsSlot);
     settings->Reset();
     settings->m_AmbientMode = RenderSettings::kAmbientFlat;
     settings->m_AmbientSkyColor = ColorRGBAf(0.5f, 0.0f, 0.0f, 1.0f);
     settings->m_AmbientIntensity = 1.0f;
-    SetManagerBySlot(kRenderSettingsSlot, settings);
     settings->ApplyRenderSettings();
 
     MeshRenderer* asking = AddShape("Sphere", Vector3f(-0.5f, 0.0f, 5.0f), 0.8f, LitMaterial(kWhite));
@@ -107,9 +107,6 @@ TEST_F(LitRenderingGLES, WithoutProbesTheAmbientLightsARendererThatAsksForThem)
     EXPECT_GT(probeUser[0], 30) << "the ambient's red";
     EXPECT_LT(probeUser[1] + probeUser[2], 6);
     EXPECT_NEAR(probeUser[0], other[0], 2);
-
-    SetManagerBySlot(kRenderSettingsSlot, nullptr);
-    DestroyAndFreeObject(settings);
 }
 
 // Six important lights on each of two quads: every light gets its additional pass, so each entry's
@@ -146,20 +143,13 @@ namespace
 // Render settings of the test's own in their manager slot, applied; taken away again at the end.
 struct AppliedRenderSettings
 {
-    AppliedRenderSettings()
-    {
-        settings = NewObject<RenderSettings>();
-        settings->Reset();
-        SetManagerBySlot(kRenderSettingsSlot, settings);
-    }
+    AppliedRenderSettings() { settings->Reset(); }
     ~AppliedRenderSettings()
     {
         settings->m_Fog = false;
         settings->ApplyRenderSettings();
-        SetManagerBySlot(kRenderSettingsSlot, nullptr);
-        DestroyAndFreeObject(settings);
     }
-    RenderSettings* settings = nullptr;
+    NewManagerInSlot<RenderSettings> settings{kRenderSettingsSlot};
 };
 } // namespace
 
@@ -185,7 +175,7 @@ TEST_F(LitRenderingGLES, FlatAmbientDrawsAsItsColourInGammaSpace)
 TEST_F(LitRenderingGLES, FogOfEachModeBlendsTheLitAndUnlitShadersTowardsItsColour)
 {
     AppliedRenderSettings applied;
-    RenderSettings& settings = *applied.settings;
+    RenderSettings& settings = *applied.settings.Get();
     settings.m_AmbientMode = RenderSettings::kAmbientFlat;
     settings.m_AmbientSkyColor = kWhite; // the lit quad is white without a light
     settings.m_AmbientIntensity = 1.0f;

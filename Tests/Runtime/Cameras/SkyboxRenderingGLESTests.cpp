@@ -23,6 +23,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Textures/RenderTexture.h"
 #include "Runtime/Textures/Texture2D.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Cameras/LitSceneGLESFixture.h"
 
 namespace
@@ -296,8 +297,7 @@ TEST_F(SkyboxRenderingGLES, SkyOnlyCaptureHoldsTheSkyFaces)
 TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance)
 {
     UseCaptureShaders();
-    QualitySettings* quality = NewObject<QualitySettings>();
-    SetManagerBySlot(kQualitySettingsSlot, quality);
+    NewManagerInSlot<QualitySettings> quality(kQualitySettingsSlot);
     quality->GetCurrentMutable().realtimeReflectionProbes = true;
     quality->GetCurrentMutable().shadowDistance = 40.0f;
     ReflectionProbes& manager = *GetReflectionProbes();
@@ -338,8 +338,6 @@ TEST_F(SkyboxRenderingGLES, ProbeUpdateClampsResolutionAndRestoresShadowDistance
     DestroyObjectByInstanceID(realtime->GetInstanceID());
 
     ForgetCaptureShaders();
-    SetManagerBySlot(kQualitySettingsSlot, nullptr);
-    DestroyAndFreeObject(quality);
 }
 
 TEST_F(SkyboxRenderingGLES, CubeCaptureOfARoomGivesEachWallInItsFace)

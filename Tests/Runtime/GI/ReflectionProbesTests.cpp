@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectLifetime.h"
 #include "Runtime/Textures/Cubemap.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 
 namespace
 {
@@ -37,14 +38,7 @@ class ReflectionProbeManager : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Quality = NewObject<QualitySettings>();
-        SetManagerBySlot(kQualitySettingsSlot, m_Quality);
         m_Quality->GetCurrentMutable().realtimeReflectionProbes = true;
-    }
-    void TearDown() override
-    {
-        SetManagerBySlot(kQualitySettingsSlot, nullptr);
-        DestroyAndFreeObject(m_Quality);
     }
     ReflectionProbe* Add(const Vector3f& position, const Vector3f& boxSize, int importance)
     {
@@ -53,7 +47,7 @@ protected:
         return m_Owned.back().get();
     }
 
-    QualitySettings* m_Quality = nullptr;
+    NewManagerInSlot<QualitySettings> m_Quality{kQualitySettingsSlot};
     std::vector<std::unique_ptr<ReflectionProbe>> m_Owned;
     ReflectionProbes m_Manager;
 };

@@ -13,6 +13,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/ObjectDestruction.h"
+#include "Tests/Common/ManagerSlotScope.h"
 
 namespace
 {
@@ -21,8 +22,6 @@ class TrailFrames : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Time = NewObject<TimeManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
         m_Object = CreateGameObjectWithComponents("Trail", {"Transform", "TrailRenderer"});
         m_Object->Activate();
         m_Trail = m_Object->GetComponent<TrailRenderer>();
@@ -33,8 +32,6 @@ protected:
         if (m_Object != nullptr)
             DestroyGameObjectHierarchy(*m_Object);
         Renderer::ProcessPendingSceneUpdates(true);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Time);
     }
 
     // One frame at the given time, after the object was put at position.
@@ -52,7 +49,7 @@ protected:
         return xs;
     }
 
-    TimeManager* m_Time = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
     GameObject* m_Object = nullptr;
     TrailRenderer* m_Trail = nullptr;
 };
@@ -105,8 +102,7 @@ TEST_F(TrailFrames, PointsAgeOutAndTheRingGrowsInOrder)
 
 TEST_F(TrailFrames, AutodestructSchedulesTheDestroyOnceTheTrailDiesOut)
 {
-    DelayedCallManager* calls = NewObject<DelayedCallManager>();
-    SetManagerBySlot(kDelayedCallManagerSlot, calls);
+    NewManagerInSlot<DelayedCallManager> calls(kDelayedCallManagerSlot);
     m_Trail->m_Autodestruct = true;
     m_Trail->SetTime(1.0f);
     const int objectID = m_Object->GetInstanceID();
@@ -119,8 +115,6 @@ TEST_F(TrailFrames, AutodestructSchedulesTheDestroyOnceTheTrailDiesOut)
     calls->Update(FramePass);
     EXPECT_EQ(FindRegisteredObject(objectID), nullptr) << "destroyed at the manager's next pass";
     m_Object = nullptr;
-    SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-    DestroyAndFreeObject(calls);
 }
 
 TEST_F(TrailFrames, StartWidthIsStoredRelativeToTheMultiplier)

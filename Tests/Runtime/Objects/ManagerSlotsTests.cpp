@@ -13,6 +13,7 @@
 #include "Runtime/Objects/PersistentManager.h"
 #include "Runtime/Serialization/Persistence/PreloadData.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 
 namespace
 {
@@ -129,6 +130,25 @@ TEST_F(ManagerSlotsTest, DestroyingAManagerEmptiesEverySlotHoldingIt)
     EXPECT_EQ(GetManagerBySlot(kAudioManagerSlot), nullptr);
     EXPECT_EQ(GetManagerBySlot(kTimeManagerSlot), other);
     DestroyAndFreeObject(other);
+}
+
+// The tests' scopes nest: each gives its slot back what it held, whatever was switched in between.
+TEST_F(ManagerSlotsTest, ScopedSlotsGiveBackWhatTheSlotHeldBefore)
+{
+    TagManager* outer = NewObject<TagManager>();
+    SetManagerBySlot(kTagManagerSlot, outer);
+    {
+        NewManagerInSlot<TagManager> inner(kTagManagerSlot);
+        EXPECT_EQ(GetManagerBySlot(kTagManagerSlot), inner.Get());
+        {
+            ManagerSlotScope none(kTagManagerSlot, nullptr);
+            EXPECT_FALSE(HasManagerInSlot(kTagManagerSlot));
+            none.Set(outer);
+        }
+        EXPECT_EQ(GetManagerBySlot(kTagManagerSlot), inner.Get());
+    }
+    EXPECT_EQ(GetManagerBySlot(kTagManagerSlot), outer);
+    DestroyAndFreeObject(outer);
 }
 
 TEST_F(ManagerSlotsTest, OutOfRangeSlotsReadEmptyAndRefuseWrites)

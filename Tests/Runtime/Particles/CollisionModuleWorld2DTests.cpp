@@ -15,6 +15,7 @@
 #include "Runtime/Physics2D/Physics2DSettings.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Particles/ParticleSystemTestSupport.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestColliders.h"
 
@@ -31,10 +32,6 @@ class CollisionModuleWorld2D : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Time = NewObject<TimeManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        m_Settings = NewObject<Physics2DSettings>();
-        SetManagerBySlot(kPhysics2DSettingsSlot, m_Settings);
         m_Ground = CreateGameObject("Ground", {"Transform"});
         auto* box = static_cast<TestBoxCollider2D*>(AddComponent(m_Ground, TypeOf<TestBoxCollider2D>()->classID, nullptr, nullptr));
         ASSERT_NE(box, nullptr);
@@ -47,10 +44,6 @@ protected:
     void TearDown() override
     {
         DestroyObjectChecked(m_Ground, true);
-        SetManagerBySlot(kPhysics2DSettingsSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Settings);
-        DestroyAndFreeObject(m_Time);
     }
     void AddFalling(int count)
     {
@@ -76,8 +69,8 @@ protected:
     ParticleStorage storage;
 
 private:
-    TimeManager* m_Time = nullptr;
-    Physics2DSettings* m_Settings = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
+    NewManagerInSlot<Physics2DSettings> m_Settings{kPhysics2DSettingsSlot};
     GameObject* m_Ground = nullptr;
 };
 } // namespace

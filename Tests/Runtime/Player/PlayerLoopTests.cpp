@@ -20,6 +20,7 @@
 #include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Textures/ScreenManager.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 
 namespace
 {
@@ -206,17 +207,13 @@ class PlayerInterfaceTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Build = NewObject<BuildSettings>();
-        SetManagerBySlot(kBuildSettingsSlot, m_Build);
         SetPlayerPauseState(kPlayerRunning);
     }
     void TearDown() override
     {
         SetPlayerPauseState(kPlayerRunning);
-        SetManagerBySlot(kBuildSettingsSlot, nullptr);
-        DestroyAndFreeObject(m_Build);
     }
-    BuildSettings* m_Build = nullptr;
+    NewManagerInSlot<BuildSettings> m_Build{kBuildSettingsSlot};
 };
 
 std::vector<bool> g_PauseNotices;

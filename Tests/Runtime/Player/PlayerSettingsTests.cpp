@@ -9,6 +9,7 @@
 #include "Runtime/Objects/PlayerSettingsQueries.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Objects/ObjectStreamSupport.h"
 #include "Tests/Runtime/Player/SettingsRecordSupport.h"
 
@@ -265,25 +266,22 @@ TEST_F(PlayerSettingsTest, ReferencesAreVisitedInTheirOrder)
 
 TEST_F(PlayerSettingsTest, SlotAccessorsAndTheColorSpace)
 {
-    PlayerSettings* previous = GetPlayerSettings();
     m_Settings->m_ActiveColorSpace = 1;
-    SetManagerBySlot(kPlayerSettingsSlot, m_Settings);
+    ManagerSlotScope slot(kPlayerSettingsSlot, m_Settings);
     EXPECT_EQ(GetPlayerSettings(), m_Settings);
     EXPECT_EQ(GetPlayerSettingsFromSlotTable(), m_Settings);
     EXPECT_EQ(GetActiveColorSpace(), 1);
     m_Settings->m_ActiveColorSpace = 0;
     EXPECT_EQ(GetActiveColorSpace(), 0);
-    SetManagerBySlot(kPlayerSettingsSlot, nullptr);
+    slot.Set(nullptr);
     EXPECT_EQ(GetActiveColorSpace(), kNoColorSpace);
-    SetManagerBySlot(kPlayerSettingsSlot, previous);
 }
 
 TEST_F(PlayerSettingsTest, TheLowerLayersReadTheSettingsOfSlotZero)
 {
-    PlayerSettings* previous = GetPlayerSettings();
     const PlayerSettingsQueries* queries = GetPlayerSettingsQueries();
     ASSERT_NE(queries, nullptr); // installed by the first settings made
-    SetManagerBySlot(kPlayerSettingsSlot, nullptr);
+    ManagerSlotScope slot(kPlayerSettingsSlot, nullptr);
     PlayerSettingsQueries::Autorotation allowed;
     allowed.landscapeLeft = true;
     EXPECT_FALSE(queries->GetAutorotation(allowed));
@@ -297,7 +295,7 @@ TEST_F(PlayerSettingsTest, TheLowerLayersReadTheSettingsOfSlotZero)
     m_Settings->muteOtherAudioSources = true;
     m_Settings->allowedAutorotateToPortraitUpsideDown = false;
     m_Settings->allowedAutorotateToLandscapeLeft = false;
-    SetManagerBySlot(kPlayerSettingsSlot, m_Settings);
+    slot.Set(m_Settings);
     EXPECT_TRUE(queries->GetAudioSession().prepareForRecording);
     EXPECT_TRUE(queries->GetAudioSession().muteOtherAudioSources);
     ASSERT_TRUE(queries->GetAutorotation(allowed));
@@ -307,5 +305,4 @@ TEST_F(PlayerSettingsTest, TheLowerLayersReadTheSettingsOfSlotZero)
     EXPECT_FALSE(allowed.landscapeLeft);
     queries->EnableGraphicsJobs();
     EXPECT_TRUE(m_Settings->graphicsJobs);
-    SetManagerBySlot(kPlayerSettingsSlot, previous);
 }

@@ -22,6 +22,7 @@
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/VortanBehaviour.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Vortan/BridgeTestClasses.h"
 #include "Tests/Runtime/Vortan/BridgeTestEnvironment.h"
 
@@ -89,12 +90,6 @@ protected:
             table.SetDefaultCallback(TypeOf<VortanBehaviour>(), &VortanBehaviour::HandleMessage, &VortanBehaviour::HandlesMessage);
             table.BuildHandledBits();
         }
-        m_Build = NewObject<BuildSettings>();
-        m_Settings = NewObject<PlayerSettings>();
-        m_Input = NewObject<InputManager>();
-        SetManagerBySlot(kBuildSettingsSlot, m_Build);
-        SetManagerBySlot(kPlayerSettingsSlot, m_Settings);
-        SetManagerBySlot(kInputManagerSlot, m_Input);
         SetPlayerPauseState(kPlayerRunning);
         ProcessDeferredApplicationEvents(); // nothing left over from other tests
         m_GameObject = CreateGameObjectWithTransform("App");
@@ -106,12 +101,6 @@ protected:
     {
         DestroyGameObjectAndComponents();
         SetPlayerPauseState(kPlayerRunning);
-        SetManagerBySlot(kInputManagerSlot, nullptr);
-        SetManagerBySlot(kPlayerSettingsSlot, nullptr);
-        SetManagerBySlot(kBuildSettingsSlot, nullptr);
-        DestroyAndFreeObject(m_Input);
-        DestroyAndFreeObject(m_Settings);
-        DestroyAndFreeObject(m_Build);
     }
     void Add(ScriptingClass* klass) { ASSERT_NE(AddComponentWithType(m_GameObject, ScriptingClassGetSystemType(klass)), nullptr); }
     void DestroyGameObjectAndComponents()
@@ -128,9 +117,9 @@ protected:
         DestroyAndFreeObject(m_GameObject);
     }
 
-    BuildSettings* m_Build = nullptr;
-    PlayerSettings* m_Settings = nullptr;
-    InputManager* m_Input = nullptr;
+    NewManagerInSlot<BuildSettings> m_Build{kBuildSettingsSlot};
+    NewManagerInSlot<PlayerSettings> m_Settings{kPlayerSettingsSlot};
+    NewManagerInSlot<InputManager> m_Input{kInputManagerSlot};
     GameObject* m_GameObject = nullptr;
     int32_t m_GameObjectID = 0;
 };

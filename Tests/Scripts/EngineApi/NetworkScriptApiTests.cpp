@@ -19,6 +19,7 @@
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/Network.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
 using namespace EngineApiTests;
@@ -389,8 +390,7 @@ TEST(NetworkScriptStateTest, OnSerializeNetworkViewPacksAndUnpacksTheScript)
 // packet holds fewer view IDs than the prefab has views.
 TEST(NetworkScriptStateTest, AnInstantiatedCloneTellsItsScripts)
 {
-    NetworkManager* manager = NewObject<NetworkManager>();
-    SetManagerBySlot(kNetworkManagerSlot, manager);
+    NewManagerInSlot<NetworkManager> manager(kNetworkManagerSlot);
     {
         ScriptGameObject prefab("Ship");
         AddView(prefab);
@@ -414,8 +414,6 @@ TEST(NetworkScriptStateTest, AnInstantiatedCloneTellsItsScripts)
         EXPECT_EQ(log.CountContaining("non-matching number of view id's"), 1u);
         DestroyObjectChecked(clone, true);
     }
-    SetManagerBySlot(kNetworkManagerSlot, nullptr);
-    DestroyAndFreeObject(manager);
 }
 
 TEST(NetworkScriptValueTest, AMessageWithoutAViewHasNone)
@@ -427,10 +425,8 @@ TEST(NetworkScriptValueTest, AMessageWithoutAViewHasNone)
 }
 TEST(NetworkScriptStateTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
 {
-    TimeManager* time = NewObject<TimeManager>();
-    DelayedCallManager* calls = NewObject<DelayedCallManager>();
-    SetManagerBySlot(kTimeManagerSlot, time);
-    SetManagerBySlot(kDelayedCallManagerSlot, calls);
+    NewManagerInSlot<TimeManager> time(kTimeManagerSlot);
+    NewManagerInSlot<DelayedCallManager> calls(kDelayedCallManagerSlot);
     {
         ScriptGameObject object("Waver");
         NetworkView* view = AddView(object);
@@ -450,16 +446,11 @@ TEST(NetworkScriptStateTest, AnRPCThatReturnsAnEnumeratorRunsAsACoroutine)
         }
         EXPECT_EQ(Heard(), (std::vector<std::string>{"wave 0", "wave 1", "waved"}));
     }
-    SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-    SetManagerBySlot(kTimeManagerSlot, nullptr);
-    DestroyAndFreeObject(calls);
-    DestroyAndFreeObject(time);
 }
 // Building a script class's cache registers its RPC methods, and only those, on the game peer.
 TEST(NetworkScriptStateTest, AScriptClassRegistersItsRPCNamesOnTheGamePeer)
 {
-    NetworkManager* manager = NewObject<NetworkManager>();
-    SetManagerBySlot(kNetworkManagerSlot, manager);
+    NewManagerInSlot<NetworkManager> manager(kNetworkManagerSlot);
     auto handled = [&](const char* name) {
         BitStream packet;
         RakPeerInterface::WriteRPCPacket(name, nullptr, nullptr, packet);
@@ -473,7 +464,5 @@ TEST(NetworkScriptStateTest, AScriptClassRegistersItsRPCNamesOnTheGamePeer)
     }
     EXPECT_TRUE(handled("Greet"));
     EXPECT_FALSE(handled("NotCallable"));
-    SetManagerBySlot(kNetworkManagerSlot, nullptr);
-    DestroyAndFreeObject(manager);
 }
 } // namespace

@@ -14,6 +14,7 @@
 #include "Scripts/EngineApi/AttributeHelperEngine.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
 using namespace EngineApiTests;
@@ -132,10 +133,6 @@ class ScriptComponentTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
         m_GameObject = VortanNew<Api::GameObject>(Text("Runner"));
         m_Runner = m_GameObject->AddComponentOfType<Runner>();
         m_Baseline = Coroutine::LiveCount();
@@ -145,10 +142,6 @@ protected:
     {
         Api::Object::DestroyImmediate(m_GameObject, false);
         EXPECT_EQ(Coroutine::LiveCount(), m_Baseline);
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
     }
     std::vector<std::string> Frame()
     {
@@ -160,8 +153,8 @@ protected:
         return std::exchange(Trace(), {});
     }
 
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
+    NewManagerInSlot<DelayedCallManager> m_Calls{kDelayedCallManagerSlot};
     Api::GameObject* m_GameObject = nullptr;
     Runner* m_Runner = nullptr;
     int m_Baseline = 0;

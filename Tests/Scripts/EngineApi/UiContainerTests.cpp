@@ -16,6 +16,7 @@
 #include "Scripts/EngineApi/Vector2.h"
 #include "Scripts/EngineApi/Vector4.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 #include "Tests/Scripts/EngineApi/EngineApiTestSupport.h"
 
@@ -354,10 +355,6 @@ protected:
     void SetUp() override
     {
         Trace().clear();
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
         m_GameObject = VortanNew<TavixEngine::GameObject>(Text("Tweens"));
         m_Host = m_GameObject->AddComponentOfType<TweenHost>();
         m_Tween.m_Callback = VortanNew<TavixEngine::Events::ScriptEventOf<float>>();
@@ -371,10 +368,6 @@ protected:
     void TearDown() override
     {
         TavixEngine::Object::DestroyImmediate(m_GameObject, false);
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
     }
     std::vector<std::string> Frame()
     {
@@ -386,8 +379,8 @@ protected:
         return std::exchange(Trace(), {});
     }
 
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
+    NewManagerInSlot<DelayedCallManager> m_Calls{kDelayedCallManagerSlot};
     TavixEngine::GameObject* m_GameObject = nullptr;
     TweenHost* m_Host = nullptr;
     int m_FrameCount = 0;

@@ -20,6 +20,7 @@
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Runtime/Textures/Texture2D.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/GI/Realtime/GIRuntimeFixtures.h"
 #include "Tests/Runtime/FileSystem/TempFolder.h"
 
@@ -125,13 +126,13 @@ protected:
 
 TEST(GIRuntimeWorkers, TheWorkerCountFollowsTheCPUUsageSetting)
 {
-    GameManager* former = GetManagerBySlot(kLightmapSettingsSlot);
-    SetManagerBySlot(kLightmapSettingsSlot, nullptr);
-    EXPECT_EQ(GIRuntimeManager::ComputeWorkerThreadCount(8), 2) << "25 % without lightmap settings";
-    EXPECT_EQ(GIRuntimeManager::ComputeWorkerThreadCount(2), 1) << "at least one";
-    LightmapSettings* settings = NewObject<LightmapSettings>();
+    {
+        ManagerSlotScope none(kLightmapSettingsSlot, nullptr);
+        EXPECT_EQ(GIRuntimeManager::ComputeWorkerThreadCount(8), 2) << "25 % without lightmap settings";
+        EXPECT_EQ(GIRuntimeManager::ComputeWorkerThreadCount(2), 1) << "at least one";
+    }
+    NewManagerInSlot<LightmapSettings> settings(kLightmapSettingsSlot);
     settings->Reset();
-    SetManagerBySlot(kLightmapSettingsSlot, settings);
     struct Case
     {
         int usage;
@@ -144,8 +145,6 @@ TEST(GIRuntimeWorkers, TheWorkerCountFollowsTheCPUUsageSetting)
         settings->SetRuntimeCPUUsage(c.usage);
         EXPECT_EQ(GIRuntimeManager::ComputeWorkerThreadCount(c.processors), c.expected) << c.usage << " % of " << c.processors;
     }
-    SetManagerBySlot(kLightmapSettingsSlot, former);
-    DestroyAndFreeObject(settings);
 }
 
 // Patch A (the floor) is lit from straight above; B sees A through the form factor. After the second

@@ -17,6 +17,7 @@
 #include "Runtime/Player/GameObjectUtility.h"
 #include "Runtime/Objects/ObjectDestruction.h"
 #include "Tests/Common/LogCapture.h"
+#include "Tests/Common/ManagerSlotScope.h"
 
 // Real handshakes on UDP loopback: a server manager and client managers in this process, each with
 // its own game peer on a free port, pumped frame by frame with bounded waits.
@@ -133,12 +134,12 @@ protected:
         m_Client = NewObject<NetworkManager>();
         m_Second = NewObject<NetworkManager>();
         // The server sits in slot 13: its debug level drives every manager's logs.
-        SetManagerBySlot(kNetworkManagerSlot, m_Server);
+        m_NetworkSlot.Set(m_Server);
         m_Server->SetDebugLevel(2);
     }
     void TearDown() override
     {
-        SetManagerBySlot(kNetworkManagerSlot, nullptr);
+        m_NetworkSlot.Set(nullptr);
         for (NetworkManager* manager : {m_Second, m_Client, m_Server})
             DestroyAndFreeObject(manager);
     }
@@ -164,6 +165,7 @@ protected:
     NetworkManager* m_Server = nullptr;
     NetworkManager* m_Client = nullptr;
     NetworkManager* m_Second = nullptr;
+    ManagerSlotScope m_NetworkSlot{kNetworkManagerSlot, nullptr};
 };
 } // namespace
 
@@ -370,7 +372,7 @@ TEST_F(NetworkHandshakeTest, RPCsTravelBothWaysThroughTheRelay)
     // Each manager's view is made while it sits in slot 13, so that it lands in its lists.
     std::vector<std::pair<NetworkManager*, GameObject*>> objects;
     auto makeView = [&](NetworkManager* manager, const char* name) {
-        SetManagerBySlot(kNetworkManagerSlot, manager);
+        m_NetworkSlot.Set(manager);
         GameObject* object = CreateGameObject(name, {"Transform"});
         auto* view = static_cast<NetworkView*>(AddComponentByName(object, "NetworkView", nullptr));
         view->SetViewID(NetworkViewID::Scene(0, 1));
@@ -381,9 +383,9 @@ TEST_F(NetworkHandshakeTest, RPCsTravelBothWaysThroughTheRelay)
     NetworkView* onServer = makeView(m_Server, "cube@server");
     NetworkView* onClient = makeView(m_Client, "cube@client");
     LogCapture log;
-    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    m_NetworkSlot.Set(m_Server);
     ASSERT_TRUE(onServer->RPC("Poke", RPCModeOthers, nullptr));
-    SetManagerBySlot(kNetworkManagerSlot, m_Client);
+    m_NetworkSlot.Set(m_Client);
     ASSERT_TRUE(onClient->RPC("Poke", RPCModeServer, nullptr));
     ASSERT_TRUE(PumpUntil([&] {
         return log.CountContaining("attached to'cube@client'") == 1 && log.CountContaining("attached to'cube@server'") == 1;
@@ -393,13 +395,13 @@ TEST_F(NetworkHandshakeTest, RPCsTravelBothWaysThroughTheRelay)
     onServer->SetObserved(objects[0].second->FindTransform());
     onClient->SetObserved(objects[1].second->FindTransform());
     objects[0].second->FindTransform()->SetLocalPosition(Vector3f(3, 4, 5));
-    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    m_NetworkSlot.Set(m_Server);
     ASSERT_TRUE(PumpUntil([&] { return objects[1].second->FindTransform()->GetLocalPosition() == Vector3f(3, 4, 5); }, &relay));
     EXPECT_EQ(log.CountContaining("Failed to send relayed"), 0u);
     for (auto& [manager, object] : objects)
     {
-        SetManagerBySlot(kNetworkManagerSlot, manager);
+        m_NetworkSlot.Set(manager);
         DestroyObjectChecked(object, true);
     }
-    SetManagerBySlot(kNetworkManagerSlot, m_Server);
+    m_NetworkSlot.Set(m_Server);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "Platform/NetKit/BitStream.h"
@@ -50,6 +51,24 @@ private:
 std::vector<uint8_t> StreamBytes(const BitStream& stream)
 {
     return std::vector<uint8_t>(stream.GetData(), stream.GetData() + stream.GetNumberOfBytesUsed());
+}
+
+template <class T>
+void AppendEntry(std::vector<uint8_t>& bytes, T value)
+{
+    const std::vector<uint8_t> entry = Entry(value);
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+}
+
+// The wire form of one value against its base entry: a 0 bit and the base recorded, or a 1 bit, the
+// value and the value recorded.
+template <class T>
+void ExpectEntry(ReferenceBits& bits, std::vector<uint8_t>& record, T value, T base, bool moved)
+{
+    bits.Bit(moved);
+    if (moved)
+        bits.Value(value);
+    AppendEntry(record, moved ? value : base);
 }
 
 float FloatAt(const std::vector<uint8_t>& record, size_t offset)
@@ -187,15 +206,117 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
 {
     constexpr float kMaxDelta = 0.01f;
     constexpr int kFloats = 40;
-    std::vector<uint8_t> base;
-    for (int i = 0; i < kFloats; ++i)
-    {
-        const float value = static_cast<float>(i) * 0.75f;
-        const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
-        base.insert(base.end(), raw, raw + sizeof(value));
-    }
     const int intBase = 77;
     const short shortBase = -5;
+    std::vector<uint8_t> fullBase;
+    for (int i = 0; i < kFloats; ++i)
+        AppendEntry(fullBase, static_cast<float>(i) * 0.75f);
+    AppendEntry(fullBase, intBase);
+    AppendEntry(fullBase, shortBase);
+    const int baseSize = static_cast<int>(fullBase.size());
+
+    // Every third float moves past the maximum delta, the others stay within it.
+    struct FloatEntry
+    {
+        float base;
+        float value;
+        bool moved;
+    };
+    const auto floatEntry = [&](int i) {
+        const float base = static_cast<float>(i) * 0.75f;
+        const bool moved = i % 3 == 0;
+        return FloatEntry{base, moved ? base + 1.5f : base + kMaxDelta * 0.5f, moved};
+    };
+    const Vector3f vector(0.0f, 2.5f, 0.004f);
+    const Quaternionf rotation(1.0f, 0.0f, -1.0f, 0.5f);
+
+    // The values in the order they are packed: each writes itself and adds the bits and the record
+    // entry the wire form gives it, then reads itself back against the same base.
+    struct Step
+    {
+        const char* name;
+        std::function<void(StatePacker&, ReferenceBits&, std::vector<uint8_t>&)> write;
+        std::function<void(StatePacker&)> read;
+    };
+    const Step steps[] = {
+        {"floats against their base",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             for (int i = 0; i < kFloats; ++i)
+             {
+                 FloatEntry e = floatEntry(i);
+                 packer.Serialize(e.value, kMaxDelta);
+                 ExpectEntry(bits, record, e.value, e.base, e.moved);
+             }
+         },
+         [&](StatePacker& reader) {
+             for (int i = 0; i < kFloats; ++i)
+             {
+                 const FloatEntry e = floatEntry(i);
+                 float read = 0.0f;
+                 reader.Serialize(read, kMaxDelta);
+                 EXPECT_EQ(read, e.moved ? e.value : e.base) << i;
+             }
+         }},
+        {"an int equal to its base",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             int same = intBase;
+             packer.Serialize(same);
+             ExpectEntry(bits, record, same, intBase, false);
+         },
+         [&](StatePacker& reader) {
+             int read = 0;
+             reader.Serialize(read);
+             EXPECT_EQ(read, intBase);
+         }},
+        {"a short off its base",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             short other = 1234;
+             packer.Serialize(other);
+             ExpectEntry(bits, record, other, shortBase, true);
+         },
+         [&](StatePacker& reader) {
+             short read = 0;
+             reader.Serialize(read);
+             EXPECT_EQ(read, 1234);
+         }},
+        {"a char past the base, whose entries count as zero",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             char past = 'q';
+             packer.Serialize(past);
+             ExpectEntry(bits, record, past, char{0}, true);
+         },
+         [&](StatePacker& reader) {
+             char read = 0;
+             reader.Serialize(read);
+             EXPECT_EQ(read, 'q');
+         }},
+        // Past the base, components within the maximum delta of zero write a 0 bit and record zero.
+        {"a vector past the base",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             Vector3f written = vector;
+             packer.Serialize(written, kMaxDelta);
+             for (float component : {vector.x, vector.y, vector.z})
+                 ExpectEntry(bits, record, component, 0.0f, std::fabs(component) > kMaxDelta);
+         },
+         [&](StatePacker& reader) {
+             Vector3f read;
+             reader.Serialize(read, kMaxDelta);
+             EXPECT_EQ(read.y, 2.5f);
+         }},
+        {"a quaternion past the base",
+         [&](StatePacker& packer, ReferenceBits& bits, std::vector<uint8_t>& record) {
+             Quaternionf written = rotation;
+             packer.Serialize(written, kMaxDelta);
+             for (float component : {rotation.x, rotation.y, rotation.z, rotation.w})
+                 ExpectEntry(bits, record, component, 0.0f, std::fabs(component) > kMaxDelta);
+         },
+         [&](StatePacker& reader) {
+             Quaternionf read;
+             reader.Serialize(read, kMaxDelta);
+             EXPECT_EQ(read.w, 0.5f);
+         }},
+    };
+
     for (const int leadingBits : {0, 1, 3, 7})
     {
         BitStream stream;
@@ -205,58 +326,12 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
             stream.WriteBit(i % 2 == 0);
             expected.Bit(i % 2 == 0);
         }
-        std::vector<uint8_t> fullBase = base;
-        fullBase.insert(fullBase.end(), reinterpret_cast<const uint8_t*>(&intBase), reinterpret_cast<const uint8_t*>(&intBase) + 4);
-        fullBase.insert(fullBase.end(), reinterpret_cast<const uint8_t*>(&shortBase), reinterpret_cast<const uint8_t*>(&shortBase) + 2);
         std::vector<uint8_t> record;
         std::vector<uint8_t> expectedRecord;
         {
-            StatePacker packer(stream, &record, fullBase.data(), static_cast<int>(fullBase.size()), false);
-            for (int i = 0; i < kFloats; ++i)
-            {
-                const float previous = static_cast<float>(i) * 0.75f;
-                // Every third value moves past the maximum delta, the others stay within it.
-                float value = i % 3 == 0 ? previous + 1.5f : previous + kMaxDelta * 0.5f;
-                packer.Serialize(value, kMaxDelta);
-                const bool moved = i % 3 == 0;
-                expected.Bit(moved);
-                if (moved)
-                    expected.Value(value);
-                const float kept = moved ? value : previous;
-                expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&kept),
-                                      reinterpret_cast<const uint8_t*>(&kept) + 4);
-            }
-            int same = intBase;
-            packer.Serialize(same);
-            expected.Bit(false);
-            short other = 1234;
-            packer.Serialize(other);
-            expected.Bit(true);
-            expected.Value(other);
-            // Past the base: the entries count as zero.
-            char past = 'q';
-            packer.Serialize(past);
-            expected.Bit(true);
-            expected.Value(past);
-            expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&same), reinterpret_cast<const uint8_t*>(&same) + 4);
-            expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&other), reinterpret_cast<const uint8_t*>(&other) + 2);
-            expectedRecord.push_back(static_cast<uint8_t>(past));
-            // A vector and a quaternion past the base: components within the maximum delta of zero
-            // write a 0 bit and record zero.
-            Vector3f vector(0.0f, 2.5f, 0.004f);
-            Quaternionf rotation(1.0f, 0.0f, -1.0f, 0.5f);
-            packer.Serialize(vector, kMaxDelta);
-            packer.Serialize(rotation, kMaxDelta);
-            for (float component : {vector.x, vector.y, vector.z, rotation.x, rotation.y, rotation.z, rotation.w})
-            {
-                const bool moved = std::fabs(component) > kMaxDelta;
-                expected.Bit(moved);
-                if (moved)
-                    expected.Value(component);
-                const float kept = moved ? component : 0.0f;
-                expectedRecord.insert(expectedRecord.end(), reinterpret_cast<const uint8_t*>(&kept),
-                                      reinterpret_cast<const uint8_t*>(&kept) + 4);
-            }
+            StatePacker packer(stream, &record, fullBase.data(), baseSize, false);
+            for (const Step& step : steps)
+                step.write(packer, expected, expectedRecord);
             EXPECT_TRUE(packer.HasChanged());
         }
         // Three bits of the stream's own after the packer's: 101.
@@ -275,29 +350,13 @@ TEST(StatePacker, DeltaWritesLayOutTheWireFormBitForBit)
             bool bit = false;
             ASSERT_TRUE(stream.ReadBit(bit));
         }
-        StatePacker reader(stream, &readRecord, fullBase.data(), static_cast<int>(fullBase.size()), true);
-        for (int i = 0; i < kFloats; ++i)
+        StatePacker reader(stream, &readRecord, fullBase.data(), baseSize, true);
+        for (const Step& step : steps)
         {
-            float read = 0.0f;
-            reader.Serialize(read, kMaxDelta);
-            EXPECT_EQ(read, FloatAt(expectedRecord, static_cast<size_t>(i) * 4)) << i;
+            SCOPED_TRACE(::testing::Message() << step.name << ", " << leadingBits << " bits before");
+            step.read(reader);
         }
-        int readInt = 0;
-        short readShort = 0;
-        char readChar = 0;
-        reader.Serialize(readInt);
-        reader.Serialize(readShort);
-        reader.Serialize(readChar);
-        Vector3f readVector;
-        Quaternionf readRotation;
-        reader.Serialize(readVector, kMaxDelta);
-        reader.Serialize(readRotation, kMaxDelta);
         EXPECT_TRUE(reader.IsOk());
-        EXPECT_EQ(readVector.y, 2.5f);
-        EXPECT_EQ(readRotation.w, 0.5f);
-        EXPECT_EQ(readInt, intBase);
-        EXPECT_EQ(readShort, 1234);
-        EXPECT_EQ(readChar, 'q');
         EXPECT_EQ(readRecord, expectedRecord);
     }
 
@@ -404,11 +463,7 @@ TEST(StatePacker, RunsOfValuesPackAsOneCallPerValue)
             {
                 const float entry = static_cast<int>(i) < c.baseFloats ? previous[i] : 0.0f;
                 const bool moved = !(std::fabs(values[i] - entry) <= kMaxDelta);
-                expected.Bit(moved);
-                if (moved)
-                    expected.Value(values[i]);
-                const std::vector<uint8_t> kept = Entry(moved ? values[i] : entry);
-                expectedRecord.insert(expectedRecord.end(), kept.begin(), kept.end());
+                ExpectEntry(expected, expectedRecord, values[i], entry, moved);
                 expectedChanged = expectedChanged || moved;
             }
 

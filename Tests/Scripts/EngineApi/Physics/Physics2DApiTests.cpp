@@ -10,6 +10,7 @@
 #include "Scripts/EngineApi/Physics2D.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
 #include "Scripts/EngineApi/Transform.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Physics2D/Physics2DTestFixture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
@@ -60,10 +61,6 @@ class Physics2DApiTest : public Physics2DSceneTest
 protected:
     void SetUp() override
     {
-        m_Time = NewObject<TimeManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        m_Settings = NewObject<Physics2DSettings>();
-        SetManagerBySlot(kPhysics2DSettingsSlot, m_Settings);
         Physics2DSceneTest::SetUp();
         Collision2DListener::s_Enter = nullptr;
         Collision2DListener::s_EnterCount = 0;
@@ -72,18 +69,14 @@ protected:
     {
         Physics2DSceneTest::TearDown();
         Collision2DListener::s_Enter = nullptr;
-        SetManagerBySlot(kPhysics2DSettingsSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Settings);
-        DestroyAndFreeObject(m_Time);
     }
     TestCircleCollider2D* MakeCircle(const char* name, Vector3f position)
     {
         return Add<TestCircleCollider2D>(Make(name, position));
     }
 
-    TimeManager* m_Time = nullptr;
-    Physics2DSettings* m_Settings = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
+    NewManagerInSlot<Physics2DSettings> m_Settings{kPhysics2DSettingsSlot};
 };
 
 TEST_F(Physics2DApiTest, RaycastReturnsTheFirstHitWithItsFractionOfTheRay)

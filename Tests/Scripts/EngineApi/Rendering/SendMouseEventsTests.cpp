@@ -23,6 +23,8 @@
 #include "Scripts/EngineApi/Rendering/Graphics.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/ScriptComponents.h"
+#include "Tests/Common/InputManagerSlot.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Runtime/Cameras/CameraTestSupport.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
 
@@ -78,11 +80,6 @@ protected:
     {
         s_Received.clear();
         ResetDispatch();
-        m_Input = NewObject<InputManager>();
-        m_Input->Reset();
-        SetManagerBySlot(kInputManagerSlot, m_Input);
-        m_Physics = NewObject<PhysicsManager>();
-        SetManagerBySlot(kPhysicsManagerSlot, m_Physics);
         m_First = Orthographic("First", 0.0f);
         Box("A", Vector3f(0.0f, 0.0f, 5.0f), 0);
         Box("B", Vector3f(1.0f, 0.0f, 5.0f), kBoxBLayer);
@@ -92,10 +89,6 @@ protected:
     {
         CameraFixture::TearDown();
         ResetDispatch();
-        SetManagerBySlot(kPhysicsManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Physics);
-        SetManagerBySlot(kInputManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Input);
     }
     // The dispatch's statics as at the start of a run.
     static void ResetDispatch()
@@ -137,8 +130,8 @@ protected:
         return s_Received;
     }
 
-    InputManager* m_Input = nullptr;
-    PhysicsManager* m_Physics = nullptr;
+    InputManagerSlot m_Input;
+    NewManagerInSlot<PhysicsManager> m_Physics{kPhysicsManagerSlot};
     Camera* m_First = nullptr;
 };
 } // namespace
@@ -268,8 +261,7 @@ TEST_F(SendMouseEventsTest, ThePlayerLoopSlotDispatchesWhenTheBuildSettingsAsk)
     ASSERT_NE(slot, nullptr);
     CapturePlayStateAtFrameStart();
     ASSERT_TRUE(GetPlayStateAtFrameStart());
-    BuildSettings* settings = NewObject<BuildSettings>();
-    SetManagerBySlot(kBuildSettingsSlot, settings);
+    NewManagerInSlot<BuildSettings> settings(kBuildSettingsSlot);
     m_Input->SetMousePosition(Vector2f(kOverA[0], kOverA[1]));
 
     settings->usesOnMouseEvents = false;
@@ -280,8 +272,6 @@ TEST_F(SendMouseEventsTest, ThePlayerLoopSlotDispatchesWhenTheBuildSettingsAsk)
     slot();
     EXPECT_EQ(s_Received, (Messages{"A:Enter", "A:Over"}));
 
-    SetManagerBySlot(kBuildSettingsSlot, nullptr);
-    DestroyAndFreeObject(settings);
     UninstallPlayerLoopCallbacks();
 }
 

@@ -12,6 +12,7 @@
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/UI/Core/Graphic.h"
 #include "Scripts/UI/Core/MaskAwareGraphic.h"
+#include "Tests/Common/ManagerSlotScope.h"
 #include "Tests/Scripts/UI/UiFrameworkTestObjects.h"
 
 // Script classes of the drawing suites, in their own test image.
@@ -153,10 +154,6 @@ class GraphicSuite : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Time = NewObject<TimeManager>();
-        m_Calls = NewObject<DelayedCallManager>();
-        SetManagerBySlot(kTimeManagerSlot, m_Time);
-        SetManagerBySlot(kDelayedCallManagerSlot, m_Calls);
         m_CanvasObject = m_Objects.Object("canvas");
         m_Canvas = m_CanvasObject->AddComponentOfType<TavixEngine::Canvas>();
         NativeOf<::UI::Canvas>(m_Canvas)->SetStoredRenderMode(::UI::ScreenSpaceOverlay);
@@ -166,10 +163,6 @@ protected:
     {
         m_Objects.DestroyAll();
         Frame(); // the destroyed graphics leave the queues
-        SetManagerBySlot(kDelayedCallManagerSlot, nullptr);
-        SetManagerBySlot(kTimeManagerSlot, nullptr);
-        DestroyAndFreeObject(m_Calls);
-        DestroyAndFreeObject(m_Time);
     }
     // A drawable of the given size and centre offset, with a mesh probe after it.
     PlainGraphic* NewGraphic(const char* name, Vector2 position, Vector2 size, Node* parent = nullptr)
@@ -215,8 +208,8 @@ protected:
     }
 
     UiFrameworkTests::MadeObjects m_Objects;
-    TimeManager* m_Time = nullptr;
-    DelayedCallManager* m_Calls = nullptr;
+    NewManagerInSlot<TimeManager> m_Time{kTimeManagerSlot};
+    NewManagerInSlot<DelayedCallManager> m_Calls{kDelayedCallManagerSlot};
     double m_Now = 0.0;
     int m_FrameCount = 0;
     Node* m_CanvasObject = nullptr;
