@@ -102,6 +102,10 @@ const KnownLine kDemonstrationLines[] = {
     {"\\(Filename: .+/DebugBindings\\.gen Line: [0-9]+\\)", On::Both},
     {"-> replay ended at frame 400 in scene 1", On::Both},
     {"-> applicationWillTerminate\\(\\)", On::Both},
+    // What it played and how to see it.
+    {"-> the demonstration played [0-9]+ frames headless: .+", On::Both},
+    {"   to watch it, run the player where there is a display .+", On::Both},
+    {"   to see one of its frames: tavix-player --data .+ --demo --headless --screenshot shot\\.png --screenshot-frame [0-9]+", On::Both},
 };
 
 struct BackEnd
