@@ -106,6 +106,21 @@ class ContentBuild
 public:
     ~ContentBuild()
     {
+        // A source may list a component under a game object it does not name as its owner: the list
+        // lets go of it first, so no game object's clean-up walks to a component freed before it.
+        for (SourceFile& file : m_Files)
+        {
+            for (SourceObject& source : file.objects)
+            {
+                auto* gameObject = source.object != nullptr ? DynamicObjectCast<GameObject>(source.object) : nullptr;
+                for (int index = gameObject != nullptr ? gameObject->GetComponentCount() - 1 : -1; index >= 0; --index)
+                {
+                    const Tavix::Component* component = gameObject->GetComponentPtrAtIndex(index);
+                    if (component == nullptr || component->GetGameObjectPtr() != gameObject)
+                        gameObject->RemoveComponentAtIndex(index);
+                }
+            }
+        }
         // Behaviours release their scripts' caches into the script manager, so the manager goes last;
         // components go before game objects, since a component's clean-up may still read its owner.
         for (int stage = kStageOthers; stage >= kStageScriptManager; --stage)
