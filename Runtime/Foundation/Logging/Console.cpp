@@ -79,9 +79,6 @@ int ConsoleVPrintf(int level, const char* format, va_list arguments)
     return written;
 }
 
-namespace
-{
-int ConsolePrintAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int ConsolePrintAtLevel(int level, const char* format, ...)
 {
     va_list arguments;
@@ -90,7 +87,6 @@ int ConsolePrintAtLevel(int level, const char* format, ...)
     va_end(arguments);
     return result;
 }
-} // namespace
 
 int ConsolePrintf(const char* format, ...)
 {

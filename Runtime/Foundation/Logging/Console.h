@@ -24,6 +24,8 @@ int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)))
 // Hook first, then the output stream (written and flushed). Answers the hook's false as 0, else
 // what the stream write answered; 0 without an output stream.
 int ConsoleVPrintf(int level, const char* format, va_list arguments) __attribute__((format(printf, 2, 0)));
+// ConsolePrintf at the given console level.
+int ConsolePrintAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Prints a long text (shader sources, compiler logs) line by line, cutting lines longer than
 // maxLineLength (-1: 1023) into pieces. Blank lines are not printed.
 void ConsolePrintLongText(const char* text, int maxLineLength);

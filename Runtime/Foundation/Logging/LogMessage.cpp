@@ -27,16 +27,6 @@ const char* OrEmpty(const char* text)
     return text != nullptr ? text : "";
 }
 
-int PrintAtLevel(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
-int PrintAtLevel(int level, const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    const int result = ConsoleVPrintf(level, format, arguments);
-    va_end(arguments);
-    return result;
-}
-
 void InvokeLogCallbacks(const LogMessageRecord& record, LogType type, bool isMainThread)
 {
     const FixedCallbackList& callbacks = EngineCallbackTable::Instance().logMessageCallbacks();
@@ -62,7 +52,7 @@ void PrintLongForm(const LogMessageRecord& record, int level)
     if (record.errorNumber != 0)
         snprintf(errorPart, sizeof(errorPart), "Error: %i ", record.errorNumber);
     const bool newline = text.find('\n') != core::string::npos;
-    PrintAtLevel(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), newline ? "\n" : "", errorPart,
+    ConsolePrintAtLevel(level, "%s %s(%sFilename: %s Line: %i)%s", text.c_str(), newline ? "\n" : "", errorPart,
                  OrEmpty(record.file), record.line, newline ? "\n\n" : "\n");
 }
 }
@@ -119,7 +109,7 @@ void DispatchLogMessage(const LogMessageRecord& record)
     if (GetStackTraceMode(type) != kStackTraceNone || (record.modeFlags & 0x300) != 0)
         PrintLongForm(record, level);
     else
-        PrintAtLevel(level, "%s\n", OrEmpty(record.message));
+        ConsolePrintAtLevel(level, "%s\n", OrEmpty(record.message));
 }
 
 const char* EngineSourcePath(const char* file)
