@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanCollections.h"
@@ -266,4 +267,41 @@ TEST_F(ComponentSearchTest, FastPathQueriesWriteTheFirstMatchIntoTheCallersSlot)
     EXPECT_THROW(VortanCallInternal<Component_GetComponentFastPath>(unbound, partType, &slots[1]), VortanManagedException);
     EXPECT_EQ(slots[0], nullptr);
     TestManager().SetClassForNativeType(TypeOf<GameObject>(), nullptr);
+}
+
+// Each thread keeps its last script-class answer: another manager, or the same one after its class
+// table is built again, must answer from its own table, as a thread that kept nothing does.
+TEST_F(ComponentSearchTest, AKeptTypeAnswerFollowsTheManagerAndItsClassTable)
+{
+    TestManager().CacheEngineClasses();
+    ScriptingClass* const klass = TestManager().GetCommonClasses().int32;
+    ASSERT_NE(klass, nullptr);
+    auto fresh = [klass](const ScriptingManager& manager)
+    {
+        const TypeRecord* answer = nullptr;
+        std::thread([&] { answer = manager.NativeTypeForScriptingClass(klass); }).join();
+        return answer;
+    };
+    auto expectFresh = [&](const ScriptingManager& manager, const char* step)
+    {
+        SCOPED_TRACE(step);
+        const TypeRecord* expected = fresh(manager);
+        EXPECT_EQ(manager.NativeTypeForScriptingClass(klass), expected);
+        EXPECT_EQ(manager.NativeTypeForScriptingClass(klass), expected);
+        return expected;
+    };
+
+    ASSERT_NE(expectFresh(TestManager(), "the environment's manager"), nullptr);
+    {
+        ScopedVortanManager other;
+        EXPECT_EQ(expectFresh(*other, "a manager whose table is not built"), nullptr);
+        other->InitCommonClasses();
+        other->CacheEngineClasses();
+        EXPECT_NE(expectFresh(*other, "the same manager once its table is built"), nullptr);
+    }
+    {
+        ScopedVortanManager next; // may take the freed manager's address
+        EXPECT_EQ(expectFresh(*next, "a new manager"), nullptr);
+    }
+    expectFresh(TestManager(), "the environment's manager again");
 }
