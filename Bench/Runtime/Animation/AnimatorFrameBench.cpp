@@ -291,6 +291,7 @@ struct AnimatorFrameFloor
             m_Outputs[l] = CreateClipOutput(*m_Clips[l], m_Allocator);
         }
         m_Machines.resize(size_t(kAnimators) * kLayers);
+        m_Evaluations.assign(size_t(kAnimators), kNoEvaluationYet);
         m_ParameterValues.assign(size_t(kAnimators), 1.0f);
         for (int i = 0; i < kAnimators; ++i)
             for (const Clip* clip : m_Clips)
@@ -310,14 +311,38 @@ struct AnimatorFrameFloor
     void StartFrom(const AnimatorWorld& world)
     {
         for (int i = 0; i < kAnimators; ++i)
+        {
+            m_Evaluations[size_t(i)] = world.animators[size_t(i)]->GetOwnControllerPlayable()->GetMemory().controllerMemory->m_FirstEval;
             for (int l = 0; l < kLayers; ++l)
                 m_Machines[size_t(i) * kLayers + size_t(l)].time = EngineMachine(world, i, l).m_CurrentStatePreviousTime;
+        }
     }
 
     static const StateMachineMemory& EngineMachine(const AnimatorWorld& world, int animator, int layer)
     {
         const AnimatorControllerPlayable& playable = *world.animators[size_t(animator)]->GetOwnControllerPlayable();
         return *playable.GetMemory().controllerMemory->m_StateMachineMemory[uint32_t(layer)].Get();
+    }
+
+    // The clip playable of the state's one leaf: clip input 0 of the state mixer at port 0.
+    static AnimationClipPlayable& EngineClip(const AnimatorWorld& world, int animator, int layer)
+    {
+        const AnimatorControllerPlayable& playable = *world.animators[size_t(animator)]->GetOwnControllerPlayable();
+        const Playable* stateMixer = playable.GetMemory().machines[size_t(layer)].mixers[0]->GetInput(0);
+        return *static_cast<AnimationClipPlayable*>(stateMixer->GetInput(0));
+    }
+
+    static bool SameClipRecord(AnimationClipPlayable& engine, const FloorClipRecord& floor)
+    {
+        const AnimationClipStateInfo& a = engine.GetStateInfo();
+        const AnimationClipStateInfo& b = floor.info;
+        const bool sameTimes = std::fabs(a.time - b.time) <= kWriteTolerance && std::fabs(a.previousTime - b.previousTime) <= kWriteTolerance &&
+                               std::fabs(a.normalizedTime - b.normalizedTime) <= kWriteTolerance;
+        return sameTimes && a.duration == b.duration && a.speed == b.speed && a.speedModifier == b.speedModifier && a.nameHash == b.nameHash &&
+               a.pathHash == b.pathHash && a.fullPathHash == b.fullPathHash && a.tagHash == b.tagHash && a.loop == b.loop &&
+               a.ikOnFeet == b.ikOnFeet && a.writeDefaults == b.writeDefaults && a.firstEvaluation == b.firstEvaluation &&
+               a.layerIndex == b.layerIndex && engine.GetSpeed() == floor.speed && engine.GetMirror() == floor.mirror &&
+               engine.GetCycleOffset() == floor.cycleOffset && engine.GetMessageMask() == floor.messageMask;
     }
 
     // The parameter's value by a linear search of the ids, as the step's lookups are.
@@ -337,6 +362,8 @@ struct AnimatorFrameFloor
         // The state's one leaf takes the whole weight; its clip's length is the state's duration.
         const uint32_t stateIndex = layer == 0 ? 0 : kOverrideState;
         const float stateSpeed = 1.0f;
+        // The built states keep the constant's defaults.
+        const StateConstant defaults;
         FloorClipRecord& clip = machine.clip;
         clip.weight = 1.0f;
         clip.speed = stateSpeed * 1.0f;
@@ -361,11 +388,11 @@ struct AnimatorFrameFloor
         if (clip.messageMask == AnimationClipPlayable::kNoStateMessages)
             clip.messageMask = enterOrUpdate;
         AnimationClipStateInfo& info = clip.info;
-        info.ikOnFeet = 0;
+        info.ikOnFeet = defaults.m_IKOnFeet ? 1 : 0;
         info.time = t1 * m_Lengths[layer];
         info.previousTime = t0 * m_Lengths[layer];
         info.firstEvaluation = firstEvaluation;
-        info.writeDefaults = 0;
+        info.writeDefaults = defaults.m_WriteDefaultValues ? 1 : 0;
         info.normalizedTime = t1;
         info.duration = realDuration;
         info.speed = stateSpeed;
@@ -387,11 +414,15 @@ struct AnimatorFrameFloor
             FloorMachine* machines = &m_Machines[size_t(i) * kLayers];
             const float* values = &m_ParameterValues[size_t(i)];
             float layerWeights[kLayers];
+            // The first evaluation that advances time is told so; later ones are steady.
+            uint32_t& evaluation = m_Evaluations[size_t(i)];
+            if (evaluation == kNoEvaluationYet && deltaTime != 0.0f)
+                evaluation = kFirstEvaluation;
             for (int l = 0; l < kLayers; ++l)
             {
                 machines[l].messages = AnimationClipPlayable::kNoStateMessages;
                 machines[l].clip.messageMask = AnimationClipPlayable::kNoStateMessages;
-                StepMachine(machines[l], l, values, deltaTime, kSteadyEvaluation);
+                StepMachine(machines[l], l, values, deltaTime, evaluation);
                 layerWeights[l] = l == 0 ? 1.0f : kOverrideWeight * machines[l].autoWeight;
                 const ClipMuscleConstant& constant = *m_Constants[l];
                 const float normalized = machines[l].clip.info.time / m_Lengths[l];
@@ -408,6 +439,8 @@ struct AnimatorFrameFloor
             Transform* const* bones = &m_World.bones[size_t(i) * kBones];
             for (int bone = 0; bone < kBones; ++bone)
                 bones[bone]->SetLocalPosition(Vector3f(blended[bone * 3], blended[bone * 3 + 1], blended[bone * 3 + 2]));
+            if (evaluation == kFirstEvaluation)
+                evaluation = kFirstEvaluationDone;
             // The x-scale curves are sampled and blended but, as float curves of the Transform, bind to
             // no field the frame writes.
         }
@@ -431,6 +464,8 @@ struct AnimatorFrameFloor
                 if (std::fabs(engine.m_CurrentStatePreviousTime - floor.time) > kWriteTolerance ||
                     engine.m_CurrentStateDuration != floor.duration || engine.m_CurrentStateSpeedModifier != floor.speedModifier)
                     return "the state times differ at animator " + std::to_string(i) + ", layer " + std::to_string(l);
+                if (!SameClipRecord(EngineClip(world, i, l), floor.clip))
+                    return "the clip records differ at animator " + std::to_string(i) + ", layer " + std::to_string(l);
             }
         for (size_t b = 0; b < world.bones.size(); ++b)
         {
@@ -442,7 +477,6 @@ struct AnimatorFrameFloor
         return {};
     }
 
-    static constexpr uint32_t kSteadyEvaluation = 2;
     static constexpr uint32_t kParameterIds[] = {kSpeed};
     AnimatorWorld& m_World;
     memory::GaitmorAllocator m_Allocator;
@@ -451,6 +485,7 @@ struct AnimatorFrameFloor
     float m_Lengths[kLayers] = {};
     ClipOutput* m_Outputs[kLayers] = {};
     std::vector<FloorMachine> m_Machines;
+    std::vector<uint32_t> m_Evaluations; // per animator, as the controller memory's first-evaluation stage
     std::vector<float> m_ParameterValues; // kSpeed, the controller's one parameter, per animator
     std::vector<ClipMemory*> m_Memories;
 };

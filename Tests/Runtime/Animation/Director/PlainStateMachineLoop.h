@@ -197,6 +197,7 @@ struct PlainControllers
             state.speedParameter = kSpeed;
             state.blendParameter = machine.states[size_t(s)].blendParameter;
             state.loop = true;
+            state.writeDefaults = StateConstant().m_WriteDefaultValues;
             states.push_back(state);
             for (const Transition& from : machine.states[size_t(s)].transitions)
             {
