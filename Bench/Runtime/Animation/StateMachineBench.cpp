@@ -1,8 +1,10 @@
 // UpdateStateMachines of 1,000 controller playables of one 2-layer controller (4 states a layer, each
-// a 3-leaf 1D blend tree, transitions on a float and on exit time), against a hand-written loop that
-// advances the same state times, tests the same conditions and writes the same weights into plain
-// arrays. And the same update with every playable's states sending "OnStateUpdate" to a script
-// behaviour (reported).
+// a 3-leaf 1D blend tree, transitions on a float and on exit time), against the floor of the same
+// work: a plain loop over flat arrays that computes the same blend-tree weights, searches the same
+// parameters by id, tests the same transitions and writes the same clip-input records, masks and
+// port and layer weights (a test holds its outputs equal to the engine's). The earlier hand loop,
+// which writes only the times and weights, is kept as a row of its own. And the same update with
+// every playable's states sending "OnStateUpdate" to a script behaviour (reported).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +22,7 @@
 #include "Bench/Runtime/Vortan/BenchScriptClasses.h"
 #include "Scripts/EngineApi/Animation.h"
 #include "Scripts/EngineApi/Core/ApiMarkerAttributes.h"
-#include "Tests/Runtime/Animation/Director/StateMachineTestMachines.h"
+#include "Tests/Runtime/Animation/Director/PlainStateMachineLoop.h"
 
 namespace StateMachineBench
 {
@@ -41,69 +43,15 @@ VORTAN_CLASS_BEGIN(StateMachineBench::UpdateCounter, "TavixEngine.dll", "StateMa
                            kVortanMethodSlot);
 VORTAN_CLASS_END()
 
-using namespace gaitmor;
-using namespace state_machine_test;
+using namespace plain_state_machine;
 
 namespace
 {
 constexpr int kPlayables = 1000;
-constexpr int kStates = 4;
-constexpr int kLeaves = 3;
-constexpr uint32_t kBlend = 31;
-constexpr float kFrameStep = 1.0f / 60.0f;
-constexpr float kExitTime = 0.9f;
-constexpr float kSwitchAbove = 0.5f;
-
-Machine BenchMachine()
-{
-    Machine machine;
-    machine.parameters = {Parameter{kBlend, kFloatType}};
-    for (int s = 0; s < kStates; ++s)
-    {
-        State state;
-        state.blendParameter = kBlend;
-        state.thresholds = {0.0f, 0.5f, 1.0f};
-        state.clipCount = kStates;
-        // On the float to the next state, else on exit time back to the first.
-        state.transitions = {When(uint32_t((s + 1) % kStates), {Condition{3, kBlend, kSwitchAbove}}, 0.25f),
-                             ExitAt(0, kExitTime, 0.25f)};
-        machine.states.push_back(state);
-    }
-    return machine;
-}
-
-struct ControllerWorld
-{
-    // Unregistered, as the controller benchmarks make theirs.
-    AnimatorController controller{MemoryLabel::BaseObject, kCreateObjectUnregistered};
-    std::vector<AnimatorControllerPlayable*> playables;
-
-    ControllerWorld()
-    {
-        controller.SetControllerConstant(
-            BuildController({BenchMachine(), BenchMachine()}, {LayerSpec{0}, LayerSpec{1, 0.5f}}, controller.GetControllerAllocator()), 0);
-        for (int i = 0; i < kPlayables; ++i)
-        {
-            auto* playable = new AnimatorControllerPlayable();
-            playable->SetController(&controller);
-            // Spread the blend values so that some machines switch and some wait for their exit time.
-            playable->SetFloat(kBlend, float(i % 10) / 10.0f);
-            playables.push_back(playable);
-        }
-    }
-    ~ControllerWorld()
-    {
-        for (AnimatorControllerPlayable* playable : playables)
-        {
-            playable->SetController(nullptr);
-            delete playable;
-        }
-    }
-};
 
 void BM_UpdateStateMachines(benchmark::State& state)
 {
-    ControllerWorld world;
+    ControllerWorld world(kPlayables);
     for (auto _ : state)
         for (AnimatorControllerPlayable* playable : world.playables)
             playable->UpdateStateMachines(kFrameStep);
@@ -123,7 +71,7 @@ void BM_UpdateStateMachinesWithStateUpdates(benchmark::State& state)
         return;
     }
     auto* counter = reinterpret_cast<StateMachineBench::UpdateCounter*>(made);
-    ControllerWorld world;
+    ControllerWorld world(kPlayables);
     world.controller.GetStateMachineBehaviourList().push_back(PPtr<VortanBehaviour>(behaviour));
     StateMachineBehaviourVectorDescription& description = world.controller.GetBehaviourDescription();
     description.m_StateMachineBehaviourIndices.push_back(0);
@@ -148,8 +96,21 @@ void BM_UpdateStateMachinesWithStateUpdates(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateStateMachinesWithStateUpdates)->Unit(benchmark::kMicrosecond);
 
-// The same work by hand: per playable and layer a state time, a transition time, three leaf weights
-// from the 1D blend and the two port weights.
+void BM_PlainStateMachineFloor(benchmark::State& state)
+{
+    PlainControllers plain(kPlayables);
+    for (auto _ : state)
+    {
+        plain.Frame();
+        benchmark::DoNotOptimize(plain.runs.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPlayables);
+}
+BENCHMARK(BM_PlainStateMachineFloor)->Unit(benchmark::kMicrosecond);
+
+// Less than the step's work by hand: per playable and layer a state time, a transition time, three
+// leaf weights from the 1D blend and the two port weights.
 struct PlainMachine
 {
     int current = 0;
@@ -204,7 +165,7 @@ void BM_PlainStateLoop(benchmark::State& state)
             }
             else
             {
-                machine.transition += kFrameStep / 0.25f;
+                machine.transition += kFrameStep / kTransitionDuration;
                 machine.nextTime += kFrameStep;
                 Blend1D(blend, machine.leafWeights[1]);
                 if (machine.transition >= 1.0f)

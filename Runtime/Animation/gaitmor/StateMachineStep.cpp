@@ -95,8 +95,15 @@ struct Step
     StateMachineScratch& scratch;
     uint32_t motionSets;
     float delta;
+    float* autoWeights;
     float lastOvershoot = 0.0f;
     bool lost = false;
+    // Carried between the stages of one step.
+    float before = 0.0f;
+    bool wasInTransition = false;
+    bool changed = false;
+    bool tookTransition = false;
+    const TransitionConstant* active = nullptr;
 
     const StateConstant* State(uint32_t index) const
     {
@@ -180,6 +187,16 @@ struct Step
     void SetStateMessageMask(uint32_t mask, Side side);
     void SetPortWeights(uint32_t motionSet, AnimationPlayable* mixer, float current, float next);
     void MarkPortsMoved() { scratch.sideMasksClear[kCurrentSide] = scratch.sideMasksClear[kNextSide] = 0; }
+
+    // The stages of one step, in order; a false return ends the step.
+    bool ClearFlagsAndIndices();
+    void SettlePorts();
+    bool AdvanceCurrentState();
+    void ServeStateRequest();
+    bool SearchTransitions();
+    void FreezeInterruptedBlend();
+    bool RunTransition();
+    void EndTransition();
 };
 
 // The last input of a state mixer holds the pose; the others are clip inputs. The controller builds
@@ -777,17 +794,8 @@ void Step::SetPortWeights(uint32_t motionSet, AnimationPlayable* mixer, float cu
     if (next >= 0.0f)
         layout->ports[kNextStatePort].weight = next;
 }
-} // namespace
-
-void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
-                      StateMachineMemory& memory, StateMachineScratch& scratch)
+bool Step::ClearFlagsAndIndices()
 {
-    const uint32_t counted = input.motionSetCount != StateMachineStepInput::kMotionSetsUnknown ? input.motionSetCount : MotionSetCount(constant);
-    const uint32_t motionSets = std::min(counted, memory.m_MotionSetCount);
-    Step s{constant, input, output, memory, scratch, motionSets, input.deltaTime * input.speed};
-    float* autoWeights = memory.m_MotionSetAutoWeightArray.Get();
-
-    // Clear last step's flags; a machine without states only zeroes its weights.
     output.interrupted = 0;
     output.graphRebound = 0;
     const uint32_t stateCount = constant.m_StateConstantArray.size();
@@ -795,71 +803,73 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
     {
         for (uint32_t i = 0; i < memory.m_MotionSetCount && autoWeights != nullptr; ++i)
             autoWeights[i] = 0.0f;
-        return;
+        return false;
     }
     // A restored memory may name states the constant does not have.
     if (memory.m_CurrentStateIndex >= stateCount)
         memory.m_CurrentStateIndex = 0;
     if (memory.m_NextStateIndex >= stateCount)
         memory.m_NextStateIndex = 0;
+    return true;
+}
 
-    // No messages yet; settle a finished transition's ports, bind the current state's clips when it
-    // has none or the graph was reset, and give every mixer wholly to the current state.
+void Step::SettlePorts()
+{
     output.currentMessages = kNoStateMessages;
     output.nextMessages = kNoStateMessages;
-    s.SetStateMessageMask(kNoStateMessages, kCurrentSide);
-    s.SetStateMessageMask(kNoStateMessages, kNextSide);
+    SetStateMessageMask(kNoStateMessages, kCurrentSide);
+    SetStateMessageMask(kNoStateMessages, kNextSide);
     if (memory.m_CleanAfterTransition)
-        s.FinishTransitionPorts();
-    if (s.CountWeightedStateInputs(0, kCurrentSide) == 0 || memory.m_ResetPlayableGraph)
-        s.BindStateClips(kCurrentSide);
+        FinishTransitionPorts();
+    if (CountWeightedStateInputs(0, kCurrentSide) == 0 || memory.m_ResetPlayableGraph)
+        BindStateClips(kCurrentSide);
     for (uint32_t i = 0; i < motionSets; ++i)
-        if (AnimationPlayable* mixer = s.Mixer(i))
-            s.SetPortWeights(i, mixer, 1.0f, 0.0f);
+        if (AnimationPlayable* mixer = Mixer(i))
+            SetPortWeights(i, mixer, 1.0f, 0.0f);
+}
 
-    // Advance the current state (frozen while an interrupted transition holds it) and weigh each
-    // motion set by whether the current state feeds it.
-    const float before = memory.m_CurrentStatePreviousTime;
-    const StateConstant* current = s.State(memory.m_CurrentStateIndex);
+bool Step::AdvanceCurrentState()
+{
+    before = memory.m_CurrentStatePreviousTime;
+    const StateConstant* current = State(memory.m_CurrentStateIndex);
     if (current == nullptr)
-        return;
+        return false;
     if (!memory.m_InInterruptedTransition)
-        s.AdvanceState(kCurrentSide, *current, false);
-    const bool wasInTransition = memory.m_InTransition;
+        AdvanceState(kCurrentSide, *current, false);
+    wasInTransition = memory.m_InTransition;
     for (uint32_t i = 0; i < motionSets && autoWeights != nullptr; ++i)
-        autoWeights[i] = s.CountWeightedStateInputs(i, kCurrentSide) != 0 ? 1.0f : 0.0f;
+        autoWeights[i] = CountWeightedStateInputs(i, kCurrentSide) != 0 ? 1.0f : 0.0f;
+    return true;
+}
 
-    // A play or cross-fade request starts a transition to its state at once.
-    bool changed = false;
+void Step::ServeStateRequest()
+{
     StateRequest* request = input.stateRequest;
-    if (memory.m_ActiveGotoState && request != nullptr)
-    {
-        const int32_t found = FindStateById(constant, request->stateId);
-        if (found >= 0)
-        {
-            memory.m_ActiveGotoState = false;
-            memory.m_InTransition = true;
-            memory.m_InDynamicTransition = true;
-            memory.m_NextStateIndex = uint32_t(found);
-            memory.m_TransitionIndex = -1;
-            memory.m_TransitionSourceStateIndex = -1;
-            memory.m_TransitionDuration = request->transitionDuration;
-            memory.m_TransitionOffset = request->normalizedTime;
-            memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
-            memory.m_TransitionTime = request->transitionTime;
-            memory.m_FixedTransition = request->fixedDuration != 0;
-            memory.m_NextStatePreviousTime = request->normalizedTime + request->transitionTime;
-            output.interrupted = wasInTransition ? 1 : 0;
-            output.nextMessages = kEnterMessages;
-            changed = true;
-        }
-    }
-
-    // Without a behaviour context no transition is searched; otherwise how many passes the search
-    // makes and which of them scans the running transition's own list follow from its interruption source.
-    if (input.behaviourContext == nullptr)
+    if (!memory.m_ActiveGotoState || request == nullptr)
         return;
-    const TransitionConstant* active = s.GetActiveTransition();
+    const int32_t found = FindStateById(constant, request->stateId);
+    if (found < 0)
+        return;
+    memory.m_ActiveGotoState = false;
+    memory.m_InTransition = true;
+    memory.m_InDynamicTransition = true;
+    memory.m_NextStateIndex = uint32_t(found);
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionDuration = request->transitionDuration;
+    memory.m_TransitionOffset = request->normalizedTime;
+    memory.m_TransitionStartTime = memory.m_CurrentStatePreviousTime;
+    memory.m_TransitionTime = request->transitionTime;
+    memory.m_FixedTransition = request->fixedDuration != 0;
+    memory.m_NextStatePreviousTime = request->normalizedTime + request->transitionTime;
+    output.interrupted = wasInTransition ? 1 : 0;
+    output.nextMessages = kEnterMessages;
+    changed = true;
+}
+
+bool Step::SearchTransitions()
+{
+    active = GetActiveTransition();
     const int32_t source = active != nullptr ? active->m_InterruptionSource : kInterruptNone;
     const int passes = active == nullptr ? kPassesWithoutTransition
                                          : (source >= 0 && source <= kInterruptDestinationThenSource ? kPassesBySource[source] : 0);
@@ -867,128 +877,161 @@ void StepStateMachine(const StateMachineConstant& constant, const StateMachineSt
                            : uint32_t(memory.m_TransitionSourceStateIndex) == memory.m_CurrentStateIndex ? 1
                                                                                                           : 2;
     const int ownPass = active != nullptr ? GetOwnListPass(source, sourceKind) : 0;
-
-    // The transition search: each pass scans one list (any state, current, next) until one transition is taken.
-    bool tookTransition = false;
-    if (passes > 0 && !memory.m_InDynamicTransition && !changed)
+    if (passes <= 0 || memory.m_InDynamicTransition || changed)
+        return true;
+    for (int pass = 0; pass < passes && !tookTransition && !memory.m_InDynamicTransition; ++pass)
     {
-        for (int pass = 0; pass < passes && !tookTransition && !memory.m_InDynamicTransition; ++pass)
+        const ListKind kind = PassList(pass, active);
+        const StateConstant* owner = kind == kCurrentList ? State(memory.m_CurrentStateIndex)
+                                     : kind == kNextList  ? State(memory.m_NextStateIndex)
+                                                          : nullptr;
+        if (kind == kNoList || (kind != kAnyStateList && owner == nullptr))
+            continue;
+        const BlobArray<OffsetPtr<TransitionConstant>>& list =
+            kind == kAnyStateList ? constant.m_AnyStateTransitionConstantArray : owner->m_TransitionConstantArray;
+        uint32_t count = list.size();
+        if (active != nullptr && wasInTransition && active->m_OrderedInterruption)
         {
-            const ListKind kind = PassList(pass, active);
-            const StateConstant* owner = kind == kCurrentList ? s.State(memory.m_CurrentStateIndex)
-                                         : kind == kNextList  ? s.State(memory.m_NextStateIndex)
-                                                              : nullptr;
-            if (kind == kNoList || (kind != kAnyStateList && owner == nullptr))
-                continue;
-            const BlobArray<OffsetPtr<TransitionConstant>>& list =
-                kind == kAnyStateList ? constant.m_AnyStateTransitionConstantArray : owner->m_TransitionConstantArray;
-            uint32_t count = list.size();
-            if (active != nullptr && wasInTransition && active->m_OrderedInterruption)
-            {
-                if (uint32_t(pass) > uint32_t(ownPass))
-                    count = 0;
-                else if (pass == ownPass && sourceKind != 2)
-                    count = std::min(count, uint32_t(std::max(memory.m_TransitionIndex, 0)));
-            }
-            float now = memory.m_CurrentStatePreviousTime;
-            float then = before;
-            int32_t sourceIndex = kind == kAnyStateList ? -1 : int32_t(memory.m_CurrentStateIndex);
-            if (kind == kNextList)
-            {
-                now = memory.m_NextStatePreviousTime;
-                then = now - s.delta / memory.m_NextStateDuration;
-                sourceIndex = int32_t(memory.m_NextStateIndex);
-            }
-            tookTransition = s.ScanTransitionList(list, count, now, then, sourceIndex);
-            if (s.lost || !s.SenderValid())
-                return;
-            output.interrupted = wasInTransition && tookTransition ? 1 : 0;
-            changed = tookTransition;
+            if (uint32_t(pass) > uint32_t(ownPass))
+                count = 0;
+            else if (pass == ownPass && sourceKind != 2)
+                count = std::min(count, uint32_t(std::max(memory.m_TransitionIndex, 0)));
         }
-    }
-
-    // An interrupted transition freezes its blend at port 0.
-    if (output.interrupted != 0)
-    {
-        for (uint32_t i = 0; i < motionSets; ++i)
+        float now = memory.m_CurrentStatePreviousTime;
+        float then = before;
+        int32_t sourceIndex = kind == kAnyStateList ? -1 : int32_t(memory.m_CurrentStateIndex);
+        if (kind == kNextList)
         {
-            AnimationPlayable* mixer = s.Mixer(i);
-            if (mixer == nullptr || mixer->GetInputCount() <= kPoseSnapshotPort)
-                continue;
-            if (!memory.m_InInterruptedTransition)
-            {
-                s.MarkPortsMoved();
-                ReconnectPorts(mixer, mixer->GetInput(kPoseSnapshotPort), mixer->GetInput(kNextStatePort),
-                               mixer->GetInput(kCurrentStatePort));
-            }
-            RequestCapture(mixer->GetInput(kCurrentStatePort));
+            now = memory.m_NextStatePreviousTime;
+            then = now - delta / memory.m_NextStateDuration;
+            sourceIndex = int32_t(memory.m_NextStateIndex);
         }
-        memory.m_InInterruptedTransition = true;
+        tookTransition = ScanTransitionList(list, count, now, then, sourceIndex);
+        if (lost || !SenderValid())
+            return false;
+        output.interrupted = wasInTransition && tookTransition ? 1 : 0;
+        changed = tookTransition;
     }
+    return true;
+}
 
-    // The running transition: bind the next state's clips, advance the blend and the next state, and
-    // split each mixer's weight between the two states.
-    if (!memory.m_InTransition)
+void Step::FreezeInterruptedBlend()
+{
+    if (output.interrupted == 0)
         return;
+    for (uint32_t i = 0; i < motionSets; ++i)
+    {
+        AnimationPlayable* mixer = Mixer(i);
+        if (mixer == nullptr || mixer->GetInputCount() <= kPoseSnapshotPort)
+            continue;
+        if (!memory.m_InInterruptedTransition)
+        {
+            MarkPortsMoved();
+            ReconnectPorts(mixer, mixer->GetInput(kPoseSnapshotPort), mixer->GetInput(kNextStatePort), mixer->GetInput(kCurrentStatePort));
+        }
+        RequestCapture(mixer->GetInput(kCurrentStatePort));
+    }
+    memory.m_InInterruptedTransition = true;
+}
+
+bool Step::RunTransition()
+{
     if (changed || memory.m_ResetPlayableGraph)
-        s.BindStateClips(kNextSide);
+        BindStateClips(kNextSide);
     const bool fixed = memory.m_FixedTransition || (active != nullptr && active->m_HasFixedDuration);
     const float scale = fixed ? 1.0f : memory.m_CurrentStateDuration;
-    const float stepPart = tookTransition ? 0.0f : s.delta / (scale == 0.0f ? 1.0f : scale);
+    const float stepPart = tookTransition ? 0.0f : delta / (scale == 0.0f ? 1.0f : scale);
     const float overshootScale = fixed ? (std::isinf(memory.m_CurrentStateDuration) ? 1.0f : memory.m_CurrentStateDuration) : 1.0f;
-    const float overshootPart = s.lastOvershoot * overshootScale;
+    const float overshootPart = lastOvershoot * overshootScale;
     memory.m_TransitionTime += memory.m_TransitionDuration == 0.0f ? 1.0f : (stepPart + overshootPart) / memory.m_TransitionDuration;
-    const StateConstant* next = s.State(memory.m_NextStateIndex);
+    const StateConstant* next = State(memory.m_NextStateIndex);
     if (next == nullptr)
-        return;
-    s.AdvanceState(kNextSide, *next, changed && memory.m_InDynamicTransition);
+        return false;
+    AdvanceState(kNextSide, *next, changed && memory.m_InDynamicTransition);
     if (next->m_IKOnFeet)
         output.ikOnFeet = 1;
     if (changed)
-        s.SetStateMessageMask(kEnterMessages, kNextSide);
+        SetStateMessageMask(kEnterMessages, kNextSide);
     const float w = std::clamp(memory.m_TransitionTime, 0.0f, 1.0f);
     for (uint32_t i = 0; i < motionSets; ++i)
     {
-        AnimationPlayable* mixer = s.Mixer(i);
+        AnimationPlayable* mixer = Mixer(i);
         if (mixer == nullptr)
             continue;
-        const uint32_t c = s.CountWeightedStateInputs(i, kCurrentSide);
-        const uint32_t n = s.CountWeightedStateInputs(i, kNextSide);
+        const uint32_t c = CountWeightedStateInputs(i, kCurrentSide);
+        const uint32_t n = CountWeightedStateInputs(i, kNextSide);
         if (c == 0 && n != 0)
         {
             if (autoWeights != nullptr)
                 autoWeights[i] = w;
-            s.SetPortWeights(i, mixer, 0.0f, 1.0f);
+            SetPortWeights(i, mixer, 0.0f, 1.0f);
         }
         else if (c != 0 && n == 0)
         {
             if (autoWeights != nullptr)
                 autoWeights[i] = 1.0f - w;
-            s.SetPortWeights(i, mixer, 1.0f, 0.0f);
+            SetPortWeights(i, mixer, 1.0f, 0.0f);
         }
         else
-            s.SetPortWeights(i, mixer, 1.0f - w, w);
+            SetPortWeights(i, mixer, 1.0f - w, w);
     }
+    return true;
+}
 
+void Step::EndTransition()
+{
+    if (memory.m_TransitionTime < 1.0f)
+        return;
+    memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
+    memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
+    output.currentMessages = kExitMessages;
+    SetStateMessageMask(kExitMessages, kCurrentSide);
+    memory.m_InTransition = false;
+    memory.m_InDynamicTransition = false;
+    memory.m_TransitionTime = 0.0f;
+    memory.m_TransitionIndex = -1;
+    memory.m_TransitionSourceStateIndex = -1;
+    memory.m_TransitionOffset = 0.0f;
+    memory.m_CurrentStateIndex = memory.m_NextStateIndex;
+    memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
+    memory.m_CurrentStateDuration = memory.m_NextStateDuration;
+    memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
+    memory.m_CleanAfterTransition = true;
+}
+} // namespace
+
+void StepStateMachine(const StateMachineConstant& constant, const StateMachineStepInput& input, StateMachineStepOutput& output,
+                      StateMachineMemory& memory, StateMachineScratch& scratch)
+{
+    const uint32_t counted = input.motionSetCount != StateMachineStepInput::kMotionSetsUnknown ? input.motionSetCount : MotionSetCount(constant);
+    const uint32_t motionSets = std::min(counted, memory.m_MotionSetCount);
+    Step s{constant, input, output, memory, scratch, motionSets, input.deltaTime * input.speed, memory.m_MotionSetAutoWeightArray.Get()};
+
+    // Clear last step's flags; a machine without states only zeroes its weights.
+    if (!s.ClearFlagsAndIndices())
+        return;
+    // No messages yet; settle a finished transition's ports, bind the current state's clips when it
+    // has none or the graph was reset, and give every mixer wholly to the current state.
+    s.SettlePorts();
+    // Advance the current state (frozen while an interrupted transition holds it) and weigh each
+    // motion set by whether the current state feeds it.
+    if (!s.AdvanceCurrentState())
+        return;
+    // A play or cross-fade request starts a transition to its state at once.
+    s.ServeStateRequest();
+    // Without a behaviour context no transition is searched; otherwise how many passes the search
+    // makes and which of them scans the running transition's own list follow from its interruption
+    // source, and each pass scans one list (any state, current, next) until one transition is taken.
+    if (input.behaviourContext == nullptr || !s.SearchTransitions())
+        return;
+    // An interrupted transition freezes its blend at port 0.
+    s.FreezeInterruptedBlend();
+    // The running transition: bind the next state's clips, advance the blend and the next state, and
+    // split each mixer's weight between the two states.
+    if (!memory.m_InTransition || !s.RunTransition())
+        return;
     // At the end of the transition the next state becomes the current one.
-    if (memory.m_TransitionTime >= 1.0f)
-    {
-        memory.m_ExitStateIndex = memory.m_CurrentStateIndex;
-        memory.m_ExitStateDuration = memory.m_CurrentStateDuration;
-        output.currentMessages = kExitMessages;
-        s.SetStateMessageMask(kExitMessages, kCurrentSide);
-        memory.m_InTransition = false;
-        memory.m_InDynamicTransition = false;
-        memory.m_TransitionTime = 0.0f;
-        memory.m_TransitionIndex = -1;
-        memory.m_TransitionSourceStateIndex = -1;
-        memory.m_TransitionOffset = 0.0f;
-        memory.m_CurrentStateIndex = memory.m_NextStateIndex;
-        memory.m_CurrentStatePreviousTime = memory.m_NextStatePreviousTime;
-        memory.m_CurrentStateDuration = memory.m_NextStateDuration;
-        memory.m_CurrentStateSpeedModifier = memory.m_NextStateSpeedModifier;
-        memory.m_CleanAfterTransition = true;
-    }
+    s.EndTransition();
 }
 
 void PrefetchStateMachineStep(const StateMachineMemory& memory, const StateMachineScratch& scratch)
