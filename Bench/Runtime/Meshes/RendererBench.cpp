@@ -92,7 +92,11 @@ struct RendererWorld
             GetTypeRegistry().InitializeAllTypes();
             GetTypeRegistry().CallInitializeCallbacks();
         }
-        CreateRendererScene();
+        if (GetRendererScene() == nullptr)
+        {
+            CreateRendererScene();
+            madeScene = true;
+        }
         mesh = NewObject<Mesh>();
         const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
         mesh->SetVertices(corners, 4);
@@ -116,11 +120,13 @@ struct RendererWorld
             renderers.push_back(renderer);
             objects.push_back(object);
         }
-        // The renderers join the scene as the frame's pending pass adds them.
+        // The renderers join the scene as the frame's pending pass adds them; the scene may hold others.
         ProcessPendingRendererUpdates(true);
-        visible.resize(renderers.size());
-        for (size_t i = 0; i < visible.size(); ++i)
-            visible[i] = static_cast<int32_t>(i);
+        for (const MeshRenderer* renderer : renderers)
+        {
+            if (renderer->GetSceneHandle() >= 0)
+                visible.push_back(renderer->GetSceneHandle() - GetRendererScene()->GetStaticCount());
+        }
     }
     ~RendererWorld()
     {
@@ -130,6 +136,8 @@ struct RendererWorld
             DestroyAndFreeObject(material);
         if (shader != nullptr)
             DestroyAndFreeObject(shader);
+        if (madeScene)
+            DestroyRendererScene();
     }
 
     Mesh* mesh = nullptr;
@@ -139,19 +147,15 @@ struct RendererWorld
     std::vector<GameObject*> objects;
     std::vector<MeshRenderer*> renderers;
     std::vector<int32_t> visible;
+    bool madeScene = false;
 };
-
-RendererWorld& World()
-{
-    static RendererWorld world;
-    return world;
-}
 
 void BM_MeshRendererMovedTransformsAndNodes(benchmark::State& state)
 {
-    RendererWorld& world = World();
+    // Made and taken down per run: later rows that cull the scene must not find these renderers.
+    RendererWorld world;
     RendererScene* scene = GetRendererScene();
-    if (scene == nullptr || scene->GetDynamicCount() != kRendererCount)
+    if (scene == nullptr || world.visible.size() != world.renderers.size())
     {
         state.SkipWithError("the renderers are not in the renderer scene");
         return;
