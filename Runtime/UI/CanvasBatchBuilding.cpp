@@ -124,20 +124,23 @@ int InstructionCountOf(const CanvasElement& element)
 void PrepareInstructionsJob(void* userData, unsigned rangeIndex)
 {
     PrepareJobData& data = *static_cast<PrepareJobData*>(userData);
-    const JobRange& range = data.ranges[rangeIndex];
-    PrepareJobData::RangeResult& result = data.results[rangeIndex];
-    result = PrepareJobData::RangeResult{0, 0, 0, MinMaxAABB()};
+    const JobRange range = data.ranges[rangeIndex];
+    const CanvasElement* const elements = data.elements;
+    const bool notWorldSpace = data.notWorldSpace;
+    // Counted locally and stored once: the ranges' results share cache lines, and a store per
+    // element from every range's thread would make them bounce.
+    PrepareJobData::RangeResult result{0, 0, 0, MinMaxAABB()};
     CanvasInstruction* out = data.instructions + range.start * kInstructionsPerElement;
     int local = 0;
     int32_t lastLiveMaterial = 0;
     for (size_t e = range.start; e < range.start + range.count; ++e)
     {
-        const CanvasElement& element = data.elements[e];
+        const CanvasElement& element = elements[e];
         const int count = InstructionCountOf(element);
         for (int k = 0; k < count; ++k)
         {
             CanvasInstruction& slot = out[result.visible];
-            FillInstruction(slot, element, k, data.notWorldSpace, lastLiveMaterial);
+            FillInstruction(slot, element, k, notWorldSpace, lastLiveMaterial);
             slot.index = local++;
             if (!slot.visible)
                 continue;
@@ -150,6 +153,7 @@ void PrepareInstructionsJob(void* userData, unsigned rangeIndex)
             }
         }
     }
+    data.results[rangeIndex] = result;
 }
 
 void MergeInstructionsJob(void* userData)

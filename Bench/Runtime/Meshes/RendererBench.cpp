@@ -1,14 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <random>
 #include <vector>
 
 #include "Bench/Common/BenchGameObjects.h"
+#include "Bench/Common/BenchShaders.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
+#include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/GI/RenderNodeQueue.h"
+#include "Runtime/GI/RendererScene.h"
+#include "Runtime/Materials/Material.h"
 #include "Runtime/Meshes/LODSelectionManager.h"
 #include "Runtime/Renderers/MeshFilter.h"
 #include "Runtime/Renderers/MeshRenderer.h"
@@ -19,9 +24,11 @@
 #include "Runtime/Player/GameObjectUtility.h"
 
 // Mesh renderers and the LOD camera pass against plain loops over arrays doing the same arithmetic:
-// - 10,000 mesh renderers whose transforms all moved: UpdateTransformInfo of each plus the main-thread
-//   node preparation, vs one loop building the same world matrices from position, rotation and scale
-//   arrays, transforming the same boxes and writing each node's matrices, boxes and material slot
+// - 10,000 mesh renderers whose transforms all moved, through the renderer scene as a camera's frame
+//   takes them: the scene's dirty bounds refreshed (UpdateTransformInfo of each) and the node queue
+//   built from every node by the job callbacks, vs one loop building the same world matrices from
+//   position, rotation and scale arrays, transforming the same boxes and writing each node's
+//   matrices, boxes and material slot with its references on the material's and mesh's shared data
 //   (goal within 2x);
 // - the LOD camera pass over 10,000 groups vs a loop computing the same distances and picking the same
 //   levels (a mask bit each, no fades) (goal within 1.5x).
@@ -32,6 +39,13 @@ constexpr int kGroupCount = 10000;
 constexpr int kGroupLevels = 3;
 constexpr float kGroupLevelDistances[kGroupLevels] = {50.0f, 150.0f, 400.0f};
 constexpr float kGroupCullDistance = 400.0f;
+
+// The renderers' one material, built as a loaded scene's are before they draw.
+const char* const kProgram = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nuniform highp mat4 glstate_matrix_mvp;\n"
+                             "void main(){ gl_Position = glstate_matrix_mvp * in_POSITION0; }\n#endif\n"
+                             "#ifdef FRAGMENT\nout lowp vec4 c;\nvoid main(){ c = vec4(1.0); }\n#endif\n";
+const char* const kDescription =
+    R"({"name": "Bench/Renderer", "subShaders": [{"passes": [{"name": "P", "program": "renderer.glsl"}]}]})";
 
 struct Pose
 {
@@ -78,6 +92,11 @@ struct RendererWorld
             GetTypeRegistry().InitializeAllTypes();
             GetTypeRegistry().CallInitializeCallbacks();
         }
+        if (GetRendererScene() == nullptr)
+        {
+            CreateRendererScene();
+            madeScene = true;
+        }
         mesh = NewObject<Mesh>();
         const Vector3f corners[4] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0}};
         mesh->SetVertices(corners, 4);
@@ -85,60 +104,90 @@ struct RendererWorld
         mesh->SetIndices(indices, 6, 0, kPrimitiveTriangles, 0);
         mesh->RecalculateBounds();
         mesh->ClearChangeFlags(0xFF); // no device here: nothing to upload
+        shader = BenchLoadShader(kDescription, kProgram);
+        material = shader != nullptr ? Material::CreateMaterial(shader, 0) : nullptr;
+        if (material != nullptr)
+            material->BuildProperties();
         poses = RandomPoses(kRendererCount);
         for (const Pose& pose : poses)
         {
             GameObject* object = CreateGameObject("Bench Renderer", {"MeshFilter", "MeshRenderer"});
             object->FindTransform()->SetLocalPositionRotationScale(pose.position, pose.rotation, pose.scale);
             object->GetComponent<MeshFilter>()->SetSharedMesh(mesh);
-            renderers.push_back(object->GetComponent<MeshRenderer>());
+            MeshRenderer* renderer = object->GetComponent<MeshRenderer>();
+            renderer->SetMaterialCount(1);
+            renderer->SetMaterial(PPtr<Material>(material), 0);
+            renderers.push_back(renderer);
             objects.push_back(object);
+        }
+        // The renderers join the scene as the frame's pending pass adds them; the scene may hold others.
+        ProcessPendingRendererUpdates(true);
+        for (const MeshRenderer* renderer : renderers)
+        {
+            if (renderer->GetSceneHandle() >= 0)
+                visible.push_back(renderer->GetSceneHandle() - GetRendererScene()->GetStaticCount());
         }
     }
     ~RendererWorld()
     {
         FreeBenchGameObjects(objects);
         DestroyAndFreeObject(mesh);
+        if (material != nullptr)
+            DestroyAndFreeObject(material);
+        if (shader != nullptr)
+            DestroyAndFreeObject(shader);
+        if (madeScene)
+            DestroyRendererScene();
     }
 
     Mesh* mesh = nullptr;
+    Shader* shader = nullptr;
+    Material* material = nullptr;
     std::vector<Pose> poses;
     std::vector<GameObject*> objects;
     std::vector<MeshRenderer*> renderers;
+    std::vector<int32_t> visible;
+    bool madeScene = false;
 };
-
-RendererWorld& World()
-{
-    static RendererWorld world;
-    return world;
-}
 
 void BM_MeshRendererMovedTransformsAndNodes(benchmark::State& state)
 {
-    RendererWorld& world = World();
+    // Made and taken down per run: later rows that cull the scene must not find these renderers.
+    RendererWorld world;
+    RendererScene* scene = GetRendererScene();
+    if (scene == nullptr || world.visible.size() != world.renderers.size())
+    {
+        state.SkipWithError("the renderers are not in the renderer scene");
+        return;
+    }
+    const bool madeJobs = !JobSystemExists();
+    if (madeJobs)
+        CreateJobSystem(-1);
     for (auto _ : state)
     {
         state.PauseTiming();
+        // What the transform's change message does to each renderer: dirty, and listed by the scene.
         for (MeshRenderer* renderer : world.renderers)
             renderer->TransformChanged();
         RenderNodeQueue* queue = new RenderNodeQueue(MemoryLabel::TempJobAlloc);
-        queue->Reserve(kRendererCount);
-        PagedLinearBuffer buffer;
-        buffer.Init(&queue->GetPageAllocator());
         state.ResumeTiming();
-        uint32_t written = 0;
-        for (MeshRenderer* renderer : world.renderers)
-        {
-            const RenderNodeCullEntry entry{renderer, 0.0f, written, &buffer};
-            if (MeshRenderer::PrepareRenderNode(*queue, entry, kRenderNodeQueueCameraFlags))
-                ++written;
-        }
+        // A camera's cull refreshes the dirty bounds and lists the nodes; every node is visible here.
+        scene->RecalculateDirtyBounds();
+        SceneCullingParameters parameters;
+        scene->FillCullingLists(parameters);
+        IndexList visible[kCullingListCount];
+        visible[kCullDynamicScene] = {world.visible.data(), kRendererCount};
+        const RenderNodeQueueSource source{parameters.renderers, visible, nullptr, 0};
+        BuildRenderNodeQueue(*queue, source, kRenderNodeQueueCameraFlags);
         benchmark::DoNotOptimize(queue->GetNodes());
         state.PauseTiming();
-        queue->SetFinalNodeCount(static_cast<int32_t>(written));
+        if (queue->GetNodeCount() != kRendererCount)
+            state.SkipWithError("a renderer got no node");
         delete queue;
         state.ResumeTiming();
     }
+    if (madeJobs)
+        DestroyJobSystem();
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
 BENCHMARK(BM_MeshRendererMovedTransformsAndNodes)->Unit(benchmark::kMicrosecond);
@@ -151,6 +200,8 @@ void BM_PlainWorldMatricesBoxesAndNodes(benchmark::State& state)
     std::vector<AABB> boxes(poses.size());
     std::vector<RendererSnapshot> nodes(poses.size());
     std::vector<RendererSnapshotMaterial> slots(poses.size());
+    // Each node holds a reference on its material's shared data and on its mesh's, as the queue's do.
+    std::atomic<int32_t> materialReferences{1}, meshReferences{1};
     for (auto _ : state)
     {
         for (size_t i = 0; i < poses.size(); ++i)
@@ -168,6 +219,8 @@ void BM_PlainWorldMatricesBoxesAndNodes(benchmark::State& state)
             node.lodFade = 0.0f;
             node.meshID = 1;
             node.rendererInstanceID = static_cast<int32_t>(i);
+            materialReferences.fetch_add(1, std::memory_order_relaxed);
+            meshReferences.fetch_add(1, std::memory_order_relaxed);
             slots[i] = RendererSnapshotMaterial{nullptr, -1};
             node.materials = &slots[i];
             node.materialCount = 1;
@@ -177,6 +230,8 @@ void BM_PlainWorldMatricesBoxesAndNodes(benchmark::State& state)
         benchmark::DoNotOptimize(boxes.data());
         benchmark::DoNotOptimize(nodes.data());
         benchmark::ClobberMemory();
+        materialReferences.store(1, std::memory_order_relaxed);
+        meshReferences.store(1, std::memory_order_relaxed);
     }
     state.SetItemsProcessed(state.iterations() * kRendererCount);
 }
