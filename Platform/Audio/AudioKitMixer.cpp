@@ -219,6 +219,14 @@ const float* System::ProcessUnit(DSP* unit)
             std::memset(sum, 0, count * sizeof(float));
         unit->m_InputZeroed = true;
     }
+    else if (runs && unit->m_Inputs.empty())
+    {
+        // Any other unit without inputs may write the silence it reads: it gets the shared block,
+        // cleared where it stays in the cache rather than a block of its own.
+        unit->m_InputZeroed = false;
+        sum = m_SilentInput;
+        std::memset(sum, 0, count * sizeof(float));
+    }
     else
     {
         unit->m_InputZeroed = false;
