@@ -13,7 +13,7 @@
 // The mixer: one block at a time, the graph is pulled from the root unit. Each unit sums its inputs
 // (each scaled by its connection's mix and, for a group's own unit, the group's gain) into its block,
 // then runs its read callback over that sum. Buffers belong to the units (made when a unit is made),
-// so a block allocates nothing.
+// but for the one input block that units without inputs share, so a block allocates nothing.
 namespace AudioKit
 {
 namespace

@@ -29,6 +29,9 @@
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
 
+// The engine's room of a reverb-zone mix (the sources' own conversion).
+int ReverbRoomFromZoneMix(float mix);
+
 namespace
 {
 constexpr int kSources = 64;
@@ -222,17 +225,6 @@ constexpr float kMaxDistance = 100.0f;
 constexpr float kMinDistance = 1.0f;
 constexpr float kBaseFrequency = static_cast<float>(kRate);
 
-int PlainRoomFromMix(float mix)
-{
-    if (mix > 1.1f)
-        return static_cast<int>((1.1f - 1.0f) * 10000.0f);
-    if (mix > 1.0f)
-        return static_cast<int>((mix - 1.0f) * 10000.0f);
-    if (mix > 0.0f)
-        return static_cast<int>(std::log10(mix) * 2000.0f);
-    return -10000;
-}
-
 float PlainClampUnit(float value)
 {
     return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
@@ -260,7 +252,7 @@ void PlainFrame(const std::vector<Vector3f>& positions, std::vector<Vector3f>& l
         voice.panLevel = blend;
         voice.spread = spread * 360.0f;
         voice.pan = 0.0f;
-        voice.room = mix >= 0.0f ? PlainRoomFromMix(mix) : -10000;
+        voice.room = mix >= 0.0f ? ReverbRoomFromZoneMix(mix) : -10000;
         voice.attenuation = PlainClampUnit(kMinDistance / std::max(distance, 0.000001f));
         float relativeSpeed = distance > 0.0f ? Dot(velocity - listener.velocity, relative) / distance : 0.0f;
         if (!std::isfinite(relativeSpeed))
