@@ -13,7 +13,7 @@
 // The mixer: one block at a time, the graph is pulled from the root unit. Each unit sums its inputs
 // (each scaled by its connection's mix and, for a group's own unit, the group's gain) into its block,
 // then runs its read callback over that sum. Buffers belong to the units (made when a unit is made),
-// but for the one input block that units without inputs share, so a block allocates nothing.
+// so a block allocates nothing.
 namespace AudioKit
 {
 namespace
@@ -218,14 +218,6 @@ const float* System::ProcessUnit(DSP* unit)
         if (!unit->m_InputZeroed)
             std::memset(sum, 0, count * sizeof(float));
         unit->m_InputZeroed = true;
-    }
-    else if (runs && unit->m_Inputs.empty())
-    {
-        // Any other unit without inputs may write the silence it reads: it gets the shared block,
-        // cleared where it stays in the cache rather than a block of its own.
-        unit->m_InputZeroed = false;
-        sum = m_SilentInput;
-        std::memset(sum, 0, count * sizeof(float));
     }
     else
     {

@@ -558,9 +558,6 @@ int System::init(int maxChannels, unsigned /*flags*/, void* /*extraDriverData*/)
     m_BlockStamp = 0;
     m_PendingOffset = m_BlockLength;
     m_Pending = static_cast<float*>(KitAlloc(sizeof(float) * m_BlockLength * static_cast<size_t>(m_MixChannels), kMemoryDSPBuffer));
-    m_SilentInput = static_cast<float*>(KitAlloc(sizeof(float) * m_BlockLength * static_cast<size_t>(m_MixChannels), kMemoryDSPBuffer));
-    if (m_SilentInput != nullptr)
-        std::memset(m_SilentInput, 0, sizeof(float) * m_BlockLength * static_cast<size_t>(m_MixChannels));
 
     DSPDescription rootDescription = {};
     std::strcpy(rootDescription.name, "Output");
@@ -568,7 +565,7 @@ int System::init(int maxChannels, unsigned /*flags*/, void* /*extraDriverData*/)
     m_Master = KitNew<ChannelGroup>(this, "ChannelGroup master");
     DSPDescription groupDescription = {};
     std::strcpy(groupDescription.name, "ChannelGroup");
-    if (m_Root == nullptr || m_Master == nullptr || m_Pending == nullptr || m_SilentInput == nullptr)
+    if (m_Root == nullptr || m_Master == nullptr || m_Pending == nullptr)
     {
         close();
         return Fail(kErrMemory, "init");
@@ -668,8 +665,6 @@ int System::close()
     m_Root = nullptr;
     KitFree(m_Pending, kMemoryDSPBuffer);
     m_Pending = nullptr;
-    KitFree(m_SilentInput, kMemoryDSPBuffer);
-    m_SilentInput = nullptr;
     m_Initialized = false;
     return kOK;
 }

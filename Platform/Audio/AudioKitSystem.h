@@ -249,9 +249,6 @@ private:
     uint64_t m_BlockStamp = 0;
     Channel* m_OwingChannels = nullptr; // rendered into their sums this block, their own blocks not yet written
     float* m_Pending = nullptr; // one mixed block, m_PendingOffset frames of it already delivered
-    // The input block of every unit that runs without inputs (other than a sound channel's), cleared
-    // before each: one block kept in the cache in place of a cleared block per unit.
-    float* m_SilentInput = nullptr;
     unsigned m_PendingOffset = 0;
     std::atomic<uint64_t> m_DSPClock{0};
     std::atomic<uint64_t> m_SilencedBlocks{0};
