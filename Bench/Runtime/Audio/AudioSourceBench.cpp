@@ -1,8 +1,8 @@
 // 64 playing 3D audio sources and a listener on the manual output. The manager's frame update (the 3D
 // update of every channel: distance, three curve reads, rolloff, pan levels, reverb send, doppler and
-// the kit's attenuation callback) against a plain loop doing the same distance, curve and gain
-// arithmetic on arrays; and the mix of those 64 3D voices against the plain float mix of 64 mono
-// voices with two gains each.
+// the kit's attenuation callback) against the floor doing all of that in a plain loop over arrays, and
+// against the plain distance, curve and gain arithmetic alone; and the mix of those 64 3D voices
+// against the plain float mix of 64 mono voices with two gains each.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
