@@ -28,6 +28,13 @@ void Put(float& target, float value)
     else
         target += value;
 }
+// Silence over the frames [from, to) of an interleaved block.
+void ClearFrames(float* out, unsigned from, unsigned to, int outChannels)
+{
+    const size_t frameSamples = static_cast<size_t>(outChannels);
+    if (from < to)
+        std::memset(out + from * frameSamples, 0, (to - from) * frameSamples * sizeof(float));
+}
 #if defined(__SSE2__)
 template <bool kStore>
 void PutFour(float* target, __m128 values)
@@ -763,173 +770,179 @@ void Channel::StartBackwards(double step)
     m_Started = true;
 }
 
-unsigned Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum, bool sumFirst)
+bool Channel::SpanInBlock(uint64_t clock, unsigned length, BlockSpan* span) const
 {
-    unsigned summed = 0;
-    // What an earlier block owed is no longer this block's.
-    m_OwedRuns = 0;
-    const size_t frameSamples = static_cast<size_t>(outChannels);
-    const auto silence = [&](unsigned from, unsigned to) {
-        if (from < to)
-            std::memset(out + from * frameSamples, 0, (to - from) * frameSamples * sizeof(float));
-    };
     if (m_Ended.load(std::memory_order_acquire))
-    {
-        silence(0, length);
-        return summed;
-    }
-    unsigned first = 0;
-    unsigned last = length;
+        return false;
+    span->first = 0;
+    span->last = length;
     const uint64_t startClock = m_Delay[kDelayTypeDSPClockStart].load(std::memory_order_acquire);
     if (startClock > clock)
     {
         if (startClock >= clock + length)
-        {
-            silence(0, length);
-            return summed;
-        }
-        first = static_cast<unsigned>(startClock - clock);
+            return false;
+        span->first = static_cast<unsigned>(startClock - clock);
     }
-    bool endsHere = false;
+    span->endsHere = false;
     const uint64_t endClock = m_Delay[kDelayTypeDSPClockEnd].load(std::memory_order_acquire);
     if (endClock != 0 && endClock < clock + length)
     {
-        last = endClock > clock ? static_cast<unsigned>(endClock - clock) : 0;
-        endsHere = true;
+        span->last = endClock > clock ? static_cast<unsigned>(endClock - clock) : 0;
+        span->endsHere = true;
     }
-    bool pausesHere = false;
+    span->pausesHere = false;
     const uint64_t pauseClock = m_Delay[kDelayTypeDSPClockPause].load(std::memory_order_acquire);
     if (pauseClock != 0 && pauseClock < clock + length)
     {
-        last = std::min(last, pauseClock > clock ? static_cast<unsigned>(pauseClock - clock) : 0u);
-        pausesHere = true;
+        span->last = std::min(span->last, pauseClock > clock ? static_cast<unsigned>(pauseClock - clock) : 0u);
+        span->pausesHere = true;
     }
-    if (m_Paused.load(std::memory_order_relaxed))
-    {
-        silence(0, length);
-        return summed;
-    }
+    return !m_Paused.load(std::memory_order_relaxed);
+}
 
+unsigned Channel::Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum, bool sumFirst)
+{
+    // What an earlier block owed is no longer this block's.
+    m_OwedRuns = 0;
+    BlockSpan span{};
+    if (!SpanInBlock(clock, length, &span))
+    {
+        ClearFrames(out, 0, length, outChannels);
+        return 0;
+    }
+    unsigned summed = 0;
     std::lock_guard<std::mutex> lock(m_Lock);
     if (m_Sound == nullptr)
     {
         // A generator: its unit's block passes through the channel's gains (silent while virtual).
-        silence(0, length);
-        if (first < last && !m_Virtual.load(std::memory_order_relaxed))
-            RenderInput(in, out, first, last, outChannels);
+        ClearFrames(out, 0, length, outChannels);
+        if (span.first < span.last && !m_Virtual.load(std::memory_order_relaxed))
+            RenderInput(in, out, span.first, span.last, outChannels);
     }
-    else if (first >= last)
+    else if (span.first >= span.last)
     {
-        silence(0, length);
+        ClearFrames(out, 0, length, outChannels);
+    }
+    else if (m_Virtual.load(std::memory_order_relaxed))
+    {
+        ClearFrames(out, 0, length, outChannels);
+        Advance(span.last - span.first, clock);
     }
     else
     {
-        if (m_Virtual.load(std::memory_order_relaxed))
-        {
-            silence(0, length);
-            Advance(last - first, clock);
-        }
-        else
-        {
-            const int channels = m_Sound->Channels();
-            float gains[3];
-            MixGains(gains);
-            const float gain = gains[2];
-            const double step = Step();
-            StartBackwards(step);
-            const bool loops = LoopsNow();
-            const uint64_t loopStart = m_Sound->LoopStart();
-            const uint64_t loopEnd = m_Sound->LoopEnd();
-            float a[kMaxSoundChannels];
-            unsigned j = first;
-            // At the output's own rate on a whole frame no sample is interpolated: runs of frames are
-            // copied straight from the decoded data.
-            const bool unresampled =
-                step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2);
-            if (unresampled && first == 0)
-            {
-                // The usual block: the frames are stored straight into it (no zeroing pass before),
-                // and only what lies past the last frame is cleared.
-                if (sum == nullptr)
-                    j = RenderUnresampled<true>(out, first, last, gains, loops, loopStart, loopEnd);
-                else if (sumFirst)
-                    j = RenderUnresampled<true, SumMode::kStore>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
-                else
-                    j = RenderUnresampled<true, SumMode::kAdd>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
-                silence(last, length);
-            }
-            else
-            {
-                silence(0, length);
-                if (unresampled)
-                    j = RenderUnresampled<false>(out, first, last, gains, loops, loopStart, loopEnd);
-            }
-            for (; j < last; ++j)
-            {
-                const uint64_t index = static_cast<uint64_t>(m_Position);
-                const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
-                const float* current = nullptr;
-                if (!Fetch(index, &current))
-                {
-                    if (!m_Starving)
-                        m_Ended.store(true, std::memory_order_release);
-                    break;
-                }
-                std::memcpy(a, current, sizeof(float) * static_cast<size_t>(channels));
-                const float* next = nullptr;
-                uint64_t nextIndex = index + 1;
-                if (loops && index == loopEnd)
-                    nextIndex = loopStart;
-                if (fraction == 0.0f || !Fetch(nextIndex, &next))
-                    next = a;
-                float* frame = out + static_cast<size_t>(j) * static_cast<size_t>(outChannels);
-                for (int c = 0; c < channels; ++c)
-                {
-                    const float value = a[c] + (next[c] - a[c]) * fraction;
-                    if (channels == 1)
-                    {
-                        for (int o = 0; o < outChannels; ++o)
-                            frame[o] += value * (outChannels == 2 ? gains[o] : gain);
-                    }
-                    else if (outChannels == 1)
-                    {
-                        frame[0] += value * gain / static_cast<float>(channels);
-                    }
-                    else
-                    {
-                        const int o = c % outChannels;
-                        frame[o] += value * (outChannels == 2 ? gains[o] : gain);
-                    }
-                }
-                m_Position += step;
-                if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
-                {
-                    m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
-                    if (m_LoopsLeft > 0)
-                        --m_LoopsLeft;
-                }
-                else if (step < 0.0 && loops && m_Position < static_cast<double>(loopStart))
-                {
-                    m_Position += static_cast<double>(loopEnd + 1 - loopStart);
-                    if (m_LoopsLeft > 0)
-                        --m_LoopsLeft;
-                }
-                else if (m_Position < 0.0)
-                {
-                    m_Ended.store(true, std::memory_order_release);
-                    break;
-                }
-            }
-        }
+        summed = RenderSound(out, length, outChannels, span, sum, sumFirst);
     }
-    if (endsHere)
+    if (span.endsHere)
         m_Ended.store(true, std::memory_order_release);
-    if (pausesHere)
+    if (span.pausesHere)
     {
         m_Paused.store(true, std::memory_order_relaxed);
         m_Delay[kDelayTypeDSPClockPause].store(0, std::memory_order_relaxed);
     }
     return summed;
+}
+
+unsigned Channel::RenderSound(float* out, unsigned length, int outChannels, const BlockSpan& span, float* sum, bool sumFirst)
+{
+    unsigned summed = 0;
+    const int channels = m_Sound->Channels();
+    float gains[3];
+    MixGains(gains);
+    const double step = Step();
+    StartBackwards(step);
+    const bool loops = LoopsNow();
+    const uint64_t loopStart = m_Sound->LoopStart();
+    const uint64_t loopEnd = m_Sound->LoopEnd();
+    const unsigned first = span.first;
+    const unsigned last = span.last;
+    unsigned j = first;
+    // At the output's own rate on a whole frame no sample is interpolated: runs of frames are
+    // copied straight from the decoded data.
+    const bool unresampled = step == 1.0 && m_Position == std::floor(m_Position) && outChannels == 2 && (channels == 1 || channels == 2);
+    if (unresampled && first == 0)
+    {
+        // The usual block: the frames are stored straight into it (no zeroing pass before),
+        // and only what lies past the last frame is cleared.
+        if (sum == nullptr)
+            j = RenderUnresampled<true>(out, first, last, gains, loops, loopStart, loopEnd);
+        else if (sumFirst)
+            j = RenderUnresampled<true, SumMode::kStore>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
+        else
+            j = RenderUnresampled<true, SumMode::kAdd>(out, first, last, gains, loops, loopStart, loopEnd, sum, &summed);
+        ClearFrames(out, last, length, outChannels);
+    }
+    else
+    {
+        ClearFrames(out, 0, length, outChannels);
+        if (unresampled)
+            j = RenderUnresampled<false>(out, first, last, gains, loops, loopStart, loopEnd);
+    }
+    RenderInterpolated(out, j, last, outChannels, gains, step, loops, loopStart, loopEnd);
+    return summed;
+}
+
+void Channel::RenderInterpolated(float* out, unsigned from, unsigned last, int outChannels, const float* gains, double step, bool loops,
+                                 uint64_t loopStart, uint64_t loopEnd)
+{
+    const int channels = m_Sound->Channels();
+    const float gain = gains[2];
+    float a[kMaxSoundChannels];
+    for (unsigned j = from; j < last; ++j)
+    {
+        const uint64_t index = static_cast<uint64_t>(m_Position);
+        const float fraction = static_cast<float>(m_Position - static_cast<double>(index));
+        const float* current = nullptr;
+        if (!Fetch(index, &current))
+        {
+            if (!m_Starving)
+                m_Ended.store(true, std::memory_order_release);
+            return;
+        }
+        std::memcpy(a, current, sizeof(float) * static_cast<size_t>(channels));
+        const float* next = nullptr;
+        uint64_t nextIndex = index + 1;
+        if (loops && index == loopEnd)
+            nextIndex = loopStart;
+        if (fraction == 0.0f || !Fetch(nextIndex, &next))
+            next = a;
+        float* frame = out + static_cast<size_t>(j) * static_cast<size_t>(outChannels);
+        for (int c = 0; c < channels; ++c)
+        {
+            const float value = a[c] + (next[c] - a[c]) * fraction;
+            if (channels == 1)
+            {
+                for (int o = 0; o < outChannels; ++o)
+                    frame[o] += value * (outChannels == 2 ? gains[o] : gain);
+            }
+            else if (outChannels == 1)
+            {
+                frame[0] += value * gain / static_cast<float>(channels);
+            }
+            else
+            {
+                const int o = c % outChannels;
+                frame[o] += value * (outChannels == 2 ? gains[o] : gain);
+            }
+        }
+        m_Position += step;
+        if (loops && m_Position >= static_cast<double>(loopEnd) + 1.0)
+        {
+            m_Position -= static_cast<double>(loopEnd + 1 - loopStart);
+            if (m_LoopsLeft > 0)
+                --m_LoopsLeft;
+        }
+        else if (step < 0.0 && loops && m_Position < static_cast<double>(loopStart))
+        {
+            m_Position += static_cast<double>(loopEnd + 1 - loopStart);
+            if (m_LoopsLeft > 0)
+                --m_LoopsLeft;
+        }
+        else if (m_Position < 0.0)
+        {
+            m_Ended.store(true, std::memory_order_release);
+            return;
+        }
+    }
 }
 
 template <bool kStore, Channel::SumMode kSum, bool kOwnBlock>

@@ -150,6 +150,23 @@ private:
     unsigned Render(float* out, unsigned length, int outChannels, uint64_t clock, const float* in, float* sum = nullptr,
                     bool sumFirst = false);
     void Advance(unsigned length, uint64_t clock);
+    // The frames [first, last) of a block the voice sounds in, and whether its end or pause clock
+    // falls in the block.
+    struct BlockSpan
+    {
+        unsigned first;
+        unsigned last;
+        bool endsHere;
+        bool pausesHere;
+    };
+    // False when the whole block is silence with nothing else to do (ended, not started yet, paused).
+    bool SpanInBlock(uint64_t clock, unsigned length, BlockSpan* span) const;
+    // Under m_Lock, a sound's frames of the span; returns what Render does.
+    unsigned RenderSound(float* out, unsigned length, int outChannels, const BlockSpan& span, float* sum, bool sumFirst);
+    // Frames [from, last) read at the voice's step, each interpolated from two decoded frames and
+    // added into out.
+    void RenderInterpolated(float* out, unsigned from, unsigned last, int outChannels, const float* gains, double step, bool loops,
+                            uint64_t loopStart, uint64_t loopEnd);
     // What a rendered frame also does to the sum of the unit fed: nothing, stored or added.
     enum class SumMode
     {

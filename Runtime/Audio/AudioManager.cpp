@@ -82,6 +82,9 @@ void ForEachComponent(ListElement& head, Step step)
     for (ListElement* element = head.next; element != &head;)
     {
         ListElement* next = element->next;
+        // Each step's loads wait on the component's own: the next one is fetched meanwhile.
+        if (next != &head)
+            __builtin_prefetch(static_cast<AudioListNode*>(next)->component);
         step(*static_cast<AudioListNode*>(element)->component);
         element = next;
     }

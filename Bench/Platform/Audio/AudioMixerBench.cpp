@@ -1,9 +1,11 @@
 // The kit's mixer against the floor: voices of float PCM, each through its connection gain into one
-// of four groups, mixed into a 1024-frame stereo block on the manual output; the floor sums the same
-// buffers with one gain each into one block. Also the timed output's mixer at 48 kHz.
+// of four groups, mixed into a 1024-frame stereo block on the manual output; the plain sum adds the
+// same buffers with one gain each into one block, and the floor does all the kit's work in plain
+// loops (below). Also the timed output's mixer at 48 kHz.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -111,6 +113,92 @@ void BM_PlainGainSum(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0) * static_cast<int64_t>(kBlockFrames));
 }
 BENCHMARK(BM_PlainGainSum)->Arg(64)->Arg(256);
+
+// The floor of the kit's work: what the kit does for these voices, in plain loops. Each voice's
+// callback gets a cleared input block and copies its PCM into a block (one block for every voice:
+// the least that copy costs; the kit keeps each unit's own block, where a non-finite sum is traced
+// back to the input that made it); that block is summed with the voice's gain into its group's
+// block, in the order the voices joined; the four group blocks are summed into the master's, each
+// sum is checked finite and the master's block is copied out.
+bool AllFinite(const float* samples)
+{
+    bool finite = true;
+    for (size_t i = 0; i < kBlockSamples; ++i)
+        finite &= std::isfinite(samples[i]);
+    return finite;
+}
+
+void MixVoicesPlainly(const std::vector<Voice>& voices, float* voiceBlock, float* silentInput,
+                      std::vector<std::vector<float>>& groupBlocks, float* master, float* out)
+{
+    bool groupStarted[kGroups] = {};
+    for (size_t v = 0; v < voices.size(); ++v)
+    {
+        std::memset(silentInput, 0, sizeof(float) * kBlockSamples);
+        benchmark::DoNotOptimize(silentInput);
+        float* __restrict block = voiceBlock;
+        std::memcpy(block, voices[v].pcm.data(), sizeof(float) * kBlockSamples);
+        const size_t g = v % kGroups;
+        float* __restrict sum = groupBlocks[g].data();
+        const float gain = voices[v].gain;
+        if (groupStarted[g])
+        {
+            for (size_t i = 0; i < kBlockSamples; ++i)
+                sum[i] += block[i] * gain;
+        }
+        else
+        {
+            for (size_t i = 0; i < kBlockSamples; ++i)
+                sum[i] = block[i] * gain;
+            groupStarted[g] = true;
+        }
+    }
+    bool finite = true;
+    for (int g = 0; g < kGroups; ++g)
+        finite &= AllFinite(groupBlocks[static_cast<size_t>(g)].data());
+    std::memcpy(master, groupBlocks[0].data(), sizeof(float) * kBlockSamples);
+    for (size_t g = 1; g < kGroups; ++g)
+    {
+        const float* __restrict group = groupBlocks[g].data();
+        for (size_t i = 0; i < kBlockSamples; ++i)
+            master[i] += group[i];
+    }
+    finite &= AllFinite(master);
+    if (finite)
+        std::memcpy(out, master, sizeof(float) * kBlockSamples);
+    else
+        std::memset(out, 0, sizeof(float) * kBlockSamples);
+}
+
+void BM_PlainVoiceBlockGainSum(benchmark::State& state)
+{
+    std::vector<Voice> voices = MakeVoices(static_cast<int>(state.range(0)));
+    std::vector<float> voiceBlock(kBlockSamples);
+    std::vector<std::vector<float>> groupBlocks(kGroups, std::vector<float>(kBlockSamples));
+    std::vector<float> silentInput(kBlockSamples);
+    std::vector<float> master(kBlockSamples);
+    std::vector<float> out(kBlockSamples);
+    {
+        // The floor mixes what the kit mixes, sample for sample.
+        AudioKit::System* system = MakeMixingSystem(voices, false);
+        std::vector<float> mixed(kBlockSamples);
+        system->mixManual(mixed.data(), kBlockFrames);
+        system->release();
+        MixVoicesPlainly(voices, voiceBlock.data(), silentInput.data(), groupBlocks, master.data(), out.data());
+        if (std::memcmp(mixed.data(), out.data(), sizeof(float) * kBlockSamples) != 0)
+        {
+            state.SkipWithError("the floor's block differs from the kit's");
+            return;
+        }
+    }
+    for (auto _ : state)
+    {
+        MixVoicesPlainly(voices, voiceBlock.data(), silentInput.data(), groupBlocks, master.data(), out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * static_cast<int64_t>(kBlockFrames));
+}
+BENCHMARK(BM_PlainVoiceBlockGainSum)->Arg(64)->Arg(256);
 
 // The timed output's mixer thread: per block of wall time it spends mixing, over half a second of
 // output. Reported as the mixing share of each 1024-frame block (21.3 ms at 48 kHz).

@@ -1,12 +1,13 @@
 // 64 playing 3D audio sources and a listener on the manual output. The manager's frame update (the 3D
 // update of every channel: distance, three curve reads, rolloff, pan levels, reverb send, doppler and
-// the kit's attenuation callback) against a plain loop doing the same distance, curve and gain
-// arithmetic on arrays; and the mix of those 64 3D voices against the plain float mix of 64 mono
-// voices with two gains each.
+// the kit's attenuation callback) against the floor doing all of that in a plain loop over arrays, and
+// against the plain distance, curve and gain arithmetic alone; and the mix of those 64 3D voices
+// against the plain float mix of 64 mono voices with two gains each.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,11 +22,15 @@
 #include "Runtime/FileSystem/Files/PathResolution.h"
 #include "Runtime/Player/Startup/ClassRegistrationList.h"
 #include "Runtime/Objects/ManagerSlots.h"
+#include "Runtime/Objects/TimeManager.h"
 #include "Runtime/Objects/Transform.h"
 #include "Runtime/Objects/TransformChangeDispatch.h"
 #include "Runtime/Objects/TypeRegistry.h"
 #include "Runtime/Objects/AddComponent.h"
 #include "Runtime/Player/GameObjectUtility.h"
+
+// The engine's room of a reverb-zone mix (the sources' own conversion).
+int ReverbRoomFromZoneMix(float mix);
 
 namespace
 {
@@ -189,6 +194,133 @@ void BM_Plain3DArithmetic64Sources(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kSources);
 }
 BENCHMARK(BM_Plain3DArithmetic64Sources);
+
+// The floor of the manager's update for these sources, in a plain loop over flat arrays: per source
+// what the 3D update asks, worked out afresh every frame (the engine keeps what a still source gave
+// last frame): the velocity from the last position and the inverse time step, the distance, the
+// three curve reads, the logarithmic rolloff, the reverb room from the zone mix, the doppler factor,
+// the 3D pan from the listener's right, and every value a voice holds written to its record.
+struct PlainVoice
+{
+    Vector3f position;
+    Vector3f velocity;
+    float panLevel;
+    float spread;
+    float pan;
+    int room;
+    float frequency;
+    float volume;
+    float attenuation;
+    float pan3D;
+};
+
+struct PlainListener
+{
+    Vector3f position;
+    Vector3f velocity;
+    Vector3f right;
+};
+
+constexpr float kMaxDistance = 100.0f;
+constexpr float kMinDistance = 1.0f;
+constexpr float kBaseFrequency = static_cast<float>(kRate);
+
+float PlainClampUnit(float value)
+{
+    return value >= 0.0f ? (value <= 1.0f ? value : 1.0f) : 0.0f;
+}
+
+void PlainFrame(const std::vector<Vector3f>& positions, std::vector<Vector3f>& lastPositions, const AnimationCurve* curves,
+                const PlainListener& listener, float inverseDeltaTime, std::vector<PlainVoice>& voices)
+{
+    const float rightLength = Magnitude(listener.right);
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        const Vector3f position = positions[i];
+        Vector3f velocity = (position - lastPositions[i]) * inverseDeltaTime;
+        if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z))
+            velocity = Vector3f(0.0f, 0.0f, 0.0f);
+        const Vector3f relative = position - listener.position;
+        const float distance = Magnitude(relative);
+        const float t = distance / kMaxDistance;
+        const float blend = PlainClampUnit(curves[0].Evaluate(t));
+        const float spread = PlainClampUnit(curves[1].Evaluate(t));
+        const float mix = curves[2].Evaluate(t);
+        PlainVoice& voice = voices[i];
+        voice.position = position;
+        voice.velocity = velocity;
+        voice.panLevel = blend;
+        voice.spread = spread * 360.0f;
+        voice.pan = 0.0f;
+        voice.room = mix >= 0.0f ? ReverbRoomFromZoneMix(mix) : -10000;
+        voice.attenuation = PlainClampUnit(kMinDistance / std::max(distance, 0.000001f));
+        float relativeSpeed = distance > 0.0f ? Dot(velocity - listener.velocity, relative) / distance : 0.0f;
+        if (!std::isfinite(relativeSpeed))
+            relativeSpeed = 0.0f;
+        const float pitch = std::max((340.0f - relativeSpeed) / 340.0f, 0.000001f);
+        voice.frequency = kBaseFrequency * ((1.0f - blend) + blend * pitch);
+        voice.volume = 1.0f;
+        float pan = 0.0f;
+        if (distance > 1e-6f && rightLength > 1e-6f)
+            pan = Dot(relative, listener.right) / (distance * rightLength) * (1.0f - voice.spread / 360.0f);
+        voice.pan3D = std::clamp(pan, -1.0f, 1.0f);
+        lastPositions[i] = position;
+    }
+}
+
+void BM_Plain3DFrame64Sources(benchmark::State& state)
+{
+    std::vector<Vector3f> positions;
+    std::vector<PlainVoice> voices(kSources);
+    AnimationCurve curves[3];
+    PlainListener listener{};
+    float inverseDeltaTime = 0.0f;
+    {
+        // The floor's voices hold what the engine's channels hold.
+        SourceScene scene;
+        for (AudioSource* source : scene.sources)
+            positions.push_back(source->GetGameObjectPtr()->FindTransform()->GetPosition());
+        for (AnimationCurve* curve : {&curves[0], &curves[1], &curves[2]})
+        {
+            curve->AddKey(Keyframe(0.0f, 1.0f));
+            curve->AddKey(Keyframe(1.0f, 0.5f));
+        }
+        AudioKit::Vector position{}, velocity{}, forward{}, up{};
+        scene.manager->GetFMODSystem()->get3DListenerAttributes(0, &position, &velocity, &forward, &up);
+        listener.position = Vector3f(position.x, position.y, position.z);
+        listener.velocity = Vector3f(velocity.x, velocity.y, velocity.z);
+        listener.right = Vector3f(up.y * forward.z - up.z * forward.y, up.z * forward.x - up.x * forward.z, up.x * forward.y - up.y * forward.x);
+        inverseDeltaTime = GetTimeManager() != nullptr ? GetTimeManager()->GetInvDeltaTime() : 0.0f;
+        std::vector<Vector3f> lastPositions = positions;
+        PlainFrame(positions, lastPositions, curves, listener, inverseDeltaTime, voices);
+        for (size_t i = 0; i < scene.sources.size(); ++i)
+        {
+            AudioKit::Channel* channel = scene.sources[i]->GetMainChannel().GetInstance()->GetFMODChannel();
+            float attenuation = 0.0f;
+            float pan3D = 0.0f;
+            float frequency = 0.0f;
+            AudioKit::ReverbChannelProperties reverb{};
+            channel->get3DMix(&attenuation, &pan3D);
+            channel->getFrequency(&frequency);
+            channel->getReverbProperties(&reverb);
+            if (attenuation != voices[i].attenuation || pan3D != voices[i].pan3D || frequency != voices[i].frequency ||
+                reverb.room != voices[i].room)
+            {
+                state.SkipWithError("the floor's voice differs from the engine's channel");
+                return;
+            }
+        }
+    }
+    std::vector<Vector3f> lastPositions = positions;
+    for (auto _ : state)
+    {
+        PlainFrame(positions, lastPositions, curves, listener, inverseDeltaTime, voices);
+        benchmark::DoNotOptimize(voices.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+BENCHMARK(BM_Plain3DFrame64Sources);
 
 void BM_Mix64ThreeDVoices(benchmark::State& state)
 {

@@ -164,31 +164,27 @@ void AddEffectDSP(AudioKit::DSP* dsp, AudioKit::ChannelGroup* group, int lineByp
 }
 } // namespace
 
-MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::System* system, const MixerAllocator& allocator,
-                                   int startSnapshot, bool autoSuspend)
+namespace
 {
-    void* memory = allocator.allocate(allocator.user, sizeof(MixerRuntime), alignof(MixerRuntime));
-    if (memory == nullptr || system == nullptr)
-    {
-        if (memory != nullptr)
-            allocator.free(allocator.user, memory);
-        return nullptr;
-    }
-    std::memset(memory, 0, sizeof(MixerRuntime));
-    MixerRuntime& runtime = *static_cast<MixerRuntime*>(memory);
-    runtime.constant = &constant;
-    const uint32_t groupCount = constant.groupCount;
-    const uint32_t effectCount = constant.effectCount;
-    const MixerGroupRecord* groups = MixerGroups(constant);
-    const MixerEffectConstant* effects = MixerEffects(constant);
-    const uint32_t parameterCount = MixerParameterCount(constant);
+// What the kit's software format gives the faders and side-chain buffers.
+struct OutputFormat
+{
+    float rate;
+    int channels;
+    unsigned blockLength;
+};
 
-    // 1. The arrays.
+// The creation stages, in the order Create runs them.
+
+void AllocateArrays(MixerRuntime& runtime, const MixerConstant& constant, const MixerAllocator& allocator)
+{
+    const uint32_t groupCount = constant.groupCount;
+    const uint32_t parameterCount = MixerParameterCount(constant);
     runtime.groups = AllocateArray<AudioKit::ChannelGroup*>(allocator, groupCount);
     runtime.vuFaderUnits = AllocateArray<AudioKit::DSP*>(allocator, groupCount);
     runtime.embeddedFaders = AllocateArray<FaderState>(allocator, groupCount);
     runtime.vuFaders = AllocateArray<FaderState>(allocator, groupCount);
-    runtime.effects = AllocateArray<MixerEffectRecord>(allocator, effectCount);
+    runtime.effects = AllocateArray<MixerEffectRecord>(allocator, constant.effectCount);
     runtime.silenced = AllocateArray<uint8_t>(allocator, groupCount);
     runtime.parameterCount = parameterCount;
     runtime.startValues = AllocateArray<float>(allocator, parameterCount);
@@ -197,8 +193,11 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
     runtime.blendTargets = AllocateArray<float>(allocator, parameterCount);
     runtime.changed = AllocateArray<uint8_t>(allocator, parameterCount);
     runtime.exposedOverrides = AllocateArray<float>(allocator, constant.exposedParameterCount);
+}
 
-    // 2, 3. The parking group and the output format.
+// The parking group, then the output format (the defaults where the kit cannot say).
+OutputFormat CreateMuteGroupAndReadFormat(MixerRuntime& runtime, AudioKit::System* system)
+{
     Check(system->createChannelGroup("MuteGroup", &runtime.muteGroup), 189);
     if (runtime.muteGroup != nullptr)
         Check(runtime.muteGroup->setMute(true), 190);
@@ -212,10 +211,13 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
     unsigned blockLength = 0;
     if (Check(system->getDSPBufferSize(&blockLength, nullptr), 197) != AudioKit::kOK)
         blockLength = 0;
-    const float rate = static_cast<float>(sampleRate);
+    return OutputFormat{static_cast<float>(sampleRate), outputChannels, blockLength};
+}
 
-    // 4. The groups.
-    for (uint32_t g = 0; g < groupCount; ++g)
+void CreateGroups(MixerRuntime& runtime, const MixerConstant& constant, AudioKit::System* system, float rate)
+{
+    const MixerGroupRecord* groups = MixerGroups(constant);
+    for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         if (g == 0)
         {
@@ -229,20 +231,26 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
         runtime.embeddedFaders[g].currentGain.store(1.0f, std::memory_order_relaxed);
         Check(system->createChannelGroup(MixerGroupName(constant, g), &runtime.groups[g]), 216);
     }
-    for (uint32_t g = 0; g < groupCount; ++g)
+    for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         AudioKit::ChannelGroup* parent = g == 0 ? runtime.muteGroup : runtime.groups[groups[g].parent];
         if (parent != nullptr && runtime.groups[g] != nullptr)
             Check(parent->addGroup(runtime.groups[g]), g == 0 ? 222 : 228);
     }
+}
 
-    // 5. The side-chain buffers, one per effect that takes one, while the constant's count lasts.
-    const size_t bufferFloats = static_cast<size_t>(blockLength) * static_cast<size_t>(outputChannels);
+// One buffer per effect that takes one, while the constant's count lasts. Returns each effect's
+// native plug-in entry (null for the others), found once for this stage and the next.
+dynamic_array<AudioPluginEntry*> AssignSideChainBuffers(MixerRuntime& runtime, const MixerConstant& constant,
+                                                        const MixerAllocator& allocator, const OutputFormat& format)
+{
+    const MixerEffectConstant* effects = MixerEffects(constant);
+    const size_t bufferFloats = static_cast<size_t>(format.blockLength) * static_cast<size_t>(format.channels);
     runtime.sideChainBlock = AllocateArray<float>(allocator, bufferFloats * constant.sideChainBufferCount);
     dynamic_array<AudioPluginEntry*> natives(MemoryLabel::TempAlloc);
-    natives.resize_initialized(effectCount, nullptr);
+    natives.resize_initialized(constant.effectCount, nullptr);
     uint32_t nextBuffer = 0;
-    for (uint32_t e = 0; e < effectCount; ++e)
+    for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         const int32_t type = effects[e].type;
         bool takesBuffer = IsMixerSideChainTarget(type);
@@ -255,87 +263,127 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
         if (takesBuffer && nextBuffer < constant.sideChainBufferCount && runtime.sideChainBlock != nullptr)
             runtime.effects[e].sideChainBuffer = runtime.sideChainBlock + bufferFloats * nextBuffer++;
     }
+    return natives;
+}
 
-    // 6. The effects.
-    for (uint32_t e = 0; e < effectCount; ++e)
+// What one effect's unit was made as: the type its failure names, or no report at all (an effect
+// skipped, or one whose own failure was already said).
+struct EffectMade
+{
+    bool report;
+    int reportedType;
+};
+
+void ReportMissingNativeEffect(const char* name)
+{
+    ErrorString(Format("Audio effect %s could not be found. Check that the project contains the correct native "
+                       "audio plugin libraries and that the importer settings are set up correctly.",
+                       name));
+}
+
+EffectMade CreateOwnEffectUnit(MixerRuntime& runtime, const MixerEffectConstant& effect, MixerEffectRecord& record,
+                               AudioKit::System* system, AudioKit::ChannelGroup* group, float rate)
+{
+    if (effect.type == kMixerEffectDuckVolume || effect.type == kMixerEffectReceive)
+    {
+        const bool duck = effect.type == kMixerEffectDuckVolume;
+        record.dsp = CreateMixerEffectDSP(system, duck ? DuckVolumeDefinition() : ReceiveDefinition(), &record, record.sideChainBuffer);
+        if (record.dsp != nullptr && group != nullptr)
+            AddEffectDSP(record.dsp, group, duck ? 347 : 305, duck ? 349 : 307);
+        return {true, effect.type};
+    }
+    if (effect.type == kMixerEffectSend)
+    {
+        if (effect.sendTarget == -1 || runtime.effects[effect.sendTarget].sideChainBuffer == nullptr)
+            return {false, effect.type};
+        record.sideChainBuffer = runtime.effects[effect.sendTarget].sideChainBuffer;
+        record.dsp = CreateMixerEffectDSP(system, SendDefinition(), &record, record.sideChainBuffer);
+        if (record.dsp != nullptr && group != nullptr)
+            AddEffectDSP(record.dsp, group, 281, 283);
+        return {true, effect.type};
+    }
+    // The embedded fader takes over its group's gain from the VU fader.
+    FaderState& fader = runtime.embeddedFaders[effect.group];
+    InitializeFader(fader, rate);
+    fader.flags.fetch_or(kFaderApplyGain, std::memory_order_relaxed);
+    runtime.vuFaders[effect.group].flags.fetch_and(~kFaderApplyGain, std::memory_order_relaxed);
+    record.dsp = CreateMixerEffectDSP(system, EmbeddedFaderDefinition(), &fader, nullptr);
+    if (record.dsp != nullptr && group != nullptr)
+        AddEffectDSP(record.dsp, group, 372, 374);
+    return {true, effect.type};
+}
+
+EffectMade CreateNativeEffectUnit(const MixerConstant& constant, const MixerEffectConstant& effect, MixerEffectRecord& record,
+                                  AudioKit::System* system, AudioKit::ChannelGroup* group, AudioPluginEntry* native)
+{
+    AudioPluginEntry* entry = effect.type == 0 ? nullptr : native;
+    if (entry == nullptr)
+    {
+        ReportMissingNativeEffect(effect.type == 0 ? "" : MixerEffectName(constant, effect.type));
+        return {false, 0};
+    }
+    record.dsp = entry->CreateDSP(system, nullptr, record.sideChainBuffer, nullptr);
+    if (record.dsp == nullptr)
+        ReportMissingNativeEffect(entry->GetDefinition()->name);
+    else if (group != nullptr)
+        Check(group->addDSP(record.dsp, nullptr), 388);
+    return {true, 0};
+}
+
+EffectMade CreateKitEffectUnit(const MixerEffectConstant& effect, MixerEffectRecord& record, AudioKit::System* system,
+                               AudioKit::ChannelGroup* group)
+{
+    // Types 1 to 999 are the kit's own; any other negative stands for type 1.
+    const int type = effect.type > 0 ? effect.type : 1;
+    if (system->createDSPByType(type, &record.dsp) != AudioKit::kOK || record.dsp == nullptr)
+    {
+        record.dsp = nullptr;
+        ErrorString("Could not initialise internal audio effect");
+    }
+    else if (group != nullptr)
+    {
+        Check(group->addDSP(record.dsp, nullptr), 398);
+    }
+    return {true, type};
+}
+
+bool IsOwnEffectType(int32_t type)
+{
+    return type == kMixerEffectDuckVolume || type == kMixerEffectReceive || type == kMixerEffectSend || type == kMixerEffectEmbeddedFader;
+}
+
+void CreateEffects(MixerRuntime& runtime, const MixerConstant& constant, AudioKit::System* system,
+                   const dynamic_array<AudioPluginEntry*>& natives, float rate)
+{
+    const MixerEffectConstant* effects = MixerEffects(constant);
+    for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         const MixerEffectConstant& effect = effects[e];
         MixerEffectRecord& record = runtime.effects[e];
         AudioKit::ChannelGroup* group = runtime.groups[effect.group];
         record.wetConnection = nullptr;
         record.dryConnection = nullptr;
-        int reportedType = effect.type;
-        if (effect.type == kMixerEffectDuckVolume || effect.type == kMixerEffectReceive)
-        {
-            const AudioEffectDefinition& definition =
-                effect.type == kMixerEffectDuckVolume ? DuckVolumeDefinition() : ReceiveDefinition();
-            record.dsp = CreateMixerEffectDSP(system, definition, &record, record.sideChainBuffer);
-            if (record.dsp != nullptr && group != nullptr)
-                AddEffectDSP(record.dsp, group, effect.type == kMixerEffectDuckVolume ? 347 : 305,
-                             effect.type == kMixerEffectDuckVolume ? 349 : 307);
-        }
-        else if (effect.type == kMixerEffectSend)
-        {
-            if (effect.sendTarget == -1 || runtime.effects[effect.sendTarget].sideChainBuffer == nullptr)
-                continue;
-            record.sideChainBuffer = runtime.effects[effect.sendTarget].sideChainBuffer;
-            record.dsp = CreateMixerEffectDSP(system, SendDefinition(), &record, record.sideChainBuffer);
-            if (record.dsp != nullptr && group != nullptr)
-                AddEffectDSP(record.dsp, group, 281, 283);
-        }
-        else if (effect.type == kMixerEffectEmbeddedFader)
-        {
-            FaderState& fader = runtime.embeddedFaders[effect.group];
-            InitializeFader(fader, rate);
-            fader.flags.fetch_or(kFaderApplyGain, std::memory_order_relaxed);
-            runtime.vuFaders[effect.group].flags.fetch_and(~kFaderApplyGain, std::memory_order_relaxed);
-            record.dsp = CreateMixerEffectDSP(system, EmbeddedFaderDefinition(), &fader, nullptr);
-            if (record.dsp != nullptr && group != nullptr)
-                AddEffectDSP(record.dsp, group, 372, 374);
-        }
+        EffectMade made{};
+        if (IsOwnEffectType(effect.type))
+            made = CreateOwnEffectUnit(runtime, effect, record, system, group, rate);
         else if (IsNativeType(effect.type))
-        {
-            reportedType = 0;
-            AudioPluginEntry* entry = effect.type == 0 ? nullptr : natives[e];
-            const char* name = effect.type == 0 ? "" : MixerEffectName(constant, effect.type);
-            if (entry == nullptr)
-            {
-                ErrorString(Format("Audio effect %s could not be found. Check that the project contains the correct native "
-                                   "audio plugin libraries and that the importer settings are set up correctly.",
-                                   name));
-                continue;
-            }
-            record.dsp = entry->CreateDSP(system, nullptr, record.sideChainBuffer, nullptr);
-            if (record.dsp == nullptr)
-                ErrorString(Format("Audio effect %s could not be found. Check that the project contains the correct native "
-                                   "audio plugin libraries and that the importer settings are set up correctly.",
-                                   entry->GetDefinition()->name));
-            else if (group != nullptr)
-                Check(group->addDSP(record.dsp, nullptr), 388);
-        }
+            made = CreateNativeEffectUnit(constant, effect, record, system, group, natives[e]);
         else
-        {
-            // Types 1 to 999 are the kit's own; any other negative stands for type 1.
-            reportedType = effect.type > 0 ? effect.type : 1;
-            if (system->createDSPByType(reportedType, &record.dsp) != AudioKit::kOK || record.dsp == nullptr)
-            {
-                record.dsp = nullptr;
-                ErrorString("Could not initialise internal audio effect");
-            }
-            else if (group != nullptr)
-            {
-                Check(group->addDSP(record.dsp, nullptr), 398);
-            }
-        }
+            made = CreateKitEffectUnit(effect, record, system, group);
+        if (!made.report)
+            continue;
         if (record.dsp == nullptr)
             ErrorString(Format("AudioMixer: Instantiation of DSP effect of type %d failed. The target platform does not seem "
                                "to support it.\n",
-                               reportedType));
+                               made.reportedType));
         record.level.store(record.dsp != nullptr ? 1.0f : 0.0f, std::memory_order_relaxed);
     }
+}
 
-    // 7. The VU faders: after every effect of their group.
-    for (uint32_t g = 0; g < groupCount; ++g)
+// After every effect of their group.
+void CreateVUFaders(MixerRuntime& runtime, const MixerConstant& constant, AudioKit::System* system)
+{
+    for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         FaderState& fader = runtime.vuFaders[g];
         if ((fader.flags.load(std::memory_order_relaxed) & (kFaderApplyGain | kFaderMetering)) == 0)
@@ -344,9 +392,13 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
         if (runtime.vuFaderUnits[g] != nullptr && runtime.groups[g] != nullptr)
             AddEffectDSP(runtime.vuFaderUnits[g], runtime.groups[g], 431, 433);
     }
+}
 
-    // 8. Wet and dry paths around the effects with a wet level.
-    for (uint32_t e = 0; e < effectCount; ++e)
+// A dry path beside each effect that has a wet level.
+void ConnectWetAndDryPaths(MixerRuntime& runtime, const MixerConstant& constant)
+{
+    const MixerEffectConstant* effects = MixerEffects(constant);
+    for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         const MixerEffectConstant& effect = effects[e];
         MixerEffectRecord& record = runtime.effects[e];
@@ -360,9 +412,11 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
         if (feeding != nullptr && fed != nullptr)
             Check(fed->addInput(feeding, &record.dryConnection), 457);
     }
+}
 
-    // 9. Parameters.
-    for (uint32_t i = 0; i < parameterCount; ++i)
+void InitializeParameters(MixerRuntime& runtime, const MixerConstant& constant, int startSnapshot)
+{
+    for (uint32_t i = 0; i < runtime.parameterCount; ++i)
         runtime.lastAppliedValues[i] = kUnset;
     for (uint32_t i = 0; i < constant.exposedParameterCount; ++i)
         runtime.exposedOverrides[i] = kUnset;
@@ -370,23 +424,50 @@ MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::Syst
     runtime.transitionDuration = 0.0f;
     runtime.blendMode = false;
     runtime.targetSnapshot = std::clamp(startSnapshot, 0, static_cast<int>(constant.snapshotCount) - 1);
-    if (parameterCount != 0)
-        std::memcpy(runtime.startValues, SnapshotValues(constant, 0), sizeof(float) * parameterCount);
+    if (runtime.parameterCount != 0)
+        std::memcpy(runtime.startValues, SnapshotValues(constant, 0), sizeof(float) * runtime.parameterCount);
+}
 
-    // 10. Every unit runs from here on.
-    for (uint32_t e = 0; e < effectCount; ++e)
+// Every unit was added bypassed: all run from here on.
+void StartUnits(MixerRuntime& runtime, const MixerConstant& constant, bool autoSuspend)
+{
+    for (uint32_t e = 0; e < constant.effectCount; ++e)
     {
         if (runtime.effects[e].dsp != nullptr)
             Check(runtime.effects[e].dsp->setBypass(false), 487);
     }
-    for (uint32_t g = 0; g < groupCount; ++g)
+    for (uint32_t g = 0; g < constant.groupCount; ++g)
     {
         if (runtime.vuFaderUnits[g] != nullptr)
             Check(runtime.vuFaderUnits[g]->setBypass(false), 491);
     }
     if (autoSuspend)
         runtime.vuFaders[0].flags.fetch_or(kFaderAutoSuspend, std::memory_order_relaxed);
+}
+} // namespace
 
+MixerRuntime* MixerRuntime::Create(const MixerConstant& constant, AudioKit::System* system, const MixerAllocator& allocator,
+                                   int startSnapshot, bool autoSuspend)
+{
+    void* memory = allocator.allocate(allocator.user, sizeof(MixerRuntime), alignof(MixerRuntime));
+    if (memory == nullptr || system == nullptr)
+    {
+        if (memory != nullptr)
+            allocator.free(allocator.user, memory);
+        return nullptr;
+    }
+    std::memset(memory, 0, sizeof(MixerRuntime));
+    MixerRuntime& runtime = *static_cast<MixerRuntime*>(memory);
+    runtime.constant = &constant;
+    AllocateArrays(runtime, constant, allocator);
+    const OutputFormat format = CreateMuteGroupAndReadFormat(runtime, system);
+    CreateGroups(runtime, constant, system, format.rate);
+    const dynamic_array<AudioPluginEntry*> natives = AssignSideChainBuffers(runtime, constant, allocator, format);
+    CreateEffects(runtime, constant, system, natives, format.rate);
+    CreateVUFaders(runtime, constant, system);
+    ConnectWetAndDryPaths(runtime, constant);
+    InitializeParameters(runtime, constant, startSnapshot);
+    StartUnits(runtime, constant, autoSuspend);
     Update(constant, runtime, system, 0.0f, kMixerCreationThreshold);
     return &runtime;
 }

@@ -209,6 +209,48 @@ TEST_F(AudioKitTest, NonFiniteGainsAreRefusedAndNonFiniteSamplesSilenced)
     broken->release();
 }
 
+namespace
+{
+// A source that hands on what reached it plus the value in its user data, then scribbles over its
+// input block (as an in-place effect may).
+int ScribblingRead(DSPState* state, float* in, float* out, unsigned length, int, int outChannels)
+{
+    void* data = nullptr;
+    state->instance->getUserData(&data);
+    const float value = *static_cast<const float*>(data);
+    for (unsigned i = 0; i < length * static_cast<unsigned>(outChannels); ++i)
+    {
+        out[i] = in[i] + value;
+        in[i] = 100.0f;
+    }
+    return kOK;
+}
+} // namespace
+
+TEST_F(AudioKitTest, EveryUnitWithoutInputsReadsSilenceWhateverAnotherWroteIntoItsInput)
+{
+    float first = 0.25f;
+    float second = 0.5f;
+    DSP* units[2] = {};
+    float* values[2] = {&first, &second};
+    DSP* head = nullptr;
+    m_Master->getDSPHead(&head);
+    for (int u = 0; u < 2; ++u)
+    {
+        const DSPDescription description = Description("scribbler", &ScribblingRead, values[u]);
+        ASSERT_EQ(m_System->createDSP(&description, &units[u]), kOK);
+        ASSERT_EQ(head->addInput(units[u], nullptr), kOK);
+        units[u]->setActive(true);
+    }
+    for (int block = 0; block < 3; ++block)
+    {
+        for (float sample : Mix(kBlock))
+            ASSERT_EQ(sample, 0.75f) << "block " << block;
+    }
+    for (DSP* unit : units)
+        unit->release();
+}
+
 TEST_F(AudioKitTest, UnitsAddedAtTheHeadProcessTheGroupAndCanBeBypassedOrRemoved)
 {
     float value = 0.25f;
