@@ -80,8 +80,8 @@ constexpr int kWindowWidth = 320;
 constexpr int kWindowHeight = 568;
 // A frame of the bundled demonstration with level 0 in play, named in its closing lines.
 constexpr long long kDemonstrationShownFrame = 100;
-// What the engine's global random state starts from under a replay: any fixed value (0 would make
-// the first two draws nearly equal).
+// What the engine's clock-seeded generators start from under a replay: any fixed value (0 would make
+// the global generator's first two draws nearly equal).
 constexpr unsigned kReplayRandomSeed = 12345;
 } // namespace
 
@@ -214,7 +214,7 @@ void TavixAppController::DidFinishLaunching()
         m_UsesReplayClock = true;
         SetLoadingBoundByWork(true);
         // The scripts' draws follow the replay too, not the second it was started in.
-        RandomState::Seed(GetGlobalRandomState(), kReplayRandomSeed);
+        FixClockSeed(kReplayRandomSeed);
         // Replayed readings stand in for the machine's sensors.
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());

@@ -1,8 +1,9 @@
 // The replay-clock scene played headless on a replay: its probe draws from the engine's generator and
 // from a tick-seeded one, plays a 0.3 s sound, holds the main thread 0.6 s on the wall, then paints two
-// cubes from what it found. What a replay's frame shows follows the replay alone: the sound still plays
-// four frames (0.13 s of the replay's clock) after it started, however long the wall took, and two runs
-// started in different seconds paint the same draws.
+// cubes from what it found; above them a particle system with a seed of its own sprays sparks. What a
+// replay's frame shows follows the replay alone: the sound still plays four frames (0.13 s of the
+// replay's clock) after it started, however long the wall took, and two runs started in different
+// seconds draw the same frame.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,7 +28,12 @@ struct Painted
 {
     std::vector<int> engineCube;
     std::vector<int> tickCube;
+    // The sparks' band above the cubes, every pixel.
+    std::vector<uint8_t> sparks;
 };
+
+constexpr int kSparksTop = 150;
+constexpr int kSparksBottom = 420;
 
 Painted PlayOnce(ScenePlayHarness& harness)
 {
@@ -40,7 +46,8 @@ Painted PlayOnce(ScenePlayHarness& harness)
         const uint8_t* pixel = play.frame.Pixel(x, kCubeY);
         return std::vector<int>{pixel[0], pixel[1], pixel[2]};
     };
-    return {rgb(kEngineCubeX), rgb(kTickCubeX)};
+    const uint8_t* band = play.frame.Pixel(0, kSparksTop);
+    return {rgb(kEngineCubeX), rgb(kTickCubeX), std::vector<uint8_t>(band, band + static_cast<size_t>(kSparksBottom - kSparksTop) * play.frame.width * 4)};
 }
 
 // Returns once the wall clock's second has changed: the engine's generator is seeded from it.
@@ -69,4 +76,5 @@ TEST(ReplayClockPlayer, SoundsAndDrawsFollowTheReplayNotTheWallClock)
     ASSERT_EQ(second.engineCube.size(), 3u);
     EXPECT_EQ(second.engineCube, first.engineCube) << "the engine's draws followed the second the run started in";
     EXPECT_EQ(second.tickCube, first.tickCube) << "the tick-seeded draws followed the system's tick count";
+    EXPECT_TRUE(second.sparks == first.sparks) << "the sparks' seed followed the second the run started in";
 }
