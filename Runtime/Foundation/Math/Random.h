@@ -42,8 +42,8 @@ struct RandomState4
     void GetFloat(float out[4]);
 };
 
-// The process-wide generator, seeded from the wall clock during static initialisation. Not
-// synchronised: its users step it from one thread at a time. The script random functions draw here.
+// The process-wide generator, seeded from the clock seed during static initialisation (and again by
+// FixClockSeed). Not synchronised: its users step it from one thread at a time. The script random functions draw here.
 RandomState& GetGlobalRandomState();
 
 // The seed of the generators that start from the wall clock (the global one, the particle systems'):
