@@ -49,6 +49,8 @@ void AudioCapture::AfterFrame(double now)
     if (frames == 0)
         return;
     m_Owed -= frames;
+    if (m_Path.empty())
+        m_Samples.clear();
     const size_t at = m_Samples.size();
     m_Samples.resize(at + static_cast<size_t>(frames) * static_cast<size_t>(m_Channels));
     if (system->mixManual(m_Samples.data() + at, frames) != AudioKit::kOK)
@@ -57,6 +59,8 @@ void AudioCapture::AfterFrame(double now)
 
 bool AudioCapture::Write(std::string& error) const
 {
+    if (m_Path.empty())
+        return true;
     const int channels = m_Channels > 0 ? m_Channels : 2;
     const uint32_t dataBytes = static_cast<uint32_t>(m_Samples.size() * sizeof(float));
     std::string header = "RIFF";

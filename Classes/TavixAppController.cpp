@@ -30,6 +30,7 @@
 #include "Platform/Shell/ShellTouch.h"
 #include "Platform/Shell/UserDefaults.h"
 #include "Runtime/FileSystem/DataFolders.h"
+#include "Runtime/Foundation/Math/Random.h"
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Platform/iOS/Notifications.h"
@@ -79,6 +80,9 @@ constexpr int kWindowWidth = 320;
 constexpr int kWindowHeight = 568;
 // A frame of the bundled demonstration with level 0 in play, named in its closing lines.
 constexpr long long kDemonstrationShownFrame = 100;
+// What the engine's clock-seeded generators start from under a replay: any fixed value (0 would make
+// the global generator's first two draws nearly equal).
+constexpr unsigned kReplayRandomSeed = 12345;
 } // namespace
 
 TavixAppController* TavixAppController::Current()
@@ -209,6 +213,8 @@ void TavixAppController::DidFinishLaunching()
         SetTimeSinceStartupSource(&ReplayClock);
         m_UsesReplayClock = true;
         SetLoadingBoundByWork(true);
+        // The scripts' draws follow the replay too, not the second it was started in.
+        FixClockSeed(kReplayRandomSeed);
         // Replayed readings stand in for the machine's sensors.
         if (ReplayDevices::UsesMotion(m_Replay))
             ShellSetMotionSourceOverride(&m_ReplayDevices.MotionSource());
@@ -216,7 +222,9 @@ void TavixAppController::DidFinishLaunching()
     // Headless runs mix on the timed null output; otherwise an SDL2 playback device when one exists.
     if (m_Options.headless)
         AudioKit::SetDeviceOutputEnabled(false);
-    if (!m_Options.audioCaptureFile.empty())
+    // A headless replay mixes on its own clock, kept or not: a mixer thread's progress would decide
+    // when a sound stops playing, and with it what the scripts that ask draw or show.
+    if (!m_Options.audioCaptureFile.empty() || (m_UsesReplayClock && m_Options.headless))
     {
         AudioCapture::SelectManualOutput();
         m_AudioCapture = std::make_unique<AudioCapture>(m_Options.audioCaptureFile);

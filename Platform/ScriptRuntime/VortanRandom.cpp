@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/CoreLibrary.h"
 #include "Platform/ScriptRuntime/VortanExceptions.h"
+#include "Runtime/Foundation/Utilities/TimeSinceStartup.h"
 
 VORTAN_CLASS_BEGIN(System::Random, VortanCorlib::kImageName, "System", "Random", kVortanTypeAttrPublic)
     VORTAN_FIELD(_state, kVortanFieldAttrPrivate);
@@ -28,9 +29,16 @@ System::Random::Random(int32_t seed) : _state(static_cast<uint64_t>(static_cast<
 
 int32_t System::Random::TickCount()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const int64_t ms = static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
+    int64_t ms = 0;
+    // Under a replay's clock a generator seeded from the ticks draws the same in every run.
+    if (IsTimeSinceStartupSourceInstalled())
+        ms = static_cast<int64_t>(GetTimeSinceStartup() * static_cast<double>(kMillisecondsPerSecond));
+    else
+    {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        ms = static_cast<int64_t>(now.tv_sec) * kMillisecondsPerSecond + now.tv_nsec / kNanosecondsPerMillisecond;
+    }
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(ms)));
 }
 

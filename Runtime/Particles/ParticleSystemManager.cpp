@@ -1,7 +1,6 @@
 #include "Runtime/Particles/ParticleSystemManager.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
@@ -139,7 +138,7 @@ ParticleSystemManager::ParticleSystemManager() : m_Systems(MemoryLabel::DynamicA
 {
     m_Systems.reserve(kInitialSystemCapacity);
     RandomState::Seed(m_Random, 0u);
-    RandomState::Seed(m_Random, static_cast<unsigned>(std::time(nullptr)));
+    RandomState::Seed(m_Random, GetClockSeed());
     if (FixedCallbackList* list = GetRendererTypeCallbacks(kRendererTypeParticleSystem))
         list->Register(&ParticleSystemRenderer::PrepareRenderersCallback, nullptr, nullptr);
 }

@@ -24,11 +24,26 @@ constexpr RandomState SeededState(uint32_t seed)
 // own initialiser runs still gets a working generator; then seeded from the clock.
 constinit RandomState g_GlobalRandomState = SeededState(0);
 
+bool g_ClockSeedFixed = false;
+unsigned g_FixedClockSeed = 0;
+
 struct GlobalRandomSeeder
 {
-    GlobalRandomSeeder() { g_GlobalRandomState = SeededState(uint32_t(std::time(nullptr))); }
+    GlobalRandomSeeder() { g_GlobalRandomState = SeededState(GetClockSeed()); }
 } g_GlobalRandomSeeder;
 } // namespace
+
+unsigned GetClockSeed()
+{
+    return g_ClockSeedFixed ? g_FixedClockSeed : static_cast<unsigned>(std::time(nullptr));
+}
+
+void FixClockSeed(unsigned seed)
+{
+    g_ClockSeedFixed = true;
+    g_FixedClockSeed = seed;
+    g_GlobalRandomState = SeededState(seed);
+}
 
 void RandomState::Seed(RandomState& out, const unsigned& seed)
 {

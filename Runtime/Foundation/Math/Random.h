@@ -42,6 +42,13 @@ struct RandomState4
     void GetFloat(float out[4]);
 };
 
-// The process-wide generator, seeded from the wall clock during static initialisation. Not
-// synchronised: its users step it from one thread at a time. The script random functions draw here.
+// The process-wide generator, seeded from the clock seed during static initialisation (and again by
+// FixClockSeed). Not synchronised: its users step it from one thread at a time. The script random functions draw here.
 RandomState& GetGlobalRandomState();
+
+// The seed of the generators that start from the wall clock (the global one, the particle systems'):
+// time(NULL) truncated to 32 bits, unless FixClockSeed fixed it for the process.
+unsigned GetClockSeed();
+// Makes every later clock seed `seed` and reseeds the global generator from it, so that a run whose
+// clock is a replay's draws the same every time. Main thread, before the engine starts.
+void FixClockSeed(unsigned seed);

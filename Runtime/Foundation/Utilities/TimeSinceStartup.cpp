@@ -33,6 +33,11 @@ double GetTimeSinceStartup()
     return s_Source.load(std::memory_order_relaxed)();
 }
 
+bool IsTimeSinceStartupSourceInstalled()
+{
+    return s_Source.load(std::memory_order_relaxed) != &SystemTimeSinceStartup;
+}
+
 TimeSinceStartupSource SetTimeSinceStartupSource(TimeSinceStartupSource source)
 {
     return s_Source.exchange(source != nullptr ? source : &SystemTimeSinceStartup, std::memory_order_relaxed);

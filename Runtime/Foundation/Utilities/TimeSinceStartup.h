@@ -10,5 +10,7 @@ double GetTimeSinceStartup();
 double GetSystemTimeSinceStartup();
 
 using TimeSinceStartupSource = double (*)();
+// True while a source other than the system's clock is installed (a replay's clock, a test's).
+bool IsTimeSinceStartupSourceInstalled();
 // Installs source (null: the system's monotonic clock again); answers the source it replaces.
 TimeSinceStartupSource SetTimeSinceStartupSource(TimeSinceStartupSource source);
