@@ -12,7 +12,7 @@ using DirectorPlayable = TavixEngine::Experimental::Director::Playable;
 
 namespace
 {
-constexpr int32_t kAnyPort = -1;
+constexpr int32_t kAnyPort = DirectorPlayable::kAnyPort;
 constexpr float kConnectedWeight = 1.0f;
 constexpr float kUnusedWeight = 0.0f;
 constexpr uint64_t kLow32Bits = 0xFFFFFFFFu;
@@ -21,14 +21,19 @@ constexpr const char* kRefusedInput = "AddInput failed: the engine refused the c
 constexpr const char* kNotMadeByEngine = " can only be made by the engine, through the playable it wraps. ";
 
 using TavixEngine::Experimental::Director::PlayState;
+} // namespace
 
-[[noreturn]] void RaisePortOutOfRange(int32_t index, int32_t inputCount)
+void DirectorPlayable::RaiseNegativePort()
+{
+    VortanThrow<System::IndexOutOfRangeException>(kNegativePort);
+}
+
+void DirectorPlayable::RaisePortOutOfRange(int32_t index, int32_t inputCount)
 {
     const std::string message = "Index " + std::to_string(index) + " is out of bounds: the playable has " +
                                 std::to_string(inputCount) + " inputs. Use an index from 0 up to the input count.";
     VortanThrow<System::IndexOutOfRangeException>(message.c_str());
 }
-} // namespace
 
 VORTAN_ENUM_BEGIN(TavixEngine::Experimental::Director::PlayState, kImage, "TavixEngine.Experimental.Director", "PlayState",
                   kVortanTypeAttrPublic)
@@ -244,11 +249,6 @@ void Playable::SetDurationInternal(Playable& self, double duration)
     VortanCallInternal<Playable_SetDurationInternal>(self.Native(), duration);
 }
 
-int32_t Playable::GetInputCountInternal(Playable& self)
-{
-    return VortanCallInternal<Playable_GetInputCountInternal>(self.Native());
-}
-
 int32_t Playable::GetOutputCountInternal(Playable& self)
 {
     return VortanCallInternal<Playable_GetOutputCountInternal>(self.Native());
@@ -262,16 +262,6 @@ void Playable::GetInputInternal(Playable& self, int32_t index, Playable& out)
 void Playable::GetOutputInternal(Playable& self, int32_t index, Playable& out)
 {
     VortanCallInternal<Playable_GetOutputInternal>(self.Native(), index, out.Native());
-}
-
-void Playable::SetInputWeightFromIndexInternal(Playable& self, int32_t index, float weight)
-{
-    VortanCallInternal<Playable_SetInputWeightFromIndexInternal>(self.Native(), index, weight);
-}
-
-float Playable::GetInputWeightInternal(Playable& self, int32_t index)
-{
-    return VortanCallInternal<Playable_GetInputWeightInternal>(self.Native(), index);
 }
 
 void Playable::Destroy()
@@ -313,13 +303,6 @@ Playable Playable::GetOutput(int32_t index)
     return output;
 }
 
-bool Playable::SetInputWeight(int32_t index, float weight)
-{
-    CheckInputBounds(index);
-    SetInputWeightFromIndexInternal(*this, index, weight);
-    return true;
-}
-
 bool Playable::Equals(System::Object* other)
 {
     return other != nullptr && VortanCallVirtual<&System::Object::GetHashCode>(other) == GetHashCode();
@@ -329,19 +312,6 @@ int32_t Playable::GetHashCode()
 {
     const auto low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_Handle) & kLow32Bits);
     return static_cast<int32_t>(low ^ static_cast<uint32_t>(m_Version));
-}
-
-bool Playable::CheckInputBounds(int32_t index, bool acceptAny)
-{
-    if (index == kAnyPort && acceptAny)
-        return true;
-    if (index < 0)
-        VortanThrow<System::IndexOutOfRangeException>(kNegativePort);
-    // The input count alone: building the input array on every check costs an allocation per call.
-    const int32_t count = get_inputCount();
-    if (index < count)
-        return true;
-    RaisePortOutOfRange(index, count);
 }
 
 // --- Playables ------------------------------------------------------------------------------------

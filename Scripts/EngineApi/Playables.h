@@ -47,12 +47,19 @@ struct Playable
     static void SetTimeInternal(Playable& self, double time);
     static double GetDurationInternal(Playable& self);
     static void SetDurationInternal(Playable& self, double duration);
-    static int32_t GetInputCountInternal(Playable& self);
+    // Inline, as the three calls of a weight read and write: the script's call is the stub's jump.
+    static int32_t GetInputCountInternal(Playable& self) { return VortanCallInternal<Playable_GetInputCountInternal>(self.Native()); }
     static int32_t GetOutputCountInternal(Playable& self);
     static void GetInputInternal(Playable& self, int32_t index, Playable& out);
     static void GetOutputInternal(Playable& self, int32_t index, Playable& out);
-    static void SetInputWeightFromIndexInternal(Playable& self, int32_t index, float weight);
-    static float GetInputWeightInternal(Playable& self, int32_t index);
+    static void SetInputWeightFromIndexInternal(Playable& self, int32_t index, float weight)
+    {
+        VortanCallInternal<Playable_SetInputWeightFromIndexInternal>(self.Native(), index, weight);
+    }
+    static float GetInputWeightInternal(Playable& self, int32_t index)
+    {
+        return VortanCallInternal<Playable_GetInputWeightInternal>(self.Native(), index);
+    }
 
     void Destroy();
     bool IsValid() { return IsValidInternal(*this); }
@@ -69,7 +76,12 @@ struct Playable
     System::ArrayOf<Playable>* GetInputs();
     Playable GetInput(int32_t index);
     Playable GetOutput(int32_t index);
-    bool SetInputWeight(int32_t index, float weight);
+    bool SetInputWeight(int32_t index, float weight)
+    {
+        CheckInputBounds(index);
+        SetInputWeightFromIndexInternal(*this, index, weight);
+        return true;
+    }
     // No bounds check: the engine answers 0 outside the inputs.
     float GetInputWeight(int32_t index) { return GetInputWeightInternal(*this, index); }
     // False for null; else the hash codes compare.
@@ -78,7 +90,23 @@ struct Playable
     // -1 passes when acceptAny; a port below that or at or above the input count raises
     // IndexOutOfRangeException before any engine call.
     bool CheckInputBounds(int32_t index) { return CheckInputBounds(index, false); }
-    bool CheckInputBounds(int32_t index, bool acceptAny);
+    bool CheckInputBounds(int32_t index, bool acceptAny)
+    {
+        if (index == kAnyPort && acceptAny)
+            return true;
+        if (index < 0)
+            RaiseNegativePort();
+        // The input count alone: building the input array on every check costs an allocation per call.
+        const int32_t count = get_inputCount();
+        if (index < count)
+            return true;
+        RaisePortOutOfRange(index, count);
+    }
+    // A port index meaning any port, or the next free one.
+    static constexpr int32_t kAnyPort = -1;
+    // Apart, so the inline checks stay a compare and a branch.
+    [[noreturn]] static void RaiseNegativePort();
+    [[noreturn]] static void RaisePortOutOfRange(int32_t index, int32_t inputCount);
 
     PlayableHandle* Native() { return reinterpret_cast<PlayableHandle*>(this); }
 

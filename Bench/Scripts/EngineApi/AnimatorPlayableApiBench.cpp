@@ -1,7 +1,9 @@
 // The script animator and playable calls against the engine calls they wrap, in the same run:
 // Animator.SetBool by name on 1,000 animators (the script path hashes the name on every call, the
 // engine path is handed the hash computed once), and 10,000 input weight reads and writes through a
-// script Playable against Playable::GetInputWeight/SetInputWeight.
+// script Playable against the same steps in plain C++ on the handle it is handed (the handle checked on
+// each of the three engine calls, the script's bounds check, the weights lock) and against the bare
+// Playable::GetInputWeight/SetInputWeight.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -162,4 +164,40 @@ void BM_PlayableInputWeightsDirect(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWeightCalls);
 }
 BENCHMARK(BM_PlayableInputWeightsDirect)->Unit(benchmark::kMicrosecond);
+
+// The receiver check every engine call of a script handle makes; null for a handle that would raise.
+Playable* PlainTarget(const PlayableHandle& handle)
+{
+    return handle.IsValid() ? handle.node->target : nullptr;
+}
+
+void BM_PlayableInputWeightsPlainChecks(benchmark::State& state)
+{
+    MixerWorld& world = Mixer();
+    const PlayableHandle* handle = world.handle.Native();
+    bool failed = false;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kWeightCalls && !failed; ++i)
+        {
+            // Handed in afresh on every call, as the script's handle is.
+            benchmark::DoNotOptimize(handle);
+            const int input = i % kMixerInputs;
+            Playable* reader = PlainTarget(*handle);
+            failed = reader == nullptr;
+            const float weight = !failed && input < reader->GetInputCount() ? Playable::GetInputWeight(reader, input) : 0.0f;
+            // The script's bounds check, on the input count of a checked handle.
+            Playable* counted = PlainTarget(*handle);
+            failed = failed || counted == nullptr || input >= counted->GetInputCount();
+            Playable* writer = PlainTarget(*handle);
+            failed = failed || writer == nullptr || (writer->GetLockFlags() & Playable::kLockInputWeights) != 0;
+            if (!failed)
+                Playable::SetInputWeight(writer, input, 1.0f - weight);
+        }
+    }
+    if (failed)
+        state.SkipWithError("a weight call would have raised");
+    state.SetItemsProcessed(state.iterations() * kWeightCalls);
+}
+BENCHMARK(BM_PlayableInputWeightsPlainChecks)->Unit(benchmark::kMicrosecond);
 } // namespace

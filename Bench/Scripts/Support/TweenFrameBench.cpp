@@ -3,12 +3,15 @@
 //   one behaviour that eases the same 1,000 positions with the same curve in a plain loop and writes
 //   the same transforms (goal: within 2x per frame);
 // - 1,000 tweens created in one frame and disposed of (destroyed at the frame's end), against adding
-//   and destroying 1,000 plain script components (goal: within 2x).
+//   and destroying 1,000 script components with the tween component's engine messages (Awake, a
+//   Start coroutine, the three updates, OnEnable, OnDisable, OnDestroy; goal: within 2x), and against
+//   1,000 empty script components (no goal: the engine wakes, schedules and registers nothing for them).
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Bench/Common/BenchScriptStage.h"
+#include "Platform/ScriptRuntime/VortanCoroutine.h"
 #include "Scripts/EngineApi/EngineApi.h"
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Support/ScriptImage.h"
@@ -49,6 +52,23 @@ class Plain : public TavixEngine::VortanBehaviour
 {
     VORTAN_CLASS(Plain, TavixEngine::VortanBehaviour)
 };
+
+// A script component with the messages a tween component has, each doing nothing: what the engine's
+// side of adding and destroying a tween costs.
+class PlainWithMessages : public TavixEngine::VortanBehaviour
+{
+    VORTAN_CLASS(PlainWithMessages, TavixEngine::VortanBehaviour)
+
+public:
+    void Awake() {}
+    VortanCoroutine Start() { co_return; }
+    void Update() {}
+    void FixedUpdate() {}
+    void LateUpdate() {}
+    void OnEnable() {}
+    void OnDisable() {}
+    void OnDestroy() {}
+};
 } // namespace TweenFrameBench
 
 using namespace TweenFrameBench;
@@ -62,12 +82,24 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Plain, "TweenFrameBench.dll", "TweenFrameBench", "Plain", kVortanTypeAttrPublic)
 VORTAN_CLASS_END()
 
+VORTAN_CLASS_BEGIN(PlainWithMessages, "TweenFrameBench.dll", "TweenFrameBench", "PlainWithMessages", kVortanTypeAttrPublic)
+    VORTAN_METHOD(Awake, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Start, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(Update, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(FixedUpdate, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(LateUpdate, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnEnable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDisable, kVortanMethodAttrPrivate);
+    VORTAN_METHOD(OnDestroy, kVortanMethodAttrPrivate);
+VORTAN_CLASS_END()
+
 namespace
 {
 BenchScriptStage& TheStage()
 {
     (void)PlainMovers::StaticClass();
     (void)Plain::StaticClass();
+    (void)PlainWithMessages::StaticClass();
     return TheBenchScriptStage({Support::kImage, "TweenFrameBench.dll"});
 }
 
@@ -169,4 +201,20 @@ void BM_PlainComponentsAddedAndDestroyed(benchmark::State& state)
     DestroyObjects();
 }
 BENCHMARK(BM_PlainComponentsAddedAndDestroyed)->Unit(benchmark::kMillisecond);
+
+void BM_MessageComponentsAddedAndDestroyed(benchmark::State& state)
+{
+    BenchScriptStage& stage = TheStage();
+    MakeObjects();
+    for (auto _ : state)
+    {
+        for (TavixEngine::GameObject* object : *g_Objects)
+            object->AddComponentOfType<PlainWithMessages>();
+        for (TavixEngine::GameObject* object : *g_Objects)
+            TavixEngine::Object::DestroyZeroDelay(object->GetComponentOfType<PlainWithMessages>());
+        stage.Frame();
+    }
+    DestroyObjects();
+}
+BENCHMARK(BM_MessageComponentsAddedAndDestroyed)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/Support/Tween/TweenTable.h"
 #include "Scripts/Support/Tween/Tweener.h"
@@ -31,15 +33,27 @@ void ForEachLiveHost(HostList* hosts, Action action)
     }
 }
 
+using TweenList = System::Collections::Generic::List<Tweener*>;
+
+// The last walk's list, refilled by the next one so a walk allocates nothing; a walk that starts while
+// another holds it makes its own. Static data: the collector sees it.
+TweenList* g_SpareTweens = nullptr;
+
 template <class Select, class Action>
 void ForEachTween(GameObject* target, Select select, Action action)
 {
-    System::ArrayOf<Tweener*>* tweens = VortanNotNull(target)->GetComponentsOfType<Tweener>();
-    for (Tweener* tween : *tweens)
+    VortanNotNull(target);
+    TweenList* tweens = g_SpareTweens != nullptr ? std::exchange(g_SpareTweens, nullptr) : TweenList::New();
+    // The search of GetComponentsOfType<Tweener>, into the list.
+    target->GetComponentsInternal(TavixEngine::TypeArgument<Tweener>(), true, false, true, false, tweens);
+    for (int32_t i = 0; i < tweens->get_Count(); ++i)
     {
+        Tweener* tween = tweens->get_Item(i);
         if (select(tween))
             action(tween);
     }
+    tweens->Clear();
+    g_SpareTweens = tweens;
 }
 
 void Stop(Tweener* tween)
@@ -107,10 +121,8 @@ void Support::Tweener::StopAllOn(GameObject* target)
 {
     if (!TavixEngine::Object::IsAlive(target))
         return;
-    // Most calls find nothing to stop (a drag stops its stars' tweens every frame): the single lookup
-    // allocates nothing, the walk's component array only when there is a tween.
-    if (target->GetComponentOfType<Tweener>() == nullptr)
-        return;
+    // Most calls find nothing to stop (a drag stops its stars' tweens every frame): the walk's list is
+    // the last walk's, so one search allocates nothing either way.
     ForEachTween(target, &Any, &Stop);
 }
 

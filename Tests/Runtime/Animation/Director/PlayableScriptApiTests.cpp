@@ -110,6 +110,35 @@ TEST_F(PlayableScriptApi, TheReceiverAndArgumentChecksRaiseInTheirOrder)
     EXPECT_FALSE(deleted.IsValid());
 }
 
+TEST_F(PlayableScriptApi, AWeightWriteRaisesANegativePortBeforeTheHandleAndTheHandleBeforeTheBounds)
+{
+    const Director::Playable stale = Stale();
+    const Director::Playable two = Mixer(2);
+    struct Case
+    {
+        const char* name;
+        Director::Playable handle;
+        int32_t index;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"stale, negative", stale, -1, "System.IndexOutOfRangeException"},
+        {"stale, in range", stale, 0, kDeleted},
+        {"default, in range", Director::Playable{}, 0, kUseCreate},
+        {"valid, past the inputs", two, 2, "System.IndexOutOfRangeException"},
+        {"valid, in range", two, 1, "nothing"},
+    };
+    for (const Case& c : cases)
+    {
+        Director::Playable handle = c.handle;
+        const std::string raised = Raised([&] { handle.SetInputWeight(c.index, 0.5f); });
+        EXPECT_EQ(raised.rfind(c.raised, 0), 0u) << c.name << ": " << raised;
+    }
+    Director::Playable written = two;
+    EXPECT_EQ(written.GetInputWeight(1), 0.5f);
+    EXPECT_EQ(written.GetInputWeight(0), 1.0f);
+}
+
 TEST_F(PlayableScriptApi, SetInputsConnectsInOrderAndWeighsTheRest)
 {
     Director::AnimationPlayable four{Mixer(4)};

@@ -165,3 +165,48 @@ TEST_F(TweenControl, AStopTakesTheFirstPlaceOfATableQueuedTwice)
     Tweener::StopAllOn(hosts[1]);
     EXPECT_EQ(pending(), "a");
 }
+
+TEST_F(TweenControl, WalksInARowActOnTheirOwnObjectsTweensAsTheyAreNow)
+{
+    // A walk refills the last walk's list: longer, shorter and empty walks in turn, and tweens added
+    // between them, each checked against a fresh search of every object's tweens.
+    Api::GameObject* bare = Host("Bare");
+    Api::GameObject* objects[] = {m_Parent, m_Child, m_Other, bare};
+    auto enabledOf = [](Api::GameObject* host) {
+        std::string flags;
+        for (Tweener* tween : *host->GetComponentsOfType<Tweener>())
+            flags += tween->get_enabled() ? '1' : '0';
+        return flags;
+    };
+    struct Step
+    {
+        bool pause;
+        int object;
+        const char* expected[4];
+    };
+    const Step steps[] = {
+        {true, 0, {"00", "1", "1", ""}},  {false, 1, {"00", "1", "1", ""}}, {true, 2, {"00", "1", "0", ""}},
+        {false, 3, {"00", "1", "0", ""}}, {true, 1, {"00", "0", "0", ""}},  {false, 3, {"00", "0", "0", ""}},
+        {false, 2, {"00", "0", "1", ""}}, {false, 0, {"11", "0", "1", ""}},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.pause)
+            Tweener::PauseAllOn(objects[step.object]);
+        else
+            Tweener::ResumeAllOn(objects[step.object]);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(enabledOf(objects[i]), step.expected[i]) << (step.pause ? "pause " : "resume ") << step.object << ", object " << i;
+    }
+    Tweener::TweenPositionBy(bare, Table({{KeyAmount, V3(1.0f, 0.0f, 0.0f)}}));
+    Tweener::TweenScaleBy(bare, Table({{KeyAmount, V3(2.0f, 2.0f, 2.0f)}}));
+    Tweener::PauseAllOn(bare);
+    EXPECT_EQ(enabledOf(bare), "00");
+    EXPECT_EQ(enabledOf(m_Parent), "11");
+    Tweener::StopAllOn(bare);
+    Tweener::StopAllOn(m_Child);
+    EXPECT_EQ(Tweener::CountAll(), 3);
+    Frame();
+    EXPECT_EQ(Tweener::CountOn(bare), 0);
+    EXPECT_EQ(Tweener::CountOn(m_Parent), 2);
+}
