@@ -345,6 +345,9 @@ public:
 private:
     void ClearStageBufferRecords();
     void RebindTextures();
+    // A texture that goes or gets a new layer texture under its id is bound again by the next
+    // SetTextures: an encoder must never keep sampling the one that went.
+    void ForgetBoundTexture(TextureID texture);
     void UploadTextureData(TextureID texture, int dimension, int format, const uint8_t* data, size_t size, size_t sliceStride,
                            int width, int height, int depthOrSlices, int mipCount, int colorSpace);
     void AddConstantBufferSlots(int stage, const GpuProgramParamLayout& layout);

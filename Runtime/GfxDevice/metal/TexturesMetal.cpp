@@ -159,6 +159,7 @@ void GfxDeviceMetal::RegisterNativeTextureMetal(TextureID id, MTLTexture* textur
         if (entry->texture != nullptr)
             entry->texture->release();
         entry->texture = texture;
+        ForgetBoundTexture(id);
         return;
     }
     MetalTextureEntry* entry = GetTextureEntryPool().Allocate();
@@ -186,6 +187,7 @@ void GfxDeviceMetal::UnregisterNativeTexture(TextureID texture)
         entry->texture->release();
     GetTextureEntryPool().Free(entry);
     GetTextureIdMap()->Erase(texture);
+    ForgetBoundTexture(texture);
 }
 
 void GfxDeviceMetal::DeleteTexture(TextureID texture)
@@ -291,6 +293,14 @@ void GfxDeviceMetal::SetTextures(int stage, int count, const TextureBinding* bin
             BindTexture(stage, binding.bindingIndex, binding.samplerIndex, binding.texture, encoder))
             bound = binding.texture;
     }
+}
+
+void GfxDeviceMetal::ForgetBoundTexture(TextureID texture)
+{
+    for (auto& stage : m_BoundTextures)
+        for (TextureID& bound : stage)
+            if (bound == texture)
+                bound = TextureID{};
 }
 
 void GfxDeviceMetal::RebindTextures()

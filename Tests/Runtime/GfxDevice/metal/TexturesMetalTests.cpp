@@ -379,4 +379,55 @@ TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
     device->DestroyGpuProgram(vertex);
     device->DestroyGpuProgram(fragment);
 }
+// A texture deleted and made again under its id while bound: the next draw of the pass samples the
+// new texture, never the one that went.
+TEST_F(MetalTexturesTest, ATextureMadeAgainUnderItsIdInAPassIsTheOneTheNextDrawSamples)
+{
+    CreateGpuProgramOutput output;
+    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
+    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
+    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
+    ASSERT_TRUE(vertex->IsSupported());
+    ASSERT_TRUE(fragment->IsSupported());
+    const TextureID id = NewId();
+    const uint8_t first[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+    const uint8_t second[8] = {0, 0, 255, 255, 255, 255, 255, 255};
+    auto upload = [&](const uint8_t* texels) {
+        device->UploadTexture2D(id, 2, texels, 8, 2, 1, kFormatRGBA32, 1, 0, 0, 0);
+        device->SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
+    };
+    upload(first);
+
+    GpuProgramParamLayout layout;
+    layout.AddTextureParam("_MainTex", 0, 0, 2, nullptr);
+    std::vector<uint8_t> stream;
+    auto word = [&stream](uint32_t w) { stream.insert(stream.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
+    word(kParamListEnd);
+    word(1);
+    const TextureBinding binding{0, 0, id};
+    stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&binding), reinterpret_cast<const uint8_t*>(&binding) + sizeof(binding));
+    word(kParamBlockEnd);
+    GpuProgramParamLayout none;
+    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
+    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
+    const uint8_t* streams[6] = {nullptr, nullptr, stream.data(), nullptr, nullptr, nullptr};
+
+    MetalFullScreenTriangle triangle(*device);
+    device->BeginFrame();
+    device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
+    RenderSurfaceHandle target = Color(8, 8);
+    device->SetRenderTargets(Setup(target, nullptr));
+    device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->SetShadersOnRenderThread(stages, layouts, streams);
+    triangle.Draw();
+    device->DeleteTexture(id);
+    upload(second);
+    device->SetShadersOnRenderThread(stages, layouts, streams);
+    triangle.Draw();
+    device->SubmitAndWait();
+    EXPECT_EQ(ReadPixel(TextureOf(target), 1, 4), (Pixel{0, 0, 255, 255}));
+    EXPECT_EQ(ReadPixel(TextureOf(target), 6, 4), (Pixel{255, 255, 255, 255}));
+    device->DestroyGpuProgram(vertex);
+    device->DestroyGpuProgram(fragment);
+}
 } // namespace
