@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Calls from engine code into managed methods. Both records are fixed-size values on the caller's
 // stack, used by one thread (the main thread or one attached to the runtime); scalar arguments live
