@@ -14,16 +14,8 @@ namespace
 // The script side learns of scene events only while a script domain runs.
 void InvokeSceneScriptMethod(ScriptingMethod* CoreScriptingClasses::* member, std::initializer_list<int32_t> arguments)
 {
-    if (ScriptingDomainGet() == nullptr)
-        return;
-    ScriptingMethod* method = GetCoreScriptingClasses().*member;
-    if (method == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    for (int32_t argument : arguments)
-        invocation.AddInt(argument);
-    ScriptingException* exception = nullptr;
-    invocation.Invoke(&exception);
+    if (ScriptingDomainGet() != nullptr)
+        ScriptingInvokeStaticWithInts(GetCoreScriptingClasses().*member, arguments);
 }
 
 // The managed scene value is a struct around the handle, so the handle is passed as it.
