@@ -16,6 +16,7 @@
 #include "Platform/Shell/ShellSignals.h"
 #include "Platform/Shell/UncaughtException.h"
 #include "Platform/Shell/RenderingAPI.h"
+#include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 
 namespace
@@ -181,7 +182,7 @@ void ShellStartupProbe()
 
 void PrintVersion()
 {
-    std::printf("tavix-player %s\n", kEngineVersionLine);
+    std::printf("tavix-player %s\n", kTavixVersionString);
     if (std::strcmp(kTavixBuildCommit, "unknown") == 0)
         std::printf("built outside a git work tree: commit unknown\n");
     else

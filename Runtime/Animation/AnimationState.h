@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
 #include "Runtime/Objects/ScriptingObject.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class Animation;
 class AnimationClip;

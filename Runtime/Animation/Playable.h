@@ -4,7 +4,7 @@
 
 #include "Runtime/Animation/PlayableNodePool.h"
 #include "Runtime/Foundation/Threads/TaggedPointer.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // A playable and its handles. The graph that evaluates playables, the callback table and the deferred
 // destruction live in DirectorManager.h; the connection storage in PlayableNodePool.h.

@@ -4,7 +4,7 @@
 
 #include "Runtime/Audio/SampleClip.h"
 #include "Runtime/Foundation/Containers/dynamic_array.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class AudioDataStream;
 

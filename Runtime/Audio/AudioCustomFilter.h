@@ -4,7 +4,7 @@
 
 #include "Platform/Audio/AudioKitDSP.h"
 #include "Runtime/Objects/ListNode.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class AudioListener;
 class AudioSource;

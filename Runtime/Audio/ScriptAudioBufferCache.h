@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Managed float arrays of the usual sizes for the two script audio callbacks (a clip's PCM reader,
 // a custom filter's read), so the kit's threads do not make a new array for every buffer. Each array

@@ -41,18 +41,6 @@ const IMGUIScriptingClasses* ScriptClasses()
     return VortanApiIsInitialized() ? &GetIMGUIScriptingClasses() : nullptr;
 }
 
-// The script side's static GUI calls; absent methods are skipped (no script layer loaded).
-void InvokeStatic(ScriptingMethod* method, std::initializer_list<int32_t> ints)
-{
-    if (method == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    for (int32_t value : ints)
-        invocation.AddInt(value);
-    ScriptingException* exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
 void RepaintRenderStepDisplay()
 {
     RepaintGUI(GetRenderStepDisplay());
@@ -184,7 +172,7 @@ bool IMGUIModule::DoGUI(int displayIndex, BehaviourGUIState* behaviourState, int
     state->clipStack.Begin(event);
     BeginOnGUI(*state, behaviourState);
     const IMGUIScriptingClasses* classes = ScriptClasses();
-    InvokeStatic(classes != nullptr ? classes->guiUtilityBeginGUI : nullptr, {skinMode, instanceID, layoutType});
+    ScriptingInvokeStaticWithInts(classes != nullptr ? classes->guiUtilityBeginGUI : nullptr, {skinMode, instanceID, layoutType});
 
     ScriptingException* exception = onGUI != nullptr ? onGUI(target) : nullptr;
     if (exception != nullptr)
@@ -207,7 +195,7 @@ bool IMGUIModule::DoGUI(int displayIndex, BehaviourGUIState* behaviourState, int
     }
     else
     {
-        InvokeStatic(classes != nullptr ? classes->guiUtilityEndGUI : nullptr, {layoutType});
+        ScriptingInvokeStaticWithInts(classes != nullptr ? classes->guiUtilityEndGUI : nullptr, {layoutType});
         EndOnGUI(*state);
         state->clipStack.End(*state->event);
     }
@@ -249,7 +237,7 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
     if (state == nullptr || state->event == nullptr)
         return;
     const IMGUIScriptingClasses* classes = ScriptClasses();
-    InvokeStatic(classes != nullptr ? classes->eventInternalMakeMasterEventCurrent : nullptr, {d});
+    ScriptingInvokeStaticWithInts(classes != nullptr ? classes->eventInternalMakeMasterEventCurrent : nullptr, {d});
     *state->event = incoming;
     if (!PushCurrentDisplay(d))
         return;
@@ -362,7 +350,7 @@ void GUIManager::DoGUI(InputEvent& incoming, bool isInputEvent)
     displaySlot[d] = state->keyboardControl;
     mouseUsedLastDispatch = state->mouseUsed != 0 ? 1 : 0;
     if (state->mouseUsed != 0)
-        InvokeStatic(classes != nullptr ? classes->sendMouseEventsSetMouseMoved : nullptr, {});
+        ScriptingInvokeStaticWithInts(classes != nullptr ? classes->sendMouseEventsSetMouseMoved : nullptr, {});
     incoming.type = state->event->type;
     m_DepthList.clear();
     PopCurrentDisplay();

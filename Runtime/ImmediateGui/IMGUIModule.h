@@ -14,7 +14,7 @@
 
 struct InputEvent;
 class InputEventQueue;
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // A behaviour with GUI code as the manager walks it; the behaviour embeds the node (it is the list
 // element RegisterGUIObject links).

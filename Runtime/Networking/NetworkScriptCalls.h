@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Networking/NetworkView.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class BitStream;
 class Object;

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/BuiltinResourceLookup.h"
 #include "Runtime/Objects/ObjectDeclaration.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class Object;
 struct TypeRecord;

@@ -9,7 +9,7 @@
 #include "Runtime/Objects/ComponentSearch.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/TagManager.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class Camera;
 class GameObject;

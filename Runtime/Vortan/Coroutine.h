@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class AsyncOperation;
 class DelayedCallBatch;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class GameObject;
 class VortanBehaviour;

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Objects/ScriptingGCHandle.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The wrapper layer: engine code reaches the script runtime only through these functions. Each one
 // forwards to the runtime operation of the same role unless its comment says more. No state, no

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstddef>
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The engine-API classes and managed entry points each engine module needs, looked up by name once per
 // build and kept in one record per module. All lookups are in "TavixEngine.dll". A record is built on

@@ -179,3 +179,14 @@ ScriptingObject* ScriptingInvokeMethod(ScriptingMethod* method, void* target, Sc
         return VortanApiRuntimeInvokeConvertArgs(method, target, arguments.arguments, arguments.count, exception);
     return VortanApiRuntimeInvoke(method, target, arguments.arguments, exception);
 }
+
+void ScriptingInvokeStaticWithInts(ScriptingMethod* method, std::initializer_list<int32_t> arguments)
+{
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    for (int32_t argument : arguments)
+        invocation.AddInt(argument);
+    ScriptingException* exception = nullptr;
+    invocation.Invoke(&exception);
+}

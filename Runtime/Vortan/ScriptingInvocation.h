@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Calls from engine code into managed methods. Both records are fixed-size values on the caller's
 // stack, used by one thread (the main thread or one attached to the runtime); scalar arguments live
@@ -99,6 +100,10 @@ enum : int
 {
     kScriptingInvokeConvertArguments = 1,
 };
+
+// A static method with int arguments, its exception logged; nothing for a null method (a script layer
+// without it).
+void ScriptingInvokeStaticWithInts(ScriptingMethod* method, std::initializer_list<int32_t> arguments);
 
 // The single call into the runtime: bit 0 of flags selects the invoke with argument conversion. For a
 // method of a value type the target is the address of the value's data.

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/ManagedObjects.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The first instance fields of a managed List<T>, as the engine refills a list in place: the backing
 // array, the count and the version counter.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Logs a managed exception that engine code caught as one exception entry (mode flags 0x20104) for
 // the engine object with that instance id (0 for none); a prefix, when given, goes in front of the

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/String.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Classes and methods of the script runtime found by name. Every class lookup ends in
 // VortanManager::FindClass, so before the manager has loaded its assemblies only the core library is

@@ -8,7 +8,7 @@
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Vortan/VortanScript.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class VortanScriptCache;
 

@@ -4,7 +4,7 @@
 
 #include "Runtime/Foundation/Memory/MemoryLabels.h"
 #include "Runtime/Vortan/ScriptingExceptions.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Managed classes that own a small native record (a curve, a gradient, offsets, a style) keep its
 // address in their first field, right after the object header.

@@ -4,6 +4,7 @@
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
+#include "Runtime/Vortan/ScriptBridgeHooksInstall.h"
 #include "Runtime/Vortan/ScriptingLogException.h"
 
 namespace
@@ -28,11 +29,15 @@ bool StartScriptingRuntime(const char* configFolder, const char* dataFolder, int
     VortanApiSetConfigDir(configFolder);
     VortanApiSetDataDir(dataFolder);
     // A runtime that did not come up is a failed start, never reported as success.
-    return VortanApiInit(kRootDomainName) != nullptr && VortanApiIsInitialized();
+    if (VortanApiInit(kRootDomainName) == nullptr || !VortanApiIsInitialized())
+        return false;
+    InstallScriptBridgeHooks();
+    return true;
 }
 
 void ShutdownScriptingRuntime()
 {
+    RemoveScriptBridgeHooks();
     SetStackTraceCallback(nullptr);
     VortanApiSetDirectCallExceptionHook(nullptr);
     VortanApiShutdown();

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Foundation/Containers/String.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Managed stack traces for the log. Both functions ask the engine assembly's
 // TavixEngine.StackTraceUtility and degrade to less text when it is missing or throws; neither raises.

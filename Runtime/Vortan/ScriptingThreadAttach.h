@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Native threads that call managed code (audio callbacks, game-service completion handlers) attach for
 // the duration of the call. Attachments are counted per thread in a table of four slots: a thread

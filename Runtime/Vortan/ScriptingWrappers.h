@@ -4,7 +4,7 @@
 
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Objects/ScriptingObject.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class Object;
 struct TypeRecord;

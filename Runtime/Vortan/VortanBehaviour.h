@@ -6,7 +6,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Objects/RenderObjectListeners.h"
 #include "Runtime/Vortan/Coroutine.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"
 

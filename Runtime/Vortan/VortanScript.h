@@ -5,7 +5,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Vortan/TextAsset.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 class VortanScriptCache;
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "BuildRevision.h"
+#include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/Player/Startup/PlayerStartup.h"
 #include "Runtime/Textures/Codecs/ImageCodecs.h"
 #include "Scripts/Game/Core/GameTexts.h"
@@ -556,7 +557,7 @@ TEST_F(PlayerProcessTest, HelpVersionAndWrongArgumentsAnswerCleanlyFromAnyFolder
     };
     const Case cases[] = {
         {"player help", {TAVIX_PLAYER, "--help"}, 0, {"usage: tavix-player [options] [engine options]", "", "What to play:"}},
-        {"player version", {TAVIX_PLAYER, "--version"}, 0, {std::string("tavix-player ") + kEngineVersionLine, commitLine}},
+        {"player version", {TAVIX_PLAYER, "--version"}, 0, {std::string("tavix-player ") + kTavixVersionString, commitLine}},
         {"player unknown option", {TAVIX_PLAYER, "--fullscreen", "--frames", "3"}, 2,
          {"tavix-player: unknown option --fullscreen", "usage: tavix-player [options] [engine options]"}},
         {"player zero frames", {TAVIX_PLAYER, "--frames", "0"}, 2, {"tavix-player: --frames needs a whole number of 1 or more"}},

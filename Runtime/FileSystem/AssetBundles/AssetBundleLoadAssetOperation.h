@@ -7,7 +7,7 @@
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleManager.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // An asset request against a loaded bundle: the container entries asked for, loaded on the preload
 // manager's thread together with what their preload ranges and the bundle's dependencies name. It is

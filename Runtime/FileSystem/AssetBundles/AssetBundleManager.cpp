@@ -5,7 +5,6 @@
 
 #include "Runtime/FileSystem/Archive/ArchiveStorageReader.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundle.h"
-#include "Runtime/FileSystem/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/FileSystem/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/FileSystem/Files/PathText.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
@@ -18,8 +17,6 @@
 #include "Runtime/Serialization/Persistence/BuildSettings.h"
 #include "Runtime/Objects/ObjectReachability.h"
 #include "Runtime/Serialization/Persistence/PreloadList.h"
-#include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingWrappers.h"
 
 namespace
 {
@@ -267,42 +264,3 @@ void AssetBundleManager::RemovePendingRequest(AssetBundleRequestRecord* request)
     m_PendingRequests.erase(request);
 }
 
-void AssetBundleManager::GetRequestResults(AssetBundleLoadAssetOperation& request, dynamic_array<Object*>& out, bool firstOnly)
-{
-    out.clear();
-    if (!request.IsDone())
-        request.CompleteRequestNow();
-    ScriptingClass* const requested = request.GetRequestedClass();
-    for (const auto& entry : request.GetSelectedEntries())
-    {
-        Object* object = entry.second.asset;
-        if (object == nullptr)
-            continue;
-        ScriptingObject* wrapper = GetScriptingObjectForNative(object);
-        if (wrapper == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), requested))
-            continue;
-        out.push_back(object);
-        if (firstOnly)
-            return;
-    }
-}
-
-ScriptingObject* AssetBundleManager::GetRequestAsset(AssetBundleLoadAssetOperation& request)
-{
-    dynamic_array<Object*> found(MemoryLabel::TempAlloc);
-    GetRequestResults(request, found, true);
-    return found.empty() ? nullptr : GetScriptingObjectForNative(found[0]);
-}
-
-ScriptingArray* AssetBundleManager::GetRequestAllAssets(AssetBundleLoadAssetOperation& request)
-{
-    dynamic_array<Object*> found(MemoryLabel::TempAlloc);
-    GetRequestResults(request, found, false);
-    ScriptingClass* objectClass = ScriptingClassForNativeType(TypeOf<Object>());
-    if (objectClass == nullptr)
-        return nullptr;
-    ScriptingArray* array = ScriptingArrayNew(objectClass, sizeof(ScriptingObject*), found.size());
-    for (size_t i = 0; array != nullptr && i < found.size(); ++i)
-        ScriptingArraySetRef(array, i, GetScriptingObjectForNative(found[i]));
-    return array;
-}

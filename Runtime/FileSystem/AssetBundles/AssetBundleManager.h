@@ -11,11 +11,7 @@
 #include "Runtime/Foundation/Hash/EngineStringHash.h"
 #include "Runtime/Foundation/Threads/ReadWriteLock.h"
 
-#include "Runtime/Vortan/ScriptingTypes.h"
-
 class AssetBundle;
-class AssetBundleLoadAssetOperation;
-class Object;
 
 // Pending asset requests, as far as the registry needs them (AssetBundleLoadAssetOperation).
 class AssetBundleRequestRecord
@@ -52,15 +48,6 @@ public:
     void CollectPendingRequestObjects(dynamic_array<int32_t>& out);
     void AddPendingRequest(AssetBundleRequestRecord* request);
     void RemovePendingRequest(AssetBundleRequestRecord* request);
-
-    // The selected assets of a request whose script class is the requested one or derives from it
-    // (interfaces count), in container order; completes the request first when it is not done.
-    // Main thread.
-    void GetRequestResults(AssetBundleLoadAssetOperation& request, dynamic_array<Object*>& out, bool firstOnly);
-    // The first result's script object, or null.
-    ScriptingObject* GetRequestAsset(AssetBundleLoadAssetOperation& request);
-    // Every result as a new script array of the engine's Object class.
-    ScriptingArray* GetRequestAllAssets(AssetBundleLoadAssetOperation& request);
 
     ReadWriteLock& GetLock() { return m_Lock; }
 

@@ -10,7 +10,7 @@
 #include "Platform/Shell/GameService.h"
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Threads/Mutex.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 struct ScriptingArguments;
 

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/String.h"
 #include "Runtime/Foundation/Memory/LabelAllocator.h"
 #include "Runtime/Foundation/Threads/ScopedMutexLock.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Messages from native code to the scripts of a game object named by path: native code appends them on
 // any thread (SendNativeMessage), the player loop delivers them once per frame on the main thread

@@ -14,6 +14,7 @@
 #include "Runtime/Foundation/Startup/CommandLine.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Threads/ThreadId.h"
+#include "Runtime/Foundation/Utilities/Version.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -395,7 +396,7 @@ bool InitializeEngineGraphics()
 {
     if (g_EngineGraphicsInitialized)
         return true;
-    ConsolePrintf("Initialize engine version: %s\n", kEngineVersionLine);
+    ConsolePrintf("Initialize engine version: %s\n", kTavixVersionString);
     CreateJobSystem();
     GetTypeRegistry().CallPostInitializeCallbacks();
     GetMessageDispatchTable().BuildHandledBits();

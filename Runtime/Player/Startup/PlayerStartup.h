@@ -28,7 +28,6 @@ constexpr const char* kGlobalManagersFileName = "globalgamemanagers";
 constexpr const char* kGlobalManagerAssetsFileName = "globalgamemanagers.assets";
 constexpr const char* kFirstLevelName = "level0";
 constexpr const char* kFirstSharedAssetsName = "sharedassets0.assets";
-constexpr const char* kEngineVersionLine = "5.5.0z2 (8d0ivez44827)";
 
 // Launch without graphics from a bundle folder (its "Data" subfolder) or straight from a data folder:
 // the script runtime (scripts in "Managed" of the data folder), then the engine and the player. Each

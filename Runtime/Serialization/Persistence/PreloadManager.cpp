@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Foundation/Containers/EngineCallbackTable.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
-#include "Runtime/Vortan/ScriptingThreadAttach.h"
+#include "Runtime/Serialization/Persistence/ScriptBridgeHooks.h"
 
 namespace
 {
@@ -105,7 +105,7 @@ void PreloadManager::StartLoadingThread(int flags)
 void* PreloadManager::LoadingThreadMain(void* self)
 {
     PreloadManager& manager = *static_cast<PreloadManager*>(self);
-    ScriptingThreadAttachScope attached;
+    ScriptBridgeThreadScope attached;
     FixedCallbackList& wakeUps = EngineCallbackTable::Instance().loadingThreadWakeUpCallbacks();
     manager.m_Wake.Wait();
     wakeUps.Invoke();

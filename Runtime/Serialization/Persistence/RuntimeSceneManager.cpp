@@ -22,9 +22,7 @@
 #include "Runtime/Serialization/Persistence/LoadSceneOperation.h"
 #include "Runtime/Serialization/Persistence/PersistentManagerImpl.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
-#include "Runtime/Vortan/ScriptingApi.h"
-#include "Runtime/Vortan/ScriptingClassCaches.h"
-#include "Runtime/Vortan/ScriptingInvocation.h"
+#include "Runtime/Serialization/Persistence/ScriptBridgeHooks.h"
 
 namespace
 {
@@ -40,41 +38,23 @@ Object* ResolveManager(int32_t instanceID)
     return FindOrLoadPersistentObject(instanceID);
 }
 
-// The script side learns of scene events only while a script domain runs.
-ScriptingMethod* SceneScriptMethod(ScriptingMethod* CoreScriptingClasses::* member)
-{
-    if (ScriptingDomainGet() == nullptr)
-        return nullptr;
-    return GetCoreScriptingClasses().*member;
-}
-
-void InvokeSceneScriptMethod(ScriptingMethod* CoreScriptingClasses::* member, std::initializer_list<int32_t> arguments)
-{
-    ScriptingMethod* method = SceneScriptMethod(member);
-    if (method == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    for (int32_t argument : arguments)
-        invocation.AddInt(argument);
-    ScriptingException* exception = nullptr;
-    invocation.Invoke(&exception);
-}
-
-// The managed scene value is a struct around the handle, so the handle is passed as it.
+// The script side learns of scene events through the hooks its bridge installs.
 void SceneLoadedToScripts(int sceneHandle, void* /*awakeQueue*/, int loadMode)
 {
-    InvokeSceneScriptMethod(&CoreScriptingClasses::sceneManagerInternalSceneLoaded, {sceneHandle, loadMode});
+    if (const ScriptBridgeHooks* hooks = GetScriptBridgeHooks())
+        hooks->sceneLoaded(sceneHandle, loadMode);
 }
 
 void SceneUnloadedToScripts(int sceneHandle)
 {
-    InvokeSceneScriptMethod(&CoreScriptingClasses::sceneManagerInternalSceneUnloaded, {sceneHandle});
+    if (const ScriptBridgeHooks* hooks = GetScriptBridgeHooks())
+        hooks->sceneUnloaded(sceneHandle);
 }
 
 void ActiveSceneChangedToScripts(TavixScene* previous, TavixScene* scene)
 {
-    InvokeSceneScriptMethod(&CoreScriptingClasses::sceneManagerInternalActiveSceneChanged,
-                            {previous != nullptr ? previous->GetHandle() : 0, scene != nullptr ? scene->GetHandle() : 0});
+    if (const ScriptBridgeHooks* hooks = GetScriptBridgeHooks())
+        hooks->activeSceneChanged(previous != nullptr ? previous->GetHandle() : 0, scene != nullptr ? scene->GetHandle() : 0);
 }
 
 // The per-scene managers are reachable while their scene is listed.

@@ -5,7 +5,7 @@
 
 #include "Runtime/Foundation/Threads/Semaphore.h"
 #include "Runtime/Networking/WWW.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // A download handler whose receiver is script code. The transport side writes the body into a ring
 // and announces the length; the main thread's web request update (WebRequestManager::Update) hands

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Custom analytics events from scripts: the managed event data holds a native UserCustomEvent in its
 // first field, the managed handler a counted reference to the engine's analytics handler. The adds

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Animation" and "TavixEngine.AnimationState": the legacy animation component and its
 // states. A state's script object is made of the animation cache's state class and held by the state;

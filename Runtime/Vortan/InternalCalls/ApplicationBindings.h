@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Application facts, the handles of asynchronous operations and the scene queries and loads.
 VORTAN_DECLARE_INTERNAL_CALL(Application_get_isPlaying, "TavixEngine.Application::get_isPlaying()", bool())

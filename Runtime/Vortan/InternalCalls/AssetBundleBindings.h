@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The request objects of asset bundle loading. Each managed request holds its native operation right
 // after the object header: an AssetBundleLoadFromAsyncOperation behind "TavixEngine.AssetBundleCreateRequest",

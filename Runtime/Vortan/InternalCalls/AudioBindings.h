@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.AudioClip", "AudioListener" and "AudioSource": clip lengths, the global pause and the
 // sources' playback and parameters.

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Cameras from scripts ("TavixEngine.Camera"). Most calls forward to the camera component; the main
 // camera, the camera list and the two picking raycasts are computed here. Enumerations travel as their

@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The UI canvas from scripts: "TavixEngine.Canvas", "TavixEngine.CanvasGroup", "TavixEngine.CanvasRenderer"
 // and "TavixEngine.RectTransformUtility". A null receiver, or one whose component is gone, raises

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Component": its links and tag test; "TavixEngine.Behaviour": the enabled state. The
 // component's searches and messages are in ScriptObjectBindings.h.

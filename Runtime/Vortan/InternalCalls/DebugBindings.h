@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The log's internal calls. Engine-API objects pass as their managed object.
 VORTAN_DECLARE_INTERNAL_CALL(DebugLogHandler_Internal_LogException,

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The game service's calls of GameCenterPlatform and GcLeaderboard. The local-player calls
 // (Runtime/Platform/iOS/GameCenterPlayers):

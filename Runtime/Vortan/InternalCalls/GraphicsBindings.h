@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Drawing from scripts outside the renderers ("TavixEngine.Graphics", "TavixEngine.GL",
 // "TavixEngine.Gizmos"): mesh and texture draws now, blits, random-write targets, and the immediate

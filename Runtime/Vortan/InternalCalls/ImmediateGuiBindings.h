@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The immediate-mode GUI's script calls: events, styles and style states, the settings' flash speed,
 // the GUI utility's pass state, the GUI's label, button, colour and materials, the layout utility's

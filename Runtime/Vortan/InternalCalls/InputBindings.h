@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Platform/iOS/TouchPool.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Keys, mouse, axes, touches and text composition ("TavixEngine.Input"), the screen's size and the
 // cursor lock. Main thread: the values are the current frame's.

@@ -2,7 +2,8 @@
 
 // The engine's binding groups, one registration function each (see InternalCallRegistry.h). Adding a
 // group: declare its calls in <Group>Bindings.h, register them in <Group>Bindings.cpp, add one line
-// here. An explicit list keeps every group in the link; static registrars would be dropped from it.
+// here. An explicit list keeps every group in the link; static registrars would be dropped from it. A
+// test scans the groups' sources for a registration function missing here.
 #define TAVIX_INTERNAL_CALL_GROUPS(X) \
     X(Debug)                          \
     X(Time)                           \

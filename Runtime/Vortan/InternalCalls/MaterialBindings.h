@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Matrix4x4.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Materials and shaders from scripts ("TavixEngine.Material", "TavixEngine.Shader"). Properties are
 // addressed by property id; the calls that take a name intern it first (-1 for a null name). A null

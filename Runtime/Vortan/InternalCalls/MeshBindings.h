@@ -4,7 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/AABB.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Meshes and mesh filters from scripts ("TavixEngine.Mesh", "TavixEngine.MeshFilter"). Channels and
 // element formats travel as their 32-bit enum values. A null receiver, or one whose object is gone,

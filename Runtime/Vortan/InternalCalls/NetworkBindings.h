@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Networking/NetworkViewID.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The legacy networking's script calls: view identifiers, the bit stream of OnSerializeNetworkView
 // (the managed BitStream holds its StatePacker at +16; unbound it raises NullReferenceException) and

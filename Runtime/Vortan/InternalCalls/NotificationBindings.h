@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Local and remote notifications for scripts. A LocalNotification keeps its handle cell, a
 // RemoteNotification its parsed record, in the wrapper's native pointer field.

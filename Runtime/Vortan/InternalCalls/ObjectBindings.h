@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Object": names, hide flags, descriptions, existence and the instance id's place;
 // "TavixEngine.GameObject": creation, transform, layer, activity, tags, adding components and finding

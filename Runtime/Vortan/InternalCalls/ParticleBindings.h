@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Particle systems from scripts ("TavixEngine.ParticleSystem"). A null receiver, or one whose
 // component is gone, raises NullReferenceException before any particle job is waited for.

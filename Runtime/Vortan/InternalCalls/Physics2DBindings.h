@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Ray.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Physics2D/Physics2DQueries.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Physics2D": the 2D world's ray queries. Hit records hold the colliders' script objects.
 VORTAN_DECLARE_INTERNAL_CALL(Physics2D_Internal_Raycast,

@@ -7,7 +7,7 @@
 #include "Runtime/Foundation/Math/Vector3.h"
 #include "Runtime/Physics/CastFilter.h"
 #include "Runtime/Physics/RaycastHit.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Physics", "Rigidbody", "Collider", "BoxCollider" and "Cloth": the 3D world's ray queries and the
 // component members scripts touch. Vectors and hit records pass by reference.

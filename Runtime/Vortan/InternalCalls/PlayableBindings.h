@@ -4,7 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Animation/Playable.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Experimental.Director": scripts reach the playable graph through handles passed by
 // reference ({node, version}, the layout of PlayableHandle). A receiver goes through

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Player preferences in the platform's user defaults. The set calls answer whether the value was
 // stored. Save writes them to disk.

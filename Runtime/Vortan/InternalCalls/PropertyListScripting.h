@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/Shell/PropertyList.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Property lists to script collections and back, for the notifications' userInfo. Script methods are
 // found by name and parameter count on the object's class and its bases and called on the calling

@@ -3,7 +3,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Textures/RenderTargetGlue.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Render textures, their temporary pool and render targets from scripts ("TavixEngine.RenderTexture",
 // "TavixEngine.Graphics", "TavixEngine.GL"). A null receiver, or one whose texture is gone, raises

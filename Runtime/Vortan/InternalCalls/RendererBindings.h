@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Renderers, lights and the scene's fog from scripts ("TavixEngine.Renderer" and its subclasses,
 // "TavixEngine.Light", "TavixEngine.RenderSettings"). A null receiver, or one whose component is

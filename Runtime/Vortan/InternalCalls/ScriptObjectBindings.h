@@ -5,7 +5,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Quaternion.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Component search, messages by name, and object creation, destruction and queries of
 // "TavixEngine.GameObject", "TavixEngine.Component", "TavixEngine.Object" and "TavixEngine.ScriptableObject".

@@ -4,7 +4,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector4.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Sprites from scripts ("TavixEngine.Sprite", "TavixEngine.Sprites.DataUtility"). A null receiver, or
 // one whose sprite is gone, raises NullReferenceException.

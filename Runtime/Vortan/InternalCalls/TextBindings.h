@@ -3,7 +3,7 @@
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The GUI text's material for scripts: its own instance of the material it draws with, kept as its
 // material. A null receiver, or one whose text is gone, raises NullReferenceException.

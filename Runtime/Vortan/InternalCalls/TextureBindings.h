@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Math/Color.h"
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Textures from scripts ("TavixEngine.Texture", "TavixEngine.Texture2D"). Pixel calls on a texture
 // that is not readable raise TavixException with the not-readable message and change nothing; a null

@@ -8,7 +8,7 @@
 #include "Runtime/Foundation/Math/Rect.h"
 #include "Runtime/Foundation/Math/Vector2.h"
 #include "Runtime/Foundation/Math/Vector3.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.Transform" and "TavixEngine.RectTransform": the hierarchy's poses, parents and children.
 // Records pass by reference; getters fill their out parameter. Angles are in radians.

@@ -4,7 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
 #include "Runtime/Foundation/Curves/AnimationCurve.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // The managed classes that own a small native record: TavixEngine.AnimationCurve (a curve),
 // TavixEngine.Gradient (a gradient) and TavixEngine.RectOffset (four ints). Each keeps the record's

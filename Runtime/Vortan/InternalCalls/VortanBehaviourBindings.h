@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/ScriptRuntime/VortanInternalCalls.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // "TavixEngine.VortanBehaviour": delayed calls by name, coroutines and the GUI layout switch; "TavixEngine.Coroutine": the
 // release from its finalizer. Receivers resolve through ScriptingObjectToNativeOrRaise.

@@ -14,7 +14,7 @@
 #include "Runtime/Vortan/ScriptingClassCaches.h"
 #include "Runtime/Vortan/ScriptingLookup.h"
 #include "Runtime/Vortan/ScriptingManager.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Runtime/Vortan/VortanScript.h"
 #include "Runtime/Vortan/VortanScriptCache.h"

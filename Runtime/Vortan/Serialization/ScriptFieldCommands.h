@@ -6,7 +6,7 @@
 #include "Runtime/Foundation/Containers/dynamic_array.h"
 #include "Runtime/Serialization/TransferOptions.h"
 #include "Runtime/Serialization/TransferBackends.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // Script fields are moved by flat command lists: each serializable field of a script class becomes one
 // command whose handler belongs to one transfer back-end. Lists are compiled once per class and back-end

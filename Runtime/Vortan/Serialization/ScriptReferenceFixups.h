@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "Runtime/Serialization/TransferOptions.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 
 // A load on the loading thread produces every object of a file before reading any of them, and a
 // script component's instance is made only when its own data is read: a field that references a

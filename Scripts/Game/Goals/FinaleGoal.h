@@ -54,12 +54,11 @@ public:
     TavixEngine::GameObject* poppingObject = nullptr;
     TavixEngine::GameObject* shownLast = nullptr;
     TavixEngine::GameObject* backgroundHolder = nullptr;
-    TavixEngine::Color fadeTopColour{0.0f, 0.0f, 0.0f, 0.0f};
-    TavixEngine::Color fadeBottomColour{0.0f, 0.0f, 0.0f, 0.0f};
+    TavixEngine::Color fadeTopColor{0.0f, 0.0f, 0.0f, 0.0f};
+    TavixEngine::Color fadeBottomColor{0.0f, 0.0f, 0.0f, 0.0f};
     TavixEngine::Mesh* quadMesh = nullptr;
     float fadeProgress = kFadeIdle;
-    TavixEngine::Material* fadeMaterialA = nullptr;
-    TavixEngine::Material* fadeMaterialB = nullptr;
+    System::ArrayOf<TavixEngine::Material*>* fadeMaterials = nullptr; // hidden at start, faded in with the gradient
     TavixEngine::GameObject* shownInThirdStep = nullptr;
     TavixEngine::GameObject* shownFirst = nullptr;
 };

@@ -55,9 +55,8 @@ public:
     void CloseAfterCharacter(TavixEngine::Collider* other);
     void EaseBackground();
 
-    TavixEngine::GameObject* animatedObjectA = nullptr;
+    System::ArrayOf<TavixEngine::GameObject*>* celebrationAnimations = nullptr; // each plays its default clip
     TavixEngine::Transform* celebrationRoot = nullptr;
-    TavixEngine::GameObject* animatedObjectB = nullptr;
     TavixEngine::GameObject* finalObject = nullptr;
     TavixEngine::Color topTarget;
     TavixEngine::Color bottomTarget;

@@ -52,21 +52,20 @@ public:
     void ShowExtraPanel();
     void LoadFirstScene();
     void LoadRandomLevel();
-    void ShowMessageA();
-    void ShowMessageB();
+    void ShowMessageInFont();
+    void ShowPlainMessage();
     void HideFlyingObject();
     void FlyAway();
 
-    TavixEngine::GameObject* panelA = nullptr;
-    TavixEngine::GameObject* panelB = nullptr;
-    TavixEngine::GameObject* panelC = nullptr;
+    TavixEngine::GameObject* messagePanel = nullptr;
+    System::ArrayOf<TavixEngine::GameObject*>* coveredPanels = nullptr; // hidden while a message shows
     TavixEngine::AudioSource* clickSound = nullptr;
     TavixEngine::Font* messageFont = nullptr;
     TavixEngine::GameObject* extraPanel = nullptr;
     TavixEngine::GameObject* messageObject = nullptr;
     TavixEngine::GameObject* flyingObject = nullptr;
-    System::String* messageA = nullptr;
-    System::String* messageB = nullptr;
+    System::String* fontMessage = nullptr;
+    System::String* plainMessage = nullptr;
 
 private:
     void PlayClick();

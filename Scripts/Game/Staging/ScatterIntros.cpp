@@ -67,8 +67,7 @@ WaitForSeconds* Wait(int32_t seconds)
 VORTAN_CLASS_BEGIN(Game::ScatterIntroLong, Game::kImage, Game::kNamespace, "ScatterIntroLong", kVortanTypeAttrPublic)
     VORTAN_FIELD(flyDuration, kVortanFieldAttrPublic);
     VORTAN_FIELD(revealObject, kVortanFieldAttrPublic);
-    VORTAN_FIELD(frameObjectA, kVortanFieldAttrPublic);
-    VORTAN_FIELD(frameObjectB, kVortanFieldAttrPublic);
+    VORTAN_FIELD(frameObjects, kVortanFieldAttrPublic);
     VORTAN_FIELD(endSound, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(PlayIntro, "Start", kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -84,13 +83,13 @@ VortanCoroutine ScatterIntroLong::PlayIntro()
 {
     TapRaycastController* taps = CharacterTaps();
     taps->inputEnabled = false;
-    PushOut(frameObjectA);
-    PushOut(frameObjectB);
+    for (GameObject* frame : *Checked(frameObjects))
+        PushOut(frame);
     ScatterPieces(kPieceStartFactor, flyDuration, get_gameObject());
     ComponentOf<AudioSource>(this)->PlayNoDelay();
     co_yield Wait(flyDuration - kFrameLeadSeconds);
-    FlyBack(frameObjectA);
-    FlyBack(frameObjectB);
+    for (GameObject* frame : *Checked(frameObjects))
+        FlyBack(frame);
     co_yield Wait(kStepSeconds);
     Checked(endSound)->PlayNoDelay();
     co_yield Wait(kStepSeconds);

@@ -28,8 +28,7 @@ public:
 
     int32_t flyDuration = 5;
     TavixEngine::GameObject* revealObject = nullptr;
-    TavixEngine::GameObject* frameObjectA = nullptr;
-    TavixEngine::GameObject* frameObjectB = nullptr;
+    System::ArrayOf<TavixEngine::GameObject*>* frameObjects = nullptr; // pushed out, then flown back
     TavixEngine::AudioSource* endSound = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Platform/ScriptRuntime/VortanExceptions.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/InternalCalls/DebugBindings.h"
+#include "Runtime/Vortan/InternalCalls/InternalCallRegistrationList.h"
 #include "Tests/Common/LogCapture.h"
 
 namespace
@@ -16,13 +18,19 @@ namespace
 constexpr const char* kNameList = "Runtime/Vortan/InternalCalls/InternalCallNames.txt";
 constexpr size_t kInternalCallCount = 737;
 
-// The list's resolve texts; the repository is found from the working directory upwards.
-std::vector<std::string> ReadNameList()
+// A file of the repository, found from the working directory upwards.
+std::filesystem::path RepositoryPath(const char* relative)
 {
     std::filesystem::path folder = std::filesystem::current_path();
-    for (int up = 0; up < 6 && !std::filesystem::exists(folder / kNameList); ++up)
+    for (int up = 0; up < 6 && !std::filesystem::exists(folder / relative); ++up)
         folder = folder.parent_path();
-    std::ifstream file(folder / kNameList);
+    return folder / relative;
+}
+
+// The list's resolve texts.
+std::vector<std::string> ReadNameList()
+{
+    std::ifstream file(RepositoryPath(kNameList));
     std::vector<std::string> texts;
     for (std::string line; std::getline(file, line);)
     {
@@ -133,4 +141,36 @@ TEST(InternalCallNameList, TheObjectModelClassesAreFullyRegistered)
         }
     }
     EXPECT_GT(checked, 100u);
+}
+
+// A group whose registration function is defined but missing from the list still links (nothing calls
+// it) and registers nothing: every definition in the groups' folder must be listed, once.
+TEST(InternalCallGroupList, ListsEveryRegistrationFunctionTheGroupsDefine)
+{
+#define TAVIX_INTERNAL_CALL_GROUP_NAME(Group) #Group,
+    const std::vector<std::string> listedGroups = {TAVIX_INTERNAL_CALL_GROUPS(TAVIX_INTERNAL_CALL_GROUP_NAME)};
+#undef TAVIX_INTERNAL_CALL_GROUP_NAME
+    std::multiset<std::string> listed(listedGroups.begin(), listedGroups.end());
+    std::set<std::string> defined;
+    const std::regex definition(R"(^void Register(\w+)Bindings\(\)\s*$)");
+    const std::filesystem::path folder = RepositoryPath("Runtime/Vortan/InternalCalls");
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        std::ifstream file(entry.path());
+        std::smatch match;
+        for (std::string line; std::getline(file, line);)
+        {
+            if (std::regex_match(line, match, definition))
+            {
+                EXPECT_TRUE(defined.insert(match[1]).second) << "defined twice: " << match[1];
+            }
+        }
+    }
+    ASSERT_FALSE(defined.empty()) << "no group read from " << folder;
+    for (const std::string& group : defined)
+        EXPECT_EQ(listed.count(group), 1u) << "Register" << group << "Bindings is defined but not listed once";
+    for (const std::string& group : listed)
+        EXPECT_EQ(defined.count(group), 1u) << group << " is listed but no file defines its registration";
 }

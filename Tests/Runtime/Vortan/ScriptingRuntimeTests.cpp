@@ -4,6 +4,7 @@
 
 #include "Platform/ScriptRuntime/VortanApi.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
+#include "Runtime/Serialization/Persistence/ScriptBridgeHooks.h"
 #include "Runtime/Vortan/InternalCallRegistry.h"
 #include "Runtime/Vortan/ScriptingApi.h"
 #include "Runtime/Vortan/ScriptingRuntime.h"
@@ -42,6 +43,9 @@ TEST(ScriptingRuntime, StartConfiguresTheRuntimeAndRegistersInternalCallsFirst)
     EXPECT_STREQ(VortanApiGetCommandLineArgument(0), "");
     EXPECT_STREQ(VortanApiGetConfigDir(), "Data/Managed");
     EXPECT_STREQ(VortanApiGetDataDir(), "Data/Managed");
+    const ScriptBridgeHooks* hooks = GetScriptBridgeHooks(); // persistence reaches scripts through them
+    ASSERT_NE(hooks, nullptr);
+    EXPECT_TRUE(hooks->sceneLoaded && hooks->sceneUnloaded && hooks->activeSceneChanged && hooks->attachThread && hooks->detachThread);
     EXPECT_EQ(VortanApiResolveInternalCall("BridgeTests.Probe::Answer()"),
               reinterpret_cast<VortanInternalCallFunction>(&ProbeAnswer));
     // A name added without its parameter list serves any stub text.
@@ -64,6 +68,7 @@ TEST(ScriptingRuntime, ShutdownDetachesTheLogAndStopsTheRuntime)
     ShutdownScriptingRuntime();
     EXPECT_FALSE(VortanApiIsInitialized());
     EXPECT_EQ(ScriptingThreadCurrent(), nullptr);
+    EXPECT_EQ(GetScriptBridgeHooks(), nullptr);
     {
         ConsoleCapture console;
         LogString("after shutdown");
@@ -75,6 +80,7 @@ TEST(ScriptingRuntime, ShutdownDetachesTheLogAndStopsTheRuntime)
     EXPECT_TRUE(InitializeScriptRuntime("Data/Managed", "Data/Managed"));
     EXPECT_TRUE(VortanApiIsInitialized());
     EXPECT_NE(ScriptingThreadCurrent(), nullptr);
+    EXPECT_NE(GetScriptBridgeHooks(), nullptr);
 }
 
 TEST(VortanManager, LoadOpensNamedAssembliesAndLeavesGapsNull)

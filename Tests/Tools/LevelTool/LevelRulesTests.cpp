@@ -55,7 +55,7 @@ void Check(const Case& c)
 // reached; away and behind the board it covers no face. With its switch on an island the goal stays
 // cut off. A turn can bring the column's top onto the key's home (-2, 0, 0): the flight that would
 // land on it is refused, not played.
-TEST(LevelRules, KeyRotator)
+TEST(LevelRules, ASwitchInReachFliesTheKeyHomeButNeverOntoATileATurnBrought)
 {
     const std::string row = R"("tiles": [{"at": [0, 0, -1]}, {"at": [1, 0, -1]}, {"at": [0, 0, 0]}, {"at": [0, 0, 1]}, {"at": [0, 0, 2]}, {"at": [3, 0, 3]}],
         "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"}, "goal": {"tile": [0, 0, 2], "face": "+y"}, )";
@@ -82,7 +82,7 @@ TEST(LevelRules, KeyRotator)
 // the ring (1, 0) -> (0, 0) -> (0, 1) -> (1, 1) -> (1, 0), one step per move, and the character
 // follows it round to pass. In a level that turns, a step onto the origin meets the drag rotator's
 // object before any tile there: refused.
-TEST(LevelRules, PivotRotator)
+TEST(LevelRules, AMarkerStepsAlongItsLayerOnceAMoveButNeverOntoTheTurningOrigin)
 {
     const std::string floor = R"("tiles": [{"at": [0, 0, -1]}, {"at": [-1, 0, -1]}, {"at": [0, 0, 0]}, {"at": [-1, 0, 0]}, {"at": [0, 0, 1]}],
         "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"}, "goal": {"tile": [0, 0, 1], "face": "+y"},
@@ -106,7 +106,7 @@ TEST(LevelRules, PivotRotator)
 
 // The dock carries the character across the gap to the anchor's tile, standing on the anchor's up
 // axis: along +y it walks on, along +x it taps the +x sides from there.
-TEST(LevelRules, DockingTrigger)
+TEST(LevelRules, TheDockCarriesTheCharacterToTheAnchorStandingOnItsUpAxis)
 {
     const std::string gap = R"("tiles": [{"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [2, 0, 0]}, {"at": [2, 0, 1]}],
         "character": {"tile": [0, 0, -1], "up": "+y", "facing": "+z"}, )";
@@ -126,7 +126,7 @@ TEST(LevelRules, DockingTrigger)
 // reached in three; the fifth tap fails and reloads, and the character starts again there: 5 + 3.
 // A failing tap that lands on the checkpoint still saves it (the reload waits past the move): 5 + 1.
 // One step from the start it saves nothing the next life can use.
-TEST(LevelRules, Checkpoint)
+TEST(LevelRules, AReloadStartsAgainFromTheLastCheckpointReachedEvenByTheFailingTap)
 {
     const std::string row = R"("tiles": [{"at": [0, 0, -3]}, {"at": [0, 0, -2]}, {"at": [0, 0, -1]}, {"at": [0, 0, 0]}, {"at": [0, 0, 1]}, {"at": [0, 0, 2]}, {"at": [0, 0, 3]}],
         "character": {"tile": [0, 0, -3], "up": "+y", "facing": "+z"}, "goal": {"tile": [0, 0, 3], "face": "+y"}, "mechanics": [{"name": "move limit", "stages": 6}, )";

@@ -11,6 +11,7 @@
 #include "Runtime/Foundation/Threads/ThreadSleep.h"
 #include "Runtime/Serialization/Persistence/LoadOperation.h"
 #include "Runtime/Serialization/Persistence/PreloadManager.h"
+#include "Runtime/Serialization/Persistence/ScriptBridgeHooks.h"
 
 namespace
 {
@@ -237,6 +238,64 @@ TEST_F(PreloadManagerTest, ANonOverlappingOperationKeepsTheLoadingThreadWaitingF
     blocking->SetAllowSceneActivation(true);
     EXPECT_TRUE(RunFramesUntilDone(next));
     EXPECT_EQ(m_Journal.Take(), (std::vector<std::string>{"blocking.integrate", "next.perform", "next.integrate"}));
+}
+
+namespace
+{
+// Which threads the script bridge's hooks attached and detached, and whether an operation ran
+// attached.
+struct AttachJournal
+{
+    static inline std::mutex lock;
+    static inline std::vector<std::thread::id> attached;
+    static inline std::vector<std::thread::id> detached;
+    static bool IsAttached(std::thread::id thread)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::count(attached.begin(), attached.end(), thread) > std::count(detached.begin(), detached.end(), thread);
+    }
+    static void Attach()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        attached.push_back(std::this_thread::get_id());
+    }
+    static void Detach()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        detached.push_back(std::this_thread::get_id());
+    }
+};
+
+class AttachCheckingOperation : public RecordingOperation
+{
+public:
+    using RecordingOperation::RecordingOperation;
+    void Perform() override
+    {
+        m_Thread = std::this_thread::get_id();
+        m_RanAttached = AttachJournal::IsAttached(m_Thread);
+        RecordingOperation::Perform();
+    }
+    std::thread::id m_Thread;
+    bool m_RanAttached = false;
+};
+} // namespace
+
+TEST_F(PreloadManagerTest, TheLoadingThreadRunsAttachedToScriptsThroughTheBridgeHooks)
+{
+    static const ScriptBridgeHooks hooks{nullptr, nullptr, nullptr, &AttachJournal::Attach, &AttachJournal::Detach};
+    SetScriptBridgeHooks(&hooks);
+    auto* operation = TAVIX_NEW(AttachCheckingOperation, MemoryLabel::Serialization, m_Journal, "attached", 0);
+    m_Operations.push_back(operation);
+    m_Manager.AddToQueue(operation);
+    EXPECT_TRUE(RunFramesUntilDone(operation));
+    m_Manager.Stop(); // the loading thread ends
+    SetScriptBridgeHooks(nullptr);
+
+    EXPECT_NE(operation->m_Thread, std::this_thread::get_id());
+    EXPECT_TRUE(operation->m_RanAttached);
+    EXPECT_EQ(AttachJournal::attached, std::vector<std::thread::id>{operation->m_Thread});
+    EXPECT_EQ(AttachJournal::detached, std::vector<std::thread::id>{operation->m_Thread});
 }
 
 namespace

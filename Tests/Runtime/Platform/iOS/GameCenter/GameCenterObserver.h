@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Platform/ScriptRuntime/VortanClassRegistration.h"
-#include "Runtime/Vortan/ScriptingTypes.h"
+#include "Runtime/Objects/ScriptingTypes.h"
 #include "Scripts/EngineApi/SocialPlatforms/GameCenterPlatform.h"
 
 // What the engine's deliveries do to the game-service platform, as the suites observe it: the script

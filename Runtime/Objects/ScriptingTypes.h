@@ -3,7 +3,6 @@
 #include "Platform/ScriptRuntime/ManagedObjects.h"
 #include "Platform/ScriptRuntime/VortanTypes.h"
 #include "Runtime/Objects/ScriptingObject.h"
-#include "Runtime/Vortan/ScriptingStrings.h"
 
 // The engine's names for the script runtime's handles. All are owned by the runtime: metadata handles
 // live until the process ends, managed objects while the collector can reach them (engine code keeps

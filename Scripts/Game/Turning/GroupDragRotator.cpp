@@ -1,4 +1,4 @@
-#include "Scripts/Game/Turning/DragRotatorB.h"
+#include "Scripts/Game/Turning/GroupDragRotator.h"
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/Turning/DragTurnSteps.h"
@@ -25,7 +25,8 @@ PivotHomeOffset* HomeOf(Component* target)
 } // namespace
 
 // The virtual slots in the order derived classes rely on.
-VORTAN_CLASS_BEGIN(Game::DragRotatorB, kImage, kNamespace, "DragRotatorB", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Game::GroupDragRotator, kImage, kNamespace, "GroupDragRotator", kVortanTypeAttrPublic)
+    VORTAN_FORMER_NAME("DragRotatorB"); // the name stored scenes made before the rename hold
     VORTAN_FIELD(minDragPixels, kVortanFieldAttrPublic);
     VORTAN_FIELD(hitNormal, kVortanFieldAttrPrivate);
     VORTAN_FIELD(pivot, kVortanFieldAttrPrivate);
@@ -72,7 +73,7 @@ VORTAN_CLASS_BEGIN(Game::DragRotatorB, kImage, kNamespace, "DragRotatorB", kVort
     VORTAN_METHOD(Unused, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-void DragRotatorB::Start()
+void GroupDragRotator::Start()
 {
     turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
@@ -84,24 +85,24 @@ void DragRotatorB::Start()
         pieces->Add(piece->get_transform());
 }
 
-void DragRotatorB::Update()
+void GroupDragRotator::Update()
 {
     Turn::DragUpdate(*this);
 }
 
-System::Collections::IEnumerator* DragRotatorB::FinishTurn()
+System::Collections::IEnumerator* GroupDragRotator::FinishTurn()
 {
     return AsEnumerator(FinishAfterFrame());
 }
 
-VortanCoroutine DragRotatorB::FinishAfterFrame()
+VortanCoroutine GroupDragRotator::FinishAfterFrame()
 {
     co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
     Turn::CompleteFinish(this);
 }
 
 // The spread targets start home first; without targets the release fails before the snap.
-void DragRotatorB::SnapToQuarterTurn()
+void GroupDragRotator::SnapToQuarterTurn()
 {
     for (Component* target : *Checked(spreadTargets))
     {
@@ -112,22 +113,22 @@ void DragRotatorB::SnapToQuarterTurn()
     Turn::SnapPivot(*this);
 }
 
-void DragRotatorB::TurnTopX()
+void GroupDragRotator::TurnTopX()
 {
     Turn::TurnTopX(*this);
 }
 
-void DragRotatorB::TurnTopZ()
+void GroupDragRotator::TurnTopZ()
 {
     Turn::TurnTopZ(*this);
 }
 
-void DragRotatorB::AutoTurnStep()
+void GroupDragRotator::AutoTurnStep()
 {
-    VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
+    VortanCallVirtual<&GroupDragRotator::SpreadOut>(this);
     Debug::Log(Box(autoTurn));
     Turn::PrepareCharacter(character);
-    VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
+    VortanCallVirtual<&GroupDragRotator::PlayTurnSound>(this);
     if (Turn::AutoTurnEnded(*this, autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X))
     {
         Debug::Log(Texts::Managed(Texts::kAutoTurnFinishedText));
@@ -139,18 +140,18 @@ void DragRotatorB::AutoTurnStep()
     Turn::TurnPivotAbout(*this, TopTurnCentre(), autoAxisY ? Vector3(0.0f, 1.0f, 0.0f) : Vector3(1.0f, 0.0f, 0.0f));
 }
 
-void DragRotatorB::TurnSideVertical()
+void GroupDragRotator::TurnSideVertical()
 {
     Turn::TurnSideVertical(*this);
 }
 
-void DragRotatorB::PlayTurnSound()
+void GroupDragRotator::PlayTurnSound()
 {
     Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }
 
 // Runs once a turn step from where the targets stand, so they glide out, faster as the turn goes on.
-void DragRotatorB::SpreadOut()
+void GroupDragRotator::SpreadOut()
 {
     if (spreadProgress < 1.0f)
         spreadProgress += kSpreadStep;
@@ -163,18 +164,18 @@ void DragRotatorB::SpreadOut()
     }
 }
 
-void DragRotatorB::TurnSideHorizontal()
+void GroupDragRotator::TurnSideHorizontal()
 {
     Turn::TurnSideHorizontal(*this);
 }
 
-Vector2 DragRotatorB::PointerFromTouch(Vector2 pixels)
+Vector2 GroupDragRotator::PointerFromTouch(Vector2 pixels)
 {
     return Vector2(pixels.x * kTouchScale, pixels.y * kTouchScale);
 }
 
 // The pivot goes to the picked piece's group, so the side turns go round the group too.
-void DragRotatorB::OnPicked()
+void GroupDragRotator::OnPicked()
 {
     selectedGroup = selectedPiece->get_transform()->GetParent();
     Transform* turning = Checked(pivot)->get_transform();
@@ -182,42 +183,42 @@ void DragRotatorB::OnPicked()
     turning->set_position(Checked(selectedGroup)->get_position());
 }
 
-void DragRotatorB::BeforeTurnStep()
+void GroupDragRotator::BeforeTurnStep()
 {
-    VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
+    VortanCallVirtual<&GroupDragRotator::SpreadOut>(this);
 }
 
-bool DragRotatorB::InGroup(Transform* piece)
+bool GroupDragRotator::InGroup(Transform* piece)
 {
     return Object::Equal(CacheOf(piece)->cachedParent, selectedGroup);
 }
 
-Vector3 DragRotatorB::TopTurnCentre()
+Vector3 GroupDragRotator::TopTurnCentre()
 {
     return Checked(selectedGroup)->get_position();
 }
 
-void DragRotatorB::TurnSound()
+void GroupDragRotator::TurnSound()
 {
-    VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
+    VortanCallVirtual<&GroupDragRotator::PlayTurnSound>(this);
 }
 
-void DragRotatorB::OnTurnTopZ()
+void GroupDragRotator::OnTurnTopZ()
 {
     Debug::Log(Texts::Managed(Texts::kTurnStepText));
 }
 
-bool DragRotatorB::FinishStops()
+bool GroupDragRotator::FinishStops()
 {
     return !Object::IsAlive(pivot);
 }
 
-Transform* DragRotatorB::RestingParentOf(Transform* piece)
+Transform* GroupDragRotator::RestingParentOf(Transform* piece)
 {
     return CacheOf(piece)->cachedParent;
 }
 
-void DragRotatorB::AfterTurnFinished()
+void GroupDragRotator::AfterTurnFinished()
 {
     for (Component* target : *Checked(spreadTargets))
         Checked(target)->get_transform()->set_position(HomeOf(target)->homeOffset);

@@ -17,9 +17,9 @@
 // release. No tint; an automatic turn knows the y and x axes only.
 namespace Game
 {
-class DragRotatorB : public TavixEngine::VortanBehaviour
+class GroupDragRotator : public TavixEngine::VortanBehaviour
 {
-    VORTAN_CLASS(DragRotatorB, TavixEngine::VortanBehaviour)
+    VORTAN_CLASS(GroupDragRotator, TavixEngine::VortanBehaviour)
 
 public:
     using TransformList = System::Collections::Generic::List<TavixEngine::Transform*>;

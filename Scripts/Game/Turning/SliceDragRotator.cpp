@@ -1,4 +1,4 @@
-#include "Scripts/Game/Turning/DragRotatorA.h"
+#include "Scripts/Game/Turning/SliceDragRotator.h"
 
 #include "Scripts/EngineApi/Color.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -34,7 +34,8 @@ constexpr AutoMode kAutoX{Turn::Coordinate::X, Vector3(1.0f, 0.0f, 0.0f), Texts:
 } // namespace
 
 // The virtual slots in the order derived classes rely on.
-VORTAN_CLASS_BEGIN(Game::DragRotatorA, kImage, kNamespace, "DragRotatorA", kVortanTypeAttrPublic)
+VORTAN_CLASS_BEGIN(Game::SliceDragRotator, kImage, kNamespace, "SliceDragRotator", kVortanTypeAttrPublic)
+    VORTAN_FORMER_NAME("DragRotatorA"); // the name stored scenes made before the rename hold
     VORTAN_FIELD(minDragPixels, kVortanFieldAttrPublic);
     VORTAN_FIELD(hitNormal, kVortanFieldAttrPrivate);
     VORTAN_FIELD(character, kVortanFieldAttrPrivate);
@@ -78,7 +79,7 @@ VORTAN_CLASS_BEGIN(Game::DragRotatorA, kImage, kNamespace, "DragRotatorA", kVort
     VORTAN_METHOD(Unused, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-void DragRotatorA::Start()
+void SliceDragRotator::Start()
 {
     turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
@@ -91,51 +92,51 @@ void DragRotatorA::Start()
         pieces->Add(piece->get_transform());
 }
 
-void DragRotatorA::Update()
+void SliceDragRotator::Update()
 {
     Turn::DragUpdate(*this);
 }
 
-void DragRotatorA::SnapToQuarterTurn()
+void SliceDragRotator::SnapToQuarterTurn()
 {
     Turn::SnapPivot(*this);
 }
 
 // Reached by the snap tween's completion message: the engine starts the enumerator it returns.
-System::Collections::IEnumerator* DragRotatorA::FinishTurn()
+System::Collections::IEnumerator* SliceDragRotator::FinishTurn()
 {
     return AsEnumerator(FinishAfterFrame());
 }
 
-VortanCoroutine DragRotatorA::FinishAfterFrame()
+VortanCoroutine SliceDragRotator::FinishAfterFrame()
 {
     co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
     Turn::CompleteFinish(this);
 }
 
-void DragRotatorA::TurnTopX()
+void SliceDragRotator::TurnTopX()
 {
     Turn::TurnTopX(*this);
 }
 
-void DragRotatorA::TurnTopZ()
+void SliceDragRotator::TurnTopZ()
 {
     Turn::TurnTopZ(*this);
 }
 
-void DragRotatorA::TurnSideVertical()
+void SliceDragRotator::TurnSideVertical()
 {
     Turn::TurnSideVertical(*this);
 }
 
-void DragRotatorA::TurnSideHorizontal()
+void SliceDragRotator::TurnSideHorizontal()
 {
     Turn::TurnSideHorizontal(*this);
 }
 
 // Always the positive sense about the mode's axis, at most a quarter turn a frame; the threshold is
 // checked before the step, so the finish rounds whatever was reached to the nearest quarter turn.
-void DragRotatorA::AutoTurnStep()
+void SliceDragRotator::AutoTurnStep()
 {
     Turn::PrepareCharacter(character);
     Turn::ApplyTurnSound((*Checked(turnSounds))[1], stepAngle);
@@ -154,22 +155,22 @@ void DragRotatorA::AutoTurnStep()
     Turn::TurnPivotAbout(*this, Turn::PivotPosition(*this), mode.axis);
 }
 
-void DragRotatorA::AutoTurnEnding()
+void SliceDragRotator::AutoTurnEnding()
 {
     MaterialOf(tintTarget)->SetMainColor(Color::White());
 }
 
-Vector2 DragRotatorA::PointerFromTouch(Vector2 pixels)
+Vector2 SliceDragRotator::PointerFromTouch(Vector2 pixels)
 {
     return Turn::ScreenShareDelta(pixels, Screen::get_height());
 }
 
-Vector3 DragRotatorA::TopTurnCentre()
+Vector3 SliceDragRotator::TopTurnCentre()
 {
     return Turn::PivotPosition(*this);
 }
 
-void DragRotatorA::TurnSound()
+void SliceDragRotator::TurnSound()
 {
     Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }
