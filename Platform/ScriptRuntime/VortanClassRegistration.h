@@ -109,8 +109,6 @@ public:                                                                         
 #define VORTAN_ABSTRACT_METHOD(name, Signature, methodFlags, ...)                                                \
     members.template AbstractMethod<Signature __VA_OPT__(, ) __VA_ARGS__>(#name, methodFlags)
 #define VORTAN_FINALIZER() members.template Finalizer<&ThisClass::Finalize>()
-// A name a renamed class had, so stored scripts naming it still load: VORTAN_FORMER_NAME("OldName").
-#define VORTAN_FORMER_NAME(formerName) members.FormerName(formerName)
 #define VORTAN_IMPLEMENTS(InterfaceType) members.template Interface<InterfaceType>()
 // An attribute with constructor arguments on a field listed before it:
 // VORTAN_FIELD_ATTRIBUTE(m_Speed, TavixEngine::FormerlySerializedAsAttribute, "speed").
@@ -454,8 +452,6 @@ public:
     {
         Method<Function>("Finalize", kVortanMethodHook);
     }
-
-    void FormerName(const char* formerName) { m_Builder.AddFormerName(formerName); }
 
     template <class I>
     void Interface()

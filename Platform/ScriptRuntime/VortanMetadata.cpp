@@ -30,7 +30,6 @@ struct Registry
     std::unordered_set<const VortanClass*> known;
     std::map<std::tuple<const VortanImage*, std::string, std::string>, VortanClass*> byName;
     std::vector<InflatedClass> inflated;
-    std::vector<std::pair<VortanClass*, const char*>> formerNames; // listed under byName once complete
     std::atomic<bool> complete{false};
     bool completing = false; // member registration is running (on the thread holding the lock)
 };
@@ -145,12 +144,6 @@ void CompleteLocked(Registry& registry)
         else if (klass->declaringType == nullptr)
             registry.byName[{klass->image, klass->namespaze, klass->name}] = klass;
     }
-    for (const auto& [klass, formerName] : registry.formerNames)
-    {
-        if (klass->declaringType == nullptr)
-            registry.byName.try_emplace({klass->image, klass->namespaze, formerName}, klass);
-    }
-    registry.formerNames.clear();
     for (VortanClass* klass : registry.pending)
         FinishClass(klass);
     registry.pending.clear();
@@ -178,11 +171,6 @@ void VortanClassBuilder::AddMethod(VortanMethod* method)
 void VortanClassBuilder::AddInterface(VortanClass* interfaceClass)
 {
     klass->interfaces->push_back(interfaceClass);
-}
-
-void VortanClassBuilder::AddFormerName(const char* formerName)
-{
-    GetRegistry().formerNames.emplace_back(klass, formerName);
 }
 
 void VortanClassBuilder::AddAttribute(VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments)

@@ -163,9 +163,6 @@ struct VortanClassBuilder
     void AddFieldAttribute(const char* fieldName, VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments);
     // The same on the first method of that name registered before.
     void AddMethodAttribute(const char* methodName, VortanClass* attributeClass, std::vector<VortanAttributeArgument> arguments);
-    // A name the top-level class had before (in its image and namespace): stored script assets that
-    // name it still find the class by name. A live class of that name wins.
-    void AddFormerName(const char* formerName);
 };
 
 // Records a static class under its image. Static initialisation only (or before any metadata query).

@@ -147,8 +147,8 @@ public:
             FinaleGoal(goal);
             break;
         case Finish::Goal::Ending:
-            m_Scene.AddBehaviour(goal, kEndingGoal, "\"flagObject\": " + SceneWriter::Ref(m_Flag.object) + ", \"goalFadeGraphic\": " + SceneWriter::Ref(m_FadeImages[0]) +
-                                                        ", \"endingFadeGraphic\": " + SceneWriter::Ref(m_FadeImages[1]));
+            m_Scene.AddBehaviour(goal, kEndingGoal, "\"flagObject\": " + SceneWriter::Ref(m_Flag.object) + ", \"fadeGraphicA\": " + SceneWriter::Ref(m_FadeImages[0]) +
+                                                        ", \"fadeGraphicB\": " + SceneWriter::Ref(m_FadeImages[1]));
             break;
         }
         return {m_Scene.Text(), m_Assets.writer.Text()};
@@ -440,8 +440,8 @@ private:
             const auto node = piece("Finale Pillar " + Str(i), at, pillar, m_Assets.handle, true);
             risers += (risers.empty() ? "" : ", ") + SceneWriter::Ref(node.transform);
         }
-        const int bannerMaterial = m_Assets.Material("Finale Banner", m_Level.palette.goal);
-        const int ribbonMaterial = m_Assets.Material("Finale Ribbon", m_Level.palette.character);
+        const int bannerA = m_Assets.Material("Finale Banner A", m_Level.palette.goal);
+        const int bannerB = m_Assets.Material("Finale Banner B", m_Level.palette.character);
         const Vec3 bar = {1.5, 0.2, 0.2};
         const auto slider = piece("Finale Bar", SliderStart(kStageDepth, bar), bar, m_Assets.marker, true);
         const auto tower = piece("Finale Tower", {0, kStageDepth, kPillarOut}, {0.6, 4, 0.6}, m_Assets.goal, false);
@@ -449,8 +449,8 @@ private:
         // The banners in the view's bottom part, behind the board.
         constexpr double kBannerFromBottom = 110;
         constexpr double kRibbonFromBottom = 240;
-        const auto first = piece("Finale Banner", AtPixel(width / 2, height - kBannerFromBottom, kStageDepth), {3, 0.1, 0.6}, bannerMaterial, false);
-        const auto atGoal = piece("Finale Ribbon", AtPixel(width / 2, height - kRibbonFromBottom, kStageDepth), {0.2, 0.2, 3}, ribbonMaterial, false);
+        const auto first = piece("Finale Banner", AtPixel(width / 2, height - kBannerFromBottom, kStageDepth), {3, 0.1, 0.6}, bannerA, false);
+        const auto atGoal = piece("Finale Ribbon", AtPixel(width / 2, height - kRibbonFromBottom, kStageDepth), {0.2, 0.2, 3}, bannerB, false);
         const auto third = piece("Finale Light", {0, kStageDepth - 1, 0}, {2, 0.1, 2}, m_Assets.marker, false);
         const auto last = piece("Finale Crown", {0, 2.2, 0}, {0.4, 0.4, 0.4}, m_Assets.goal, false);
         const auto animated = m_Scene.Add("Finale Animation", stage.transform);
@@ -458,7 +458,7 @@ private:
         const auto cloth = m_Scene.Add("Finale Cloth", stage.transform);
         // A cloth simulates the mesh of the skinned renderer beside it.
         m_Scene.AddComponent(cloth, "SkinnedMeshRenderer",
-                             "\"m_Enabled\": true, \"m_Mesh\": " + m_Assets.Ref(m_Assets.cube) + ", \"m_Materials\": [" + m_Assets.Ref(ribbonMaterial) + "]");
+                             "\"m_Enabled\": true, \"m_Mesh\": " + m_Assets.Ref(m_Assets.cube) + ", \"m_Materials\": [" + m_Assets.Ref(bannerB) + "]");
         const int windCloth = m_Scene.AddComponent(cloth, "Cloth");
         const LevelSource::Color& top = m_Level.palette.background;
         const LevelSource::Color& bottom = m_Level.palette.goal;
@@ -468,9 +468,9 @@ private:
                                  ", \"hiddenAtGoal\": " + SceneWriter::Ref(m_Pad.object) + ", \"shownAtGoal\": " + SceneWriter::Ref(atGoal.object) +
                                  ", \"risingObjects\": [" + risers + "], \"poppingObject\": " + SceneWriter::Ref(badge.object) +
                                  ", \"shownLast\": " + SceneWriter::Ref(last.object) + ", \"backgroundHolder\": " + SceneWriter::Ref(m_CameraNode.object) +
-                                 ", \"fadeTopColor\": " + SceneWriter::Colour(top.r, top.g, top.b) +
-                                 ", \"fadeBottomColor\": " + SceneWriter::Colour(bottom.r, bottom.g, bottom.b) +
-                                 ", \"fadeMaterials\": [" + m_Assets.Ref(bannerMaterial) + ", " + m_Assets.Ref(ribbonMaterial) + "]" +
+                                 ", \"fadeTopColour\": " + SceneWriter::Colour(top.r, top.g, top.b) +
+                                 ", \"fadeBottomColour\": " + SceneWriter::Colour(bottom.r, bottom.g, bottom.b) +
+                                 ", \"fadeMaterialA\": " + m_Assets.Ref(bannerA) + ", \"fadeMaterialB\": " + m_Assets.Ref(bannerB) +
                                  ", \"shownInThirdStep\": " + SceneWriter::Ref(third.object) + ", \"shownFirst\": " + SceneWriter::Ref(first.object));
     }
 

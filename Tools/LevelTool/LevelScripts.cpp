@@ -26,7 +26,7 @@ constexpr Script kScripts[] = {
     {kTapController, "TapRaycastController", Game::kNamespace, Game::kImage},
     {kPlayerReaction, "PlayerReaction", Game::kNamespace, Game::kImage},
     {kTileHeightMarker, "TileHeightMarker", Game::kNamespace, Game::kImage},
-    {kDragRotator, "SliceDragRotator", Game::kNamespace, Game::kImage},
+    {kDragRotator, "DragRotatorA", Game::kNamespace, Game::kImage},
     {kLevelGoal, "LevelGoal", Game::kNamespace, Game::kImage},
     {kMoveCounter, "MoveCounter", Game::kNamespace, Game::kImage},
     {kStageCounter, "MoveCounter", Game::kTapToMoveNamespace, Game::kImage},

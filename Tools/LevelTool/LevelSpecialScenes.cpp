@@ -151,8 +151,8 @@ LevelScene::Sources IntroReveal(int buildIndex)
     LevelSounds::AddSource(scene, chest, LevelSounds::Sound::Goal);
     scene.AddBehaviour(chest, kIntroRevealSequence,
                        "\"targetPosition\": " + SceneWriter::Vector({LevelFrontScenes::kScreenWidth / 2, kRestY, kDepth}) +
-                           ", \"moveDuration\": " + SceneWriter::Number(kGlideSeconds) + ", \"fadeTopColor\": " + SceneWriter::Colour(1, 0.85f, 0.3f) +
-                           ", \"fadeBottomColor\": " + SceneWriter::Colour(0.9f, 0.4f, 0.1f) + ", \"activateAtEnd\": " + SceneWriter::Ref(opened.object) +
+                           ", \"moveDuration\": " + SceneWriter::Number(kGlideSeconds) + ", \"fadeColourA\": " + SceneWriter::Colour(1, 0.85f, 0.3f) +
+                           ", \"fadeColourB\": " + SceneWriter::Colour(0.9f, 0.4f, 0.1f) + ", \"activateAtEnd\": " + SceneWriter::Ref(opened.object) +
                            ", \"lidObject\": " + SceneWriter::Ref(hinge.object));
     LevelFrontScenes::Overlay(scene, frame.canvas);
     return {scene.Text(), assets.Text()};

@@ -21,7 +21,7 @@
 #include "Runtime/Vortan/ScriptingWrappers.h"
 #include "Runtime/Vortan/VortanManager.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameTexts.h"
 #include "Scripts/Game/Core/MessageHub.h"
@@ -42,7 +42,7 @@ constexpr uint16_t kPieceTagId = TagManager::kFirstUserTagID;
 struct Board
 {
     Api::GameObject* root = nullptr;
-    Game::SliceDragRotator* rotator = nullptr;
+    Game::DragRotatorA* rotator = nullptr;
     std::vector<Transform*> pieces; // the engine's transforms of the same pieces
     Transform* nativeRoot = nullptr;
     Transform* nativePivot = nullptr;
@@ -72,7 +72,7 @@ Board& Scene()
         Board board;
         board.root = VortanNew<Api::GameObject>(System::String::New("Board"));
         board.nativeRoot = static_cast<Transform*>(board.root->get_transform()->GetNativePointer());
-        Game::SliceDragRotator::TransformList* pieces = Game::SliceDragRotator::TransformList::New();
+        Game::DragRotatorA::TransformList* pieces = Game::DragRotatorA::TransformList::New();
         for (int x = 0; x < kSide; ++x)
             for (int y = 0; y < kSide; ++y)
                 for (int z = 0; z < kSide; ++z)
@@ -87,7 +87,7 @@ Board& Scene()
                 }
         Api::GameObject* holder = VortanNew<Api::GameObject>(System::String::New("Rotator"));
         holder->get_transform()->AssignParent(board.root->get_transform());
-        Game::SliceDragRotator* rotator = holder->AddComponentOfType<Game::SliceDragRotator>();
+        Game::DragRotatorA* rotator = holder->AddComponentOfType<Game::DragRotatorA>();
         rotator->set_enabled(false); // driven by hand
         rotator->boardRoot = board.root->get_transform();
         rotator->pivot = VortanNew<Api::GameObject>();

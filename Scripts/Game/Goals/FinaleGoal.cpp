@@ -44,11 +44,12 @@ VORTAN_CLASS_BEGIN(Game::FinaleGoal, Game::kImage, Game::kNamespace, "FinaleGoal
     VORTAN_FIELD(poppingObject, kVortanFieldAttrPublic);
     VORTAN_FIELD(shownLast, kVortanFieldAttrPublic);
     VORTAN_FIELD(backgroundHolder, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fadeTopColor, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fadeBottomColor, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeTopColour, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeBottomColour, kVortanFieldAttrPublic);
     VORTAN_FIELD(quadMesh, kVortanFieldAttrPublic);
     VORTAN_FIELD(fadeProgress, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fadeMaterials, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeMaterialA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeMaterialB, kVortanFieldAttrPublic);
     VORTAN_FIELD(shownInThirdStep, kVortanFieldAttrPublic);
     VORTAN_FIELD(shownFirst, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(HideFadeMaterials, "Start", kVortanMethodAttrPrivate);
@@ -59,8 +60,8 @@ VORTAN_CLASS_END()
 
 void FinaleGoal::HideFadeMaterials()
 {
-    for (Material* material : *Checked(fadeMaterials))
-        SetMainAlpha(material, 0.0f);
+    SetMainAlpha(fadeMaterialA, 0.0f);
+    SetMainAlpha(fadeMaterialB, 0.0f);
 }
 
 void FinaleGoal::FadeStep()
@@ -68,8 +69,8 @@ void FinaleGoal::FadeStep()
     if (fadeProgress >= 1.0f)
         return;
     const float t = fadeProgress;
-    GradientQuad::EaseMeshTowards(quadMesh, fadeTopColor, fadeBottomColor, t);
-    for (Material* material : *Checked(fadeMaterials))
+    GradientQuad::EaseMeshTowards(quadMesh, fadeTopColour, fadeBottomColour, t);
+    for (Material* material : {fadeMaterialA, fadeMaterialB})
         SetMainAlpha(material, Mathf::LerpClamped(Checked(material)->GetMainColor().a, 1.0f, t));
     fadeProgress += Time::get_deltaTime() / kFadeSeconds;
 }

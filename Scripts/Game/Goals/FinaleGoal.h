@@ -54,11 +54,12 @@ public:
     TavixEngine::GameObject* poppingObject = nullptr;
     TavixEngine::GameObject* shownLast = nullptr;
     TavixEngine::GameObject* backgroundHolder = nullptr;
-    TavixEngine::Color fadeTopColor{0.0f, 0.0f, 0.0f, 0.0f};
-    TavixEngine::Color fadeBottomColor{0.0f, 0.0f, 0.0f, 0.0f};
+    TavixEngine::Color fadeTopColour{0.0f, 0.0f, 0.0f, 0.0f};
+    TavixEngine::Color fadeBottomColour{0.0f, 0.0f, 0.0f, 0.0f};
     TavixEngine::Mesh* quadMesh = nullptr;
     float fadeProgress = kFadeIdle;
-    System::ArrayOf<TavixEngine::Material*>* fadeMaterials = nullptr; // hidden at start, faded in with the gradient
+    TavixEngine::Material* fadeMaterialA = nullptr;
+    TavixEngine::Material* fadeMaterialB = nullptr;
     TavixEngine::GameObject* shownInThirdStep = nullptr;
     TavixEngine::GameObject* shownFirst = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "Scripts/EngineApi/InputApi.h"
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameManaged.h"
 #include "Scripts/Game/Core/GameSequences.h"
@@ -31,7 +31,7 @@ namespace
 {
 void SetPickMask(GameObject* dragOwner, int32_t mask)
 {
-    ComponentOf<Game::SliceDragRotator>(dragOwner)->pickMask = LayerMask(mask);
+    ComponentOf<Game::DragRotatorA>(dragOwner)->pickMask = LayerMask(mask);
 }
 
 // The fades of GoalBackgroundFade: a fixed step per frame, written only while below 1.
@@ -63,8 +63,9 @@ VORTAN_CLASS_END()
 
 // The second trigger handler answers the trigger-exit message.
 VORTAN_CLASS_BEGIN(Game::GoalCelebration, Game::kImage, Game::kNamespace, "GoalCelebration", kVortanTypeAttrPublic)
-    VORTAN_FIELD(celebrationAnimations, kVortanFieldAttrPublic);
+    VORTAN_FIELD(animatedObjectA, kVortanFieldAttrPublic);
     VORTAN_FIELD(celebrationRoot, kVortanFieldAttrPublic);
+    VORTAN_FIELD(animatedObjectB, kVortanFieldAttrPublic);
     VORTAN_FIELD(finalObject, kVortanFieldAttrPublic);
     VORTAN_FIELD(topTarget, kVortanFieldAttrPublic);
     VORTAN_FIELD(bottomTarget, kVortanFieldAttrPublic);
@@ -153,7 +154,7 @@ VortanCoroutine GoalCelebration::Celebration(Collider* other)
     if (!GoalSteps::HasTag(other, Texts::kCharacterTag))
         co_return;
     ComponentOf<AudioSource>(this)->PlayNoDelay();
-    for (GameObject* animated : *Checked(celebrationAnimations))
+    for (GameObject* animated : {animatedObjectA, animatedObjectB})
         ComponentOf<Animation>(animated)->PlayDefault();
     fadeProgress = 0.0f;
     co_yield VortanNew<WaitForSeconds>(kCelebrationDelay);

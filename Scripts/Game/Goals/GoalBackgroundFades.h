@@ -55,8 +55,9 @@ public:
     void CloseAfterCharacter(TavixEngine::Collider* other);
     void EaseBackground();
 
-    System::ArrayOf<TavixEngine::GameObject*>* celebrationAnimations = nullptr; // each plays its default clip
+    TavixEngine::GameObject* animatedObjectA = nullptr;
     TavixEngine::Transform* celebrationRoot = nullptr;
+    TavixEngine::GameObject* animatedObjectB = nullptr;
     TavixEngine::GameObject* finalObject = nullptr;
     TavixEngine::Color topTarget;
     TavixEngine::Color bottomTarget;

@@ -110,6 +110,6 @@ VortanCoroutine ReparentSequence::ReparentPlayerSequence()
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
         auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutineFromEnumerator(swapper->StartAutoTurnSetup());
+        StartCoroutineFromEnumerator(swapper->StartSequenceA());
     }
 }

@@ -27,23 +27,24 @@ VORTAN_CLASS_END()
 
 // The screen's controls call the operations by name; the fly-away tween reaches HideFlyingObject.
 VORTAN_CLASS_BEGIN(Game::TitleMenu, Game::kImage, Game::kNamespace, "TitleMenu", kVortanTypeAttrPublic)
-    VORTAN_FIELD(messagePanel, kVortanFieldAttrPublic);
-    VORTAN_FIELD(coveredPanels, kVortanFieldAttrPublic);
+    VORTAN_FIELD(panelA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(panelB, kVortanFieldAttrPublic);
+    VORTAN_FIELD(panelC, kVortanFieldAttrPublic);
     VORTAN_FIELD(clickSound, kVortanFieldAttrPublic);
     VORTAN_FIELD(messageFont, kVortanFieldAttrPublic);
     VORTAN_FIELD(extraPanel, kVortanFieldAttrPublic);
     VORTAN_FIELD(messageObject, kVortanFieldAttrPublic);
     VORTAN_FIELD(flyingObject, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fontMessage, kVortanFieldAttrPublic);
-    VORTAN_FIELD(plainMessage, kVortanFieldAttrPublic);
+    VORTAN_FIELD(messageA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(messageB, kVortanFieldAttrPublic);
     VORTAN_METHOD(ShowAchievements, kVortanMethodSlot);
     VORTAN_METHOD(RestartLevel, kVortanMethodSlot);
     VORTAN_METHOD(ToggleSound, kVortanMethodSlot);
     VORTAN_METHOD(ShowExtraPanel, kVortanMethodSlot);
     VORTAN_METHOD(LoadFirstScene, kVortanMethodSlot);
     VORTAN_METHOD(LoadRandomLevel, kVortanMethodSlot);
-    VORTAN_METHOD(ShowMessageInFont, kVortanMethodSlot);
-    VORTAN_METHOD(ShowPlainMessage, kVortanMethodSlot);
+    VORTAN_METHOD(ShowMessageA, kVortanMethodSlot);
+    VORTAN_METHOD(ShowMessageB, kVortanMethodSlot);
     VORTAN_METHOD_NAMED(HideFlyingObject, Game::Texts::kFlyAwayMessage, kVortanMethodSlot);
     VORTAN_METHOD(FlyAway, kVortanMethodSlot);
 VORTAN_CLASS_END()
@@ -107,21 +108,21 @@ void TitleMenu::ShowMessage(System::String* message, bool withFont)
     PlayClick();
     UI::Text* text = ComponentOf<UI::Text>(messageObject);
     text->SetContent(Checked(message)->Replace(Managed(Texts::kLineBreakMarker), Managed(Texts::kLineBreakReplacement)));
-    Checked(messagePanel)->set_active(true);
-    for (GameObject* panel : *Checked(coveredPanels))
-        Checked(panel)->set_active(false);
+    Checked(panelA)->set_active(true);
+    Checked(panelB)->set_active(false);
+    Checked(panelC)->set_active(false);
     if (withFont && Object::IsAlive(messageFont))
         text->SetFont(messageFont);
 }
 
-void TitleMenu::ShowMessageInFont()
+void TitleMenu::ShowMessageA()
 {
-    ShowMessage(fontMessage, true);
+    ShowMessage(messageA, true);
 }
 
-void TitleMenu::ShowPlainMessage()
+void TitleMenu::ShowMessageB()
 {
-    ShowMessage(plainMessage, false);
+    ShowMessage(messageB, false);
 }
 
 void TitleMenu::HideFlyingObject()
@@ -141,5 +142,5 @@ void TitleMenu::FlyAway()
         .OnFinishTo(get_gameObject())
         .Seconds(kFlySeconds)
         .Start();
-    Checked(messagePanel)->set_active(false);
+    Checked(panelA)->set_active(false);
 }

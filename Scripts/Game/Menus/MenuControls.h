@@ -52,20 +52,21 @@ public:
     void ShowExtraPanel();
     void LoadFirstScene();
     void LoadRandomLevel();
-    void ShowMessageInFont();
-    void ShowPlainMessage();
+    void ShowMessageA();
+    void ShowMessageB();
     void HideFlyingObject();
     void FlyAway();
 
-    TavixEngine::GameObject* messagePanel = nullptr;
-    System::ArrayOf<TavixEngine::GameObject*>* coveredPanels = nullptr; // hidden while a message shows
+    TavixEngine::GameObject* panelA = nullptr;
+    TavixEngine::GameObject* panelB = nullptr;
+    TavixEngine::GameObject* panelC = nullptr;
     TavixEngine::AudioSource* clickSound = nullptr;
     TavixEngine::Font* messageFont = nullptr;
     TavixEngine::GameObject* extraPanel = nullptr;
     TavixEngine::GameObject* messageObject = nullptr;
     TavixEngine::GameObject* flyingObject = nullptr;
-    System::String* fontMessage = nullptr;
-    System::String* plainMessage = nullptr;
+    System::String* messageA = nullptr;
+    System::String* messageB = nullptr;
 
 private:
     void PlayClick();

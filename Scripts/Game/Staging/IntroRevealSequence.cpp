@@ -23,15 +23,15 @@ VORTAN_CLASS_END()
 VORTAN_CLASS_BEGIN(Game::IntroRevealSequence, Game::kImage, Game::kNamespace, "IntroRevealSequence", kVortanTypeAttrPublic)
     VORTAN_FIELD(targetPosition, kVortanFieldAttrPublic);
     VORTAN_FIELD(moveDuration, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fadeTopColor, kVortanFieldAttrPublic);
-    VORTAN_FIELD(fadeBottomColor, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeColourA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeColourB, kVortanFieldAttrPublic);
     VORTAN_FIELD(fadeMesh, kVortanFieldAttrPublic);
     VORTAN_FIELD(fadeProgress, kVortanFieldAttrPublic);
     VORTAN_FIELD(activateAtEnd, kVortanFieldAttrPublic);
     VORTAN_FIELD(lidObject, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(RevealSequence, "Start", kVortanMethodAttrPrivate);
     VORTAN_METHOD(MoveFromTo, kVortanMethodAttrPrivate);
-    VORTAN_METHOD_NAMED(FadeVertexColors, "Update", kVortanMethodAttrPrivate);
+    VORTAN_METHOD_NAMED(FadeVertexColours, "Update", kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
 
 VortanCoroutine IntroRevealSequence::RevealSequence()
@@ -68,11 +68,11 @@ VortanCoroutine IntroRevealSequence::MoveFromTo(Vector3 from, Vector3 to, float 
 
 // Each step starts from the colours the last one wrote. The progress moves on before the colours are
 // read, so a mesh with too few colours raises its index error only until the fade's time is up.
-void IntroRevealSequence::FadeVertexColors()
+void IntroRevealSequence::FadeVertexColours()
 {
     if (fadeProgress >= 1.0f)
         return;
     const float progress = fadeProgress;
     fadeProgress = fadeProgress + Time::get_deltaTime() / kFadeSeconds;
-    GradientQuad::EaseMeshTowards(fadeMesh, fadeTopColor, fadeBottomColor, progress);
+    GradientQuad::EaseMeshTowards(fadeMesh, fadeColourA, fadeColourB, progress);
 }

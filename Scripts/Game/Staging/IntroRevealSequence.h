@@ -37,12 +37,12 @@ public:
 
     VortanCoroutine RevealSequence();
     VortanCoroutine MoveFromTo(TavixEngine::Vector3 from, TavixEngine::Vector3 to, float duration);
-    void FadeVertexColors();
+    void FadeVertexColours();
 
     TavixEngine::Vector3 targetPosition;
     float moveDuration = 0.0f;
-    TavixEngine::Color fadeTopColor;
-    TavixEngine::Color fadeBottomColor;
+    TavixEngine::Color fadeColourA;
+    TavixEngine::Color fadeColourB;
     TavixEngine::Mesh* fadeMesh = nullptr;
     float fadeProgress = kFadeIdle;
     TavixEngine::GameObject* activateAtEnd = nullptr;

@@ -67,7 +67,8 @@ WaitForSeconds* Wait(int32_t seconds)
 VORTAN_CLASS_BEGIN(Game::ScatterIntroLong, Game::kImage, Game::kNamespace, "ScatterIntroLong", kVortanTypeAttrPublic)
     VORTAN_FIELD(flyDuration, kVortanFieldAttrPublic);
     VORTAN_FIELD(revealObject, kVortanFieldAttrPublic);
-    VORTAN_FIELD(frameObjects, kVortanFieldAttrPublic);
+    VORTAN_FIELD(frameObjectA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(frameObjectB, kVortanFieldAttrPublic);
     VORTAN_FIELD(endSound, kVortanFieldAttrPublic);
     VORTAN_METHOD_NAMED(PlayIntro, "Start", kVortanMethodAttrPrivate);
 VORTAN_CLASS_END()
@@ -83,13 +84,13 @@ VortanCoroutine ScatterIntroLong::PlayIntro()
 {
     TapRaycastController* taps = CharacterTaps();
     taps->inputEnabled = false;
-    for (GameObject* frame : *Checked(frameObjects))
-        PushOut(frame);
+    PushOut(frameObjectA);
+    PushOut(frameObjectB);
     ScatterPieces(kPieceStartFactor, flyDuration, get_gameObject());
     ComponentOf<AudioSource>(this)->PlayNoDelay();
     co_yield Wait(flyDuration - kFrameLeadSeconds);
-    for (GameObject* frame : *Checked(frameObjects))
-        FlyBack(frame);
+    FlyBack(frameObjectA);
+    FlyBack(frameObjectB);
     co_yield Wait(kStepSeconds);
     Checked(endSound)->PlayNoDelay();
     co_yield Wait(kStepSeconds);

@@ -28,7 +28,8 @@ public:
 
     int32_t flyDuration = 5;
     TavixEngine::GameObject* revealObject = nullptr;
-    System::ArrayOf<TavixEngine::GameObject*>* frameObjects = nullptr; // pushed out, then flown back
+    TavixEngine::GameObject* frameObjectA = nullptr;
+    TavixEngine::GameObject* frameObjectB = nullptr;
     TavixEngine::AudioSource* endSound = nullptr;
 };
 

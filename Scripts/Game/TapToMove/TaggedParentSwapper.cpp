@@ -3,7 +3,7 @@
 #include "Scripts/EngineApi/Coroutines.h"
 #include "Scripts/EngineApi/Mathf.h"
 #include "Scripts/EngineApi/PhysicsComponents.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Turning/DragTurnRules.h"
 #include "Scripts/Game/Core/ScriptImage.h"
 #include "Scripts/Game/Core/GameManaged.h"
@@ -55,8 +55,8 @@ VORTAN_CLASS_BEGIN(Game::TaggedParentSwapper, kImage, kNamespace, "TaggedParentS
     VORTAN_METHOD(ReAttach, kVortanMethodSlot);
     VORTAN_METHOD(AttachTo, kVortanMethodSlot);
     VORTAN_METHOD(Unused, kVortanMethodSlot);
-    VORTAN_METHOD(StartAutoTurnSetup, kVortanMethodAttrPublic);
-    VORTAN_METHOD(StartWaypointStep, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StartSequenceA, kVortanMethodAttrPublic);
+    VORTAN_METHOD(StartSequenceB, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(OnMoveStarted, Texts::kMoveStartMessage, kVortanMethodAttrPublic);
     VORTAN_METHOD_NAMED(OnMoveCompleted, Texts::kMoveCompleteMessage, kVortanMethodAttrPublic);
 VORTAN_CLASS_END()
@@ -68,12 +68,12 @@ void TaggedParentSwapper::Start()
     blocker = GameObject::FindWithTag(Managed(Texts::kBlockerTag));
 }
 
-System::Collections::IEnumerator* TaggedParentSwapper::StartAutoTurnSetup()
+System::Collections::IEnumerator* TaggedParentSwapper::StartSequenceA()
 {
     return VortanCallVirtual<&TaggedParentSwapper::AutoTurnSetup>(this);
 }
 
-System::Collections::IEnumerator* TaggedParentSwapper::StartWaypointStep()
+System::Collections::IEnumerator* TaggedParentSwapper::StartSequenceB()
 {
     return VortanCallVirtual<&TaggedParentSwapper::Step>(this);
 }
@@ -113,7 +113,7 @@ VortanCoroutine TaggedParentSwapper::AutoTurnSetupSequence()
         co_yield VortanNew<WaitForSeconds>(kAutoTurnDelay);
     Transform* standing = Checked(character)->get_transform();
     characterParent = Checked(standing->GetParent())->get_gameObject();
-    SliceDragRotator* rotator = ComponentOf<SliceDragRotator>(rotatorObject);
+    DragRotatorA* rotator = ComponentOf<DragRotatorA>(rotatorObject);
     rotator->selectedPiece = characterParent;
     rotator->autoTurn = true;
     const Vector3 up = standing->GetUpAxis();

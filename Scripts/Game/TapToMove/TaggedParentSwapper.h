@@ -49,8 +49,8 @@ public:
     void Unused() {}
 
     // The tap controller's entry points: new, unstarted enumerators of the auto-turn setup and the step.
-    System::Collections::IEnumerator* StartAutoTurnSetup();
-    System::Collections::IEnumerator* StartWaypointStep();
+    System::Collections::IEnumerator* StartSequenceA();
+    System::Collections::IEnumerator* StartSequenceB();
     // The move tween's start and end messages reach these under the messages' names.
     void OnMoveStarted();
     System::Collections::IEnumerator* OnMoveCompleted();

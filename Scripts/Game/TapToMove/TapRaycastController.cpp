@@ -317,7 +317,7 @@ VortanCoroutine TapRaycastController::StepSequence()
     for (int32_t i = 0; i < swappers->Length(); ++i)
     {
         auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutine_Auto(swapper->StartWaypointStep());
+        StartCoroutine_Auto(swapper->StartSequenceB());
     }
 }
 
@@ -334,7 +334,7 @@ VortanCoroutine TapRaycastController::SwapperSequence()
     {
         co_yield VortanNew<WaitForSeconds>(kSwapperInterval);
         auto* swapper = Checked(swappers->Data()[i]->GetComponentOfType<TaggedParentSwapper>());
-        StartCoroutine_Auto(swapper->StartAutoTurnSetup());
+        StartCoroutine_Auto(swapper->StartSequenceA());
     }
 }
 

@@ -42,13 +42,13 @@ bool IsPlayer(Collider* other)
 VORTAN_CLASS_BEGIN(Game::TapToMove::LevelGoal, Game::kImage, Game::kTapToMoveNamespace, "LevelGoal", kVortanTypeAttrPublic)
     VORTAN_FIELD(flagObject, kVortanFieldAttrPublic);
     VORTAN_FIELD(flagAngle, kVortanFieldAttrPublic);
-    VORTAN_FIELD(goalFadeGraphic, kVortanFieldAttrPublic);
-    VORTAN_FIELD(goalFadeTarget, kVortanFieldAttrPublic);
-    VORTAN_FIELD(endingFadeGraphic, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeGraphicA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeTargetA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeGraphicB, kVortanFieldAttrPublic);
     VORTAN_FIELD(finalObject, kVortanFieldAttrPublic);
-    VORTAN_FIELD(goalFadeProgress, kVortanFieldAttrPublic);
-    VORTAN_FIELD(endingFadeProgress, kVortanFieldAttrPublic);
-    VORTAN_FIELD(goalFadeStart, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeProgressA, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeProgressB, kVortanFieldAttrPublic);
+    VORTAN_FIELD(fadeStartA, kVortanFieldAttrPublic);
     VORTAN_FIELD(scaleTarget, kVortanFieldAttrPublic);
     VORTAN_FIELD(scaleTargetSize, kVortanFieldAttrPublic);
     VORTAN_FIELD(lateObject, kVortanFieldAttrPublic);
@@ -74,15 +74,15 @@ void LevelGoal::SwapGoalObjects()
 
 void LevelGoal::UpdateFades()
 {
-    if (goalFadeProgress < 1.0f)
+    if (fadeProgressA < 1.0f)
     {
-        SetAlpha(goalFadeGraphic, Mathf::LerpClamped(goalFadeStart, goalFadeTarget, goalFadeProgress));
-        goalFadeProgress += kFadeStep;
+        SetAlpha(fadeGraphicA, Mathf::LerpClamped(fadeStartA, fadeTargetA, fadeProgressA));
+        fadeProgressA += kFadeStep;
     }
-    if (Object::IsAlive(endingFadeGraphic) && endingFadeProgress < 1.0f)
+    if (Object::IsAlive(fadeGraphicB) && fadeProgressB < 1.0f)
     {
-        SetAlpha(endingFadeGraphic, Mathf::LerpClamped(0.0f, 1.0f, endingFadeProgress));
-        endingFadeProgress += kFadeStep;
+        SetAlpha(fadeGraphicB, Mathf::LerpClamped(0.0f, 1.0f, fadeProgressB));
+        fadeProgressB += kFadeStep;
     }
 }
 
@@ -103,16 +103,16 @@ VortanCoroutine LevelGoal::GoalSequence(Collider* other)
     }
     if (Object::IsAlive(hideOnGoal))
         VortanCallVirtual<kSwapGoalObjects>(this);
-    goalFadeStart = Checked(goalFadeGraphic)->GetVertexColor().a;
-    goalFadeProgress = 0.0f;
+    fadeStartA = Checked(fadeGraphicA)->GetVertexColor().a;
+    fadeProgressA = 0.0f;
 
     AudioSource* sound = GetComponentOfType<AudioSource>();
     if (Object::IsAlive(sound))
     {
-        if (Object::IsAlive(endingFadeGraphic))
+        if (Object::IsAlive(fadeGraphicB))
         {
             co_yield VortanNew<WaitForSeconds>(kSecondFadeDelay);
-            endingFadeProgress = 0.0f;
+            fadeProgressB = 0.0f;
             sound->PlayNoDelay();
             PlayerPrefs::SetIntOrThrow(Managed(Texts::kLastLevelKey), 0);
             co_yield VortanNew<WaitForSeconds>(kLeaveDelay);
@@ -135,7 +135,7 @@ void LevelGoal::OnGoalLeft(Collider* other)
 {
     if (!IsPlayer(other))
         return;
-    goalFadeProgress = 1.0f;
+    fadeProgressA = 1.0f;
     if (Object::IsAlive(scaleTarget))
     {
         Support::Tweener::StopAllOn(scaleTarget);

@@ -34,13 +34,13 @@ public:
 
     TavixEngine::GameObject* flagObject = nullptr;
     float flagAngle = 0.0f;
-    TavixEngine::UI::Graphic* goalFadeGraphic = nullptr;
-    float goalFadeTarget = 1.0f;
-    TavixEngine::UI::Graphic* endingFadeGraphic = nullptr;
+    TavixEngine::UI::Graphic* fadeGraphicA = nullptr;
+    float fadeTargetA = 1.0f;
+    TavixEngine::UI::Graphic* fadeGraphicB = nullptr;
     TavixEngine::GameObject* finalObject = nullptr;
-    float goalFadeProgress = 1.0f;
-    float endingFadeProgress = 1.0f;
-    float goalFadeStart = 0.0f;
+    float fadeProgressA = 1.0f;
+    float fadeProgressB = 1.0f;
+    float fadeStartA = 0.0f;
     TavixEngine::GameObject* scaleTarget = nullptr;
     float scaleTargetSize = 0.0f;
     TavixEngine::GameObject* lateObject = nullptr;

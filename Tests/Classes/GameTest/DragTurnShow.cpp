@@ -38,7 +38,7 @@ public:
             return;
         GameObject* walker = GameObject::Find(System::String::New("Walker"));
         auto* swapper = VortanNotNull(walker->GetComponentOfType<TaggedParentSwapper>());
-        swapper->StartCoroutine_Auto(swapper->StartAutoTurnSetup());
+        swapper->StartCoroutine_Auto(swapper->StartSequenceA());
         Say("auto turn set up at frame {0}", Time::get_frameCount());
     }
 

@@ -76,15 +76,10 @@ TEST(Metadata, ClassesAreFoundByNamespaceAndName)
         {TestImage(), "RuntimeTests", "Outer/Missing", nullptr},
         {TestImage(), "RuntimeTests", "Inner", nullptr}, // nested classes only through their outer class
         {TestImage(), "Other", "Counter", nullptr},
-        {TestImage(), "RuntimeTests", "NoisyCounter", RuntimeTests::LoudCounter::StaticClass()}, // a former name
-        {TestImage(), "Other", "NoisyCounter", nullptr},
-        {corlib, "RuntimeTests", "NoisyCounter", nullptr},
         {corlib, "RuntimeTests", "Counter", nullptr}, // another image
     };
     for (const Case& c : cases)
         EXPECT_EQ(VortanApiClassFromName(c.image, c.namespaze, c.name), c.expected) << c.namespaze << "." << c.name;
-
-    EXPECT_STREQ(VortanApiClassGetName(RuntimeTests::LoudCounter::StaticClass()), "LoudCounter");
 
     VortanClass* inner = RuntimeTests::Outer::Inner::StaticClass();
     EXPECT_EQ(VortanApiClassGetDeclaringType(inner), RuntimeTests::Outer::StaticClass());

@@ -25,8 +25,6 @@ VORTAN_CLASS_BEGIN(Counter, kImage, "RuntimeTests", "Counter", kVortanTypeAttrPu
 VORTAN_CLASS_END()
 
 VORTAN_CLASS_BEGIN(LoudCounter, kImage, "RuntimeTests", "LoudCounter", kVortanTypeAttrPublic)
-    VORTAN_FORMER_NAME("NoisyCounter");
-    VORTAN_FORMER_NAME("Counter"); // taken by a live class, which keeps it
     VORTAN_FIELD(m_Volume, kVortanFieldAttrPublic);
     VORTAN_METHOD(Describe, kVortanMethodSlot);
 VORTAN_CLASS_END()

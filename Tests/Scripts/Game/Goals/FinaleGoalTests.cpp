@@ -42,9 +42,8 @@ public:
         m_Goal->risingObjects = System::ArrayOf<Api::Component*>::New(kRisers);
         for (int i = 0; i < kRisers; ++i)
             (*m_Goal->risingObjects)[i] = Object(("Riser " + std::to_string(i)).c_str())->get_transform();
-        m_Goal->fadeMaterials = System::ArrayOf<Api::Material*>::New(2);
-        (*m_Goal->fadeMaterials)[0] = Paint(Api::Color(1.0f, 0.5f, 0.0f, 1.0f));
-        (*m_Goal->fadeMaterials)[1] = Paint(Api::Color(0.0f, 0.5f, 1.0f, 0.5f));
+        m_Goal->fadeMaterialA = Paint(Api::Color(1.0f, 0.5f, 0.0f, 1.0f));
+        m_Goal->fadeMaterialB = Paint(Api::Color(0.0f, 0.5f, 1.0f, 0.5f));
         Frame();
     }
     void TearDown() override
@@ -70,9 +69,9 @@ public:
 
 TEST_F(FinaleGoalTest, TheStartHidesTheMaterialsAndTheFadeWaitsForTheGoal)
 {
-    EXPECT_EQ((*m_Goal->fadeMaterials)[0]->GetMainColor().a, 0.0f);
-    EXPECT_EQ((*m_Goal->fadeMaterials)[0]->GetMainColor().r, 1.0f);
-    EXPECT_EQ((*m_Goal->fadeMaterials)[1]->GetMainColor().a, 0.0f);
+    EXPECT_EQ(m_Goal->fadeMaterialA->GetMainColor().a, 0.0f);
+    EXPECT_EQ(m_Goal->fadeMaterialA->GetMainColor().r, 1.0f);
+    EXPECT_EQ(m_Goal->fadeMaterialB->GetMainColor().a, 0.0f);
     Frames(10);
     EXPECT_EQ(m_Goal->fadeProgress, FinaleGoal::kFadeIdle);
     ExpectColour(QuadColour(0), Api::Color::Blue(), 0.0f);
@@ -122,20 +121,20 @@ TEST_F(FinaleGoalTest, TheSequenceRunsItsTimelineAndFinishesAfterSixPointOneSeco
     EXPECT_FALSE(Finished());
     FramesFor(0.2);
     EXPECT_TRUE(Finished());
-    EXPECT_GT((*m_Goal->fadeMaterials)[0]->GetMainColor().a, 0.0f);
-    EXPECT_LT((*m_Goal->fadeMaterials)[0]->GetMainColor().a, 1.0f);
+    EXPECT_GT(m_Goal->fadeMaterialA->GetMainColor().a, 0.0f);
+    EXPECT_LT(m_Goal->fadeMaterialA->GetMainColor().a, 1.0f);
 }
 
 TEST_F(FinaleGoalTest, TheFadeClosesInOnTheTargetsAsItsProgressGrows)
 {
-    m_Goal->fadeTopColor = Api::Color(1.0f, 0.0f, 0.0f, 1.0f);
-    m_Goal->fadeBottomColor = Api::Color(0.0f, 0.0f, 0.0f, 1.0f);
+    m_Goal->fadeTopColour = Api::Color(1.0f, 0.0f, 0.0f, 1.0f);
+    m_Goal->fadeBottomColour = Api::Color(0.0f, 0.0f, 0.0f, 1.0f);
     Enter(m_Goal, m_Character);
     FramesFor(20.0);
     EXPECT_NEAR(m_Goal->fadeProgress, 0.1f, 1e-3f);
     EXPECT_GT(QuadColour(0).r, 0.99f);
     EXPECT_LT(QuadColour(2).r, 0.01f);
-    EXPECT_GT((*m_Goal->fadeMaterials)[1]->GetMainColor().a, 0.99f);
+    EXPECT_GT(m_Goal->fadeMaterialB->GetMainColor().a, 0.99f);
 }
 
 TEST_F(FinaleGoalTest, WithoutABackgroundTheSequenceStopsAndNeverFinishes)

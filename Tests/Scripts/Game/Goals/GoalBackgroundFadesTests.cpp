@@ -2,7 +2,7 @@
 
 #include "Scripts/EngineApi/Rendering/SendMouseEvents.h"
 #include "Scripts/EngineApi/Transform.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Goals/GoalBackgroundFades.h"
 #include "Tests/Scripts/Game/Goals/GoalProbes.h"
 #include "Tests/Scripts/Game/Goals/GoalScene.h"
@@ -35,7 +35,7 @@ public:
         Api::GameObject* goalObject = Object("Goal", {"BoxCollider", "AudioSource"}, Vector3f(0.0f, 1.0f, 0.0f));
         goalObject->get_transform()->SetParentKeepWorld(parent->get_transform());
         m_Goal = goalObject->AddComponentOfType<GoalBackgroundFade>();
-        m_Drag = Object("Drag")->AddComponentOfType<Game::SliceDragRotator>();
+        m_Drag = Object("Drag")->AddComponentOfType<Game::DragRotatorA>();
         m_Drag->set_enabled(false);
         m_Drag->pickMask = Api::LayerMask(256);
         m_Goal->dragOwner = m_Drag->get_gameObject();
@@ -57,7 +57,7 @@ public:
 
     Api::GameObject* m_Root = nullptr;
     GoalBackgroundFade* m_Goal = nullptr;
-    Game::SliceDragRotator* m_Drag = nullptr;
+    Game::DragRotatorA* m_Drag = nullptr;
 };
 } // namespace
 
@@ -208,9 +208,8 @@ public:
         Api::GameObject* owner = BackgroundOwner();
         m_Goal = Object("Celebration", {"BoxCollider", "AudioSource"})->AddComponentOfType<GoalCelebration>();
         m_Goal->backgroundOwner = owner;
-        m_Goal->celebrationAnimations = System::ArrayOf<Api::GameObject*>::New(2);
-        (*m_Goal->celebrationAnimations)[0] = Object("Animated A", {"Animation"});
-        (*m_Goal->celebrationAnimations)[1] = Object("Animated B", {"Animation"});
+        m_Goal->animatedObjectA = Object("Animated A", {"Animation"});
+        m_Goal->animatedObjectB = Object("Animated B", {"Animation"});
         Api::GameObject* root = Object("Celebration Root");
         root->SetActive(false);
         m_Goal->celebrationRoot = root->get_transform();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Runtime/Serialization/Persistence/RuntimeSceneManager.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Mechanics/SmallLevelComponents.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/EngineApi/EngineApiObjects.h"
@@ -108,7 +108,7 @@ public:
         DragBoardScene::SetUp();
         Api::GameObject* holder = Object("Rotator", {"AudioSource"});
         holder->get_transform()->SetParentKeepWorld(m_Board->get_transform());
-        auto* rotator = holder->AddComponentOfType<Game::SliceDragRotator>();
+        auto* rotator = holder->AddComponentOfType<Game::DragRotatorA>();
         rotator->soundHolder = Object("Sounds", {"AudioSource", "AudioSource"});
         rotator->pickMask = Api::LayerMask(1 << Texts::kTileLayer);
         m_Switched = m_Pieces[0][0][0]->get_gameObject();

@@ -36,19 +36,18 @@ public:
     TitleMenu* BuildTitleMenu()
     {
         auto* menu = UiObject("Title Menu", 0.0f, 0.0f)->AddComponentOfType<TitleMenu>();
-        menu->messagePanel = UiObject("Message Panel", 0.0f, 0.0f);
-        menu->coveredPanels = System::ArrayOf<Api::GameObject*>::New(2);
-        (*menu->coveredPanels)[0] = UiObject("Covered Panel 1", 0.0f, 0.0f);
-        (*menu->coveredPanels)[1] = UiObject("Covered Panel 2", 0.0f, 0.0f);
-        menu->messagePanel->set_active(false);
+        menu->panelA = UiObject("Panel A", 0.0f, 0.0f);
+        menu->panelB = UiObject("Panel B", 0.0f, 0.0f);
+        menu->panelC = UiObject("Panel C", 0.0f, 0.0f);
+        menu->panelA->set_active(false);
         menu->clickSound = UiObject("Click", 0.0f, 0.0f)->AddComponentOfType<Api::AudioSource>();
         menu->extraPanel = UiObject("Extra", 0.0f, 0.0f);
         menu->extraPanel->set_active(false);
         menu->messageObject = UiObject("Message", 0.0f, 0.0f);
         menu->messageObject->AddComponentOfType<Api::UI::Text>();
         menu->flyingObject = UiObject("Flying", 1.0f, 2.0f);
-        menu->fontMessage = Text("first|second|third");
-        menu->plainMessage = Text("one|two");
+        menu->messageA = Text("first|second|third");
+        menu->messageB = Text("one|two");
         return menu;
     }
     Api::UI::Text* MessageText(TitleMenu* menu) { return menu->messageObject->GetComponentOfType<Api::UI::Text>(); }
@@ -129,26 +128,26 @@ TEST_F(MenuControlsTest, TheSoundToggleFlipsThePauseAndTheKeyEach)
     }
 }
 
-// Both messages break their lines at the marker, play the click at pitch 1.4 and show the message panel alone;
+// Both messages break their lines at the marker, play the click at pitch 1.4 and show panel A alone;
 // only the first sets the font, and only when one is given.
 TEST_F(MenuControlsTest, TheMessagesBreakTheirLinesAndOnlyTheFirstTakesTheFont)
 {
     TitleMenu* menu = BuildTitleMenu();
     Api::Font* sceneFont = MessageText(menu)->GetFont();
-    menu->ShowMessageInFont();
+    menu->ShowMessageA();
     EXPECT_EQ(MessageText(menu)->GetContent()->ToUtf8(), "first\nsecond\nthird");
     EXPECT_EQ(MessageText(menu)->GetFont(), sceneFont) << "no message font";
-    EXPECT_TRUE(menu->messagePanel->get_activeSelf());
-    for (Api::GameObject* covered : *menu->coveredPanels)
-        EXPECT_FALSE(covered->get_activeSelf()) << covered->get_name()->ToUtf8();
+    EXPECT_TRUE(menu->panelA->get_activeSelf());
+    EXPECT_FALSE(menu->panelB->get_activeSelf());
+    EXPECT_FALSE(menu->panelC->get_activeSelf());
     EXPECT_FLOAT_EQ(menu->clickSound->get_pitch(), TitleMenu::kClickPitch);
 
     m_Font = MakeDynamicFont(16);
     menu->messageFont = static_cast<Api::Font*>(GetScriptingObjectForNative(m_Font));
-    menu->ShowPlainMessage();
+    menu->ShowMessageB();
     EXPECT_EQ(MessageText(menu)->GetContent()->ToUtf8(), "one\ntwo");
     EXPECT_EQ(MessageText(menu)->GetFont(), sceneFont);
-    menu->ShowMessageInFont();
+    menu->ShowMessageA();
     EXPECT_EQ(MessageText(menu)->GetFont(), menu->messageFont);
 }
 
@@ -156,10 +155,10 @@ TEST_F(MenuControlsTest, TheMessagesBreakTheirLinesAndOnlyTheFirstTakesTheFont)
 TEST_F(MenuControlsTest, TheFlyAwayEndsWithTheFlyingObjectHidden)
 {
     TitleMenu* menu = BuildTitleMenu();
-    menu->messagePanel->set_active(true);
+    menu->panelA->set_active(true);
     menu->FlyAway();
     EXPECT_FALSE(menu->messageObject->get_activeSelf());
-    EXPECT_FALSE(menu->messagePanel->get_activeSelf());
+    EXPECT_FALSE(menu->panelA->get_activeSelf());
     FramesFor(2.5);
     EXPECT_TRUE(menu->flyingObject->get_activeSelf());
     FramesFor(0.7);

@@ -36,8 +36,8 @@ public:
         m_Reveal = intro->AddComponentOfType<IntroRevealSequence>();
         m_Reveal->targetPosition = kTarget;
         m_Reveal->moveDuration = moveDuration;
-        m_Reveal->fadeTopColor = kColourA;
-        m_Reveal->fadeBottomColor = kColourB;
+        m_Reveal->fadeColourA = kColourA;
+        m_Reveal->fadeColourB = kColourB;
         m_Reveal->activateAtEnd = Object("Last");
         m_Reveal->activateAtEnd->SetActive(false);
         if (withLid)

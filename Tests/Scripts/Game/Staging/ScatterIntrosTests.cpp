@@ -95,7 +95,8 @@ public:
         intro->endSound = m_EndSound;
         if constexpr (std::is_same_v<Intro, ScatterIntroLong>)
         {
-            intro->frameObjects = FrameObjects();
+            intro->frameObjectA = m_FrameA;
+            intro->frameObjectB = m_FrameB;
         }
         return intro;
     }
@@ -130,13 +131,6 @@ public:
     Game::TapRaycastController* m_Taps = nullptr;
     Api::GameObject* m_Reveal = nullptr;
     Api::AudioSource* m_EndSound = nullptr;
-    System::ArrayOf<Api::GameObject*>* FrameObjects() const
-    {
-        auto* frames = System::ArrayOf<Api::GameObject*>::New(2);
-        (*frames)[0] = m_FrameA;
-        (*frames)[1] = m_FrameB;
-        return frames;
-    }
     Api::GameObject* m_FrameA = nullptr;
     Api::GameObject* m_FrameB = nullptr;
     LogCapture m_Log;
@@ -242,7 +236,8 @@ TEST_F(ScatterIntroTest, AMissingPartEndsTheIntroAtItsStepWithTheTapsLeftOff)
         m_FrameA->get_transform()->set_position(Api::Vector3(1, 0, 2));
         Api::GameObject* piece = Piece(Api::Vector3(1, 0, 0));
         auto* intro = Object("Silent Intro")->AddComponentOfType<ScatterIntroLong>();
-        intro->frameObjects = FrameObjects();
+        intro->frameObjectA = m_FrameA;
+        intro->frameObjectB = m_FrameB;
         intro->flyDuration = 2;
         FramesFor(3.0);
         EXPECT_TRUE(Near(At(piece), Api::Vector3(1, 0, 0), 1e-3f));

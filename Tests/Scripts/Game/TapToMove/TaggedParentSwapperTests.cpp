@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/Mathf.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/TapToMove/TaggedParentSwapper.h"
 #include "Tests/Scripts/Game/TapToMove/TapToMoveScene.h"
 
@@ -59,7 +59,7 @@ public:
     void RunStep()
     {
         m_Swapper->walking = true;
-        m_Swapper->StartCoroutine_Auto(m_Swapper->StartWaypointStep());
+        m_Swapper->StartCoroutine_Auto(m_Swapper->StartSequenceB());
     }
 
     static constexpr const char* kPieceNames[3] = {"P0", "P1", "P2"};
@@ -101,7 +101,7 @@ TEST_F(WalkerLevel, StepsGoToTheNextWaypointAndWrapAfterTheLast)
 TEST_F(WalkerLevel, AStepWaitsWhileNotWalkingAndCopiesTheArrivalFlag)
 {
     m_Steps[1]->arrived = true;
-    m_Swapper->StartCoroutine_Auto(m_Swapper->StartWaypointStep());
+    m_Swapper->StartCoroutine_Auto(m_Swapper->StartSequenceB());
     FramesFor(TaggedParentSwapper::kMoveSeconds + kSettleSeconds);
     EXPECT_EQ(m_Swapper->waypointIndex, 0);
     EXPECT_FALSE(m_Swapper->arrivedFlag);
@@ -261,14 +261,14 @@ TEST_F(WalkerLevel, TheAutoTurnSetupHandsTheCharactersPieceToTheRotator)
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
-        auto* rotator = Object("Rotator")->AddComponentOfType<Game::SliceDragRotator>();
+        auto* rotator = Object("Rotator")->AddComponentOfType<Game::DragRotatorA>();
         rotator->set_enabled(false); // only its fields are read here
         m_Swapper->rotatorObject = rotator->get_gameObject();
         m_Swapper->checkBothAxes = c.bothAxes;
         rotator->autoAxisY = c.y;
         rotator->autoAxisZ = c.z;
         m_Character->get_transform()->SetEulerDegrees(c.characterTilt);
-        m_Swapper->StartCoroutine_Auto(m_Swapper->StartAutoTurnSetup());
+        m_Swapper->StartCoroutine_Auto(m_Swapper->StartSequenceA());
         EXPECT_EQ(rotator->selectedPiece, m_Pieces[0]);
         EXPECT_TRUE(rotator->autoTurn);
         EXPECT_EQ(rotator->autoAxisY, c.expectedY);
@@ -278,12 +278,12 @@ TEST_F(WalkerLevel, TheAutoTurnSetupHandsTheCharactersPieceToTheRotator)
 
 TEST_F(WalkerLevel, TwoMarkersDelayTheAutoTurnSetup)
 {
-    auto* rotator = Object("Rotator")->AddComponentOfType<Game::SliceDragRotator>();
+    auto* rotator = Object("Rotator")->AddComponentOfType<Game::DragRotatorA>();
     rotator->set_enabled(false);
     m_Swapper->rotatorObject = rotator->get_gameObject();
     Object("Marker A")->set_tag(Text(Texts::kMarkerTag));
     Object("Marker B")->set_tag(Text(Texts::kMarkerTag));
-    m_Swapper->StartCoroutine_Auto(m_Swapper->StartAutoTurnSetup());
+    m_Swapper->StartCoroutine_Auto(m_Swapper->StartSequenceA());
     FramesFor(TaggedParentSwapper::kAutoTurnDelay - 0.05);
     EXPECT_FALSE(rotator->autoTurn);
     FramesFor(0.1);

@@ -28,8 +28,8 @@ public:
         m_Goal = goalObject->AddComponentOfType<LevelGoal>();
         m_Goal->flagObject = Object("Flag");
         m_Goal->flagAngle = 30.0f;
-        m_Goal->goalFadeGraphic = Graphic("Fade A");
-        m_Goal->endingFadeGraphic = Graphic("Fade B");
+        m_Goal->fadeGraphicA = Graphic("Fade A");
+        m_Goal->fadeGraphicB = Graphic("Fade B");
         Api::PlayerPrefs::SetIntOrThrow(System::String::New(Texts::kLastLevelKey), 7);
         Frame();
     }
@@ -74,16 +74,16 @@ TEST_F(TapToMoveGoalTest, ThePlayerArrivingFadesTheGraphicsAndLeavesOnTheEngineC
     Enter(m_Walker);
     EXPECT_NEAR(FlagX(), -60.0f, 1e-3f);
     Frames(100); // a fade of a hundred frames
-    EXPECT_NEAR(m_Goal->goalFadeGraphic->GetVertexColor().a, 0.99f, 1e-4f);
+    EXPECT_NEAR(m_Goal->fadeGraphicA->GetVertexColor().a, 0.99f, 1e-4f);
     Frames(1);
-    EXPECT_GE(m_Goal->goalFadeProgress, 1.0f);
+    EXPECT_GE(m_Goal->fadeProgressA, 1.0f);
     EXPECT_NEAR(FlagX(), 30.0f, 1e-3f);
     EXPECT_EQ(LastLevel(), 7);
-    EXPECT_EQ(m_Goal->endingFadeGraphic->GetVertexColor().a, 0.0f);
+    EXPECT_EQ(m_Goal->fadeGraphicB->GetVertexColor().a, 0.0f);
 
     FramesFor(LevelGoal::kSecondFadeDelay - 101 * kFrameTime);
     EXPECT_EQ(LastLevel(), 0);
-    EXPECT_LT(m_Goal->endingFadeProgress, 1.0f);
+    EXPECT_LT(m_Goal->fadeProgressB, 1.0f);
     FramesFor(LevelGoal::kLeaveDelay - 2 * kFrameTime);
     EXPECT_EQ(m_Log.CountContaining("couldn't be loaded"), 0u);
     Frames(4);
@@ -95,8 +95,8 @@ TEST_F(TapToMoveGoalTest, AnotherColliderChangesNothing)
     Enter(m_Stranger);
     Leave(m_Stranger);
     FramesFor(LevelGoal::kSecondFadeDelay + kSettleSeconds);
-    EXPECT_EQ(m_Goal->goalFadeProgress, 1.0f);
-    EXPECT_EQ(m_Goal->goalFadeGraphic->GetVertexColor().a, 0.0f);
+    EXPECT_EQ(m_Goal->fadeProgressA, 1.0f);
+    EXPECT_EQ(m_Goal->fadeGraphicA->GetVertexColor().a, 0.0f);
     EXPECT_EQ(LastLevel(), 7);
     EXPECT_TRUE(GoalColliderEnabled());
 }
@@ -105,11 +105,11 @@ TEST_F(TapToMoveGoalTest, LeavingDuringTheSwingStopsFadeAAndPutsTheFlagInPlace)
 {
     Enter(m_Walker);
     Frames(10);
-    const float alpha = m_Goal->goalFadeGraphic->GetVertexColor().a;
+    const float alpha = m_Goal->fadeGraphicA->GetVertexColor().a;
     Leave(m_Walker);
     EXPECT_NEAR(FlagX(), 30.0f, 1e-3f);
     FramesFor(LevelGoal::kSwingSeconds + kSettleSeconds); // the swing runs on to the same angle
-    EXPECT_EQ(m_Goal->goalFadeGraphic->GetVertexColor().a, alpha);
+    EXPECT_EQ(m_Goal->fadeGraphicA->GetVertexColor().a, alpha);
     EXPECT_NEAR(FlagX(), 30.0f, 1e-3f);
     EXPECT_FALSE(GoalColliderEnabled());
 }

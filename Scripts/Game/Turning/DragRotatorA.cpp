@@ -1,4 +1,4 @@
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 
 #include "Scripts/EngineApi/Color.h"
 #include "Scripts/EngineApi/Logging.h"
@@ -34,8 +34,7 @@ constexpr AutoMode kAutoX{Turn::Coordinate::X, Vector3(1.0f, 0.0f, 0.0f), Texts:
 } // namespace
 
 // The virtual slots in the order derived classes rely on.
-VORTAN_CLASS_BEGIN(Game::SliceDragRotator, kImage, kNamespace, "SliceDragRotator", kVortanTypeAttrPublic)
-    VORTAN_FORMER_NAME("DragRotatorA"); // the name stored scenes made before the rename hold
+VORTAN_CLASS_BEGIN(Game::DragRotatorA, kImage, kNamespace, "DragRotatorA", kVortanTypeAttrPublic)
     VORTAN_FIELD(minDragPixels, kVortanFieldAttrPublic);
     VORTAN_FIELD(hitNormal, kVortanFieldAttrPrivate);
     VORTAN_FIELD(character, kVortanFieldAttrPrivate);
@@ -79,7 +78,7 @@ VORTAN_CLASS_BEGIN(Game::SliceDragRotator, kImage, kNamespace, "SliceDragRotator
     VORTAN_METHOD(Unused, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-void SliceDragRotator::Start()
+void DragRotatorA::Start()
 {
     turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
@@ -92,51 +91,51 @@ void SliceDragRotator::Start()
         pieces->Add(piece->get_transform());
 }
 
-void SliceDragRotator::Update()
+void DragRotatorA::Update()
 {
     Turn::DragUpdate(*this);
 }
 
-void SliceDragRotator::SnapToQuarterTurn()
+void DragRotatorA::SnapToQuarterTurn()
 {
     Turn::SnapPivot(*this);
 }
 
 // Reached by the snap tween's completion message: the engine starts the enumerator it returns.
-System::Collections::IEnumerator* SliceDragRotator::FinishTurn()
+System::Collections::IEnumerator* DragRotatorA::FinishTurn()
 {
     return AsEnumerator(FinishAfterFrame());
 }
 
-VortanCoroutine SliceDragRotator::FinishAfterFrame()
+VortanCoroutine DragRotatorA::FinishAfterFrame()
 {
     co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
     Turn::CompleteFinish(this);
 }
 
-void SliceDragRotator::TurnTopX()
+void DragRotatorA::TurnTopX()
 {
     Turn::TurnTopX(*this);
 }
 
-void SliceDragRotator::TurnTopZ()
+void DragRotatorA::TurnTopZ()
 {
     Turn::TurnTopZ(*this);
 }
 
-void SliceDragRotator::TurnSideVertical()
+void DragRotatorA::TurnSideVertical()
 {
     Turn::TurnSideVertical(*this);
 }
 
-void SliceDragRotator::TurnSideHorizontal()
+void DragRotatorA::TurnSideHorizontal()
 {
     Turn::TurnSideHorizontal(*this);
 }
 
 // Always the positive sense about the mode's axis, at most a quarter turn a frame; the threshold is
 // checked before the step, so the finish rounds whatever was reached to the nearest quarter turn.
-void SliceDragRotator::AutoTurnStep()
+void DragRotatorA::AutoTurnStep()
 {
     Turn::PrepareCharacter(character);
     Turn::ApplyTurnSound((*Checked(turnSounds))[1], stepAngle);
@@ -155,22 +154,22 @@ void SliceDragRotator::AutoTurnStep()
     Turn::TurnPivotAbout(*this, Turn::PivotPosition(*this), mode.axis);
 }
 
-void SliceDragRotator::AutoTurnEnding()
+void DragRotatorA::AutoTurnEnding()
 {
     MaterialOf(tintTarget)->SetMainColor(Color::White());
 }
 
-Vector2 SliceDragRotator::PointerFromTouch(Vector2 pixels)
+Vector2 DragRotatorA::PointerFromTouch(Vector2 pixels)
 {
     return Turn::ScreenShareDelta(pixels, Screen::get_height());
 }
 
-Vector3 SliceDragRotator::TopTurnCentre()
+Vector3 DragRotatorA::TopTurnCentre()
 {
     return Turn::PivotPosition(*this);
 }
 
-void SliceDragRotator::TurnSound()
+void DragRotatorA::TurnSound()
 {
     Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }

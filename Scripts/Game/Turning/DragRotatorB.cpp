@@ -1,4 +1,4 @@
-#include "Scripts/Game/Turning/GroupDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorB.h"
 
 #include "Scripts/EngineApi/Logging.h"
 #include "Scripts/Game/Turning/DragTurnSteps.h"
@@ -25,8 +25,7 @@ PivotHomeOffset* HomeOf(Component* target)
 } // namespace
 
 // The virtual slots in the order derived classes rely on.
-VORTAN_CLASS_BEGIN(Game::GroupDragRotator, kImage, kNamespace, "GroupDragRotator", kVortanTypeAttrPublic)
-    VORTAN_FORMER_NAME("DragRotatorB"); // the name stored scenes made before the rename hold
+VORTAN_CLASS_BEGIN(Game::DragRotatorB, kImage, kNamespace, "DragRotatorB", kVortanTypeAttrPublic)
     VORTAN_FIELD(minDragPixels, kVortanFieldAttrPublic);
     VORTAN_FIELD(hitNormal, kVortanFieldAttrPrivate);
     VORTAN_FIELD(pivot, kVortanFieldAttrPrivate);
@@ -73,7 +72,7 @@ VORTAN_CLASS_BEGIN(Game::GroupDragRotator, kImage, kNamespace, "GroupDragRotator
     VORTAN_METHOD(Unused, kVortanMethodAttrPublic | kVortanMethodAttrVirtual);
 VORTAN_CLASS_END()
 
-void GroupDragRotator::Start()
+void DragRotatorB::Start()
 {
     turnSounds = Checked(soundHolder)->GetComponentsOfType<AudioSource>();
     character = GameObject::FindWithTag(Texts::Managed(Texts::kCharacterTag));
@@ -85,24 +84,24 @@ void GroupDragRotator::Start()
         pieces->Add(piece->get_transform());
 }
 
-void GroupDragRotator::Update()
+void DragRotatorB::Update()
 {
     Turn::DragUpdate(*this);
 }
 
-System::Collections::IEnumerator* GroupDragRotator::FinishTurn()
+System::Collections::IEnumerator* DragRotatorB::FinishTurn()
 {
     return AsEnumerator(FinishAfterFrame());
 }
 
-VortanCoroutine GroupDragRotator::FinishAfterFrame()
+VortanCoroutine DragRotatorB::FinishAfterFrame()
 {
     co_yield VortanNew<TavixEngine::WaitForEndOfFrame>();
     Turn::CompleteFinish(this);
 }
 
 // The spread targets start home first; without targets the release fails before the snap.
-void GroupDragRotator::SnapToQuarterTurn()
+void DragRotatorB::SnapToQuarterTurn()
 {
     for (Component* target : *Checked(spreadTargets))
     {
@@ -113,22 +112,22 @@ void GroupDragRotator::SnapToQuarterTurn()
     Turn::SnapPivot(*this);
 }
 
-void GroupDragRotator::TurnTopX()
+void DragRotatorB::TurnTopX()
 {
     Turn::TurnTopX(*this);
 }
 
-void GroupDragRotator::TurnTopZ()
+void DragRotatorB::TurnTopZ()
 {
     Turn::TurnTopZ(*this);
 }
 
-void GroupDragRotator::AutoTurnStep()
+void DragRotatorB::AutoTurnStep()
 {
-    VortanCallVirtual<&GroupDragRotator::SpreadOut>(this);
+    VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
     Debug::Log(Box(autoTurn));
     Turn::PrepareCharacter(character);
-    VortanCallVirtual<&GroupDragRotator::PlayTurnSound>(this);
+    VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
     if (Turn::AutoTurnEnded(*this, autoAxisY ? Turn::Coordinate::Y : Turn::Coordinate::X))
     {
         Debug::Log(Texts::Managed(Texts::kAutoTurnFinishedText));
@@ -140,18 +139,18 @@ void GroupDragRotator::AutoTurnStep()
     Turn::TurnPivotAbout(*this, TopTurnCentre(), autoAxisY ? Vector3(0.0f, 1.0f, 0.0f) : Vector3(1.0f, 0.0f, 0.0f));
 }
 
-void GroupDragRotator::TurnSideVertical()
+void DragRotatorB::TurnSideVertical()
 {
     Turn::TurnSideVertical(*this);
 }
 
-void GroupDragRotator::PlayTurnSound()
+void DragRotatorB::PlayTurnSound()
 {
     Turn::ApplyTurnSound((*Checked(turnSounds))[0], stepAngle);
 }
 
 // Runs once a turn step from where the targets stand, so they glide out, faster as the turn goes on.
-void GroupDragRotator::SpreadOut()
+void DragRotatorB::SpreadOut()
 {
     if (spreadProgress < 1.0f)
         spreadProgress += kSpreadStep;
@@ -164,18 +163,18 @@ void GroupDragRotator::SpreadOut()
     }
 }
 
-void GroupDragRotator::TurnSideHorizontal()
+void DragRotatorB::TurnSideHorizontal()
 {
     Turn::TurnSideHorizontal(*this);
 }
 
-Vector2 GroupDragRotator::PointerFromTouch(Vector2 pixels)
+Vector2 DragRotatorB::PointerFromTouch(Vector2 pixels)
 {
     return Vector2(pixels.x * kTouchScale, pixels.y * kTouchScale);
 }
 
 // The pivot goes to the picked piece's group, so the side turns go round the group too.
-void GroupDragRotator::OnPicked()
+void DragRotatorB::OnPicked()
 {
     selectedGroup = selectedPiece->get_transform()->GetParent();
     Transform* turning = Checked(pivot)->get_transform();
@@ -183,42 +182,42 @@ void GroupDragRotator::OnPicked()
     turning->set_position(Checked(selectedGroup)->get_position());
 }
 
-void GroupDragRotator::BeforeTurnStep()
+void DragRotatorB::BeforeTurnStep()
 {
-    VortanCallVirtual<&GroupDragRotator::SpreadOut>(this);
+    VortanCallVirtual<&DragRotatorB::SpreadOut>(this);
 }
 
-bool GroupDragRotator::InGroup(Transform* piece)
+bool DragRotatorB::InGroup(Transform* piece)
 {
     return Object::Equal(CacheOf(piece)->cachedParent, selectedGroup);
 }
 
-Vector3 GroupDragRotator::TopTurnCentre()
+Vector3 DragRotatorB::TopTurnCentre()
 {
     return Checked(selectedGroup)->get_position();
 }
 
-void GroupDragRotator::TurnSound()
+void DragRotatorB::TurnSound()
 {
-    VortanCallVirtual<&GroupDragRotator::PlayTurnSound>(this);
+    VortanCallVirtual<&DragRotatorB::PlayTurnSound>(this);
 }
 
-void GroupDragRotator::OnTurnTopZ()
+void DragRotatorB::OnTurnTopZ()
 {
     Debug::Log(Texts::Managed(Texts::kTurnStepText));
 }
 
-bool GroupDragRotator::FinishStops()
+bool DragRotatorB::FinishStops()
 {
     return !Object::IsAlive(pivot);
 }
 
-Transform* GroupDragRotator::RestingParentOf(Transform* piece)
+Transform* DragRotatorB::RestingParentOf(Transform* piece)
 {
     return CacheOf(piece)->cachedParent;
 }
 
-void GroupDragRotator::AfterTurnFinished()
+void DragRotatorB::AfterTurnFinished()
 {
     for (Component* target : *Checked(spreadTargets))
         Checked(target)->get_transform()->set_position(HomeOf(target)->homeOffset);

@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/Quaternion.h"
-#include "Scripts/Game/Turning/SliceDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorA.h"
 #include "Scripts/Game/Turning/DragTurnRules.h"
 #include "Scripts/Game/Core/GameRounding.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Game/Turning/DragBoardScene.h"
 
 using namespace DragTurnTests;
-using Game::SliceDragRotator;
+using Game::DragRotatorA;
 namespace Api = TavixEngine;
 namespace Turn = Game::DragTurn;
 namespace Texts = Game::Texts;
@@ -76,7 +76,7 @@ TEST(DragTurnRules, ATouchCountsOnePercentOfTheScreenHeightAsOne)
 
 // The drag-to-rotate controller on the board: a child of the board root with its click source, a
 // sound holder with the loop and the automatic-turn sources, picking on the piece layer only.
-class SliceDragRotatorTest : public DragBoardScene
+class DragRotatorATest : public DragBoardScene
 {
 public:
     void SetUp() override
@@ -84,7 +84,7 @@ public:
         DragBoardScene::SetUp();
         Api::GameObject* holder = Object("Rotator", {"AudioSource"});
         holder->get_transform()->SetParentKeepWorld(m_Board->get_transform());
-        m_Rotator = holder->AddComponentOfType<SliceDragRotator>();
+        m_Rotator = holder->AddComponentOfType<DragRotatorA>();
         m_Rotator->soundHolder = Object("Sounds", {"AudioSource", "AudioSource"});
         m_Rotator->pickMask = Api::LayerMask(1 << Texts::kTileLayer);
         Frame(); // Start
@@ -134,14 +134,14 @@ public:
         EXPECT_TRUE(m_Taps->ready);
     }
 
-    SliceDragRotator* m_Rotator = nullptr;
+    DragRotatorA* m_Rotator = nullptr;
     float m_PerFrame = 0.0f;
 };
 } // namespace
 
 // A drag over the top face turns the slice through the picked piece while held, and the release
 // snaps it onto a quarter turn. Top x turns by (dx - dy) * -speed, top z by (dx + dy) * -speed.
-TEST_F(SliceDragRotatorTest, ATopFaceDragTurnsItsSliceAndSnapsItToAQuarterTurn)
+TEST_F(DragRotatorATest, ATopFaceDragTurnsItsSliceAndSnapsItToAQuarterTurn)
 {
     struct Case
     {
@@ -179,7 +179,7 @@ TEST_F(SliceDragRotatorTest, ATopFaceDragTurnsItsSliceAndSnapsItToAQuarterTurn)
 
 // Outside the 15..300 pixel band the frame ends before classification; a drag in a dead sector
 // posts turn-started on every held frame and turns nothing.
-TEST_F(SliceDragRotatorTest, OnlyADragWithinTheBandAndOutsideTheDeadSectorsTurns)
+TEST_F(DragRotatorATest, OnlyADragWithinTheBandAndOutsideTheDeadSectorsTurns)
 {
     struct Case
     {
@@ -210,7 +210,7 @@ TEST_F(SliceDragRotatorTest, OnlyADragWithinTheBandAndOutsideTheDeadSectorsTurns
 
 // A board root off the quarter turns stops presses and turns; a character that cannot settle (a
 // walker is about) refuses the drag.
-TEST_F(SliceDragRotatorTest, ATurnedBoardOrAnUnsettledCharacterRefusesTheDrag)
+TEST_F(DragRotatorATest, ATurnedBoardOrAnUnsettledCharacterRefusesTheDrag)
 {
     for (int refusal = 0; refusal < 2; ++refusal)
     {
@@ -234,7 +234,7 @@ TEST_F(SliceDragRotatorTest, ATurnedBoardOrAnUnsettledCharacterRefusesTheDrag)
 
 // A piece destroyed after the start is passed over by the gathers and the finish: the turn still
 // completes and gives the character its taps back.
-TEST_F(SliceDragRotatorTest, APieceDestroyedAfterTheStartDoesNotStopTheTurn)
+TEST_F(DragRotatorATest, APieceDestroyedAfterTheStartDoesNotStopTheTurn)
 {
     Api::Object::DestroyImmediate(m_Pieces[2][0][0]->get_gameObject(), false);
     LogCapture log;
@@ -246,7 +246,7 @@ TEST_F(SliceDragRotatorTest, APieceDestroyedAfterTheStartDoesNotStopTheTurn)
 }
 
 // A press while the snap still runs is not recorded; the next drag measures from the corner.
-TEST_F(SliceDragRotatorTest, TheFinishLeavesTheControllerIdle)
+TEST_F(DragRotatorATest, TheFinishLeavesTheControllerIdle)
 {
     DragAt120(2);
     EXPECT_EQ(m_Rotator->dragDistance, 0.0f);

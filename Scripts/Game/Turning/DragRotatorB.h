@@ -17,9 +17,9 @@
 // release. No tint; an automatic turn knows the y and x axes only.
 namespace Game
 {
-class GroupDragRotator : public TavixEngine::VortanBehaviour
+class DragRotatorB : public TavixEngine::VortanBehaviour
 {
-    VORTAN_CLASS(GroupDragRotator, TavixEngine::VortanBehaviour)
+    VORTAN_CLASS(DragRotatorB, TavixEngine::VortanBehaviour)
 
 public:
     using TransformList = System::Collections::Generic::List<TavixEngine::Transform*>;

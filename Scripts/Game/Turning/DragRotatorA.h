@@ -20,9 +20,9 @@
 // board root; the character's collisions and taps are off while a slice turns.
 namespace Game
 {
-class SliceDragRotator : public TavixEngine::VortanBehaviour
+class DragRotatorA : public TavixEngine::VortanBehaviour
 {
-    VORTAN_CLASS(SliceDragRotator, TavixEngine::VortanBehaviour)
+    VORTAN_CLASS(DragRotatorA, TavixEngine::VortanBehaviour)
 
 public:
     using TransformList = System::Collections::Generic::List<TavixEngine::Transform*>;

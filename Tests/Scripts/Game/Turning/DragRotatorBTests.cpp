@@ -3,14 +3,14 @@
 #include <cmath>
 
 #include "Scripts/EngineApi/Quaternion.h"
-#include "Scripts/Game/Turning/GroupDragRotator.h"
+#include "Scripts/Game/Turning/DragRotatorB.h"
 #include "Scripts/Game/Turning/DragTurnRules.h"
 #include "Scripts/Game/Turning/PieceGroups.h"
 #include "Tests/Common/LogCapture.h"
 #include "Tests/Scripts/Game/Turning/DragBoardScene.h"
 
 using namespace DragTurnTests;
-using Game::GroupDragRotator;
+using Game::DragRotatorB;
 namespace Api = TavixEngine;
 namespace Texts = Game::Texts;
 
@@ -21,7 +21,7 @@ constexpr int kGroupSize = 3;
 // Two groups of three pieces in a row along x on z = 0, sharing their z slice: A around the origin,
 // B around (4, 0, 0). The character stands on A's middle piece; one spread target sits two units
 // behind the origin under a holder and a pivot.
-class GroupDragRotatorTest : public DragBoardScene
+class DragRotatorBTest : public DragBoardScene
 {
 public:
     void SetUp() override
@@ -41,7 +41,7 @@ public:
 
         Api::GameObject* rotatorObject = Object("Rotator", {"AudioSource"});
         rotatorObject->get_transform()->SetParentKeepWorld(m_Board->get_transform());
-        m_Rotator = rotatorObject->AddComponentOfType<GroupDragRotator>();
+        m_Rotator = rotatorObject->AddComponentOfType<DragRotatorB>();
         m_Rotator->soundHolder = Object("Sounds", {"AudioSource"});
         m_Rotator->pickMask = Api::LayerMask(1 << Texts::kTileLayer);
         m_Rotator->spreadTargets = System::ArrayOf<Api::Component*>::New(1);
@@ -87,20 +87,20 @@ public:
     Api::Transform* m_GroupB = nullptr;
     Api::GameObject* m_Target = nullptr;
     Game::PivotHomeOffset* m_Home = nullptr;
-    GroupDragRotator* m_Rotator = nullptr;
+    DragRotatorB* m_Rotator = nullptr;
 };
 } // namespace
 
-TEST(GroupDragRotatorRules, ATouchOfFivePixelsCountsOneOnEveryScreen)
+TEST(DragRotatorBRules, ATouchOfFivePixelsCountsOneOnEveryScreen)
 {
-    const Api::Vector2 moved = GroupDragRotator::PointerFromTouch(Api::Vector2(5.0f, -5.0f));
+    const Api::Vector2 moved = DragRotatorB::PointerFromTouch(Api::Vector2(5.0f, -5.0f));
     EXPECT_FLOAT_EQ(moved.x, 1.0f);
     EXPECT_FLOAT_EQ(moved.y, -1.0f);
 }
 
 // A top z drag over group A turns only group A, about its own centre, though group B shares the
 // slice; the spread target slides out while the turn runs and stands at home after the finish.
-TEST_F(GroupDragRotatorTest, ADragTurnsOnlyThePickedGroupAboutItsCentreAndSpreadsTheTargets)
+TEST_F(DragRotatorBTest, ADragTurnsOnlyThePickedGroupAboutItsCentreAndSpreadsTheTargets)
 {
     const float perFrame = static_cast<float>(kFrameTime) * AxisFor(10.0f) * Game::DragTurn::kAxisScale * 150.0f;
     const Vector2f to = Over(1.0f, 0.0f);
@@ -118,7 +118,7 @@ TEST_F(GroupDragRotatorTest, ADragTurnsOnlyThePickedGroupAboutItsCentreAndSpread
     EXPECT_TRUE(m_Taps->ready);
 }
 
-TEST_F(GroupDragRotatorTest, AReleaseBeforeAnyTurnStepLeavesTheTargetsAtHome)
+TEST_F(DragRotatorBTest, AReleaseBeforeAnyTurnStepLeavesTheTargetsAtHome)
 {
     const Vector2f to = Over(1.0f, 0.0f);
     Press(From(to, 90.0f, 20.0f)); // a dead sector on a top face
@@ -133,7 +133,7 @@ TEST_F(GroupDragRotatorTest, AReleaseBeforeAnyTurnStepLeavesTheTargetsAtHome)
 // The automatic turn steps by 90 * min(1, 2 dt) and checks its threshold before stepping: long
 // frames carry it past 135 degrees, which the finish rounds to a half turn. The y mode logs twice a
 // step (the flag and the pivot), the x mode once.
-TEST_F(GroupDragRotatorTest, AnAutomaticTurnEndsOnTheQuarterTurnItReaches)
+TEST_F(DragRotatorBTest, AnAutomaticTurnEndsOnTheQuarterTurnItReaches)
 {
     struct Case
     {
