@@ -17,7 +17,6 @@
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
-#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/RendererLightingSetup.h"
 #include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GI/ShadowMapRendering.h"
@@ -32,8 +31,6 @@
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -125,23 +122,6 @@ public:
         lightmaps.lightmapCount = lightmapPairs.size();
         lightmaps.dynamicLightmaps = dynamicLightmaps.data();
         lightmaps.dynamicLightmapCount = dynamicLightmaps.size();
-    }
-
-    void TakeDefaultLightTextures()
-    {
-        if (const RenderSettings* settings = GetRenderSettings())
-        {
-            if (Texture2D* cookie = settings->GetSpotCookie())
-            {
-                FillTextureBindingInfo(spotCookie, cookie, false);
-                defaultSpot = &spotCookie;
-            }
-        }
-        if (Texture2D* builtin = GetBuiltinAttenuationTexture())
-        {
-            FillTextureBindingInfo(attenuation, builtin, false);
-            defaultPoint = &attenuation;
-        }
     }
 
     RenderLoopContext* context = nullptr;
@@ -553,7 +533,7 @@ ForwardLoopArg* MakeLoopArg(RenderLoopContext& context, dynamic_array<RenderObje
     arg->pixelRect = context.camera->GetPixelRect();
     arg->skipCallbackNodes = context.skipCallbackNodes;
     arg->TakeLightmaps(lightmapSettings);
-    arg->TakeDefaultLightTextures();
+    FindDefaultLightTextures(arg->spotCookie, arg->attenuation, arg->defaultSpot, arg->defaultPoint);
     return arg;
 }
 
