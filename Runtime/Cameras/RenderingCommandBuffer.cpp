@@ -437,6 +437,9 @@ private:
     void PrepareMeshDraw(const CommandBufferView& view);
     template <class Command>
     void ResolveTargetObject(const CommandBufferView& view);
+    // The material's shader and data into a draw's slots (both 0 without a material).
+    template <class Command>
+    void TakeMaterial(Command& command, Material* material);
 
     RenderingCommandBuffer& m_Buffer;
     RenderNodeQueue& m_Nodes;
@@ -463,6 +466,13 @@ RenderingCommandBuffer::Preparation::Preparation(RenderingCommandBuffer& buffer,
     m_Device = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
 }
 
+template <class Command>
+void RenderingCommandBuffer::Preparation::TakeMaterial(Command& command, Material* material)
+{
+    command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
+    command.materialData = material != nullptr ? ToSlot(m_Buffer.AcquireMaterialData(*material)) : 0;
+}
+
 PagedLinearBuffer& RenderingCommandBuffer::Preparation::Pages()
 {
     if (!m_PagesReady)
@@ -481,12 +491,10 @@ void RenderingCommandBuffer::Preparation::Play<kCommandDrawRenderer>(const Comma
     Renderer* renderer = Resolve<Renderer>(command.renderer);
     Material* material = Resolve<Material>(command.material);
     command.nodeIndex = kCommandNoNode;
-    command.shader = 0;
-    command.materialData = 0;
+    TakeMaterial(command, nullptr);
     if (renderer != nullptr && material != nullptr && d != kCommandNoNode)
     {
-        command.shader = ToSlot(material->GetShader());
-        command.materialData = ToSlot(m_Buffer.AcquireMaterialData(*material));
+        TakeMaterial(command, material);
         PagedLinearBuffer& pages = Pages();
         BaseRenderer& base = *renderer;
         base.InvokeRendererTypeCallbacks();
@@ -508,12 +516,10 @@ void RenderingCommandBuffer::Preparation::PrepareMeshDraw(const CommandBufferVie
     Mesh* mesh = Resolve<Mesh>(command.mesh);
     Material* material = Resolve<Material>(command.material);
     command.nodeIndex = kCommandNoNode;
-    command.shader = 0;
-    command.materialData = 0;
+    TakeMaterial(command, nullptr);
     if (mesh != nullptr && material != nullptr && d != kCommandNoNode)
     {
-        command.shader = ToSlot(material->GetShader());
-        command.materialData = ToSlot(m_Buffer.AcquireMaterialData(*material));
+        TakeMaterial(command, material);
         PrepareMeshForDraw(*mesh);
         PagedLinearBuffer& pages = Pages();
         void* memory = pages.Allocate(sizeof(MeshRenderData));
@@ -552,8 +558,7 @@ void RenderingCommandBuffer::Preparation::Play<kCommandDrawProcedural>(const Com
 {
     DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
     Material* material = Resolve<Material>(command.material);
-    command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
-    command.materialData = material != nullptr ? ToSlot(m_Buffer.AcquireMaterialData(*material)) : 0;
+    TakeMaterial(command, material);
     Write(view, command);
 }
 
@@ -604,8 +609,7 @@ void RenderingCommandBuffer::Preparation::Play<kCommandBlit>(const CommandBuffer
     command.sourceTexture = ToSlot(source);
     command.destinationTexture = ToSlot(Resolve<RenderTexture>(command.destination.object));
     Material* material = Resolve<Material>(command.material);
-    command.materialData = material != nullptr ? ToSlot(m_Buffer.AcquireMaterialData(*material)) : 0;
-    command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
+    TakeMaterial(command, material);
     // The current target is only known at execution; it is a source all the same.
     const bool hasSource = source != nullptr || command.source.builtin == kCommandTargetCurrent;
     command.flags = kBlitSetTarget | (hasSource && material != nullptr && material->HasProperty(MainTexName()) ? kBlitMainTexture : 0);
@@ -780,6 +784,21 @@ void SetGlobalValue(ShaderPassContext& context, const CommandBufferView& view, b
         break;
     }
 }
+
+// What the preparation left in a draw's slots: its shader, material data and the active sub-shader.
+struct PreparedMaterial
+{
+    Shader* shader;
+    SharedMaterialData* data;
+    const ShadeForm::SubShader* subShader;
+};
+
+template <class Command>
+PreparedMaterial PreparedMaterialOf(const Command& command)
+{
+    Shader* shader = FromSlot<Shader>(command.shader);
+    return PreparedMaterial{shader, FromSlot<SharedMaterialData>(command.materialData), ActiveSubShader(shader)};
+}
 } // namespace
 
 // One execution walk: the device state the buffer changes is saved at the start and put back by
@@ -844,9 +863,10 @@ template <>
 void RenderingCommandBuffer::Execution::Play<kCommandDrawRenderer>(const CommandBufferView& view)
 {
     const DrawRendererCommand command = Read<DrawRendererCommand>(view);
-    Shader* shader = FromSlot<Shader>(command.shader);
-    SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-    const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
     if (!ValidNode(command.nodeIndex) || subShader == nullptr)
         return;
     const int pass = static_cast<int16_t>(static_cast<uint32_t>(command.submeshAndPass) >> 16);
@@ -875,9 +895,10 @@ template <>
 void RenderingCommandBuffer::Execution::Play<kCommandDrawMesh>(const CommandBufferView& view)
 {
     const DrawMeshCommand command = Read<DrawMeshCommand>(view);
-    Shader* shader = FromSlot<Shader>(command.shader);
-    SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-    const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
     if (!ValidNode(command.nodeIndex) || subShader == nullptr)
         return;
     int first = 0, end = 0;
@@ -907,9 +928,10 @@ void RenderingCommandBuffer::Execution::Play<kCommandDrawMesh>(const CommandBuff
 void RenderingCommandBuffer::Execution::DrawProcedural(const CommandBufferView& view, bool indirect)
 {
     const DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
-    Shader* shader = FromSlot<Shader>(command.shader);
-    SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-    const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
     if (data == nullptr || subShader == nullptr)
         return;
     int first = 0, end = 0;
@@ -951,9 +973,10 @@ template <>
 void RenderingCommandBuffer::Execution::Play<kCommandDrawMeshInstanced>(const CommandBufferView& view)
 {
     const DrawMeshInstancedCommand command = Read<DrawMeshInstancedCommand>(view);
-    Shader* shader = FromSlot<Shader>(command.shader);
-    SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-    const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
     if (!ValidNode(command.nodeIndex) || subShader == nullptr)
         return;
     const ShaderPropertySheet* sheet = m_Buffer.SheetAt(command.sheet);
