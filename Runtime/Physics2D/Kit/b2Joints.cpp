@@ -188,13 +188,20 @@ void CopyBase(const b2JointDefBase& from, b2JointDef& to)
     to.collideConnected = from.collideConnected;
 }
 
+// The base and the two local anchors, which most kinds share.
+template <class Definition, class SolverDefinition>
+void CopyBaseAndAnchors(const Definition& from, SolverDefinition& to)
+{
+    CopyBase(from, to);
+    to.localAnchorA = ToSolver(from.localAnchorA);
+    to.localAnchorB = ToSolver(from.localAnchorB);
+}
+
 // The solver joint of one definition.
 b2Joint* CreateSolverJoint(b2World& world, const b2RevoluteJointDefinition& d, b2Body*, b2Body*)
 {
     b2RevoluteJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.referenceAngle = d.referenceAngle;
     s.enableLimit = d.enableLimit;
     s.lowerAngle = d.lowerAngle;
@@ -210,9 +217,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2RevoluteJointDefinition& d, b
 b2Joint* CreateSolverJoint(b2World& world, const b2PrismaticJointDefinition& d, b2Body*, b2Body*)
 {
     b2PrismaticJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.localAxisA = ToSolver(d.localAxisA);
     s.referenceAngle = d.referenceAngle;
     s.enableLimit = d.enableLimit;
@@ -227,9 +232,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2PrismaticJointDefinition& d, 
 b2Joint* CreateSolverJoint(b2World& world, const b2DistanceJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
 {
     b2DistanceJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.length = d.length;
     if (d.frequencyHz > 0.0f)
     {
@@ -250,9 +253,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2DistanceJointDefinition& d, b
 b2Joint* CreateSolverJoint(b2World& world, const b2RopeJointDefinition& d, b2Body*, b2Body*)
 {
     b2DistanceJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.length = d.maxLength;
     s.minLength = 0.0f;
     s.maxLength = d.maxLength;
@@ -305,9 +306,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2GearJointDefinition& d, b2Bod
 b2Joint* CreateSolverJoint(b2World& world, const b2WheelJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
 {
     b2WheelJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.localAxisA = ToSolver(d.localAxisA);
     s.enableMotor = d.enableMotor;
     s.maxMotorTorque = d.maxMotorTorque;
@@ -321,9 +320,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2WheelJointDefinition& d, b2Bo
 b2Joint* CreateSolverJoint(b2World& world, const b2WeldJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
 {
     b2WeldJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.referenceAngle = d.referenceAngle;
     s.stiffness = s.damping = 0.0f;
     if (d.frequencyHz > 0.0f)
@@ -334,9 +331,7 @@ b2Joint* CreateSolverJoint(b2World& world, const b2WeldJointDefinition& d, b2Bod
 b2Joint* CreateSolverJoint(b2World& world, const b2FrictionJointDefinition& d, b2Body*, b2Body*)
 {
     b2FrictionJointDef s;
-    CopyBase(d, s);
-    s.localAnchorA = ToSolver(d.localAnchorA);
-    s.localAnchorB = ToSolver(d.localAnchorB);
+    CopyBaseAndAnchors(d, s);
     s.maxForce = d.maxForce;
     s.maxTorque = d.maxTorque;
     return world.CreateJoint(&s);
