@@ -616,19 +616,7 @@ void DrawDeferredLights(const ActiveLights& lights, const DeferredLightSetup& se
     TextureBindingInfo spotCookie, attenuation;
     const TextureBindingInfo* defaultSpot = nullptr;
     const TextureBindingInfo* defaultPoint = nullptr;
-    if (const RenderSettings* settings = GetRenderSettings())
-    {
-        if (Texture2D* cookie = settings->GetSpotCookie())
-        {
-            FillTextureBindingInfo(spotCookie, cookie, false);
-            defaultSpot = &spotCookie;
-        }
-    }
-    if (Texture2D* texture = GetBuiltinAttenuationTexture())
-    {
-        FillTextureBindingInfo(attenuation, texture, false);
-        defaultPoint = &attenuation;
-    }
+    FindDefaultLightTextures(spotCookie, attenuation, defaultSpot, defaultPoint);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
     {

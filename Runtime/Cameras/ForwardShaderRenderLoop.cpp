@@ -17,7 +17,6 @@
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/ForwardLights.h"
 #include "Runtime/GI/LightManager.h"
-#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/RendererLightingSetup.h"
 #include "Runtime/GI/ShadowCullData.h"
 #include "Runtime/GI/ShadowMapRendering.h"
@@ -32,8 +31,6 @@
 #include "Runtime/Materials/ShaderTags.h"
 #include "Runtime/Renderers/LightmapSettings.h"
 #include "Runtime/Meshes/QualitySettings.h"
-#include "Runtime/Textures/BuiltinTextures.h"
-#include "Runtime/Textures/Texture2D.h"
 
 namespace
 {
@@ -356,200 +353,226 @@ void ForwardLoopJob(GfxDeviceAsyncCommandArg* scratchArg, void* userData)
             batcher.InvalidatePass();
     }
 }
-} // namespace
-
-void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectEntry>& entries,
-                                const ForwardLoopOptions& options)
+// What planning the entries reads of the loop.
+struct EntryPlanInputs
 {
-    Camera& camera = *context.camera;
-    GfxDevice& device = GetGfxDevice();
-    SharedRendererScene& scene = *context.scene;
-    const RenderNodeQueue& queue = *context.visibleNodes;
-    const RendererSnapshot* nodes = queue.GetNodes();
-    const QualitySetting& quality = GetCurrentQualityLevel();
-    const int pixelLightCount = options.vertexLit ? 0 : quality.pixelLightCount;
-    const bool softVegetation = quality.softVegetation;
+    const RendererSnapshot* nodes;
+    const SharedRendererScene& scene;
+    const LightProbeContext& probeContext;
+    int lightProbeMode;
+    int pixelLightCount;
+    bool vertexLit;
+    bool softVegetation;
+    bool haveLightLists;
+};
 
-    // Probes light a renderer only when the scene has probe cells to interpolate; without them a
-    // renderer that asks for probes takes the ambient.
-    LightmapSettings* lightmapSettings = GetLightmapSettings();
-    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
-    LightProbeContext probeContext;
-    GetLightProbeContext(probeContext);
-    scene.WaitForLightJobs();
+// The planning's result, moved into the jobs' argument.
+struct ForwardPlan
+{
+    ForwardPlan() : plans(MemoryLabel::TempJobAlloc), lightBlocks(MemoryLabel::TempJobAlloc), passes(MemoryLabel::TempJobAlloc) {}
 
-    // 1. Per entry: the sub-shader, the light block and the passes that qualify.
-    dynamic_array<EntryPlan> plans(MemoryLabel::TempJobAlloc);
-    plans.resize_initialized(entries.size());
-    dynamic_array<uint8_t> lightBlocks(MemoryLabel::TempJobAlloc);
-    lightBlocks.reserve(entries.size() * (sizeof(ForwardLightsBlock) + kForwardLightsReservedPerEntry * sizeof(void*)));
-    dynamic_array<ForwardPassRecord> passes(MemoryLabel::TempJobAlloc);
-    passes.reserve(entries.size());
-    const bool haveLightLists = scene.lightOffsets.size() > static_cast<size_t>(queue.GetNodeCount());
+    dynamic_array<EntryPlan> plans;
+    dynamic_array<uint8_t> lightBlocks;
+    dynamic_array<ForwardPassRecord> passes;
     // A grab pass reads what the passes before it drew: such a loop runs as one job.
     bool needsGrabState = false;
-    for (size_t i = 0; i < entries.size(); ++i)
+};
+
+// The entry's lights as a block of the plan's buffer; answers the block's offset.
+size_t BuildEntryLights(const EntryPlanInputs& in, int32_t nodeIndex, uint8_t entryFlags, dynamic_array<uint8_t>& lightBlocks)
+{
+    const RendererSnapshot& node = in.nodes[nodeIndex];
+    ForwardLightsSettings lightSettings;
+    lightSettings.flags = entryFlags;
+    lightSettings.pixelLightCount = in.pixelLightCount;
+    lightSettings.probeContext = &in.probeContext;
+    LightProbeInterpolation interpolation = node.lightProbeInterpolation;
+    if ((entryFlags & kForwardLightsUseLightProbes) != 0 && node.probeAnchorIndices[0] < 0 && node.renderer != nullptr &&
+        (node.lightProbeUsage & kLightProbeUsageMask) == kLightProbeUsageBlendProbes)
     {
-        RenderObjectEntry& entry = entries[i];
-        const RendererSnapshot& node = nodes[entry.nodeIndex];
-        if (node.singleDrawCallback == nullptr)
-            continue;
-        const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
-        uint8_t entryFlags = lightmapped ? kForwardLightsLightmapped : 0;
-        if (RendererUsesLightProbes(node, lightProbeMode, 0))
-            entryFlags |= kForwardLightsUseLightProbes;
-        // A replacement entry names its sub-shader.
-        const int subShaderIndex = entry.subShader >= 0 ? entry.subShader : ChooseSubShader(entry.shader, options.vertexLit, entryFlags);
-        const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, subShaderIndex);
-        plans[i].subShader = subShaderIndex;
-        if (subShader == nullptr)
-            continue;
-        if ((entryFlags & kForwardLightsVertexLitShader) == 0)
+        // The walk starts where this renderer's last one ended.
+        interpolation.tetrahedronIndex = node.renderer->GetLastLightProbeTetIndex();
+        FindLightProbeTetrahedron(in.probeContext, node.probeBounds.m_Center, interpolation);
+        node.renderer->SetLastLightProbeTetIndex(interpolation.tetrahedronIndex);
+        lightSettings.probeInterpolation = &interpolation;
+    }
+    const ForwardLightEntry* lightList = nullptr;
+    int lightCount = 0;
+    bool dropOffScreen = false;
+    if (in.haveLightLists)
+    {
+        const SharedRendererScene& scene = in.scene;
+        const uint32_t start = scene.lightOffsets[nodeIndex];
+        const uint32_t end = scene.lightOffsets[nodeIndex + 1] & kForwardLightsOffsetMask;
+        const uint32_t first = start & kForwardLightsOffsetMask;
+        dropOffScreen = (start & kForwardLightsOffScreenBit) != 0;
+        if (end > first && end <= scene.lightEntries.size())
         {
-            if (!subShader->m_HasForwardAddPass)
-                entryFlags |= kForwardLightsNoAdditionalPass;
-            if (subShader->m_OnlyDirectionalBasePass)
-                entryFlags |= kForwardLightsOnlyMainLight;
-        }
-
-        ForwardLightsSettings lightSettings;
-        lightSettings.flags = entryFlags;
-        lightSettings.pixelLightCount = pixelLightCount;
-        lightSettings.probeContext = &probeContext;
-        LightProbeInterpolation interpolation = node.lightProbeInterpolation;
-        if ((entryFlags & kForwardLightsUseLightProbes) != 0 && node.probeAnchorIndices[0] < 0 && node.renderer != nullptr &&
-            (node.lightProbeUsage & kLightProbeUsageMask) == kLightProbeUsageBlendProbes)
-        {
-            // The walk starts where this renderer's last one ended.
-            interpolation.tetrahedronIndex = node.renderer->GetLastLightProbeTetIndex();
-            FindLightProbeTetrahedron(probeContext, node.probeBounds.m_Center, interpolation);
-            node.renderer->SetLastLightProbeTetIndex(interpolation.tetrahedronIndex);
-            lightSettings.probeInterpolation = &interpolation;
-        }
-        const ForwardLightEntry* lightList = nullptr;
-        int lightCount = 0;
-        bool dropOffScreen = false;
-        if (haveLightLists)
-        {
-            const uint32_t start = scene.lightOffsets[entry.nodeIndex];
-            const uint32_t end = scene.lightOffsets[entry.nodeIndex + 1] & kForwardLightsOffsetMask;
-            const uint32_t first = start & kForwardLightsOffsetMask;
-            dropOffScreen = (start & kForwardLightsOffScreenBit) != 0;
-            if (end > first && end <= scene.lightEntries.size())
-            {
-                lightList = scene.lightEntries.data() + first;
-                lightCount = static_cast<int>(end - first);
-            }
-        }
-        plans[i].lightBlock = BuildForwardLightsBlock(lightBlocks, lightList, lightCount, scene.visibleLights, node,
-                                                      dropOffScreen, lightSettings);
-        const bool hasAdditional = GetForwardLightsBlock(lightBlocks, plans[i].lightBlock).additionalLightCount > 0;
-
-        const bool vertexLitShader = (entryFlags & kForwardLightsVertexLitShader) != 0;
-        int counted = 0;
-        const size_t firstPass = passes.size();
-        for (int p = 0; p < subShader->GetPassCount(); ++p)
-        {
-            const ShadeForm::Pass* pass = subShader->GetPass(p);
-            needsGrabState = needsGrabState || pass->m_Kind == ShadeForm::kPassGrab;
-            const ShaderPassLightMode mode = ParseLightMode(pass->m_Tags);
-            if (!PassQualifies(mode.lightMode, static_cast<uint32_t>(pass->m_LightModeFlags), vertexLitShader, lightmapped,
-                               hasAdditional, softVegetation))
-                continue;
-            ++counted;
-            uint32_t word = static_cast<uint32_t>(p) | (static_cast<uint32_t>(mode.lightMode) << kForwardPassLightModeShift);
-            if (passes.size() == firstPass)
-                word |= kForwardPassFirst;
-            if ((entryFlags & (kForwardLightsLightmapped | kForwardLightsUseLightProbes)) != 0)
-                word |= kForwardPassLightmappedOrProbes;
-            passes.push_back(ForwardPassRecord{static_cast<int32_t>(i), word});
-        }
-        if (counted > 1)
-        {
-            for (size_t k = firstPass; k < passes.size(); ++k)
-                passes[k].flags |= kForwardPassMultiPass;
+            lightList = scene.lightEntries.data() + first;
+            lightCount = static_cast<int>(end - first);
         }
     }
+    return BuildForwardLightsBlock(lightBlocks, lightList, lightCount, in.scene.visibleLights, node, dropOffScreen, lightSettings);
+}
 
-    // 2. The pass list in drawing order.
+// The sub-shader's passes that qualify for the entry, in pass order, as records of the plan.
+void AddQualifyingPasses(const EntryPlanInputs& in, const ShadeForm::SubShader& subShader, size_t entryIndex, uint8_t entryFlags,
+                         bool hasAdditional, ForwardPlan& out)
+{
+    const bool vertexLitShader = (entryFlags & kForwardLightsVertexLitShader) != 0;
+    const bool lightmapped = (entryFlags & kForwardLightsLightmapped) != 0;
+    int counted = 0;
+    const size_t firstPass = out.passes.size();
+    for (int p = 0; p < subShader.GetPassCount(); ++p)
+    {
+        const ShadeForm::Pass* pass = subShader.GetPass(p);
+        out.needsGrabState = out.needsGrabState || pass->m_Kind == ShadeForm::kPassGrab;
+        const ShaderPassLightMode mode = ParseLightMode(pass->m_Tags);
+        if (!PassQualifies(mode.lightMode, static_cast<uint32_t>(pass->m_LightModeFlags), vertexLitShader, lightmapped, hasAdditional,
+                           in.softVegetation))
+            continue;
+        ++counted;
+        uint32_t word = static_cast<uint32_t>(p) | (static_cast<uint32_t>(mode.lightMode) << kForwardPassLightModeShift);
+        if (out.passes.size() == firstPass)
+            word |= kForwardPassFirst;
+        if ((entryFlags & (kForwardLightsLightmapped | kForwardLightsUseLightProbes)) != 0)
+            word |= kForwardPassLightmappedOrProbes;
+        out.passes.push_back(ForwardPassRecord{static_cast<int32_t>(entryIndex), word});
+    }
+    if (counted > 1)
+    {
+        for (size_t k = firstPass; k < out.passes.size(); ++k)
+            out.passes[k].flags |= kForwardPassMultiPass;
+    }
+}
+
+// One entry: the sub-shader, the light block and the passes that qualify.
+void PlanEntry(const EntryPlanInputs& in, const RenderObjectEntry& entry, size_t entryIndex, ForwardPlan& out)
+{
+    const RendererSnapshot& node = in.nodes[entry.nodeIndex];
+    if (node.singleDrawCallback == nullptr)
+        return;
+    const bool lightmapped = node.lightmapIndex < kNoLightmapIndex - 1;
+    uint8_t entryFlags = lightmapped ? kForwardLightsLightmapped : 0;
+    if (RendererUsesLightProbes(node, in.lightProbeMode, 0))
+        entryFlags |= kForwardLightsUseLightProbes;
+    // A replacement entry names its sub-shader.
+    const int subShaderIndex = entry.subShader >= 0 ? entry.subShader : ChooseSubShader(entry.shader, in.vertexLit, entryFlags);
+    const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, subShaderIndex);
+    EntryPlan& plan = out.plans[entryIndex];
+    plan.subShader = subShaderIndex;
+    if (subShader == nullptr)
+        return;
+    if ((entryFlags & kForwardLightsVertexLitShader) == 0)
+    {
+        if (!subShader->m_HasForwardAddPass)
+            entryFlags |= kForwardLightsNoAdditionalPass;
+        if (subShader->m_OnlyDirectionalBasePass)
+            entryFlags |= kForwardLightsOnlyMainLight;
+    }
+    plan.lightBlock = BuildEntryLights(in, entry.nodeIndex, entryFlags, out.lightBlocks);
+    const bool hasAdditional = GetForwardLightsBlock(out.lightBlocks, plan.lightBlock).additionalLightCount > 0;
+    AddQualifyingPasses(in, *subShader, entryIndex, entryFlags, hasAdditional, out);
+}
+
+void PlanEntries(const EntryPlanInputs& in, const dynamic_array<RenderObjectEntry>& entries, ForwardPlan& out)
+{
+    out.plans.resize_initialized(entries.size());
+    out.lightBlocks.reserve(entries.size() * (sizeof(ForwardLightsBlock) + kForwardLightsReservedPerEntry * sizeof(void*)));
+    out.passes.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        PlanEntry(in, entries[i], i, out);
+}
+
+void SortPasses(const Camera& camera, const RendererSnapshot* nodes, const dynamic_array<RenderObjectEntry>& entries, bool opaque,
+                dynamic_array<ForwardPassRecord>& passes)
+{
     RenderSortContext sortContext;
     sortContext.nodes = nodes;
     sortContext.entries = entries.data();
     sortContext.frontToBack = OpaqueSortIsFrontToBack(camera.GetOpaqueSortMode(), GetGraphicsCaps().hasHiddenSurfaceRemoval);
     const int budget = static_cast<int>(passes.size());
-    if (options.opaque)
+    if (opaque)
         IntroSort(passes.begin(), passes.end(), budget, ForwardOpaqueLess{sortContext});
     else
         IntroSort(passes.begin(), passes.end(), budget, ForwardTransparentLess{sortContext});
+}
 
-    // 3. The lightmaps' decode values, the camera's clear on this thread, then the passes as one
-    // asynchronous device command. Shadows and command buffers join when they exist.
+// The lightmaps' decode values, the view and the camera's clear, on this thread before the jobs.
+void PrepareDeviceState(RenderLoopContext& context, LightmapSettings* lightmapSettings, bool clearCamera, GfxDevice& device)
+{
     ShaderPassContext& sharedContext = context.passContext;
     if (lightmapSettings != nullptr)
         SetLightmapDecodeValues(lightmapSettings->GetLightmapDecodeValues(), LightmapSettings::GetRealtimeLightmapDecodeValues(),
                                 sharedContext);
     device.SetViewMatrix(context.worldToCamera);
-    if (options.clearCamera)
+    if (clearCamera)
     {
         ShaderPassContext clearContext;
         ShaderPassContext::CopyFrom(clearContext, sharedContext);
-        camera.ClearCamera(clearContext, false);
+        context.camera->ClearCamera(clearContext, false);
     }
+}
 
+ForwardLoopArg* MakeLoopArg(RenderLoopContext& context, dynamic_array<RenderObjectEntry>& entries, const ForwardLoopOptions& options,
+                            ForwardPlan& plan, const LightProbeContext& probeContext, LightmapSettings* lightmapSettings)
+{
+    const RenderNodeQueue& queue = *context.visibleNodes;
     ForwardLoopArg* arg = TAVIX_NEW(ForwardLoopArg, MemoryLabel::TempJobAlloc);
     context.Retain();
     arg->context = &context;
     arg->entries = entries.data();
     // Dynamic batching shares one geometry buffer: not after a deferred loop, nor with render jobs.
     const bool dynamicBatching =
-        IsRenderLoopDynamicBatchingEnabled() && !options.afterDeferred && sharedContext.jobifiedRendering == 0;
-    arg->drawContext = RenderNodeDrawContext{nodes, queue.GetNodeCount(), dynamicBatching};
-    arg->plans = std::move(plans);
-    arg->lightBlocks = std::move(lightBlocks);
-    arg->passes = std::move(passes);
+        IsRenderLoopDynamicBatchingEnabled() && !options.afterDeferred && context.passContext.jobifiedRendering == 0;
+    arg->drawContext = RenderNodeDrawContext{queue.GetNodes(), queue.GetNodeCount(), dynamicBatching};
+    arg->plans = std::move(plan.plans);
+    arg->lightBlocks = std::move(plan.lightBlocks);
+    arg->passes = std::move(plan.passes);
     arg->ambientSH = probeContext.ambientSH;
-    arg->pixelRect = camera.GetPixelRect();
+    arg->pixelRect = context.camera->GetPixelRect();
     arg->skipCallbackNodes = context.skipCallbackNodes;
     arg->TakeLightmaps(lightmapSettings);
-    if (const RenderSettings* settings = GetRenderSettings())
-    {
-        if (Texture2D* cookie = settings->GetSpotCookie())
-        {
-            FillTextureBindingInfo(arg->spotCookie, cookie, false);
-            arg->defaultSpot = &arg->spotCookie;
-        }
-    }
-    if (Texture2D* attenuation = GetBuiltinAttenuationTexture())
-    {
-        FillTextureBindingInfo(arg->attenuation, attenuation, false);
-        arg->defaultPoint = &arg->attenuation;
-    }
+    FindDefaultLightTextures(arg->spotCookie, arg->attenuation, arg->defaultSpot, arg->defaultPoint);
+    return arg;
+}
 
-    // Every grab the passes will meet is prepared here, on this thread, before the job runs.
-    if (needsGrabState)
+// Every grab the passes will meet is prepared here, on this thread, before the job runs.
+void PrepareGrabPasses(ForwardLoopArg& arg, const dynamic_array<RenderObjectEntry>& entries, Camera& camera,
+                       ShaderPassContext& sharedContext)
+{
+    arg.grabPasses = TAVIX_NEW(GrabPassMap, MemoryLabel::TempJobAlloc, MemoryLabel::TempJobAlloc);
+    for (const ForwardPassRecord& record : arg.passes)
     {
-        arg->grabPasses = TAVIX_NEW(GrabPassMap, MemoryLabel::TempJobAlloc, MemoryLabel::TempJobAlloc);
-        for (const ForwardPassRecord& record : arg->passes)
-        {
-            const RenderObjectEntry& entry = entries[static_cast<size_t>(record.entryIndex)];
-            const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, arg->plans[static_cast<size_t>(record.entryIndex)].subShader);
-            const ShadeForm::Pass* pass = subShader != nullptr ? subShader->GetPass(static_cast<int>(record.flags & kForwardPassIndexMask)) : nullptr;
-            if (pass != nullptr && pass->m_Kind == ShadeForm::kPassGrab)
-                PrepareGrabPass(*arg->grabPasses, *pass, &camera, sharedContext);
-        }
+        const RenderObjectEntry& entry = entries[static_cast<size_t>(record.entryIndex)];
+        const ShadeForm::SubShader* subShader = FindSubShader(entry.shader, arg.plans[static_cast<size_t>(record.entryIndex)].subShader);
+        const ShadeForm::Pass* pass = subShader != nullptr ? subShader->GetPass(static_cast<int>(record.flags & kForwardPassIndexMask)) : nullptr;
+        if (pass != nullptr && pass->m_Kind == ShadeForm::kPassGrab)
+            PrepareGrabPass(*arg.grabPasses, *pass, &camera, sharedContext);
     }
-    const int jobCount = needsGrabState || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
-    RenderLoopJobRange ranges[kMaxRenderLoopJobs];
-    const int jobs = SplitRenderLoopJobs(static_cast<int>(arg->passes.size()), jobCount, ranges);
-    int32_t callbackFirst = queue.GetNodeCount();
+}
+
+int32_t FirstCallbackNode(const RenderNodeQueue& queue)
+{
+    const RendererSnapshot* nodes = queue.GetNodes();
     for (int32_t n = 0; n < queue.GetNodeCount(); ++n)
     {
         if (nodes[n].nodeKind == kRenderNodeKindCallback)
-        {
-            callbackFirst = n;
-            break;
-        }
+            return n;
     }
+    return queue.GetNodeCount();
+}
+
+// The passes split over the jobs, each with a scratch of its own, as one asynchronous device command.
+void RunLoopJobs(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& entries, const ForwardLoopOptions& options,
+                 ForwardLoopArg& arg, bool singleJob, GfxDevice& device)
+{
+    const RenderNodeQueue& queue = *context.visibleNodes;
+    ShaderPassContext& sharedContext = context.passContext;
+    const int jobCount = singleJob || sharedContext.jobifiedRendering == 0 ? 1 : std::max(1, GetJobWorkerCount());
+    RenderLoopJobRange ranges[kMaxRenderLoopJobs];
+    const int jobs = SplitRenderLoopJobs(static_cast<int>(arg.passes.size()), jobCount, ranges);
+    const int32_t callbackFirst = FirstCallbackNode(queue);
     const int32_t startQueue = options.opaque ? 0 : kFirstTransparentRenderQueue;
     const int32_t endQueue = options.opaque ? kFirstTransparentRenderQueue : kLastRenderQueue;
 
@@ -570,17 +593,57 @@ void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<Render
     }
     // Where each job starts in the callback nodes: a job of its own the command waits for when
     // several jobs share callback nodes, else found here at once.
-    CallbackStartsJob startsJob{arg->drawContext, callbackFirst, startQueue - 1, arg->passes.data(), entries.data(),
+    CallbackStartsJob startsJob{arg.drawContext, callbackFirst, startQueue - 1, arg.passes.data(), entries.data(),
                                 ranges, jobs, scratches};
     JobTicket startsTicket;
-    if (jobs > 1 && !arg->passes.empty() && callbackFirst < queue.GetNodeCount())
+    if (jobs > 1 && !arg.passes.empty() && callbackFirst < queue.GetNodeCount())
         ScheduleJob(startsTicket, &FindCallbackStartsJob, &startsJob);
     else
         FindCallbackStartsJob(&startsJob);
-    device.ExecuteAsyncCommands(jobs, &ForwardLoopJob, scratches, arg, startsTicket);
+    device.ExecuteAsyncCommands(jobs, &ForwardLoopJob, scratches, &arg, startsTicket);
     WaitForJobs(startsTicket);
     for (int j = 0; j < jobs; ++j)
         scratches[j]->Release();
+}
+} // namespace
+
+void RunForwardShaderRenderLoop(RenderLoopContext& context, dynamic_array<RenderObjectEntry>& entries,
+                                const ForwardLoopOptions& options)
+{
+    GfxDevice& device = GetGfxDevice();
+    SharedRendererScene& scene = *context.scene;
+    const RenderNodeQueue& queue = *context.visibleNodes;
+    const QualitySetting& quality = GetCurrentQualityLevel();
+
+    // Probes light a renderer only when the scene has probe cells to interpolate; without them a
+    // renderer that asks for probes takes the ambient.
+    LightmapSettings* lightmapSettings = GetLightmapSettings();
+    const int lightProbeMode = lightmapSettings != nullptr && lightmapSettings->HasLightProbeTetrahedra() ? 1 : 0;
+    LightProbeContext probeContext;
+    GetLightProbeContext(probeContext);
+    scene.WaitForLightJobs();
+
+    // 1. Per entry: the sub-shader, the light block and the passes that qualify.
+    const EntryPlanInputs inputs{queue.GetNodes(),
+                                 scene,
+                                 probeContext,
+                                 lightProbeMode,
+                                 options.vertexLit ? 0 : quality.pixelLightCount,
+                                 options.vertexLit,
+                                 quality.softVegetation,
+                                 scene.lightOffsets.size() > static_cast<size_t>(queue.GetNodeCount())};
+    ForwardPlan plan;
+    PlanEntries(inputs, entries, plan);
+    // 2. The pass list in drawing order.
+    SortPasses(*context.camera, queue.GetNodes(), entries, options.opaque, plan.passes);
+    // 3. The device state the jobs start from, then the passes as one asynchronous device command.
+    // Shadows and command buffers join when they exist.
+    PrepareDeviceState(context, lightmapSettings, options.clearCamera, device);
+    const bool needsGrabState = plan.needsGrabState;
+    ForwardLoopArg* arg = MakeLoopArg(context, entries, options, plan, probeContext, lightmapSettings);
+    if (needsGrabState)
+        PrepareGrabPasses(*arg, entries, *context.camera, context.passContext);
+    RunLoopJobs(context, entries, options, *arg, needsGrabState, device);
     device.ReleaseAsyncCommandArg(arg);
     device.SetViewMatrix(context.worldToCamera);
 }

@@ -419,6 +419,274 @@ void RenderingCommandBuffer::ReleaseTemporaries()
 
 // --- Preparation --------------------------------------------------------------------------------
 
+// One preparation walk: each command's references resolved into its pointer slots, each draw given
+// the next node of the reservation. Play<id> is the step of one command kind.
+class RenderingCommandBuffer::Preparation
+{
+public:
+    Preparation(RenderingCommandBuffer& buffer, RenderNodeQueue& nodes);
+    void Run();
+
+private:
+    template <CommandBufferCommand Id>
+    void Play(const CommandBufferView& view);
+    void Dispatch(const CommandBufferView& view);
+    int32_t TakeNode() { return m_Next < m_End ? m_Next++ : kCommandNoNode; }
+    PagedLinearBuffer& Pages();
+    template <class Command>
+    void PrepareMeshDraw(const CommandBufferView& view);
+    template <class Command>
+    void ResolveTargetObject(const CommandBufferView& view);
+    // The material's shader and data into a draw's slots (both 0 without a material).
+    template <class Command>
+    void TakeMaterial(Command& command, Material* material);
+
+    RenderingCommandBuffer& m_Buffer;
+    RenderNodeQueue& m_Nodes;
+    GfxDevice* m_Device = nullptr;
+    int32_t m_Next = 0;
+    int32_t m_End = 0;
+    PagedLinearBuffer m_Pages;
+    bool m_PagesReady = false;
+};
+
+// The reservation: the draws of the stream take these nodes in order, never one beyond.
+RenderingCommandBuffer::Preparation::Preparation(RenderingCommandBuffer& buffer, RenderNodeQueue& nodes)
+    : m_Buffer(buffer), m_Nodes(nodes)
+{
+    const int32_t first = nodes.GetNodeCount();
+    m_End = first + static_cast<int32_t>(std::min<uint32_t>(buffer.m_DrawNodeCount, INT32_MAX - static_cast<uint32_t>(first)));
+    if (static_cast<size_t>(m_End) > nodes.GetCapacity())
+        nodes.Reserve(std::max<size_t>(static_cast<size_t>(m_End), nodes.GetCapacity() * 2));
+    for (int32_t n = first; n < m_End; ++n)
+        ResetReservedNode(nodes.GetNode(n));
+    nodes.SetReservedCount(m_End);
+    nodes.SetFinalNodeCount(m_End);
+    m_Next = first;
+    m_Device = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
+}
+
+template <class Command>
+void RenderingCommandBuffer::Preparation::TakeMaterial(Command& command, Material* material)
+{
+    command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
+    command.materialData = material != nullptr ? ToSlot(m_Buffer.AcquireMaterialData(*material)) : 0;
+}
+
+PagedLinearBuffer& RenderingCommandBuffer::Preparation::Pages()
+{
+    if (!m_PagesReady)
+    {
+        m_Pages.Init(&m_Nodes.GetPageAllocator());
+        m_PagesReady = true;
+    }
+    return m_Pages;
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandDrawRenderer>(const CommandBufferView& view)
+{
+    DrawRendererCommand command = Read<DrawRendererCommand>(view);
+    const int32_t d = TakeNode();
+    Renderer* renderer = Resolve<Renderer>(command.renderer);
+    Material* material = Resolve<Material>(command.material);
+    command.nodeIndex = kCommandNoNode;
+    TakeMaterial(command, nullptr);
+    if (renderer != nullptr && material != nullptr && d != kCommandNoNode)
+    {
+        TakeMaterial(command, material);
+        PagedLinearBuffer& pages = Pages();
+        BaseRenderer& base = *renderer;
+        base.InvokeRendererTypeCallbacks();
+        const RenderNodeCullEntry entry{&base, 0.0f, static_cast<uint32_t>(d), &pages};
+        if (base.AddAsRenderNode(m_Nodes, entry))
+            command.nodeIndex = d;
+        else
+            ResetReservedNode(m_Nodes.GetNode(d));
+    }
+    Write(view, command);
+}
+
+// DrawMesh and DrawMeshInstanced: the node holds the mesh's draw record.
+template <class Command>
+void RenderingCommandBuffer::Preparation::PrepareMeshDraw(const CommandBufferView& view)
+{
+    Command command = Read<Command>(view);
+    const int32_t d = TakeNode();
+    Mesh* mesh = Resolve<Mesh>(command.mesh);
+    Material* material = Resolve<Material>(command.material);
+    command.nodeIndex = kCommandNoNode;
+    TakeMaterial(command, nullptr);
+    if (mesh != nullptr && material != nullptr && d != kCommandNoNode)
+    {
+        TakeMaterial(command, material);
+        PrepareMeshForDraw(*mesh);
+        PagedLinearBuffer& pages = Pages();
+        void* memory = pages.Allocate(sizeof(MeshRenderData));
+        if (memory == nullptr)
+            memory = pages.StartNewPage(std::max<size_t>(kMeshNodePageSize, sizeof(MeshRenderData))) != nullptr
+                         ? pages.Allocate(sizeof(MeshRenderData))
+                         : nullptr;
+        if (memory != nullptr)
+        {
+            MeshRenderData* record = new (memory) MeshRenderData();
+            MeshRenderData::Init(*record, *mesh, nullptr, 0, nullptr, nullptr);
+            RendererSnapshot& node = m_Nodes.GetNode(d);
+            node.extraData = record;
+            node.rendererSpecificCleanup = &ReleaseCommandMeshNode;
+            command.nodeIndex = d;
+        }
+    }
+    Write(view, command);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandDrawMesh>(const CommandBufferView& view)
+{
+    PrepareMeshDraw<DrawMeshCommand>(view);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandDrawMeshInstanced>(const CommandBufferView& view)
+{
+    PrepareMeshDraw<DrawMeshInstancedCommand>(view);
+}
+
+// DrawProcedural and DrawProceduralIndirect share the payload.
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandDrawProcedural>(const CommandBufferView& view)
+{
+    DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
+    Material* material = Resolve<Material>(command.material);
+    TakeMaterial(command, material);
+    Write(view, command);
+}
+
+template <class Command>
+void RenderingCommandBuffer::Preparation::ResolveTargetObject(const CommandBufferView& view)
+{
+    Command command = Read<Command>(view);
+    command.texture = ToSlot(Resolve<RenderTexture>(command.target.object));
+    Write(view, command);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandSetRenderTarget>(const CommandBufferView& view)
+{
+    ResolveTargetObject<SetRenderTargetCommand>(view);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandSetShadowmapSamplingMode>(const CommandBufferView& view)
+{
+    ResolveTargetObject<SetShadowmapSamplingModeCommand>(view);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandSetMultipleRenderTargets>(const CommandBufferView& view)
+{
+    SetMultipleRenderTargetsCommand command = Read<SetMultipleRenderTargetsCommand>(view);
+    const int count = std::clamp(command.count, 0, kCommandMaxRenderTargets);
+    for (int i = 0; i < kCommandMaxRenderTargets; ++i)
+        command.colorTextures[i] = i < count ? ToSlot(Resolve<RenderTexture>(command.colors[i])) : 0;
+    command.depthTexture = ToSlot(Resolve<RenderTexture>(command.depth.object));
+    std::fill(std::begin(command.colorSurfaces), std::end(command.colorSurfaces), 0);
+    command.depthSurface = 0;
+    Write(view, command);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandBlit>(const CommandBufferView& view)
+{
+    BlitCommand command = Read<BlitCommand>(view);
+    Texture* source = Resolve<Texture>(command.source.object);
+    if (source == nullptr && command.source.builtin != kCommandTargetCurrent)
+    {
+        RenderTexture* resolved = nullptr;
+        m_Buffer.ResolveRenderTarget(command.source.builtin, FastPropertyName(command.source.temporary), "Blit source", resolved);
+        source = resolved;
+    }
+    command.sourceTexture = ToSlot(source);
+    command.destinationTexture = ToSlot(Resolve<RenderTexture>(command.destination.object));
+    Material* material = Resolve<Material>(command.material);
+    TakeMaterial(command, material);
+    // The current target is only known at execution; it is a source all the same.
+    const bool hasSource = source != nullptr || command.source.builtin == kCommandTargetCurrent;
+    command.flags = kBlitSetTarget | (hasSource && material != nullptr && material->HasProperty(MainTexName()) ? kBlitMainTexture : 0);
+    Write(view, command);
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandGetTemporaryRenderTarget>(const CommandBufferView& view)
+{
+    const GetTemporaryRenderTargetCommand command = Read<GetTemporaryRenderTargetCommand>(view);
+    TempBufferPool* pool = GetTempRenderTargetPool();
+    const int limit = GetGraphicsCaps().maxRenderTextureSize;
+    // A size beyond the device's would only fail later, after a large allocation.
+    if (command.width > limit || command.height > limit)
+    {
+        LogMessageOnce(Format("CommandBuffer: temporary render texture %s of %ix%i exceeds the maximum size %i in %s",
+                              FastPropertyName(command.nameId).GetName(), command.width, command.height, limit, m_Buffer.m_Name.c_str()),
+                       kCommandErrorMode, 0);
+        return;
+    }
+    const int stereo = m_Device != nullptr && m_Device->GetSinglePassStereo() == kStereoSinglePass ? kStereoUsageSinglePass : 0;
+    RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(command.width, command.height, DepthFormatOfBits(command.depthBits),
+                                                                   command.format, 0, command.readWrite, stereo, command.antiAliasing)
+                                             : nullptr;
+    if (texture != nullptr)
+    {
+        texture->SetFilterMode(command.filterMode);
+        m_Buffer.m_Temporaries.push_back(Temporary{command.nameId, texture});
+    }
+}
+
+template <>
+void RenderingCommandBuffer::Preparation::Play<kCommandSetGlobalTexture>(const CommandBufferView& view)
+{
+    SetGlobalTextureCommand command = Read<SetGlobalTextureCommand>(view);
+    command.resolved = ToSlot(Resolve<Texture>(command.texture));
+    Write(view, command);
+}
+
+// The other commands hold no reference to resolve.
+void RenderingCommandBuffer::Preparation::Dispatch(const CommandBufferView& view)
+{
+    switch (view.id)
+    {
+    case kCommandDrawRenderer: return Play<kCommandDrawRenderer>(view);
+    case kCommandDrawMesh: return Play<kCommandDrawMesh>(view);
+    case kCommandDrawMeshInstanced: return Play<kCommandDrawMeshInstanced>(view);
+    case kCommandDrawProcedural:
+    case kCommandDrawProceduralIndirect: return Play<kCommandDrawProcedural>(view);
+    case kCommandSetRenderTarget: return Play<kCommandSetRenderTarget>(view);
+    case kCommandSetShadowmapSamplingMode: return Play<kCommandSetShadowmapSamplingMode>(view);
+    case kCommandSetMultipleRenderTargets: return Play<kCommandSetMultipleRenderTargets>(view);
+    case kCommandBlit: return Play<kCommandBlit>(view);
+    case kCommandGetTemporaryRenderTarget: return Play<kCommandGetTemporaryRenderTarget>(view);
+    case kCommandSetGlobalTexture: return Play<kCommandSetGlobalTexture>(view);
+    default: return;
+    }
+}
+
+void RenderingCommandBuffer::Preparation::Run()
+{
+    Walker walker(m_Buffer);
+    CommandBufferView view;
+    while (walker.Next(view))
+        Dispatch(view);
+}
+
+void RenderingCommandBuffer::CaptureBuiltinTargets()
+{
+    CameraRegistry* registry = GetCameraRegistry();
+    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
+    for (int i = 0; i < kBuiltinTargetCount; ++i)
+        m_BuiltinTargets[i] = camera != nullptr ? camera->GetRenderLoopState().builtinTargets[i] : nullptr;
+    if (camera != nullptr)
+        m_BuiltinTargets[kCommandTargetCameraTarget] = camera->GetTargetTexture();
+}
+
 void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQueue& nodes)
 {
     if (m_Stream.GetSize() == 0)
@@ -426,210 +694,9 @@ void RenderingCommandBuffer::PrepareRenderNodes(ShaderPassContext&, RenderNodeQu
     // Objects may have gone and others come at their addresses since the last pass.
     m_LastMaterial = nullptr;
     m_LastMaterialData = nullptr;
-    CameraRegistry* registry = GetCameraRegistry();
-    Camera* camera = registry != nullptr ? registry->GetCurrentCamera() : nullptr;
-    for (int i = 0; i < kBuiltinTargetCount; ++i)
-        m_BuiltinTargets[i] = camera != nullptr ? camera->GetRenderLoopState().builtinTargets[i] : nullptr;
-    if (camera != nullptr)
-        m_BuiltinTargets[kCommandTargetCameraTarget] = camera->GetTargetTexture();
-
-    // The reservation: the draws of the stream take these nodes in order, never one beyond.
-    const int32_t first = nodes.GetNodeCount();
-    const int32_t end = first + static_cast<int32_t>(std::min<uint32_t>(m_DrawNodeCount, INT32_MAX - static_cast<uint32_t>(first)));
-    if (static_cast<size_t>(end) > nodes.GetCapacity())
-        nodes.Reserve(std::max<size_t>(static_cast<size_t>(end), nodes.GetCapacity() * 2));
-    for (int32_t n = first; n < end; ++n)
-        ResetReservedNode(nodes.GetNode(n));
-    nodes.SetReservedCount(end);
-    nodes.SetFinalNodeCount(end);
-    int32_t next = first;
-    PagedLinearBuffer pages;
-    bool pagesReady = false;
-
-    GfxDevice* device = IsGfxDevicePresent() ? &GetGfxDevice() : nullptr;
-    Walker walker(*this);
-    CommandBufferView view;
-    while (walker.Next(view))
-    {
-        switch (view.id)
-        {
-        case kCommandDrawRenderer:
-        {
-            DrawRendererCommand command = Read<DrawRendererCommand>(view);
-            const int32_t d = next < end ? next++ : kCommandNoNode;
-            Renderer* renderer = Resolve<Renderer>(command.renderer);
-            Material* material = Resolve<Material>(command.material);
-            command.nodeIndex = kCommandNoNode;
-            command.shader = 0;
-            command.materialData = 0;
-            if (renderer != nullptr && material != nullptr && d != kCommandNoNode)
-            {
-                command.shader = ToSlot(material->GetShader());
-                command.materialData = ToSlot(AcquireMaterialData(*material));
-                if (!pagesReady)
-                {
-                    pages.Init(&nodes.GetPageAllocator());
-                    pagesReady = true;
-                }
-                BaseRenderer& base = *renderer;
-                base.InvokeRendererTypeCallbacks();
-                const RenderNodeCullEntry entry{&base, 0.0f, static_cast<uint32_t>(d), &pages};
-                if (base.AddAsRenderNode(nodes, entry))
-                    command.nodeIndex = d;
-                else
-                    ResetReservedNode(nodes.GetNode(d));
-            }
-            Write(view, command);
-            break;
-        }
-        case kCommandDrawMesh:
-        case kCommandDrawMeshInstanced:
-        {
-            const bool instanced = view.id == kCommandDrawMeshInstanced;
-            DrawMeshCommand mesh{};
-            DrawMeshInstancedCommand many{};
-            if (instanced)
-                many = Read<DrawMeshInstancedCommand>(view);
-            else
-                mesh = Read<DrawMeshCommand>(view);
-            const int32_t d = next < end ? next++ : kCommandNoNode;
-            Mesh* meshObject = Resolve<Mesh>(instanced ? many.mesh : mesh.mesh);
-            Material* material = Resolve<Material>(instanced ? many.material : mesh.material);
-            int32_t nodeIndex = kCommandNoNode;
-            uint64_t shaderSlot = 0, dataSlot = 0;
-            if (meshObject != nullptr && material != nullptr && d != kCommandNoNode)
-            {
-                shaderSlot = ToSlot(material->GetShader());
-                dataSlot = ToSlot(AcquireMaterialData(*material));
-                PrepareMeshForDraw(*meshObject);
-                if (!pagesReady)
-                {
-                    pages.Init(&nodes.GetPageAllocator());
-                    pagesReady = true;
-                }
-                void* memory = pages.Allocate(sizeof(MeshRenderData));
-                if (memory == nullptr)
-                    memory = pages.StartNewPage(std::max<size_t>(kMeshNodePageSize, sizeof(MeshRenderData))) != nullptr
-                                 ? pages.Allocate(sizeof(MeshRenderData))
-                                 : nullptr;
-                if (memory != nullptr)
-                {
-                    MeshRenderData* record = new (memory) MeshRenderData();
-                    MeshRenderData::Init(*record, *meshObject, nullptr, 0, nullptr, nullptr);
-                    RendererSnapshot& node = nodes.GetNode(d);
-                    node.extraData = record;
-                    node.rendererSpecificCleanup = &ReleaseCommandMeshNode;
-                    nodeIndex = d;
-                }
-            }
-            if (instanced)
-            {
-                many.shader = shaderSlot;
-                many.materialData = dataSlot;
-                many.nodeIndex = nodeIndex;
-                Write(view, many);
-            }
-            else
-            {
-                mesh.shader = shaderSlot;
-                mesh.materialData = dataSlot;
-                mesh.nodeIndex = nodeIndex;
-                Write(view, mesh);
-            }
-            break;
-        }
-        case kCommandDrawProcedural:
-        case kCommandDrawProceduralIndirect:
-        {
-            DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
-            Material* material = Resolve<Material>(command.material);
-            command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
-            command.materialData = material != nullptr ? ToSlot(AcquireMaterialData(*material)) : 0;
-            Write(view, command);
-            break;
-        }
-        case kCommandSetRenderTarget:
-        {
-            SetRenderTargetCommand command = Read<SetRenderTargetCommand>(view);
-            command.texture = ToSlot(Resolve<RenderTexture>(command.target.object));
-            Write(view, command);
-            break;
-        }
-        case kCommandSetShadowmapSamplingMode:
-        {
-            SetShadowmapSamplingModeCommand command = Read<SetShadowmapSamplingModeCommand>(view);
-            command.texture = ToSlot(Resolve<RenderTexture>(command.target.object));
-            Write(view, command);
-            break;
-        }
-        case kCommandSetMultipleRenderTargets:
-        {
-            SetMultipleRenderTargetsCommand command = Read<SetMultipleRenderTargetsCommand>(view);
-            const int count = std::clamp(command.count, 0, kCommandMaxRenderTargets);
-            for (int i = 0; i < kCommandMaxRenderTargets; ++i)
-                command.colorTextures[i] = i < count ? ToSlot(Resolve<RenderTexture>(command.colors[i])) : 0;
-            command.depthTexture = ToSlot(Resolve<RenderTexture>(command.depth.object));
-            std::fill(std::begin(command.colorSurfaces), std::end(command.colorSurfaces), 0);
-            command.depthSurface = 0;
-            Write(view, command);
-            break;
-        }
-        case kCommandBlit:
-        {
-            BlitCommand command = Read<BlitCommand>(view);
-            Texture* source = Resolve<Texture>(command.source.object);
-            if (source == nullptr && command.source.builtin != kCommandTargetCurrent)
-            {
-                RenderTexture* resolved = nullptr;
-                ResolveRenderTarget(command.source.builtin, FastPropertyName(command.source.temporary), "Blit source", resolved);
-                source = resolved;
-            }
-            command.sourceTexture = ToSlot(source);
-            command.destinationTexture = ToSlot(Resolve<RenderTexture>(command.destination.object));
-            Material* material = Resolve<Material>(command.material);
-            command.materialData = material != nullptr ? ToSlot(AcquireMaterialData(*material)) : 0;
-            command.shader = material != nullptr ? ToSlot(material->GetShader()) : 0;
-            // The current target is only known at execution; it is a source all the same.
-            const bool hasSource = source != nullptr || command.source.builtin == kCommandTargetCurrent;
-            command.flags = kBlitSetTarget | (hasSource && material != nullptr && material->HasProperty(MainTexName()) ? kBlitMainTexture : 0);
-            Write(view, command);
-            break;
-        }
-        case kCommandGetTemporaryRenderTarget:
-        {
-            const GetTemporaryRenderTargetCommand command = Read<GetTemporaryRenderTargetCommand>(view);
-            TempBufferPool* pool = GetTempRenderTargetPool();
-            const int limit = GetGraphicsCaps().maxRenderTextureSize;
-            // A size beyond the device's would only fail later, after a large allocation.
-            if (command.width > limit || command.height > limit)
-            {
-                LogMessageOnce(Format("CommandBuffer: temporary render texture %s of %ix%i exceeds the maximum size %i in %s",
-                                      FastPropertyName(command.nameId).GetName(), command.width, command.height, limit, m_Name.c_str()),
-                               kCommandErrorMode, 0);
-                break;
-            }
-            const int stereo = device != nullptr && device->GetSinglePassStereo() == kStereoSinglePass ? kStereoUsageSinglePass : 0;
-            RenderTexture* texture = pool != nullptr ? pool->GetTempBuffer(command.width, command.height, DepthFormatOfBits(command.depthBits),
-                                                                           command.format, 0, command.readWrite, stereo, command.antiAliasing)
-                                                     : nullptr;
-            if (texture != nullptr)
-            {
-                texture->SetFilterMode(command.filterMode);
-                m_Temporaries.push_back(Temporary{command.nameId, texture});
-            }
-            break;
-        }
-        case kCommandSetGlobalTexture:
-        {
-            SetGlobalTextureCommand command = Read<SetGlobalTextureCommand>(view);
-            command.resolved = ToSlot(Resolve<Texture>(command.texture));
-            Write(view, command);
-            break;
-        }
-        default:
-            break;
-        }
-    }
+    CaptureBuiltinTargets();
+    Preparation preparation(*this, nodes);
+    preparation.Run();
 }
 
 // --- Execution ----------------------------------------------------------------------------------
@@ -717,7 +784,403 @@ void SetGlobalValue(ShaderPassContext& context, const CommandBufferView& view, b
         break;
     }
 }
+
+// What the preparation left in a draw's slots: its shader, material data and the active sub-shader.
+struct PreparedMaterial
+{
+    Shader* shader;
+    SharedMaterialData* data;
+    const ShadeForm::SubShader* subShader;
+};
+
+template <class Command>
+PreparedMaterial PreparedMaterialOf(const Command& command)
+{
+    Shader* shader = FromSlot<Shader>(command.shader);
+    return PreparedMaterial{shader, FromSlot<SharedMaterialData>(command.materialData), ActiveSubShader(shader)};
+}
 } // namespace
+
+// One execution walk: the device state the buffer changes is saved at the start and put back by
+// Restore. Play<id> is the step of one command kind.
+class RenderingCommandBuffer::Execution
+{
+public:
+    Execution(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& nodes, GfxDevice& device);
+    void Run();
+    void Restore();
+
+private:
+    template <CommandBufferCommand Id>
+    void Play(const CommandBufferView& view);
+    void Dispatch(const CommandBufferView& view);
+    bool ValidNode(int32_t index) const { return index >= 0 && index < m_Nodes.GetNodeCount(); }
+    void DrawProcedural(const CommandBufferView& view, bool indirect);
+    // A multiple-target command's texture made and checked: null when it has no surface of that kind.
+    static RenderTexture* CreatedTarget(RenderTexture* texture, bool depth);
+
+    RenderingCommandBuffer& m_Buffer;
+    ShaderPassContext& m_Context;
+    RenderNodeQueue& m_Nodes;
+    GfxDevice& m_Device;
+    const RenderNodeDrawContext m_DrawContext;
+    ExecutionRestore m_Restore;
+    uint8_t m_SavedStencilFlag = 0;
+};
+
+RenderingCommandBuffer::Execution::Execution(RenderingCommandBuffer& buffer, ShaderPassContext& context, RenderNodeQueue& nodes,
+                                             GfxDevice& device)
+    : m_Buffer(buffer), m_Context(context), m_Nodes(nodes), m_Device(device),
+      m_DrawContext{nodes.GetNodes(), nodes.GetNodeCount(), false}
+{
+    m_Restore.targetCount = std::clamp(device.GetActiveRenderTargetCount(), 1, int(kMaxRenderTargets));
+    for (int i = 0; i < m_Restore.targetCount; ++i)
+    {
+        m_Restore.colors[i] = device.GetActiveRenderColorSurface(i);
+        m_Restore.textures[i] = RenderTexture::GetActive(i);
+    }
+    m_Restore.depth = device.GetActiveRenderDepthSurface();
+    m_Restore.cubeFace = device.GetActiveCubeFace();
+    // Command buffers always set the whole stencil state of their passes.
+    m_SavedStencilFlag = context.setsStencilState;
+    context.setsStencilState = 1;
+}
+
+void RenderingCommandBuffer::Execution::Restore()
+{
+    if (m_Restore.shadowMap != nullptr)
+    {
+        m_Restore.shadowMap->SetSamplerCompareMode(kShadowCompareOff);
+        m_Restore.shadowMap->SetFilterMode(m_Restore.shadowFilter);
+    }
+    if (m_Restore.targetsChanged)
+        RenderTexture::SetActiveMRT(m_Restore.targetCount, m_Restore.colors, m_Restore.depth, m_Restore.textures, 0, m_Restore.cubeFace,
+                                    0, 0);
+    m_Context.setsStencilState = m_SavedStencilFlag;
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandDrawRenderer>(const CommandBufferView& view)
+{
+    const DrawRendererCommand command = Read<DrawRendererCommand>(view);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
+    if (!ValidNode(command.nodeIndex) || subShader == nullptr)
+        return;
+    const int pass = static_cast<int16_t>(static_cast<uint32_t>(command.submeshAndPass) >> 16);
+    int first = 0, end = 0;
+    if (!SelectPasses(*subShader, pass, "DrawRenderer", first, end))
+        return;
+    const RendererSnapshot& node = m_Nodes.GetNode(command.nodeIndex);
+    m_Device.SetWorldMatrixAndType(node.worldMatrix, static_cast<TransformType>(node.transformType));
+    // The node's draw adds its first subset itself.
+    int submesh = static_cast<int16_t>(command.submeshAndPass & 0xFFFF);
+    if (node.staticBatchInfo.subMeshCount != 0)
+        submesh = std::min(submesh, int(node.staticBatchInfo.subMeshCount) - 1);
+    DrawKeywordScope keywords(m_Context, data, false);
+    for (int p = first; p < end; ++p)
+    {
+        const int32_t* channels = ApplyCommandPass(data, m_Context, shader, *subShader, p);
+        if (channels == nullptr || node.singleDrawCallback == nullptr)
+            continue;
+        ShaderPassDrawInfo info;
+        info.channels.channelMask = static_cast<uint32_t>(*channels);
+        node.singleDrawCallback(m_DrawContext, static_cast<uint32_t>(command.nodeIndex), info, submesh);
+    }
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandDrawMesh>(const CommandBufferView& view)
+{
+    const DrawMeshCommand command = Read<DrawMeshCommand>(view);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
+    if (!ValidNode(command.nodeIndex) || subShader == nullptr)
+        return;
+    int first = 0, end = 0;
+    if (!SelectPasses(*subShader, command.pass, "DrawMesh", first, end))
+        return;
+    const Matrix4x4f world(command.matrix);
+    m_Device.SetWorldMatrixAndType(world, static_cast<TransformType>(ClassifyScale(world, kTransformTypeTolerance)));
+    const MeshRenderData* record = static_cast<const MeshRenderData*>(m_Nodes.GetNode(command.nodeIndex).extraData);
+    const ShaderPropertySheet* sheet = m_Buffer.SheetAt(command.sheet);
+    DrawKeywordScope keywords(m_Context, data, false);
+    for (int p = first; p < end; ++p)
+    {
+        const int32_t* channels = ApplyCommandPass(data, m_Context, shader, *subShader, p);
+        if (channels == nullptr || record == nullptr)
+            continue;
+        if (sheet != nullptr)
+            m_Device.ApplySharedShaderProperties(sheet);
+        MeshBuffers buffers;
+        DrawBuffersRange range;
+        ChannelAssigns assigns;
+        assigns.channelMask = static_cast<uint32_t>(*channels);
+        if (MeshRenderData::GetDrawRange(*record, assigns.channelMask, command.submesh, buffers, range, false))
+            m_Device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration, assigns);
+    }
+}
+
+void RenderingCommandBuffer::Execution::DrawProcedural(const CommandBufferView& view, bool indirect)
+{
+    const DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
+    if (data == nullptr || subShader == nullptr)
+        return;
+    int first = 0, end = 0;
+    if (!SelectPasses(*subShader, command.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first, end))
+        return;
+    if (command.topology < kPrimitiveTriangles || command.topology > kPrimitivePoints)
+        return;
+    m_Device.SetWorldMatrixAndType(Matrix4x4f(command.matrix), static_cast<TransformType>(kProceduralTransformType));
+    const ShaderPropertySheet* sheet = m_Buffer.SheetAt(command.sheet);
+    const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(command.topology);
+    DrawKeywordScope keywords(m_Context, data, false);
+    for (int p = first; p < end; ++p)
+    {
+        if (ApplyCommandPass(data, m_Context, shader, *subShader, p) == nullptr)
+            continue;
+        if (sheet != nullptr)
+            m_Device.ApplySharedShaderProperties(sheet);
+        if (indirect)
+            m_Device.DrawNullGeometryIndirect(topology, static_cast<ComputeBufferID>(command.vertexCountOrBuffer),
+                                              static_cast<uint32_t>(command.instanceCountOrOffset));
+        else if (command.vertexCountOrBuffer > 0 && command.instanceCountOrOffset > 0)
+            m_Device.DrawNullGeometry(topology, command.vertexCountOrBuffer, command.instanceCountOrOffset);
+    }
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandDrawProcedural>(const CommandBufferView& view)
+{
+    DrawProcedural(view, false);
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandDrawProceduralIndirect>(const CommandBufferView& view)
+{
+    DrawProcedural(view, true);
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandDrawMeshInstanced>(const CommandBufferView& view)
+{
+    const DrawMeshInstancedCommand command = Read<DrawMeshInstancedCommand>(view);
+    const PreparedMaterial material = PreparedMaterialOf(command);
+    Shader* shader = material.shader;
+    SharedMaterialData* data = material.data;
+    const ShadeForm::SubShader* subShader = material.subShader;
+    if (!ValidNode(command.nodeIndex) || subShader == nullptr)
+        return;
+    const ShaderPropertySheet* sheet = m_Buffer.SheetAt(command.sheet);
+    if (sheet == nullptr)
+    {
+        LogMessageOnce(Format("RenderingCommandBuffer: DrawMeshInstanced names property sheet %i of %i in %s", command.sheet,
+                              static_cast<int>(m_Buffer.m_PropertySheets.size()), m_Buffer.m_Name.c_str()),
+                       kCommandErrorMode, 0);
+        return;
+    }
+    int first = 0, end = 0;
+    if (!SelectPasses(*subShader, command.pass, "DrawMesh", first, end))
+        return;
+    const MeshRenderData* record = static_cast<const MeshRenderData*>(m_Nodes.GetNode(command.nodeIndex).extraData);
+    DrawKeywordScope keywords(m_Context, data, true);
+    for (int p = first; p < end; ++p)
+    {
+        ShadeForm::SubProgram* stages[ShadeForm::kPassStageCount] = {};
+        const int32_t* channels = ApplyCommandPass(data, m_Context, shader, *subShader, p, stages);
+        MeshBuffers buffers;
+        DrawBuffersRange range;
+        if (channels == nullptr || record == nullptr ||
+            !MeshRenderData::GetDrawRange(*record, static_cast<uint32_t>(*channels), command.submesh, buffers, range, false))
+            continue;
+        const GpuProgramParamLayout* layouts[kShaderStageCount] = {};
+        for (int s = 0; s < kShaderStageCount && s < ShadeForm::kPassStageCount; ++s)
+            layouts[s] = stages[s] != nullptr ? &stages[s]->GetParams() : nullptr;
+        ShaderPassParamSummary summary;
+        ShaderPassParamSummary::Build(summary, layouts);
+        summary.materialSheet = data != nullptr ? &data->properties : nullptr;
+        if (summary.entries.empty())
+            continue;
+        ShaderPassDrawInfo info;
+        info.channels.channelMask = static_cast<uint32_t>(*channels);
+        info.instancing = &summary;
+        DrawMeshInstancedDirect(summary, *sheet, buffers.indexBuffer, buffers.streams, buffers.streamCount, buffers.vertexDeclaration,
+                                range, info);
+    }
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandSetRenderTarget>(const CommandBufferView& view)
+{
+    const SetRenderTargetCommand command = Read<SetRenderTargetCommand>(view);
+    RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
+    if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Buffer.m_Name) ||
+        !m_Buffer.ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "SetRenderTarget", texture))
+        return;
+    RenderTexture::SetActive(texture, command.mipLevel, command.cubeFace, command.depthSlice, 0);
+    m_Restore.targetsChanged = true;
+}
+
+RenderTexture* RenderingCommandBuffer::Execution::CreatedTarget(RenderTexture* texture, bool depth)
+{
+    if (texture != nullptr && !texture->IsCreated())
+        texture->Create();
+    if (texture != nullptr && (depth ? texture->GetDepthSurface() : texture->GetColorSurface()) == nullptr)
+        return nullptr;
+    return texture;
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandSetMultipleRenderTargets>(const CommandBufferView& view)
+{
+    SetMultipleRenderTargetsCommand command = Read<SetMultipleRenderTargetsCommand>(view);
+    if (command.count < 1 || command.count > kCommandMaxRenderTargets || command.count > int(kMaxRenderTargets))
+    {
+        LogMessageOnce(Format("RenderingCommandBuffer: SetRenderTarget with %i color buffers in %s (1 to %i allowed)", command.count,
+                              m_Buffer.m_Name.c_str(), kCommandMaxRenderTargets),
+                       kCommandErrorMode, 0);
+        return;
+    }
+    if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Buffer.m_Name))
+        return;
+    RenderSurfaceHandle colors[kCommandMaxRenderTargets] = {};
+    RenderTexture* textures[kCommandMaxRenderTargets] = {};
+    bool resolved = true;
+    for (int i = 0; i < command.count; ++i)
+    {
+        RenderTexture* texture = FromSlot<RenderTexture>(command.colorTextures[i]);
+        resolved = m_Buffer.ResolveRenderTarget(command.colorBuiltins[i], FastPropertyName(command.colorTemporaries[i]),
+                                                "SetRenderTarget color buffer", texture) &&
+                   resolved;
+        texture = CreatedTarget(texture, false);
+        textures[i] = texture;
+        colors[i] = texture != nullptr ? texture->GetColorSurface() : m_Device.GetBackBufferColorSurface();
+        command.colorSurfaces[i] = ToSlot(colors[i]);
+    }
+    RenderTexture* depthTexture = FromSlot<RenderTexture>(command.depthTexture);
+    resolved = m_Buffer.ResolveRenderTarget(command.depth.builtin, FastPropertyName(command.depth.temporary), "SetRenderTarget depth buffer",
+                                            depthTexture) &&
+               resolved;
+    depthTexture = CreatedTarget(depthTexture, true);
+    const RenderSurfaceHandle depth = depthTexture != nullptr ? depthTexture->GetDepthSurface() : m_Device.GetBackBufferDepthSurface();
+    command.depthSurface = ToSlot(depth);
+    Write(view, command);
+    if (!resolved)
+        return;
+    RenderTexture::SetActiveMRT(command.count, colors, depth, textures, command.mipLevel, command.cubeFace, command.depthSlice, 0);
+    m_Restore.targetsChanged = true;
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandBlit>(const CommandBufferView& view)
+{
+    const BlitCommand command = Read<BlitCommand>(view);
+    Texture* source = FromSlot<Texture>(command.sourceTexture);
+    bool resolved = true;
+    if (source == nullptr && command.source.builtin == kCommandTargetCurrent)
+    {
+        RenderTexture* current = nullptr;
+        resolved = m_Buffer.ResolveRenderTarget(command.source.builtin, FastPropertyName(command.source.temporary), "Blit source", current);
+        source = current;
+    }
+    RenderTexture* destination = FromSlot<RenderTexture>(command.destinationTexture);
+    resolved = m_Buffer.ResolveRenderTarget(command.destination.builtin, FastPropertyName(command.destination.temporary), "Blit destination",
+                                            destination) &&
+               resolved;
+    if (!resolved)
+        return;
+    SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
+    if (data == nullptr)
+    {
+        if (Material* copy = GetBlitCopyMaterial())
+            BlitWithMaterial(m_Context, source, destination, *copy, kCommandAllPasses, kBlitSetTarget, kNoCubeFace);
+    }
+    else
+    {
+        ImageFilters::Blit(m_Context, source, destination, data, "(Unknown material)", FromSlot<Shader>(command.shader), command.pass,
+                           command.flags, kNoCubeFace, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
+    }
+    m_Restore.targetsChanged = true;
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandClearRenderTarget>(const CommandBufferView& view)
+{
+    const ClearRenderTargetCommand command = Read<ClearRenderTargetCommand>(view);
+    m_Device.Clear(static_cast<GfxClearFlags>(command.flags & kGfxClearAll),
+                   ColorRGBAf(command.color[0], command.color[1], command.color[2], command.color[3]), command.depth, command.stencil);
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandSetShadowmapSamplingMode>(const CommandBufferView& view)
+{
+    const SetShadowmapSamplingModeCommand command = Read<SetShadowmapSamplingModeCommand>(view);
+    RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
+    if (!m_Buffer.ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "Shadowmap", texture) ||
+        texture == nullptr || texture->GetColorFormat() != kRTFormatShadowMap || command.mode < 0 || command.mode > kLastSamplingMode)
+        return;
+    // The setter applies the texture's settings again when the mode changes.
+    texture->SetSamplerCompareMode(command.mode);
+    m_Restore.shadowMap = texture;
+    m_Restore.shadowFilter = texture->GetFilterMode();
+    if (command.mode == kShadowSamplingRaw)
+        texture->SetFilterMode(kFilterPoint);
+}
+
+template <>
+void RenderingCommandBuffer::Execution::Play<kCommandIssuePluginEvent>(const CommandBufferView& view)
+{
+    const IssuePluginEventCommand command = Read<IssuePluginEventCommand>(view);
+    RenderPluginEventFunc callback = FromSlot<void(int)>(command.callback);
+    // A callback is only called when the plug-in table lists it: the stream's word is not
+    // trusted to be code.
+    if (callback == nullptr || s_PluginCheck == nullptr || !s_PluginCheck(callback))
+    {
+        LogMessageOnce(Format("CommandBuffer: IssuePluginEvent with a callback no native plug-in provides in %s", m_Buffer.m_Name.c_str()),
+                       kCommandErrorMode, 0);
+        return;
+    }
+    m_Device.IssuePluginEvent(callback, command.eventId);
+}
+
+// The global values (and ReleaseTemporaryRenderTarget, which has nothing to do here) go through
+// the setter the global pass shares.
+void RenderingCommandBuffer::Execution::Dispatch(const CommandBufferView& view)
+{
+    switch (view.id)
+    {
+    case kCommandDrawRenderer: return Play<kCommandDrawRenderer>(view);
+    case kCommandDrawMesh: return Play<kCommandDrawMesh>(view);
+    case kCommandDrawProcedural: return Play<kCommandDrawProcedural>(view);
+    case kCommandDrawProceduralIndirect: return Play<kCommandDrawProceduralIndirect>(view);
+    case kCommandDrawMeshInstanced: return Play<kCommandDrawMeshInstanced>(view);
+    case kCommandSetRenderTarget: return Play<kCommandSetRenderTarget>(view);
+    case kCommandSetMultipleRenderTargets: return Play<kCommandSetMultipleRenderTargets>(view);
+    case kCommandBlit: return Play<kCommandBlit>(view);
+    case kCommandClearRenderTarget: return Play<kCommandClearRenderTarget>(view);
+    case kCommandGetTemporaryRenderTarget:
+    case kCommandSetGlobalTexture: return m_Buffer.ApplyTextureCommand(m_Context, view);
+    case kCommandSetShadowmapSamplingMode: return Play<kCommandSetShadowmapSamplingMode>(view);
+    case kCommandIssuePluginEvent: return Play<kCommandIssuePluginEvent>(view);
+    default: return SetGlobalValue(m_Context, view, true);
+    }
+}
+
+void RenderingCommandBuffer::Execution::Run()
+{
+    Walker walker(m_Buffer);
+    CommandBufferView view;
+    while (walker.Next(view))
+        Dispatch(view);
+}
 
 void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue& nodes)
 {
@@ -725,307 +1188,9 @@ void RenderingCommandBuffer::Execute(ShaderPassContext& context, RenderNodeQueue
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixStateSaver savedMatrices(device);
-    ExecutionRestore restore;
-    restore.targetCount = std::clamp(device.GetActiveRenderTargetCount(), 1, int(kMaxRenderTargets));
-    for (int i = 0; i < restore.targetCount; ++i)
-    {
-        restore.colors[i] = device.GetActiveRenderColorSurface(i);
-        restore.textures[i] = RenderTexture::GetActive(i);
-    }
-    restore.depth = device.GetActiveRenderDepthSurface();
-    restore.cubeFace = device.GetActiveCubeFace();
-    // Command buffers always set the whole stencil state of their passes.
-    const uint8_t savedFlag = context.setsStencilState;
-    context.setsStencilState = 1;
-
-    const RenderNodeDrawContext drawContext{nodes.GetNodes(), nodes.GetNodeCount(), false};
-    const auto validNode = [&](int32_t index) { return index >= 0 && index < nodes.GetNodeCount(); };
-
-    Walker walker(*this);
-    CommandBufferView view;
-    while (walker.Next(view))
-    {
-        switch (view.id)
-        {
-        case kCommandDrawRenderer:
-        {
-            const DrawRendererCommand command = Read<DrawRendererCommand>(view);
-            Shader* shader = FromSlot<Shader>(command.shader);
-            SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-            const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
-            if (!validNode(command.nodeIndex) || subShader == nullptr)
-                break;
-            const int pass = static_cast<int16_t>(static_cast<uint32_t>(command.submeshAndPass) >> 16);
-            int first = 0, end = 0;
-            if (!SelectPasses(*subShader, pass, "DrawRenderer", first, end))
-                break;
-            const RendererSnapshot& node = nodes.GetNode(command.nodeIndex);
-            device.SetWorldMatrixAndType(node.worldMatrix, static_cast<TransformType>(node.transformType));
-            // The node's draw adds its first subset itself.
-            int submesh = static_cast<int16_t>(command.submeshAndPass & 0xFFFF);
-            if (node.staticBatchInfo.subMeshCount != 0)
-                submesh = std::min(submesh, int(node.staticBatchInfo.subMeshCount) - 1);
-            DrawKeywordScope keywords(context, data, false);
-            for (int p = first; p < end; ++p)
-            {
-                const int32_t* channels = ApplyCommandPass(data, context, shader, *subShader, p);
-                if (channels == nullptr || node.singleDrawCallback == nullptr)
-                    continue;
-                ShaderPassDrawInfo info;
-                info.channels.channelMask = static_cast<uint32_t>(*channels);
-                node.singleDrawCallback(drawContext, static_cast<uint32_t>(command.nodeIndex), info, submesh);
-            }
-            break;
-        }
-        case kCommandDrawMesh:
-        {
-            const DrawMeshCommand command = Read<DrawMeshCommand>(view);
-            Shader* shader = FromSlot<Shader>(command.shader);
-            SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-            const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
-            if (!validNode(command.nodeIndex) || subShader == nullptr)
-                break;
-            int first = 0, end = 0;
-            if (!SelectPasses(*subShader, command.pass, "DrawMesh", first, end))
-                break;
-            const Matrix4x4f world(command.matrix);
-            device.SetWorldMatrixAndType(world, static_cast<TransformType>(ClassifyScale(world, kTransformTypeTolerance)));
-            const MeshRenderData* record = static_cast<const MeshRenderData*>(nodes.GetNode(command.nodeIndex).extraData);
-            const ShaderPropertySheet* sheet = SheetAt(command.sheet);
-            DrawKeywordScope keywords(context, data, false);
-            for (int p = first; p < end; ++p)
-            {
-                const int32_t* channels = ApplyCommandPass(data, context, shader, *subShader, p);
-                if (channels == nullptr || record == nullptr)
-                    continue;
-                if (sheet != nullptr)
-                    device.ApplySharedShaderProperties(sheet);
-                MeshBuffers buffers;
-                DrawBuffersRange range;
-                ChannelAssigns assigns;
-                assigns.channelMask = static_cast<uint32_t>(*channels);
-                if (MeshRenderData::GetDrawRange(*record, assigns.channelMask, command.submesh, buffers, range, false))
-                    device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
-                                       assigns);
-            }
-            break;
-        }
-        case kCommandDrawProcedural:
-        case kCommandDrawProceduralIndirect:
-        {
-            const DrawProceduralCommand command = Read<DrawProceduralCommand>(view);
-            Shader* shader = FromSlot<Shader>(command.shader);
-            SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-            const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
-            const bool indirect = view.id == kCommandDrawProceduralIndirect;
-            if (data == nullptr || subShader == nullptr)
-                break;
-            int first = 0, end = 0;
-            if (!SelectPasses(*subShader, command.pass, indirect ? "DrawProceduralIndirect" : "DrawProcedural", first, end))
-                break;
-            if (command.topology < kPrimitiveTriangles || command.topology > kPrimitivePoints)
-                break;
-            device.SetWorldMatrixAndType(Matrix4x4f(command.matrix), static_cast<TransformType>(kProceduralTransformType));
-            const ShaderPropertySheet* sheet = SheetAt(command.sheet);
-            const GfxPrimitiveType topology = static_cast<GfxPrimitiveType>(command.topology);
-            DrawKeywordScope keywords(context, data, false);
-            for (int p = first; p < end; ++p)
-            {
-                if (ApplyCommandPass(data, context, shader, *subShader, p) == nullptr)
-                    continue;
-                if (sheet != nullptr)
-                    device.ApplySharedShaderProperties(sheet);
-                if (indirect)
-                    device.DrawNullGeometryIndirect(topology, static_cast<ComputeBufferID>(command.vertexCountOrBuffer),
-                                                    static_cast<uint32_t>(command.instanceCountOrOffset));
-                else if (command.vertexCountOrBuffer > 0 && command.instanceCountOrOffset > 0)
-                    device.DrawNullGeometry(topology, command.vertexCountOrBuffer, command.instanceCountOrOffset);
-            }
-            break;
-        }
-        case kCommandDrawMeshInstanced:
-        {
-            const DrawMeshInstancedCommand command = Read<DrawMeshInstancedCommand>(view);
-            Shader* shader = FromSlot<Shader>(command.shader);
-            SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-            const ShadeForm::SubShader* subShader = ActiveSubShader(shader);
-            if (!validNode(command.nodeIndex) || subShader == nullptr)
-                break;
-            const ShaderPropertySheet* sheet = SheetAt(command.sheet);
-            if (sheet == nullptr)
-            {
-                LogMessageOnce(Format("RenderingCommandBuffer: DrawMeshInstanced names property sheet %i of %i in %s", command.sheet,
-                                      static_cast<int>(m_PropertySheets.size()), m_Name.c_str()),
-                               kCommandErrorMode, 0);
-                break;
-            }
-            int first = 0, end = 0;
-            if (!SelectPasses(*subShader, command.pass, "DrawMesh", first, end))
-                break;
-            const MeshRenderData* record = static_cast<const MeshRenderData*>(nodes.GetNode(command.nodeIndex).extraData);
-            DrawKeywordScope keywords(context, data, true);
-            for (int p = first; p < end; ++p)
-            {
-                ShadeForm::SubProgram* stages[ShadeForm::kPassStageCount] = {};
-                const int32_t* channels = ApplyCommandPass(data, context, shader, *subShader, p, stages);
-                MeshBuffers buffers;
-                DrawBuffersRange range;
-                if (channels == nullptr || record == nullptr ||
-                    !MeshRenderData::GetDrawRange(*record, static_cast<uint32_t>(*channels), command.submesh, buffers, range, false))
-                    continue;
-                const GpuProgramParamLayout* layouts[kShaderStageCount] = {};
-                for (int s = 0; s < kShaderStageCount && s < ShadeForm::kPassStageCount; ++s)
-                    layouts[s] = stages[s] != nullptr ? &stages[s]->GetParams() : nullptr;
-                ShaderPassParamSummary summary;
-                ShaderPassParamSummary::Build(summary, layouts);
-                summary.materialSheet = data != nullptr ? &data->properties : nullptr;
-                if (summary.entries.empty())
-                    continue;
-                ShaderPassDrawInfo info;
-                info.channels.channelMask = static_cast<uint32_t>(*channels);
-                info.instancing = &summary;
-                DrawMeshInstancedDirect(summary, *sheet, buffers.indexBuffer, buffers.streams, buffers.streamCount,
-                                        buffers.vertexDeclaration, range, info);
-            }
-            break;
-        }
-        case kCommandSetRenderTarget:
-        {
-            const SetRenderTargetCommand command = Read<SetRenderTargetCommand>(view);
-            RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
-            if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Name) ||
-                !ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "SetRenderTarget", texture))
-                break;
-            RenderTexture::SetActive(texture, command.mipLevel, command.cubeFace, command.depthSlice, 0);
-            restore.targetsChanged = true;
-            break;
-        }
-        case kCommandSetMultipleRenderTargets:
-        {
-            SetMultipleRenderTargetsCommand command = Read<SetMultipleRenderTargetsCommand>(view);
-            if (command.count < 1 || command.count > kCommandMaxRenderTargets || command.count > int(kMaxRenderTargets))
-            {
-                LogMessageOnce(Format("RenderingCommandBuffer: SetRenderTarget with %i color buffers in %s (1 to %i allowed)", command.count,
-                                      m_Name.c_str(), kCommandMaxRenderTargets),
-                               kCommandErrorMode, 0);
-                break;
-            }
-            if (!ValidTargetPlace(command.mipLevel, command.cubeFace, command.depthSlice, m_Name))
-                break;
-            RenderSurfaceHandle colors[kCommandMaxRenderTargets] = {};
-            RenderTexture* textures[kCommandMaxRenderTargets] = {};
-            bool resolved = true;
-            for (int i = 0; i < command.count; ++i)
-            {
-                RenderTexture* texture = FromSlot<RenderTexture>(command.colorTextures[i]);
-                resolved = ResolveRenderTarget(command.colorBuiltins[i], FastPropertyName(command.colorTemporaries[i]), "SetRenderTarget color buffer", texture) && resolved;
-                if (texture != nullptr && !texture->IsCreated())
-                    texture->Create();
-                if (texture != nullptr && texture->GetColorSurface() == nullptr)
-                    texture = nullptr;
-                textures[i] = texture;
-                colors[i] = texture != nullptr ? texture->GetColorSurface() : device.GetBackBufferColorSurface();
-                command.colorSurfaces[i] = ToSlot(colors[i]);
-            }
-            RenderTexture* depthTexture = FromSlot<RenderTexture>(command.depthTexture);
-            resolved = ResolveRenderTarget(command.depth.builtin, FastPropertyName(command.depth.temporary), "SetRenderTarget depth buffer", depthTexture) && resolved;
-            if (depthTexture != nullptr && !depthTexture->IsCreated())
-                depthTexture->Create();
-            if (depthTexture != nullptr && depthTexture->GetDepthSurface() == nullptr)
-                depthTexture = nullptr;
-            const RenderSurfaceHandle depth = depthTexture != nullptr ? depthTexture->GetDepthSurface() : device.GetBackBufferDepthSurface();
-            command.depthSurface = ToSlot(depth);
-            Write(view, command);
-            if (!resolved)
-                break;
-            RenderTexture::SetActiveMRT(command.count, colors, depth, textures, command.mipLevel, command.cubeFace, command.depthSlice, 0);
-            restore.targetsChanged = true;
-            break;
-        }
-        case kCommandBlit:
-        {
-            const BlitCommand command = Read<BlitCommand>(view);
-            Texture* source = FromSlot<Texture>(command.sourceTexture);
-            bool resolved = true;
-            if (source == nullptr && command.source.builtin == kCommandTargetCurrent)
-            {
-                RenderTexture* current = nullptr;
-                resolved = ResolveRenderTarget(command.source.builtin, FastPropertyName(command.source.temporary), "Blit source", current);
-                source = current;
-            }
-            RenderTexture* destination = FromSlot<RenderTexture>(command.destinationTexture);
-            resolved = ResolveRenderTarget(command.destination.builtin, FastPropertyName(command.destination.temporary), "Blit destination", destination) && resolved;
-            if (!resolved)
-                break;
-            SharedMaterialData* data = FromSlot<SharedMaterialData>(command.materialData);
-            if (data == nullptr)
-            {
-                if (Material* copy = GetBlitCopyMaterial())
-                    BlitWithMaterial(context, source, destination, *copy, kCommandAllPasses, kBlitSetTarget, kNoCubeFace);
-            }
-            else
-            {
-                ImageFilters::Blit(context, source, destination, data, "(Unknown material)", FromSlot<Shader>(command.shader),
-                                   command.pass, command.flags, kNoCubeFace, Vector2f(1.0f, 1.0f), Vector2f(0.0f, 0.0f));
-            }
-            restore.targetsChanged = true;
-            break;
-        }
-        case kCommandClearRenderTarget:
-        {
-            const ClearRenderTargetCommand command = Read<ClearRenderTargetCommand>(view);
-            device.Clear(static_cast<GfxClearFlags>(command.flags & kGfxClearAll),
-                         ColorRGBAf(command.color[0], command.color[1], command.color[2], command.color[3]), command.depth, command.stencil);
-            break;
-        }
-        case kCommandGetTemporaryRenderTarget:
-        case kCommandSetGlobalTexture:
-            ApplyTextureCommand(context, view);
-            break;
-        case kCommandSetShadowmapSamplingMode:
-        {
-            const SetShadowmapSamplingModeCommand command = Read<SetShadowmapSamplingModeCommand>(view);
-            RenderTexture* texture = FromSlot<RenderTexture>(command.texture);
-            if (!ResolveRenderTarget(command.target.builtin, FastPropertyName(command.target.temporary), "Shadowmap", texture) ||
-                texture == nullptr || texture->GetColorFormat() != kRTFormatShadowMap || command.mode < 0 || command.mode > kLastSamplingMode)
-                break;
-            // The setter applies the texture's settings again when the mode changes.
-            texture->SetSamplerCompareMode(command.mode);
-            restore.shadowMap = texture;
-            restore.shadowFilter = texture->GetFilterMode();
-            if (command.mode == kShadowSamplingRaw)
-                texture->SetFilterMode(kFilterPoint);
-            break;
-        }
-        case kCommandIssuePluginEvent:
-        {
-            const IssuePluginEventCommand command = Read<IssuePluginEventCommand>(view);
-            RenderPluginEventFunc callback = FromSlot<void(int)>(command.callback);
-            // A callback is only called when the plug-in table lists it: the stream's word is not
-            // trusted to be code.
-            if (callback == nullptr || s_PluginCheck == nullptr || !s_PluginCheck(callback))
-            {
-                LogMessageOnce(Format("CommandBuffer: IssuePluginEvent with a callback no native plug-in provides in %s", m_Name.c_str()),
-                               kCommandErrorMode, 0);
-                break;
-            }
-            device.IssuePluginEvent(callback, command.eventId);
-            break;
-        }
-        default:
-            SetGlobalValue(context, view, true);
-            break;
-        }
-    }
-
-    if (restore.shadowMap != nullptr)
-    {
-        restore.shadowMap->SetSamplerCompareMode(kShadowCompareOff);
-        restore.shadowMap->SetFilterMode(restore.shadowFilter);
-    }
-    if (restore.targetsChanged)
-        RenderTexture::SetActiveMRT(restore.targetCount, restore.colors, restore.depth, restore.textures, 0, restore.cubeFace, 0, 0);
-    context.setsStencilState = savedFlag;
+    Execution execution(*this, context, nodes, device);
+    execution.Run();
+    execution.Restore();
 }
 
 void RenderingCommandBuffer::ApplyTextureCommand(ShaderPassContext& context, const CommandBufferView& view)

@@ -98,9 +98,14 @@ private:
     };
     class Walker;
     friend class Walker;
+    // The preparation and execution walks, one step per command kind.
+    class Preparation;
+    class Execution;
 
     // GetTemporaryRenderTarget and SetGlobalTexture: the same in execution and the global pass.
     void ApplyTextureCommand(ShaderPassContext& context, const CommandBufferView& view);
+    // The current camera's built-in targets, for the targets the commands name by type.
+    void CaptureBuiltinTargets();
     SharedMaterialData* AcquireMaterialData(class Material& material);
     const ShaderPropertySheet* SheetAt(int32_t index) const;
     void ClearSheets();

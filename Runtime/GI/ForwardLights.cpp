@@ -8,6 +8,7 @@
 #include "Runtime/Foundation/Math/AABB.h"
 #include "Runtime/GI/ForwardLightLists.h"
 #include "Runtime/GI/LightManager.h"
+#include "Runtime/GI/RenderSettings.h"
 #include "Runtime/GI/SharedLightData.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -530,4 +531,24 @@ void SetScissorEnabled(bool enable, const RectInt& rect, GfxDevice& device)
         device.SetScissorRect(rect);
     else
         device.DisableScissor();
+}
+
+void FindDefaultLightTextures(TextureBindingInfo& spotCookie, TextureBindingInfo& attenuation, const TextureBindingInfo*& spot,
+                              const TextureBindingInfo*& point)
+{
+    spot = nullptr;
+    point = nullptr;
+    if (const RenderSettings* settings = GetRenderSettings())
+    {
+        if (Texture2D* cookie = settings->GetSpotCookie())
+        {
+            FillTextureBindingInfo(spotCookie, cookie, false);
+            spot = &spotCookie;
+        }
+    }
+    if (Texture2D* texture = GetBuiltinAttenuationTexture())
+    {
+        FillTextureBindingInfo(attenuation, texture, false);
+        point = &attenuation;
+    }
 }

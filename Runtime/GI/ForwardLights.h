@@ -81,6 +81,11 @@ void SetupForwardAddLight(const SharedLightData& light, ShaderPassContext& conte
                           const TextureBindingInfo* defaultSpotTexture, const TextureBindingInfo* defaultPointTexture,
                           float colorFactor);
 void SetupVertexLitLights(int count, const ActiveLight* const* lights, ShaderPassContext& context);
+// The loops' default "_LightTexture0": the render settings' spot cookie for spot lights and the built-in
+// attenuation texture for point lights, filled into the two bindings; spot and point point at them,
+// or stay null (bind nothing) when there is no such texture.
+void FindDefaultLightTextures(TextureBindingInfo& spotCookie, TextureBindingInfo& attenuation, const TextureBindingInfo*& spot,
+                              const TextureBindingInfo*& point);
 // The light's world-to-light matrix; false (out untouched) for a directional light without a cookie
 // and for other types.
 bool CalculateWorldToLightMatrix(const SharedLightData& light, Matrix4x4f& out);

@@ -222,6 +222,119 @@ bool CompressedMesh::CanDecode() const
 
 // 1. Indices. 2. The layout from the streams present. 3. Positions, texture coordinates, normals,
 // tangents, colours straight into their channels. 4. Bone weights by the weight scheme.
+namespace
+{
+// The dimension of each UV set (0: absent): from the UV info word, or two sets of 2 for old data
+// that has none.
+void UVDimensionsOf(const CompressedMesh& compressed, uint32_t n, int uvDimensions[4])
+{
+    if (compressed.m_UVInfo != 0)
+    {
+        for (int set = 0; set < 4; ++set)
+        {
+            const uint32_t info = compressed.m_UVInfo >> (4 * set);
+            if ((info & 4) != 0)
+                uvDimensions[set] = int(info & 3) + 1;
+        }
+    }
+    else if (compressed.m_UV.m_NumItems != 0)
+    {
+        uvDimensions[0] = 2;
+        if (compressed.m_UV.m_NumItems == 4 * n)
+            uvDimensions[1] = 2;
+    }
+}
+
+void DecodeFloatChannel(const VertexData& vertexData, int channel, const PackedFloatVector& vector, int items, uint32_t startItem, uint32_t n)
+{
+    const VertexChannelIterator it = vertexData.GetChannelIterator(channel, 0);
+    if (it.pointer != nullptr)
+        PackedBitVector::DecodeFloats(vector, reinterpret_cast<float*>(it.pointer), items, size_t(it.stride), startItem, int(n));
+}
+
+// Normals or tangents from their (x, y) pairs and z signs; a tangent's second sign is its w.
+void DecodeDirections(const VertexData& vertexData, int channel, const PackedFloatVector& vector, const PackedIntVector& signVector,
+                      bool tangent, uint32_t n)
+{
+    dynamic_array<float> pairs(MemoryLabel::TempAlloc);
+    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
+    pairs.resize_initialized(size_t(n) * 2, 0.0f, true);
+    signs.resize_initialized(signVector.m_NumItems, 0, true);
+    PackedBitVector::DecodeFloats(vector, pairs.data(), 2, 2 * sizeof(float), 0, int(n));
+    PackedBitVector::DecodeInts(signVector, signs.data());
+    VertexChannelIterator it = vertexData.GetChannelIterator(channel, 0);
+    const uint32_t signsPerVertex = tangent ? 2 : 1;
+    for (uint32_t v = 0; v < n && it.pointer != nullptr; ++v, it.pointer += it.stride)
+    {
+        float out[4];
+        DecodeDirection(pairs[v * 2], pairs[v * 2 + 1], signs[v * signsPerVertex] != 0, out);
+        out[3] = tangent && signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
+        std::memcpy(it.pointer, out, tangent ? 16 : 12);
+    }
+}
+
+// Colours as floats, or clamped to bytes when every value lies in [0, 1].
+void DecodeColors(Mesh& mesh, const VertexData& vertexData, const PackedFloatVector& vector, bool floatColors, uint32_t n)
+{
+    dynamic_array<float> colors(MemoryLabel::TempAlloc);
+    colors.resize_initialized(size_t(n) * 4, 0.0f, true);
+    PackedBitVector::DecodeFloats(vector, colors.data(), 4, 4 * sizeof(float), 0, int(n));
+    VertexChannelIterator it = vertexData.GetChannelIterator(kColor, 0);
+    for (uint32_t v = 0; v < n && it.pointer != nullptr; ++v, it.pointer += it.stride)
+    {
+        if (floatColors)
+        {
+            std::memcpy(it.pointer, colors.data() + size_t(v) * 4, 16);
+            continue;
+        }
+        for (int c = 0; c < 4; ++c)
+        {
+            float value = colors[size_t(v) * 4 + size_t(c)];
+            value = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
+            it.pointer[c] = uint8_t(value * 255.0f + 0.5f);
+        }
+    }
+    if (!floatColors)
+        mesh.SyncDeviceColorOrder(true);
+}
+
+// A vertex's weights run until they sum to the whole, at most three stored; a fourth takes the rest.
+void DecodeSkin(const CompressedMesh& compressed, uint32_t n, dynamic_array<BoneWeights4>& skin)
+{
+    dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc);
+    dynamic_array<uint32_t> boneIndices(MemoryLabel::TempAlloc);
+    weights.resize_initialized(compressed.m_Weights.m_NumItems, 0, true);
+    boneIndices.resize_initialized(compressed.m_BoneIndices.m_NumItems, 0, true);
+    PackedBitVector::DecodeInts(compressed.m_Weights, weights.data());
+    PackedBitVector::DecodeInts(compressed.m_BoneIndices, boneIndices.data());
+    skin.clear();
+    skin.resize_initialized(n, BoneWeights4(), true);
+    uint32_t s = 0, v = 0, j = 0, sum = 0;
+    auto nextIndex = [&]() { return j < boneIndices.size() ? int32_t(boneIndices[j++]) : 0; };
+    for (size_t k = 0; k < weights.size() && v < n; ++k)
+    {
+        BoneWeights4& target = skin[v];
+        target.weight[s] = float(weights[k]) / float(kWeightUnits);
+        target.boneIndex[s] = nextIndex();
+        sum += weights[k];
+        if (sum >= kWeightUnits)
+        {
+            s = 0, sum = 0, ++v; // the slots after stay 0
+        }
+        else if (s == 2)
+        {
+            target.weight[3] = float(kWeightUnits - sum) / float(kWeightUnits);
+            target.boneIndex[3] = nextIndex();
+            s = 0, sum = 0, ++v;
+        }
+        else
+        {
+            ++s;
+        }
+    }
+}
+} // namespace
+
 bool CompressedMesh::Decompress(Mesh& mesh) const
 {
     if (!CanDecode())
@@ -234,6 +347,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     data.m_IndexBuffer.resize_initialized(size_t(m_Triangles.m_NumItems) * 2, 0, true);
     PackedBitVector::DecodeInts(m_Triangles, reinterpret_cast<uint16_t*>(data.m_IndexBuffer.data()));
 
+    // The channels the stored vectors fill, in the formats they decode to.
     const uint32_t n = m_Vertices.m_NumItems / 3;
     uint32_t mask = 0;
     ChannelFormatDimension formats[kVertexChannelCount] = {};
@@ -248,21 +362,7 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     if (m_Tangents.m_NumItems != 0)
         request(kTangent, kFloat32, 4);
     int uvDimensions[4] = {};
-    if (m_UVInfo != 0)
-    {
-        for (int set = 0; set < 4; ++set)
-        {
-            const uint32_t info = m_UVInfo >> (4 * set);
-            if ((info & 4) != 0)
-                uvDimensions[set] = int(info & 3) + 1;
-        }
-    }
-    else if (m_UV.m_NumItems != 0)
-    {
-        uvDimensions[0] = 2;
-        if (m_UV.m_NumItems == 4 * n)
-            uvDimensions[1] = 2;
-    }
+    UVDimensionsOf(*this, n, uvDimensions);
     for (int set = 0; set < 4; ++set)
     {
         if (uvDimensions[set] != 0)
@@ -279,102 +379,23 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     mesh.RestoreFileColorOrder(false);
     const VertexData& vertexData = mesh.GetVertexData();
 
-    auto decodeInto = [&](int channel, const PackedFloatVector& vector, int items, uint32_t startItem) {
-        const VertexChannelIterator it = vertexData.GetChannelIterator(channel, 0);
-        if (it.pointer != nullptr)
-            PackedBitVector::DecodeFloats(vector, reinterpret_cast<float*>(it.pointer), items, size_t(it.stride), startItem, int(n));
-    };
     if (m_Vertices.m_NumItems != 0)
-        decodeInto(kPosition, m_Vertices, 3, 0);
+        DecodeFloatChannel(vertexData, kPosition, m_Vertices, 3, 0, n);
     uint32_t uvItem = 0;
     for (int set = 0; set < 4; ++set)
     {
         if (uvDimensions[set] == 0)
             continue;
-        decodeInto(kTexCoord0 + set, m_UV, uvDimensions[set], uvItem);
+        DecodeFloatChannel(vertexData, kTexCoord0 + set, m_UV, uvDimensions[set], uvItem, n);
         uvItem += uint32_t(uvDimensions[set]) * n;
     }
-
-    dynamic_array<float> pairs(MemoryLabel::TempAlloc);
-    dynamic_array<uint32_t> signs(MemoryLabel::TempAlloc);
-    auto decodeDirections = [&](int channel, const PackedFloatVector& vector, const PackedIntVector& signVector, bool tangent) {
-        pairs.resize_initialized(size_t(n) * 2, 0.0f, true);
-        signs.resize_initialized(signVector.m_NumItems, 0, true);
-        PackedBitVector::DecodeFloats(vector, pairs.data(), 2, 2 * sizeof(float), 0, int(n));
-        PackedBitVector::DecodeInts(signVector, signs.data());
-        VertexChannelIterator it = vertexData.GetChannelIterator(channel, 0);
-        const uint32_t signsPerVertex = tangent ? 2 : 1;
-        for (uint32_t v = 0; v < n && it.pointer != nullptr; ++v, it.pointer += it.stride)
-        {
-            float out[4];
-            DecodeDirection(pairs[v * 2], pairs[v * 2 + 1], signs[v * signsPerVertex] != 0, out);
-            out[3] = tangent && signs[v * 2 + 1] != 0 ? 1.0f : -1.0f;
-            std::memcpy(it.pointer, out, tangent ? 16 : 12);
-        }
-    };
     if (m_Normals.m_NumItems != 0)
-        decodeDirections(kNormal, m_Normals, m_NormalSigns, false);
+        DecodeDirections(vertexData, kNormal, m_Normals, m_NormalSigns, false, n);
     if (m_Tangents.m_NumItems != 0)
-        decodeDirections(kTangent, m_Tangents, m_TangentSigns, true);
-
+        DecodeDirections(vertexData, kTangent, m_Tangents, m_TangentSigns, true, n);
     if (m_FloatColors.m_NumItems != 0)
-    {
-        dynamic_array<float> colors(MemoryLabel::TempAlloc);
-        colors.resize_initialized(size_t(n) * 4, 0.0f, true);
-        PackedBitVector::DecodeFloats(m_FloatColors, colors.data(), 4, 4 * sizeof(float), 0, int(n));
-        VertexChannelIterator it = vertexData.GetChannelIterator(kColor, 0);
-        for (uint32_t v = 0; v < n && it.pointer != nullptr; ++v, it.pointer += it.stride)
-        {
-            if (floatColors)
-            {
-                std::memcpy(it.pointer, colors.data() + size_t(v) * 4, 16);
-                continue;
-            }
-            for (int c = 0; c < 4; ++c)
-            {
-                float value = colors[size_t(v) * 4 + size_t(c)];
-                value = !(value > 0.0f) ? 0.0f : (value > 1.0f ? 1.0f : value);
-                it.pointer[c] = uint8_t(value * 255.0f + 0.5f);
-            }
-        }
-        if (!floatColors)
-            mesh.SyncDeviceColorOrder(true);
-    }
-
+        DecodeColors(mesh, vertexData, m_FloatColors, floatColors, n);
     if (m_Weights.m_NumItems != 0)
-    {
-        dynamic_array<uint32_t> weights(MemoryLabel::TempAlloc);
-        dynamic_array<uint32_t> boneIndices(MemoryLabel::TempAlloc);
-        weights.resize_initialized(m_Weights.m_NumItems, 0, true);
-        boneIndices.resize_initialized(m_BoneIndices.m_NumItems, 0, true);
-        PackedBitVector::DecodeInts(m_Weights, weights.data());
-        PackedBitVector::DecodeInts(m_BoneIndices, boneIndices.data());
-        dynamic_array<BoneWeights4>& skin = data.m_BoneWeights;
-        skin.clear();
-        skin.resize_initialized(n, BoneWeights4(), true);
-        uint32_t s = 0, v = 0, j = 0, sum = 0;
-        auto nextIndex = [&]() { return j < boneIndices.size() ? int32_t(boneIndices[j++]) : 0; };
-        for (size_t k = 0; k < weights.size() && v < n; ++k)
-        {
-            BoneWeights4& target = skin[v];
-            target.weight[s] = float(weights[k]) / float(kWeightUnits);
-            target.boneIndex[s] = nextIndex();
-            sum += weights[k];
-            if (sum >= kWeightUnits)
-            {
-                s = 0, sum = 0, ++v; // the slots after stay 0
-            }
-            else if (s == 2)
-            {
-                target.weight[3] = float(kWeightUnits - sum) / float(kWeightUnits);
-                target.boneIndex[3] = nextIndex();
-                s = 0, sum = 0, ++v;
-            }
-            else
-            {
-                ++s;
-            }
-        }
-    }
+        DecodeSkin(*this, n, data.m_BoneWeights);
     return true;
 }

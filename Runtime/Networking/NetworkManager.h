@@ -257,6 +257,10 @@ private:
     void SendToAll(const EngineMessage& message);
     bool SendWorkStream(const NetAddress& target);
     void OnConnectionAccepted(const NetAddress& sender);
+    void OnNewIncomingConnection(const NetAddress& sender);
+    void OnPong(const NetAddress& sender);
+    void ProcessNatMessage(int messageID);
+    void OnRemoveRPCsMessage(int messageID);
     void OnDisconnection(int messageID, const NetAddress& sender);
     void OnRelayedMessage();
     void OnProxyAnswer();

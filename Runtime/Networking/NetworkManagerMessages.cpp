@@ -27,6 +27,11 @@ bool ReadGUIDAfterId(const Packet& packet, NetGUID& guid)
     return true;
 }
 
+void LogUnhandledMessage(int messageID, const NetAddress& sender)
+{
+    NetworkLog("Unhandled message %d from %s", messageID, sender.ToString().c_str());
+}
+
 NetAddress ReadRelayedAddress(BitStream& stream, bool& ok)
 {
     uint32_t invertedIP = 0;
@@ -97,19 +102,7 @@ void NetworkManager::ProcessMessage(int messageID)
         SendToAll(EngineMessages::OnFailedToConnect, messageID);
         break;
     case kNetIdNewIncomingConnection:
-        if (sender == m_ConnTesterAddress)
-        {
-            m_ConnTesterStatus = ConnectionTester::ConnectionTestPublicIPIsConnectable;
-            if (m_ConnTester != nullptr)
-                m_ConnTester->Finish(m_ConnTesterStatus);
-        }
-        else if (m_PeerType == PeerServer)
-            NetworkLogInfo("New connection established (%s)", senderText.c_str());
-        else
-        {
-            m_Peer->CloseConnection(sender, true);
-            NetworkLog("New incoming connection but not a server.");
-        }
+        OnNewIncomingConnection(sender);
         break;
     case kNetIdNoFreeIncomingConnections:
         NetworkLog("The system we attempted to connect to is not accepting new connections.");
@@ -138,20 +131,95 @@ void NetworkManager::ProcessMessage(int messageID)
         NetworkLog("A packet has been tampered with in transit.");
         break;
     case kNetIdPong:
-        NetworkLogPlain("Received pong from %s", senderText.c_str());
-        if (m_PingingInternalTargets)
-        {
-            m_PingingInternalTargets = false;
-            ConnectToServer(sender.ToString(false).c_str(), sender.port, m_ServerPassword);
-        }
+        OnPong(sender);
         break;
+    case kNetIdNatTargetNotConnected:
+    case kNetIdNatTargetUnresponsive:
+    case kNetIdNatPunchthroughFailed:
+    case kNetIdNatPunchthroughSucceeded:
+        ProcessNatMessage(messageID);
+        break;
+    case StateUpdateMessage:
+    case InitialStateMessage:
+        m_Stream.SetData(packet.data, packet.length);
+        ReceiveState(sender);
+        break;
+    case ClientAcceptedMessage:
+        // Only a peer that is still connecting takes a player ID.
+        if (m_PeerType != PeerDisconnected)
+        {
+            LogUnhandledMessage(messageID, sender);
+            break;
+        }
+        OnServerAccepted();
+        break;
+    case RemoveRPCsMessage:
+        OnRemoveRPCsMessage(messageID);
+        break;
+    case ClientInitMessage:
+        if (m_PeerType != PeerServer)
+        {
+            LogUnhandledMessage(messageID, sender);
+            break;
+        }
+        m_Stream.SetData(packet.data, packet.length);
+        m_Stream.IgnoreBytes(1);
+        AcceptClient(NetAddress::Unassigned());
+        break;
+    case RelayedMessage:
+        OnRelayedMessage();
+        break;
+    case ProxyServerInitMessage:
+        OnProxyAnswer();
+        break;
+    default:
+        LogUnhandledMessage(messageID, sender);
+        break;
+    }
+}
+
+void NetworkManager::OnNewIncomingConnection(const NetAddress& sender)
+{
+    if (sender == m_ConnTesterAddress)
+    {
+        m_ConnTesterStatus = ConnectionTester::ConnectionTestPublicIPIsConnectable;
+        if (m_ConnTester != nullptr)
+            m_ConnTester->Finish(m_ConnTesterStatus);
+    }
+    else if (m_PeerType == PeerServer)
+        NetworkLogInfo("New connection established (%s)", sender.ToString().c_str());
+    else
+    {
+        m_Peer->CloseConnection(sender, true);
+        NetworkLog("New incoming connection but not a server.");
+    }
+}
+
+void NetworkManager::OnPong(const NetAddress& sender)
+{
+    NetworkLogPlain("Received pong from %s", sender.ToString().c_str());
+    if (m_PingingInternalTargets)
+    {
+        m_PingingInternalTargets = false;
+        ConnectToServer(sender.ToString(false).c_str(), sender.port, m_ServerPassword);
+    }
+}
+
+// The facilitator's answers about a punchthrough: a failure fails the connection this peer began.
+void NetworkManager::ProcessNatMessage(int messageID)
+{
+    const Packet& packet = *m_Packet;
+    const NetAddress sender = packet.systemAddress;
+    const std::string senderText = sender.ToString();
+    switch (messageID)
+    {
     case kNetIdNatTargetNotConnected:
     case kNetIdNatTargetUnresponsive:
     {
         NetGUID target;
         if (!ReadGUIDAfterId(packet, target))
         {
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
+            LogUnhandledMessage(messageID, sender);
             break;
         }
         if (messageID == kNetIdNatTargetNotConnected)
@@ -165,7 +233,7 @@ void NetworkManager::ProcessMessage(int messageID)
     {
         if (packet.length < 2)
         {
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
+            LogUnhandledMessage(messageID, sender);
             break;
         }
         BitStream stream(packet.data, packet.length);
@@ -184,7 +252,7 @@ void NetworkManager::ProcessMessage(int messageID)
     case kNetIdNatPunchthroughSucceeded:
         if (packet.length < 2)
         {
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
+            LogUnhandledMessage(messageID, sender);
             break;
         }
         if (packet.data[1] != 0)
@@ -198,53 +266,22 @@ void NetworkManager::ProcessMessage(int messageID)
         else
             NetworkLogInfo("Successfully accepted NAT punchthrough connection from %s\n", senderText.c_str());
         break;
-    case StateUpdateMessage:
-    case InitialStateMessage:
-        m_Stream.SetData(packet.data, packet.length);
-        ReceiveState(sender);
-        break;
-    case ClientAcceptedMessage:
-        // Only a peer that is still connecting takes a player ID.
-        if (m_PeerType != PeerDisconnected)
-        {
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
-            break;
-        }
-        OnServerAccepted();
-        break;
-    case RemoveRPCsMessage:
-    {
-        BitStream stream(packet.data, packet.length);
-        int player = 0;
-        NetworkViewID viewID;
-        uint32_t groupMask = 0;
-        if (m_PeerType != PeerServer || !stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) ||
-            !stream.Read(groupMask))
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
-        else
-            RemoveRPCs(player, viewID, groupMask);
-        break;
-    }
-    case ClientInitMessage:
-        if (m_PeerType != PeerServer)
-        {
-            NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
-            break;
-        }
-        m_Stream.SetData(packet.data, packet.length);
-        m_Stream.IgnoreBytes(1);
-        AcceptClient(NetAddress::Unassigned());
-        break;
-    case RelayedMessage:
-        OnRelayedMessage();
-        break;
-    case ProxyServerInitMessage:
-        OnProxyAnswer();
-        break;
     default:
-        NetworkLog("Unhandled message %d from %s", messageID, senderText.c_str());
         break;
     }
+}
+
+void NetworkManager::OnRemoveRPCsMessage(int messageID)
+{
+    const Packet& packet = *m_Packet;
+    BitStream stream(packet.data, packet.length);
+    int player = 0;
+    NetworkViewID viewID;
+    uint32_t groupMask = 0;
+    if (m_PeerType != PeerServer || !stream.IgnoreBytes(1) || !stream.Read(player) || !viewID.ReadCompact(stream) || !stream.Read(groupMask))
+        LogUnhandledMessage(messageID, packet.systemAddress);
+    else
+        RemoveRPCs(player, viewID, groupMask);
 }
 
 void NetworkManager::OnConnectionAccepted(const NetAddress& sender)

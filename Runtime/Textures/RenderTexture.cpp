@@ -22,6 +22,7 @@ namespace
 constexpr int kDepthCompare = 0;
 constexpr int kMinFallbackSize = 4;
 constexpr int kMaxSamples = 8;
+constexpr size_t kCreateMessageSize = 160;
 constexpr uint32_t kScriptSurfacePlatformFlags = 2;
 constexpr uint32_t kKeepAllButTwoLowestBits = ~3u;
 
@@ -417,13 +418,10 @@ bool RenderTexture::CreateSurfaces()
     return CreateSurfacesUnchecked();
 }
 
-bool RenderTexture::CreateSurfacesUnchecked()
+// The texture's own description: a size, a cube's shape and the two format ids.
+bool RenderTexture::CheckSurfaceDescription() const
 {
-    GfxDevice& device = GetGfxDevice();
-    const GraphicsCaps& caps = GetGraphicsCaps();
     const int id = GetInstanceID();
-    char text[160];
-
     if (m_Width < 1 || m_Height < 1)
     {
         ErrorStringObject("RenderTexture.Create failed: width & height must be larger than 0", id);
@@ -437,6 +435,7 @@ bool RenderTexture::CreateSurfacesUnchecked()
     // A stored id out of range indexes no table: refused here with the format message.
     if (!IsValidColorFormat(m_ColorFormat))
     {
+        char text[kCreateMessageSize];
         std::snprintf(text, sizeof(text), "RenderTexture.Create failed: format unsupported - %d.", m_ColorFormat);
         ErrorStringObject(text, id);
         return false;
@@ -446,31 +445,46 @@ bool RenderTexture::CreateSurfacesUnchecked()
         ErrorStringObject("Invalid DepthBufferFormat!", id);
         return false;
     }
-    if (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
+    return true;
+}
+
+// A power-of-two size the device refuses is halved until it takes it; any other is refused.
+bool RenderTexture::FitSizeToDevice(GfxDevice& device, const GraphicsCaps& caps)
+{
+    if (device.IsRenderTargetSizeSupported(m_Width, m_Height))
+        return true;
+    const int id = GetInstanceID();
+    if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
     {
-        if (!IsPowerOfTwo(m_Width) || !IsPowerOfTwo(m_Height))
+        ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
+        return false;
+    }
+    if (caps.maxRenderTextureSize <= 3)
+    {
+        char text[kCreateMessageSize];
+        std::snprintf(text, sizeof(text), "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small", caps.maxRenderTextureSize);
+        ErrorStringObject(text, id);
+        return false;
+    }
+    while (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
+    {
+        // A device that refuses even the smallest size would otherwise keep us here.
+        if (m_Width == kMinFallbackSize && m_Height == kMinFallbackSize)
         {
             ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
             return false;
         }
-        if (caps.maxRenderTextureSize <= 3)
-        {
-            std::snprintf(text, sizeof(text), "RenderTexture.Create failed: maxRenderTextureSize(%d) is too small", caps.maxRenderTextureSize);
-            ErrorStringObject(text, id);
-            return false;
-        }
-        while (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
-        {
-            // A device that refuses even the smallest size would otherwise keep us here.
-            if (m_Width == kMinFallbackSize && m_Height == kMinFallbackSize)
-            {
-                ErrorStringObject("RenderTexture.Create failed: requested size is too large.", id);
-                return false;
-            }
-            m_Width = std::max(m_Width / 2, kMinFallbackSize);
-            m_Height = std::max(m_Height / 2, kMinFallbackSize);
-        }
+        m_Width = std::max(m_Width / 2, kMinFallbackSize);
+        m_Height = std::max(m_Height / 2, kMinFallbackSize);
     }
+    return true;
+}
+
+// The format, size kind and dimension on this device.
+bool RenderTexture::CheckDeviceSupport(const GraphicsCaps& caps) const
+{
+    const int id = GetInstanceID();
+    char text[kCreateMessageSize];
     if (!caps.renderTextureFormatSupported[m_ColorFormat])
     {
         std::snprintf(text, sizeof(text), "RenderTexture.Create failed: format unsupported - %d.", m_ColorFormat);
@@ -483,8 +497,7 @@ bool RenderTexture::CreateSurfacesUnchecked()
         ErrorStringObject(text, id);
         return false;
     }
-    const bool powerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
-    if (!powerOfTwo && caps.npotRenderTextures == 0)
+    if (!(IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height)) && caps.npotRenderTextures == 0)
     {
         ErrorStringObject("RenderTexture.Create failed: non-power-of-two sizes not supported.", id);
         return false;
@@ -509,18 +522,13 @@ bool RenderTexture::CreateSurfacesUnchecked()
         ErrorStringObject("RenderTexture.Create failed: CubeArray textures are not supported.", id);
         return false;
     }
+    return true;
+}
 
-    const bool nativeDepth = (m_ColorFormat == kRTFormatDepth && caps.hasDepthTextures) ||
-                             (m_ColorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps);
-    if (nativeDepth && m_DepthFormat == 0)
-    {
-        WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.",
-                            id);
-        m_DepthFormat = 1;
-    }
-    const bool mips = MipMapsAllowed(m_MipMap) && powerOfTwo;
-    const int deviceFormat = DeviceColorFormat(m_ColorFormat);
-
+// The anti-aliasing asked for, lowered to a count both the colour and the depth format take; one
+// sample off the device's multisampling and for every dimension but 2D.
+int RenderTexture::ChooseSampleCount(const GraphicsCaps& caps, int deviceFormat) const
+{
     int samples = std::clamp(m_AntiAliasing, 1, kMaxSamples);
     if (!caps.hasMultiSample)
         samples = 1;
@@ -541,10 +549,15 @@ bool RenderTexture::CreateSurfacesUnchecked()
     }
     if (m_Dimension != kTexDim2D)
         samples = 1;
-    const bool singleSample = samples < 2;
+    return samples;
+}
 
+// The colour (and resolve) and depth surfaces on the device; false, with none left, on failure.
+bool RenderTexture::CreateDeviceSurfaces(GfxDevice& device, const GraphicsCaps& caps, const SurfacePlan& plan)
+{
+    const bool singleSample = plan.samples < 2;
     TextureID colorID = kTextureIDNone, resolveID = kTextureIDNone, depthID = kTextureIDNone;
-    if (nativeDepth)
+    if (plan.nativeDepth)
     {
         depthID = singleSample ? m_TexID : kTextureIDNone;
         m_DepthSampledAsTexture = false;
@@ -555,30 +568,29 @@ bool RenderTexture::CreateSurfacesUnchecked()
             colorID = m_TexID;
         else
             resolveID = m_TexID;
-        m_DepthSampledAsTexture =
-            m_Dimension == kTexDim2D && singleSample && m_DepthFormat != 0 && caps.hasSampleableDepthSurfaces;
+        m_DepthSampledAsTexture = m_Dimension == kTexDim2D && singleSample && m_DepthFormat != 0 && caps.hasSampleableDepthSurfaces;
         depthID = m_DepthSampledAsTexture ? m_SecondaryTexID : kTextureIDNone;
     }
 
     uint32_t colorFlags = 0;
-    if (mips && singleSample)
+    if (plan.mips && singleSample)
         colorFlags |= kSurfaceCreateMipmap;
     if (m_SRGB)
         colorFlags |= kSurfaceCreateSRGB;
     if (m_EnableRandomWrite)
         colorFlags |= kSurfaceCreateRandomWrite;
-    if (nativeDepth || (singleSample && colorID == kTextureIDNone))
+    if (plan.nativeDepth || (singleSample && colorID == kTextureIDNone))
         colorFlags |= kSurfaceCreateNeverUsed;
     if (m_GenerateMips)
         colorFlags |= kSurfaceCreateAutoGenMips;
     if (m_VRUsage != 0)
         colorFlags |= kSurfaceCreateVRUsage;
 
-    m_ColorSurface =
-        device.CreateRenderColorSurface(colorID, m_Width, m_Height, samples, m_VolumeDepth, m_Dimension, deviceFormat, colorFlags);
-    if (samples >= 2 && !caps.multisampleSurfacesNeedNoResolve)
+    m_ColorSurface = device.CreateRenderColorSurface(colorID, m_Width, m_Height, plan.samples, m_VolumeDepth, m_Dimension,
+                                                     plan.deviceFormat, colorFlags);
+    if (plan.samples >= 2 && !caps.multisampleSurfacesNeedNoResolve)
         m_ResolvedColorSurface =
-            device.CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth, m_Dimension, deviceFormat, colorFlags);
+            device.CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth, m_Dimension, plan.deviceFormat, colorFlags);
 
     uint32_t depthFlags = 0;
     if (m_ColorFormat == kRTFormatShadowMap)
@@ -592,19 +604,22 @@ bool RenderTexture::CreateSurfacesUnchecked()
         depthFlags |= kSurfaceCreateNeverUsed;
     if (m_DepthFormat == 0)
         depthFlags |= kSurfaceCreateNoDepth;
-    m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat, depthFlags);
+    m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, plan.samples, m_Dimension, m_DepthFormat, depthFlags);
 
-    if (m_ColorSurface == nullptr || m_DepthSurface == nullptr)
-    {
-        ErrorStringObject("RenderTexture.Create failed", id);
-        DestroySurfaces();
-        // DestroySurfaces skips a texture with neither surface; the resolve copy may still exist.
-        if (m_ResolvedColorSurface != nullptr)
-            device.DestroyRenderSurface(m_ResolvedColorSurface);
-        m_ResolvedColorSurface = nullptr;
-        return false;
-    }
+    if (m_ColorSurface != nullptr && m_DepthSurface != nullptr)
+        return true;
+    ErrorStringObject("RenderTexture.Create failed", GetInstanceID());
+    DestroySurfaces();
+    // DestroySurfaces skips a texture with neither surface; the resolve copy may still exist.
+    if (m_ResolvedColorSurface != nullptr)
+        device.DestroyRenderSurface(m_ResolvedColorSurface);
+    m_ResolvedColorSurface = nullptr;
+    return false;
+}
 
+// The created surfaces counted, registered under the texture's ids, named and owned.
+void RenderTexture::RegisterSurfaces(GfxDevice& device)
+{
     m_RegisteredMemorySize = static_cast<int64_t>(GetRuntimeMemoryBytes());
     device.GetFrameStats().AddRenderTextureBytes(m_RegisteredMemorySize);
     RegisterTextureID(m_TexID, this);
@@ -619,8 +634,33 @@ bool RenderTexture::CreateSurfacesUnchecked()
     device.SetRenderSurfaceName(m_DepthSurface, GetName());
     SetRenderSurfaceOwner(m_ColorSurface, this);
     SetRenderSurfaceOwner(m_DepthSurface, this);
+}
+
+bool RenderTexture::CreateSurfacesUnchecked()
+{
+    GfxDevice& device = GetGfxDevice();
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!CheckSurfaceDescription() || !FitSizeToDevice(device, caps) || !CheckDeviceSupport(caps))
+        return false;
+
+    SurfacePlan plan;
+    plan.nativeDepth = (m_ColorFormat == kRTFormatDepth && caps.hasDepthTextures) ||
+                       (m_ColorFormat == kRTFormatShadowMap && caps.hasNativeShadowMaps);
+    if (plan.nativeDepth && m_DepthFormat == 0)
+    {
+        WarningStringObject("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer.",
+                            GetInstanceID());
+        m_DepthFormat = 1;
+    }
+    plan.mips = MipMapsAllowed(m_MipMap) && IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    plan.deviceFormat = DeviceColorFormat(m_ColorFormat);
+    plan.samples = ChooseSampleCount(caps, plan.deviceFormat);
+    if (!CreateDeviceSurfaces(device, caps, plan))
+        return false;
+
+    RegisterSurfaces(device);
     m_ColorSpace = m_SRGB ? 1 : 0;
-    UpdateTexelSizeAndMipCount(mips && singleSample);
+    UpdateTexelSizeAndMipCount(plan.mips && plan.samples < 2);
     ApplySettings();
     return true;
 }

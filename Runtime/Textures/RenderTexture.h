@@ -8,10 +8,12 @@
 #include "Runtime/Textures/Formats/TextureFormat.h"
 #include "Runtime/Textures/Texture.h"
 
+class GfxDevice;
 class RenderTexture;
 class ShaderPropertySheet;
 struct FastPropertyName;
 struct GfxRenderTargetSetup;
+struct GraphicsCaps;
 
 // Depth buffer formats: 0 none, 1 16-bit, 2 24-bit.
 constexpr int kDepthFormatLast = 2;
@@ -165,7 +167,21 @@ public:
 
 private:
     void LinkIntoGlobalList();
+    // What the checks decided for the device's surfaces.
+    struct SurfacePlan
+    {
+        bool nativeDepth = false;
+        bool mips = false;
+        int deviceFormat = 0;
+        int samples = 1;
+    };
     bool CreateSurfacesUnchecked();
+    bool CheckSurfaceDescription() const;
+    bool FitSizeToDevice(GfxDevice& device, const GraphicsCaps& caps);
+    bool CheckDeviceSupport(const GraphicsCaps& caps) const;
+    int ChooseSampleCount(const GraphicsCaps& caps, int deviceFormat) const;
+    bool CreateDeviceSurfaces(GfxDevice& device, const GraphicsCaps& caps, const SurfacePlan& plan);
+    void RegisterSurfaces(GfxDevice& device);
     // Logs the refusal of a setter on a created texture; true when refused.
     bool RefuseWhenCreated(const char* message) const;
 

@@ -491,182 +491,230 @@ void GlslGpuProgramGLES::Reflect(GLESApiLayer& api, GpuProgramParamLayout& layou
     ReflectProgramGLES(api, m_Program, layout);
 }
 
-void ReflectProgramGLES(GLESApiLayer& api, uint32_t program, GpuProgramParamLayout& layout)
+namespace
 {
-    const uint32_t m_Program = program;
-    const GraphicsCaps& caps = GetGraphicsCaps();
-    const bool uniformBuffers = caps.gles.hasUniformBuffers && api.glGetActiveUniformBlockiv != nullptr;
-    char name[1025];
-    if (uniformBuffers)
-    {
-        layout.m_ConstantBuffers.clear();
-        GLint blocks = 0;
-        TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks));
-        FastPropertyName drawCallInfo;
-        drawCallInfo.Init("TavixDrawCallInfo");
-        for (GLint i = 0; i < blocks; ++i)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            TAVIX_GL_CHECK(api.glGetActiveUniformBlockName(m_Program, static_cast<GLuint>(i), 1024, &length, name));
-            GLint size = 0;
-            TAVIX_GL_CHECK(api.glGetActiveUniformBlockiv(m_Program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size));
-            const int index = layout.AddConstantBuffer(name, size, i, kCBWrittenWithLayout);
-            ConstantBufferParameter& cb = layout.m_ConstantBuffers[static_cast<size_t>(index)];
-            if (cb.nameID == drawCallInfo.index || std::strncmp(name, "TavixInstancing", 15) == 0)
-                cb.bindingMode = kCBInstancing;
-            TAVIX_GL_CHECK(api.glUniformBlockBinding(m_Program, static_cast<GLuint>(i), static_cast<GLuint>(i)));
-        }
-    }
+constexpr GLsizei kMaxReflectedName = 1024;
 
-    // Atomic counters are found through their uniforms, kept until the storage blocks of the same name.
-    const bool compute = caps.hasComputeShaders && api.glGetProgramResourceiv != nullptr;
+// An atomic counter found through its uniform, kept until the storage block of the same name.
+struct ReflectedCounter
+{
+    int32_t nameID;
+    int binding;
+    int offset;
+};
+
+// What one program's reflection keeps between its stages.
+struct ProgramReflection
+{
+    GLESApiLayer& api;
+    const uint32_t program;
+    GpuProgramParamLayout& layout;
+    const bool uniformBuffers;
+    const bool compute;
     std::vector<int> counterBufferBindings;
-    struct ReflectedCounter
-    {
-        int32_t nameID;
-        int binding;
-        int offset;
-    };
     std::vector<ReflectedCounter> counters;
-    if (compute)
-    {
-        GLint counterBuffers = 0;
-        TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &counterBuffers));
-        for (GLint i = 0; i < counterBuffers; ++i)
-        {
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = -1;
-            TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1,
-                                                      &property, 1, nullptr, &binding));
-            counterBufferBindings.push_back(binding);
-        }
-    }
+};
 
-    GLint uniforms = 0;
-    TAVIX_GL_CHECK(api.glGetProgramiv(m_Program, GL_ACTIVE_UNIFORMS, &uniforms));
-    for (GLint i = 0; i < uniforms; ++i)
+void ReflectUniformBlocks(ProgramReflection& r)
+{
+    GLESApiLayer& api = r.api;
+    char name[kMaxReflectedName + 1];
+    r.layout.m_ConstantBuffers.clear();
+    GLint blocks = 0;
+    TAVIX_GL_CHECK(api.glGetProgramiv(r.program, GL_ACTIVE_UNIFORM_BLOCKS, &blocks));
+    FastPropertyName drawCallInfo;
+    drawCallInfo.Init("TavixDrawCallInfo");
+    for (GLint i = 0; i < blocks; ++i)
     {
         GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
         name[0] = '\0';
-        TAVIX_GL_CHECK(api.glGetActiveUniform(m_Program, static_cast<GLuint>(i), 1024, &length, &size, &type, name));
-        if (std::strncmp(name, "gl_", 3) == 0)
-            continue;
-        GLint location = TAVIX_GL_CHECK(api.glGetUniformLocation(m_Program, name));
-        int constantBuffer = -1;
-        if (location == -1 && uniformBuffers)
-        {
-            const GLuint index = static_cast<GLuint>(i);
-            TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &location));
-            TAVIX_GL_CHECK(api.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &constantBuffer));
-            if (constantBuffer < 0 && compute)
-            {
-                // The counter's buffer index is a program-resource query (not one of the ES uniform queries).
-                const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
-                GLint counterBuffer = -1;
-                TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_UNIFORM, index, 1, &property, 1, nullptr, &counterBuffer));
-                if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
-                {
-                    // "<buffer name>_counter" counts for the storage block of that name.
-                    const size_t nameLength = std::strlen(name);
-                    constexpr size_t kSuffix = 8; // "_counter"
-                    if (nameLength > kSuffix && std::strcmp(name + nameLength - kSuffix, "_counter") == 0 && counterBuffer >= 0 &&
-                        static_cast<size_t>(counterBuffer) < counterBufferBindings.size())
-                    {
-                        const core::string base(name, nameLength - kSuffix);
-                        FastPropertyName counterName;
-                        counterName.Init(base.c_str());
-                        counters.push_back({counterName.index, counterBufferBindings[static_cast<size_t>(counterBuffer)], location});
-                    }
-                    continue;
-                }
-            }
-        }
-        if (compute && IsImageType(type))
-        {
-            GLint unit = 0;
-            TAVIX_GL_CHECK(api.glGetUniformiv(m_Program, location, &unit));
-            ReflectedUniformName parsed;
-            if (ParseReflectedUniformName(name, size, type, parsed))
-                layout.AddUAVParam(parsed.name.c_str(), unit, 0, nullptr);
-            continue;
-        }
-        ReflectedUniformName parsed;
-        if (!ParseReflectedUniformName(name, size, type, parsed))
-        {
-            if (parsed.unsupportedArray)
-                ErrorString(Format("GLSL: unsupported array parameter '%s'", name));
-            continue;
-        }
-        const char* paramName = parsed.name.c_str();
-        int dataType = 0, columns = 0;
-        if (IsMatrixType(parsed.glType))
-        {
-            int rows = 0;
-            MatrixShape(parsed.glType, columns, rows);
-            layout.AddMatrixParam(paramName, location, parsed.arraySize, kShaderParamFloat, rows, columns, constantBuffer,
-                                  nullptr, parsed.vec4ArrayMatrix ? kParamFlagVec4Array : 0);
-        }
-        else if (ValueTypeOf(parsed.glType, dataType, columns))
-        {
-            layout.AddVectorParam(paramName, location, parsed.arraySize, dataType, columns, constantBuffer, nullptr);
-        }
-        else if (IsSamplerType(parsed.glType))
-        {
-            const int dimension = SamplerDimension(parsed.glType);
-            if (dimension == 0)
-                continue;
-            const int unit = static_cast<int>(layout.m_TextureParams.size());
-            TAVIX_GL_CHECK(api.glUniform1i(location, unit));
-            layout.AddTextureParam(paramName, unit, -1, dimension, nullptr);
-        }
+        TAVIX_GL_CHECK(api.glGetActiveUniformBlockName(r.program, static_cast<GLuint>(i), kMaxReflectedName, &length, name));
+        GLint size = 0;
+        TAVIX_GL_CHECK(api.glGetActiveUniformBlockiv(r.program, static_cast<GLuint>(i), GL_UNIFORM_BLOCK_DATA_SIZE, &size));
+        const int index = r.layout.AddConstantBuffer(name, size, i, kCBWrittenWithLayout);
+        ConstantBufferParameter& cb = r.layout.m_ConstantBuffers[static_cast<size_t>(index)];
+        if (cb.nameID == drawCallInfo.index || std::strncmp(name, "TavixInstancing", 15) == 0)
+            cb.bindingMode = kCBInstancing;
+        TAVIX_GL_CHECK(api.glUniformBlockBinding(r.program, static_cast<GLuint>(i), static_cast<GLuint>(i)));
     }
-    if (compute)
+}
+
+void ReflectCounterBufferBindings(ProgramReflection& r)
+{
+    GLESApiLayer& api = r.api;
+    GLint counterBuffers = 0;
+    TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(r.program, GL_ATOMIC_COUNTER_BUFFER, GL_ACTIVE_RESOURCES, &counterBuffers));
+    for (GLint i = 0; i < counterBuffers; ++i)
     {
-        // Storage blocks by binding; a counter of the same name rides with its block.
-        GLint blocks = 0;
-        TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(m_Program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks));
-        struct ReflectedBlock
-        {
-            core::string name;
-            int binding;
-            int counterBinding;
-            int counterOffset;
-        };
-        std::vector<ReflectedBlock> storage;
-        for (GLint i = 0; i < blocks; ++i)
-        {
-            GLsizei length = 0;
-            name[0] = '\0';
-            TAVIX_GL_CHECK(api.glGetProgramResourceName(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1024, &length, name));
-            const GLenum property = GL_BUFFER_BINDING;
-            GLint binding = 0;
-            TAVIX_GL_CHECK(api.glGetProgramResourceiv(m_Program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property,
-                                                      1, nullptr, &binding));
-            ReflectedBlock block{core::string(name), binding, -1, -1};
-            FastPropertyName blockName;
-            blockName.Init(name);
-            for (auto it = counters.begin(); it != counters.end(); ++it)
-            {
-                if (it->nameID == blockName.index)
-                {
-                    block.counterBinding = it->binding;
-                    block.counterOffset = it->offset;
-                    counters.erase(it);
-                    break;
-                }
-            }
-            storage.push_back(std::move(block));
-        }
-        std::stable_sort(storage.begin(), storage.end(),
-                         [](const ReflectedBlock& a, const ReflectedBlock& b) { return a.binding < b.binding; });
-        for (const ReflectedBlock& block : storage)
-            layout.AddBufferParam(block.name.c_str(), block.binding, nullptr, block.counterBinding, block.counterOffset);
-        for (const ReflectedCounter& counter : counters)
-            layout.AddBufferParam(FastPropertyName(counter.nameID).GetName(), -1, nullptr, counter.binding, counter.offset);
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = -1;
+        TAVIX_GL_CHECK(api.glGetProgramResourceiv(r.program, GL_ATOMIC_COUNTER_BUFFER, static_cast<GLuint>(i), 1, &property, 1, nullptr,
+                                                  &binding));
+        r.counterBufferBindings.push_back(binding);
     }
+}
+
+// An atomic counter uniform: "<buffer name>_counter" counts for the storage block of that name.
+void AddAtomicCounter(ProgramReflection& r, const char* name, GLint counterBuffer, GLint offset)
+{
+    const size_t nameLength = std::strlen(name);
+    constexpr size_t kSuffix = 8; // "_counter"
+    if (nameLength > kSuffix && std::strcmp(name + nameLength - kSuffix, "_counter") == 0 && counterBuffer >= 0 &&
+        static_cast<size_t>(counterBuffer) < r.counterBufferBindings.size())
+    {
+        const core::string base(name, nameLength - kSuffix);
+        FastPropertyName counterName;
+        counterName.Init(base.c_str());
+        r.counters.push_back({counterName.index, r.counterBufferBindings[static_cast<size_t>(counterBuffer)], offset});
+    }
+}
+
+// A plain uniform as a matrix, vector or texture parameter (the sampler given its unit here).
+void AddValueOrTextureParam(ProgramReflection& r, const char* name, GLint size, GLenum type, GLint location, int constantBuffer)
+{
+    GpuProgramParamLayout& layout = r.layout;
+    ReflectedUniformName parsed;
+    if (!ParseReflectedUniformName(name, size, type, parsed))
+    {
+        if (parsed.unsupportedArray)
+            ErrorString(Format("GLSL: unsupported array parameter '%s'", name));
+        return;
+    }
+    const char* paramName = parsed.name.c_str();
+    int dataType = 0, columns = 0;
+    if (IsMatrixType(parsed.glType))
+    {
+        int rows = 0;
+        MatrixShape(parsed.glType, columns, rows);
+        layout.AddMatrixParam(paramName, location, parsed.arraySize, kShaderParamFloat, rows, columns, constantBuffer, nullptr,
+                              parsed.vec4ArrayMatrix ? kParamFlagVec4Array : 0);
+    }
+    else if (ValueTypeOf(parsed.glType, dataType, columns))
+    {
+        layout.AddVectorParam(paramName, location, parsed.arraySize, dataType, columns, constantBuffer, nullptr);
+    }
+    else if (IsSamplerType(parsed.glType))
+    {
+        const int dimension = SamplerDimension(parsed.glType);
+        if (dimension == 0)
+            return;
+        const int unit = static_cast<int>(layout.m_TextureParams.size());
+        TAVIX_GL_CHECK(r.api.glUniform1i(location, unit));
+        layout.AddTextureParam(paramName, unit, -1, dimension, nullptr);
+    }
+}
+
+void ReflectUniform(ProgramReflection& r, GLuint index)
+{
+    GLESApiLayer& api = r.api;
+    char name[kMaxReflectedName + 1];
+    GLsizei length = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    name[0] = '\0';
+    TAVIX_GL_CHECK(api.glGetActiveUniform(r.program, index, kMaxReflectedName, &length, &size, &type, name));
+    if (std::strncmp(name, "gl_", 3) == 0)
+        return;
+    GLint location = TAVIX_GL_CHECK(api.glGetUniformLocation(r.program, name));
+    int constantBuffer = -1;
+    if (location == -1 && r.uniformBuffers)
+    {
+        TAVIX_GL_CHECK(api.glGetActiveUniformsiv(r.program, 1, &index, GL_UNIFORM_OFFSET, &location));
+        TAVIX_GL_CHECK(api.glGetActiveUniformsiv(r.program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &constantBuffer));
+        if (constantBuffer < 0 && r.compute)
+        {
+            // The counter's buffer index is a program-resource query (not one of the ES uniform queries).
+            const GLenum property = GL_ATOMIC_COUNTER_BUFFER_INDEX;
+            GLint counterBuffer = -1;
+            TAVIX_GL_CHECK(api.glGetProgramResourceiv(r.program, GL_UNIFORM, index, 1, &property, 1, nullptr, &counterBuffer));
+            if (type == GL_UNSIGNED_INT_ATOMIC_COUNTER)
+            {
+                AddAtomicCounter(r, name, counterBuffer, location);
+                return;
+            }
+        }
+    }
+    if (r.compute && IsImageType(type))
+    {
+        GLint unit = 0;
+        TAVIX_GL_CHECK(api.glGetUniformiv(r.program, location, &unit));
+        ReflectedUniformName parsed;
+        if (ParseReflectedUniformName(name, size, type, parsed))
+            r.layout.AddUAVParam(parsed.name.c_str(), unit, 0, nullptr);
+        return;
+    }
+    AddValueOrTextureParam(r, name, size, type, location, constantBuffer);
+}
+
+// Storage blocks by binding; a counter of the same name rides with its block, the others alone.
+void ReflectStorageBlocks(ProgramReflection& r)
+{
+    GLESApiLayer& api = r.api;
+    char name[kMaxReflectedName + 1];
+    GLint blocks = 0;
+    TAVIX_GL_CHECK(api.glGetProgramInterfaceiv(r.program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &blocks));
+    struct ReflectedBlock
+    {
+        core::string name;
+        int binding;
+        int counterBinding;
+        int counterOffset;
+    };
+    std::vector<ReflectedBlock> storage;
+    for (GLint i = 0; i < blocks; ++i)
+    {
+        GLsizei length = 0;
+        name[0] = '\0';
+        TAVIX_GL_CHECK(api.glGetProgramResourceName(r.program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), kMaxReflectedName, &length,
+                                                    name));
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = 0;
+        TAVIX_GL_CHECK(api.glGetProgramResourceiv(r.program, GL_SHADER_STORAGE_BLOCK, static_cast<GLuint>(i), 1, &property, 1, nullptr,
+                                                  &binding));
+        ReflectedBlock block{core::string(name), binding, -1, -1};
+        FastPropertyName blockName;
+        blockName.Init(name);
+        for (auto it = r.counters.begin(); it != r.counters.end(); ++it)
+        {
+            if (it->nameID == blockName.index)
+            {
+                block.counterBinding = it->binding;
+                block.counterOffset = it->offset;
+                r.counters.erase(it);
+                break;
+            }
+        }
+        storage.push_back(std::move(block));
+    }
+    std::stable_sort(storage.begin(), storage.end(), [](const ReflectedBlock& a, const ReflectedBlock& b) { return a.binding < b.binding; });
+    for (const ReflectedBlock& block : storage)
+        r.layout.AddBufferParam(block.name.c_str(), block.binding, nullptr, block.counterBinding, block.counterOffset);
+    for (const ReflectedCounter& counter : r.counters)
+        r.layout.AddBufferParam(FastPropertyName(counter.nameID).GetName(), -1, nullptr, counter.binding, counter.offset);
+}
+} // namespace
+
+void ReflectProgramGLES(GLESApiLayer& api, uint32_t program, GpuProgramParamLayout& layout)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    ProgramReflection r{api,
+                        program,
+                        layout,
+                        caps.gles.hasUniformBuffers && api.glGetActiveUniformBlockiv != nullptr,
+                        caps.hasComputeShaders && api.glGetProgramResourceiv != nullptr,
+                        {},
+                        {}};
+    if (r.uniformBuffers)
+        ReflectUniformBlocks(r);
+    // Atomic counters are found through their uniforms, kept until the storage blocks of the same name.
+    if (r.compute)
+        ReflectCounterBufferBindings(r);
+    GLint uniforms = 0;
+    TAVIX_GL_CHECK(api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms));
+    for (GLint i = 0; i < uniforms; ++i)
+        ReflectUniform(r, static_cast<GLuint>(i));
+    if (r.compute)
+        ReflectStorageBlocks(r);
     layout.ComputeValueBufferSize();
 }
 

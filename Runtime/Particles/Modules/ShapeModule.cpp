@@ -315,6 +315,167 @@ void ShapeModulePropertyBindings::SetFloat(ParticleSystem& system, int index, fl
     system.GetShapeModule().meshMaterialIndex = PropertyToInt(value);
 }
 
+namespace
+{
+// One group of emission points p and directions d for each shape family, in the shape's own frame.
+// The random draws are taken whole groups at a time, in the order each family's stream expects.
+using GroupPoints = Vector3f[kParticleGroupSize];
+
+void SphereGroup(RandomState4& random, int type, const ShapeSettings& s, GroupPoints& p, GroupPoints& d)
+{
+    const bool volume = type == kParticleShapeSphereVolume || type == kParticleShapeHemisphereVolume;
+    float r1[4], r2[4], r3[4];
+    random.GetFloat(r1);
+    random.GetFloat(r2);
+    if (volume)
+        random.GetFloat(r3);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        const float c = volume ? std::cbrt(Lerp(1.0f, kMinimumRadialFraction, r3[i])) : 1.0f;
+        p[i] = SpherePoint(r1[i], r2[i]) * (s.radius * c);
+        if (IsHemisphere(type))
+            p[i].z = std::fabs(p[i].z);
+        d[i] = p[i];
+    }
+}
+
+void ConeBaseGroup(RandomState4& random, int type, const ShapeSettings& s, float sinA, float cosA, GroupPoints& p, GroupPoints& d)
+{
+    const bool rim = type == kParticleShapeConeBaseRim;
+    // The base takes two draws, the rim one; a random spread takes two more for a second disc point.
+    const bool spread = s.randomAmount > 0.0f;
+    float r1[4], r2[4], r3[4], r4[4];
+    random.GetFloat(r1);
+    if (!rim || spread)
+        random.GetFloat(r2);
+    if (spread)
+        random.GetFloat(r3);
+    if (spread && !rim)
+        random.GetFloat(r4);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        Vector2f b;
+        if (rim)
+        {
+            const float phi = TurnAngle(r1[i]);
+            b = Vector2f(std::cos(phi), std::sin(phi));
+            if (SqrMagnitude(b) <= kMinimumDirectionSquared)
+                b = Vector2f(0.0f, 0.0f);
+        }
+        else
+            b = DiscPoint(r1[i], r2[i]);
+        Vector2f e = b;
+        if (spread)
+            e = b + (DiscPoint(rim ? r2[i] : r3[i], rim ? r3[i] : r4[i]) - b) * s.randomAmount;
+        p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f);
+        d[i] = Vector3f(sinA * e.x, sinA * e.y, cosA);
+    }
+}
+
+void ConeGroup(RandomState4& random, int type, const ShapeSettings& s, float sinA, float cosA, GroupPoints& p, GroupPoints& d)
+{
+    const bool volume = type == kParticleShapeConeVolume;
+    float r1[4], r2[4], r3[4];
+    random.GetFloat(r1);
+    random.GetFloat(r2);
+    if (volume)
+        random.GetFloat(r3);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        Vector2f b;
+        if (volume)
+            b = DiscPoint(r1[i], r2[i]);
+        else
+        {
+            const float phi = TurnAngle(r1[i]);
+            b = Vector2f(std::cos(phi), std::sin(phi));
+        }
+        const Vector3f v(sinA * b.x, sinA * b.y, cosA);
+        const Vector3f n = NormalizedOr(v, Vector3f(0.0f, 0.0f, 0.0f));
+        p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f) + n * (s.length * (volume ? r3[i] : r2[i]));
+        d[i] = v;
+    }
+}
+
+void BoxGroup(RandomState4& random, int type, const ShapeSettings& s, GroupPoints& p, GroupPoints& d)
+{
+    float r1[4], r2[4], r3[4];
+    uint32_t bits[4];
+    random.GetFloat(r1);
+    random.GetFloat(r2);
+    random.GetFloat(r3);
+    const bool onFaces = type != kParticleShapeBoxVolume;
+    if (onFaces)
+        random.Get(bits);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        p[i] = Vector3f(s.half.x * (1.0f - 2.0f * r1[i]), s.half.y * (1.0f - 2.0f * r2[i]), s.half.z * (1.0f - 2.0f * r3[i]));
+        if (onFaces)
+        {
+            const int axis = static_cast<int>(bits[i] % 3u);
+            for (int k = 0; k < 3; ++k)
+            {
+                // Surface: the chosen axis goes to a face; edges: the other two go to theirs.
+                const bool toFace = type == kParticleShapeBoxSurface ? k == axis : k != axis;
+                if (toFace)
+                    SetComponent(p[i], k, std::copysign(Component(s.half, k), Component(p[i], k)));
+            }
+        }
+        d[i] = Vector3f(0.0f, 0.0f, 1.0f);
+    }
+}
+
+void DiscGroup(RandomState4& random, int type, const ShapeSettings& s, GroupPoints& p, GroupPoints& d)
+{
+    const bool rim = type == kParticleShapeDiscRim;
+    float r1[4], r2[4];
+    random.GetFloat(r1);
+    if (!rim)
+        random.GetFloat(r2);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        const float phi = s.arc * (1.0f - r1[i]);
+        const float rho = rim ? s.radius : Lerp(s.radius, kMinimumRadialFraction, r2[i]);
+        p[i] = Vector3f(rho * std::cos(phi), rho * std::sin(phi), 0.0f);
+        d[i] = p[i];
+    }
+}
+
+void LineGroup(RandomState4& random, const ShapeSettings& s, GroupPoints& p, GroupPoints& d)
+{
+    float r1[4];
+    random.GetFloat(r1);
+    for (int i = 0; i < kParticleGroupSize; ++i)
+    {
+        p[i] = Vector3f(s.radius * (1.0f - 2.0f * r1[i]), 0.0f, 0.0f);
+        d[i] = Vector3f(0.0f, 1.0f, 0.0f);
+    }
+}
+
+// False for a type no family draws (the mesh types emit elsewhere).
+bool ShapeGroup(RandomState4& random, int type, const ShapeSettings& s, float sinA, float cosA, GroupPoints& p, GroupPoints& d)
+{
+    switch (type)
+    {
+    case kParticleShapeSphereVolume:
+    case kParticleShapeHemisphereVolume:
+    case kParticleShapeSphereSurface:
+    case kParticleShapeHemisphereSurface: SphereGroup(random, type, s, p, d); return true;
+    case kParticleShapeConeBase:
+    case kParticleShapeConeBaseRim: ConeBaseGroup(random, type, s, sinA, cosA, p, d); return true;
+    case kParticleShapeConeVolume:
+    case kParticleShapeConeSurface: ConeGroup(random, type, s, sinA, cosA, p, d); return true;
+    case kParticleShapeBoxVolume:
+    case kParticleShapeBoxSurface:
+    case kParticleShapeBoxEdges: BoxGroup(random, type, s, p, d); return true;
+    case kParticleShapeDisc:
+    case kParticleShapeDiscRim: DiscGroup(random, type, s, p, d); return true;
+    case kParticleShapeLine: LineGroup(random, s, p, d); return true;
+    default: return false;
+    }
+}
+} // namespace
+
 void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleStorage& particles, const Matrix4x4f& emissionBasis, int first,
                             bool fillAxis)
 {
@@ -334,145 +495,8 @@ void ShapeModule::EmitBatch(const ParticleSystemRuntimeState& state, ParticleSto
         const int lanes = std::min(kParticleGroupSize, count - group);
         Vector3f p[kParticleGroupSize];
         Vector3f d[kParticleGroupSize];
-        float r1[4], r2[4], r3[4], r4[4];
-        uint32_t bits[4];
-        switch (type)
-        {
-        case kParticleShapeSphereVolume:
-        case kParticleShapeHemisphereVolume:
-        case kParticleShapeSphereSurface:
-        case kParticleShapeHemisphereSurface:
-        {
-            const bool volume = type == kParticleShapeSphereVolume || type == kParticleShapeHemisphereVolume;
-            random.GetFloat(r1);
-            random.GetFloat(r2);
-            if (volume)
-                random.GetFloat(r3);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                const float c = volume ? std::cbrt(Lerp(1.0f, kMinimumRadialFraction, r3[i])) : 1.0f;
-                p[i] = SpherePoint(r1[i], r2[i]) * (s.radius * c);
-                if (IsHemisphere(type))
-                    p[i].z = std::fabs(p[i].z);
-                d[i] = p[i];
-            }
-            break;
-        }
-        case kParticleShapeConeBase:
-        case kParticleShapeConeBaseRim:
-        {
-            const bool rim = type == kParticleShapeConeBaseRim;
-            // The base takes two draws, the rim one; a random spread takes two more for a second disc point.
-            const bool spread = s.randomAmount > 0.0f;
-            random.GetFloat(r1);
-            if (!rim || spread)
-                random.GetFloat(r2);
-            if (spread)
-                random.GetFloat(r3);
-            if (spread && !rim)
-                random.GetFloat(r4);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                Vector2f b;
-                if (rim)
-                {
-                    const float phi = TurnAngle(r1[i]);
-                    b = Vector2f(std::cos(phi), std::sin(phi));
-                    if (SqrMagnitude(b) <= kMinimumDirectionSquared)
-                        b = Vector2f(0.0f, 0.0f);
-                }
-                else
-                    b = DiscPoint(r1[i], r2[i]);
-                Vector2f e = b;
-                if (spread)
-                    e = b + (DiscPoint(rim ? r2[i] : r3[i], rim ? r3[i] : r4[i]) - b) * s.randomAmount;
-                p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f);
-                d[i] = Vector3f(sinA * e.x, sinA * e.y, cosA);
-            }
-            break;
-        }
-        case kParticleShapeConeVolume:
-        case kParticleShapeConeSurface:
-        {
-            const bool volume = type == kParticleShapeConeVolume;
-            random.GetFloat(r1);
-            random.GetFloat(r2);
-            if (volume)
-                random.GetFloat(r3);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                Vector2f b;
-                if (volume)
-                    b = DiscPoint(r1[i], r2[i]);
-                else
-                {
-                    const float phi = TurnAngle(r1[i]);
-                    b = Vector2f(std::cos(phi), std::sin(phi));
-                }
-                const Vector3f v(sinA * b.x, sinA * b.y, cosA);
-                const Vector3f n = NormalizedOr(v, Vector3f(0.0f, 0.0f, 0.0f));
-                p[i] = Vector3f(s.radius * b.x, s.radius * b.y, 0.0f) + n * (s.length * (volume ? r3[i] : r2[i]));
-                d[i] = v;
-            }
-            break;
-        }
-        case kParticleShapeBoxVolume:
-        case kParticleShapeBoxSurface:
-        case kParticleShapeBoxEdges:
-        {
-            random.GetFloat(r1);
-            random.GetFloat(r2);
-            random.GetFloat(r3);
-            const bool onFaces = type != kParticleShapeBoxVolume;
-            if (onFaces)
-                random.Get(bits);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                p[i] = Vector3f(s.half.x * (1.0f - 2.0f * r1[i]), s.half.y * (1.0f - 2.0f * r2[i]), s.half.z * (1.0f - 2.0f * r3[i]));
-                if (onFaces)
-                {
-                    const int axis = static_cast<int>(bits[i] % 3u);
-                    for (int k = 0; k < 3; ++k)
-                    {
-                        // Surface: the chosen axis goes to a face; edges: the other two go to theirs.
-                        const bool toFace = type == kParticleShapeBoxSurface ? k == axis : k != axis;
-                        if (toFace)
-                            SetComponent(p[i], k, std::copysign(Component(s.half, k), Component(p[i], k)));
-                    }
-                }
-                d[i] = Vector3f(0.0f, 0.0f, 1.0f);
-            }
-            break;
-        }
-        case kParticleShapeDisc:
-        case kParticleShapeDiscRim:
-        {
-            const bool rim = type == kParticleShapeDiscRim;
-            random.GetFloat(r1);
-            if (!rim)
-                random.GetFloat(r2);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                const float phi = s.arc * (1.0f - r1[i]);
-                const float rho = rim ? s.radius : Lerp(s.radius, kMinimumRadialFraction, r2[i]);
-                p[i] = Vector3f(rho * std::cos(phi), rho * std::sin(phi), 0.0f);
-                d[i] = p[i];
-            }
-            break;
-        }
-        case kParticleShapeLine:
-        {
-            random.GetFloat(r1);
-            for (int i = 0; i < kParticleGroupSize; ++i)
-            {
-                p[i] = Vector3f(s.radius * (1.0f - 2.0f * r1[i]), 0.0f, 0.0f);
-                d[i] = Vector3f(0.0f, 1.0f, 0.0f);
-            }
-            break;
-        }
-        default:
+        if (!ShapeGroup(random, type, s, sinA, cosA, p, d))
             return;
-        }
         ApplyToParticles(state, particles, emissionBasis, group, lanes, p, d, finishingRandomAmount, s.sphericalAmount, fillAxis);
     }
 }

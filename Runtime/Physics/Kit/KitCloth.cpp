@@ -81,15 +81,12 @@ void ClothFabric::release()
     KitFree(this);
 }
 
-ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, const Vector3f& gravityDirection, bool useGeodesicTether)
+namespace
 {
-    if (!desc.isValid())
-    {
-        KIT_REPORT_INVALID_PARAMETER("CookClothFabric: invalid cloth mesh description");
-        return nullptr;
-    }
+// The triangles' indices as 32-bit; false (reported) when one is past the points.
+bool ReadTriangles(const ClothMeshDesc& desc, dynamic_array<uint32_t>& triangles)
+{
     const bool shortIndices = (desc.flags & kClothMesh16BitIndices) != 0;
-    dynamic_array<uint32_t> triangles(MemoryLabel::TempAlloc);
     triangles.resize_uninitialized(size_t(desc.triangleCount) * 3);
     for (uint32_t t = 0; t < desc.triangleCount; ++t)
     {
@@ -110,22 +107,21 @@ ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, co
             if (index >= desc.pointCount)
             {
                 KIT_REPORT_INVALID_PARAMETER("CookClothFabric: triangle index %u past %u points", index, desc.pointCount);
-                return nullptr;
+                return false;
             }
             triangles[size_t(t) * 3 + k] = index;
         }
     }
+    return true;
+}
 
-    void* memory = KitAllocate(sizeof(ClothFabric), "ClothFabric");
-    if (memory == nullptr)
-        return nullptr;
-    ClothFabric* fabric = new (memory) ClothFabric();
-    fabric->m_ParticleCount = desc.pointCount;
-    fabric->m_Gravity = gravityDirection;
-    fabric->m_Rest.resize_uninitialized(desc.pointCount);
+// The rest positions and inverse weights (1 without masses); false (reported) for one not finite.
+bool ReadRestParticles(const ClothMeshDesc& desc, dynamic_array<ClothParticle>& rest)
+{
+    rest.resize_uninitialized(desc.pointCount);
     for (uint32_t i = 0; i < desc.pointCount; ++i)
     {
-        ClothParticle& p = fabric->m_Rest[i];
+        ClothParticle& p = rest[i];
         std::memcpy(&p.pos, At(desc.points, desc.pointStride, i), sizeof(Vector3f));
         p.invWeight = 1.0f;
         if (desc.invMasses != nullptr)
@@ -133,12 +129,15 @@ ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, co
         if (!IsFinite(p.pos) || !std::isfinite(p.invWeight) || p.invWeight < 0.0f)
         {
             KIT_REPORT_INVALID_PARAMETER("CookClothFabric: particle %u is not finite", i);
-            fabric->release();
-            return nullptr;
+            return false;
         }
     }
+    return true;
+}
 
-    // Edges, each with the triangle corner across it; an edge of two triangles gives a bending pair.
+// Edges, each with the triangle corner across it; an edge of two triangles gives a bending pair.
+void BuildLinks(const dynamic_array<uint32_t>& triangles, dynamic_array<ClothFabric::Link>& stretch, dynamic_array<ClothFabric::Link>& bend)
+{
     struct EdgeCorner
     {
         uint64_t key;
@@ -162,7 +161,7 @@ ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, co
         size_t end = i + 1;
         while (end < edges.size() && edges[end].key == edges[i].key)
             ++end;
-        fabric->m_StretchLinks.push_back(ClothFabric::Link{uint32_t(edges[i].key >> 32), uint32_t(edges[i].key & 0xFFFFFFFFu)});
+        stretch.push_back(ClothFabric::Link{uint32_t(edges[i].key >> 32), uint32_t(edges[i].key & 0xFFFFFFFFu)});
         for (size_t j = i + 1; j < end; ++j)
         {
             if (edges[j].corner != edges[i].corner)
@@ -178,82 +177,116 @@ ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, co
         const bool isEdge = std::binary_search(edges.begin(), edges.end(), EdgeCorner{*key, 0},
                                                [](const EdgeCorner& x, const EdgeCorner& y) { return x.key < y.key; });
         if (!isEdge)
-            fabric->m_BendLinks.push_back(ClothFabric::Link{uint32_t(*key >> 32), uint32_t(*key & 0xFFFFFFFFu)});
+            bend.push_back(ClothFabric::Link{uint32_t(*key >> 32), uint32_t(*key & 0xFFFFFFFFu)});
     }
+}
 
+// Each particle's nearest fixed particle along the edges: Dijkstra from every fixed particle at once
+// over the adjacency in compressed rows.
+void BuildGeodesicTethers(const dynamic_array<ClothParticle>& rest, const dynamic_array<ClothFabric::Link>& links,
+                          dynamic_array<ClothFabric::Tether>& tethers)
+{
+    const uint32_t pointCount = static_cast<uint32_t>(rest.size());
+    dynamic_array<uint32_t> rowStart(MemoryLabel::TempAlloc);
+    rowStart.resize_initialized(size_t(pointCount) + 1, 0u);
+    for (const ClothFabric::Link& link : links)
+    {
+        ++rowStart[link.a + 1];
+        ++rowStart[link.b + 1];
+    }
+    for (size_t i = 1; i < rowStart.size(); ++i)
+        rowStart[i] += rowStart[i - 1];
+    dynamic_array<uint32_t> fill(rowStart);
+    dynamic_array<uint32_t> neighbours(MemoryLabel::TempAlloc);
+    neighbours.resize_uninitialized(links.size() * 2);
+    for (const ClothFabric::Link& link : links)
+    {
+        neighbours[fill[link.a]++] = link.b;
+        neighbours[fill[link.b]++] = link.a;
+    }
+    struct Visit
+    {
+        float distance;
+        uint32_t particle;
+        uint32_t anchor;
+    };
+    const auto later = [](const Visit& x, const Visit& y) { return x.distance > y.distance; };
+    dynamic_array<Visit> heap(MemoryLabel::TempAlloc);
+    for (uint32_t i = 0; i < pointCount; ++i)
+    {
+        if (rest[i].invWeight == 0.0f)
+            heap.push_back(Visit{0.0f, i, i});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    dynamic_array<uint8_t> done(MemoryLabel::TempAlloc);
+    done.resize_initialized(pointCount, uint8_t(0));
+    while (!heap.empty())
+    {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        const Visit visit = heap.back();
+        heap.pop_back();
+        if (done[visit.particle] != 0)
+            continue;
+        done[visit.particle] = 1;
+        tethers[visit.particle] = ClothFabric::Tether{visit.anchor, visit.distance};
+        for (uint32_t n = rowStart[visit.particle]; n < rowStart[visit.particle + 1]; ++n)
+        {
+            const uint32_t next = neighbours[n];
+            if (done[next] != 0)
+                continue;
+            heap.push_back(Visit{visit.distance + Magnitude(rest[next].pos - rest[visit.particle].pos), next, visit.anchor});
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
+}
+
+// Each particle's nearest fixed particle in a straight line.
+void BuildStraightTethers(const dynamic_array<ClothParticle>& rest, dynamic_array<ClothFabric::Tether>& tethers)
+{
+    for (size_t i = 0; i < rest.size(); ++i)
+    {
+        for (uint32_t f = 0; f < rest.size(); ++f)
+        {
+            if (rest[f].invWeight != 0.0f)
+                continue;
+            const float distance = Magnitude(rest[i].pos - rest[f].pos);
+            ClothFabric::Tether& tether = tethers[i];
+            if (tether.anchor == ClothFabric::kNoAnchor || distance < tether.length)
+                tether = ClothFabric::Tether{f, distance};
+        }
+    }
+}
+} // namespace
+
+ClothFabric* CookClothFabric(Physics& /*physics*/, const ClothMeshDesc& desc, const Vector3f& gravityDirection, bool useGeodesicTether)
+{
+    if (!desc.isValid())
+    {
+        KIT_REPORT_INVALID_PARAMETER("CookClothFabric: invalid cloth mesh description");
+        return nullptr;
+    }
+    dynamic_array<uint32_t> triangles(MemoryLabel::TempAlloc);
+    if (!ReadTriangles(desc, triangles))
+        return nullptr;
+
+    void* memory = KitAllocate(sizeof(ClothFabric), "ClothFabric");
+    if (memory == nullptr)
+        return nullptr;
+    ClothFabric* fabric = new (memory) ClothFabric();
+    fabric->m_ParticleCount = desc.pointCount;
+    fabric->m_Gravity = gravityDirection;
+    if (!ReadRestParticles(desc, fabric->m_Rest))
+    {
+        fabric->release();
+        return nullptr;
+    }
+    BuildLinks(triangles, fabric->m_StretchLinks, fabric->m_BendLinks);
     // Tethers: each particle's nearest fixed particle, along the edges (geodesic) or straight.
     fabric->m_Tethers.resize_initialized(desc.pointCount, ClothFabric::Tether{ClothFabric::kNoAnchor, 0.0f});
-    const dynamic_array<ClothParticle>& rest = fabric->m_Rest;
     if (useGeodesicTether)
-    {
-        // Adjacency in compressed rows.
-        dynamic_array<uint32_t> rowStart(MemoryLabel::TempAlloc);
-        rowStart.resize_initialized(size_t(desc.pointCount) + 1, 0u);
-        for (const ClothFabric::Link& link : fabric->m_StretchLinks)
-        {
-            ++rowStart[link.a + 1];
-            ++rowStart[link.b + 1];
-        }
-        for (size_t i = 1; i < rowStart.size(); ++i)
-            rowStart[i] += rowStart[i - 1];
-        dynamic_array<uint32_t> fill(rowStart);
-        dynamic_array<uint32_t> neighbours(MemoryLabel::TempAlloc);
-        neighbours.resize_uninitialized(fabric->m_StretchLinks.size() * 2);
-        for (const ClothFabric::Link& link : fabric->m_StretchLinks)
-        {
-            neighbours[fill[link.a]++] = link.b;
-            neighbours[fill[link.b]++] = link.a;
-        }
-        struct Visit
-        {
-            float distance;
-            uint32_t particle;
-            uint32_t anchor;
-        };
-        const auto later = [](const Visit& x, const Visit& y) { return x.distance > y.distance; };
-        dynamic_array<Visit> heap(MemoryLabel::TempAlloc);
-        for (uint32_t i = 0; i < desc.pointCount; ++i)
-        {
-            if (rest[i].invWeight == 0.0f)
-                heap.push_back(Visit{0.0f, i, i});
-        }
-        std::make_heap(heap.begin(), heap.end(), later);
-        dynamic_array<uint8_t> done(MemoryLabel::TempAlloc);
-        done.resize_initialized(desc.pointCount, uint8_t(0));
-        while (!heap.empty())
-        {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            const Visit visit = heap.back();
-            heap.pop_back();
-            if (done[visit.particle] != 0)
-                continue;
-            done[visit.particle] = 1;
-            fabric->m_Tethers[visit.particle] = ClothFabric::Tether{visit.anchor, visit.distance};
-            for (uint32_t n = rowStart[visit.particle]; n < rowStart[visit.particle + 1]; ++n)
-            {
-                const uint32_t next = neighbours[n];
-                if (done[next] != 0)
-                    continue;
-                heap.push_back(Visit{visit.distance + Magnitude(rest[next].pos - rest[visit.particle].pos), next, visit.anchor});
-                std::push_heap(heap.begin(), heap.end(), later);
-            }
-        }
-    }
+        BuildGeodesicTethers(fabric->m_Rest, fabric->m_StretchLinks, fabric->m_Tethers);
     else
-    {
-        for (uint32_t i = 0; i < desc.pointCount; ++i)
-        {
-            for (uint32_t f = 0; f < desc.pointCount; ++f)
-            {
-                if (rest[f].invWeight != 0.0f)
-                    continue;
-                const float distance = Magnitude(rest[i].pos - rest[f].pos);
-                ClothFabric::Tether& tether = fabric->m_Tethers[i];
-                if (tether.anchor == ClothFabric::kNoAnchor || distance < tether.length)
-                    tether = ClothFabric::Tether{f, distance};
-            }
-        }
-    }
+        BuildStraightTethers(fabric->m_Rest, fabric->m_Tethers);
     return fabric;
 }
 

@@ -188,178 +188,185 @@ void CopyBase(const b2JointDefBase& from, b2JointDef& to)
     to.collideConnected = from.collideConnected;
 }
 
+// The base and the two local anchors, which most kinds share.
+template <class Definition, class SolverDefinition>
+void CopyBaseAndAnchors(const Definition& from, SolverDefinition& to)
+{
+    CopyBase(from, to);
+    to.localAnchorA = ToSolver(from.localAnchorA);
+    to.localAnchorB = ToSolver(from.localAnchorB);
+}
+
 // The solver joint of one definition.
+b2Joint* CreateSolverJoint(b2World& world, const b2RevoluteJointDefinition& d, b2Body*, b2Body*)
+{
+    b2RevoluteJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.referenceAngle = d.referenceAngle;
+    s.enableLimit = d.enableLimit;
+    s.lowerAngle = d.lowerAngle;
+    // Limits closer than the angular slop are one fixed angle, the lower one: the solver would
+    // leave the arm anywhere between them.
+    s.upperAngle = std::fabs(d.upperAngle - d.lowerAngle) < kFixedLimitSpread ? d.lowerAngle : d.upperAngle;
+    s.enableMotor = d.enableMotor;
+    s.motorSpeed = d.motorSpeed;
+    s.maxMotorTorque = d.maxMotorTorque;
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2PrismaticJointDefinition& d, b2Body*, b2Body*)
+{
+    b2PrismaticJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.localAxisA = ToSolver(d.localAxisA);
+    s.referenceAngle = d.referenceAngle;
+    s.enableLimit = d.enableLimit;
+    s.lowerTranslation = d.lowerTranslation;
+    s.upperTranslation = d.upperTranslation;
+    s.enableMotor = d.enableMotor;
+    s.maxMotorForce = d.maxMotorForce;
+    s.motorSpeed = d.motorSpeed;
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2DistanceJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
+{
+    b2DistanceJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.length = d.length;
+    if (d.frequencyHz > 0.0f)
+    {
+        // A spring around the length, free to stretch and close.
+        b2LinearStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
+        s.minLength = 0.0f;
+        s.maxLength = FLT_MAX; // the solver clamps it to its own bound
+    }
+    else
+    {
+        s.stiffness = s.damping = 0.0f;
+        s.minLength = s.maxLength = d.length;
+    }
+    return world.CreateJoint(&s);
+}
+
+// Slack up to the maximum length, then a hard stop: only the upper bound of a distance joint.
+b2Joint* CreateSolverJoint(b2World& world, const b2RopeJointDefinition& d, b2Body*, b2Body*)
+{
+    b2DistanceJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.length = d.maxLength;
+    s.minLength = 0.0f;
+    s.maxLength = d.maxLength;
+    s.stiffness = s.damping = 0.0f;
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2PulleyJointDefinition& d, b2Body*, b2Body*)
+{
+    b2PulleyJointDef s;
+    CopyBase(d, s);
+    s.groundAnchorA = ToSolver(d.groundAnchorA);
+    s.groundAnchorB = ToSolver(d.groundAnchorB);
+    s.localAnchorA = ToSolver(d.localAnchorA);
+    s.localAnchorB = ToSolver(d.localAnchorB);
+    s.lengthA = d.lengthA;
+    s.lengthB = d.lengthB;
+    s.ratio = d.ratio;
+    return world.CreateJoint(&s);
+}
+
+// The solver anchors body B where the target is at creation; made there at the given anchor, the
+// target then moves to where it belongs.
+b2Joint* CreateSolverJoint(b2World& world, const b2MouseJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
+{
+    b2MouseJointDef s;
+    CopyBase(d, s);
+    s.target = bodyB->GetWorldPoint(ToSolver(d.localAnchorB));
+    s.maxForce = d.maxForce;
+    b2LinearStiffness(s.stiffness, s.damping, std::fmax(d.frequencyHz, kMinMouseFrequency), d.dampingRatio, bodyA,
+                      bodyB);
+    b2MouseJoint* joint = static_cast<b2MouseJoint*>(world.CreateJoint(&s));
+    joint->SetTarget(ToSolver(d.worldTarget));
+    return joint;
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2GearJointDefinition& d, b2Body*, b2Body*)
+{
+    b2GearJointDef s;
+    s.collideConnected = d.collideConnected;
+    // The gear's bodies are those the two joints drive.
+    s.bodyA = d.joint1->GetBodyB();
+    s.bodyB = d.joint2->GetBodyB();
+    s.joint1 = d.joint1;
+    s.joint2 = d.joint2;
+    s.ratio = d.ratio;
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2WheelJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
+{
+    b2WheelJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.localAxisA = ToSolver(d.localAxisA);
+    s.enableMotor = d.enableMotor;
+    s.maxMotorTorque = d.maxMotorTorque;
+    s.motorSpeed = d.motorSpeed;
+    s.stiffness = s.damping = 0.0f;
+    if (d.frequencyHz > 0.0f)
+        b2LinearStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2WeldJointDefinition& d, b2Body* bodyA, b2Body* bodyB)
+{
+    b2WeldJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.referenceAngle = d.referenceAngle;
+    s.stiffness = s.damping = 0.0f;
+    if (d.frequencyHz > 0.0f)
+        b2AngularStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2FrictionJointDefinition& d, b2Body*, b2Body*)
+{
+    b2FrictionJointDef s;
+    CopyBaseAndAnchors(d, s);
+    s.maxForce = d.maxForce;
+    s.maxTorque = d.maxTorque;
+    return world.CreateJoint(&s);
+}
+
+b2Joint* CreateSolverJoint(b2World& world, const b2MotorJointDefinition& d, b2Body*, b2Body*)
+{
+    b2MotorJointDef s;
+    CopyBase(d, s);
+    s.linearOffset = ToSolver(d.linearOffset);
+    s.angularOffset = d.angularOffset;
+    s.maxForce = d.maxForce;
+    s.maxTorque = d.maxTorque;
+    s.correctionFactor = d.correctionFactor;
+    return world.CreateJoint(&s);
+}
+
+// The definition's kind picks its overload.
 b2Joint* MakeSolverJoint(b2World& world, const b2JointDefBase& base)
 {
     b2Body* bodyA = SolverBody(base.bodyA);
     b2Body* bodyB = SolverBody(base.bodyB);
     switch (base.kind)
     {
-    case kRevoluteJoint:
-    {
-        const auto& d = static_cast<const b2RevoluteJointDefinition&>(base);
-        b2RevoluteJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.referenceAngle = d.referenceAngle;
-        s.enableLimit = d.enableLimit;
-        s.lowerAngle = d.lowerAngle;
-        // Limits closer than the angular slop are one fixed angle, the lower one: the solver would
-        // leave the arm anywhere between them.
-        s.upperAngle = std::fabs(d.upperAngle - d.lowerAngle) < kFixedLimitSpread ? d.lowerAngle : d.upperAngle;
-        s.enableMotor = d.enableMotor;
-        s.motorSpeed = d.motorSpeed;
-        s.maxMotorTorque = d.maxMotorTorque;
-        return world.CreateJoint(&s);
-    }
-    case kPrismaticJoint:
-    {
-        const auto& d = static_cast<const b2PrismaticJointDefinition&>(base);
-        b2PrismaticJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.localAxisA = ToSolver(d.localAxisA);
-        s.referenceAngle = d.referenceAngle;
-        s.enableLimit = d.enableLimit;
-        s.lowerTranslation = d.lowerTranslation;
-        s.upperTranslation = d.upperTranslation;
-        s.enableMotor = d.enableMotor;
-        s.maxMotorForce = d.maxMotorForce;
-        s.motorSpeed = d.motorSpeed;
-        return world.CreateJoint(&s);
-    }
-    case kDistanceJoint:
-    {
-        const auto& d = static_cast<const b2DistanceJointDefinition&>(base);
-        b2DistanceJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.length = d.length;
-        if (d.frequencyHz > 0.0f)
-        {
-            // A spring around the length, free to stretch and close.
-            b2LinearStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
-            s.minLength = 0.0f;
-            s.maxLength = FLT_MAX; // the solver clamps it to its own bound
-        }
-        else
-        {
-            s.stiffness = s.damping = 0.0f;
-            s.minLength = s.maxLength = d.length;
-        }
-        return world.CreateJoint(&s);
-    }
-    case kRopeJoint:
-    {
-        // Slack up to the maximum length, then a hard stop: only the upper bound of a distance joint.
-        const auto& d = static_cast<const b2RopeJointDefinition&>(base);
-        b2DistanceJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.length = d.maxLength;
-        s.minLength = 0.0f;
-        s.maxLength = d.maxLength;
-        s.stiffness = s.damping = 0.0f;
-        return world.CreateJoint(&s);
-    }
-    case kPulleyJoint:
-    {
-        const auto& d = static_cast<const b2PulleyJointDefinition&>(base);
-        b2PulleyJointDef s;
-        CopyBase(d, s);
-        s.groundAnchorA = ToSolver(d.groundAnchorA);
-        s.groundAnchorB = ToSolver(d.groundAnchorB);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.lengthA = d.lengthA;
-        s.lengthB = d.lengthB;
-        s.ratio = d.ratio;
-        return world.CreateJoint(&s);
-    }
-    case kMouseJoint:
-    {
-        // The solver anchors body B where the target is at creation; made there at the given anchor, the
-        // target then moves to where it belongs.
-        const auto& d = static_cast<const b2MouseJointDefinition&>(base);
-        b2MouseJointDef s;
-        CopyBase(d, s);
-        s.target = bodyB->GetWorldPoint(ToSolver(d.localAnchorB));
-        s.maxForce = d.maxForce;
-        b2LinearStiffness(s.stiffness, s.damping, std::fmax(d.frequencyHz, kMinMouseFrequency), d.dampingRatio, bodyA,
-                          bodyB);
-        b2MouseJoint* joint = static_cast<b2MouseJoint*>(world.CreateJoint(&s));
-        joint->SetTarget(ToSolver(d.worldTarget));
-        return joint;
-    }
-    case kGearJoint:
-    {
-        const auto& d = static_cast<const b2GearJointDefinition&>(base);
-        b2GearJointDef s;
-        s.collideConnected = d.collideConnected;
-        // The gear's bodies are those the two joints drive.
-        s.bodyA = d.joint1->GetBodyB();
-        s.bodyB = d.joint2->GetBodyB();
-        s.joint1 = d.joint1;
-        s.joint2 = d.joint2;
-        s.ratio = d.ratio;
-        return world.CreateJoint(&s);
-    }
-    case kWheelJoint:
-    {
-        const auto& d = static_cast<const b2WheelJointDefinition&>(base);
-        b2WheelJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.localAxisA = ToSolver(d.localAxisA);
-        s.enableMotor = d.enableMotor;
-        s.maxMotorTorque = d.maxMotorTorque;
-        s.motorSpeed = d.motorSpeed;
-        s.stiffness = s.damping = 0.0f;
-        if (d.frequencyHz > 0.0f)
-            b2LinearStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
-        return world.CreateJoint(&s);
-    }
-    case kWeldJoint:
-    {
-        const auto& d = static_cast<const b2WeldJointDefinition&>(base);
-        b2WeldJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.referenceAngle = d.referenceAngle;
-        s.stiffness = s.damping = 0.0f;
-        if (d.frequencyHz > 0.0f)
-            b2AngularStiffness(s.stiffness, s.damping, d.frequencyHz, d.dampingRatio, bodyA, bodyB);
-        return world.CreateJoint(&s);
-    }
-    case kFrictionJoint:
-    {
-        const auto& d = static_cast<const b2FrictionJointDefinition&>(base);
-        b2FrictionJointDef s;
-        CopyBase(d, s);
-        s.localAnchorA = ToSolver(d.localAnchorA);
-        s.localAnchorB = ToSolver(d.localAnchorB);
-        s.maxForce = d.maxForce;
-        s.maxTorque = d.maxTorque;
-        return world.CreateJoint(&s);
-    }
-    case kMotorJoint:
-    {
-        const auto& d = static_cast<const b2MotorJointDefinition&>(base);
-        b2MotorJointDef s;
-        CopyBase(d, s);
-        s.linearOffset = ToSolver(d.linearOffset);
-        s.angularOffset = d.angularOffset;
-        s.maxForce = d.maxForce;
-        s.maxTorque = d.maxTorque;
-        s.correctionFactor = d.correctionFactor;
-        return world.CreateJoint(&s);
-    }
+    case kRevoluteJoint: return CreateSolverJoint(world, static_cast<const b2RevoluteJointDefinition&>(base), bodyA, bodyB);
+    case kPrismaticJoint: return CreateSolverJoint(world, static_cast<const b2PrismaticJointDefinition&>(base), bodyA, bodyB);
+    case kDistanceJoint: return CreateSolverJoint(world, static_cast<const b2DistanceJointDefinition&>(base), bodyA, bodyB);
+    case kRopeJoint: return CreateSolverJoint(world, static_cast<const b2RopeJointDefinition&>(base), bodyA, bodyB);
+    case kPulleyJoint: return CreateSolverJoint(world, static_cast<const b2PulleyJointDefinition&>(base), bodyA, bodyB);
+    case kMouseJoint: return CreateSolverJoint(world, static_cast<const b2MouseJointDefinition&>(base), bodyA, bodyB);
+    case kGearJoint: return CreateSolverJoint(world, static_cast<const b2GearJointDefinition&>(base), bodyA, bodyB);
+    case kWheelJoint: return CreateSolverJoint(world, static_cast<const b2WheelJointDefinition&>(base), bodyA, bodyB);
+    case kWeldJoint: return CreateSolverJoint(world, static_cast<const b2WeldJointDefinition&>(base), bodyA, bodyB);
+    case kFrictionJoint: return CreateSolverJoint(world, static_cast<const b2FrictionJointDefinition&>(base), bodyA, bodyB);
+    case kMotorJoint: return CreateSolverJoint(world, static_cast<const b2MotorJointDefinition&>(base), bodyA, bodyB);
     }
     return nullptr;
 }

@@ -610,137 +610,173 @@ void SubstanceSystem::LinkPending()
     m_LinkList.clear();
 }
 
-void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& items)
+namespace
 {
-    if (items.empty())
-        return;
-    ProcKit::Linker linker(ProcKit::kLinkerVersion);
-    LinkPass pass;
-    if (!linker.IsValid())
-    {
-        ErrorString("Failed to initialize substance linker");
-        MarkBroken(items);
-        return;
-    }
-    linker.SetCollisionCallback(&OnCollision, &pass);
+// What one packing pass keeps across its items: the batch, the link-time UIDs the outputs are
+// selected by (per item, one per record), and the prototypes already pushed.
+struct PackState
+{
     std::vector<ProceduralMaterialData*> batch;
-    // Link-time UIDs by item and record: the UIDs the outputs are selected by.
     std::map<ProceduralMaterialData*, std::vector<uint32_t>> linkUids;
     std::set<core::string> linkedPrototypes;
     bool pushed = false;
-    for (ProceduralMaterialData* item : items)
+};
+
+void MarkItemBroken(ProceduralMaterialData& item, const char* text)
+{
+    ErrorStringObject(text, item.instanceID);
+    item.flags |= kProceduralBroken;
+}
+
+// Data without input UIDs takes them from a linked graph of its own; false when that graph fails.
+bool TakeInputUidsFromOwnGraph(ProceduralMaterialData& item, const SubstancePackageData& package)
+{
+    ProcKit::Linker probe(ProcKit::kLinkerVersion);
+    std::string error;
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (probe.PushAssembly(package.packageBytes.data(), package.packageBytes.size(), error) != ProcKit::kStatusOk ||
+        probe.Link(data, size, error) != ProcKit::kStatusOk)
+        return false;
+    std::unique_ptr<ProcKit::Engine> engine;
+    if (ProcKit::Engine::Create(ProcKit::Context{&SubstanceSystem::OnMalloc}, data, size, engine, error) != ProcKit::kStatusOk)
+        return true;
+    for (SubstanceInput& input : item.inputs)
     {
-        if ((item->flags & kProceduralBroken) != 0 || item->loadingBehavior == kProceduralBakeAndDiscard)
-            continue;
-        pass.item = item;
-        for (SubstanceTextureRecord& record : item->textureRecords)
-            SetCurrentUid(record.textureUID, StableUid(record.textureUID));
-        const SubstancePackageData* package = item->packageData;
-        if (package == nullptr || package->packageBytes.empty())
-        {
-            ErrorStringObject("Failed to initialize substance linker", item->instanceID);
-            item->flags |= kProceduralBroken;
-            continue;
-        }
-        // Data without input UIDs takes them from a linked graph of its own.
-        if (!item->inputs.empty() && item->inputs[0].internalIdentifier == 0)
-        {
-            ProcKit::Linker probe(ProcKit::kLinkerVersion);
-            std::string error;
-            const uint8_t* data = nullptr;
-            size_t size = 0;
-            if (probe.PushAssembly(package->packageBytes.data(), package->packageBytes.size(), error) != ProcKit::kStatusOk ||
-                probe.Link(data, size, error) != ProcKit::kStatusOk)
-            {
-                ErrorStringObject("Failed to initialize substance linker", item->instanceID);
-                item->flags |= kProceduralBroken;
-                continue;
-            }
-            std::unique_ptr<ProcKit::Engine> engine;
-            if (ProcKit::Engine::Create(ProcKit::Context{&SubstanceSystem::OnMalloc}, data, size, engine, error) == ProcKit::kStatusOk)
-                for (SubstanceInput& input : item->inputs)
-                {
-                    ProcKit::InputDesc description;
-                    if (engine->GetInputDesc(input.internalIndex, description) == ProcKit::kStatusOk)
-                        input.internalIdentifier = description.uid;
-                }
-        }
-        for (SubstanceInput& input : item->inputs)
-            input.runtimeIdentifier = input.internalIdentifier;
-        for (SubstanceTextureRecord& record : item->textureRecords)
-            SetCurrentUid(record.alphaSourceUID, StableUid(record.alphaSourceUID));
-        // One instance of the graph for every material, even of one prototype.
-        if (!pushed || linkedPrototypes.count(item->prototypeName) != 0)
-        {
-            std::string error;
-            if (linker.PushAssembly(package->packageBytes.data(), package->packageBytes.size(), error) != ProcKit::kStatusOk)
-            {
-                ErrorStringObject(Format("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory): %s", error.c_str()), item->instanceID);
-                item->flags |= kProceduralBroken;
-                continue;
-            }
-            pushed = true;
-        }
-        linkedPrototypes.insert(item->prototypeName);
-        std::vector<uint32_t>& uids = linkUids[item];
-        bool declared = true;
-        for (SubstanceTextureRecord& record : item->textureRecords)
-        {
-            const uint32_t own = CurrentUid(record.textureUID);
-            uids.push_back(own);
-            const bool alphaElsewhere = record.alphaSource != 0 && CurrentUid(record.alphaSourceUID) != 0;
-            ProcKit::LayoutChannel layout[4] = {{own, 0, false}, {own, 1, false}, {own, 2, false},
-                                                {alphaElsewhere ? CurrentUid(record.alphaSourceUID) : own,
-                                                 static_cast<uint8_t>(record.alphaSourceIsGrayscale ? 0 : 3), record.alphaSourceIsInverted}};
-            if (record.usageMode == kUsageModeNormal)
-                layout[0] = {own, 0, false}, layout[1] = {own, 1, true}, layout[2] = {own, 2, false}, layout[3] = {own, 3, false};
-            else if (record.usageMode == kUsageModePackedNormal)
-                layout[0] = {own, 1, true}, layout[1] = {own, 1, true}, layout[2] = {own, 1, true}, layout[3] = {own, 0, false};
-            uint32_t newUid = 0;
-            const int status = linker.SetOutputFormat(own, KitFormatOf(record.engineFormat), static_cast<uint8_t>(record.mipmaps), layout, newUid);
-            if (status != ProcKit::kStatusOk)
-            {
-                ErrorString(Format("Failed to pack substance (ShuffleOutputs, %d)", status));
-                item->flags |= kProceduralBroken;
-                declared = false;
-                break;
-            }
-            uids.back() = newUid;
-            SetCurrentUid(record.textureUID, newUid);
-            if (record.alphaSource != 0)
-                for (SubstanceInput& input : item->inputs)
-                    if (std::binary_search(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end(), StableUid(record.alphaSourceUID)) &&
-                        !std::binary_search(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end(), StableUid(record.textureUID)))
-                    {
-                        input.alteredTexturesUID.push_back(StableUid(record.textureUID));
-                        std::sort(input.alteredTexturesUID.begin(), input.alteredTexturesUID.end());
-                    }
-        }
-        if (!declared)
-            continue;
-        if ((item->flags & kProceduralConstantSizeAndSeed) != 0)
-            for (const SubstanceInput& input : item->inputs)
-                if (input.name == kOutputSizeName || input.name == kRandomSeedName)
-                {
-                    const int32_t values[4] = {SaturatingTruncateToInt(input.value.scalar[0]), SaturatingTruncateToInt(input.value.scalar[1]),
-                                               SaturatingTruncateToInt(input.value.scalar[2]), SaturatingTruncateToInt(input.value.scalar[3])};
-                    if (linker.FixInput(input.runtimeIdentifier, values) != ProcKit::kStatusOk)
-                        break;
-                }
-        batch.push_back(item);
+        ProcKit::InputDesc description;
+        if (engine->GetInputDesc(input.internalIndex, description) == ProcKit::kStatusOk)
+            input.internalIdentifier = description.uid;
     }
-    pass.item = nullptr;
-    if (batch.empty())
+    return true;
+}
+
+// The channels of a record's output: colour from its own output, alpha from its alpha source when
+// it has one; a normal map flips green, a packed normal puts flipped green in every colour channel
+// and red in alpha.
+void OutputLayout(const SubstanceTextureRecord& record, uint32_t own, ProcKit::LayoutChannel layout[4])
+{
+    if (record.usageMode == kUsageModeNormal)
+    {
+        layout[0] = {own, 0, false}, layout[1] = {own, 1, true}, layout[2] = {own, 2, false}, layout[3] = {own, 3, false};
         return;
+    }
+    if (record.usageMode == kUsageModePackedNormal)
+    {
+        layout[0] = {own, 1, true}, layout[1] = {own, 1, true}, layout[2] = {own, 1, true}, layout[3] = {own, 0, false};
+        return;
+    }
+    const bool alphaElsewhere = record.alphaSource != 0 && CurrentUid(record.alphaSourceUID) != 0;
+    layout[0] = {own, 0, false};
+    layout[1] = {own, 1, false};
+    layout[2] = {own, 2, false};
+    layout[3] = {alphaElsewhere ? CurrentUid(record.alphaSourceUID) : own, static_cast<uint8_t>(record.alphaSourceIsGrayscale ? 0 : 3),
+                 record.alphaSourceIsInverted};
+}
+
+// An input that alters a record's alpha source alters the record too.
+void AddAlphaAlteredTexture(ProceduralMaterialData& item, const SubstanceTextureRecord& record)
+{
+    for (SubstanceInput& input : item.inputs)
+    {
+        std::vector<uint32_t>& altered = input.alteredTexturesUID;
+        if (std::binary_search(altered.begin(), altered.end(), StableUid(record.alphaSourceUID)) &&
+            !std::binary_search(altered.begin(), altered.end(), StableUid(record.textureUID)))
+        {
+            altered.push_back(StableUid(record.textureUID));
+            std::sort(altered.begin(), altered.end());
+        }
+    }
+}
+
+// Every record's output declared to the linker in its format; uids gets the UIDs after the shuffle.
+bool DeclareOutputs(ProcKit::Linker& linker, ProceduralMaterialData& item, std::vector<uint32_t>& uids)
+{
+    for (SubstanceTextureRecord& record : item.textureRecords)
+    {
+        const uint32_t own = CurrentUid(record.textureUID);
+        uids.push_back(own);
+        ProcKit::LayoutChannel layout[4];
+        OutputLayout(record, own, layout);
+        uint32_t newUid = 0;
+        const int status = linker.SetOutputFormat(own, KitFormatOf(record.engineFormat), static_cast<uint8_t>(record.mipmaps), layout, newUid);
+        if (status != ProcKit::kStatusOk)
+        {
+            ErrorString(Format("Failed to pack substance (ShuffleOutputs, %d)", status));
+            item.flags |= kProceduralBroken;
+            return false;
+        }
+        uids.back() = newUid;
+        SetCurrentUid(record.textureUID, newUid);
+        if (record.alphaSource != 0)
+            AddAlphaAlteredTexture(item, record);
+    }
+    return true;
+}
+
+// The output size and seed fixed in the graph when the material keeps them constant.
+void FixConstantInputs(ProcKit::Linker& linker, const ProceduralMaterialData& item)
+{
+    if ((item.flags & kProceduralConstantSizeAndSeed) == 0)
+        return;
+    for (const SubstanceInput& input : item.inputs)
+    {
+        if (input.name != kOutputSizeName && input.name != kRandomSeedName)
+            continue;
+        const int32_t values[4] = {SaturatingTruncateToInt(input.value.scalar[0]), SaturatingTruncateToInt(input.value.scalar[1]),
+                                   SaturatingTruncateToInt(input.value.scalar[2]), SaturatingTruncateToInt(input.value.scalar[3])};
+        if (linker.FixInput(input.runtimeIdentifier, values) != ProcKit::kStatusOk)
+            return;
+    }
+}
+
+// One item's graph pushed and its outputs declared; false (the item broken) when it cannot join.
+bool AddToLink(ProcKit::Linker& linker, ProceduralMaterialData& item, PackState& state)
+{
+    for (SubstanceTextureRecord& record : item.textureRecords)
+        SetCurrentUid(record.textureUID, StableUid(record.textureUID));
+    const SubstancePackageData* package = item.packageData;
+    if (package == nullptr || package->packageBytes.empty())
+    {
+        MarkItemBroken(item, "Failed to initialize substance linker");
+        return false;
+    }
+    if (!item.inputs.empty() && item.inputs[0].internalIdentifier == 0 && !TakeInputUidsFromOwnGraph(item, *package))
+    {
+        MarkItemBroken(item, "Failed to initialize substance linker");
+        return false;
+    }
+    for (SubstanceInput& input : item.inputs)
+        input.runtimeIdentifier = input.internalIdentifier;
+    for (SubstanceTextureRecord& record : item.textureRecords)
+        SetCurrentUid(record.alphaSourceUID, StableUid(record.alphaSourceUID));
+    // One instance of the graph for every material, even of one prototype.
+    if (!state.pushed || state.linkedPrototypes.count(item.prototypeName) != 0)
+    {
+        std::string error;
+        if (linker.PushAssembly(package->packageBytes.data(), package->packageBytes.size(), error) != ProcKit::kStatusOk)
+        {
+            MarkItemBroken(item, Format("Failed to pack substance (substanceLinkerHandlePushAssemblyMemory): %s", error.c_str()).c_str());
+            return false;
+        }
+        state.pushed = true;
+    }
+    state.linkedPrototypes.insert(item.prototypeName);
+    if (!DeclareOutputs(linker, item, state.linkUids[&item]))
+        return false;
+    FixConstantInputs(linker, item);
+    return true;
+}
+
+// The batch's outputs selected, last item first; an item whose output the linker refuses leaves
+// the batch broken. False when the selection cannot even start.
+bool SelectBatchOutputs(ProcKit::Linker& linker, PackState& state)
+{
     if (linker.SelectOutputs(ProcKit::kSelectClear, 0) != ProcKit::kStatusOk)
-    {
-        ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
-        MarkBroken(items);
-        return;
-    }
+        return false;
+    std::vector<ProceduralMaterialData*>& batch = state.batch;
     for (size_t i = batch.size(); i-- > 0;)
     {
-        for (uint32_t uid : linkUids[batch[i]])
+        for (uint32_t uid : state.linkUids[batch[i]])
         {
             const int status = linker.SelectOutputs(ProcKit::kSelectOne, uid);
             if (status != ProcKit::kStatusOk)
@@ -752,8 +788,13 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& items
             }
         }
     }
-    if (batch.empty())
-        return;
+    return true;
+}
+
+// The linked graph of the batch with its engine; null (the batch broken) on failure. A lone item
+// that shares linked data takes its prototype's graph from the package, linked once.
+SubstanceLinkedData* LinkBatch(ProcKit::Linker& linker, std::vector<ProceduralMaterialData*>& batch)
+{
     auto* linked = TAVIX_NEW(SubstanceLinkedData, MemoryLabel::Substance);
     const uint8_t* data = nullptr;
     size_t size = 0;
@@ -766,7 +807,7 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& items
         ErrorStringObject("Failed to pack substances (substanceLinkerHandleLink)", batch[0]->instanceID);
         MarkBroken(batch);
         linked->Release();
-        return;
+        return nullptr;
     }
     if (shared)
     {
@@ -787,37 +828,84 @@ void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& items
         linked->graphSize = linked->graph.size();
     }
     std::unique_ptr<ProcKit::Engine> engine;
-    if (ProcKit::Engine::Create(ProcKit::Context{&SubstanceSystem::OnMalloc}, linked->graphData, linked->graphSize, engine, error) != ProcKit::kStatusOk)
+    if (ProcKit::Engine::Create(ProcKit::Context{&SubstanceSystem::OnMalloc}, linked->graphData, linked->graphSize, engine, error) !=
+        ProcKit::kStatusOk)
     {
         ErrorStringObject(Format("Failed to pack substances (substanceHandleInit): %s", error.c_str()), batch[0]->instanceID);
         MarkBroken(batch);
         linked->Release();
-        return;
+        return nullptr;
     }
     linked->engine = engine.release();
-    m_LinkCount.fetch_add(1);
-    for (ProceduralMaterialData* item : batch)
+    return linked;
+}
+
+// Each input's index in the linked engine; false (the item broken) when one is missing.
+bool BindInputs(const ProcKit::Engine& engine, ProceduralMaterialData& item)
+{
+    for (SubstanceInput& input : item.inputs)
     {
-        bool bound = true;
-        for (SubstanceInput& input : item->inputs)
-        {
-            input.internalIndex = static_cast<uint32_t>(-1);
-            ProcKit::InputDesc description;
-            for (uint32_t index = 0; linked->engine->GetInputDesc(index, description) == ProcKit::kStatusOk; ++index)
-                if (description.uid == input.runtimeIdentifier)
-                {
-                    input.internalIndex = index;
-                    break;
-                }
-            if (input.internalIndex == static_cast<uint32_t>(-1) && !IsSpecialConstant(*item, input))
+        input.internalIndex = static_cast<uint32_t>(-1);
+        ProcKit::InputDesc description;
+        for (uint32_t index = 0; engine.GetInputDesc(index, description) == ProcKit::kStatusOk; ++index)
+            if (description.uid == input.runtimeIdentifier)
             {
-                ErrorStringObject("Failed to pack substances (SubstanceInputDesc)", item->instanceID);
-                item->flags |= kProceduralBroken;
-                bound = false;
+                input.internalIndex = index;
                 break;
             }
+        if (input.internalIndex == static_cast<uint32_t>(-1) && !IsSpecialConstant(item, input))
+        {
+            MarkItemBroken(item, "Failed to pack substances (SubstanceInputDesc)");
+            return false;
         }
-        if (!bound)
+    }
+    return true;
+}
+} // namespace
+
+// 1. Every item that can join pushes its graph and declares its outputs.
+// 2. The batch's outputs are selected and linked into one graph with one engine.
+// 3. Each item binds its inputs to the engine and shares the linked data.
+void SubstanceSystem::PackSubstances(std::vector<ProceduralMaterialData*>& items)
+{
+    if (items.empty())
+        return;
+    ProcKit::Linker linker(ProcKit::kLinkerVersion);
+    LinkPass pass;
+    if (!linker.IsValid())
+    {
+        ErrorString("Failed to initialize substance linker");
+        MarkBroken(items);
+        return;
+    }
+    linker.SetCollisionCallback(&OnCollision, &pass);
+    PackState state;
+    for (ProceduralMaterialData* item : items)
+    {
+        if ((item->flags & kProceduralBroken) != 0 || item->loadingBehavior == kProceduralBakeAndDiscard)
+            continue;
+        pass.item = item;
+        if (AddToLink(linker, *item, state))
+            state.batch.push_back(item);
+    }
+    pass.item = nullptr;
+    if (state.batch.empty())
+        return;
+    if (!SelectBatchOutputs(linker, state))
+    {
+        ErrorString("Failed to pack substances (substanceLinkerHandleSelectOutputs)");
+        MarkBroken(items);
+        return;
+    }
+    if (state.batch.empty())
+        return;
+    SubstanceLinkedData* linked = LinkBatch(linker, state.batch);
+    if (linked == nullptr)
+        return;
+    m_LinkCount.fetch_add(1);
+    for (ProceduralMaterialData* item : state.batch)
+    {
+        if (!BindInputs(*linked->engine, *item))
             continue;
         linked->Retain();
         linked->awaitingFirstResults.fetch_add(1);
