@@ -6,10 +6,10 @@
 // first draw, the same passes applied under a copy of the pass context they were applied with (so the
 // same program variants), every drawn sub-mesh at its node's matrix and every overlay draw with its
 // own properties, each under the view, projection, viewport, cull and depth-bias state it was drawn
-// under; then the frame is presented as the player presents it. Draws outside these (image filters)
-// are in the player's row only. Both rows run untimed frames first and end with the device's finish,
-// on llvmpipe. The frame's real time runs on the real clock; the level's motion goes on between
-// iterations as it would on screen.
+// under, inside the device's frame, which is then presented as the player presents it. Draws outside
+// these (image filters) are in the player's row only. Both rows run untimed frames first and end with
+// the device's finish, on llvmpipe. The frame's real time runs on the real clock; the level's motion
+// goes on between iterations as it would on screen.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -364,6 +364,15 @@ void ReplayDraws(GfxDevice& device, const FrameDrawCapture& capture)
     device.SetForcedCullMode(kCullUnknown);
 }
 
+// One replayed frame inside the device's frame brackets, presented as the player presents it.
+void ReplayFrame(GfxDevice& device, const FrameDrawCapture& capture)
+{
+    device.BeginFrame();
+    ReplayDraws(device, capture);
+    device.EndFrame();
+    device.PresentFrame(nullptr);
+}
+
 void BM_LevelFramePlayer(benchmark::State& state)
 {
     LevelPlayer& player = BenchEndInstance<LevelPlayer>();
@@ -389,16 +398,14 @@ void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
     }
     for (int frame = 0; frame < kUntimedRowFrames; ++frame)
     {
-        ReplayDraws(device, capture);
-        device.PresentFrame(nullptr);
+        ReplayFrame(device, capture);
         PlayerFinishRendering();
     }
     GfxDeviceStats::Counters lastFrame{};
     for (auto _ : state)
     {
         device.GetFrameStats().ResetCounters();
-        ReplayDraws(device, capture);
-        device.PresentFrame(nullptr);
+        ReplayFrame(device, capture);
         PlayerFinishRendering();
         lastFrame = device.GetFrameStats().GetCounters();
     }
