@@ -1,13 +1,15 @@
 // The whole frame of the bundled level (level0: cull, render loop, shadows, scripts, physics step,
-// audio update and the present) through the player's own frame, the controller started headless on
-// the built data folder as `tavix-player --headless` starts it, against the same draws issued on the
-// raw device loop. The raw row watches one player frame's render batchers and replays what they drew:
-// each target (shadow map, back buffer) cleared at its first draw, the same passes applied under a
-// copy of the pass context they were applied with (so the same program variants), and every drawn
-// sub-mesh at its node's matrix with the view, projection, viewport, cull and depth-bias state it was
-// drawn under. Draws outside the batchers (canvas text, image filters) are in the player's row only.
-// Both rows run untimed frames first and end with the device's finish, on llvmpipe. The frame's real
-// time runs on the real clock; the level's motion goes on between iterations as it would on screen.
+// audio update, the overlay canvases and the present) through the player's own frame, the controller
+// started headless on the built data folder as `tavix-player --headless` starts it, against the same
+// draws issued on the raw device loop. The raw row watches one player frame's render batchers and
+// overlay canvases and replays what they drew: each target (shadow map, back buffer) cleared at its
+// first draw, the same passes applied under a copy of the pass context they were applied with (so the
+// same program variants), every drawn sub-mesh at its node's matrix and every overlay draw with its
+// own properties, each under the view, projection, viewport, cull and depth-bias state it was drawn
+// under, inside the device's frame, which is then presented as the player presents it. Draws outside
+// these (image filters) are in the player's row only. Both rows run untimed frames first and end with
+// the device's finish, on llvmpipe. The frame's real time runs on the real clock; the level's motion
+// goes on between iterations as it would on screen.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,6 +31,7 @@
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Player/PlayerInterface.h"
 #include "Runtime/Renderers/MeshRenderer.h"
+#include "Runtime/UI/CanvasOverlayDrawObserver.h"
 
 namespace
 {
@@ -40,22 +43,37 @@ constexpr int kMaxFramesUntilDrawn = 600;
 // buffer's first upload) when the other row ran before it.
 constexpr int kUntimedRowFrames = 3;
 
-// A pass one of the frame's batchers applied, with the pass context it applied under.
+// A pass one of the frame's batchers applied (data set) or an overlay canvas set (material set),
+// with the pass context it applied under.
 struct CapturedPass
 {
     SharedMaterialData* data = nullptr; // one reference held
+    Material* material = nullptr;
     Shader* shader = nullptr;
     ShadeForm::Pass* pass = nullptr;
     int passIndex = 0;
     std::unique_ptr<ShaderPassContext> context;
 };
 
-// One sub-mesh drawn under a captured pass, with the device state it was drawn under.
+// The canvas's own geometry of an overlay draw, with the properties applied before it.
+struct CapturedOverlayGeometry
+{
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStreamSource stream{};
+    DrawBuffersRange range{};
+    VertexDeclaration* declaration = nullptr;
+    uint32_t channels = 0;
+    std::vector<const ShaderPropertySheet*> properties;
+};
+
+// One sub-mesh (mesh set) or overlay draw drawn under a captured pass, with the device state it was
+// drawn under.
 struct CapturedDraw
 {
     size_t pass = 0;
     Mesh* mesh = nullptr;
     int subMesh = 0;
+    CapturedOverlayGeometry overlay;
     Matrix4x4f world;
     Matrix4x4f view;
     Matrix4x4f projection;
@@ -67,15 +85,18 @@ struct CapturedDraw
     float slopeDepthBias = 0.0f;
 };
 
-// What the batchers of one frame applied and drew. Draws of nodes that are not a mesh renderer's own
-// mesh (static batches, particles, sprites) are counted, not replayed.
-class FrameDrawCapture : public RenderNodeDrawObserver
+// What the batchers and the overlay canvases of one frame applied and drew. Draws of nodes that are
+// not a mesh renderer's own mesh (static batches, particles, sprites) are counted, not replayed.
+class FrameDrawCapture : public RenderNodeDrawObserver, public UI::CanvasOverlayDrawObserver
 {
 public:
     ~FrameDrawCapture() override
     {
         for (CapturedPass& pass : m_Passes)
-            pass.data->Release();
+        {
+            if (pass.data != nullptr)
+                pass.data->Release();
+        }
     }
 
     void PassApplied(SharedMaterialData* data, Shader* shader, ShadeForm::Pass* pass, int passIndex,
@@ -89,10 +110,7 @@ public:
             return;
         }
         data->Retain();
-        CapturedPass captured{data, shader, pass, passIndex, std::make_unique<ShaderPassContext>()};
-        ShaderPassContext::CopyFrom(*captured.context, context);
-        m_Passes.push_back(std::move(captured));
-        m_CurrentPass = m_Passes.size() - 1;
+        AddPass(CapturedPass{data, nullptr, shader, pass, passIndex, nullptr}, context);
     }
 
     void NodeDrawn(const RendererSnapshot& node, int subset) override
@@ -105,21 +123,37 @@ public:
             ++m_NotReplayed;
             return;
         }
-        GfxDevice& device = GetGfxDevice();
         CapturedDraw draw;
-        draw.pass = m_CurrentPass;
         draw.mesh = mesh;
         draw.subMesh = subset;
         draw.world = node.worldMatrix;
-        draw.view = device.GetViewMatrix();
-        draw.projection = device.GetProjectionMatrix();
-        draw.color = device.GetActiveRenderTargetCount() > 0 ? device.GetActiveRenderColorSurface(0) : nullptr;
-        draw.depth = device.GetActiveRenderDepthSurface();
-        draw.viewport = device.GetViewport();
-        draw.forcedCullMode = device.GetForcedCullMode();
-        draw.depthBias = device.GetGlobalDepthBias();
-        draw.slopeDepthBias = device.GetGlobalSlopeDepthBias();
-        m_Draws.push_back(draw);
+        AddDraw(draw);
+    }
+
+    void OverlayPassSet(Material& material, int passIndex, const ShaderPassContext& context) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        NoteThread();
+        AddPass(CapturedPass{nullptr, &material, nullptr, nullptr, passIndex, nullptr}, context);
+    }
+
+    void OverlayPropertiesApplied(const ShaderPropertySheet& sheet) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_PendingProperties.push_back(&sheet);
+    }
+
+    void OverlayDrawn(GfxBuffer* indexBuffer, const VertexStreamSource& stream, const DrawBuffersRange& range,
+                      VertexDeclaration* declaration, const ChannelAssigns& channels) override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        NoteThread();
+        CapturedDraw draw;
+        draw.overlay = CapturedOverlayGeometry{indexBuffer, stream, range, declaration, channels.channelMask,
+                                               std::move(m_PendingProperties)};
+        m_PendingProperties.clear();
+        draw.world = GetGfxDevice().GetWorldMatrix();
+        AddDraw(draw);
     }
 
     const std::vector<CapturedPass>& GetPasses() const { return m_Passes; }
@@ -136,10 +170,41 @@ public:
         }
         return count;
     }
+    int GetOverlayDrawCount() const
+    {
+        int count = 0;
+        for (const CapturedDraw& draw : m_Draws)
+            count += draw.mesh == nullptr ? 1 : 0;
+        return count;
+    }
     bool OnOneThread() const { return !m_ManyThreads; }
 
 private:
     static constexpr size_t kNoPass = static_cast<size_t>(-1);
+
+    void AddPass(CapturedPass captured, const ShaderPassContext& context)
+    {
+        captured.context = std::make_unique<ShaderPassContext>();
+        ShaderPassContext::CopyFrom(*captured.context, context);
+        m_Passes.push_back(std::move(captured));
+        m_CurrentPass = m_Passes.size() - 1;
+    }
+
+    // The draw with the device state it is issued under.
+    void AddDraw(CapturedDraw& draw)
+    {
+        GfxDevice& device = GetGfxDevice();
+        draw.pass = m_CurrentPass;
+        draw.view = device.GetViewMatrix();
+        draw.projection = device.GetProjectionMatrix();
+        draw.color = device.GetActiveRenderTargetCount() > 0 ? device.GetActiveRenderColorSurface(0) : nullptr;
+        draw.depth = device.GetActiveRenderDepthSurface();
+        draw.viewport = device.GetViewport();
+        draw.forcedCullMode = device.GetForcedCullMode();
+        draw.depthBias = device.GetGlobalDepthBias();
+        draw.slopeDepthBias = device.GetGlobalSlopeDepthBias();
+        m_Draws.push_back(std::move(draw));
+    }
 
     static Mesh* MeshOf(const RendererSnapshot& node)
     {
@@ -162,6 +227,7 @@ private:
     std::mutex m_Mutex;
     std::vector<CapturedPass> m_Passes;
     std::vector<CapturedDraw> m_Draws;
+    std::vector<const ShaderPropertySheet*> m_PendingProperties;
     size_t m_CurrentPass = kNoPass;
     int m_NotReplayed = 0;
     std::thread::id m_Thread;
@@ -205,11 +271,13 @@ public:
         PlayerFinishRendering();
     }
 
-    // One player frame with its batchers watched.
+    // One player frame with its batchers and overlay canvases watched.
     void CaptureFrame(FrameDrawCapture& capture)
     {
         SetRenderNodeDrawObserver(&capture);
+        UI::SetCanvasOverlayDrawObserver(&capture);
         Frame();
+        UI::SetCanvasOverlayDrawObserver(nullptr);
         SetRenderNodeDrawObserver(nullptr);
     }
 
@@ -228,6 +296,32 @@ private:
 bool SameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
 {
     return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+
+const int32_t* ApplyCapturedPass(const CapturedPass& pass)
+{
+    if (pass.material != nullptr)
+        return pass.material->SetPass(pass.passIndex, *pass.context, 0);
+    return SharedMaterialData::ApplyPass(pass.data, *pass.context, pass.shader, pass.pass, pass.passIndex, nullptr, nullptr);
+}
+
+void DrawCaptured(GfxDevice& device, const CapturedDraw& draw, uint32_t channels)
+{
+    device.SetWorldMatrix(draw.world);
+    if (draw.mesh == nullptr)
+    {
+        const CapturedOverlayGeometry& overlay = draw.overlay;
+        for (const ShaderPropertySheet* properties : overlay.properties)
+            device.ApplyShaderProperties(*properties);
+        device.DrawBuffers(overlay.indexBuffer, &overlay.stream, 1, &overlay.range, 1, overlay.declaration,
+                           ChannelAssigns{overlay.channels});
+        return;
+    }
+    MeshBuffers buffers;
+    draw.mesh->GetVertexBufferStreams(buffers, channels, nullptr, false);
+    const DrawBuffersRange range = draw.mesh->GetSubMeshDrawRange(draw.subMesh, false);
+    device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
+                       ChannelAssigns{channels});
 }
 
 // The captured draws on the device, state set only where it changes from the previous draw.
@@ -261,22 +355,22 @@ void ReplayDraws(GfxDevice& device, const FrameDrawCapture& capture)
         if (previous == nullptr || draw.depthBias != previous->depthBias || draw.slopeDepthBias != previous->slopeDepthBias)
             device.SetGlobalDepthBias(draw.depthBias, draw.slopeDepthBias);
         if (previous == nullptr || draw.pass != previous->pass)
-        {
-            const CapturedPass& pass = passes[draw.pass];
-            channels = SharedMaterialData::ApplyPass(pass.data, *pass.context, pass.shader, pass.pass, pass.passIndex, nullptr, nullptr);
-        }
+            channels = ApplyCapturedPass(passes[draw.pass]);
         previous = &draw;
-        if (channels == nullptr)
-            continue;
-        MeshBuffers buffers;
-        draw.mesh->GetVertexBufferStreams(buffers, static_cast<uint32_t>(*channels), nullptr, false);
-        const DrawBuffersRange range = draw.mesh->GetSubMeshDrawRange(draw.subMesh, false);
-        device.SetWorldMatrix(draw.world);
-        device.DrawBuffers(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1, buffers.vertexDeclaration,
-                           ChannelAssigns{static_cast<uint32_t>(*channels)});
+        if (channels != nullptr)
+            DrawCaptured(device, draw, static_cast<uint32_t>(*channels));
     }
     device.SetGlobalDepthBias(0.0f, 0.0f);
     device.SetForcedCullMode(kCullUnknown);
+}
+
+// One replayed frame inside the device's frame brackets, presented as the player presents it.
+void ReplayFrame(GfxDevice& device, const FrameDrawCapture& capture)
+{
+    device.BeginFrame();
+    ReplayDraws(device, capture);
+    device.EndFrame();
+    device.PresentFrame(nullptr);
 }
 
 void BM_LevelFramePlayer(benchmark::State& state)
@@ -304,14 +398,14 @@ void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
     }
     for (int frame = 0; frame < kUntimedRowFrames; ++frame)
     {
-        ReplayDraws(device, capture);
+        ReplayFrame(device, capture);
         PlayerFinishRendering();
     }
     GfxDeviceStats::Counters lastFrame{};
     for (auto _ : state)
     {
         device.GetFrameStats().ResetCounters();
-        ReplayDraws(device, capture);
+        ReplayFrame(device, capture);
         PlayerFinishRendering();
         lastFrame = device.GetFrameStats().GetCounters();
     }
@@ -320,6 +414,7 @@ void BM_LevelFrameRawDeviceLoop(benchmark::State& state)
     state.counters["targets"] = capture.GetTargetCount();
     state.counters["capturedDraws"] = static_cast<double>(capture.GetDraws().size());
     state.counters["capturedPasses"] = static_cast<double>(capture.GetPasses().size());
+    state.counters["overlayDraws"] = capture.GetOverlayDrawCount();
     state.counters["notReplayed"] = capture.GetNotReplayedCount();
 }
 BENCHMARK(BM_LevelFrameRawDeviceLoop)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -23,6 +23,7 @@
 #include "Runtime/Objects/RectTransform.h"
 #include "Runtime/Objects/TagManager.h"
 #include "Runtime/UI/Canvas.h"
+#include "Runtime/UI/CanvasOverlayDrawObserver.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Runtime/UI/CanvasRegistry.h"
 #include "Runtime/Vortan/ScriptingClassCaches.h"
@@ -36,6 +37,8 @@ constexpr float kDefaultBucketSize = 0.1f;
 constexpr float kOverlayNear = -1000.0f;
 constexpr float kOverlayFar = 1000.0f;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+CanvasOverlayDrawObserver* s_OverlayDrawObserver = nullptr;
 
 // The root list may change while canvases update (a script enabling a canvas): walk a copy.
 dynamic_array<Canvas*> CopyRootCanvases()
@@ -389,15 +392,24 @@ void Canvas::DrawBatchImmediate(const CanvasBatch& batch)
         const int32_t* channels = material->SetPass(pass, *g_SharedPassContext, 0);
         if (channels == nullptr)
             continue;
+        if (s_OverlayDrawObserver != nullptr)
+            s_OverlayDrawObserver->OverlayPassSet(*material, pass, *g_SharedPassContext);
         ChannelAssigns assigns;
         assigns.channelMask = uint32_t(*channels);
         for (int s = std::max(batch.firstSubBatch, 0); s < last; ++s)
         {
             const CanvasDrawEntry& entry = m_BatchData.m_DrawEntries[size_t(s)];
             if (entry.sheet != nullptr)
+            {
                 device.ApplyShaderProperties(*entry.sheet);
+                if (s_OverlayDrawObserver != nullptr)
+                    s_OverlayDrawObserver->OverlayPropertiesApplied(*entry.sheet);
+            }
             if (entry.range.indexCount == 0)
                 continue;
+            if (s_OverlayDrawObserver != nullptr)
+                s_OverlayDrawObserver->OverlayDrawn(m_BatchData.m_IndexBuffer->buffer, stream, entry.range,
+                                                    m_BatchData.m_VertexDeclaration, assigns);
             device.DrawBuffers(m_BatchData.m_IndexBuffer->buffer, &stream, 1, &entry.range, 1, m_BatchData.m_VertexDeclaration,
                                assigns);
         }
@@ -414,6 +426,11 @@ Canvas* Canvas::GetTopPixelPerfectCanvas()
         top = canvas;
     }
     return top;
+}
+
+void SetCanvasOverlayDrawObserver(CanvasOverlayDrawObserver* observer)
+{
+    s_OverlayDrawObserver = observer;
 }
 
 void ReleaseAllCanvasBatches(int /*eventType*/)

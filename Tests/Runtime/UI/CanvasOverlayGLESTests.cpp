@@ -15,6 +15,7 @@
 #include "Runtime/Platform/iOS/ScreenManagerIPhone.h"
 #include "Runtime/Text/FreeTypeGlue.h"
 #include "Runtime/Text/TextLayout.h"
+#include "Runtime/UI/CanvasOverlayDrawObserver.h"
 #include "Runtime/UI/CanvasPropertyNames.h"
 #include "Tests/Runtime/Materials/MaterialsGLESFixture.h"
 #include "Tests/Runtime/Text/FreeTypeReference.h"
@@ -334,6 +335,62 @@ TEST_F(CanvasOverlayGLES, FrameHooksDrawAndDeviceEventsReleaseBatches)
     EXPECT_TRUE(canvas->IsDirty(UI::Canvas::RebuildBatches));
     frame();
     EXPECT_TRUE(Near(ReadOne(16, 16), 0, 255, 0));
+}
+
+// What an observer is told of the overlays' passes, properties and draws, replayed on the cleared
+// device, draws the frame's pixels again: two textures (each sub-batch's sheet) in overlapping images.
+TEST_F(CanvasOverlayGLES, OverlayObserverSeesEnoughToReplayTheFrame)
+{
+    struct Recorder : UI::CanvasOverlayDrawObserver
+    {
+        struct Step
+        {
+            Material* material = nullptr; // a pass set; else a sheet or a draw
+            int pass = 0;
+            const ShaderPropertySheet* sheet = nullptr;
+            GfxBuffer* indexBuffer = nullptr;
+            VertexStreamSource stream{};
+            DrawBuffersRange range{};
+            VertexDeclaration* declaration = nullptr;
+            uint32_t channels = 0;
+        };
+        void OverlayPassSet(Material& material, int passIndex, const ShaderPassContext&) override
+        {
+            steps.push_back(Step{&material, passIndex});
+        }
+        void OverlayPropertiesApplied(const ShaderPropertySheet& sheet) override { steps.push_back(Step{nullptr, 0, &sheet}); }
+        void OverlayDrawn(GfxBuffer* indexBuffer, const VertexStreamSource& stream, const DrawBuffersRange& range,
+                          VertexDeclaration* declaration, const ChannelAssigns& channels) override
+        {
+            steps.push_back(Step{nullptr, 0, nullptr, indexBuffer, stream, range, declaration, channels.channelMask});
+            ++draws;
+        }
+        std::vector<Step> steps;
+        int draws = 0;
+    } recorder;
+
+    UI::Canvas* canvas = OverlayCanvas("Canvas");
+    Image(ObjectOf(canvas), 0, 0, 32, 32, MakeTexture(1, 1, {ColorRGBAf(1, 0, 0, 1)}));
+    Image(ObjectOf(canvas), 16, 16, 48, 48, MakeTexture(1, 1, {ColorRGBAf(0, 1, 0, 1)}));
+    UI::SetCanvasOverlayDrawObserver(&recorder);
+    Frame();
+    UI::SetCanvasOverlayDrawObserver(nullptr);
+    const std::vector<Pixel> drawn = Read(0, 0, kScreen, kScreen);
+    EXPECT_EQ(recorder.draws, canvas->GetBatchData().m_UsedDrawEntryCount);
+
+    Device().Clear(kGfxClearAll, ColorRGBAf(0, 0, 0, 1), 1.0f, 0);
+    for (const Recorder::Step& step : recorder.steps)
+    {
+        if (step.material != nullptr)
+            ASSERT_NE(step.material->SetPass(step.pass, *g_SharedPassContext, 0), nullptr);
+        else if (step.sheet != nullptr)
+            Device().ApplyShaderProperties(*step.sheet);
+        else
+            Device().DrawBuffers(step.indexBuffer, &step.stream, 1, &step.range, 1, step.declaration, ChannelAssigns{step.channels});
+    }
+    EXPECT_TRUE(Near(ReadOne(8, 8), 255, 0, 0));
+    EXPECT_TRUE(Near(ReadOne(40, 40), 0, 255, 0));
+    EXPECT_TRUE(Read(0, 0, kScreen, kScreen) == drawn);
 }
 
 // A canvas whose group alpha is 0 builds no batches; a canvas for display 1 is not drawn on display 0.
