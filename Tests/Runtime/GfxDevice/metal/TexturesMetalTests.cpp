@@ -327,34 +327,61 @@ TEST(TextureEntryPool, The256thEntryStartsASecondBlockAndFreedCellsAreReused)
     EXPECT_EQ(reused->SamplerKey(), 0u);
 }
 
-// A 2x1 red | green texture on a quad covering the target, through the chunk's programs.
+// The chunk's UV vertex and textured fragment programs, sampling one texture id as _MainTex.
+class TexturedPrograms
+{
+public:
+    TexturedPrograms(GfxDeviceMetal& device, TextureID id) : m_Device(device)
+    {
+        CreateGpuProgramOutput output;
+        const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex);
+        const std::string fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
+        m_Vertex = device.CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
+        m_Fragment = device.CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
+        m_Layout.AddTextureParam("_MainTex", 0, 0, 2, nullptr);
+        auto word = [this](uint32_t w) { m_Stream.insert(m_Stream.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
+        word(kParamListEnd);
+        word(1);
+        const TextureBinding binding{0, 0, id};
+        m_Stream.insert(m_Stream.end(), reinterpret_cast<const uint8_t*>(&binding), reinterpret_cast<const uint8_t*>(&binding) + sizeof(binding));
+        word(kParamBlockEnd);
+    }
+    ~TexturedPrograms()
+    {
+        m_Device.DestroyGpuProgram(m_Vertex);
+        m_Device.DestroyGpuProgram(m_Fragment);
+    }
+    TexturedPrograms(const TexturedPrograms&) = delete;
+    TexturedPrograms& operator=(const TexturedPrograms&) = delete;
 
+    bool Supported() const { return m_Vertex->IsSupported() && m_Fragment->IsSupported(); }
+    // Sets both programs with the texture's binding.
+    void Set()
+    {
+        GpuProgram* stages[6] = {nullptr, m_Vertex, m_Fragment, nullptr, nullptr, nullptr};
+        const GpuProgramParamLayout* layouts[6] = {nullptr, &m_None, &m_Layout, nullptr, nullptr, nullptr};
+        const uint8_t* streams[6] = {nullptr, nullptr, m_Stream.data(), nullptr, nullptr, nullptr};
+        m_Device.SetShadersOnRenderThread(stages, layouts, streams);
+    }
+
+private:
+    GfxDeviceMetal& m_Device;
+    GpuProgram* m_Vertex = nullptr;
+    GpuProgram* m_Fragment = nullptr;
+    GpuProgramParamLayout m_Layout;
+    GpuProgramParamLayout m_None;
+    std::vector<uint8_t> m_Stream;
+};
+
+// A 2x1 red | green texture on a quad covering the target, through the chunk's programs.
 TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
 {
-    CreateGpuProgramOutput output;
-    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
-    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
-    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
-    ASSERT_TRUE(vertex->IsSupported());
-    ASSERT_TRUE(fragment->IsSupported());
     const TextureID id = NewId();
+    TexturedPrograms programs(*device, id);
+    ASSERT_TRUE(programs.Supported());
     const uint8_t texels[8] = {255, 0, 0, 255, 0, 255, 0, 255};
     device->UploadTexture2D(id, 2, texels, sizeof(texels), 2, 1, kFormatRGBA32, 1, 0, 0, 0);
     device->SetTextureParams(id, 2, 0, 1, 0, false, 0, 0.0f, 0);
-
-    GpuProgramParamLayout layout;
-    layout.AddTextureParam("_MainTex", 0, 0, 2, nullptr);
-    std::vector<uint8_t> stream;
-    auto word = [&stream](uint32_t w) { stream.insert(stream.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
-    word(kParamListEnd);
-    word(1);
-    const TextureBinding binding{0, 0, id};
-    stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&binding), reinterpret_cast<const uint8_t*>(&binding) + sizeof(binding));
-    word(kParamBlockEnd);
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, stream.data(), nullptr, nullptr, nullptr};
 
     MetalFullScreenTriangle triangle(*device);
 
@@ -363,7 +390,7 @@ TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
     RenderSurfaceHandle first = Color(8, 8), second = Color(8, 8);
     device->SetRenderTargets(Setup(first, nullptr));
     device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    programs.Set();
     EXPECT_EQ(device->GetBoundTexture(kMetalStageFragment, 0), id);
     triangle.Draw();
     // The pass break: the new encoder gets the bound texture again without a new SetTextures, and the
@@ -376,20 +403,15 @@ TEST_F(MetalTexturesTest, ATexturedQuadKeepsItsTextureAcrossAPassBreak)
         EXPECT_EQ(ReadPixel(TextureOf(target), 1, 4), (Pixel{255, 0, 0, 255}));
         EXPECT_EQ(ReadPixel(TextureOf(target), 6, 4), (Pixel{0, 255, 0, 255}));
     }
-    device->DestroyGpuProgram(vertex);
-    device->DestroyGpuProgram(fragment);
 }
+
 // A texture deleted and made again under its id while bound: the next draw of the pass samples the
 // new texture, never the one that went.
 TEST_F(MetalTexturesTest, ATextureMadeAgainUnderItsIdInAPassIsTheOneTheNextDrawSamples)
 {
-    CreateGpuProgramOutput output;
-    const std::string vertexData = MetalProgramData("vertex", kMetalChunkUVVertex), fragmentData = MetalProgramData("fragment", kMetalChunkTexturedFragment);
-    GpuProgram* vertex = device->CreateGpuProgram(23, core::string(vertexData.data(), vertexData.size()), output);
-    GpuProgram* fragment = device->CreateGpuProgram(24, core::string(fragmentData.data(), fragmentData.size()), output);
-    ASSERT_TRUE(vertex->IsSupported());
-    ASSERT_TRUE(fragment->IsSupported());
     const TextureID id = NewId();
+    TexturedPrograms programs(*device, id);
+    ASSERT_TRUE(programs.Supported());
     const uint8_t first[8] = {255, 0, 0, 255, 0, 255, 0, 255};
     const uint8_t second[8] = {0, 0, 255, 255, 255, 255, 255, 255};
     auto upload = [&](const uint8_t* texels) {
@@ -398,36 +420,20 @@ TEST_F(MetalTexturesTest, ATextureMadeAgainUnderItsIdInAPassIsTheOneTheNextDrawS
     };
     upload(first);
 
-    GpuProgramParamLayout layout;
-    layout.AddTextureParam("_MainTex", 0, 0, 2, nullptr);
-    std::vector<uint8_t> stream;
-    auto word = [&stream](uint32_t w) { stream.insert(stream.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 4); };
-    word(kParamListEnd);
-    word(1);
-    const TextureBinding binding{0, 0, id};
-    stream.insert(stream.end(), reinterpret_cast<const uint8_t*>(&binding), reinterpret_cast<const uint8_t*>(&binding) + sizeof(binding));
-    word(kParamBlockEnd);
-    GpuProgramParamLayout none;
-    GpuProgram* stages[6] = {nullptr, vertex, fragment, nullptr, nullptr, nullptr};
-    const GpuProgramParamLayout* layouts[6] = {nullptr, &none, &layout, nullptr, nullptr, nullptr};
-    const uint8_t* streams[6] = {nullptr, nullptr, stream.data(), nullptr, nullptr, nullptr};
-
     MetalFullScreenTriangle triangle(*device);
     device->BeginFrame();
     device->SetRasterState(device->CreateRasterState(GfxRasterState{kCullOff, 0, 0.0f}));
     RenderSurfaceHandle target = Color(8, 8);
     device->SetRenderTargets(Setup(target, nullptr));
     device->Clear(kGfxClearAll, ColorRGBAf(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    programs.Set();
     triangle.Draw();
     device->DeleteTexture(id);
     upload(second);
-    device->SetShadersOnRenderThread(stages, layouts, streams);
+    programs.Set();
     triangle.Draw();
     device->SubmitAndWait();
     EXPECT_EQ(ReadPixel(TextureOf(target), 1, 4), (Pixel{0, 0, 255, 255}));
     EXPECT_EQ(ReadPixel(TextureOf(target), 6, 4), (Pixel{255, 255, 255, 255}));
-    device->DestroyGpuProgram(vertex);
-    device->DestroyGpuProgram(fragment);
 }
 } // namespace
