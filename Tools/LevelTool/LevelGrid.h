@@ -119,6 +119,14 @@ inline Cell TakeCell(const uint8_t*& in)
 
 inline std::string CellText(const Cell& c)
 {
-    return "(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.z) + ")";
+    // Appended in place: the chain of temporaries tripped a false overlap warning in optimised builds.
+    std::string text = "(";
+    text += std::to_string(c.x);
+    text += ", ";
+    text += std::to_string(c.y);
+    text += ", ";
+    text += std::to_string(c.z);
+    text += ")";
+    return text;
 }
 } // namespace LevelGrid
