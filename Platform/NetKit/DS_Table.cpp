@@ -36,8 +36,9 @@ private:
 template <class T>
 void Append(std::vector<uint8_t>& out, T value)
 {
-    const uint8_t* raw = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), raw, raw + sizeof(T));
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
 }
 
 // Every row takes its id and one flag byte per column at least.

@@ -36,6 +36,9 @@ std::string NetAddress::ToString(bool withPort) const
     inet_ntop(AF_INET, &address, text, sizeof(text));
     std::string result(text);
     if (withPort)
-        result += ":" + std::to_string(port);
+    {
+        result += ':';
+        result += std::to_string(port);
+    }
     return result;
 }

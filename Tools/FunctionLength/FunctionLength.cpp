@@ -208,7 +208,9 @@ std::string BlankNonCode(const std::string& source)
         else if (c == 'R' && text.compare(i, 2, "R\"") == 0 && (i == 0 || !IsWordChar(text[i - 1])))
         {
             const size_t open = text.find('(', i);
-            const std::string closing = ")" + text.substr(i + 2, open - i - 2) + "\"";
+            std::string closing = ")";
+            closing.append(text, i + 2, open - i - 2);
+            closing += '"';
             const size_t close = text.find(closing, open);
             end = close == std::string::npos ? text.size() : close + closing.size();
         }

@@ -26,7 +26,9 @@ std::string CellForm(const Cell& c)
 // A tile's kind by its number, so a kind added later tells its tiles apart too.
 std::string KindCode(TileKind kind)
 {
-    return "k" + std::to_string(static_cast<int>(kind));
+    std::string code = "k";
+    code += std::to_string(static_cast<int>(kind));
+    return code;
 }
 
 std::string Joined(std::vector<std::string> parts)
