@@ -117,10 +117,11 @@ bool OpensFunction(const std::string& header)
 }
 
 // The name written before the parameters: the word (with scopes and template arguments) before the
-// first '('.
+// first '(' (before the header's end when it has none: a ')' may close a parenthesis opened on a
+// line before the header).
 std::string NameOf(const std::string& header)
 {
-    size_t end = header.find('(');
+    size_t end = std::min(header.find('('), header.size());
     while (end > 0 && header[end - 1] == ' ')
         --end;
     size_t start = end;
