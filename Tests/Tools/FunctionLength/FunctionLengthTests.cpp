@@ -44,8 +44,9 @@ TEST(FunctionLengthScan, FindsFunctionBodiesAndNothingElse)
         {"a macro call before a declaration is neither its name nor its first line",
          "TAVIX_IMPLEMENT_OBJECT(S, 1)\nnamespace\n{\n}\nVORTAN_CLASS_END(S)\nint G()\n{\n    return 0;\n}\nTEST_BODY(A, B)\n{\n}\n",
          {{"G", 6, 4}, {"TEST_BODY", 10, 3}}},
-        {"a loop's header after its last ';' holds no '(' (read out of bounds before)",
-         "void F()\n{\n    for (int i = 0; i < 2; ++i)\n    {\n    }\n}\n", {{"F", 1, 6}}},
+        {"a loop in a lambda without parameters at namespace scope: its header after the last ';' holds no '('",
+         "const int kX = []\n{\n    int s = 0;\n    for (int i = 0; i < 2; ++i)\n    {\n        s += i;\n    }\n    return s;\n}();\n",
+         {{"(lambda)", 4, 4}}},
         {"a scoped member and a specialisation keep their names",
          "template <>\nvoid A::Play<kDraw>(const V& v)\n{\n}\nA::A() : m_X(1)\n{\n}\n", {{"A::Play<kDraw>", 1, 4}, {"A::A", 5, 3}}},
     };
