@@ -238,7 +238,9 @@ void MemoryManager::Deallocate(void* ptr, MemoryLabel label)
 void MemoryManager::FreeByOwner(void* ptr)
 {
     const Call call(*this);
-    if (BaseAllocator* owner = FindOwningAllocator(ptr))
+    // Searched under this call: a call of its own made after a teardown began would skip the
+    // allocators this one keeps alive, and their block would go to the system.
+    if (BaseAllocator* owner = FindOwningAllocator(ptr, call))
     {
         owner->Deallocate(ptr);
         return;
@@ -258,8 +260,13 @@ void MemoryManager::FreeByOwner(void* ptr)
 
 BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr) const
 {
-    // While inactive the registered allocators are gone, or going on the main thread.
     const Call call(*this);
+    return FindOwningAllocator(ptr, call);
+}
+
+BaseAllocator* MemoryManager::FindOwningAllocator(const void* ptr, const Call& call) const
+{
+    // While inactive the registered allocators are gone, or going on the main thread.
     for (int i = 0; call.Active() && i < m_RegisteredCount; ++i)
     {
         BaseAllocator* allocator = m_Registered[i];

@@ -68,6 +68,8 @@ private:
     friend void ReportOutOfMemory(size_t, int, MemoryLabel, int, const char*);
 
     class Call;
+    // The search under a call already made: the allocators it found active stay while it lasts.
+    BaseAllocator* FindOwningAllocator(const void* ptr, const Call& call) const;
 
     void CreateAllocators();
     // The main thread's part of DetachThread: once the calls inside have left, the allocators go and
