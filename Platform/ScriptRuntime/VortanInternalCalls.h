@@ -32,6 +32,24 @@ public:
         return ResolveAndCall(arguments...);
     }
 
+    // The same call, for a stub whose engine function is visible here: while the slot holds that
+    // function it is called directly, so the compiler can inline it; any other function in the slot
+    // (a registration other than the engine's) is called through the slot as usual.
+    template <Function Expected>
+    R CallExpecting(A... arguments)
+    {
+        const Function function = m_Function.load(std::memory_order_acquire);
+        if (function == Expected) [[likely]]
+            return Expected(arguments...);
+        if (function != nullptr)
+            return function(arguments...);
+        return ResolveAndCall(arguments...);
+    }
+
+    // Whether the slot holds the function: once resolved, a slot never changes, so a true answer read
+    // before a call still holds at the call.
+    bool Holds(Function function) const { return m_Function.load(std::memory_order_acquire) == function; }
+
     Function Resolve()
     {
         Function function = m_Function.load(std::memory_order_acquire);
@@ -66,13 +84,38 @@ private:
         using Signature = __VA_ARGS__;                                                                           \
     };
 
+// The stub of a declared internal call: one slot per call, whichever form calls it.
+template <class Tag>
+VortanInternalCall<typename Tag::Signature>& VortanInternalCallStub()
+{
+    static VortanInternalCall<typename Tag::Signature> s_Stub(Tag::kResolveText);
+    return s_Stub;
+}
+
 // The stub side: calls the declared internal call through its own cached slot.
 //   float depth = VortanCallInternal<Camera_get_depth>(this);
 template <class Tag, class... Args>
 decltype(auto) VortanCallInternal(Args&&... arguments)
 {
-    static VortanInternalCall<typename Tag::Signature> s_Stub(Tag::kResolveText);
-    return s_Stub(std::forward<Args>(arguments)...);
+    return VortanInternalCallStub<Tag>()(std::forward<Args>(arguments)...);
+}
+
+// The same, naming the engine function the call is registered with, for the hot calls whose engine
+// side is inline in its header: the resolved call costs a compare instead of a jump.
+//   float depth = VortanCallInternalExpecting<Camera_get_depth, &CameraGetDepth>(this);
+template <class Tag, auto Expected, class... Args>
+decltype(auto) VortanCallInternalExpecting(Args&&... arguments)
+{
+    return VortanInternalCallStub<Tag>().template CallExpecting<Expected>(std::forward<Args>(arguments)...);
+}
+
+// Whether the call's stub is resolved to the named function. A script member that makes several such
+// calls in a row can ask for all of them first and then call the functions directly: with no slot read
+// between the inlined calls, the compiler shares what they read (a receiver check made twice).
+template <class Tag, auto Expected>
+bool VortanInternalCallHolds()
+{
+    return VortanInternalCallStub<Tag>().Holds(Expected);
 }
 
 // The registered name of a declared call: the resolve text without its parameter list.

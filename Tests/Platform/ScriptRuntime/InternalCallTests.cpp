@@ -15,6 +15,10 @@ int32_t Second(int32_t value)
     return value + 2;
 }
 
+VORTAN_DECLARE_INTERNAL_CALL(RuntimeTests_Expected, "RuntimeTests.Expecting::Expected(System.Int32)", int32_t(int32_t))
+VORTAN_DECLARE_INTERNAL_CALL(RuntimeTests_Replaced, "RuntimeTests.Expecting::Replaced(System.Int32)", int32_t(int32_t))
+VORTAN_DECLARE_INTERNAL_CALL(RuntimeTests_Late, "RuntimeTests.Expecting::Late(System.Int32)", int32_t(int32_t))
+
 template <class F>
 VortanInternalCallFunction AsEntry(F* function)
 {
@@ -75,4 +79,38 @@ TEST(InternalCalls, StubsResolveOnceAndRaiseMissingMethodOnAMiss)
     // Registered late, it is found on the next call.
     VortanApiAddInternalCall("RuntimeTests.Stubs::Missing", AsEntry(&First));
     EXPECT_EQ(s_Missing(4), 5);
+}
+
+TEST(InternalCalls, AStubNamingItsEngineFunctionCallsWhatTheNameIsRegisteredWith)
+{
+    VortanApiAddInternalCall("RuntimeTests.Expecting::Expected", AsEntry(&First));
+    VortanApiAddInternalCall("RuntimeTests.Expecting::Replaced", AsEntry(&Second));
+    EXPECT_EQ((VortanCallInternalExpecting<RuntimeTests_Expected, &First>(1)), 2);
+    EXPECT_EQ((VortanCallInternalExpecting<RuntimeTests_Replaced, &First>(1)), 3) << "another function under the name is called";
+    // One slot per call, whichever form calls it: both keep what resolved first.
+    VortanApiAddInternalCall("RuntimeTests.Expecting::Replaced", AsEntry(&First));
+    EXPECT_EQ(VortanCallInternal<RuntimeTests_Replaced>(1), 3);
+    EXPECT_EQ((VortanCallInternalExpecting<RuntimeTests_Replaced, &First>(1)), 3);
+    // Asked ahead of a call, a slot holds the named function only once it resolved to it.
+    EXPECT_TRUE((VortanInternalCallHolds<RuntimeTests_Expected, &First>()));
+    EXPECT_FALSE((VortanInternalCallHolds<RuntimeTests_Replaced, &First>()));
+    EXPECT_FALSE((VortanInternalCallHolds<RuntimeTests_Late, &First>())) << "not resolved yet";
+
+    // Unregistered, the named function is not called: the miss raises on every call.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        try
+        {
+            VortanCallInternalExpecting<RuntimeTests_Late, &First>(1);
+            FAIL() << "a missing internal call raises";
+        }
+        catch (const VortanManagedException& caught)
+        {
+            EXPECT_EQ(caught.Object()->get_Message()->ToUtf8(), "RuntimeTests.Expecting::Late(System.Int32)");
+        }
+    }
+    VortanApiAddInternalCall("RuntimeTests.Expecting::Late", AsEntry(&First));
+    EXPECT_FALSE((VortanInternalCallHolds<RuntimeTests_Late, &First>())) << "registered, not yet resolved";
+    EXPECT_EQ((VortanCallInternalExpecting<RuntimeTests_Late, &First>(4)), 5);
+    EXPECT_TRUE((VortanInternalCallHolds<RuntimeTests_Late, &First>()));
 }
