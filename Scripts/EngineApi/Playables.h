@@ -47,18 +47,23 @@ struct Playable
     static void SetTimeInternal(Playable& self, double time);
     static double GetDurationInternal(Playable& self);
     static void SetDurationInternal(Playable& self, double duration);
-    // Inline, as the three calls of a weight read and write: the script's call is the stub's jump.
-    static int32_t GetInputCountInternal(Playable& self) { return VortanCallInternal<Playable_GetInputCountInternal>(self.Native()); }
+    // The three calls of a weight read and write name their inline engine side: a resolved call is the
+    // stub's compare and the engine's checks, with no jump.
+    static int32_t GetInputCountInternal(Playable& self)
+    {
+        return VortanCallInternalExpecting<Playable_GetInputCountInternal, &PlayableCalls::GetInputCount>(self.Native());
+    }
     static int32_t GetOutputCountInternal(Playable& self);
     static void GetInputInternal(Playable& self, int32_t index, Playable& out);
     static void GetOutputInternal(Playable& self, int32_t index, Playable& out);
     static void SetInputWeightFromIndexInternal(Playable& self, int32_t index, float weight)
     {
-        VortanCallInternal<Playable_SetInputWeightFromIndexInternal>(self.Native(), index, weight);
+        VortanCallInternalExpecting<Playable_SetInputWeightFromIndexInternal, &PlayableCalls::SetInputWeightFromIndex>(self.Native(), index,
+                                                                                                               weight);
     }
     static float GetInputWeightInternal(Playable& self, int32_t index)
     {
-        return VortanCallInternal<Playable_GetInputWeightInternal>(self.Native(), index);
+        return VortanCallInternalExpecting<Playable_GetInputWeightInternal, &PlayableCalls::GetInputWeight>(self.Native(), index);
     }
 
     void Destroy();
@@ -78,6 +83,15 @@ struct Playable
     Playable GetOutput(int32_t index);
     bool SetInputWeight(int32_t index, float weight)
     {
+        // Both stubs asked first, so the count and the write inline with one receiver check between
+        // them; the same calls in the same order as through the stubs.
+        if (VortanInternalCallHolds<Playable_GetInputCountInternal, &PlayableCalls::GetInputCount>() &&
+            VortanInternalCallHolds<Playable_SetInputWeightFromIndexInternal, &PlayableCalls::SetInputWeightFromIndex>()) [[likely]]
+        {
+            CheckInputBoundsWith(index, false, [this] { return PlayableCalls::GetInputCount(Native()); });
+            PlayableCalls::SetInputWeightFromIndex(Native(), index, weight);
+            return true;
+        }
         CheckInputBounds(index);
         SetInputWeightFromIndexInternal(*this, index, weight);
         return true;
@@ -92,12 +106,18 @@ struct Playable
     bool CheckInputBounds(int32_t index) { return CheckInputBounds(index, false); }
     bool CheckInputBounds(int32_t index, bool acceptAny)
     {
+        return CheckInputBoundsWith(index, acceptAny, [this] { return get_inputCount(); });
+    }
+    // The check with the input count read by countInputs, only once the port is not negative.
+    template <class CountInputs>
+    static bool CheckInputBoundsWith(int32_t index, bool acceptAny, CountInputs countInputs)
+    {
         if (index == kAnyPort && acceptAny)
             return true;
         if (index < 0)
             RaiseNegativePort();
         // The input count alone: building the input array on every check costs an allocation per call.
-        const int32_t count = get_inputCount();
+        const int32_t count = countInputs();
         if (index < count)
             return true;
         RaisePortOutOfRange(index, count);

@@ -12,18 +12,7 @@ namespace
 // What a version-0 handle says: a script value nobody filled, not a deleted playable.
 constexpr int kUnfilledVersion = 0;
 
-// The live playable of a receiver; the checks raise before anything else is read.
-Playable& Target(const PlayableHandle* self)
-{
-    // Nodes never carry version 0: a valid handle passes every check, so it goes first.
-    if (self->IsValid() && self->node->target != nullptr) [[likely]]
-        return *self->node->target;
-    CheckPlayableHandle(*self);
-    Playable* playable = self->node->target;
-    if (playable == nullptr)
-        RaiseNullException("(null)");
-    return *playable;
-}
+using PlayableCalls::Receiver;
 
 bool InputsLocked(const Playable& playable)
 {
@@ -40,72 +29,48 @@ bool IsValidImpl(PlayableHandle* self)
 
 int32_t GetPlayStateImpl(PlayableHandle* self)
 {
-    return Target(self).GetPlayState();
+    return Receiver(self).GetPlayState();
 }
 
 void SetPlayStateImpl(PlayableHandle* self, int32_t state)
 {
-    Target(self).SetPlayState(static_cast<PlayState>(state));
+    Receiver(self).SetPlayState(static_cast<PlayState>(state));
 }
 
 double GetTimeImpl(PlayableHandle* self)
 {
-    return Target(self).GetTime();
+    return Receiver(self).GetTime();
 }
 
 void SetTimeImpl(PlayableHandle* self, double time)
 {
-    Target(self).SetTime(time);
+    Receiver(self).SetTime(time);
 }
 
 double GetDurationImpl(PlayableHandle* self)
 {
-    return Target(self).GetDuration();
+    return Receiver(self).GetDuration();
 }
 
 void SetDurationImpl(PlayableHandle* self, double duration)
 {
-    Target(self).SetDuration(duration);
-}
-
-int32_t GetInputCountImpl(PlayableHandle* self)
-{
-    return Target(self).GetInputCount();
+    Receiver(self).SetDuration(duration);
 }
 
 int32_t GetOutputCountImpl(PlayableHandle* self)
 {
-    return Target(self).GetOutputCount();
+    return Receiver(self).GetOutputCount();
 }
 
 // GetInput and GetOutput answer null for an empty port or an index outside the ports.
 void GetInputImpl(PlayableHandle* self, int32_t index, PlayableHandle* out)
 {
-    *out = Playable::GetHandle(Target(self).GetInput(index));
+    *out = Playable::GetHandle(Receiver(self).GetInput(index));
 }
 
 void GetOutputImpl(PlayableHandle* self, int32_t index, PlayableHandle* out)
 {
-    *out = Playable::GetHandle(Target(self).GetOutput(index));
-}
-
-void SetInputWeightImpl(PlayableHandle* self, int32_t index, float weight)
-{
-    Playable& playable = Target(self);
-    if ((playable.GetLockFlags() & Playable::kLockInputWeights) != 0)
-    {
-        ErrorString("Cannot change weights on playables where canSetWeights is false.");
-        return;
-    }
-    Playable::SetInputWeight(&playable, index, weight);
-}
-
-float GetInputWeightImpl(PlayableHandle* self, int32_t index)
-{
-    Playable& playable = Target(self);
-    if (index < 0 || index >= playable.GetInputCount())
-        return 0.0f;
-    return Playable::GetInputWeight(&playable, index);
+    *out = Playable::GetHandle(Receiver(self).GetOutput(index));
 }
 
 void InternalCreateImpl(PlayableHandle* out)
@@ -133,7 +98,7 @@ ScriptingObject* CastToInternalImpl(ScriptingSystemType* type, intptr_t node, in
 
 void InternalDestroyImpl(PlayableHandle* self)
 {
-    Playable& playable = Target(self);
+    Playable& playable = Receiver(self);
     if ((playable.GetLockFlags() & Playable::kLockDestroy) != 0)
     {
         ErrorString("Cannot destroy playables where canDestroy is false.");
@@ -145,7 +110,7 @@ void InternalDestroyImpl(PlayableHandle* self)
 
 bool ConnectImpl(PlayableHandle* source, PlayableHandle* target, int32_t sourceOutputPort, int32_t targetInputPort)
 {
-    Playable& consumer = Target(target);
+    Playable& consumer = Receiver(target);
     CheckPlayableArgument(*source, true);
     if (InputsLocked(consumer))
         return false;
@@ -154,11 +119,22 @@ bool ConnectImpl(PlayableHandle* source, PlayableHandle* target, int32_t sourceO
 
 void DisconnectImpl(PlayableHandle* target, int32_t inputPort)
 {
-    Playable& consumer = Target(target);
+    Playable& consumer = Receiver(target);
     if (!InputsLocked(consumer))
         Playable::DisconnectInput(&consumer, inputPort);
 }
 } // namespace
+
+void PlayableCalls::RaiseForReceiver(const PlayableHandle& handle)
+{
+    CheckPlayableHandle(handle);
+    RaiseNullException("(null)");
+}
+
+void PlayableCalls::ReportWeightsLocked()
+{
+    ErrorString("Cannot change weights on playables where canSetWeights is false.");
+}
 
 bool CheckPlayableHandle(const PlayableHandle& handle)
 {
@@ -195,12 +171,12 @@ void RegisterPlayableBindings()
     RegisterInternalCall<Playable_SetTimeInternal>(&SetTimeImpl);
     RegisterInternalCall<Playable_GetDurationInternal>(&GetDurationImpl);
     RegisterInternalCall<Playable_SetDurationInternal>(&SetDurationImpl);
-    RegisterInternalCall<Playable_GetInputCountInternal>(&GetInputCountImpl);
+    RegisterInternalCall<Playable_GetInputCountInternal>(&PlayableCalls::GetInputCount);
     RegisterInternalCall<Playable_GetOutputCountInternal>(&GetOutputCountImpl);
     RegisterInternalCall<Playable_GetInputInternal>(&GetInputImpl);
     RegisterInternalCall<Playable_GetOutputInternal>(&GetOutputImpl);
-    RegisterInternalCall<Playable_SetInputWeightFromIndexInternal>(&SetInputWeightImpl);
-    RegisterInternalCall<Playable_GetInputWeightInternal>(&GetInputWeightImpl);
+    RegisterInternalCall<Playable_SetInputWeightFromIndexInternal>(&PlayableCalls::SetInputWeightFromIndex);
+    RegisterInternalCall<Playable_GetInputWeightInternal>(&PlayableCalls::GetInputWeight);
     RegisterInternalCall<GenericMixerPlayable_InternalCreate>(&InternalCreateImpl);
     RegisterInternalCall<Playables_CastToInternal>(&CastToInternalImpl);
     RegisterInternalCall<Playables_InternalDestroy>(&InternalDestroyImpl);

@@ -18,6 +18,47 @@ bool CheckPlayableHandle(const PlayableHandle& handle);
 // InvalidOperationException); a null node is accepted when nullAllowed, else ArgumentNullException.
 bool CheckPlayableArgument(const PlayableHandle& handle, bool nullAllowed);
 
+// The engine side of the calls a script's weight read and write make, inline so the stubs that name
+// them (VortanCallInternalExpecting) can see through the call; registered as the other calls are.
+namespace PlayableCalls
+{
+// What a receiver that fails its check raises: the receiver check's exception, else NullReferenceException
+// "(null)" for a valid node without a playable.
+[[noreturn, gnu::cold]] void RaiseForReceiver(const PlayableHandle& handle);
+[[gnu::cold]] void ReportWeightsLocked();
+
+// The live playable of a receiver; the checks raise before anything else is read.
+inline Playable& Receiver(const PlayableHandle* self)
+{
+    // Nodes never carry version 0: a valid handle passes every check, so it goes first.
+    if (self->IsValid() && self->node->target != nullptr) [[likely]]
+        return *self->node->target;
+    RaiseForReceiver(*self);
+}
+
+inline int32_t GetInputCount(PlayableHandle* self)
+{
+    return Receiver(self).GetInputCount();
+}
+
+inline void SetInputWeightFromIndex(PlayableHandle* self, int32_t index, float weight)
+{
+    Playable& playable = Receiver(self);
+    if ((playable.GetLockFlags() & Playable::kLockInputWeights) != 0) [[unlikely]]
+        return ReportWeightsLocked();
+    Playable::SetInputWeight(&playable, index, weight);
+}
+
+// 0 outside the inputs, where the engine's own read answers its missing weight.
+inline float GetInputWeight(PlayableHandle* self, int32_t index)
+{
+    const Playable& playable = Receiver(self);
+    if (index < 0 || index >= playable.GetInputCount())
+        return 0.0f;
+    return Playable::GetInputWeight(&playable, index);
+}
+} // namespace PlayableCalls
+
 #define TAVIX_PLAYABLE_REF "TavixEngine.Experimental.Director.Playable&"
 
 VORTAN_DECLARE_INTERNAL_CALL(Playable_IsValidInternal,

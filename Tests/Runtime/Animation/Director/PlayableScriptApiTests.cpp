@@ -97,6 +97,10 @@ TEST_F(PlayableScriptApi, TheReceiverAndArgumentChecksRaiseInTheirOrder)
     {
         Director::Playable handle = c.handle;
         EXPECT_EQ(Raised([&] { handle.get_time(); }), c.receiver) << c.name;
+        // The weight calls' engine side is called inline by their stubs: the same checks.
+        EXPECT_EQ(Raised([&] { handle.get_inputCount(); }), c.receiver) << c.name;
+        EXPECT_EQ(Raised([&] { handle.GetInputWeight(0); }), c.receiver) << c.name;
+        EXPECT_EQ(Raised([&] { Director::Playable::SetInputWeightFromIndexInternal(handle, 0, 0.5f); }), c.receiver) << c.name;
         Director::Playable target = valid;
         EXPECT_EQ(Raised([&] { Director::Playable::Connect(handle, target, 0, -1); }), c.argument) << c.name;
     }
