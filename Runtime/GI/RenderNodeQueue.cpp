@@ -93,6 +93,7 @@ void RenderNodeJob(void* userData, unsigned jobIndex)
         if (callbacks->jobAdd(job, entry))
             ++job.written;
     }
+    job.references.Flush();
 }
 
 // Each job wrote its nodes from its range start; the holes left by renderers that wrote none are

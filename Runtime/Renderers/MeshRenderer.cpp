@@ -179,14 +179,14 @@ bool MeshRenderer::HasPendingMeshChanges() const
            (m_CachedAdditionalMesh != nullptr && m_CachedAdditionalMesh->GetChangeFlags() != 0);
 }
 
-bool MeshRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer) const
+bool MeshRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedReferenceBatch* references) const
 {
     node.meshID = m_CachedMesh->GetMeshHandle();
     MeshRenderData* record = static_cast<MeshRenderData*>(buffer.Allocate(sizeof(MeshRenderData)));
     if (record == nullptr)
         return false;
     new (record) MeshRenderData();
-    MeshRenderData::Init(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr);
+    MeshRenderData::Init(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr, references);
     node.extraData = record;
     node.batchFlags = (m_ExcludeFromBatching ? 0u : static_cast<uint32_t>(kRenderNodeCanShareRun)) |
                       (node.staticBatchInfo.subMeshCount == 0 ? static_cast<uint32_t>(kRenderNodeCanInstance) : 0u);
@@ -234,12 +234,12 @@ bool MeshRenderer::PrepareRenderNodeInJob(RenderNodeJobContext& context, const R
         return false;
     }
     RendererSnapshot* nodes = context.queue->GetNodes();
-    if (!renderer.FillRendererSnapshotForJob(nodes, entry))
+    if (!renderer.FillRendererSnapshotForJob(nodes, entry, &context.references))
     {
         AddDeferredRun(context);
         return false;
     }
-    renderer.CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer);
+    renderer.CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer, &context.references);
     return true;
 }
 

@@ -433,6 +433,15 @@ bool Renderer::AreTransformArraysCurrent(const Transform& transform) const
 
 // --- Transform and bounds ---
 
+bool Renderer::IsTransformRefreshReadOnly() const
+{
+    if (m_RendererData.m_StaticBatchInfo.subMeshCount != 0 || !AreObjectLinksCurrent())
+        return false;
+    // Without a hierarchy the transform would build one (EnsureHierarchy) while it is read.
+    const Transform* transform = m_ObjectLinks.transform;
+    return transform == nullptr || transform->GetHierarchyInternal() != nullptr;
+}
+
 void Renderer::TransformChanged()
 {
     m_TransformDirty = true;
