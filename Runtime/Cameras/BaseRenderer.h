@@ -56,6 +56,13 @@ constexpr uint8_t kReflectionProbeUsageBits = 3u << kReflectionProbeUsageShift;
 class BaseRenderer;
 class PagedLinearBuffer;
 
+// The stages of BaseRenderer::PrefetchTransformInfo.
+enum RendererPrefetchStage
+{
+    kRendererPrefetchObject,
+    kRendererPrefetchLinked,
+};
+
 // A renderer type's callback: the visible renderers of that type (or one renderer), the camera (null
 // when none is current) and its world-to-camera matrix. Main thread.
 using RendererTypeCallback = void (*)(BaseRenderer* const* renderers, int count, Camera* camera,
@@ -120,6 +127,9 @@ public:
     // writes only this renderer and only reads its transform's arrays and its mesh. False unless a
     // renderer type says so.
     virtual bool CanUpdateTransformInfoInJob() const { return false; }
+    // Asks for the memory the transform refresh and the node fill read (PrefetchRenderersAhead):
+    // the whole object, or what it points at. Changes nothing.
+    virtual void PrefetchTransformInfo(int /*stage*/) const {}
     // The instance id of the component this renderer is (0 for transient renderers); renderer
     // components answer without a cast.
     virtual int32_t GetRendererInstanceID() const;

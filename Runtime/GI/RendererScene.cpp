@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/RendererPrefetch.h"
 #include "Runtime/GI/OcclusionCulling.h"
 #include "Runtime/GI/RendererVisibility.h"
 #include "Runtime/Objects/Component.h"
@@ -205,9 +206,12 @@ void DirtyBoundsJob(void* userData, unsigned jobIndex)
 {
     DirtyBoundsJobData& job = *static_cast<DirtyBoundsJobData*>(userData);
     JobRange& range = job.ranges[jobIndex];
+    const size_t end = range.start + range.count;
+    auto rendererAt = [&job](size_t i) { return job.nodes[job.handles[i]].renderer; };
     size_t kept = 0;
-    for (size_t i = range.start; i < range.start + range.count; ++i)
+    for (size_t i = range.start; i < end; ++i)
     {
+        PrefetchRenderersAhead(i, end, rendererAt);
         const int32_t handle = job.handles[i];
         BaseRenderer& renderer = *job.nodes[handle].renderer;
         if (renderer.CanUpdateTransformInfoInJob())

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Batching/BatchedMeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -171,6 +172,14 @@ void MeshRenderer::UpdateLocalAABB()
     for (int i = first + 1; i < last; ++i)
         box = EnclosingBox(box, mesh->GetSubMesh(i).localAABB);
     local = box;
+}
+
+void MeshRenderer::PrefetchTransformInfo(int stage) const
+{
+    if (stage == kRendererPrefetchObject)
+        PrefetchBytes(this, this + 1);
+    else
+        Renderer::PrefetchTransformInfo(stage);
 }
 
 bool MeshRenderer::HasPendingMeshChanges() const

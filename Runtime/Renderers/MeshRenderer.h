@@ -33,6 +33,8 @@ public:
     // Local bounds from the mesh or from the static-batch submesh range (zero without a mesh).
     void UpdateLocalAABB() override;
     bool CanUpdateTransformInfoInJob() const override { return IsTransformRefreshReadOnly(); }
+    // The whole object (the cached meshes lie past the renderer's part), else as a renderer.
+    void PrefetchTransformInfo(int stage) const override;
     // The node at entry.nodeIndex (uploading a changed mesh first); false without a mesh.
     bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
     // The cached mesh's instance id while statically batched, else 0.

@@ -91,6 +91,8 @@ public:
     // transform has its hierarchy made and nothing is statically batched (the batch root resolves a
     // reference). Renderer types whose UpdateLocalAABB only reads answer it for job refreshes.
     bool IsTransformRefreshReadOnly() const;
+    // The object; then its materials, transform and the hierarchy entries its links name.
+    void PrefetchTransformInfo(int stage) const override;
     int GetMaterialCount() const override;
     // An index outside the materials is logged and gives a null reference.
     PPtr<Material> GetMaterial(int index) const override;
