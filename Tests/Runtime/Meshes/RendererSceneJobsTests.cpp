@@ -45,7 +45,12 @@ protected:
             m_Meshes[i]->RecalculateBounds();
             m_Meshes[i]->ClearChangeFlags(0xFF); // nothing to upload
             m_Materials[i] = Material::CreateMaterial(nullptr, 0);
-            m_Materials[i]->AcquireSharedMaterialData()->Release(); // built, so jobs may take it
+            // This suite loads no shader: the data is marked built and current as a shader's build
+            // leaves it, so that node jobs may take it.
+            SharedMaterialData* data = m_Materials[i]->AcquireSharedMaterialData();
+            data->flags = SharedMaterialData::kBuilt;
+            data->Release();
+            ASSERT_NE(m_Materials[i]->FindReadySharedMaterialData(), nullptr);
         }
     }
     void TearDown() override
@@ -198,6 +203,12 @@ TEST_F(RendererSceneJobs, JobNodesHoldOneReferenceEachOnTheirSharedDataEveryFram
     RendererScene& scene = *GetRendererScene();
     auto buildFrame = [&](RenderNodeQueue& queue) {
         scene.RecalculateDirtyBounds();
+        // What a node job needs, so that every node is a job's.
+        for (const MeshRenderer* renderer : m_Renderers)
+        {
+            ASSERT_FALSE(renderer->IsTransformDirty());
+            ASSERT_EQ(renderer->GetCachedMesh()->GetChangeFlags(), 0u);
+        }
         SceneCullingParameters parameters;
         scene.FillCullingLists(parameters);
         std::vector<int32_t> visible;
