@@ -6,6 +6,7 @@
 #include "Runtime/Cameras/Camera.h"
 #include "Runtime/Cameras/RendererSnapshot.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/Foundation/Utilities/SharedReferenceBatch.h"
 #include "Runtime/Cameras/CameraRegistry.h"
 #include "Runtime/GI/ReflectionProbes.h"
 #include "Runtime/GI/RenderNodeQueue.h"
@@ -99,11 +100,12 @@ uint32_t BaseRenderer::FillRendererSnapshot(RendererSnapshot* nodes, const Rende
     return entry.nodeIndex;
 }
 
-bool BaseRenderer::FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry)
+bool BaseRenderer::FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry,
+                                              SharedReferenceBatch* references)
 {
     RendererSnapshot& node = nodes[entry.nodeIndex];
     FillSnapshotCommon(node, entry);
-    if (FillSnapshotMaterialsForJob(node, *entry.pagedBuffer))
+    if (FillSnapshotMaterialsForJob(node, *entry.pagedBuffer, references))
         return true;
     if (node.customProperties != nullptr)
         node.customProperties->Release();
@@ -210,7 +212,8 @@ void BaseRenderer::FillSnapshotMaterials(RendererSnapshot& node, PagedLinearBuff
     }
 }
 
-bool BaseRenderer::FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const
+bool BaseRenderer::FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer,
+                                               SharedReferenceBatch* references) const
 {
     const int count = GetMaterialCount();
     node.materialCount = std::max(count, 0);
@@ -220,44 +223,41 @@ bool BaseRenderer::FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLine
     RendererSnapshotMaterial* slots = ReserveMaterialSlots(pagedBuffer, count);
     if (slots == nullptr)
         return false;
-    int taken = 0;
-    bool ok = true;
-    for (; taken < count; ++taken)
+    // Every slot is resolved before any reference is taken: a slot that is not ready leaves nothing
+    // to give back.
+    for (int i = 0; i < count; ++i)
     {
-        const int32_t id = GetMaterial(taken).GetInstanceID();
+        const int32_t id = GetMaterial(i).GetInstanceID();
         if (id == 0)
         {
-            Material* fallback = Material::GetDefaultMaterial();
-            SharedMaterialData* data = fallback != nullptr ? fallback->GetSharedMaterialDataIfReady() : nullptr;
+            const Material* fallback = Material::GetDefaultMaterial();
+            SharedMaterialData* data = fallback != nullptr ? fallback->FindReadySharedMaterialData() : nullptr;
             if (fallback != nullptr && data == nullptr)
             {
-                ok = false;
-                break;
+                node.materialCount = 0;
+                return false;
             }
-            slots[taken] = {data, -1};
+            slots[i] = {data, -1};
             continue;
         }
-        Material* material = DynamicObjectCast<Material>(FindRegisteredObject(id));
-        SharedMaterialData* data = material != nullptr ? material->GetSharedMaterialDataIfReady() : nullptr;
+        const Material* material = DynamicObjectCast<Material>(FindRegisteredObject(id));
+        SharedMaterialData* data = material != nullptr ? material->FindReadySharedMaterialData() : nullptr;
         if (data == nullptr)
         {
-            ok = false;
-            break;
+            node.materialCount = 0;
+            return false;
         }
-        slots[taken] = {data, material->GetCustomRenderQueue()};
+        slots[i] = {data, material->GetCustomRenderQueue()};
     }
-    if (ok)
+    for (int i = 0; i < count; ++i)
     {
-        node.materials = slots;
-        return true;
+        if (references != nullptr)
+            references->Retain(slots[i].sharedMaterialData);
+        else if (slots[i].sharedMaterialData != nullptr)
+            slots[i].sharedMaterialData->Retain();
     }
-    for (int i = 0; i < taken; ++i)
-    {
-        if (slots[i].sharedMaterialData != nullptr)
-            slots[i].sharedMaterialData->Release();
-    }
-    node.materialCount = 0;
-    return false;
+    node.materials = slots;
+    return true;
 }
 
 void BaseRenderer::RefreshTransformInfoIfDirty()

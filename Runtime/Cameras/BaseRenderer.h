@@ -14,6 +14,7 @@ class ShaderPropertySheet;
 class RenderNodeQueue;
 struct RenderNodeCullEntry;
 struct RendererSnapshot;
+class SharedReferenceBatch;
 
 // The sub-meshes a statically batched renderer draws from its combined mesh; both 0 when not batched.
 struct StaticBatchInfo
@@ -54,6 +55,13 @@ constexpr uint8_t kReflectionProbeUsageBits = 3u << kReflectionProbeUsageShift;
 
 class BaseRenderer;
 class PagedLinearBuffer;
+
+// The stages of BaseRenderer::PrefetchTransformInfo.
+enum RendererPrefetchStage
+{
+    kRendererPrefetchObject,
+    kRendererPrefetchLinked,
+};
 
 // A renderer type's callback: the visible renderers of that type (or one renderer), the camera (null
 // when none is current) and its world-to-camera matrix. Main thread.
@@ -115,6 +123,13 @@ public:
     virtual void CopyWorldMatrix() { m_RendererData.m_PreviousWorldMatrix = m_RendererData.m_WorldMatrix; }
     // Recomputes the world matrix, transform type and both bounds.
     virtual void UpdateTransformInfo() = 0;
+    // Whether GetWorldAABB may run on a job beside other renderers' right now: the refresh then
+    // writes only this renderer and only reads its transform's arrays and its mesh. False unless a
+    // renderer type says so.
+    virtual bool CanUpdateTransformInfoInJob() const { return false; }
+    // Asks for the memory the transform refresh and the node fill read (PrefetchRenderersAhead):
+    // the whole object, or what it points at. Changes nothing.
+    virtual void PrefetchTransformInfo(int /*stage*/) const {}
     // The instance id of the component this renderer is (0 for transient renderers); renderer
     // components answer without a cast.
     virtual int32_t GetRendererInstanceID() const;
@@ -128,11 +143,14 @@ public:
     uint32_t FillRendererSnapshot(RendererSnapshot* nodes, const RenderNodeCullEntry& entry);
     // The material step for snapshots filled inside jobs: resolves by id without loading and takes
     // only shared data that is built and current. False (every reference taken released) when a
-    // material is not loaded or not ready; the caller then fills the node on the main thread.
-    bool FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer) const;
+    // material is not loaded or not ready; the caller then fills the node on the main thread. With a
+    // batch, the slots' references are taken through it (complete once the batch is flushed).
+    bool FillSnapshotMaterialsForJob(RendererSnapshot& node, PagedLinearBuffer& pagedBuffer,
+                                     SharedReferenceBatch* references = nullptr) const;
     // FillRendererSnapshot inside a job: the transform information must be current (not dirty); the
     // materials go through FillSnapshotMaterialsForJob. False (nothing held) when they are not ready.
-    bool FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry);
+    bool FillRendererSnapshotForJob(RendererSnapshot* nodes, const RenderNodeCullEntry& entry,
+                                    SharedReferenceBatch* references = nullptr);
 
     // The probe anchor (a Transform's instance id, 0 for none).
     int32_t GetProbeAnchor() const { return m_ProbeAnchor; }

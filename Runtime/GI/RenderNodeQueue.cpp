@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Cameras/BaseRenderer.h"
+#include "Runtime/Cameras/RendererPrefetch.h"
 #include "Runtime/Foundation/Jobs/GlobalJobSystem.h"
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Memory/MemoryManager.h"
@@ -74,6 +75,8 @@ void RenderNodeJob(void* userData, unsigned jobIndex)
         while (position >= build.listStart[list + 1])
             ++list;
         const int32_t listIndex = static_cast<int32_t>(position - build.listStart[list]);
+        PrefetchRenderersAhead(static_cast<size_t>(listIndex), static_cast<size_t>(build.visible[list].count),
+                               [&build, list](size_t i) { return build.lists[list].nodes[build.visible[list].indices[i]].renderer; });
         const SceneNode& node = build.lists[list].nodes[build.visible[list].indices[listIndex]];
         BaseRenderer* renderer = node.renderer;
         if (renderer == nullptr)
@@ -93,6 +96,7 @@ void RenderNodeJob(void* userData, unsigned jobIndex)
         if (callbacks->jobAdd(job, entry))
             ++job.written;
     }
+    job.references.Flush();
 }
 
 // Each job wrote its nodes from its range start; the holes left by renderers that wrote none are

@@ -9,6 +9,7 @@
 #include "Runtime/Foundation/Jobs/JobRanges.h"
 #include "Runtime/Foundation/Jobs/JobTicket.h"
 #include "Runtime/Foundation/Memory/PageAllocator.h"
+#include "Runtime/Foundation/Utilities/SharedReferenceBatch.h"
 
 class BaseRenderer;
 struct RenderNodeJobContext;
@@ -101,6 +102,9 @@ struct RenderNodeJobContext
     int32_t currentType;
     // Per-thread data of each renderer type, made for this build.
     void* const* perThreadData;
+    // The references the job's nodes take on shared material and mesh data, added up at the job's
+    // end: the workers' nodes share few such objects.
+    SharedReferenceBatch references;
 };
 
 // Defers the renderer the job is at to the main-thread pass.

@@ -13,6 +13,7 @@
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Text/Format.h"
 #include "Runtime/Cameras/CameraRegistry.h"
+#include "Runtime/Cameras/RendererPrefetch.h"
 #include "Runtime/GI/OcclusionCulling.h"
 #include "Runtime/GI/RendererVisibility.h"
 #include "Runtime/Objects/Component.h"
@@ -187,8 +188,46 @@ void RendererScene::UpdateRendererBounds(int32_t handle)
     node.layer = static_cast<uint32_t>(node.renderer->GetLayer());
 }
 
+namespace
+{
+// The dirty renderers' refreshes split over jobs: each renderer's world matrix and bounds are its
+// own, and a job writes only its handles' bounds entries.
+struct DirtyBoundsJobData
+{
+    int32_t* handles;
+    const SceneNode* nodes;
+    AABB* bounds;
+    int jobCount;
+    // A job's renderers that must refresh on the main thread, kept at the front of its range.
+    JobRange ranges[kMaxJobsPerSplit];
+};
+
+void DirtyBoundsJob(void* userData, unsigned jobIndex)
+{
+    DirtyBoundsJobData& job = *static_cast<DirtyBoundsJobData*>(userData);
+    JobRange& range = job.ranges[jobIndex];
+    const size_t end = range.start + range.count;
+    auto rendererAt = [&job](size_t i) { return job.nodes[job.handles[i]].renderer; };
+    size_t kept = 0;
+    for (size_t i = range.start; i < end; ++i)
+    {
+        PrefetchRenderersAhead(i, end, rendererAt);
+        const int32_t handle = job.handles[i];
+        BaseRenderer& renderer = *job.nodes[handle].renderer;
+        if (renderer.CanUpdateTransformInfoInJob())
+            renderer.GetWorldAABB(job.bounds[handle]);
+        else
+            job.handles[range.start + kept++] = handle;
+    }
+    range.count = kept;
+}
+} // namespace
+
 void RendererScene::RecalculateDirtyBounds()
 {
+    // A handle may be queued twice (a moved dirty node is queued again at its new place): each is
+    // refreshed once, the first time its dirty bit is seen.
+    size_t queued = 0;
     for (const int32_t handle : m_DirtyBounds)
     {
         if (handle >= GetRendererCount())
@@ -199,7 +238,30 @@ void RendererScene::RecalculateDirtyBounds()
         node.flags &= static_cast<uint8_t>(~kSceneNodeDirtyBounds);
         // A node waiting for removal may name a renderer that is gone.
         if (node.renderer != nullptr && (node.flags & kSceneNodePendingRemoval) == 0)
-            node.renderer->GetWorldAABB(m_Bounds[static_cast<size_t>(handle)]);
+            m_DirtyBounds[queued++] = handle;
+    }
+    const int queuedCount = static_cast<int>(queued);
+    DirtyBoundsJobData job{m_DirtyBounds.data(), m_Nodes.data(), m_Bounds.data(), 0, {}};
+    if (JobSystemExists() && queuedCount >= 2 * kDirtyBoundsMinimumRenderersPerJob)
+        job.jobCount = SplitRangeForJobs(job.ranges, queuedCount, kDirtyBoundsMinimumRenderersPerJob);
+    if (job.jobCount > 1)
+    {
+        JobTicket ticket;
+        ScheduleParallelFor(ticket, &DirtyBoundsJob, &job, job.jobCount);
+        WaitForJobs(ticket);
+    }
+    else
+    {
+        job.jobCount = FillJobRanges(job.ranges, queuedCount, 1);
+    }
+    for (int j = 0; j < job.jobCount; ++j)
+    {
+        const JobRange& range = job.ranges[j];
+        for (size_t i = range.start; i < range.start + range.count; ++i)
+        {
+            const int32_t handle = m_DirtyBounds[i];
+            m_Nodes[static_cast<size_t>(handle)].renderer->GetWorldAABB(m_Bounds[static_cast<size_t>(handle)]);
+        }
     }
     m_DirtyBounds.clear();
 }

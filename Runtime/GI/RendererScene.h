@@ -154,3 +154,5 @@ JobTicket ScheduleOcclusionVisibilityJobs(const SceneCullingParameters& paramete
                                           bool singleJob, const JobTicket& dependency);
 
 constexpr int kRendererCullingMinimumNodesPerJob = 256;
+// Dirty bounds are refreshed on jobs from twice this many renderers on.
+constexpr int kDirtyBoundsMinimumRenderersPerJob = 256;

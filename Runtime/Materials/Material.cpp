@@ -703,8 +703,15 @@ SharedMaterialData* Material::AcquireSharedMaterialData()
 
 SharedMaterialData* Material::GetSharedMaterialDataIfReady()
 {
+    SharedMaterialData* data = FindReadySharedMaterialData();
+    if (data != nullptr)
+        data->Retain();
+    return data;
+}
+
+SharedMaterialData* Material::FindReadySharedMaterialData() const
+{
     if (m_SharedData == nullptr || !m_SharedData->IsBuilt() || m_SharedData->IsStale())
         return nullptr;
-    m_SharedData->Retain();
     return m_SharedData;
 }

@@ -164,6 +164,9 @@ public:
     SharedMaterialData* AcquireSharedMaterialData();
     // One more reference only when the data is built and not stale; null otherwise (nothing built).
     SharedMaterialData* GetSharedMaterialDataIfReady();
+    // The same test without taking the reference: the caller takes it (on a job, through its
+    // SharedReferenceBatch) while the material cannot change.
+    SharedMaterialData* FindReadySharedMaterialData() const;
     // The current data without a reference (null before first use).
     const SharedMaterialData* PeekSharedMaterialData() const { return m_SharedData; }
 

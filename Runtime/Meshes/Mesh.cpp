@@ -5,6 +5,7 @@
 
 #include "Runtime/Foundation/Logging/LogMessage.h"
 #include "Runtime/Foundation/Text/Format.h"
+#include "Runtime/Foundation/Utilities/SharedReferenceBatch.h"
 #include "Runtime/Foundation/Startup/InitCleanup.h"
 #include "Runtime/Foundation/Utilities/VersionedHandlePool.h"
 #include "Runtime/Meshes/CompressedMesh.h"
@@ -98,6 +99,12 @@ Mesh::~Mesh()
 SharedMeshData* Mesh::AcquireSharedMeshData() const
 {
     m_SharedData->Retain();
+    return m_SharedData;
+}
+
+SharedMeshData* Mesh::AcquireSharedMeshData(SharedReferenceBatch& references) const
+{
+    references.Retain(m_SharedData);
     return m_SharedData;
 }
 

@@ -21,6 +21,7 @@
 #include "Runtime/Meshes/SharedMeshData.h"
 #include "Runtime/Objects/NamedObject.h"
 
+class SharedReferenceBatch;
 class Mesh;
 class SharedMeshRenderingData;
 struct EngineMessage;
@@ -112,6 +113,8 @@ public:
     const SharedMeshData& GetSharedMeshData() const { return *m_SharedData; }
     // One more reference; the caller releases it with Release (label VertexData).
     SharedMeshData* AcquireSharedMeshData() const;
+    // The same reference, taken through a job's batch (complete once the batch is flushed).
+    SharedMeshData* AcquireSharedMeshData(SharedReferenceBatch& references) const;
     // Makes the shared data private before a write (a copy when anybody else holds it).
     void UnshareMeshData();
 

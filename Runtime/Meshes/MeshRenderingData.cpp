@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/Foundation/Memory/MemoryManager.h"
+#include "Runtime/Foundation/Utilities/SharedReferenceBatch.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshVertexFormat.h"
@@ -364,39 +365,39 @@ DrawBuffersRange Mesh::GetSubMeshDrawRange(int subMesh, bool tessellationActive)
 
 // --- MeshRenderData ------------------------------------------------------------------------------
 
+namespace
+{
+template <class T>
+T* Hold(T* object, SharedReferenceBatch* references)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (references != nullptr)
+        references->Retain(object);
+    else
+        object->Retain();
+    return object;
+}
+} // namespace
+
 void MeshRenderData::Init(MeshRenderData& record, Mesh& mesh, Mesh* additional, int32_t rendererInstanceID,
-                          SharedGfxBuffer* deformed, SharedGfxBuffer* secondExtra)
+                          SharedGfxBuffer* deformed, SharedGfxBuffer* secondExtra, SharedReferenceBatch* references)
 {
     record = MeshRenderData();
-    record.sharedData = mesh.AcquireSharedMeshData();
-    if (SharedMeshRenderingData* data = mesh.GetRenderingData())
-    {
-        data->Retain();
-        record.renderingData = data;
-    }
+    record.sharedData = references != nullptr ? mesh.AcquireSharedMeshData(*references) : mesh.AcquireSharedMeshData();
+    record.renderingData = Hold(mesh.GetRenderingData(), references);
     if (additional != nullptr)
     {
-        record.additionalSharedData = additional->AcquireSharedMeshData();
-        if (SharedMeshRenderingData* data = additional->GetRenderingData())
-        {
-            data->Retain();
-            record.additionalRenderingData = data;
-        }
+        record.additionalSharedData =
+            references != nullptr ? additional->AcquireSharedMeshData(*references) : additional->AcquireSharedMeshData();
+        record.additionalRenderingData = Hold(additional->GetRenderingData(), references);
         record.additionalChannels = additional->GetAvailableChannels();
     }
     record.rendererInstanceID = rendererInstanceID;
     record.availableChannels = mesh.GetAvailableChannels();
     record.vertexCount = mesh.GetVertexCount();
-    if (deformed != nullptr)
-    {
-        deformed->Retain();
-        record.deformedVertexBuffer = deformed;
-    }
-    if (secondExtra != nullptr)
-    {
-        secondExtra->Retain();
-        record.secondExtraBuffer = secondExtra;
-    }
+    record.deformedVertexBuffer = Hold(deformed, references);
+    record.secondExtraBuffer = Hold(secondExtra, references);
 }
 
 void MeshRenderData::Release(MeshRenderData& record)

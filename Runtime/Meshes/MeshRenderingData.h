@@ -17,6 +17,7 @@ class Mesh;
 class MeshVertexFormat;
 class SharedMeshData;
 class SharedGfxBuffer;
+class SharedReferenceBatch;
 class VertexDeclaration;
 class GfxBuffer;
 
@@ -82,8 +83,9 @@ struct MeshRenderData
     uint32_t additionalChannels = 0;
     uint32_t vertexCount = 0;
 
+    // With a batch, the meshes' shared and device data are referenced through it (a node job's).
     static void Init(MeshRenderData& record, Mesh& mesh, Mesh* additional, int32_t rendererInstanceID,
-                     SharedGfxBuffer* deformed, SharedGfxBuffer* secondExtra);
+                     SharedGfxBuffer* deformed, SharedGfxBuffer* secondExtra, SharedReferenceBatch* references = nullptr);
     static void Release(MeshRenderData& record);
     static bool GetVertexBufferStreams(const MeshRenderData& record, uint32_t requestedChannels, MeshBuffers& out,
                                        bool appendOnly, bool useSecondExtra);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/Batching/BatchedMeshDrawing.h"
 #include "Runtime/Meshes/MeshRenderingData.h"
 #include "Runtime/Objects/EngineMessages.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/MessageDispatchTable.h"
 #include "Runtime/Serialization/RecordTransfers.h"
 #include "Runtime/Serialization/TransferBackendDefinitions.h"
@@ -173,20 +174,28 @@ void MeshRenderer::UpdateLocalAABB()
     local = box;
 }
 
+void MeshRenderer::PrefetchTransformInfo(int stage) const
+{
+    if (stage == kRendererPrefetchObject)
+        PrefetchBytes(this, this + 1);
+    else
+        Renderer::PrefetchTransformInfo(stage);
+}
+
 bool MeshRenderer::HasPendingMeshChanges() const
 {
     return (m_CachedMesh != nullptr && m_CachedMesh->GetChangeFlags() != 0) ||
            (m_CachedAdditionalMesh != nullptr && m_CachedAdditionalMesh->GetChangeFlags() != 0);
 }
 
-bool MeshRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer) const
+bool MeshRenderer::CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedReferenceBatch* references) const
 {
     node.meshID = m_CachedMesh->GetMeshHandle();
     MeshRenderData* record = static_cast<MeshRenderData*>(buffer.Allocate(sizeof(MeshRenderData)));
     if (record == nullptr)
         return false;
     new (record) MeshRenderData();
-    MeshRenderData::Init(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr);
+    MeshRenderData::Init(*record, *m_CachedMesh, m_CachedAdditionalMesh, GetInstanceID(), nullptr, nullptr, references);
     node.extraData = record;
     node.batchFlags = (m_ExcludeFromBatching ? 0u : static_cast<uint32_t>(kRenderNodeCanShareRun)) |
                       (node.staticBatchInfo.subMeshCount == 0 ? static_cast<uint32_t>(kRenderNodeCanInstance) : 0u);
@@ -234,12 +243,12 @@ bool MeshRenderer::PrepareRenderNodeInJob(RenderNodeJobContext& context, const R
         return false;
     }
     RendererSnapshot* nodes = context.queue->GetNodes();
-    if (!renderer.FillRendererSnapshotForJob(nodes, entry))
+    if (!renderer.FillRendererSnapshotForJob(nodes, entry, &context.references))
     {
         AddDeferredRun(context);
         return false;
     }
-    renderer.CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer);
+    renderer.CompleteRenderNode(nodes[entry.nodeIndex], *entry.pagedBuffer, &context.references);
     return true;
 }
 

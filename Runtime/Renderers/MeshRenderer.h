@@ -6,6 +6,7 @@
 class RenderNodeQueue;
 struct RenderNodeCullEntry;
 struct RenderNodeJobContext;
+class SharedReferenceBatch;
 
 // Draws the mesh its game object's mesh filter names (or the one set by id), optionally with a second
 // mesh supplying additional vertex streams. Caches both as a mesh user, so mesh changes mark it dirty
@@ -31,6 +32,9 @@ public:
 
     // Local bounds from the mesh or from the static-batch submesh range (zero without a mesh).
     void UpdateLocalAABB() override;
+    bool CanUpdateTransformInfoInJob() const override { return IsTransformRefreshReadOnly(); }
+    // The whole object (the cached meshes lie past the renderer's part), else as a renderer.
+    void PrefetchTransformInfo(int stage) const override;
     // The node at entry.nodeIndex (uploading a changed mesh first); false without a mesh.
     bool AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeCullEntry& entry) override;
     // The cached mesh's instance id while statically batched, else 0.
@@ -54,7 +58,7 @@ private:
     static void OnDidModifyMeshDeleteHandler(Tavix::Component* receiver, int, struct MessageData*);
     bool HasPendingMeshChanges() const;
     // The mesh parts of the node: handle, render data from the frame's buffer, callbacks, batching.
-    bool CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer) const;
+    bool CompleteRenderNode(RendererSnapshot& node, PagedLinearBuffer& buffer, SharedReferenceBatch* references = nullptr) const;
 
     Mesh* m_CachedMesh = nullptr;
     Mesh* m_CachedAdditionalMesh = nullptr;

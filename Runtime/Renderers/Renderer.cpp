@@ -17,6 +17,7 @@
 #include "Runtime/Objects/EventManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/GameObjectCreation.h"
+#include "Runtime/Objects/HierarchyPrefetch.h"
 #include "Runtime/Objects/InstanceIDMap.h"
 #include "Runtime/Objects/ManagerSlots.h"
 #include "Runtime/Objects/MessageArgumentTypes.h"
@@ -432,6 +433,35 @@ bool Renderer::AreTransformArraysCurrent(const Transform& transform) const
 }
 
 // --- Transform and bounds ---
+
+void Renderer::PrefetchTransformInfo(int stage) const
+{
+    if (stage == kRendererPrefetchObject)
+    {
+        PrefetchBytes(this, this + 1);
+        return;
+    }
+    const ObjectLinks& links = m_ObjectLinks;
+    __builtin_prefetch(m_Materials.data());
+    if (links.transform != nullptr)
+        __builtin_prefetch(links.transform);
+    if (links.hierarchy != nullptr)
+    {
+        __builtin_prefetch(links.hierarchy);
+        __builtin_prefetch(links.localTRS + links.hierarchyIndex);
+        __builtin_prefetch(links.parentIndices + links.hierarchyIndex);
+        __builtin_prefetch(links.transformTypes + links.hierarchyIndex);
+    }
+}
+
+bool Renderer::IsTransformRefreshReadOnly() const
+{
+    if (m_RendererData.m_StaticBatchInfo.subMeshCount != 0 || !AreObjectLinksCurrent())
+        return false;
+    // Without a hierarchy the transform would build one (EnsureHierarchy) while it is read.
+    const Transform* transform = m_ObjectLinks.transform;
+    return transform == nullptr || transform->GetHierarchyInternal() != nullptr;
+}
 
 void Renderer::TransformChanged()
 {

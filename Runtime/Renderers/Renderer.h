@@ -87,6 +87,12 @@ public:
     int32_t GetLightProbeProxyIndex() const override;
     // Subclasses compute their local bounds here.
     virtual void UpdateLocalAABB() {}
+    // Whether UpdateTransformInfo would only read outside this renderer: the links are current, the
+    // transform has its hierarchy made and nothing is statically batched (the batch root resolves a
+    // reference). Renderer types whose UpdateLocalAABB only reads answer it for job refreshes.
+    bool IsTransformRefreshReadOnly() const;
+    // The object; then its materials, transform and the hierarchy entries its links name.
+    void PrefetchTransformInfo(int stage) const override;
     int GetMaterialCount() const override;
     // An index outside the materials is logged and gives a null reference.
     PPtr<Material> GetMaterial(int index) const override;

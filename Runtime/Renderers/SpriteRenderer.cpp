@@ -629,7 +629,7 @@ bool SpriteRenderer::PrepareRenderNodeInJob(RenderNodeJobContext& context, const
         return false;
     }
     RendererSnapshot* nodes = context.queue->GetNodes();
-    if (!renderer->FillRendererSnapshotForJob(nodes, entry))
+    if (!renderer->FillRendererSnapshotForJob(nodes, entry, &context.references))
     {
         AddDeferredRun(context);
         return false;

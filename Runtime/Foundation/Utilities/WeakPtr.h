@@ -17,6 +17,8 @@ public:
     ThreadSharedObject& operator=(const ThreadSharedObject&) = delete;
 
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // count references at once, for a holder that already owns one (SharedReferenceBatch).
+    void Retain(int32_t count) { m_RefCount.fetch_add(count, std::memory_order_relaxed); }
     void Release()
     {
         if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
