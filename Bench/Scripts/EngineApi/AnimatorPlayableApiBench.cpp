@@ -180,15 +180,18 @@ void BM_PlayableInputWeightsPlainChecks(benchmark::State& state)
     {
         for (int i = 0; i < kWeightCalls && !failed; ++i)
         {
-            // Handed in afresh on every call, as the script's handle is.
+            // Handed in afresh on each of the three calls, as the script's handle is: without the
+            // barrier between them the compiler makes one check of the three.
             benchmark::DoNotOptimize(handle);
             const int input = i % kMixerInputs;
             Playable* reader = PlainTarget(*handle);
             failed = reader == nullptr;
             const float weight = !failed && input < reader->GetInputCount() ? Playable::GetInputWeight(reader, input) : 0.0f;
             // The script's bounds check, on the input count of a checked handle.
+            benchmark::DoNotOptimize(handle);
             Playable* counted = PlainTarget(*handle);
             failed = failed || counted == nullptr || input >= counted->GetInputCount();
+            benchmark::DoNotOptimize(handle);
             Playable* writer = PlainTarget(*handle);
             failed = failed || writer == nullptr || (writer->GetLockFlags() & Playable::kLockInputWeights) != 0;
             if (!failed)
