@@ -83,6 +83,16 @@ bool FlatPlayableTree::Ready(Playable* root)
     return m_Built;
 }
 
+bool FlatPlayableTree::PreparesWithoutScripts(const Playable* root) const
+{
+    if (!m_Built || root == nullptr || root != m_Root || PlayableGraphEdits() != m_BuiltAt)
+        return false;
+    for (const Entry& entry : m_Entries)
+        if (!entry.playable->PreparesWithoutScripts())
+            return false;
+    return true;
+}
+
 void FlatPlayableTree::Walk(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* root, DirectorPlayer* player,
                             int port, void* extra, float weight)
 {

@@ -30,6 +30,11 @@ public:
     // Whether the last Walk read the kept order (to the end or up to a change of shape).
     bool WalkedFlat() const { return m_WalkedFlat; }
 
+    // Whether the kept order stands for root's tree as it is now and every playable of it, whatever
+    // its weight or play state, answers PreparesWithoutScripts. False when no order is kept for it.
+    // Builds nothing and leaves the build delay alone.
+    bool PreparesWithoutScripts(const Playable* root) const;
+
 private:
     struct Entry
     {
