@@ -49,8 +49,8 @@ public:
     ~AnimationClipPlayable() override;
 
     void PrepareFrame(const DirectorFrameData& frameData) override;
-    // Its preparation runs no script: it never holds a wrapper.
-    bool PreparesWithoutScripts() const override { return true; }
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
     void SetDuration(double duration) override;
     void SetTime(double time) override;
     double GetTime() const override;

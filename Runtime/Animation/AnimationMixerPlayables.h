@@ -11,8 +11,8 @@
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
-    // Its preparation runs no script: it never holds a wrapper.
-    bool PreparesWithoutScripts() const override { return true; }
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
     const char* GetTypeName() const override;
     void CollectClipEvents(dynamic_array<AnimationClipEventWindow>& events, float weight) override;
@@ -37,8 +37,8 @@ public:
     ~AnimationLayerMixerPlayable() override;
 
     bool ConnectInput(Playable* input, int index) override;
-    // Its preparation runs no script: it never holds a wrapper.
-    bool PreparesWithoutScripts() const override { return true; }
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
 
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;

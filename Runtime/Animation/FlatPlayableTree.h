@@ -60,6 +60,8 @@ private:
 
     dynamic_array<Entry> m_Entries{MemoryLabel::Director};
     dynamic_array<float> m_Weights{MemoryLabel::Director};
+    // The entries whose PreparesWithoutScripts may change while the shape holds (not NeverRunsScripts).
+    dynamic_array<uint32_t> m_AskedEntries{MemoryLabel::Director};
     Playable* m_Root = nullptr;
     uint64_t m_BuiltAt = 0;
     uint32_t m_BuildDelay = 0;

@@ -159,7 +159,7 @@ class ScriptFreePlayable : public Playable
 public:
     ScriptFreePlayable() : Playable(nullptr, nullptr, kKindAnimation) {}
     bool CanRunInJob() const override { return false; }
-    bool PreparesWithoutScripts() const override { return true; }
+    bool NeverRunsScripts() const override { return true; }
     void PrepareFrame(const DirectorFrameData&) override
     {
         ++prepared;

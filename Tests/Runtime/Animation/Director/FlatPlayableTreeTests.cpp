@@ -18,7 +18,9 @@ class Node : public Playable
 public:
     Node() : Playable(nullptr, nullptr, kKindAnimation) {}
     bool CanRunInJob() const override { return jobSafe; }
+    bool NeverRunsScripts() const override { return neverRunsScripts; }
     bool jobSafe = true;
+    bool neverRunsScripts = false; // set before a walk keeps the node, never changed after
 };
 
 struct Visit
@@ -355,8 +357,9 @@ TEST_F(FlatPlayableTreeTest, PreparesWithoutScriptsCoversTheWholeShapeWhileTheOr
 {
     BuildTree();
     auto* unwalked = static_cast<Node*>(d->GetInput(0));
-    b1->jobSafe = true;
     unwalked->jobSafe = true;
+    // Never asked again while the shape holds: it answers yes for its whole life.
+    b1->neverRunsScripts = true;
     FlatPlayableTree flat;
     // Twice: a kept order used once is rebuilt at the next shape change without a delay.
     auto keep = [&] {
