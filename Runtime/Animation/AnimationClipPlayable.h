@@ -49,6 +49,8 @@ public:
     ~AnimationClipPlayable() override;
 
     void PrepareFrame(const DirectorFrameData& frameData) override;
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
     void SetDuration(double duration) override;
     void SetTime(double time) override;
     double GetTime() const override;

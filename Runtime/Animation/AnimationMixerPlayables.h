@@ -11,6 +11,8 @@
 class AnimationMixerPlayable : public AnimationPlayable
 {
 public:
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;
     const char* GetTypeName() const override;
     void CollectClipEvents(dynamic_array<AnimationClipEventWindow>& events, float weight) override;
@@ -35,6 +37,8 @@ public:
     ~AnimationLayerMixerPlayable() override;
 
     bool ConnectInput(Playable* input, int index) override;
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
 
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;

@@ -13,6 +13,8 @@ public:
     static constexpr int kControllerLockFlags = kLockInputs | kLockInputWeights | kLockDestroy;
 
     ~AnimationPosePlayable() override;
+    // It never holds a wrapper.
+    bool NeverRunsScripts() const override { return true; }
 
     void AllocateMemory(const AnimationPlayableContext& context) override;
     void Evaluate(const AnimationPlayableContext& context, const AnimationPlayableInput& input, AnimationPlayableOutput& output) override;

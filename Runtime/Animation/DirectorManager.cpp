@@ -170,8 +170,8 @@ void PrepareSkippedPlayable(const DirectorFrameData& frameData, Playable* playab
         playable->PrepareFrame(frameData);
 }
 
-// One binding prepared: the tree walked with the function, a changed topology reported to its player.
-void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function, void* extra)
+// The binding's tree walked with the function; its topology hash.
+uint64_t WalkGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function, void* extra)
 {
     DirectorFrameData& frame = entry.graph->frameData;
     PlayableTreeVisitor visitor;
@@ -181,11 +181,63 @@ void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function
         entry.flatTree->Walk(visitor, frame, entry.output, entry.player, entry.outputPort, extra, kRootWeight);
     else
         VisitPlayableTree(visitor, frame, entry.output, nullptr, entry.player, entry.outputPort, extra, kRootWeight);
-    if (visitor.topologyHash == entry.lastTopologyHash)
+    return visitor.topologyHash;
+}
+
+void ReportTopology(DirectorGraphEntry& entry, uint64_t topologyHash)
+{
+    if (topologyHash == entry.lastTopologyHash)
         return;
+    DirectorFrameData& frame = entry.graph->frameData;
     frame.flags |= DirectorFrameData::kTopologyChangedFlag;
     entry.player->OnGraphTopologyChanged(frame, entry.output, entry.outputPort);
-    entry.lastTopologyHash = visitor.topologyHash;
+    entry.lastTopologyHash = topologyHash;
+}
+
+// One binding prepared: the tree walked with the function, a changed topology reported to its player.
+void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function, void* extra)
+{
+    ReportTopology(entry, WalkGraphEntry(entry, function, extra));
+}
+
+// Whether every tree of the list holds only playables whose preparation runs no script. Then no
+// script observes the order in which the trees are prepared, and they may be prepared side by side.
+bool PreparesWithoutScripts(const dynamic_array<DirectorGraphEntry>& entries)
+{
+    for (const DirectorGraphEntry& entry : entries)
+        if (entry.output != nullptr && (entry.flatTree == nullptr || !entry.flatTree->PreparesWithoutScripts(entry.output)))
+            return false;
+    return true;
+}
+
+void PrepareVisitedPlayableWithoutScripts(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*,
+                                          int, void* extra)
+{
+    if (playable->PreparesWithoutScripts())
+        playable->PrepareFrame(frameData);
+    else
+        *static_cast<uint8_t*>(extra) = 1;
+}
+
+void PrepareScriptPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int, void*)
+{
+    if (!playable->PreparesWithoutScripts())
+        playable->PrepareFrame(frameData);
+}
+
+struct MainThreadListJobData
+{
+    DirectorGraphEntry* entries;
+    DirectorManager::DeferredPreparation* results;
+};
+
+// A main-thread entry walked in a job: its player hears of a changed topology on the main thread.
+void PrepareMainThreadEntryInJob(void* items, size_t index)
+{
+    MainThreadListJobData& data = *static_cast<MainThreadListJobData*>(items);
+    DirectorManager::DeferredPreparation& result = data.results[index];
+    result.skippedScripts = 0;
+    result.topologyHash = WalkGraphEntry(data.entries[index], &PrepareVisitedPlayableWithoutScripts, &result.skippedScripts);
 }
 
 struct PhaseJobData
@@ -404,6 +456,10 @@ void DirectorManager::ProcessPhase(int phase)
     DeletePendingPlayables();
     m_InPhase = 1;
 
+    // Read before any batch runs: a job's preparation may reshape its own tree.
+    dynamic_array<DirectorGraphEntry>& mainEntries = m_MainThreadEntries[phase];
+    const bool mainInJobs = !mainEntries.empty() && PreparesWithoutScripts(mainEntries);
+    m_DeferredPreparations.resize_uninitialized(mainInJobs ? mainEntries.size() : 0);
     dynamic_array<DirectorGraphEntry>& jobEntries = m_JobEntries[phase];
     m_SkippedInJob.resize_initialized(jobEntries.size(), 0);
     if (!m_SkippedInJob.empty())
@@ -413,9 +469,26 @@ void DirectorManager::ProcessPhase(int phase)
     JobTicket ticket;
     if (!jobEntries.empty())
         ScheduleRangedBatch(ticket, batch, jobEntries.size());
-    for (DirectorGraphEntry& entry : m_MainThreadEntries[phase])
-        PrepareGraphEntry(entry, &PrepareVisitedPlayable, nullptr);
+    MainThreadListJobData mainData{mainEntries.data(), m_DeferredPreparations.data()};
+    RangedBatch mainBatch{&PrepareMainThreadEntryInJob, &mainData, {}};
+    JobTicket mainTicket;
+    if (mainInJobs)
+        ScheduleRangedBatch(mainTicket, mainBatch, mainEntries.size());
+    else
+    {
+        for (DirectorGraphEntry& entry : mainEntries)
+            PrepareGraphEntry(entry, &PrepareVisitedPlayable, nullptr);
+    }
+    WaitForJobs(mainTicket);
     WaitForJobs(ticket);
+    // In list order, as the main thread would have reported them; a script playable that joined
+    // during the batch (none can from a preparation without scripts) is prepared here.
+    for (size_t i = 0; i < m_DeferredPreparations.size(); ++i)
+    {
+        const DeferredPreparation& result = m_DeferredPreparations[i];
+        const uint64_t hash = result.skippedScripts != 0 ? WalkGraphEntry(mainEntries[i], &PrepareScriptPlayable, nullptr) : result.topologyHash;
+        ReportTopology(mainEntries[i], hash);
+    }
     for (size_t i = 0; i < jobEntries.size(); ++i)
     {
         if (m_SkippedInJob[i] != 0)

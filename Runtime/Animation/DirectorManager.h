@@ -14,7 +14,8 @@ class LockFreeStack;
 // The single owner of all registered graphs: it advances their clocks once per frame (or fixed step)
 // and runs the graphs of each of its seven phases placed in the player loop. In a phase the graphs
 // whose playables have no script methods are prepared as one parallel-for batch while the main thread
-// prepares the others; then the players' phase callbacks run on the main thread. Registration during
+// prepares the others (in a batch of their own when none of their playables runs a script in its
+// preparation); then the players' phase callbacks run on the main thread. Registration during
 // a phase, graph release and playable destruction are queued and applied at the next phase start, so
 // no list changes while a batch runs. Created by its init callback (order 0), destroyed by its cleanup.
 
@@ -116,6 +117,14 @@ public:
     // deletions and empties the class cache and the callback table.
     void ResetScriptState();
 
+    // A main-thread entry prepared in a job (its list's trees run no script in their preparation):
+    // whether it met a playable that does after all, and its walk's topology hash.
+    struct DeferredPreparation
+    {
+        uint8_t skippedScripts;
+        uint64_t topologyHash;
+    };
+
     bool IsInPhase() const { return m_InPhase != 0; }
     const dynamic_array<DirectorGraph*>& GetNormalTimeGraphs() const { return m_NormalTimeGraphs; }
     const dynamic_array<DirectorGraph*>& GetFixedTimeGraphs() const { return m_FixedTimeGraphs; }
@@ -145,6 +154,8 @@ private:
     dynamic_array<PlayableScriptCallbacks> m_ScriptCallbacks{MemoryLabel::DynamicArray};
     // Per job entry of the running phase: the batch skipped playables with script methods.
     dynamic_array<uint8_t> m_SkippedInJob{MemoryLabel::DynamicArray};
+    // Per main-thread entry of the running phase when its list is prepared in jobs, else empty.
+    dynamic_array<DeferredPreparation> m_DeferredPreparations{MemoryLabel::DynamicArray};
     uint32_t m_CallbackGeneration = 1;
     uint8_t m_InPhase = 0;
 };

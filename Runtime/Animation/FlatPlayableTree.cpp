@@ -27,6 +27,8 @@ bool FlatPlayableTree::Append(Playable* playable, uint32_t parent, int inputInde
         return false;
     const auto index = static_cast<uint32_t>(m_Entries.size());
     m_Entries.push_back(Entry{playable, slot, term, parent, 0, inputIndex});
+    if (!playable->NeverRunsScripts())
+        m_AskedEntries.push_back(index);
     const PlayableConnection* inputs = playable->GetInputConnections();
     const int count = playable->GetInputCount();
     for (int i = 0; i < count; ++i)
@@ -46,9 +48,11 @@ bool FlatPlayableTree::Append(Playable* playable, uint32_t parent, int inputInde
 bool FlatPlayableTree::Build(Playable* root)
 {
     m_Entries.clear();
+    m_AskedEntries.clear();
     if (!Append(root, 0, -1, nullptr, 0))
     {
         m_Entries.clear();
+        m_AskedEntries.clear();
         return false;
     }
     m_Weights.resize_uninitialized(m_Entries.size());
@@ -81,6 +85,17 @@ bool FlatPlayableTree::Ready(Playable* root)
     m_Root = root;
     m_BuiltUnused = m_Built;
     return m_Built;
+}
+
+bool FlatPlayableTree::PreparesWithoutScripts(const Playable* root) const
+{
+    if (!m_Built || root == nullptr || root != m_Root || PlayableGraphEdits() != m_BuiltAt)
+        return false;
+    // The others answer yes for as long as they live, and the shape count says they all still do.
+    for (uint32_t index : m_AskedEntries)
+        if (!m_Entries[index].playable->PreparesWithoutScripts())
+            return false;
+    return true;
 }
 
 void FlatPlayableTree::Walk(PlayableTreeVisitor& visitor, const DirectorFrameData& frameData, Playable* root, DirectorPlayer* player,

@@ -30,6 +30,11 @@ public:
     // Whether the last Walk read the kept order (to the end or up to a change of shape).
     bool WalkedFlat() const { return m_WalkedFlat; }
 
+    // Whether the kept order stands for root's tree as it is now and every playable of it, whatever
+    // its weight or play state, answers PreparesWithoutScripts. False when no order is kept for it.
+    // Builds nothing and leaves the build delay alone.
+    bool PreparesWithoutScripts(const Playable* root) const;
+
 private:
     struct Entry
     {
@@ -55,6 +60,8 @@ private:
 
     dynamic_array<Entry> m_Entries{MemoryLabel::Director};
     dynamic_array<float> m_Weights{MemoryLabel::Director};
+    // The entries whose PreparesWithoutScripts may change while the shape holds (not NeverRunsScripts).
+    dynamic_array<uint32_t> m_AskedEntries{MemoryLabel::Director};
     Playable* m_Root = nullptr;
     uint64_t m_BuiltAt = 0;
     uint32_t m_BuildDelay = 0;

@@ -119,6 +119,12 @@ public:
     virtual bool ConnectInput(Playable* input, int index);
     // port -1 means 0. A missing or occupied port logs an error and answers false.
     virtual bool SetOutput(Playable* output, int port);
+    // Whether PrepareFrame never runs script code, whatever happens to the playable: the engine's
+    // animation playables, which never hold a wrapper. The answer stays for the playable's life.
+    virtual bool NeverRunsScripts() const { return false; }
+    // Whether PrepareFrame runs no script code now, so that a job may run it even where CanRunInJob
+    // says no.
+    bool PreparesWithoutScripts() const { return NeverRunsScripts() || CanRunInJob(); }
 
     // Makes source an input of target. A null target changes nothing (true); a connection that would
     // close a cycle is refused with an error, since every tree walk would never end.

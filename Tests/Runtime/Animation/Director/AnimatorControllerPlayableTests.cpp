@@ -109,6 +109,39 @@ TEST_F(AnimatorControllerPlayableTest, EachLayerGetsAStateMachineMixerUnderOneLa
     EXPECT_EQ(MachineMemory(playable, 1).m_CurrentStatePreviousTime, 0.125f);
 }
 
+namespace
+{
+// Every playable below the controller: kept from the job list by the thread-safety rule, yet
+// prepared without scripts.
+void ExpectSubtreePreparesWithoutScripts(const Playable& playable, int& count)
+{
+    for (int i = 0; i < playable.GetInputCount(); ++i)
+    {
+        const Playable* input = playable.GetInput(i);
+        ASSERT_NE(input, nullptr);
+        EXPECT_FALSE(input->CanRunInJob());
+        EXPECT_TRUE(input->PreparesWithoutScripts());
+        ++count;
+        ExpectSubtreePreparesWithoutScripts(*input, count);
+    }
+}
+} // namespace
+
+// The controller's own answer is its controller's, whichever way it is asked.
+TEST_F(AnimatorControllerPlayableTest, TheSubtreePreparesWithoutScriptsAndTheControllerAsItsControllerSays)
+{
+    AnimatorControllerPlayable* playable = Play({TwoStates({}), TwoStates({})}, {LayerSpec{0}, LayerSpec{1, 0.5f, 1}});
+    ASSERT_TRUE(playable->IsValid());
+    int count = 0;
+    ExpectSubtreePreparesWithoutScripts(*playable, count);
+    EXPECT_GT(count, 0);
+    EXPECT_TRUE(playable->CanRunInJob());
+    EXPECT_TRUE(playable->PreparesWithoutScripts());
+    m_Controller->SetMultiThreadedStateMachine(false);
+    EXPECT_FALSE(playable->CanRunInJob());
+    EXPECT_FALSE(playable->PreparesWithoutScripts());
+}
+
 TEST_F(AnimatorControllerPlayableTest, AnInvalidControllerWarnsAndLeavesThePlayableEmpty)
 {
     m_Controller = NewObject<AnimatorController>();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Animation/DirectorManager.h"
@@ -148,6 +149,83 @@ TEST_F(DirectorManagerTest, ScriptPlayableJoiningAJobGraphIsPreparedOnTheMainThr
     EXPECT_FALSE(Calls().calledOffMainThread);
     EXPECT_EQ(mixer->prepared, 2);
     EXPECT_EQ(player->topologyChanges, 1);
+}
+
+// Kept off the job list by the thread-safety rule, yet its preparation runs no script, as the
+// animation playables'. Armed, the main thread's first preparation waits (once, up to a deadline) for
+// one on a worker; given a spare, it connects it from inside its preparation: a new topology.
+class ScriptFreePlayable : public Playable
+{
+public:
+    ScriptFreePlayable() : Playable(nullptr, nullptr, kKindAnimation) {}
+    bool CanRunInJob() const override { return false; }
+    bool NeverRunsScripts() const override { return true; }
+    void PrepareFrame(const DirectorFrameData&) override
+    {
+        ++prepared;
+        if (!CurrentThreadIsMainThread())
+            ++s_WorkerPreparations;
+        else if (s_Armed.exchange(false))
+        {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (s_WorkerPreparations == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+        if (Playable* input = std::exchange(spare, nullptr))
+            Playable::Connect(input, this, -1, -1);
+    }
+    Playable* spare = nullptr;
+    std::atomic<int> prepared{0};
+    static inline std::atomic<bool> s_Armed{false};
+    static inline std::atomic<int> s_WorkerPreparations{0};
+};
+
+// Main-thread trees whose preparation runs no script are prepared side by side; their players hear
+// of the topologies that changed during it on the main thread, in list order. A tree with a script
+// method in the list keeps the whole list on the main thread, in order.
+TEST_F(DirectorManagerTest, MainThreadTreesWithoutScriptsArePreparedInJobsAndReportedInListOrder)
+{
+    constexpr int kGraphs = 64; // several jobs of ranges of graphs
+    std::vector<ScriptFreePlayable*> roots;
+    std::vector<TestDirectorPlayer*> players;
+    for (int i = 0; i < kGraphs; ++i)
+    {
+        roots.push_back(Own<ScriptFreePlayable>());
+        players.push_back(MakePlayer());
+        players.back()->Play(Playable::GetHandle(roots.back()), nullptr);
+    }
+    ASSERT_EQ(m_Manager->GetMainThreadEntries(kDirectorDefaultPhase).size(), size_t(kGraphs));
+    ASSERT_EQ(m_Manager->GetJobEntries(kDirectorDefaultPhase).size(), 0u);
+    Frame(); // the first walks keep the trees' order
+
+    for (ScriptFreePlayable* root : roots)
+        root->spare = Make();
+    ScriptFreePlayable::s_WorkerPreparations = 0;
+    TestDirectorPlayer::s_TopologyReports = 0;
+    ScriptFreePlayable::s_Armed = true;
+    Frame();
+    ScriptFreePlayable::s_Armed = false;
+    EXPECT_GT(ScriptFreePlayable::s_WorkerPreparations, 0);
+    for (int i = 0; i < kGraphs; ++i)
+    {
+        EXPECT_EQ(roots[size_t(i)]->prepared, 3); // the bind and two frames
+        EXPECT_EQ(static_cast<CountingPlayable*>(roots[size_t(i)]->GetInput(0))->prepared, 1);
+        EXPECT_EQ(players[size_t(i)]->topologyChanges, 1);
+        EXPECT_EQ(players[size_t(i)]->topologyChangesOffMainThread, 0);
+        EXPECT_EQ(players[size_t(i)]->topologyReportIndex, i);
+    }
+
+    CountingPlayable* scriptRoot = MakeTree(AllFive::StaticClass());
+    MakePlayer()->Play(Playable::GetHandle(scriptRoot), nullptr);
+    Calls() = ScriptCalls{};
+    const int offMainThread = ScriptFreePlayable::s_WorkerPreparations;
+    for (int frame = 0; frame < 2; ++frame) // the new tree's order kept after the first
+        Frame();
+    EXPECT_EQ(ScriptFreePlayable::s_WorkerPreparations, offMainThread);
+    for (ScriptFreePlayable* root : roots)
+        EXPECT_EQ(root->prepared, 5);
+    EXPECT_EQ(Calls().prepareFrames, 4);
+    EXPECT_FALSE(Calls().calledOffMainThread);
 }
 
 TEST_F(DirectorManagerTest, PlayDuringAPhaseCallbackRegistersAtTheNextPhase)

@@ -138,6 +138,9 @@ void TestDirectorPlayer::AppendUpdateCallbacks(dynamic_array<DirectorUpdateCallb
 void TestDirectorPlayer::OnGraphTopologyChanged(DirectorFrameData&, Playable*, int)
 {
     ++topologyChanges;
+    if (!CurrentThreadIsMainThread())
+        ++topologyChangesOffMainThread;
+    topologyReportIndex = s_TopologyReports++;
 }
 
 void TestDirectorPlayer::ResetUpdatePhase()

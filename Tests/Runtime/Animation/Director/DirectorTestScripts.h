@@ -142,6 +142,10 @@ public:
     int timeMode = kDirectorTimeScaled;
     int phase = kDirectorDefaultPhase;
     std::atomic<int> topologyChanges{0};
+    std::atomic<int> topologyChangesOffMainThread{0};
+    // The value of s_TopologyReports when this player last heard of a change (-1: never).
+    int topologyReportIndex = -1;
+    static inline std::atomic<int> s_TopologyReports{0};
     int phaseCallbacks = 0;
     // Run once by the next phase callback of this player.
     void (*onPhaseCallback)(TestDirectorPlayer& player) = nullptr;

@@ -18,7 +18,9 @@ class Node : public Playable
 public:
     Node() : Playable(nullptr, nullptr, kKindAnimation) {}
     bool CanRunInJob() const override { return jobSafe; }
+    bool NeverRunsScripts() const override { return neverRunsScripts; }
     bool jobSafe = true;
+    bool neverRunsScripts = false; // set before a walk keeps the node, never changed after
 };
 
 struct Visit
@@ -334,3 +336,58 @@ TEST_F(FlatPlayableTreeTest, EveryShapeChangeMovesTheCount)
     EXPECT_EQ(PlayableGraphEdits(), before);
 }
 } // namespace
+
+namespace
+{
+// What the kept answer must equal: every playable below root through non-empty ports, weights aside.
+bool TreePreparesWithoutScripts(const Playable* playable)
+{
+    if (!playable->PreparesWithoutScripts())
+        return false;
+    for (int i = 0; i < playable->GetInputCount(); ++i)
+        if (const Playable* input = playable->GetInput(i); input != nullptr && !TreePreparesWithoutScripts(input))
+            return false;
+    return true;
+}
+} // namespace
+
+// The answer covers the whole kept shape (a playable under a paused input of weight 0 too) and is
+// given only while the kept order stands for the tree; each input changed between two asks.
+TEST_F(FlatPlayableTreeTest, PreparesWithoutScriptsCoversTheWholeShapeWhileTheOrderHolds)
+{
+    BuildTree();
+    auto* unwalked = static_cast<Node*>(d->GetInput(0));
+    unwalked->jobSafe = true;
+    // Never asked again while the shape holds: it answers yes for its whole life.
+    b1->neverRunsScripts = true;
+    FlatPlayableTree flat;
+    // Twice: a kept order used once is rebuilt at the next shape change without a delay.
+    auto keep = [&] {
+        Walk(&flat, 1);
+        Walk(&flat, 1);
+        ASSERT_TRUE(flat.WalkedFlat());
+    };
+    EXPECT_FALSE(flat.PreparesWithoutScripts(root)); // nothing kept yet
+    keep();
+    EXPECT_TRUE(TreePreparesWithoutScripts(root));
+    EXPECT_TRUE(flat.PreparesWithoutScripts(root));
+    EXPECT_FALSE(flat.PreparesWithoutScripts(a)); // another root
+
+    // The playable under the paused input of weight 0 is never walked, yet counts.
+    unwalked->jobSafe = false;
+    EXPECT_EQ(flat.PreparesWithoutScripts(root), TreePreparesWithoutScripts(root));
+    EXPECT_FALSE(flat.PreparesWithoutScripts(root));
+    unwalked->jobSafe = true;
+    EXPECT_TRUE(flat.PreparesWithoutScripts(root));
+
+    // A shape change: no answer until a walk keeps the new order, then the new tree's.
+    Playable::Connect(spare, e1, 0, -1);
+    EXPECT_FALSE(flat.PreparesWithoutScripts(root));
+    keep();
+    EXPECT_EQ(flat.PreparesWithoutScripts(root), TreePreparesWithoutScripts(root));
+    EXPECT_FALSE(flat.PreparesWithoutScripts(root)); // the spare's input may not run in a job
+    Playable::DisconnectInput(e1, 0);
+    keep();
+    EXPECT_EQ(flat.PreparesWithoutScripts(root), TreePreparesWithoutScripts(root));
+    EXPECT_TRUE(flat.PreparesWithoutScripts(root));
+}

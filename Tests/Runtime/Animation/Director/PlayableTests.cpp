@@ -364,6 +364,9 @@ TEST_F(PlayableTest, CallbacksAreResolvedOncePerClass)
     m_Made.push_back(bare);
     EXPECT_EQ(bare->GetCallbackIndex(), 0);
     EXPECT_FALSE(bare->CanRunInJob());
+    // A generic playable's preparation may run scripts wherever CanRunInJob says so.
+    for (const Playable* playable : {plain, onlyOnDestroy, allFive, bare})
+        EXPECT_EQ(playable->PreparesWithoutScripts(), playable->CanRunInJob());
 }
 
 TEST_F(PlayableTest, ScriptMethodsRunForTheirRolesAndInputsFollow)
