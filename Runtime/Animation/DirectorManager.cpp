@@ -1,5 +1,6 @@
 #include "Runtime/Animation/DirectorManager.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -200,14 +201,23 @@ void PrepareGraphEntry(DirectorGraphEntry& entry, PlayableVisitFunction function
     ReportTopology(entry, WalkGraphEntry(entry, function, extra));
 }
 
-// Whether every tree of the list holds only playables whose preparation runs no script. Then no
-// script observes the order in which the trees are prepared, and they may be prepared side by side.
-bool PreparesWithoutScripts(const dynamic_array<DirectorGraphEntry>& entries)
+// Whether every tree of the list holds only playables whose preparation runs no script, and no two
+// trees share a playable. Then no script observes the order in which the trees are prepared, and they
+// may be prepared side by side.
+bool PreparesWithoutScripts(const dynamic_array<DirectorGraphEntry>& entries, dynamic_array<const Playable*>& roots)
 {
+    roots.resize_uninitialized(0);
     for (const DirectorGraphEntry& entry : entries)
-        if (entry.output != nullptr && (entry.flatTree == nullptr || !entry.flatTree->PreparesWithoutScripts(entry.output)))
+    {
+        if (entry.output == nullptr)
+            continue;
+        if (entry.flatTree == nullptr || !entry.flatTree->PreparesWithoutScripts(entry.output))
             return false;
-    return true;
+        roots.push_back(entry.output);
+    }
+    // Two bindings of one tree would prepare its playables at once.
+    std::sort(roots.begin(), roots.end());
+    return std::adjacent_find(roots.begin(), roots.end()) == roots.end();
 }
 
 void PrepareVisitedPlayableWithoutScripts(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*,
@@ -458,7 +468,7 @@ void DirectorManager::ProcessPhase(int phase)
 
     // Read before any batch runs: a job's preparation may reshape its own tree.
     dynamic_array<DirectorGraphEntry>& mainEntries = m_MainThreadEntries[phase];
-    const bool mainInJobs = !mainEntries.empty() && PreparesWithoutScripts(mainEntries);
+    const bool mainInJobs = !mainEntries.empty() && PreparesWithoutScripts(mainEntries, m_PreparedRoots);
     m_DeferredPreparations.resize_uninitialized(mainInJobs ? mainEntries.size() : 0);
     dynamic_array<DirectorGraphEntry>& jobEntries = m_JobEntries[phase];
     m_SkippedInJob.resize_initialized(jobEntries.size(), 0);

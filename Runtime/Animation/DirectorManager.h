@@ -156,6 +156,7 @@ private:
     dynamic_array<uint8_t> m_SkippedInJob{MemoryLabel::DynamicArray};
     // Per main-thread entry of the running phase when its list is prepared in jobs, else empty.
     dynamic_array<DeferredPreparation> m_DeferredPreparations{MemoryLabel::DynamicArray};
+    dynamic_array<const Playable*> m_PreparedRoots{MemoryLabel::DynamicArray};
     uint32_t m_CallbackGeneration = 1;
     uint8_t m_InPhase = 0;
 };

@@ -29,6 +29,12 @@ bool FlatPlayableTree::Append(Playable* playable, uint32_t parent, int inputInde
     m_Entries.push_back(Entry{playable, slot, term, parent, 0, inputIndex});
     if (!playable->NeverRunsScripts())
         m_AskedEntries.push_back(index);
+    // Only its parent may lead to a playable (the root: nothing), or another tree reaches it too.
+    int connectedOutputs = 0;
+    for (int i = 0; i < playable->GetOutputCount(); ++i)
+        connectedOutputs += playable->GetOutput(i) != nullptr ? 1 : 0;
+    if (connectedOutputs > (slot == nullptr ? 0 : 1))
+        m_SharesPlayables = true;
     const PlayableConnection* inputs = playable->GetInputConnections();
     const int count = playable->GetInputCount();
     for (int i = 0; i < count; ++i)
@@ -49,6 +55,7 @@ bool FlatPlayableTree::Build(Playable* root)
 {
     m_Entries.clear();
     m_AskedEntries.clear();
+    m_SharesPlayables = false;
     if (!Append(root, 0, -1, nullptr, 0))
     {
         m_Entries.clear();
@@ -89,7 +96,7 @@ bool FlatPlayableTree::Ready(Playable* root)
 
 bool FlatPlayableTree::PreparesWithoutScripts(const Playable* root) const
 {
-    if (!m_Built || root == nullptr || root != m_Root || PlayableGraphEdits() != m_BuiltAt)
+    if (!m_Built || root == nullptr || root != m_Root || PlayableGraphEdits() != m_BuiltAt || m_SharesPlayables)
         return false;
     // The others answer yes for as long as they live, and the shape count says they all still do.
     for (uint32_t index : m_AskedEntries)

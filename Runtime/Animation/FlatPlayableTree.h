@@ -30,8 +30,9 @@ public:
     // Whether the last Walk read the kept order (to the end or up to a change of shape).
     bool WalkedFlat() const { return m_WalkedFlat; }
 
-    // Whether the kept order stands for root's tree as it is now and every playable of it, whatever
-    // its weight or play state, answers PreparesWithoutScripts. False when no order is kept for it.
+    // Whether the kept order stands for root's tree as it is now, no other tree can reach a playable
+    // of it, and every playable of it, whatever its weight or play state, answers
+    // PreparesWithoutScripts. False when no order is kept for it.
     // Builds nothing and leaves the build delay alone.
     bool PreparesWithoutScripts(const Playable* root) const;
 
@@ -68,5 +69,7 @@ private:
     uint32_t m_WalksToWait = 0;
     bool m_Built = false;
     bool m_BuiltUnused = false;
+    // A playable of the tree has an output to a playable outside it.
+    bool m_SharesPlayables = false;
     bool m_WalkedFlat = false;
 };

@@ -228,6 +228,44 @@ TEST_F(DirectorManagerTest, MainThreadTreesWithoutScriptsArePreparedInJobsAndRep
     EXPECT_FALSE(Calls().calledOffMainThread);
 }
 
+// Trees that share a playable (a bound root that is another tree's input, or a root bound twice) would
+// prepare it on two threads at once: such a list stays on the main thread, in order, and goes back to
+// the workers once nothing is shared.
+TEST_F(DirectorManagerTest, MainThreadTreesSharingAPlayableArePreparedOnTheMainThreadWhileTheyDo)
+{
+    constexpr int kGraphs = 64;
+    std::vector<ScriptFreePlayable*> roots;
+    for (int i = 0; i < kGraphs; ++i)
+    {
+        roots.push_back(Own<ScriptFreePlayable>());
+        MakePlayer()->Play(Playable::GetHandle(roots.back()), nullptr);
+    }
+    // Whether the next frame prepares any tree on a worker (the armed main thread waits for one).
+    auto preparesOnWorkers = [&] {
+        Frame(); // the order of a changed tree is kept again
+        ScriptFreePlayable::s_WorkerPreparations = 0;
+        ScriptFreePlayable::s_Armed = true;
+        Frame();
+        ScriptFreePlayable::s_Armed = false;
+        return ScriptFreePlayable::s_WorkerPreparations > 0;
+    };
+    ASSERT_TRUE(preparesOnWorkers());
+
+    // A bound root that is also another tree's input.
+    ASSERT_TRUE(Playable::Connect(roots[0], roots[1], -1, -1));
+    const int sharedBefore = roots[0]->prepared;
+    EXPECT_FALSE(preparesOnWorkers());
+    EXPECT_EQ(roots[0]->prepared, sharedBefore + 4); // once through each tree, two frames
+    Playable::DisconnectInput(roots[1], 0);
+    EXPECT_TRUE(preparesOnWorkers());
+
+    TestDirectorPlayer* second = MakePlayer();
+    second->Play(Playable::GetHandle(roots[2]), nullptr);
+    EXPECT_FALSE(preparesOnWorkers());
+    second->Stop();
+    EXPECT_TRUE(preparesOnWorkers());
+}
+
 TEST_F(DirectorManagerTest, PlayDuringAPhaseCallbackRegistersAtTheNextPhase)
 {
     TestDirectorPlayer* first = MakePlayer();
