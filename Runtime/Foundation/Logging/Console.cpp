@@ -1,5 +1,6 @@
 #include "Runtime/Foundation/Logging/Console.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Runtime/Foundation/Containers/String.h"
@@ -8,7 +9,9 @@ namespace
 {
 constexpr int kDefaultLongTextLineLength = 1023;
 
-ConsolePrintHook s_ConsolePrintHook = nullptr;
+// Set while other threads print: read once a write, so a hook taken away between the test and the call
+// is never called as null.
+std::atomic<ConsolePrintHook> s_ConsolePrintHook{nullptr};
 // Standard output until replaced; read at each write so that it is valid from the first static
 // initialiser on.
 FILE* s_ReplacedOutput = nullptr;
@@ -43,7 +46,7 @@ bool IsConsoleDetailShown()
 
 void SetConsolePrintHook(ConsolePrintHook hook)
 {
-    s_ConsolePrintHook = hook;
+    s_ConsolePrintHook.store(hook, std::memory_order_release);
 }
 
 FILE* SetConsoleOutputStream(FILE* stream)
@@ -58,12 +61,13 @@ int ConsoleVPrintf(int level, const char* format, va_list arguments)
 {
     if (format == nullptr)
         return 0;
-    if (s_ConsolePrintHook != nullptr && !t_InConsoleHook)
+    const ConsolePrintHook hook = s_ConsolePrintHook.load(std::memory_order_acquire);
+    if (hook != nullptr && !t_InConsoleHook)
     {
         va_list copy;
         va_copy(copy, arguments);
         t_InConsoleHook = true;
-        const bool toStream = s_ConsolePrintHook(level, format, copy);
+        const bool toStream = hook(level, format, copy);
         t_InConsoleHook = false;
         va_end(copy);
         if (!toStream)

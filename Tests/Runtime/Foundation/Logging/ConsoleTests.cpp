@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "Runtime/Foundation/Logging/Console.h"
 #include "Tests/Runtime/Foundation/Logging/LoggingFixture.h"
@@ -161,5 +164,35 @@ TEST_F(ConsoleTest, TextPrintedByTheHookSkipsTheHook)
     ConsolePrintf("outer");
     EXPECT_EQ(g_HookCalls, 1);
     EXPECT_EQ(StreamText(), "from hookouter");
+}
+
+std::atomic<int> g_SwallowedLines{0};
+bool SwallowingHook(int, const char*, va_list)
+{
+    ++g_SwallowedLines;
+    return false;
+}
+
+// A hook set and taken away while another thread prints: each line goes to the hook or to the
+// stream, none is lost and no call finds the hook gone between its test and its call.
+TEST_F(ConsoleTest, AHookChangedWhileAnotherThreadPrintsTakesEachLineOrLeavesItToTheStream)
+{
+    constexpr int kLines = 4000;
+    g_SwallowedLines = 0;
+    SetConsolePrintHook(nullptr); // the fixture's recorder would take lines of its own
+    std::atomic<bool> done{false};
+    std::thread printer([&] {
+        for (int i = 0; i < kLines; ++i)
+            ConsolePrintf("l\n");
+        done = true;
+    });
+    while (!done)
+    {
+        SetConsolePrintHook(&SwallowingHook);
+        SetConsolePrintHook(nullptr);
+    }
+    printer.join();
+    const std::string text = StreamText();
+    EXPECT_EQ(g_SwallowedLines + static_cast<int>(std::count(text.begin(), text.end(), '\n')), kLines);
 }
 }
