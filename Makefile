@@ -54,6 +54,8 @@ TSAN_TESTS = Runtime_Foundation_Threads_Tests Runtime_Foundation_Jobs_Tests Runt
 	Runtime_Platform_iOS_GameCenter_Tests
 # The director's phases: graph preparation batches on the job workers.
 TSAN_TESTS += Runtime_Animation_Director_Tests
+# The renderer scene's dirty-bounds and node jobs over mesh renderers; the console, printed to from any thread.
+TSAN_TESTS += Runtime_Meshes_Tests Runtime_Foundation_Logging_Tests
 TSAN_TESTS += Runtime_GfxDevice_Threaded_Tests Runtime_GfxDevice_Threaded_Client_Tests
 # The video player's loader and reader threads.
 TSAN_TESTS += Classes_Video_Tests
