@@ -84,9 +84,10 @@ private:
         using Signature = __VA_ARGS__;                                                                           \
     };
 
-// The stub of a declared internal call: one slot per call, whichever form calls it.
+// The stub of a declared internal call: one slot per call, whichever form calls it. Always inlined, so
+// that a call costs what a slot of the caller's own did (the guard, the load), not a call besides.
 template <class Tag>
-VortanInternalCall<typename Tag::Signature>& VortanInternalCallStub()
+[[gnu::always_inline]] inline VortanInternalCall<typename Tag::Signature>& VortanInternalCallStub()
 {
     static VortanInternalCall<typename Tag::Signature> s_Stub(Tag::kResolveText);
     return s_Stub;
