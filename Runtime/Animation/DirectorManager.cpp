@@ -153,21 +153,23 @@ void AdvanceFixedGraph(void* items, size_t index)
     AdvanceGraphTime(*static_cast<DirectorGraph**>(items)[index], g_FixedTimestep);
 }
 
-// A job may only prepare playables without script methods. A tree that gained one after it was
-// registered has it skipped here and flagged (extra), and the main thread prepares it after the batch.
-void PrepareVisitedPlayableInJob(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*,
-                                 int, void* extra)
+// A job may only prepare playables that Allowed says it may (no script methods; for the main-thread list,
+// no script run by the preparation). A playable that fails it (joined after the list was chosen) is
+// skipped here and flagged (extra), and the main thread prepares it after the batch.
+template <bool (Playable::*Allowed)() const>
+void PrepareVisitedPlayableInJob(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
+                                 void* extra)
 {
-    if (playable->CanRunInJob())
+    if ((playable->*Allowed)())
         playable->PrepareFrame(frameData);
     else
         *static_cast<uint8_t*>(extra) = 1;
 }
 
-void PrepareSkippedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int,
-                            void*)
+template <bool (Playable::*Allowed)() const>
+void PrepareSkippedPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int, void*)
 {
-    if (!playable->CanRunInJob())
+    if (!(playable->*Allowed)())
         playable->PrepareFrame(frameData);
 }
 
@@ -220,21 +222,6 @@ bool PreparesWithoutScripts(const dynamic_array<DirectorGraphEntry>& entries, dy
     return std::adjacent_find(roots.begin(), roots.end()) == roots.end();
 }
 
-void PrepareVisitedPlayableWithoutScripts(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*,
-                                          int, void* extra)
-{
-    if (playable->PreparesWithoutScripts())
-        playable->PrepareFrame(frameData);
-    else
-        *static_cast<uint8_t*>(extra) = 1;
-}
-
-void PrepareScriptPlayable(const DirectorFrameData& frameData, Playable* playable, Playable*, DirectorPlayer*, int, void*)
-{
-    if (!playable->PreparesWithoutScripts())
-        playable->PrepareFrame(frameData);
-}
-
 struct MainThreadListJobData
 {
     DirectorGraphEntry* entries;
@@ -247,7 +234,8 @@ void PrepareMainThreadEntryInJob(void* items, size_t index)
     MainThreadListJobData& data = *static_cast<MainThreadListJobData*>(items);
     DirectorManager::DeferredPreparation& result = data.results[index];
     result.skippedScripts = 0;
-    result.topologyHash = WalkGraphEntry(data.entries[index], &PrepareVisitedPlayableWithoutScripts, &result.skippedScripts);
+    result.topologyHash =
+        WalkGraphEntry(data.entries[index], &PrepareVisitedPlayableInJob<&Playable::PreparesWithoutScripts>, &result.skippedScripts);
 }
 
 struct PhaseJobData
@@ -259,7 +247,7 @@ struct PhaseJobData
 void PrepareJobEntry(void* items, size_t index)
 {
     PhaseJobData& data = *static_cast<PhaseJobData*>(items);
-    PrepareGraphEntry(data.entries[index], &PrepareVisitedPlayableInJob, &data.skipped[index]);
+    PrepareGraphEntry(data.entries[index], &PrepareVisitedPlayableInJob<&Playable::CanRunInJob>, &data.skipped[index]);
 }
 
 // --- Player-loop hooks ----------------------------------------------------------------------------
@@ -496,13 +484,15 @@ void DirectorManager::ProcessPhase(int phase)
     for (size_t i = 0; i < m_DeferredPreparations.size(); ++i)
     {
         const DeferredPreparation& result = m_DeferredPreparations[i];
-        const uint64_t hash = result.skippedScripts != 0 ? WalkGraphEntry(mainEntries[i], &PrepareScriptPlayable, nullptr) : result.topologyHash;
+        const uint64_t hash = result.skippedScripts != 0
+                                  ? WalkGraphEntry(mainEntries[i], &PrepareSkippedPlayable<&Playable::PreparesWithoutScripts>, nullptr)
+                                  : result.topologyHash;
         ReportTopology(mainEntries[i], hash);
     }
     for (size_t i = 0; i < jobEntries.size(); ++i)
     {
         if (m_SkippedInJob[i] != 0)
-            PrepareGraphEntry(jobEntries[i], &PrepareSkippedPlayable, nullptr);
+            PrepareGraphEntry(jobEntries[i], &PrepareSkippedPlayable<&Playable::CanRunInJob>, nullptr);
     }
 
     for (PhaseCallback& callback : m_PhaseCallbacks[phase])
